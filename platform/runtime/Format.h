@@ -1,0 +1,23 @@
+#pragma once
+// The two formatters and the parser that reads their output back.
+//  Format():        the original's format strings: "yyyy/mm/dd", "mmmm yyyy", "d/m/yyyy h:nn",
+//                   "####,##0.00#####", "###0.00#", "#,##0.####", "Currency", "Percent", "Fixed",
+//                   "Standard", "General Number", "Short Date", "Long Date", "Yes/No", "True/False" ...
+//                   ("m" is the month, "n" the minute; "mm" after "h" is the minute).
+//  FormatPicture(): the date picker's and DateFormat's strings: "MM" month, "mm" minute, "dd", "yyyy",
+//                   "ddd", "dddd", "MMM", "MMMM", "hh" (24h), "h", "tt".
+#include "runtime/Value.h"
+
+namespace zv {
+
+QString Format(const Variant &value, const QString &fmt = QString());
+QString FormatPicture(const Variant &value, const QString &fmt);
+
+// Reads a number as the program writes it: grouping, decimal, currency symbol, the negative forms
+// ("-$1.00", "($1.00)", "$-1.00", "1.00-"), percent, exponent. False when the text is not a number.
+bool TryParseNumber(const QString &text, double &out);
+// Reads a date as typed or written (day- or month-first by the regional settings, ISO "yyyy-mm-dd",
+// "yyyy/m/d", month names, an optional time). False when the text is not a date.
+bool TryParseDate(const QString &text, Date &out);
+
+} // namespace zv

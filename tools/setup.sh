@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the packages the build needs (only those missing), configures and builds into ./build.
+# Used by both of the README's commands.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
+          qt6-charts-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools
+          qt6-webengine-dev libsqlite3-dev libxlsxwriter-dev libgtest-dev libgmock-dev libbenchmark-dev
+          shared-mime-info imagemagick xvfb xauth x11-utils fonts-dejavu-core)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+BUILD_DIR=${ZV_BUILD_DIR:-build}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${ZV_BUILD_TYPE:-Release}" >/dev/null
+cmake --build "$BUILD_DIR" -- -k 0
