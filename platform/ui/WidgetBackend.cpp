@@ -1,0 +1,204 @@
+#include "ui/WidgetBackend.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QThread>
+#include <mutex>
+
+namespace zv::ui {
+
+namespace {
+
+std::mutex g_windowMutex;
+MessageWindow g_window;
+
+// Widgets live on the user-interface thread only; a request from a worker waits for it there.
+template <typename F>
+auto OnUiThread(F f) -> decltype(f())
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return f();
+    decltype(f()) out{};
+    QMetaObject::invokeMethod(app, [&] { out = f(); }, Qt::BlockingQueuedConnection);
+    return out;
+}
+
+QWidget *OwnerOf(QWidget *owner)
+{
+    return owner ? owner : QApplication::activeWindow();
+}
+
+QMessageBox::Icon BoxIcon(int kind)
+{
+    switch (kind) {
+    case icon::Information: return QMessageBox::Information;
+    case icon::Warning:
+    case icon::Deletion: return QMessageBox::Warning;
+    case icon::Error: return QMessageBox::Critical;
+    case icon::Question: return QMessageBox::Question;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+QMessageBox::StandardButton BoxButton(int code)
+{
+    switch (code) {
+    case result::OK: return QMessageBox::Ok;
+    case result::Cancel: return QMessageBox::Cancel;
+    case result::Retry: return QMessageBox::Retry;
+    case result::Yes: return QMessageBox::Yes;
+    case result::No: return QMessageBox::No;
+    default: return QMessageBox::NoButton;
+    }
+}
+
+} // namespace
+
+MessageWindow SetMessageWindow(MessageWindow window)
+{
+    std::lock_guard lock(g_windowMutex);
+    std::swap(g_window, window);
+    return window;
+}
+
+int ShowPlainMessage(const MessageRequest &request)
+{
+    return OnUiThread([&]() -> int {
+        QString text = request.text;
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        QMessageBox box(BoxIcon(request.icon), TitleOf(request), text, QMessageBox::NoButton,
+                        OwnerOf(request.owner));
+        if (!request.footer.isEmpty())
+            box.setInformativeText(request.footer);
+        const QList<int> codes = ButtonsOf(request.buttons);
+        QList<QPair<QAbstractButton *, int>> shown;
+        for (int code : codes)
+            shown.append({box.addButton(BoxButton(code)), code});
+        int focus = codes.contains(request.defaultButton) ? request.defaultButton
+                    : codes.contains(result::OK)           ? result::OK
+                                                           : result::Yes;
+        for (const auto &[button, code] : shown) {
+            if (code == focus)
+                box.setDefaultButton(qobject_cast<QPushButton *>(button));
+        }
+        box.exec();
+        for (const auto &[button, code] : shown) {
+            if (box.clickedButton() == button)
+                return code;
+        }
+        return result::None;
+    });
+}
+
+int WidgetBackend::Message(const MessageRequest &request)
+{
+    MessageWindow window;
+    {
+        std::lock_guard lock(g_windowMutex);
+        window = g_window;
+    }
+    if (request.style == BoxStyle::Program && window)
+        return OnUiThread([&] { return window(request); });
+    return ShowPlainMessage(request);
+}
+
+FileResult WidgetBackend::File(const FileRequest &request)
+{
+    return OnUiThread([&] {
+        QFileDialog dialog(OwnerOf(request.owner));
+        if (!request.title.isEmpty())
+            dialog.setWindowTitle(request.title);
+        const bool save = request.mode == FileRequest::Mode::Save;
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        if (save)
+            dialog.setFileMode(QFileDialog::AnyFile);
+        else if (request.flags & fileflag::AllowMultiselect)
+            dialog.setFileMode(QFileDialog::ExistingFiles);
+        else if (request.flags & fileflag::FileMustExist)
+            dialog.setFileMode(QFileDialog::ExistingFile);
+        else
+            dialog.setFileMode(QFileDialog::AnyFile);
+        // The callers ask their own question before replacing a file unless they want the dialog's.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !(request.flags & fileflag::OverwritePrompt));
+        QString ext = request.defaultExt;
+        if (ext.startsWith(QLatin1Char('.')))
+            ext.remove(0, 1);
+        dialog.setDefaultSuffix(ext);
+        const QStringList filters = ToQtFilter(request.filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+        if (!filters.isEmpty()) {
+            dialog.setNameFilters(filters);
+            const int index = request.filterIndex >= 1 && request.filterIndex <= filters.size()
+                                  ? request.filterIndex - 1
+                                  : 0;
+            dialog.selectNameFilter(filters[index]);
+        }
+        if (!request.initialDir.isEmpty())
+            dialog.setDirectory(request.initialDir);
+        if (!request.fileName.isEmpty())
+            dialog.selectFile(request.fileName);
+        FileResult r;
+        r.filterIndex = request.filterIndex;
+        if (dialog.exec() != QDialog::Accepted)
+            return r;
+        r.fileNames = dialog.selectedFiles();
+        r.accepted = !r.fileNames.isEmpty();
+        if (r.accepted)
+            r.fileName = r.fileNames.first();
+        if (!filters.isEmpty())
+            r.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+        return r;
+    });
+}
+
+QString WidgetBackend::Folder(const FolderRequest &request)
+{
+    return OnUiThread([&] {
+        QFileDialog dialog(OwnerOf(request.owner), request.title);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        const QString start = !request.initialDir.isEmpty() ? request.initialDir
+                              : !request.root.isEmpty()     ? request.root
+                                                            : QDir::homePath();
+        dialog.setDirectory(start);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().first();
+    });
+}
+
+bool WidgetBackend::Print(const PrintRequest &request)
+{
+    return OnUiThread([&] {
+        if (request.mode == PrintRequest::Mode::Setup) {
+            QPageSetupDialog dialog(request.printer, OwnerOf(request.owner));
+            if (!request.title.isEmpty())
+                dialog.setWindowTitle(request.title);
+            return dialog.exec() == QDialog::Accepted;
+        }
+        QPrintDialog dialog(request.printer, OwnerOf(request.owner));
+        if (!request.title.isEmpty())
+            dialog.setWindowTitle(request.title);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, request.allowPageRange);
+        return dialog.exec() == QDialog::Accepted;
+    });
+}
+
+ColorResult WidgetBackend::Color(const ColorRequest &request)
+{
+    return OnUiThread([&] {
+        ColorResult r;
+        r.color = QColorDialog::getColor(request.initial, OwnerOf(request.owner), request.title);
+        r.accepted = r.color.isValid();
+        return r;
+    });
+}
+
+} // namespace zv::ui

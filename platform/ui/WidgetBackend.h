@@ -1,0 +1,29 @@
+#pragma once
+// The back-end of the running program: real windows. The program's own message window installs
+// itself with SetMessageWindow; until then, and for BoxStyle::System, a plain box with the same
+// buttons is shown. Requests from another thread are carried to the user-interface thread.
+#include "ui/Ui.h"
+
+#include <functional>
+
+namespace zv::ui {
+
+using MessageWindow = std::function<int(const MessageRequest &request)>;
+
+// Replaces the window for BoxStyle::Program messages; an empty function restores the plain box.
+// Returns the previous one.
+MessageWindow SetMessageWindow(MessageWindow window);
+
+// The plain box itself, for a message window that wants to fall back to it.
+int ShowPlainMessage(const MessageRequest &request);
+
+class WidgetBackend : public Backend {
+public:
+    int Message(const MessageRequest &request) override;
+    FileResult File(const FileRequest &request) override;
+    QString Folder(const FolderRequest &request) override;
+    bool Print(const PrintRequest &request) override;
+    ColorResult Color(const ColorRequest &request) override;
+};
+
+} // namespace zv::ui
