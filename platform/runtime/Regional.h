@@ -13,6 +13,8 @@ struct RegionalSettings {
     QString grouping = QStringLiteral(",");
     QString decimal = QStringLiteral(".");
     int twoDigitYearStart = 1930;               // "29" is 2029, "30" is 1930
+    QString longTime = QStringLiteral("h:mm:ss tt");    // picture dialect; the time part of a date as text
+    QString longDate = QStringLiteral("dddd, d MMMM yyyy");
 
     static const RegionalSettings &Current();
     static void SetCurrent(const RegionalSettings &settings);

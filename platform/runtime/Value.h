@@ -5,6 +5,7 @@
 // (13 type mismatch, 6 overflow, 11 division by zero, 94 invalid use of Null).
 #include <QDate>
 #include <QDateTime>
+#include <QMetaType>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
@@ -48,9 +49,11 @@ public:
     static Date FromQDateTime(const QDateTime &dt);
 
     constexpr double Serial() const { return serial_; }
-    long DayNumber() const;     // whole days (the serial truncated towards minus infinity for dates)
+    // Whole days. As in the original, the day is the serial truncated towards zero and the time is
+    // the fraction's absolute value (-1.25 is 29 December 1899, 06:00); the time is rounded to the second.
+    long DayNumber() const;
     QDate ToQDate() const;
-    QDateTime ToQDateTime() const;
+    QDateTime ToQDateTime() const;   // the wall-clock fields, as UTC so no daylight-saving shift moves them
     int Year() const;
     int Month() const;
     int Day() const;
@@ -123,7 +126,8 @@ Currency CCur(const Variant &v);               // halves to even at 4 places
 Date CDate(const Variant &v);                  // 13 for text that is not a date
 QString CStr(const Variant &v);                // numbers in the shortest form ("0.1", "1E+20" as the original)
 
-// Val(): the leading number of a text ("1,250" gives 1, "12abc" 12, "" 0, "&H10" 16); never raises.
+// Val(): the leading number of a text ("1,250" gives 1, "12abc" 12, "" 0, "&H10" 16), "." always the
+// decimal point; only a number beyond a Double ("1e400") raises 6, as in the original.
 double Val(const QString &text);
 bool IsNumeric(const Variant &v);
 bool IsDate(const Variant &v);
@@ -136,3 +140,6 @@ enum class Rounding { HalfEven, HalfAwayFromZero, HalfUp /* towards +infinity: -
 double Round(double value, int places, Rounding rule);
 
 } // namespace zv
+
+Q_DECLARE_METATYPE(zv::Currency)
+Q_DECLARE_METATYPE(zv::Date)

@@ -1,0 +1,516 @@
+// The one reader of numbers and dates in text, used by the conversions and by callers directly.
+#include "runtime/Clock.h"
+#include "runtime/Format.h"
+#include "runtime/Internal.h"
+#include "runtime/Regional.h"
+#include <vector>
+
+namespace zv {
+
+namespace detail {
+
+namespace {
+
+bool IsBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x00A0) || c == QLatin1Char('\r')
+        || c == QLatin1Char('\n');
+}
+
+bool IsDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+
+class Cursor {
+public:
+    explicit Cursor(const QString &t) : t_(t) {}
+    void SkipBlanks()
+    {
+        while (pos_ < t_.size() && IsBlank(t_[pos_]))
+            ++pos_;
+    }
+    bool AtEnd() const { return pos_ >= t_.size(); }
+    QChar Peek() const { return AtEnd() ? QChar() : t_[pos_]; }
+    bool Take(const QString &s)
+    {
+        if (!s.isEmpty() && t_.mid(pos_, s.size()) == s) {
+            pos_ += s.size();
+            return true;
+        }
+        return false;
+    }
+    bool Take(QChar c)
+    {
+        if (Peek() == c && !AtEnd()) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+    qsizetype pos_ = 0;
+    const QString &t_;
+};
+
+// Digits, grouping, decimal and exponent; the sign and decorations are the caller's.
+bool ReadDigits(Cursor &c, const RegionalSettings &rs, ParsedNumber &out)
+{
+    std::string digits;
+    long long exponent = 0;
+    bool any = false, point = false;
+    const QString &dec = rs.decimal.isEmpty() ? QStringLiteral(".") : rs.decimal;
+    const QString &grp = rs.grouping;
+    while (!c.AtEnd()) {
+        QChar ch = c.Peek();
+        if (IsDigit(ch)) {
+            any = true;
+            if (!(digits.empty() && ch == QLatin1Char('0')))
+                digits += static_cast<char>(ch.unicode());
+            if (point)
+                --exponent;
+            ++c.pos_;
+            continue;
+        }
+        if (!point && c.Take(dec)) {
+            point = true;
+            continue;
+        }
+        // grouping only between digits of the whole part
+        if (!point && any && !grp.isEmpty() && grp != dec && c.t_.mid(c.pos_, grp.size()) == grp
+            && c.pos_ + grp.size() < c.t_.size() && IsDigit(c.t_[c.pos_ + grp.size()])) {
+            c.pos_ += grp.size();
+            continue;
+        }
+        break;
+    }
+    if (!any)
+        return false;
+    if (c.Peek() == QLatin1Char('e') || c.Peek() == QLatin1Char('E')) {
+        qsizetype save = c.pos_;
+        ++c.pos_;
+        bool neg = false;
+        if (c.Peek() == QLatin1Char('+') || c.Peek() == QLatin1Char('-')) {
+            neg = c.Peek() == QLatin1Char('-');
+            ++c.pos_;
+        }
+        long long e = 0;
+        bool edigits = false;
+        while (!c.AtEnd() && IsDigit(c.Peek())) {
+            edigits = true;
+            if (e < 1000000000LL)
+                e = e * 10 + (c.Peek().unicode() - '0');
+            ++c.pos_;
+        }
+        if (!edigits) {
+            c.pos_ = save;
+            return false;
+        }
+        exponent += neg ? -e : e;
+    }
+    // trailing zeros into the exponent, so digits stay short
+    size_t last = digits.find_last_not_of('0');
+    if (last == std::string::npos) {
+        digits.clear();
+        exponent = 0;
+    } else {
+        exponent += static_cast<long long>(digits.size() - 1 - last);
+        digits.resize(last + 1);
+    }
+    out.digits = std::move(digits);
+    out.exponent = exponent;
+    return true;
+}
+
+bool ReadRadix(const QString &t, ParsedNumber &out)
+{
+    // "&H1F", "&O17": the original's hexadecimal and octal literals
+    if (t.size() < 3 || t[0] != QLatin1Char('&'))
+        return false;
+    QChar kind = t[1].toUpper();
+    int base = kind == QLatin1Char('H') ? 16 : kind == QLatin1Char('O') ? 8 : 0;
+    if (!base)
+        return false;
+    unsigned long long v = 0;
+    for (qsizetype i = 2; i < t.size(); ++i) {
+        int d = -1;
+        char16_t ch = t[i].unicode();
+        if (ch >= '0' && ch <= '9')
+            d = ch - '0';
+        else if (ch >= 'a' && ch <= 'f')
+            d = ch - 'a' + 10;
+        else if (ch >= 'A' && ch <= 'F')
+            d = ch - 'A' + 10;
+        if (d < 0 || d >= base)
+            return false;
+        v = v * static_cast<unsigned>(base) + static_cast<unsigned>(d);
+        if (v > 0xFFFFFFFFull)
+            return false;
+    }
+    long long signedValue = (base == 16 && t.size() <= 6 && v <= 0xFFFF)
+        ? static_cast<std::int16_t>(static_cast<std::uint16_t>(v))
+        : static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+    out.negative = signedValue < 0;
+    unsigned long long mag = out.negative ? static_cast<unsigned long long>(-signedValue)
+                                          : static_cast<unsigned long long>(signedValue);
+    out.digits = mag ? std::to_string(mag) : std::string();
+    out.exponent = 0;
+    return true;
+}
+
+} // namespace
+
+ParseResult ParseNumber(const QString &text, ParsedNumber &out)
+{
+    const RegionalSettings &rs = RegionalSettings::Current();
+    out = ParsedNumber();
+    QString t = text;
+    // trim without touching inner characters
+    qsizetype b = 0, e = t.size();
+    while (b < e && IsBlank(t[b]))
+        ++b;
+    while (e > b && IsBlank(t[e - 1]))
+        --e;
+    t = t.mid(b, e - b);
+    if (t.isEmpty())
+        return ParseResult::NotANumber;
+    if (ReadRadix(t, out))
+        return ParseResult::Ok;
+
+    Cursor c(t);
+    int signs = 0, symbols = 0;
+    bool negative = false, openParen = false, closeParen = false, percent = false;
+    const QString &sym = rs.currencySymbol;
+    // leading decorations in any order: sign, currency symbol, "("
+    for (;;) {
+        c.SkipBlanks();
+        if (c.Take(QLatin1Char('-'))) {
+            ++signs;
+            negative = true;
+        } else if (c.Take(QLatin1Char('+'))) {
+            ++signs;
+        } else if (!sym.isEmpty() && c.Take(sym)) {
+            ++symbols;
+        } else if (!openParen && c.Take(QLatin1Char('('))) {
+            openParen = true;
+        } else {
+            break;
+        }
+        if (signs > 1 || symbols > 1)
+            return ParseResult::NotANumber;
+    }
+    if (!ReadDigits(c, rs, out))
+        return ParseResult::NotANumber;
+    for (;;) {
+        c.SkipBlanks();
+        if (c.AtEnd())
+            break;
+        if (c.Take(QLatin1Char('-'))) {
+            ++signs;
+            negative = true;
+        } else if (c.Take(QLatin1Char('+'))) {
+            ++signs;
+        } else if (!sym.isEmpty() && c.Take(sym)) {
+            ++symbols;
+        } else if (openParen && !closeParen && c.Take(QLatin1Char(')'))) {
+            closeParen = true;
+        } else if (!percent && c.Take(QLatin1Char('%'))) {
+            percent = true;
+        } else {
+            return ParseResult::NotANumber;
+        }
+        if (signs > 1 || symbols > 1)
+            return ParseResult::NotANumber;
+    }
+    if (openParen != closeParen || (openParen && signs))
+        return ParseResult::NotANumber;
+    out.negative = (negative || openParen) && !out.digits.empty();
+    if (percent && !out.digits.empty())
+        out.exponent -= 2;
+    // beyond any Double: report it here so the exponent arithmetic below stays small
+    long long magnitude = out.exponent + static_cast<long long>(out.digits.size()) - 1;
+    if (!out.digits.empty() && magnitude > 400)
+        return ParseResult::Overflow;
+    if (!out.digits.empty() && magnitude < -400) {
+        out.digits.clear();
+        out.exponent = 0;
+        out.negative = false;
+    }
+    return ParseResult::Ok;
+}
+
+ParseResult ParseDouble(const QString &text, double &out)
+{
+    ParsedNumber n;
+    ParseResult r = ParseNumber(text, n);
+    if (r != ParseResult::Ok)
+        return r;
+    if (!DecimalToDouble(n.digits, n.exponent, n.negative, out))
+        return ParseResult::Overflow;
+    return ParseResult::Ok;
+}
+
+} // namespace detail
+
+bool TryParseNumber(const QString &text, double &out)
+{
+    double d = 0;
+    if (detail::ParseDouble(text, d) != detail::ParseResult::Ok)
+        return false;
+    out = d;
+    return true;
+}
+
+// ---------------------------------------------------------------- dates
+
+namespace {
+
+struct Token {
+    enum Kind { Number, Word, Sep } kind;
+    QString text;
+    int value = 0;       // numbers
+    int digits = 0;      // numbers: how many were written
+};
+
+const char *const MonthNames[] = {"january", "february", "march", "april", "may", "june", "july",
+                                  "august", "september", "october", "november", "december"};
+const char *const DayNames[] = {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};
+
+int MonthOf(const QString &word)
+{
+    QString w = word.toLower();
+    if (w.size() < 3)
+        return 0;
+    for (int i = 0; i < 12; ++i) {
+        QString full = QLatin1String(MonthNames[i]);
+        if (full.startsWith(w))
+            return i + 1;
+    }
+    if (w == QLatin1String("sept"))
+        return 9;
+    return 0;
+}
+
+bool IsDayName(const QString &word)
+{
+    QString w = word.toLower();
+    if (w.size() < 3)
+        return false;
+    for (const char *d : DayNames)
+        if (QString::fromLatin1(d).startsWith(w))
+            return true;
+    return false;
+}
+
+bool Tokenize(const QString &t, std::vector<Token> &out)
+{
+    for (qsizetype i = 0; i < t.size();) {
+        QChar c = t[i];
+        char16_t u = c.unicode();
+        if (u >= '0' && u <= '9') {
+            qsizetype j = i;
+            long long v = 0;
+            while (j < t.size() && t[j].unicode() >= '0' && t[j].unicode() <= '9') {
+                if (v < 100000)
+                    v = v * 10 + (t[j].unicode() - '0');
+                ++j;
+            }
+            if (j - i > 5)
+                return false;
+            out.push_back({Token::Number, t.mid(i, j - i), static_cast<int>(v), static_cast<int>(j - i)});
+            i = j;
+        } else if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')) {
+            qsizetype j = i;
+            while (j < t.size() && ((t[j].unicode() >= 'a' && t[j].unicode() <= 'z')
+                                    || (t[j].unicode() >= 'A' && t[j].unicode() <= 'Z')))
+                ++j;
+            if (j - i > 12)
+                return false;
+            out.push_back({Token::Word, t.mid(i, j - i)});
+            i = j;
+        } else if (u == '/' || u == '-' || u == '.' || u == ',' || u == ':' || u == ' ' || u == '\t'
+                   || u == 0x00A0) {
+            QString s = (u == '\t' || u == 0x00A0) ? QStringLiteral(" ") : QString(c);
+            out.push_back({Token::Sep, s});
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ValidDay(int y, int m, int d)
+{
+    return y >= 100 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= QDate(y, m, 1).daysInMonth();
+}
+
+int FullYear(const Token &t)
+{
+    return t.digits <= 2 ? detail::WidenYear(t.value) : t.value;
+}
+
+bool IsYearLike(const Token &t) { return t.digits >= 3 || t.value > 31; }
+
+} // namespace
+
+bool TryParseDate(const QString &text, Date &out)
+{
+    const RegionalSettings &rs = RegionalSettings::Current();
+    QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 80)
+        return false;
+    std::vector<Token> toks;
+    if (!Tokenize(t, toks))
+        return false;
+
+    // Time: "h:nn[:ss]" with an optional AM/PM, or "h AM". ISO's "T" between date and time too.
+    int hour = -1, minute = 0, second = 0;
+    std::vector<const Token *> rest;   // the date part
+    std::vector<QString> restSeps;
+    int ampm = 0;                       // 1 AM, 2 PM
+    for (size_t i = 0; i < toks.size(); ++i) {
+        const Token &k = toks[i];
+        if (k.kind == Token::Number && i + 2 < toks.size() && toks[i + 1].text == QLatin1String(":")
+            && toks[i + 2].kind == Token::Number) {
+            if (hour >= 0)
+                return false;
+            hour = k.value;
+            minute = toks[i + 2].value;
+            if (k.digits > 2 || toks[i + 2].digits > 2)
+                return false;
+            i += 2;
+            if (i + 2 < toks.size() && toks[i + 1].text == QLatin1String(":") && toks[i + 2].kind == Token::Number) {
+                if (toks[i + 2].digits > 2)
+                    return false;
+                second = toks[i + 2].value;
+                i += 2;
+                // fractions of a second are dropped
+                if (i + 2 < toks.size() && toks[i + 1].text == QLatin1String(".")
+                    && toks[i + 2].kind == Token::Number)
+                    i += 2;
+            }
+            continue;
+        }
+        if (k.kind == Token::Word) {
+            QString w = k.text.toUpper();
+            if (w == QLatin1String("AM") || w == QLatin1String("PM") || w == QLatin1String("A")
+                || w == QLatin1String("P")) {
+                if (ampm)
+                    return false;
+                ampm = w.startsWith(QLatin1Char('A')) ? 1 : 2;
+                if (hour < 0) {
+                    // "10 AM": the number before is the hour
+                    if (rest.empty() || rest.back()->kind != Token::Number)
+                        return false;
+                    hour = rest.back()->value;
+                    rest.pop_back();
+                    restSeps.pop_back();
+                }
+                continue;
+            }
+            if (w == QLatin1String("T") && hour < 0)
+                continue;
+        }
+        if (k.kind == Token::Sep) {
+            if (!rest.empty() && restSeps.size() == rest.size())
+                restSeps.back() += k.text;
+            continue;
+        }
+        rest.push_back(&k);
+        restSeps.emplace_back();
+    }
+    if (ampm) {
+        if (hour < 1 || hour > 12)
+            return false;
+        if (ampm == 1 && hour == 12)
+            hour = 0;
+        else if (ampm == 2 && hour != 12)
+            hour += 12;
+    }
+    if (hour > 23 || minute > 59 || second > 59)
+        return false;
+
+    // Date part: numbers, at most one month name, a leading weekday name ignored.
+    std::vector<const Token *> nums;
+    int monthName = 0;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const Token *k = rest[i];
+        if (k->kind == Token::Number) {
+            nums.push_back(k);
+        } else {
+            int m = MonthOf(k->text);
+            if (m && !monthName) {
+                monthName = m;
+            } else if (IsDayName(k->text) && i == 0) {
+                continue;
+            } else {
+                return false;
+            }
+        }
+    }
+    int y = 0, m = 0, d = 0;
+    const int thisYear = Clock::Today().Year();
+    if (monthName) {
+        m = monthName;
+        if (nums.size() == 2) {
+            if (IsYearLike(*nums[0]) && !IsYearLike(*nums[1])) {
+                y = FullYear(*nums[0]);
+                d = nums[1]->value;
+            } else {
+                d = nums[0]->value;
+                y = FullYear(*nums[1]);
+            }
+        } else if (nums.size() == 1) {
+            if (IsYearLike(*nums[0])) {
+                y = FullYear(*nums[0]);
+                d = 1;
+            } else {
+                d = nums[0]->value;
+                y = thisYear;
+            }
+        } else {
+            return false;
+        }
+    } else if (nums.size() == 3) {
+        if (IsYearLike(*nums[0])) {
+            y = FullYear(*nums[0]);
+            m = nums[1]->value;
+            d = nums[2]->value;
+        } else {
+            int a = nums[0]->value, b = nums[1]->value;
+            y = FullYear(*nums[2]);
+            d = rs.dayFirst ? a : b;
+            m = rs.dayFirst ? b : a;
+            if (m > 12 && d <= 12)   // read the other way round when only that makes a date
+                std::swap(d, m);
+        }
+    } else if (nums.size() == 2) {
+        if (IsYearLike(*nums[0])) {
+            y = FullYear(*nums[0]);
+            m = nums[1]->value;
+            d = 1;
+        } else if (IsYearLike(*nums[1])) {
+            m = nums[0]->value;
+            y = FullYear(*nums[1]);
+            d = 1;
+        } else {
+            int a = nums[0]->value, b = nums[1]->value;
+            y = thisYear;
+            d = rs.dayFirst ? a : b;
+            m = rs.dayFirst ? b : a;
+            if (m > 12 && d <= 12)
+                std::swap(d, m);
+        }
+    } else if (nums.empty()) {
+        if (hour < 0)
+            return false;
+        out = Date(detail::SerialOf(QDate(1899, 12, 30), hour * 3600 + minute * 60 + second));
+        return true;
+    } else {
+        return false;
+    }
+    if (!ValidDay(y, m, d))
+        return false;
+    int secs = hour < 0 ? 0 : hour * 3600 + minute * 60 + second;
+    out = Date(detail::SerialOf(QDate(y, m, d), secs));
+    return true;
+}
+
+} // namespace zv
