@@ -16,6 +16,10 @@ int main(int argc, char **argv)
         chmod(runtimeDir.path().toLocal8Bit().constData(), 0700);
         setenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit().constData(), 1);
     }
+    // A test that forgets to point the settings store elsewhere still never writes the real home's.
+    QTemporaryDir configDir(QDir::tempPath() + "/zv-test-config-XXXXXX");
+    if (configDir.isValid())
+        setenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

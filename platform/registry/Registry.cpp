@@ -1,0 +1,776 @@
+#include "registry/Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <vector>
+
+namespace zv::reg {
+
+// ---------------------------------------------------------------------------------------------------------
+// Values
+
+namespace {
+
+QByteArray textBytes(const QString &text)
+{
+    QByteArray b = text.toUtf8();
+    b.append('\0');
+    return b;
+}
+
+// Text kinds hold UTF-8 ending in one NUL with none inside; anything else is kept as raw bytes.
+bool wellFormedText(const QByteArray &b)
+{
+    if (b.isEmpty() || b.back() != '\0')
+        return false;
+    QByteArray body = b.left(b.size() - 1);
+    if (body.contains('\0'))
+        return false;
+    return QString::fromUtf8(body).toUtf8() == body;
+}
+
+bool wellFormedMulti(const QByteArray &b)
+{
+    if (b.isEmpty() || b.back() != '\0')
+        return false;
+    QByteArray body = b.left(b.size() - 1);
+    if (body.isEmpty())
+        return true;
+    if (body.back() != '\0')
+        return false;
+    for (const QByteArray &part : body.left(body.size() - 1).split('\0'))
+        if (part.isEmpty() || QString::fromUtf8(part).toUtf8() != part)
+            return false;
+    return true;
+}
+
+} // namespace
+
+Value Value::String(const QString &text) { return Raw(Type::String, textBytes(text)); }
+Value Value::ExpandString(const QString &text) { return Raw(Type::ExpandString, textBytes(text)); }
+
+Value Value::MultiString(const QStringList &texts)
+{
+    QByteArray b;
+    for (const QString &t : texts) {
+        b.append(t.toUtf8());
+        b.append('\0');
+    }
+    b.append('\0');
+    return Raw(Type::MultiString, b);
+}
+
+Value Value::DWord(std::uint32_t number)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<char>((number >> (8 * i)) & 0xFF);
+    return Raw(Type::DWord, b);
+}
+
+Value Value::QWord(std::uint64_t number)
+{
+    QByteArray b(8, '\0');
+    for (int i = 0; i < 8; ++i)
+        b[i] = static_cast<char>((number >> (8 * i)) & 0xFF);
+    return Raw(Type::QWord, b);
+}
+
+Value Value::Binary(const QByteArray &bytes) { return Raw(Type::Binary, bytes); }
+
+Value Value::Raw(Type type, const QByteArray &bytes)
+{
+    Value v;
+    v.type_ = type;
+    v.bytes_ = bytes;
+    return v;
+}
+
+QString Value::text() const
+{
+    if (!isString() || bytes_.isEmpty())
+        return QString();
+    QByteArray body = bytes_;
+    if (body.back() == '\0')
+        body.chop(1);
+    return QString::fromUtf8(body);
+}
+
+QStringList Value::texts() const
+{
+    QStringList out;
+    if (type_ != Type::MultiString)
+        return out;
+    for (const QByteArray &part : bytes_.split('\0'))
+        if (!part.isEmpty())
+            out << QString::fromUtf8(part);
+    return out;
+}
+
+std::uint64_t Value::number() const
+{
+    if (type_ != Type::DWord && type_ != Type::QWord)
+        return 0;
+    std::uint64_t n = 0;
+    for (int i = static_cast<int>(bytes_.size()) - 1; i >= 0 && i < 8; --i)
+        n = (n << 8) | static_cast<unsigned char>(bytes_[i]);
+    return n;
+}
+
+QString HiveName(Hive hive)
+{
+    switch (hive) {
+    case Hive::CurrentUser: return QStringLiteral("HKEY_CURRENT_USER");
+    case Hive::LocalMachine: return QStringLiteral("HKEY_LOCAL_MACHINE");
+    case Hive::ClassesRoot: return QStringLiteral("HKEY_CLASSES_ROOT");
+    }
+    return QString();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The key tree and its file
+
+namespace {
+
+bool sameName(const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
+
+struct Key {
+    QString name;
+    std::vector<std::unique_ptr<Key>> children;
+    QList<NamedValue> values;
+
+    Key *child(const QString &n) const
+    {
+        for (const auto &c : children)
+            if (sameName(c->name, n))
+                return c.get();
+        return nullptr;
+    }
+    Key *addChild(const QString &n)
+    {
+        children.push_back(std::make_unique<Key>());
+        children.back()->name = n;
+        return children.back().get();
+    }
+    qsizetype valueIndex(const QString &n) const
+    {
+        for (qsizetype i = 0; i < values.size(); ++i)
+            if (sameName(values[i].name, n))
+                return i;
+        return -1;
+    }
+    void setValue(const QString &n, const Value &v)
+    {
+        qsizetype i = valueIndex(n);
+        if (i >= 0)
+            values[i].value = v;
+        else
+            values.append({n, v});
+    }
+};
+
+bool validKeyName(const QString &n) { return !n.isEmpty() && !n.contains(u'\n') && !n.contains(u'\r'); }
+
+QStringList splitPath(const QString &path) { return path.split(u'\\', Qt::SkipEmptyParts); }
+
+bool validPath(const QStringList &parts)
+{
+    for (const QString &p : parts)
+        if (!validKeyName(p))
+            return false;
+    return true;
+}
+
+Key *findKey(Key *root, const QStringList &parts)
+{
+    Key *k = root;
+    for (const QString &p : parts) {
+        k = k->child(p);
+        if (!k)
+            return nullptr;
+    }
+    return k;
+}
+
+Key *makeKey(Key *root, const QStringList &parts)
+{
+    Key *k = root;
+    for (const QString &p : parts) {
+        Key *c = k->child(p);
+        k = c ? c : k->addChild(p);
+    }
+    return k;
+}
+
+// --- writing -------------------------------------------------------------------------------------------
+
+void quoteInto(QByteArray &out, const QString &text)
+{
+    out.append('"');
+    for (QChar ch : text) {
+        switch (ch.unicode()) {
+        case '\\': out.append("\\\\"); break;
+        case '"': out.append("\\\""); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        default:
+            if (ch.unicode() < 0x20)
+                out.append(QByteArray("\\x") + QByteArray::number(ch.unicode(), 16).rightJustified(2, '0'));
+            else
+                out.append(QString(ch).toUtf8());
+        }
+    }
+    out.append('"');
+}
+
+void hexInto(QByteArray &out, const QByteArray &bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (i)
+            out.append(',');
+        out.append(QByteArray::number(static_cast<unsigned char>(bytes[i]), 16).rightJustified(2, '0'));
+    }
+}
+
+void writeValue(QByteArray &out, const NamedValue &nv)
+{
+    if (nv.name.isEmpty())
+        out.append('@');
+    else
+        quoteInto(out, nv.name);
+    out.append('=');
+    const Value &v = nv.value;
+    const QByteArray &b = v.bytes();
+    switch (v.type()) {
+    case Type::String:
+    case Type::ExpandString:
+        if (wellFormedText(b)) {
+            out.append(v.type() == Type::String ? "sz:" : "expand:");
+            quoteInto(out, v.text());
+            return;
+        }
+        break;
+    case Type::MultiString:
+        if (wellFormedMulti(b)) {
+            out.append("multi:");
+            const QStringList parts = v.texts();
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                if (i)
+                    out.append(',');
+                quoteInto(out, parts[i]);
+            }
+            return;
+        }
+        break;
+    case Type::DWord:
+        if (b.size() == 4) {
+            out.append("dword:" + QByteArray::number(static_cast<qulonglong>(v.number()), 16).rightJustified(8, '0'));
+            return;
+        }
+        break;
+    case Type::QWord:
+        if (b.size() == 8) {
+            out.append("qword:" + QByteArray::number(static_cast<qulonglong>(v.number()), 16).rightJustified(16, '0'));
+            return;
+        }
+        break;
+    case Type::Binary:
+        out.append("hex:");
+        hexInto(out, b);
+        return;
+    case Type::None:
+        break;
+    }
+    out.append("hex(" + QByteArray::number(static_cast<int>(v.type())) + "):");
+    hexInto(out, b);
+}
+
+void writeKey(QByteArray &out, const Key &k, const QString &path)
+{
+    if (!path.isEmpty() || !k.values.isEmpty()) {
+        out.append('[');
+        out.append(path.toUtf8());
+        out.append("]\n");
+        for (const NamedValue &nv : k.values) {
+            writeValue(out, nv);
+            out.append('\n');
+        }
+        out.append('\n');
+    }
+    for (const auto &c : k.children)
+        writeKey(out, *c, path.isEmpty() ? c->name : path + u'\\' + c->name);
+}
+
+QByteArray serialize(Hive hive, const Key &root)
+{
+    QByteArray out = "; Zorvane settings store: " + HiveName(hive).toUtf8() + ", format 1\n\n";
+    writeKey(out, root, QString());
+    return out;
+}
+
+// --- reading ---------------------------------------------------------------------------------------------
+
+class Cursor {
+public:
+    explicit Cursor(const QByteArray &line) : s_(line) {}
+    bool atEnd() const { return i_ >= s_.size(); }
+    bool take(const char *lit)
+    {
+        QByteArray l(lit);
+        if (s_.mid(i_, l.size()) != l)
+            return false;
+        i_ += l.size();
+        return true;
+    }
+    bool quoted(QString &out)
+    {
+        if (!take("\""))
+            return false;
+        QByteArray raw;
+        while (i_ < s_.size()) {
+            char c = s_[i_++];
+            if (c == '"') {
+                out = QString::fromUtf8(raw);
+                return true;
+            }
+            if (c != '\\') {
+                raw.append(c);
+                continue;
+            }
+            if (i_ >= s_.size())
+                return false;
+            char e = s_[i_++];
+            switch (e) {
+            case '\\': raw.append('\\'); break;
+            case '"': raw.append('"'); break;
+            case 'n': raw.append('\n'); break;
+            case 'r': raw.append('\r'); break;
+            case 't': raw.append('\t'); break;
+            case 'x': {
+                bool ok = false;
+                int n = s_.mid(i_, 2).toInt(&ok, 16);
+                if (!ok || s_.mid(i_, 2).size() != 2 || n == 0)
+                    return false;
+                raw.append(static_cast<char>(n));
+                i_ += 2;
+                break;
+            }
+            default: return false;
+            }
+        }
+        return false; // the line ended inside the text
+    }
+    bool hexNumber(int digits, std::uint64_t &out)
+    {
+        QByteArray d = s_.mid(i_, digits);
+        bool ok = false;
+        if (d.size() != digits)
+            return false;
+        out = d.toULongLong(&ok, 16);
+        i_ += digits;
+        return ok;
+    }
+    bool hexBytes(QByteArray &out)
+    {
+        QByteArray rest = s_.mid(i_);
+        i_ = s_.size();
+        if (rest.trimmed().isEmpty())
+            return true;
+        for (const QByteArray &part : rest.split(',')) {
+            QByteArray p = part.trimmed();
+            bool ok = false;
+            int n = p.toInt(&ok, 16);
+            if (!ok || p.size() != 2)
+                return false;
+            out.append(static_cast<char>(n));
+        }
+        return true;
+    }
+    bool restIsBlank() const { return s_.mid(i_).trimmed().isEmpty(); }
+
+private:
+    QByteArray s_;
+    qsizetype i_ = 0;
+};
+
+bool parseValue(const QByteArray &line, NamedValue &out)
+{
+    Cursor c(line);
+    if (c.take("@")) {
+        out.name.clear();
+    } else if (!c.quoted(out.name)) {
+        return false;
+    }
+    if (!c.take("="))
+        return false;
+    bool expand = false;
+    if (c.take("sz:") || (expand = c.take("expand:"))) {
+        QString text;
+        if (!c.quoted(text) || !c.restIsBlank())
+            return false;
+        out.value = expand ? Value::ExpandString(text) : Value::String(text);
+        return true;
+    }
+    if (c.take("multi:")) {
+        QStringList parts;
+        while (!c.restIsBlank()) {
+            if (!parts.isEmpty() && !c.take(","))
+                return false;
+            QString part;
+            if (!c.quoted(part))
+                return false;
+            parts << part;
+        }
+        out.value = Value::MultiString(parts);
+        return true;
+    }
+    std::uint64_t n = 0;
+    if (c.take("dword:")) {
+        if (!c.hexNumber(8, n) || !c.restIsBlank())
+            return false;
+        out.value = Value::DWord(static_cast<std::uint32_t>(n));
+        return true;
+    }
+    if (c.take("qword:")) {
+        if (!c.hexNumber(16, n) || !c.restIsBlank())
+            return false;
+        out.value = Value::QWord(n);
+        return true;
+    }
+    QByteArray bytes;
+    if (c.take("hex:")) {
+        if (!c.hexBytes(bytes))
+            return false;
+        out.value = Value::Binary(bytes);
+        return true;
+    }
+    if (c.take("hex(")) {
+        const qsizetype close = line.indexOf("):");
+        const qsizetype open = line.indexOf("hex(") + 4;
+        bool ok = false;
+        int type = close > open ? line.mid(open, close - open).toInt(&ok) : -1;
+        if (!ok || type < 0)
+            return false;
+        Cursor rest(line.mid(close + 2));
+        if (!rest.hexBytes(bytes))
+            return false;
+        out.value = Value::Raw(static_cast<Type>(type), bytes);
+        return true;
+    }
+    return false;
+}
+
+// Reads every good line; a bad value line is skipped, and after a bad key line the values up to the
+// next good key line are skipped (they would otherwise land in the wrong key).
+std::unique_ptr<Key> parse(const QByteArray &data, bool &damaged)
+{
+    auto root = std::make_unique<Key>();
+    Key *current = nullptr;
+    damaged = false;
+    for (QByteArray line : data.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        QByteArray trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(';') || trimmed.startsWith('#'))
+            continue;
+        if (line.startsWith('[')) {
+            if (!line.endsWith(']')) {
+                current = nullptr;
+                damaged = true;
+                continue;
+            }
+            const QString path = QString::fromUtf8(line.mid(1, line.size() - 2));
+            const QStringList parts = splitPath(path);
+            if (!validPath(parts)) {
+                current = nullptr;
+                damaged = true;
+                continue;
+            }
+            current = makeKey(root.get(), parts);
+            continue;
+        }
+        NamedValue nv;
+        if (!current || !parseValue(trimmed, nv)) {
+            damaged = true;
+            continue;
+        }
+        current->setValue(nv.name, nv.value);
+    }
+    return root;
+}
+
+struct Stamp {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    long long sec = 0;
+    long nsec = 0;
+    bool operator==(const Stamp &) const = default;
+};
+
+Stamp stampOf(const QString &file)
+{
+    Stamp s;
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return s;
+    s.exists = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.sec = st.st_mtim.tv_sec;
+    s.nsec = st.st_mtim.tv_nsec;
+    return s;
+}
+
+struct HiveState {
+    std::unique_ptr<Key> root = std::make_unique<Key>();
+    Stamp stamp;
+    bool loaded = false;
+    bool unreadable = false;   // the file exists but could not be read: never overwrite it
+    bool damaged = false;
+};
+
+std::recursive_mutex g_mutex;
+QString g_root;
+std::array<HiveState, 3> g_hives;
+
+HiveState &state(Hive hive) { return g_hives[static_cast<int>(hive)]; }
+
+QString defaultRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Zorvane Software");
+}
+
+// Called with g_mutex held.
+HiveState &current(Hive hive)
+{
+    HiveState &h = state(hive);
+    const QString file = HiveFile(hive);
+    const Stamp now = stampOf(file);
+    if (h.loaded && now == h.stamp)
+        return h;
+    h.stamp = now;
+    h.loaded = true;
+    h.unreadable = false;
+    h.damaged = false;
+    if (!now.exists) {
+        h.root = std::make_unique<Key>();
+        return h;
+    }
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        h.root = std::make_unique<Key>();
+        h.unreadable = true;
+        return h;
+    }
+    h.root = parse(f.readAll(), h.damaged);
+    return h;
+}
+
+// Runs `change` on the hive's current tree and saves the tree when `change` reports a change.
+// The lock file keeps two processes from interleaving their reload-change-save steps.
+template <class F>
+bool modify(Hive hive, F change)
+{
+    std::lock_guard guard(g_mutex);
+    const QString dir = Root();
+    if (!QDir().mkpath(dir))
+        return false;
+    QLockFile lock(dir + u'/' + u'.' + HiveName(hive) + QStringLiteral(".lock"));
+    lock.setStaleLockTime(10000);
+    lock.tryLock(5000);   // last writer wins when another process holds the lock too long
+    HiveState &h = current(hive);
+    if (h.unreadable)
+        return false;
+    bool changed = false;
+    const bool result = change(*h.root, changed);
+    if (!changed)
+        return result;
+    const QString file = HiveFile(hive);
+    if (h.damaged && h.stamp.exists) {
+        // Keep what could not be read, since the rewrite drops it.
+        QFile::remove(file + QStringLiteral(".damaged"));
+        QFile::copy(file, file + QStringLiteral(".damaged"));
+        h.damaged = false;
+    }
+    QSaveFile out(file);
+    bool ok = out.open(QIODevice::WriteOnly) && out.write(serialize(hive, *h.root)) >= 0 && out.commit();
+    if (!ok) {
+        h.loaded = false;   // the tree holds an unsaved change: read the file again next time
+        return false;
+    }
+    h.stamp = stampOf(file);
+    return result;
+}
+
+template <class F>
+auto read(Hive hive, F look)
+{
+    std::lock_guard guard(g_mutex);
+    return look(*current(hive).root);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Public calls
+
+void SetRoot(const QString &folder)
+{
+    std::lock_guard guard(g_mutex);
+    g_root = folder;
+    for (HiveState &h : g_hives)
+        h = HiveState();
+}
+
+QString Root()
+{
+    std::lock_guard guard(g_mutex);
+    return g_root.isEmpty() ? defaultRoot() : g_root;
+}
+
+QString HiveFile(Hive hive) { return Root() + u'/' + HiveName(hive) + QStringLiteral(".txt"); }
+
+bool KeyExists(Hive hive, const QString &path)
+{
+    const QStringList parts = splitPath(path);
+    return read(hive, [&](Key &root) { return findKey(&root, parts) != nullptr; });
+}
+
+bool CreateKey(Hive hive, const QString &path)
+{
+    const QStringList parts = splitPath(path);
+    if (!validPath(parts))
+        return false;
+    return modify(hive, [&](Key &root, bool &changed) {
+        if (!findKey(&root, parts)) {
+            makeKey(&root, parts);
+            changed = true;
+        }
+        return true;
+    });
+}
+
+bool DeleteKey(Hive hive, const QString &path, bool recursive)
+{
+    QStringList parts = splitPath(path);
+    if (parts.isEmpty())
+        return false;   // the hive itself stays
+    return modify(hive, [&](Key &root, bool &changed) {
+        const QString last = parts.takeLast();
+        Key *parent = findKey(&root, parts);
+        if (!parent)
+            return false;
+        for (auto it = parent->children.begin(); it != parent->children.end(); ++it) {
+            if (!sameName((*it)->name, last))
+                continue;
+            if (!recursive && !(*it)->children.empty())
+                return false;
+            parent->children.erase(it);
+            changed = true;
+            return true;
+        }
+        return false;
+    });
+}
+
+QStringList SubKeys(Hive hive, const QString &path)
+{
+    const QStringList parts = splitPath(path);
+    return read(hive, [&](Key &root) {
+        QStringList out;
+        if (Key *k = findKey(&root, parts))
+            for (const auto &c : k->children)
+                out << c->name;
+        return out;
+    });
+}
+
+std::optional<Value> GetValue(Hive hive, const QString &path, const QString &name)
+{
+    const QStringList parts = splitPath(path);
+    return read(hive, [&](Key &root) -> std::optional<Value> {
+        Key *k = findKey(&root, parts);
+        if (!k)
+            return std::nullopt;
+        qsizetype i = k->valueIndex(name);
+        if (i < 0)
+            return std::nullopt;
+        return k->values[i].value;
+    });
+}
+
+std::optional<QString> GetString(Hive hive, const QString &path, const QString &name)
+{
+    std::optional<Value> v = GetValue(hive, path, name);
+    if (!v || !v->isString())
+        return std::nullopt;
+    return v->text();
+}
+
+bool SetValue(Hive hive, const QString &path, const QString &name, const Value &value)
+{
+    const QStringList parts = splitPath(path);
+    if (!validPath(parts))
+        return false;
+    return modify(hive, [&](Key &root, bool &changed) {
+        Key *k = makeKey(&root, parts);
+        qsizetype i = k->valueIndex(name);
+        if (i >= 0 && k->values[i].value == value)
+            return true;
+        k->setValue(name, value);
+        changed = true;
+        return true;
+    });
+}
+
+bool SetString(Hive hive, const QString &path, const QString &name, const QString &text)
+{
+    return SetValue(hive, path, name, Value::String(text));
+}
+
+bool DeleteValue(Hive hive, const QString &path, const QString &name)
+{
+    const QStringList parts = splitPath(path);
+    return modify(hive, [&](Key &root, bool &changed) {
+        Key *k = findKey(&root, parts);
+        if (!k)
+            return false;
+        qsizetype i = k->valueIndex(name);
+        if (i < 0)
+            return false;
+        k->values.removeAt(i);
+        changed = true;
+        return true;
+    });
+}
+
+QList<NamedValue> Values(Hive hive, const QString &path)
+{
+    const QStringList parts = splitPath(path);
+    return read(hive, [&](Key &root) {
+        Key *k = findKey(&root, parts);
+        return k ? k->values : QList<NamedValue>();
+    });
+}
+
+QString ConfigPath() { return QStringLiteral("Software\\Zorvane Software\\Zorvane\\Config"); }
+
+QString ConfigString(const QString &name, const QString &fallback)
+{
+    std::optional<QString> v = GetString(Hive::CurrentUser, ConfigPath(), name);
+    return v && !v->isEmpty() ? *v : fallback;
+}
+
+} // namespace zv::reg
