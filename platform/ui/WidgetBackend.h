@@ -1,7 +1,8 @@
 #pragma once
 // The back-end of the running program: real windows. The program's own message window installs
 // itself with SetMessageWindow; until then, and for BoxStyle::System, a plain box with the same
-// buttons is shown. Requests from another thread are carried to the user-interface thread.
+// buttons is shown. A request from another thread is carried to the user-interface thread and
+// waits there, so that thread must be running its event loop (a wait with processEvents will do).
 #include "ui/Ui.h"
 
 #include <functional>

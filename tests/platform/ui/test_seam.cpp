@@ -1,9 +1,15 @@
+#include "TempDir.h"
 #include "runtime/Error.h"
 #include "ui/ConsoleBackend.h"
 #include "ui/TestBackend.h"
 #include "ui/WidgetBackend.h"
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPrinter>
@@ -315,4 +321,92 @@ TEST(WidgetBackend, ARequestFromAWorkerThreadIsShownOnTheUserInterfaceThread)
     EXPECT_EQ(answer, result::OK);
     EXPECT_TRUE(onUiThread);
     SetMessageWindow(previous);
+}
+
+TEST(WidgetBackend, FileDialogCarriesTheRequestAndGivesBackTheChosenFile)
+{
+    zvtest::TempDir tmp;
+    QFile(tmp.file("old.xls")).open(QIODevice::WriteOnly);
+    struct Case {
+        FileRequest::Mode mode;
+        int flags;
+        QString typed;
+        QString expected;
+        bool confirmsOverwrite;
+    };
+    const Case cases[] = {
+        // The caller asks its own question before replacing a file ...
+        {FileRequest::Mode::Save, 0, "old.xls", "old.xls", false},
+        {FileRequest::Mode::Save, 0, "new", "new.xls", false},
+        // ... unless it wants the dialog's.
+        {FileRequest::Mode::Save, fileflag::OverwritePrompt, "new", "new.xls", true},
+        {FileRequest::Mode::Open, fileflag::FileMustExist, "old.xls", "old.xls", false},
+    };
+    for (const Case &c : cases) {
+        FileRequest r;
+        r.mode = c.mode;
+        r.flags = c.flags;
+        r.title = QStringLiteral("Select Export File Name");
+        r.filter = QStringLiteral("Excel Files|*.xls|All Files|*.*");
+        r.filterIndex = 2;
+        r.defaultExt = QStringLiteral(".xls");
+        r.initialDir = tmp.path();
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), r.title);
+            EXPECT_EQ(dialog->nameFilters(), (QStringList{"Excel Files (*.xls)", "All Files (*)"}));
+            EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("All Files (*)"));
+            EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("xls"));
+            EXPECT_EQ(dialog->testOption(QFileDialog::DontConfirmOverwrite), !c.confirmsOverwrite);
+            EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(tmp.path()).canonicalPath());
+            dialog->selectFile(c.typed);
+            static_cast<QDialog *>(dialog)->accept();   // as the dialog's own button does
+        });
+        const FileResult got = WidgetBackend().File(r);
+        EXPECT_TRUE(got.accepted) << c.typed.toStdString();
+        EXPECT_EQ(QFileInfo(got.fileName).fileName(), c.expected);
+        EXPECT_EQ(got.filterIndex, 2);
+    }
+}
+
+TEST(WidgetBackend, ColourDialogStartsAtTheGivenColourAndCancelKeepsIt)
+{
+    ColorRequest r;
+    r.initial = QColor(10, 20, 30);
+    for (bool accept : {true, false}) {
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->currentColor(), r.initial);
+            dialog->setCurrentColor(QColor(200, 100, 50));
+            accept ? dialog->accept() : dialog->reject();
+        });
+        ScopedBackend widgets(nullptr);
+        const ColorResult got = ShowColor(r);
+        EXPECT_EQ(got.accepted, accept);
+        EXPECT_EQ(got.color, accept ? QColor(200, 100, 50) : r.initial);
+    }
+}
+
+TEST(WidgetBackend, FolderDialogShowsFoldersOnlyAndGivesBackTheChosenOne)
+{
+    zvtest::TempDir tmp;
+    QDir(tmp.path()).mkdir(QStringLiteral("backups"));
+    FolderRequest r;
+    r.title = QStringLiteral("Choose a working path:");
+    r.initialDir = tmp.path();
+    for (bool accept : {true, false}) {
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), r.title);
+            EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+            EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
+            dialog->selectFile(tmp.file("backups"));
+            accept ? static_cast<QDialog *>(dialog)->accept() : dialog->reject();
+        });
+        ScopedBackend widgets(nullptr);
+        EXPECT_EQ(BrowseForFolder(r), accept ? tmp.file("backups") : QString());
+    }
 }
