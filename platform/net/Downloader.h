@@ -1,0 +1,100 @@
+#pragma once
+// The program's HTTP downloader: one object serves one transfer. A HEAD request tells size, date and
+// existence; the download reads the body in blocks of 2048 bytes, reporting each block, and yields to
+// pending events between steps so windows stay alive and a cancel button works. Both the program's
+// download control and the price quote library use this one class.
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+
+class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace zv::net {
+
+enum IFile_ConnectType { Preconfig = 0, proxy = 1, Direct = 2 };
+
+class Downloader : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int BlockSize = 2048;
+
+    explicit Downloader(QObject *parent = nullptr);
+    ~Downloader() override;
+
+    // Settings.
+    QString Url;
+    QVariant LocalFile;              // empty: the body is kept in memory only (see Body())
+    int ConnectType = Preconfig;
+    std::int16_t Port = 0;
+    QString SiteUser;
+    QString SitePassword;
+    QString ProxyServer;
+    std::int16_t ProxyPort = 0;
+    QString ProxyUser;
+    QString ProxyPassword;
+    QString BrowserTag;
+
+    // Results.
+    std::int32_t FileSize() const { return fileSize_; }
+    QString LastModified() const { return lastModified_; }
+    bool FileExists() const { return fileExists_; }
+    QString DataReturn() const { return dataReturn_; }
+    void SetDataReturn(const QString &text) { dataReturn_ = text; }
+
+    void StartDownload();
+    void ResumeDownload();
+    void CancelDownload();
+    void RequestInformation();
+    void Disconnect();
+
+    // Beyond the original control: a time-out per request (0 = none), a cap on the body kept in
+    // memory, the HTTP status of the last reply, the whole body, and why the last transfer failed.
+    void SetTimeout(int milliseconds) { timeoutMs_ = milliseconds; }
+    void SetMaxBodyBytes(qint64 bytes) { maxBody_ = bytes; }
+    int StatusCode() const { return status_; }
+    QByteArray Body() const { return body_; }
+    QString FailureText() const { return failure_; }
+
+signals:
+    void DownloadComplete();
+    void DownloadProgress(std::int32_t lBytesRead);
+    void DownloadError(const QString &sErrorDescription);
+    void DownloadCancelled(std::int32_t lPosition);
+
+private:
+    void DownloadFile(qint64 resumeOffset, bool truncate);
+    void Inform(bool byDownload);
+    bool OpenInternet();
+    void CloseInternet();
+    void CloseFile();
+    void Yield();
+    bool WaitFor(QNetworkReply *reply);
+    bool WriteBlock(const QByteArray &block);
+
+    QNetworkAccessManager *net_ = nullptr;
+    QPointer<QNetworkReply> reply_;
+    QFile *file_ = nullptr;
+
+    std::int32_t fileSize_ = 0;
+    QString lastModified_;
+    bool fileExists_ = false;
+    QString dataReturn_;
+
+    bool cancelled_ = false;
+    bool informed_ = false;
+    bool downloadHasRun_ = false;
+    std::int32_t total_ = 0;
+
+    int timeoutMs_ = 0;
+    qint64 maxBody_ = -1;
+    int status_ = 0;
+    QByteArray body_;
+    QString failure_;
+};
+
+} // namespace zv::net

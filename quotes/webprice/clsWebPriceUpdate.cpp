@@ -1,0 +1,101 @@
+#include "webprice/clsWebPriceUpdate.h"
+
+#include "net/Downloader.h"
+#include "runtime/Error.h"
+#include "runtime/Value.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <QUrl>
+
+namespace zvquotes {
+
+namespace {
+
+constexpr const char *QuotePath = "download/quotes.csv?format=sl&ext=.csv&symbols=";
+// A quote line is short; anything much larger is not a quote.
+constexpr qint64 MaxReplyBytes = 1 << 20;
+
+[[noreturn]] void QuoteFailure(const QString &why)
+{
+    zv::Raise(zv::err::SubscriptRange, QStringLiteral("No quote: %1").arg(why));
+}
+
+} // namespace
+
+clsWebPriceUpdate::clsWebPriceUpdate() = default;
+
+QString clsWebPriceUpdate::RequestSymbol(const QString &code, SecurityType type)
+{
+    if (type != zvOption)
+        return code;
+    QString symbol = code;
+    if (symbol.startsWith(QLatin1Char('.')))
+        symbol.remove(0, 1);
+    return symbol + QStringLiteral(".X");
+}
+
+OHLCData clsWebPriceUpdate::ParseQuoteLine(const QString &line)
+{
+    const QStringList parts = line.split(QLatin1Char(','));
+    // Fields are read in this order; the first one missing is a subscript error, as before.
+    auto part = [&parts](int i) -> const QString & {
+        if (i >= parts.size())
+            zv::Raise(zv::err::SubscriptRange,
+                      QStringLiteral("Subscript out of range: the quote line has %1 fields, 9 are needed")
+                          .arg(parts.size()));
+        return parts.at(i);
+    };
+    OHLCData r;
+    r.dblHigh = zv::Val(part(6));
+    r.dblLow = zv::Val(part(7));
+    r.dblOpen = zv::Val(part(5));
+    r.dblPreClose = 0;
+    r.dblVolume = zv::Val(part(8));
+    r.dlbClose = zv::Val(part(1));
+    r.dblChange = zv::Val(part(4));
+    r.strCode = part(0);
+    return r;
+}
+
+OHLCData clsWebPriceUpdate::GetData(const QString &strCode, SecurityType &iTradeType, const QString &strPasswood,
+                                    const QString &strUserName)
+{
+    Q_UNUSED(strPasswood);
+    Q_UNUSED(strUserName);
+    // The symbol is typed by the user: encoded, it can only ever be the value of "symbols".
+    const QString symbol = RequestSymbol(strCode, iTradeType);
+    const QByteArray encoded = QUrl::toPercentEncoding(symbol);
+    const QString address = base_ + QLatin1String(QuotePath) + QString::fromLatin1(encoded);
+
+    zv::net::Downloader downloader;
+    downloader.ConnectType = zv::net::Preconfig;
+    downloader.Url = address;
+    downloader.SetTimeout(timeoutMs_);
+    downloader.SetMaxBodyBytes(MaxReplyBytes);
+    QString error;
+    QObject::connect(&downloader, &zv::net::Downloader::DownloadError, [&error](const QString &e) { error = e; });
+    downloader.StartDownload();
+    const QByteArray body = downloader.Body();
+    const int status = downloader.StatusCode();
+    const QString failure = downloader.FailureText();
+    downloader.Disconnect();
+
+    if (!error.isEmpty())
+        QuoteFailure(QStringLiteral("%1 (%2)").arg(error, failure));
+    if (status >= 400)
+        QuoteFailure(QStringLiteral("the quote service answered HTTP %1").arg(status));
+    if (body.trimmed().isEmpty())
+        QuoteFailure(QStringLiteral("the quote service sent an empty reply"));
+
+    // Only the first line is the quote; a later line must not run on into its fields.
+    QString text = QString::fromLatin1(body);
+    const qsizetype eol = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    if (eol >= 0)
+        text.truncate(eol);
+    if (text.trimmed().startsWith(QLatin1Char('<')) || text.contains(QLatin1String("<html"), Qt::CaseInsensitive))
+        QuoteFailure(QStringLiteral("the quote service sent a web page, not a quote line"));
+    return ParseQuoteLine(text);
+}
+
+} // namespace zvquotes

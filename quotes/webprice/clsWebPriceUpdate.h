@@ -1,0 +1,31 @@
+#pragma once
+// One quote line from the web quote service, as an OHLCData record. One object serves one call.
+#include "WebPriceUpdate.h"
+
+namespace zvquotes {
+
+class clsWebPriceUpdate {
+public:
+    static constexpr int DefaultTimeoutMs = 20000;
+
+    clsWebPriceUpdate();
+
+    // strPasswood and strUserName are accepted and ignored, as callers pass empty text.
+    OHLCData GetData(const QString &strCode, SecurityType &iTradeType, const QString &strPasswood = QString(),
+                     const QString &strUserName = QString());
+
+    // The service's base address ("https://host/"), read from the settings when the object is made.
+    QString BaseAddress() const { return base_; }
+    void SetBaseAddress(const QString &base) { base_ = base; }
+    void SetTimeout(int milliseconds) { timeoutMs_ = milliseconds; }
+
+    // The parts of the request and the reply, for the program's own checks.
+    static QString RequestSymbol(const QString &code, SecurityType type);
+    static OHLCData ParseQuoteLine(const QString &line);
+
+private:
+    QString base_;
+    int timeoutMs_ = DefaultTimeoutMs;
+};
+
+} // namespace zvquotes

@@ -1,0 +1,157 @@
+#include "webprice/clsWebPriceUpdate.h"
+
+#include "LocalHttpServer.h"
+#include "runtime/Error.h"
+
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+using namespace zvquotes;
+using zvtest::HttpReply;
+using zvtest::LocalHttpServer;
+
+namespace {
+
+const QByteArray ExampleLine = "\"ABC.AX\",12.34,\"12/14/2026\",\"4:10pm\",-0.06,12.40,12.55,12.20,1234567\r\n";
+
+struct QuoteService {
+    LocalHttpServer server;
+    explicit QuoteService(const QByteArray &body, int status = 200)
+    {
+        HttpReply r;
+        r.status = status;
+        r.reason = status == 200 ? "OK" : "Internal Server Error";
+        r.body = body;
+        server.setReply("/download/quotes.csv", r);
+    }
+    OHLCData get(const QString &code, SecurityType type, int timeoutMs = 5000)
+    {
+        clsWebPriceUpdate quote;
+        quote.SetBaseAddress(server.baseUrl());
+        quote.SetTimeout(timeoutMs);
+        return quote.GetData(code, type, "", "");
+    }
+    QString requestedSymbol() const
+    {
+        for (const auto &r : server.requests())
+            if (r.method == "GET")
+                return QUrlQuery(QUrl(QString::fromLatin1(r.target)).query()).queryItemValue(
+                    "symbols", QUrl::FullyDecoded);
+        return QString();
+    }
+};
+
+long ErrorNumberOf(const std::function<void()> &call, QString *description = nullptr)
+{
+    try {
+        call();
+    } catch (const zv::Error &e) {
+        if (description)
+            *description = e.Description();
+        return e.Number();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(WebPriceUpdate, ExampleLineFillsTheRecordExactly)
+{
+    QuoteService service(ExampleLine);
+    const OHLCData r = service.get("ABC.AX", zvStock);
+    EXPECT_DOUBLE_EQ(r.dlbClose, 12.34);
+    EXPECT_DOUBLE_EQ(r.dblChange, -0.06);
+    EXPECT_DOUBLE_EQ(r.dblOpen, 12.4);
+    EXPECT_DOUBLE_EQ(r.dblHigh, 12.55);
+    EXPECT_DOUBLE_EQ(r.dblLow, 12.2);
+    EXPECT_DOUBLE_EQ(r.dblVolume, 1234567);
+    EXPECT_EQ(r.dblPreClose, 0);
+    EXPECT_EQ(r.lngOI, 0);
+    EXPECT_EQ(r.strCode, "\"ABC.AX\"");
+    EXPECT_EQ(service.requestedSymbol(), "ABC.AX");
+}
+
+TEST(WebPriceUpdate, RequestSymbolForOptionsAndOthers)
+{
+    struct Case {
+        const char *code;
+        SecurityType type;
+        const char *symbol;
+    } cases[] = {{"ABC.AX", zvOption, "ABC.AX.X"}, {".AX", zvOption, "AX.X"}, {"ABC.AX", zvStock, "ABC.AX"},
+                 {".AX", zvWarrant, ".AX"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(clsWebPriceUpdate::RequestSymbol(c.code, c.type), c.symbol) << c.code;
+
+    QuoteService service(ExampleLine);
+    service.get("ABC.AX", zvOption);
+    EXPECT_EQ(service.requestedSymbol(), "ABC.AX.X");
+}
+
+TEST(WebPriceUpdate, TypedCodeCannotChangeTheAddress)
+{
+    QuoteService service(ExampleLine);
+    service.get("A&format=x#frag B", zvStock);
+    ASSERT_FALSE(service.server.requests().isEmpty());
+    EXPECT_EQ(service.requestedSymbol(), "A&format=x#frag B");
+    const QString target = QString::fromLatin1(service.server.requests().last().target);
+    EXPECT_TRUE(target.contains("format=sl&"));
+    EXPECT_FALSE(target.contains("format=x"));
+}
+
+TEST(WebPriceUpdate, FieldsWithoutANumberReadZero)
+{
+    QByteArray line = ExampleLine;
+    line.replace("12.34", "N/A");
+    line.replace("12.40", "\"12.40\"");
+    QuoteService service(line);
+    const OHLCData r = service.get("ABC.AX", zvStock);
+    EXPECT_EQ(r.dlbClose, 0);
+    EXPECT_EQ(r.dblOpen, 0);
+    EXPECT_DOUBLE_EQ(r.dblHigh, 12.55);
+}
+
+TEST(WebPriceUpdate, OnlyTheFirstLineIsRead)
+{
+    QuoteService service("\"A\",1,2,3,4,5,6,7,8\n\"B\",9,9,9,9,9,9,9,9\n");
+    const OHLCData r = service.get("A", zvStock);
+    EXPECT_DOUBLE_EQ(r.dblVolume, 8);
+    EXPECT_EQ(r.strCode, "\"A\"");
+}
+
+TEST(WebPriceUpdate, FailuresRaiseError9WithTheirCause)
+{
+    struct Case {
+        const char *name;
+        QByteArray body;
+        int status;
+        bool silent;
+        const char *cause;
+    } cases[] = {
+        {"eight fields", "\"A\",1,2,3,4,5,6,7", 200, false, "8 fields"},
+        {"nine fields suffice", "\"A\",1,2,3,4,5,6,7,8", 200, false, nullptr},
+        {"empty body", "", 200, false, "empty"},
+        {"server error", "oops", 500, false, "HTTP 500"},
+        {"web page", "<html><body>Moved</body></html>", 200, false, "web page"},
+        {"no answer", "", 200, true, "ms"},
+    };
+    for (const Case &c : cases) {
+        LocalHttpServer server;
+        HttpReply r;
+        r.status = c.status;
+        r.body = c.body;
+        r.silent = c.silent;
+        server.setReply("/download/quotes.csv", r);
+        clsWebPriceUpdate quote;
+        quote.SetBaseAddress(server.baseUrl());
+        quote.SetTimeout(300);
+        SecurityType type = zvStock;
+        QString description;
+        const long number = ErrorNumberOf([&] { quote.GetData("A", type); }, &description);
+        if (!c.cause) {
+            EXPECT_EQ(number, 0) << c.name;
+            continue;
+        }
+        EXPECT_EQ(number, 9) << c.name;
+        EXPECT_TRUE(description.contains(c.cause)) << c.name << ": " << description.toStdString();
+    }
+}
