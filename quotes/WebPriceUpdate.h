@@ -1,6 +1,9 @@
 #pragma once
 // What the program sees of the price quote library: the quote record, the instrument kinds and the
 // interface of clsWebPriceUpdate, which the program creates by class id (it never links the library).
+#include "com/ClassIds.h"
+#include "com/Com.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -28,6 +31,19 @@ struct OHLCData {
     double dblChange = 0;
     std::int32_t lngOI = 0;
     QString strCode;          // as the service wrote it, quotes included
+};
+
+// The setting that holds the quote service's base address, and its default.
+inline constexpr char QuoteServiceSetting[] = "QuoteServiceURL";
+inline constexpr char QuoteServiceDefault[] = "https://quote.zorvane.com/";
+
+// One object per request: GetData downloads the quote line of `strCode` and returns it; a failure is a
+// zv::Error (9 when no quote line came back). strPasswood and strUserName are ignored.
+class _clsWebPriceUpdate : public zv::com::IUnknown {
+public:
+    static constexpr zv::com::Guid IID = zv::com::IID_clsWebPriceUpdate;
+    virtual OHLCData GetData(const QString &strCode, SecurityType &iTradeType, const QString &strPasswood = QString(),
+                             const QString &strUserName = QString()) = 0;
 };
 
 } // namespace zvquotes

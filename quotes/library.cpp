@@ -1,2 +1,4 @@
-// ZVPriceDownloader: the library's translation unit that every build has; its classes live in the
-// subsystem folders beside this file.
+// ZVPriceDownloader: the price quote library's entry points; its class lives in webprice/.
+#include "com/Server.h"
+
+ZV_COM_SERVER()

@@ -1,6 +1,7 @@
 #include "webprice/clsWebPriceUpdate.h"
 
 #include "net/Downloader.h"
+#include "registry/Registry.h"
 #include "runtime/Error.h"
 #include "runtime/Value.h"
 
@@ -23,7 +24,14 @@ constexpr qint64 MaxReplyBytes = 1 << 20;
 
 } // namespace
 
-clsWebPriceUpdate::clsWebPriceUpdate() = default;
+ZV_COM_CLASS(clsWebPriceUpdate, zv::com::CLSID_clsWebPriceUpdate, zv::com::PROGID_clsWebPriceUpdate)
+
+clsWebPriceUpdate::clsWebPriceUpdate()
+    : base_(zv::reg::ConfigString(QLatin1String(QuoteServiceSetting), QLatin1String(QuoteServiceDefault)))
+{
+    if (!base_.endsWith(QLatin1Char('/')))
+        base_ += QLatin1Char('/');
+}
 
 QString clsWebPriceUpdate::RequestSymbol(const QString &code, SecurityType type)
 {

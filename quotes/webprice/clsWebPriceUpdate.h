@@ -1,10 +1,11 @@
 #pragma once
 // One quote line from the web quote service, as an OHLCData record. One object serves one call.
 #include "WebPriceUpdate.h"
+#include "com/Server.h"
 
 namespace zvquotes {
 
-class clsWebPriceUpdate {
+class clsWebPriceUpdate final : public zv::com::Object<clsWebPriceUpdate, _clsWebPriceUpdate> {
 public:
     static constexpr int DefaultTimeoutMs = 20000;
 
@@ -12,7 +13,7 @@ public:
 
     // strPasswood and strUserName are accepted and ignored, as callers pass empty text.
     OHLCData GetData(const QString &strCode, SecurityType &iTradeType, const QString &strPasswood = QString(),
-                     const QString &strUserName = QString());
+                     const QString &strUserName = QString()) override;
 
     // The service's base address ("https://host/"), read from the settings when the object is made.
     QString BaseAddress() const { return base_; }

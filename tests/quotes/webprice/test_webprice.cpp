@@ -1,6 +1,8 @@
 #include "webprice/clsWebPriceUpdate.h"
 
 #include "LocalHttpServer.h"
+#include "TempDir.h"
+#include "registry/Registry.h"
 #include "runtime/Error.h"
 
 #include <QUrlQuery>
@@ -154,4 +156,31 @@ TEST(WebPriceUpdate, FailuresRaiseError9WithTheirCause)
         EXPECT_EQ(number, 9) << c.name;
         EXPECT_TRUE(description.contains(c.cause)) << c.name << ": " << description.toStdString();
     }
+}
+
+TEST(WebPriceUpdate, TheProgramCreatesItByClassIdAndItReadsTheServiceAddressFromTheSettings)
+{
+    zvtest::TempDir root;
+    zv::reg::SetRoot(root.path());
+    QuoteService service(ExampleLine);
+    ASSERT_TRUE(zv::reg::SetString(zv::reg::Hive::CurrentUser, zv::reg::ConfigPath(), QuoteServiceSetting,
+                                   service.server.baseUrl()));
+    ASSERT_TRUE(zv::com::RegisterComponent(QStringLiteral(ZV_BIN_DIR "/ZVPriceDownloader.so"), true));
+
+    auto quote = zv::com::CreateObject<_clsWebPriceUpdate>(zv::com::CLSID_clsWebPriceUpdate);
+    SecurityType type = zvStock;
+    const OHLCData r = quote->GetData("ABC.AX", type);
+    EXPECT_DOUBLE_EQ(r.dlbClose, 12.34);
+    quote.Reset();
+    zv::reg::SetRoot(QString());
+}
+
+TEST(WebPriceUpdate, WithoutASettingTheDefaultServiceIsAnHttpsAddress)
+{
+    zvtest::TempDir root;
+    zv::reg::SetRoot(root.path());
+    clsWebPriceUpdate quote;
+    EXPECT_EQ(quote.BaseAddress(), QuoteServiceDefault);
+    EXPECT_TRUE(quote.BaseAddress().startsWith("https://"));
+    zv::reg::SetRoot(QString());
 }
