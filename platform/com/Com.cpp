@@ -357,4 +357,13 @@ const QStringList &ComponentFiles()
     return files;
 }
 
+QString ComponentFileFor(const QString &fileName)
+{
+    const QString base = QFileInfo(fileName).completeBaseName();
+    for (const QString &f : ComponentFiles())
+        if (!base.isEmpty() && QFileInfo(f).completeBaseName().compare(base, Qt::CaseInsensitive) == 0)
+            return f;
+    return QString();
+}
+
 } // namespace zv::com

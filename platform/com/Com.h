@@ -144,5 +144,8 @@ bool RegisterComponent(const QString &fileName, bool doRegister, std::chrono::mi
 
 // Our component libraries, file names in the program folder, in the order they are registered.
 const QStringList &ComponentFiles();
+// The file of ours that a component file name stands for, whatever its ending ("ZVPriceDownloader.dll"
+// gives "ZVPriceDownloader.so"); empty for a file that is not ours (an outside control, not present here).
+QString ComponentFileFor(const QString &fileName);
 
 } // namespace zv::com

@@ -89,6 +89,19 @@ TEST(ComponentFiles, NameTheBuiltLibraries)
         EXPECT_TRUE(QFileInfo(QStringLiteral(ZV_BIN_DIR) + u'/' + f).isFile()) << f.toStdString();
 }
 
+TEST(ComponentFiles, StandForTheFileNamesOfTheOldPlatform)
+{
+    struct Case {
+        const char *name;
+        const char *file;
+    };
+    for (const Case &c : {Case{"ZVPriceDownloader.dll", "ZVPriceDownloader.so"}, Case{"zvdbfunctions.DLL", "ZVdbFunctions.so"},
+                          Case{"C:/Program Files/Zorvane/ZorvaneAddon.dll", "ZorvaneAddon.so"},
+                          Case{"ZorvaneAddon.so", "ZorvaneAddon.so"}, Case{"keytextboxpro.ocx", ""},
+                          Case{"SSubTmr6.dll", ""}, Case{"", ""}})
+        EXPECT_EQ(ComponentFileFor(c.name), c.file) << c.name;
+}
+
 TEST_F(ComTest, ARegisteredLibraryCreatesItsClassById)
 {
     ASSERT_TRUE(RegisterComponent(kCounter, true));
