@@ -1,0 +1,79 @@
+#pragma once
+// A connection to one portfolio file. Opening never creates a file (only Catalog::Create does).
+// Statements are written in the portfolio's query dialect with `?` for every outside value.
+#include "db/Types.h"
+#include "runtime/Value.h"
+
+#include <memory>
+#include <vector>
+
+namespace zv::db {
+
+struct ConnectionImpl;
+class Recordset;
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Provider text ("Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=..."), connection string
+    // (a path, or "Provider=...;Data Source=<path>;..."), mode (3 read/write, 1 read), cursor location.
+    void SetProvider(const QString &provider) { provider_ = provider; }
+    QString Provider() const { return provider_; }
+    void SetConnectionString(const QString &text) { connectionString_ = text; }
+    QString ConnectionString() const { return connectionString_; }
+    void SetMode(int mode) { mode_ = mode; }
+    int Mode() const { return mode_; }
+    void SetCursorLocation(int location) { cursorLocation_ = location; }
+    int CursorLocation() const { return cursorLocation_; }
+
+    // 76 for a missing path, 75 for one that cannot be read or written, -2147467259 for a file that
+    // is not a portfolio (empty, truncated, another format, a Jet file); the file is never touched.
+    void Open(const QString &connectionString = QString());
+    void Close();
+    bool IsOpen() const;
+    int State() const { return IsOpen() ? adStateOpen : adStateClosed; }
+    QString Path() const;
+
+    // Runs one statement; returns the number of rows it changed.
+    long Execute(const QString &sql, const std::vector<Variant> &params = {});
+
+    // Nested transactions: the outermost is BEGIN IMMEDIATE, inner ones savepoints.
+    int BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    int TransactionLevel() const;
+
+    // Checks the open file ("ok", or the first problem found).
+    QString IntegrityCheck();
+
+    std::shared_ptr<ConnectionImpl> Impl() const { return impl_; }
+
+private:
+    std::shared_ptr<ConnectionImpl> impl_;
+    QString provider_ = QStringLiteral("Microsoft.Jet.OLEDB.4.0");
+    QString connectionString_;
+    int mode_ = 3;
+    int cursorLocation_ = 3;
+};
+
+// Scoped transaction: rolls back when it leaves scope uncommitted.
+class Transaction {
+public:
+    explicit Transaction(Connection &connection);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void Commit();
+    void Rollback();
+    bool Active() const { return active_; }
+
+private:
+    Connection &connection_;
+    bool active_ = false;
+};
+
+} // namespace zv::db

@@ -1,0 +1,64 @@
+// SQLite's conditions mapped onto the error numbers the portfolio code reacts to.
+#include "db/Internal.h"
+
+namespace zv::db {
+
+void RaiseDb(long number, const QString &description)
+{
+    throw zv::Error(number, description, QStringLiteral("zvdb"));
+}
+
+void RaiseSqlite(sqlite3 *db, int rc, Context context, const QString &what)
+{
+    const int primary = rc & 0xff;
+    QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    if (message.isEmpty())
+        message = QString::fromUtf8(sqlite3_errstr(rc));
+    if (!what.isEmpty())
+        message = what + QStringLiteral(": ") + message;
+
+    // Our own SQL functions report "#<number>#<text>".
+    const int hash = message.indexOf(QLatin1Char('#'));
+    if (primary == SQLITE_ERROR && hash >= 0) {
+        const int end = message.indexOf(QLatin1Char('#'), hash + 1);
+        bool ok = false;
+        const long n = end > hash ? message.mid(hash + 1, end - hash - 1).toLong(&ok) : 0;
+        if (ok)
+            RaiseDb(n, message.mid(end + 1));
+    }
+
+    const QString lower = message.toLower();
+    switch (primary) {
+    case SQLITE_CONSTRAINT:
+        RaiseDb(err::RuleRefused, message);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        RaiseDb(err::Unspecified, message);
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        RaiseDb(err::FileAccess, message);
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        RaiseDb(context == Context::Open ? err::FileAccess : err::FileVanished, message);
+    case SQLITE_FULL:
+        RaiseDb(err::FileAccess, message);
+    case SQLITE_ERROR:
+        if (lower.contains(QLatin1String("no such column")))
+            RaiseDb(context == Context::Query ? err::UnknownParameter : err::StatementRefused, message);
+        if (lower.contains(QLatin1String("duplicate column")))
+            RaiseDb(err::ColumnExists, message);
+        if (lower.contains(QLatin1String("index")) && lower.contains(QLatin1String("already exists")))
+            RaiseDb(err::IndexExists, message);
+        if (lower.contains(QLatin1String("table")) && lower.contains(QLatin1String("already exists")))
+            RaiseDb(err::TableExists, message);
+        if (lower.contains(QLatin1String("not null constraint")))
+            RaiseDb(err::RuleRefused, message);
+        RaiseDb(err::StatementRefused, message);
+    default:
+        RaiseDb(err::Other, message);
+    }
+}
+
+} // namespace zv::db

@@ -1,0 +1,141 @@
+#pragma once
+// Shared between the layer's own files only.
+#include "db/Catalog.h"
+#include "db/Types.h"
+#include "runtime/Error.h"
+#include "runtime/Value.h"
+
+#include <QHash>
+#include <QString>
+#include <sqlite3.h>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zv::db {
+
+// What the layer knows of one stored column.
+struct ColumnInfo {
+    QString name;
+    QString decl;        // declared type as stored
+    Kind kind = Kind::Other;
+    DataType type = adEmpty;
+    int size = 0;
+    bool notNull = false;
+    bool autoInc = false;
+    bool primaryKey = false;
+    bool allowZeroLength = true;
+    bool fixed = false;  // CHAR(n)
+    QString defaultSql;  // as stored, "" for none
+};
+
+struct IndexInfo {
+    QString name;        // without the "<table>__" prefix
+    QString sqlName;     // as stored
+    std::vector<IndexColumn> columns;
+    bool unique = false;
+    bool primary = false;
+};
+
+struct TableInfo {
+    QString name;
+    std::vector<ColumnInfo> columns;
+    std::vector<IndexInfo> indexes;
+    int Find(QStringView column) const;          // -1 when missing
+    const IndexInfo *FindIndex(QStringView name) const;
+};
+
+// Error contexts: statements name unknown columns as parameters, definitions do not.
+enum class Context { Query, Definition, Open };
+
+[[noreturn]] void RaiseSqlite(sqlite3 *db, int rc, Context context, const QString &what = QString());
+[[noreturn]] void RaiseDb(long number, const QString &description);
+
+// Tokens of the query dialect (and of SQLite's own schema text, where "x" is a name).
+struct Token {
+    enum Type { Word, Ident, String, Number, DateLit, Param, Op, End };
+    Type type = End;
+    QString text;   // Ident/String/DateLit: the contents without quotes
+    int pos = 0;
+    bool Is(const char *word) const { return type == Word && text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
+    bool IsOp(const char *op) const { return type == Op && text == QLatin1String(op); }
+};
+std::vector<Token> Tokenize(QStringView text, bool sqliteQuotes);
+
+struct Plan;
+
+struct ConnectionImpl {
+    sqlite3 *db = nullptr;
+    QString path;
+    bool readOnly = false;
+    int txLevel = 0;
+    int savepointSeq = 0;
+    QHash<QString, sqlite3_stmt *> stmtCache;
+    QHash<QString, TableInfo> tables;   // lower-case name
+    QHash<QString, std::shared_ptr<Plan>> plans;
+    int schemaVersion = -1;
+
+    ~ConnectionImpl();
+    void Close();
+    void Check() const;                 // 3709 when closed
+    // Prepared statement from the cache (reset, bindings cleared).
+    sqlite3_stmt *Cached(const QString &sql, Context context);
+    void FinalizeCache();
+    // Runs a statement that returns no rows; rows changed.
+    long Run(const QString &sql, const std::vector<Variant> &params, Context context);
+    void RunPlain(const QString &sql, Context context);
+    // The catalogue, refreshed when the schema changed.
+    const TableInfo *Table(QStringView name);
+    void SchemaChanged();
+    QString TableFileName(QStringView name);   // as stored, or empty
+};
+
+// Binding and reading values across the boundary.
+void BindValue(sqlite3_stmt *st, int index, const Variant &value);
+// A value as written into a column of this kind: the one date form, -1/0, 4 decimals ...
+Variant NormaliseFor(Kind kind, const Variant &value, int size = 0);
+QString DateText(const Date &d);
+bool ParseDateText(const char *text, int len, double &serial);
+Kind KindOfDecl(const QString &decl, int *size = nullptr, bool *fixed = nullptr);
+DataType TypeOfKind(Kind kind, bool fixed);
+void RegisterFunctions(sqlite3 *db);
+
+QString QuoteIdent(QStringView name);
+QString QuoteText(QStringView text);
+
+// Parsed connection text.
+struct ConnectionText {
+    QString provider;
+    QString dataSource;
+    QString password;
+    int mode = 3;
+};
+ConnectionText ParseConnectionText(const QString &provider, const QString &connectionString, int mode);
+// Checks a file before SQLite sees it; raises 76/75/-2147467259.
+void CheckPortfolioFile(const QString &path, bool forWrite);
+sqlite3 *OpenFile(const QString &path, bool readOnly);
+
+// The dialect.
+struct Plan {
+    enum Type { Query, Statement, DropIndex, AddColumn, DropColumn, CopyRows };
+    Type type = Statement;
+    QString sql;
+    QString table;               // the one table of an editable query
+    bool rowid = false;          // the last result column is the row's id
+    QHash<QString, Kind> kinds;  // result column (lower case) -> kind, where SQLite cannot tell
+    QString name;                // index or column of a definition
+    Column column;               // ADD COLUMN
+    QString sourcePath, targetPath, sourceTable, targetTable;   // CopyRows
+};
+Plan Translate(const QString &jet, ConnectionImpl &conn);
+
+// Catalogue helpers used by the dialect.
+// `missing` is the number raised for a table or column that is not there.
+void AddColumnTo(ConnectionImpl &conn, const QString &table, const Column &column, long missing = err::ItemNotFound);
+void DropColumnFrom(ConnectionImpl &conn, const QString &table, const QString &column, long missing = err::ItemNotFound);
+void DropIndexFrom(ConnectionImpl &conn, const QString &table, const QString &index, long missing = err::ItemNotFound);
+std::shared_ptr<Plan> PlanOf(ConnectionImpl &conn, const QString &sql);
+QString ColumnSql(const Column &column, bool primaryKey = false);
+Variant DefaultValueOf(const ColumnInfo &column);   // Empty when the column has none
+
+} // namespace zv::db

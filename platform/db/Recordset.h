@@ -1,0 +1,100 @@
+#pragma once
+// A client-side snapshot of a query or a table. Fields are found by name without regard to case,
+// or by "table.column" where a join repeats a name. A single-table recordset can add, edit and
+// delete rows; a table opened directly with an Index can Seek.
+#include "db/Connection.h"
+#include "db/Types.h"
+#include "runtime/Value.h"
+
+#include <memory>
+#include <vector>
+
+namespace zv::db {
+
+struct RecordsetImpl;
+class Recordset;
+
+class Field {
+public:
+    Variant Value() const;
+    void SetValue(const Variant &value);
+    Field &operator=(const Variant &value) { SetValue(value); return *this; }
+    QString Name() const;
+    DataType Type() const;
+    Kind FieldKind() const;
+    int DefinedSize() const;
+
+private:
+    friend class Recordset;
+    Field(RecordsetImpl *rs, int index) : rs_(rs), index_(index) {}
+    RecordsetImpl *rs_;
+    int index_;
+};
+
+class Recordset {
+public:
+    Recordset();
+    ~Recordset();
+    Recordset(Recordset &&) noexcept;
+    Recordset &operator=(Recordset &&) noexcept;
+
+    // Before a table-direct Open: the index by name (without regard to case) for order and Seek.
+    void SetIndex(const QString &index);
+    QString Index() const;
+
+    void Open(const QString &source, Connection &connection, int cursorType = adOpenForwardOnly,
+              int lockType = adLockReadOnly, int options = adCmdUnspecified,
+              const std::vector<Variant> &params = {});
+    void Open(const QString &source, Connection &connection, const std::vector<Variant> &params)
+    {
+        Open(source, connection, adOpenStatic, adLockOptimistic, adCmdText, params);
+    }
+    void Close();
+    bool IsOpen() const;
+    int State() const { return IsOpen() ? adStateOpen : adStateClosed; }
+
+    bool Eof() const;
+    bool Bof() const;
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    long RecordCount() const;
+    long AbsolutePosition() const;     // 1-based; -1 when at BOF/EOF
+
+    int FieldCount() const;
+    Field Fields(int index) const;     // 3265 outside the range
+    Field Fields(const QString &name) const;  // 3265 when no field has the name
+    Variant Value(const QString &name) const { return Fields(name).Value(); }
+    void SetValue(const QString &name, const Variant &value) { Fields(name).SetValue(value); }
+    Variant operator()(const QString &name) const { return Fields(name).Value(); }
+
+    // Changes (single-table recordsets). Moving off an edited row saves it, as the original does.
+    void AddNew();
+    void Update();
+    void CancelUpdate();
+    void Delete();
+    int EditModeValue() const;
+
+    // Seek on the Index: key values in index column order.
+    void Seek(const std::vector<Variant> &keys, int option = adSeekFirstEQ);
+    void Seek(const Variant &key, int option = adSeekFirstEQ) { Seek(std::vector<Variant>{key}, option); }
+
+    // "Field [ASC|DESC], ..."; "" for the natural order.
+    void SetSort(const QString &sort);
+    QString Sort() const;
+    // "Field op value [AND|OR ...]" with numbers, 'text' and #dates#; "" clears it.
+    void SetFilter(const QString &filter);
+    QString Filter() const;
+    // Moves to the first row from the current one (after `skip` rows) that meets the criteria;
+    // EOF (or BOF going backwards) when none does.
+    void Find(const QString &criteria, long skip = 0, int direction = adSearchForward);
+
+    // Bytes the snapshot holds for its rows (cells and text), for the memory benchmark.
+    size_t SnapshotBytes() const;
+
+private:
+    std::unique_ptr<RecordsetImpl> impl_;
+};
+
+} // namespace zv::db

@@ -1,0 +1,311 @@
+// Values at the layer's boundary: what a column of each kind stores and how it reads back.
+#include "db/Internal.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace zv::db {
+
+QString QuoteIdent(QStringView name)
+{
+    QString out;
+    out.reserve(name.size() + 2);
+    out += QLatin1Char('"');
+    for (QChar c : name) {
+        if (c == QLatin1Char('"'))
+            out += QLatin1Char('"');
+        out += c;
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+QString QuoteText(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('\'');
+    for (QChar c : text) {
+        if (c == QLatin1Char('\''))
+            out += QLatin1Char('\'');
+        out += c;
+    }
+    out += QLatin1Char('\'');
+    return out;
+}
+
+QString DateText(const Date &d)
+{
+    const int y = d.Year(), m = d.Month(), day = d.Day();
+    const int h = d.Hour(), mi = d.Minute(), s = d.Second();
+    char buf[40];
+    if (h == 0 && mi == 0 && s == 0)
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, day);
+    else
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, day, h, mi, s);
+    return QString::fromLatin1(buf);
+}
+
+static bool digits(const char *p, int n, int &out)
+{
+    out = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+        out = out * 10 + (p[i] - '0');
+    }
+    return true;
+}
+
+bool ParseDateText(const char *t, int len, double &serial)
+{
+    int y, m, d, h = 0, mi = 0, s = 0;
+    if (len != 10 && len != 19)
+        return false;
+    if (!digits(t, 4, y) || t[4] != '-' || !digits(t + 5, 2, m) || t[7] != '-' || !digits(t + 8, 2, d))
+        return false;
+    if (len == 19 && (t[10] != ' ' || !digits(t + 11, 2, h) || t[13] != ':' || !digits(t + 14, 2, mi)
+                      || t[16] != ':' || !digits(t + 17, 2, s)))
+        return false;
+    if (m < 1 || m > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59)
+        return false;
+    serial = Date::FromYMDHMS(y, m, d, h, mi, s).Serial();
+    return true;
+}
+
+Kind KindOfDecl(const QString &declIn, int *size, bool *fixed)
+{
+    const QString decl = declIn.trimmed().toUpper();
+    if (size)
+        *size = 0;
+    if (fixed)
+        *fixed = false;
+    auto sizeOf = [&](void) {
+        const int open = decl.indexOf(QLatin1Char('('));
+        const int close = decl.indexOf(QLatin1Char(')'));
+        if (size && open > 0 && close > open)
+            *size = decl.mid(open + 1, close - open - 1).trimmed().toInt();
+    };
+    if (decl == QLatin1String("INT") || decl == QLatin1String("INTEGER"))
+        return Kind::Long;
+    if (decl.startsWith(QLatin1String("VARCHAR"))) {
+        sizeOf();
+        return Kind::Text;
+    }
+    if (decl.startsWith(QLatin1String("CHAR"))) {
+        sizeOf();
+        if (fixed)
+            *fixed = true;
+        return Kind::Text;
+    }
+    if (decl == QLatin1String("TEXT"))
+        return Kind::Memo;
+    if (decl == QLatin1String("CURRENCY"))
+        return Kind::Currency;
+    if (decl == QLatin1String("DOUBLE"))
+        return Kind::Double;
+    if (decl == QLatin1String("DATETEXT"))
+        return Kind::Date;
+    if (decl == QLatin1String("BOOLEAN"))
+        return Kind::YesNo;
+    return Kind::Other;
+}
+
+DataType TypeOfKind(Kind kind, bool fixed)
+{
+    switch (kind) {
+    case Kind::Long: return adInteger;
+    case Kind::Text: return fixed ? adWChar : adVarWChar;
+    case Kind::Memo: return adLongVarWChar;
+    case Kind::Currency: return adCurrency;
+    case Kind::Double: return adDouble;
+    case Kind::Date: return adDate;
+    case Kind::YesNo: return adBoolean;
+    case Kind::Other: break;
+    }
+    return adEmpty;
+}
+
+Variant NormaliseFor(Kind kind, const Variant &value, int)
+{
+    if (value.IsNull() || value.IsEmpty())
+        return kind == Kind::YesNo ? Variant(false) : Variant::Null();
+    switch (kind) {
+    case Kind::Long: return Variant(static_cast<int>(CLng(value)));
+    case Kind::Text:
+    case Kind::Memo: return value.Type() == VarType::String ? value : Variant(CStr(value));
+    case Kind::Currency: return Variant(CCur(value));
+    case Kind::Double: return Variant(CDbl(value));
+    case Kind::Date: return Variant(CDate(value));
+    case Kind::YesNo: return Variant(CBool(value));
+    case Kind::Other: break;
+    }
+    return value;
+}
+
+void BindValue(sqlite3_stmt *st, int i, const Variant &v)
+{
+    switch (v.Type()) {
+    case VarType::Empty:
+    case VarType::Null: sqlite3_bind_null(st, i); break;
+    case VarType::Boolean: sqlite3_bind_int(st, i, v.AsBool() ? -1 : 0); break;
+    case VarType::Integer:
+    case VarType::Long: sqlite3_bind_int64(st, i, v.AsLong()); break;
+    case VarType::Double: sqlite3_bind_double(st, i, v.AsDouble()); break;
+    case VarType::Currency: {
+        const std::int64_t scaled = v.AsCurrency().Scaled();
+        if (scaled % 10000 == 0)
+            sqlite3_bind_int64(st, i, scaled / 10000);
+        else
+            sqlite3_bind_double(st, i, static_cast<double>(scaled) / 10000.0);
+        break;
+    }
+    case VarType::Date: {
+        const QByteArray t = DateText(v.AsDate()).toLatin1();
+        sqlite3_bind_text(st, i, t.constData(), t.size(), SQLITE_TRANSIENT);
+        break;
+    }
+    case VarType::String: {
+        const QByteArray t = v.AsString().toUtf8();
+        sqlite3_bind_text(st, i, t.constData(), t.size(), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+// ---- SQL functions ---------------------------------------------------------------------------
+
+namespace {
+
+Variant FromSqlValue(sqlite3_value *v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 i = sqlite3_value_int64(v);
+        if (i >= INT32_MIN && i <= INT32_MAX)
+            return Variant(static_cast<int>(i));
+        return Variant(static_cast<double>(i));
+    }
+    case SQLITE_FLOAT: return Variant(sqlite3_value_double(v));
+    case SQLITE_TEXT:
+        return Variant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                                         sqlite3_value_bytes(v)));
+    default: return Variant::Null();
+    }
+}
+
+void ResultError(sqlite3_context *ctx, const zv::Error &e)
+{
+    const QByteArray m = (QStringLiteral("#%1#").arg(e.Number()) + e.Description()).toUtf8();
+    sqlite3_result_error(ctx, m.constData(), m.size());
+}
+
+void ResultVariant(sqlite3_context *ctx, const Variant &v)
+{
+    switch (v.Type()) {
+    case VarType::Empty:
+    case VarType::Null: sqlite3_result_null(ctx); break;
+    case VarType::Boolean: sqlite3_result_int(ctx, v.AsBool() ? -1 : 0); break;
+    case VarType::Integer:
+    case VarType::Long: sqlite3_result_int64(ctx, v.AsLong()); break;
+    case VarType::Double: sqlite3_result_double(ctx, v.AsDouble()); break;
+    case VarType::Currency: {
+        const std::int64_t s = v.AsCurrency().Scaled();
+        if (s % 10000 == 0)
+            sqlite3_result_int64(ctx, s / 10000);
+        else
+            sqlite3_result_double(ctx, static_cast<double>(s) / 10000.0);
+        break;
+    }
+    case VarType::Date: {
+        const QByteArray t = DateText(v.AsDate()).toLatin1();
+        sqlite3_result_text(ctx, t.constData(), t.size(), SQLITE_TRANSIENT);
+        break;
+    }
+    case VarType::String: {
+        const QByteArray t = v.AsString().toUtf8();
+        sqlite3_result_text(ctx, t.constData(), t.size(), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+template <Kind K>
+void Normaliser(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    try {
+        sqlite3_value *a = argv[0];
+        if constexpr (K == Kind::Date) {
+            if (sqlite3_value_type(a) == SQLITE_TEXT) {
+                double serial;
+                if (ParseDateText(reinterpret_cast<const char *>(sqlite3_value_text(a)), sqlite3_value_bytes(a),
+                                  serial)) {
+                    sqlite3_result_value(ctx, a);
+                    return;
+                }
+            }
+        }
+        if constexpr (K == Kind::Long) {
+            if (sqlite3_value_type(a) == SQLITE_INTEGER) {
+                const sqlite3_int64 i = sqlite3_value_int64(a);
+                if (i >= INT32_MIN && i <= INT32_MAX) {
+                    sqlite3_result_value(ctx, a);
+                    return;
+                }
+            }
+        }
+        ResultVariant(ctx, NormaliseFor(K, FromSqlValue(a)));
+    } catch (const zv::Error &e) {
+        ResultError(ctx, e);
+    }
+}
+
+// First/Last: the value of the row with the lowest/highest row id in the group.
+struct Pick {
+    bool has;
+    sqlite3_int64 rowid;
+    sqlite3_value *value;
+};
+
+template <bool Last>
+void PickStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *p = static_cast<Pick *>(sqlite3_aggregate_context(ctx, sizeof(Pick)));
+    if (!p)
+        return;
+    const sqlite3_int64 rowid = sqlite3_value_int64(argv[1]);
+    if (!p->has || (Last ? rowid > p->rowid : rowid < p->rowid)) {
+        if (p->value)
+            sqlite3_value_free(p->value);
+        p->value = sqlite3_value_dup(argv[0]);
+        p->rowid = rowid;
+        p->has = true;
+    }
+}
+
+void PickFinal(sqlite3_context *ctx)
+{
+    auto *p = static_cast<Pick *>(sqlite3_aggregate_context(ctx, 0));
+    if (!p || !p->value) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_value(ctx, p->value);
+    sqlite3_value_free(p->value);
+    p->value = nullptr;
+}
+
+} // namespace
+
+void RegisterFunctions(sqlite3 *db)
+{
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function(db, "zv_date", 1, flags, nullptr, Normaliser<Kind::Date>, nullptr, nullptr);
+    sqlite3_create_function(db, "zv_bool", 1, flags, nullptr, Normaliser<Kind::YesNo>, nullptr, nullptr);
+    sqlite3_create_function(db, "zv_cur", 1, flags, nullptr, Normaliser<Kind::Currency>, nullptr, nullptr);
+    sqlite3_create_function(db, "zv_long", 1, flags, nullptr, Normaliser<Kind::Long>, nullptr, nullptr);
+    sqlite3_create_function(db, "zv_first", 2, SQLITE_UTF8, nullptr, nullptr, PickStep<false>, PickFinal);
+    sqlite3_create_function(db, "zv_last", 2, SQLITE_UTF8, nullptr, nullptr, PickStep<true>, PickFinal);
+}
+
+} // namespace zv::db
