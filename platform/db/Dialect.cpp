@@ -135,7 +135,7 @@ std::vector<Token> Tokenize(QStringView s, bool sqliteQuotes)
 
 // Read as the original reads them: month first unless the year leads, the day first only where
 // the month cannot be a month.
-static QString DateLiteral(const QString &text)
+Date JetDate(const QString &text)
 {
     const QString t = text.trimmed();
     static const QRegularExpression re(QStringLiteral(
@@ -171,13 +171,15 @@ static QString DateLiteral(const QString &text)
         const QDate qd(y, mo, d);
         if (!qd.isValid() || h > 23 || mi > 59 || s > 59)
             Refuse(QStringLiteral("the date #%1#").arg(text));
-        return DateText(Date::FromYMDHMS(y, mo, d, h, mi, s));
+        return Date::FromYMDHMS(y, mo, d, h, mi, s);
     }
     Date parsed;
     if (!TryParseDate(t, parsed))
         Refuse(QStringLiteral("the date #%1#").arg(text));
-    return DateText(parsed);
+    return parsed;
 }
+
+static QString DateLiteral(const QString &text) { return DateText(JetDate(text)); }
 
 // ---- translation ----------------------------------------------------------------------------
 

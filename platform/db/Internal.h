@@ -128,6 +128,8 @@ struct Plan {
     QString sourcePath, targetPath, sourceTable, targetTable;   // CopyRows
 };
 Plan Translate(const QString &jet, ConnectionImpl &conn);
+// A #date# literal read as the original reads it.
+Date JetDate(const QString &literal);
 
 // Catalogue helpers used by the dialect.
 // `missing` is the number raised for a table or column that is not there.

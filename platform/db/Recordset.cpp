@@ -111,6 +111,7 @@ struct RecordsetImpl {
     QString index, sort, filter;
     bool tableDirect = false;
     bool loaded = true;
+    bool narrowed = false;   // holds only the rows of the last equal-key Seek
     std::vector<IndexColumn> indexCols;
 
     int editMode = adEditNone;
@@ -550,13 +551,7 @@ std::unique_ptr<Criterion> RecordsetImpl::Parse(const QString &text)
         switch (val.type) {
         case Token::Number: c->value = Variant((negative ? -1 : 1) * val.text.toDouble()); break;
         case Token::String: c->value = Variant(val.text); break;
-        case Token::DateLit: {
-            Date d;
-            if (!TryParseDate(val.text, d))
-                return bad(QStringLiteral("#%1# is not a date").arg(val.text));
-            c->value = Variant(d);
-            break;
-        }
+        case Token::DateLit: c->value = Variant(JetDate(val.text)); break;
         case Token::Word:
             if (val.Is("Null"))
                 c->value = Variant::Null();
@@ -971,6 +966,7 @@ void Recordset::Seek(const std::vector<Variant> &keysIn, int option)
             }
         }
         r.loaded = true;
+        r.narrowed = true;
         r.LoadTable(QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND ")), bound);
         if (!r.view.empty())
             r.pos = option == adSeekFirstEQ ? 0 : long(r.view.size()) - 1;
@@ -978,8 +974,9 @@ void Recordset::Seek(const std::vector<Variant> &keysIn, int option)
             r.pos = 0;
         return;
     }
-    if (!r.loaded || r.criterion || !r.sortKeys.empty()) {
+    if (!r.loaded || r.narrowed || r.criterion || !r.sortKeys.empty()) {
         r.loaded = true;
+        r.narrowed = false;
         r.LoadTable(QString(), {});
     }
     auto cmp = [&](std::uint32_t row) {

@@ -1,0 +1,214 @@
+// Recordsets: reading, changing, Seek, Sort/Filter/Find, transactions.
+#include "Fixture.h"
+
+using namespace dbtest;
+using zv::Currency;
+using zv::Date;
+using zv::Variant;
+
+namespace {
+
+class Ledger : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        // log_ID 1..6: account 1, 2, 1, 2, 1, Null.
+        const Variant accounts[] = {Variant(1), Variant(2), Variant(1), Variant(2), Variant(1), Variant::Null()};
+        int day = 1;
+        for (const Variant &a : accounts)
+            conn.Execute("INSERT INTO tblLog (Account_ID, Credit, Log_date, Description) VALUES (?, ?, ?, ?)",
+                         {a, Variant(double(day * 10)), Variant(Date::FromYMD(2024, 1, day)), Variant(QStringLiteral("line %1").arg(day))}), ++day;
+    }
+};
+
+TEST_F(Ledger, WalksASnapshotAndFindsFieldsWithoutRegardToCase)
+{
+    Recordset rs;
+    rs.Open("SELECT tblLog.log_ID, tblLog.Credit FROM tblLog WHERE tblLog.Account_ID = ? ORDER BY tblLog.log_ID", conn, {Variant(1)});
+    EXPECT_EQ(rs.RecordCount(), 3);
+    EXPECT_FALSE(rs.Bof());
+    std::vector<int> ids;
+    for (; !rs.Eof(); rs.MoveNext())
+        ids.push_back(zv::CLng(rs("LOG_ID")));
+    EXPECT_EQ(ids, (std::vector<int>{1, 3, 5}));
+    EXPECT_EQ(ErrorOf([&] { rs.MoveNext(); }), 3021);
+    EXPECT_EQ(ErrorOf([&] { rs("Credit"); }), 3021);
+    rs.MoveLast();
+    EXPECT_EQ(zv::CLng(rs("tblLog.log_ID")), 5);
+    rs.MoveFirst();
+    EXPECT_EQ(zv::CLng(rs("log_id")), 1);
+    EXPECT_EQ(ErrorOf([&] { rs("NoSuchField"); }), 3265);
+
+    Recordset none;
+    none.Open("SELECT * FROM tblLog WHERE log_ID = ?", conn, {Variant(99)});
+    EXPECT_TRUE(none.Eof());
+    EXPECT_TRUE(none.Bof());
+    EXPECT_EQ(none.RecordCount(), 0);
+}
+
+TEST_F(Ledger, EditsAndDeletesThroughTheSnapshot)
+{
+    Recordset rs;
+    rs.Open("SELECT tblLog.log_ID, tblLog.Balance FROM tblLog ORDER BY tblLog.log_ID", conn, adOpenStatic, adLockOptimistic, adCmdText);
+    Currency running;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        running += Currency::FromLong(1);
+        rs.SetValue("Balance", Variant(running));
+        rs.Update();
+    }
+    rs.MoveFirst();
+    rs.Delete();
+    rs.MoveNext();
+    EXPECT_EQ(zv::CLng(rs("log_ID")), 2);
+    // Moving off an edited row saves it.
+    rs.SetValue("Balance", Variant(99));
+    rs.MoveNext();
+
+    Recordset back;
+    back.Open("SELECT log_ID, Balance FROM tblLog ORDER BY log_ID", conn);
+    EXPECT_EQ(back.RecordCount(), 5);
+    EXPECT_TRUE(back("Balance") == Variant(Currency::FromLong(99)));
+    back.MoveLast();
+    EXPECT_TRUE(back("Balance") == Variant(Currency::FromLong(6)));
+
+    Recordset readOnly;
+    readOnly.Open("SELECT * FROM tblLog", conn);
+    EXPECT_EQ(ErrorOf([&] { readOnly.SetValue("Balance", Variant(1)); }), 3001);
+    EXPECT_EQ(ErrorOf([&] { readOnly.AddNew(); }), 3001);
+}
+
+TEST_F(Ledger, SeekFindsByIndexNameWithoutRegardToCase)
+{
+    Recordset rs;
+    rs.SetIndex("primarykey");
+    rs.Open("tblLog", conn, adOpenStatic, adLockOptimistic, adCmdTableDirect);
+    rs.Seek(Variant(4));
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(rs("Description").AsString(), "line 4");
+    rs.SetValue("Description", Variant("changed"));
+    rs.Update();
+    rs.Seek(Variant(40));
+    EXPECT_TRUE(rs.Eof());
+    // Not found: a new row is added, as the single-row edits do.
+    rs.AddNew();
+    rs.SetValue("Description", Variant("new"));
+    rs.Update();
+    EXPECT_EQ(zv::CLng(rs("log_ID")), 7);
+
+    Recordset byAccount;
+    byAccount.SetIndex("Account_ID");
+    byAccount.Open("tblLog", conn, adOpenStatic, adLockOptimistic, adCmdTableDirect);
+    byAccount.Seek(Variant("2"), adSeekLastEQ);
+    EXPECT_EQ(zv::CLng(byAccount("log_ID")), 4);
+    byAccount.Seek(Variant::Null());
+    EXPECT_EQ(zv::CLng(byAccount("log_ID")), 6);
+    byAccount.Seek(Variant(1), adSeekAfter);
+    EXPECT_EQ(zv::CLng(byAccount("log_ID")), 2);
+    byAccount.Seek(Variant(2), adSeekAfter);
+    EXPECT_TRUE(byAccount.Eof());
+    byAccount.Seek(Variant(2), adSeekBefore);
+    EXPECT_EQ(zv::CLng(byAccount("log_ID")), 5);
+
+    EXPECT_EQ(ErrorOf([&] {
+                  Recordset bad;
+                  bad.SetIndex("NoSuchIndex");
+                  bad.Open("tblLog", conn, adOpenStatic, adLockOptimistic, adCmdTableDirect);
+              }),
+              3265);
+    Recordset changed;
+    changed.Open("SELECT Description FROM tblLog WHERE log_ID = 4", conn);
+    EXPECT_EQ(changed("Description").AsString(), "changed");
+}
+
+TEST_F(Ledger, TableOnADescendingIndexReadsHighestFirst)
+{
+    Recordset rs;
+    rs.SetIndex("Log_ID");
+    rs.Open("tblLog", conn, adOpenStatic, adLockReadOnly, adCmdTableDirect);
+    std::vector<int> ids;
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+        ids.push_back(zv::CLng(rs("log_ID")));
+    EXPECT_EQ(ids, (std::vector<int>{6, 5, 4, 3, 2, 1}));
+}
+
+TEST_F(Ledger, SortFilterAndFind)
+{
+    Recordset rs;
+    rs.Open("SELECT * FROM tblLog", conn);
+    rs.SetSort("Account_ID DESC, log_ID");
+    std::vector<int> ids;
+    for (; !rs.Eof(); rs.MoveNext())
+        ids.push_back(zv::CLng(rs("log_ID")));
+    EXPECT_EQ(ids, (std::vector<int>{2, 4, 1, 3, 5, 6}));
+
+    rs.SetFilter("Account_ID=1 AND Credit > 15");
+    EXPECT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(zv::CLng(rs("log_ID")), 3) << "the filter keeps the sort";
+    rs.SetFilter("Account_ID = 2 OR Log_date = #01/06/2024#");
+    EXPECT_EQ(rs.RecordCount(), 3);
+    rs.SetFilter("");
+    EXPECT_EQ(rs.RecordCount(), 6);
+
+    rs.SetSort("");
+    rs.MoveFirst();
+    rs.Find("Description = 'LINE 3'");
+    EXPECT_EQ(zv::CLng(rs("log_ID")), 3);
+    rs.Find("Account_ID = 1", 1);
+    EXPECT_EQ(zv::CLng(rs("log_ID")), 5);
+    rs.Find("Account_ID = 2", 0, adSearchBackward);
+    EXPECT_EQ(zv::CLng(rs("log_ID")), 4);
+    rs.Find("Account_ID = 9");
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_EQ(ErrorOf([&] { rs.SetFilter("Nope = 1"); }), 3265);
+}
+
+TEST_F(Ledger, JoinsNameRepeatedFieldsByTable)
+{
+    conn.Execute("INSERT INTO tblBank (Trade_ID, GST_Payment, Trans_ID) VALUES (1, 0, 'T1')");
+    Recordset rs;
+    rs.Open("SELECT tblLog.*, tblBank.* FROM tblLog INNER JOIN tblBank ON tblLog.Account_ID = tblBank.Trade_ID ORDER BY tblLog.log_ID", conn);
+    EXPECT_EQ(rs.RecordCount(), 3);
+    EXPECT_EQ(rs("tblBank.Trans_ID").AsString(), "T1");
+    EXPECT_EQ(zv::CLng(rs("tblLog.log_ID")), 1);
+    EXPECT_EQ(zv::CLng(rs("Bank_ID")), 1);
+    EXPECT_EQ(ErrorOf([&] { rs.SetValue("Trans_ID", Variant("x")); }), 3001) << "a join is read-only";
+}
+
+TEST_F(DbTest, NestedTransactionsAndTheGuard)
+{
+    conn.BeginTrans();
+    conn.Execute("INSERT INTO tblLog (Account_ID) VALUES (1)");
+    EXPECT_EQ(conn.BeginTrans(), 2);
+    conn.Execute("INSERT INTO tblLog (Account_ID) VALUES (2)");
+    conn.RollbackTrans();   // the inner rollback keeps the outer work
+    EXPECT_EQ(conn.TransactionLevel(), 1);
+    conn.CommitTrans();
+    EXPECT_EQ(Count("tblLog"), 1);
+
+    {
+        Transaction guard(conn);
+        conn.Execute("INSERT INTO tblLog (Account_ID) VALUES (3)");
+        {
+            Transaction inner(conn);
+            conn.Execute("INSERT INTO tblLog (Account_ID) VALUES (4)");
+            inner.Commit();
+        }
+        EXPECT_EQ(Count("tblLog"), 3);
+    }   // not committed: rolled back
+    EXPECT_EQ(Count("tblLog"), 1);
+    EXPECT_EQ(conn.TransactionLevel(), 0);
+
+    try {
+        Transaction guard(conn);
+        conn.Execute("INSERT INTO tblLog (Account_ID) VALUES (5)");
+        conn.Execute("INSERT INTO tblBank (Trade_ID) VALUES (1)");   // GST_Payment is required
+        guard.Commit();
+    } catch (const zv::Error &e) {
+        EXPECT_EQ(e.Number(), -2147217887);
+    }
+    EXPECT_EQ(Count("tblLog"), 1);
+    EXPECT_EQ(ErrorOf([&] { conn.CommitTrans(); }), 3001);
+}
+
+} // namespace
