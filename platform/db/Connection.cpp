@@ -122,6 +122,9 @@ sqlite3 *OpenFile(const QString &path, bool readOnly)
                 QStringLiteral("%1: %2").arg(path, msg));
     }
     sqlite3_extended_result_codes(db, 1);
+    // A misspelt "name" must stay an unknown name, never turn into a text.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db, 2000);
     RegisterFunctions(db);
     // Reading the schema tells a damaged or foreign file from a portfolio without writing to it.

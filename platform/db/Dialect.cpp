@@ -223,7 +223,7 @@ struct Translator {
     {
         const TableInfo *t = conn.Table(name);
         if (!t)
-            RaiseDb(err::StatementRefused, QStringLiteral("The table '%1' does not exist.").arg(name));
+            RaiseMissingTable(conn.db, name);
         return *t;
     }
 
@@ -307,6 +307,15 @@ struct Translator {
             switch (t.type) {
             case Token::Word: {
                 CheckWord(t);
+                if (IsKeyword(t) || t.Is("True") || t.Is("False")) {
+                    if (t.Is("True"))
+                        pieces.push_back({QStringLiteral("-1"), true});
+                    else if (t.Is("False"))
+                        pieces.push_back({QStringLiteral("0"), true});
+                    else
+                        pieces.push_back({t.text.toUpper(), t.Is("NULL")});
+                    break;
+                }
                 if (i + 1 < to && toks[i + 1].IsOp("(")) {
                     const size_t close = Close(i + 1);
                     const QString arg = Expr(i + 2, close);
@@ -322,18 +331,6 @@ struct Translator {
                     aggregate = true;
                     pieces.push_back({fn, true});
                     i = close;
-                    break;
-                }
-                if (t.Is("True")) {
-                    pieces.push_back({QStringLiteral("-1"), true});
-                    break;
-                }
-                if (t.Is("False")) {
-                    pieces.push_back({QStringLiteral("0"), true});
-                    break;
-                }
-                if (IsKeyword(t)) {
-                    pieces.push_back({t.text.toUpper(), t.Is("NULL")});
                     break;
                 }
                 [[fallthrough]];
@@ -498,7 +495,7 @@ struct Translator {
             Refuse(QStringLiteral("a SELECT without FROM"));
         auto clause = [&](size_t from) {
             return FindTop(from, end, [](const Token &t) {
-                return t.Is("WHERE") || t.Is("GROUP") || t.Is("ORDER") || t.Is("HAVING") || t.Is("UNION");
+                return t.Is("WHERE") || t.Is("GROUP") || t.Is("ORDER") || t.Is("HAVING") || t.Is("UNION") || t.IsOp(";");
             });
         };
         const size_t fromEnd = clause(fromAt + 1);
@@ -555,7 +552,7 @@ struct Translator {
             if (t.Is("HAVING") || t.Is("UNION"))
                 Refuse(t.text.toUpper());
             const size_t next = FindTop(i + 1, end, [](const Token &x) {
-                return x.Is("WHERE") || x.Is("GROUP") || x.Is("ORDER") || x.Is("HAVING") || x.Is("UNION");
+                return x.Is("WHERE") || x.Is("GROUP") || x.Is("ORDER") || x.Is("HAVING") || x.Is("UNION") || x.IsOp(";");
             });
             if (t.Is("WHERE")) {
                 rest += QStringLiteral(" WHERE ") + Expr(i + 1, next);
@@ -881,7 +878,7 @@ static QStringList ColumnsIn(ConnectionImpl &c, const QString &schema, const QSt
         stored = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
     if (stored.isEmpty())
-        RaiseDb(err::StatementRefused, QStringLiteral("The table '%1' does not exist.").arg(table));
+        RaiseMissingTable(c.db, table);
     const QByteArray p = QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, QuoteIdent(stored)).toUtf8();
     sqlite3_prepare_v2(c.db, p.constData(), -1, &st, nullptr);
     while (st && sqlite3_step(st) == SQLITE_ROW)

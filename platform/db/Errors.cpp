@@ -1,11 +1,35 @@
 // SQLite's conditions mapped onto the error numbers the portfolio code reacts to.
 #include "db/Internal.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 namespace zv::db {
 
 void RaiseDb(long number, const QString &description)
 {
     throw zv::Error(number, description, QStringLiteral("zvdb"));
+}
+
+// A statement that fails because the open file was removed, cut short or made unreadable.
+bool FileGone(sqlite3 *db)
+{
+    const char *name = sqlite3_db_filename(db, "main");
+    if (!name || !*name)
+        return false;
+    try {
+        CheckPortfolioFile(QFile::decodeName(name), false);
+    } catch (const zv::Error &) {
+        return true;
+    }
+    return false;
+}
+
+void RaiseMissingTable(sqlite3 *db, const QString &name)
+{
+    if (db && FileGone(db))
+        RaiseDb(err::FileVanished, QStringLiteral("The portfolio file is no longer readable."));
+    RaiseDb(err::StatementRefused, QStringLiteral("The table '%1' does not exist.").arg(name));
 }
 
 void RaiseSqlite(sqlite3 *db, int rc, Context context, const QString &what)
@@ -27,6 +51,8 @@ void RaiseSqlite(sqlite3 *db, int rc, Context context, const QString &what)
             RaiseDb(n, message.mid(end + 1));
     }
 
+    if (db && context != Context::Open && primary != SQLITE_CONSTRAINT && FileGone(db))
+        RaiseDb(err::FileVanished, QStringLiteral("The portfolio file is no longer readable: ") + message);
     const QString lower = message.toLower();
     switch (primary) {
     case SQLITE_CONSTRAINT:

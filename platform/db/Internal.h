@@ -50,6 +50,9 @@ enum class Context { Query, Definition, Open };
 
 [[noreturn]] void RaiseSqlite(sqlite3 *db, int rc, Context context, const QString &what = QString());
 [[noreturn]] void RaiseDb(long number, const QString &description);
+// -2147217900, or -2147217793 when the open file itself is gone or cut short.
+[[noreturn]] void RaiseMissingTable(sqlite3 *db, const QString &name);
+bool FileGone(sqlite3 *db);
 
 // Tokens of the query dialect (and of SQLite's own schema text, where "x" is a name).
 struct Token {

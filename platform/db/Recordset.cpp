@@ -678,7 +678,7 @@ void Recordset::Open(const QString &source, Connection &connection, int, int loc
         const QString name = toks.size() >= 2 && (toks[0].type == Token::Ident || toks[0].type == Token::Word) ? toks[0].text : src;
         const TableInfo *info = r.conn->Table(name);
         if (!info)
-            RaiseDb(err::StatementRefused, QStringLiteral("The table '%1' does not exist.").arg(name));
+            RaiseMissingTable(r.conn->db, name);
         r.tableDirect = true;
         r.table = info->name;
         for (size_t i = 0; i < info->columns.size(); ++i) {

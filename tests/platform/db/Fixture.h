@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "TempDir.h"
+#include <QFileInfo>
 #include "runtime/Error.h"
 
 #include <gtest/gtest.h>
