@@ -484,7 +484,7 @@ void Catalog::AppendIndex(const QString &table, const Index &index)
     Index ix = index;
     ix.PrimaryKey = primary;
     if (primary && ix.Columns.size() == 1) {
-        const ColumnInfo &col = t.columns[t.Find(ix.Columns[0].Name)];
+        const ColumnInfo col = t.columns[t.Find(ix.Columns[0].Name)];
         if (!col.autoInc && !col.primaryKey) {
             // A writer-given key must refuse Null: the table is rebuilt with the key declared.
             const TableInfo old = t;

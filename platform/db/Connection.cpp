@@ -288,7 +288,7 @@ static QHash<QString, std::vector<Token>> ColumnDefinitions(const QString &creat
     return out;
 }
 
-const TableInfo *ConnectionImpl::Table(QStringView name)
+void ConnectionImpl::CheckSchema()
 {
     Check();
     sqlite3_stmt *sv = Cached(QStringLiteral("PRAGMA schema_version"), Context::Definition);
@@ -301,10 +301,15 @@ const TableInfo *ConnectionImpl::Table(QStringView name)
         plans.clear();
         schemaVersion = version;
     }
+}
+
+const TableInfo *ConnectionImpl::Table(QStringView name)
+{
+    CheckSchema();
     const QString key = name.toString().toLower();
     auto it = tables.find(key);
     if (it != tables.end())
-        return &*it;
+        return it->get();
 
     sqlite3_stmt *st = Cached(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"),
                               Context::Definition);
@@ -392,7 +397,7 @@ const TableInfo *ConnectionImpl::Table(QStringView name)
         }
         sqlite3_finalize(ix);
     }
-    return &*tables.insert(key, info);
+    return tables.insert(key, std::make_shared<TableInfo>(std::move(info)))->get();
 }
 
 // ---- Connection -----------------------------------------------------------------------------

@@ -853,7 +853,7 @@ Plan Translate(const QString &jet, ConnectionImpl &conn)
 
 static std::shared_ptr<Plan> PlanFor(ConnectionImpl &c, const QString &sql)
 {
-    c.Table(QStringLiteral("sqlite_master"));   // refreshes the cache when the schema changed
+    c.CheckSchema();
     auto it = c.plans.find(sql);
     if (it != c.plans.end())
         return *it;

@@ -74,7 +74,7 @@ struct ConnectionImpl {
     int txLevel = 0;
     int savepointSeq = 0;
     QHash<QString, sqlite3_stmt *> stmtCache;
-    QHash<QString, TableInfo> tables;   // lower-case name
+    QHash<QString, std::shared_ptr<TableInfo>> tables;   // lower-case name; entries never move
     QHash<QString, std::shared_ptr<Plan>> plans;
     int schemaVersion = -1;
 
@@ -89,6 +89,7 @@ struct ConnectionImpl {
     void RunPlain(const QString &sql, Context context);
     // The catalogue, refreshed when the schema changed.
     const TableInfo *Table(QStringView name);
+    void CheckSchema();                 // drops what the layer knows when the schema changed
     void SchemaChanged();
     QString TableFileName(QStringView name);   // as stored, or empty
 };
@@ -98,6 +99,7 @@ void BindValue(sqlite3_stmt *st, int index, const Variant &value);
 // A value as written into a column of this kind: the one date form, -1/0, 4 decimals ...
 Variant NormaliseFor(Kind kind, const Variant &value, int size = 0);
 QString DateText(const Date &d);
+Currency CurrencyOfStored(double value);
 bool ParseDateText(const char *text, int len, double &serial);
 Kind KindOfDecl(const QString &decl, int *size = nullptr, bool *fixed = nullptr);
 DataType TypeOfKind(Kind kind, bool fixed);

@@ -29,7 +29,12 @@ size_t CiHash(QStringView s)
 {
     size_t h = 1469598103934665603ull;
     for (QChar c : s) {
-        h ^= c.toCaseFolded().unicode();
+        char16_t u = c.unicode();
+        if (u < 128)
+            u = (u >= 'A' && u <= 'Z') ? u + 32 : u;
+        else
+            u = c.toCaseFolded().unicode();
+        h ^= u;
         h *= 1099511628211ull;
     }
     return h;
@@ -87,6 +92,34 @@ struct Criterion {
     std::unique_ptr<Criterion> left, right;
 };
 
+// Grows in fixed blocks: a large snapshot is never copied to grow, and never needs one huge block.
+template <typename T>
+class Blocks {
+public:
+    static constexpr size_t kShift = 14, kSize = size_t(1) << kShift, kMask = kSize - 1;
+    T &operator[](size_t i) { return blocks_[i >> kShift][i & kMask]; }
+    const T &operator[](size_t i) const { return blocks_[i >> kShift][i & kMask]; }
+    size_t size() const { return size_; }
+    void resize(size_t n, T fill)
+    {
+        while (blocks_.size() * kSize < n)
+            blocks_.push_back(std::unique_ptr<T[]>(new T[kSize]));
+        for (size_t i = size_; i < n; ++i)
+            (*this)[i] = fill;
+        size_ = n;
+    }
+    void clear()
+    {
+        blocks_.clear();
+        size_ = 0;
+    }
+    size_t capacity() const { return blocks_.size() * kSize; }
+
+private:
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    size_t size_ = 0;
+};
+
 } // namespace
 
 struct RecordsetImpl {
@@ -97,8 +130,8 @@ struct RecordsetImpl {
     std::vector<FieldMeta> fields;
     int ncols = 0;
 
-    std::vector<std::uint8_t> tags;
-    std::vector<std::uint64_t> cells;
+    Blocks<std::uint8_t> tags;
+    Blocks<std::uint64_t> cells;
     std::string arena;
     std::vector<sqlite3_int64> rowids;
     std::vector<std::uint8_t> deleted;
@@ -116,6 +149,7 @@ struct RecordsetImpl {
 
     int editMode = adEditNone;
     std::vector<std::optional<Variant>> pending;
+    QHash<QByteArray, QString> insertSql, updateSql;   // by the set of assigned columns
 
     void Check() const
     {
@@ -221,7 +255,7 @@ struct RecordsetImpl {
                 bits = static_cast<std::uint64_t>(sqlite3_column_int64(st, col) * 10000);
             } else if (type == SQLITE_FLOAT) {
                 tag = TCurrency;
-                bits = static_cast<std::uint64_t>(Currency::FromDouble(sqlite3_column_double(st, col)).Scaled());
+                bits = static_cast<std::uint64_t>(CurrencyOfStored(sqlite3_column_double(st, col)).Scaled());
             } else {
                 putText();
             }
@@ -412,20 +446,69 @@ struct RecordsetImpl {
     }
 
     void Update();
+    std::vector<int> lookup;   // open addressing over the name hashes
+    void BuildLookup();
     int FieldIndex(QStringView name) const;
     std::unique_ptr<Criterion> Parse(const QString &text);
 };
 
+static bool SameName(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x < 128 && y < 128) {
+            if ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')
+                return false;
+            continue;
+        }
+        if (a[i].toCaseFolded() != b[i].toCaseFolded())
+            return false;
+    }
+    return true;
+}
+
+void RecordsetImpl::BuildLookup()
+{
+    size_t n = 16;
+    while (n < size_t(ncols) * 4)
+        n *= 2;
+    lookup.assign(n, -1);
+    // Plain names first, so a repeated name finds its first field; then "table.column".
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < ncols; ++i) {
+            const size_t h = pass == 0 ? fields[i].hash : fields[i].qhash;
+            size_t at = h & (n - 1);
+            while (lookup[at] >= 0)
+                at = (at + 1) & (n - 1);
+            lookup[at] = pass == 0 ? i : i + ncols;
+        }
+    }
+}
+
 int RecordsetImpl::FieldIndex(QStringView name) const
 {
+    if (lookup.empty())
+        return -1;
     const size_t h = CiHash(name);
-    for (int i = 0; i < ncols; ++i)
-        if (fields[i].hash == h && QStringView(fields[i].name).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    for (int i = 0; i < ncols; ++i)
-        if (fields[i].qhash == h && QStringView(fields[i].qualified).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    const size_t mask = lookup.size() - 1;
+    int plain = -1, qualifiedMatch = -1;
+    for (size_t at = h & mask; lookup[at] >= 0; at = (at + 1) & mask) {
+        const int v = lookup[at];
+        const bool qualified = v >= ncols;
+        const int i = qualified ? v - ncols : v;
+        const FieldMeta &f = fields[i];
+        if ((qualified ? f.qhash : f.hash) != h || !SameName(qualified ? f.qualified : f.name, name))
+            continue;
+        // The first field of a name wins, a plain name before a qualified one.
+        int &best = qualified ? qualifiedMatch : plain;
+        if (best < 0 || i < best)
+            best = i;
+    }
+    return plain >= 0 ? plain : qualifiedMatch;
 }
 
 void RecordsetImpl::Update()
@@ -433,25 +516,33 @@ void RecordsetImpl::Update()
     Check();
     if (editMode == adEditNone)
         return;
-    QStringList names;
     std::vector<Variant> values;
     std::vector<int> cols;
+    QByteArray mask(ncols, '0');
     for (int c = 0; c < ncols; ++c) {
         if (!pending[c])
             continue;
-        names << QuoteIdent(fields[c].name);
+        mask[c] = '1';
         values.push_back(*pending[c]);
         cols.push_back(c);
     }
+    auto names = [&]() {
+        QStringList out;
+        for (int c : cols)
+            out << QuoteIdent(fields[c].name);
+        return out;
+    };
     if (editMode == adEditAdd) {
-        QString sql;
-        if (names.isEmpty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuoteIdent(table));
-        } else {
-            QStringList marks;
-            for (int i = 0; i < names.size(); ++i)
-                marks << QStringLiteral("?");
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteIdent(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        QString &sql = insertSql[mask];
+        if (sql.isEmpty()) {
+            if (cols.empty()) {
+                sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuoteIdent(table));
+            } else {
+                QStringList marks;
+                for (size_t i = 0; i < cols.size(); ++i)
+                    marks << QStringLiteral("?");
+                sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteIdent(table), names().join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+            }
         }
         conn->Run(sql, values, Context::Query);
         const sqlite3_int64 rowid = sqlite3_last_insert_rowid(conn->db);
@@ -479,17 +570,18 @@ void RecordsetImpl::Update()
         view.push_back(std::uint32_t(r));
         pos = long(view.size()) - 1;
     } else {
-        if (!names.isEmpty()) {
-            QStringList sets;
-            for (const QString &n : std::as_const(names))
-                sets << n + QStringLiteral("=?");
-            values.push_back(Variant(static_cast<long long>(rowids[view[pos]])));
-            // Row ids above 32 bits do not occur in a portfolio; keep them exact anyway.
-            const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(QuoteIdent(table), sets.join(QLatin1Char(',')));
+        if (!cols.empty()) {
+            QString &sql = updateSql[mask];
+            if (sql.isEmpty()) {
+                QStringList sets;
+                for (const QString &n : names())
+                    sets << n + QStringLiteral("=?");
+                sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(QuoteIdent(table), sets.join(QLatin1Char(',')));
+            }
             sqlite3_stmt *st = conn->Cached(sql, Context::Query);
-            for (size_t i = 0; i + 1 < values.size(); ++i)
+            for (size_t i = 0; i < values.size(); ++i)
                 BindValue(st, int(i) + 1, values[i]);
-            sqlite3_bind_int64(st, int(values.size()), rowids[view[pos]]);
+            sqlite3_bind_int64(st, int(values.size()) + 1, rowids[view[pos]]);
             const int rc = sqlite3_step(st);
             sqlite3_reset(st);
             if (rc != SQLITE_DONE)
@@ -707,6 +799,8 @@ void Recordset::Open(const QString &source, Connection &connection, int, int loc
             connection.Execute(src, params);
             return;
         }
+        const TableInfo *info = plan->rowid ? r.conn->Table(plan->table) : nullptr;
+        const TableInfo tableInfo = info ? *info : TableInfo();
         sqlite3_stmt *st = r.conn->Cached(plan->sql, Context::Query);
         const int count = sqlite3_bind_parameter_count(st);
         if (int(params.size()) < count)
@@ -715,7 +809,6 @@ void Recordset::Open(const QString &source, Connection &connection, int, int loc
             RaiseDb(err::Other, QStringLiteral("The query takes %1 values, %2 were given.").arg(count).arg(params.size()));
         for (int i = 0; i < count; ++i)
             BindValue(st, i + 1, params[i]);
-        const TableInfo *info = plan->rowid ? r.conn->Table(plan->table) : nullptr;
         const int total = sqlite3_column_count(st) - (plan->rowid ? 1 : 0);
         for (int i = 0; i < total; ++i) {
             FieldMeta f;
@@ -730,16 +823,17 @@ void Recordset::Open(const QString &source, Connection &connection, int, int loc
                 f.kind = *k;
             f.type = f.kind == Kind::Other ? adEmpty : TypeOfKind(f.kind, false);
             if (info && dot > 0 && decl)
-                f.tableCol = info->Find(f.name);
+                f.tableCol = tableInfo.Find(f.name);
             r.fields.push_back(f);
         }
         r.ncols = total;
         if (info)
-            r.table = info->name;
+            r.table = tableInfo.name;
         for (FieldMeta &f : r.fields) {
             f.hash = CiHash(f.name);
             f.qhash = CiHash(f.qualified);
         }
+        r.BuildLookup();
         r.pending.assign(r.ncols, std::nullopt);
         r.open = true;
         try {
@@ -755,6 +849,7 @@ void Recordset::Open(const QString &source, Connection &connection, int, int loc
         f.hash = CiHash(f.name);
         f.qhash = CiHash(f.qualified);
     }
+    r.BuildLookup();
     r.pending.assign(r.ncols, std::nullopt);
     r.open = true;
     if (r.loaded)
@@ -876,12 +971,28 @@ Field Recordset::Fields(int index) const
     return Field(impl_.get(), index);
 }
 
-Field Recordset::Fields(const QString &name) const
+Field Recordset::Fields(const QString &name) const { return Fields(QStringView(name)); }
+
+Field Recordset::Fields(const char *name) const
+{
+    char16_t buf[128];
+    const size_t n = std::strlen(name);
+    if (n >= sizeof buf / sizeof buf[0])
+        return Fields(QString::fromUtf8(name));
+    for (size_t i = 0; i < n; ++i) {
+        if (static_cast<unsigned char>(name[i]) >= 128)
+            return Fields(QString::fromUtf8(name));
+        buf[i] = static_cast<char16_t>(name[i]);
+    }
+    return Fields(QStringView(buf, static_cast<qsizetype>(n)));
+}
+
+Field Recordset::Fields(QStringView name) const
 {
     impl_->Check();
     const int i = impl_->FieldIndex(name);
     if (i < 0)
-        RaiseDb(err::ItemNotFound, QStringLiteral("Item cannot be found in the collection corresponding to the requested name: %1.").arg(name));
+        RaiseDb(err::ItemNotFound, QStringLiteral("Item cannot be found in the collection corresponding to the requested name: %1.").arg(name.toString()));
     return Field(impl_.get(), i);
 }
 

@@ -65,9 +65,14 @@ public:
     int FieldCount() const;
     Field Fields(int index) const;     // 3265 outside the range
     Field Fields(const QString &name) const;  // 3265 when no field has the name
+    Field Fields(QStringView name) const;
+    Field Fields(const char *name) const;     // a literal name, looked up without copying it
     Variant Value(const QString &name) const { return Fields(name).Value(); }
+    Variant Value(const char *name) const { return Fields(name).Value(); }
     void SetValue(const QString &name, const Variant &value) { Fields(name).SetValue(value); }
+    void SetValue(const char *name, const Variant &value) { Fields(name).SetValue(value); }
     Variant operator()(const QString &name) const { return Fields(name).Value(); }
+    Variant operator()(const char *name) const { return Fields(name).Value(); }
 
     // Changes (single-table recordsets). Moving off an edited row saves it, as the original does.
     void AddNew();

@@ -34,10 +34,49 @@ QString QuoteText(QStringView text)
     return out;
 }
 
-QString DateText(const Date &d)
+// Days since 1899-12-30 of a civil date, and back (proleptic Gregorian).
+static long long DaysFromCivil(long long y, unsigned m, unsigned d)
 {
-    const int y = d.Year(), m = d.Month(), day = d.Day();
-    const int h = d.Hour(), mi = d.Minute(), s = d.Second();
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long long>(doe) - 719468 + 25569;   // 25569: 1970-01-01 as a serial
+}
+
+static void CivilFromDays(long long serial, int &y, int &m, int &d)
+{
+    long long z = serial - 25569 + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(static_cast<long long>(yoe) + era * 400 + (m <= 2));
+}
+
+QString DateText(const Date &date)
+{
+    int y, m, day, h, mi, s;
+    const double serial = date.Serial();
+    if (serial >= 0 && serial < 2958466) {
+        long long days = static_cast<long long>(serial);
+        long long secs = std::llround((serial - static_cast<double>(days)) * 86400.0);
+        if (secs >= 86400) {
+            ++days;
+            secs -= 86400;
+        }
+        CivilFromDays(days, y, m, day);
+        h = static_cast<int>(secs / 3600);
+        mi = static_cast<int>(secs / 60 % 60);
+        s = static_cast<int>(secs % 60);
+    } else {
+        y = date.Year(), m = date.Month(), day = date.Day();
+        h = date.Hour(), mi = date.Minute(), s = date.Second();
+    }
     char buf[40];
     if (h == 0 && mi == 0 && s == 0)
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, day);
@@ -69,7 +108,15 @@ bool ParseDateText(const char *t, int len, double &serial)
         return false;
     if (m < 1 || m > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59)
         return false;
-    serial = Date::FromYMDHMS(y, m, d, h, mi, s).Serial();
+    const long long days = DaysFromCivil(y, unsigned(m), unsigned(d));
+    int cy, cm, cd;
+    CivilFromDays(days, cy, cm, cd);
+    if (cd != d || cm != m)
+        return false;   // 31 April and the like
+    if (days >= 0 && y >= 100)
+        serial = static_cast<double>(days) + (h * 3600 + mi * 60 + s) / 86400.0;
+    else
+        serial = Date::FromYMDHMS(y, m, d, h, mi, s).Serial();
     return true;
 }
 
@@ -124,6 +171,19 @@ DataType TypeOfKind(Kind kind, bool fixed)
     case Kind::Other: break;
     }
     return adEmpty;
+}
+
+Currency CurrencyOfStored(double d)
+{
+    // Amounts written by the layer are 4-decimal values; those come back exactly without the
+    // decimal conversion. Anything else is rounded as the runtime rounds.
+    if (std::fabs(d) < 9.0e11) {
+        const double x = d * 10000.0;
+        const double r = std::nearbyint(x);
+        if (std::fabs(x - r) < 1e-6)
+            return Currency::FromScaled(static_cast<std::int64_t>(r));
+    }
+    return Currency::FromDouble(d);
 }
 
 Variant NormaliseFor(Kind kind, const Variant &value, int)
