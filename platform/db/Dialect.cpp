@@ -287,7 +287,9 @@ struct Translator {
     struct Piece {
         QString text;
         bool operand;
+        Kind kind = Kind::Other;   // of a bare column reference
     };
+    Kind lastGroupKind = Kind::Other;
 
     // The qualifier to take a row id from for First/Last.
     QString RowidOf(size_t from, size_t to)
@@ -336,12 +338,13 @@ struct Translator {
                 [[fallthrough]];
             }
             case Token::Ident: {
+                const size_t first = i;
                 QString name = QuoteIdent(t.text);
                 while (i + 2 < to + 1 && i + 1 < to && toks[i + 1].IsOp(".") && i + 2 < to && IsName(toks[i + 2])) {
                     name += QLatin1Char('.') + QuoteIdent(toks[i + 2].text);
                     i += 2;
                 }
-                pieces.push_back({name, true});
+                pieces.push_back({name, true, KindOfColumn(first, i + 1)});
                 break;
             }
             case Token::String: pieces.push_back({QuoteText(t.text), true}); break;
@@ -351,7 +354,8 @@ struct Translator {
             case Token::Op: {
                 if (t.IsOp("(")) {
                     const size_t close = Close(i);
-                    pieces.push_back({QLatin1Char('(') + Expr(i + 1, close) + QLatin1Char(')'), true});
+                    const QString inner = Expr(i + 1, close);
+                    pieces.push_back({QLatin1Char('(') + inner + QLatin1Char(')'), true, lastGroupKind});
                     i = close;
                     break;
                 }
@@ -380,6 +384,32 @@ struct Translator {
                 --k;
             }
         }
+        // A value compared with a date or Yes/No column is read as the column reads it, so a
+        // bound "2024/1/5" or "True" compares as the date or flag it stands for.
+        auto wrap = [&](size_t k, Kind kind) {
+            if (pieces[k].text == QLatin1String("?") && (kind == Kind::Date || kind == Kind::YesNo))
+                pieces[k].text = QStringLiteral("%1(?)").arg(kind == Kind::Date ? QStringLiteral("zv_date") : QStringLiteral("zv_bool"));
+        };
+        static const char *const comparisons[] = {"=", "<>", "<", ">", "<=", ">="};
+        auto isComparison = [&](const Piece &p) {
+            if (p.operand)
+                return false;
+            for (const char *c : comparisons)
+                if (p.text == QLatin1String(c))
+                    return true;
+            return false;
+        };
+        for (size_t k = 0; k + 2 < pieces.size(); ++k) {
+            if (isComparison(pieces[k + 1])) {
+                wrap(k + 2, pieces[k].kind);
+                wrap(k, pieces[k + 2].kind);
+            }
+            if (k + 4 < pieces.size() && pieces[k + 1].text == QLatin1String("BETWEEN") && pieces[k + 3].text == QLatin1String("AND")) {
+                wrap(k + 2, pieces[k].kind);
+                wrap(k + 4, pieces[k].kind);
+            }
+        }
+        lastGroupKind = pieces.size() == 1 ? pieces[0].kind : Kind::Other;
         QString out;
         for (const Piece &p : pieces) {
             if (!out.isEmpty())

@@ -403,8 +403,22 @@ struct RecordsetImpl {
     // ---- navigation ----
     bool Live(long p) const { return p >= 0 && p < long(view.size()) && !deleted[view[p]]; }
 
+    // A table read on an index with nothing but Seek so far is loaded whole on first use; after an
+    // equal-key Seek the whole table comes back in index order with the sought row current.
     void EnsureLoaded()
     {
+        if (narrowed) {
+            const sqlite3_int64 current = Live(pos) ? rowids[view[pos]] : -1;
+            narrowed = false;
+            loaded = true;
+            LoadTable(QString(), {});
+            if (current >= 0) {
+                for (long i = 0; i < long(view.size()); ++i)
+                    if (rowids[view[i]] == current)
+                        pos = i;
+            }
+            return;
+        }
         if (loaded)
             return;
         loaded = true;
@@ -870,7 +884,8 @@ bool Recordset::Eof() const
     impl_->Check();
     if (impl_->editMode == adEditAdd)
         return false;
-    impl_->EnsureLoaded();
+    if (!impl_->narrowed)
+        impl_->EnsureLoaded();
     return impl_->view.empty() || impl_->pos >= long(impl_->view.size());
 }
 
@@ -879,7 +894,8 @@ bool Recordset::Bof() const
     impl_->Check();
     if (impl_->editMode == adEditAdd)
         return false;
-    impl_->EnsureLoaded();
+    if (!impl_->narrowed)
+        impl_->EnsureLoaded();
     return impl_->view.empty() || impl_->pos < 0;
 }
 
@@ -914,6 +930,8 @@ void Recordset::MoveNext()
     RecordsetImpl &r = *impl_;
     r.Check();
     r.Flush();
+    if (r.narrowed && !r.Live(r.pos))
+        RaiseDb(err::NoCurrentRow, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
     r.EnsureLoaded();
     if (r.view.empty() || r.pos >= long(r.view.size()))
         RaiseDb(err::NoCurrentRow, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
@@ -927,6 +945,8 @@ void Recordset::MovePrevious()
     RecordsetImpl &r = *impl_;
     r.Check();
     r.Flush();
+    if (r.narrowed && !r.Live(r.pos))
+        RaiseDb(err::NoCurrentRow, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
     r.EnsureLoaded();
     if (r.view.empty() || r.pos < 0)
         RaiseDb(err::NoCurrentRow, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
@@ -1088,6 +1108,10 @@ void Recordset::Seek(const std::vector<Variant> &keysIn, int option)
     if (!r.loaded || r.narrowed || r.criterion || !r.sortKeys.empty()) {
         r.loaded = true;
         r.narrowed = false;
+        r.criterion.reset();
+        r.sortKeys.clear();
+        r.filter.clear();
+        r.sort.clear();
         r.LoadTable(QString(), {});
     }
     auto cmp = [&](std::uint32_t row) {

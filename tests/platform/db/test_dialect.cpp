@@ -108,6 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SELECT tblBuy.Buy_ID From tblBuy WHERE (((tblBuy.BuyDate) Between ? And ?)) ORDER BY tblBuy.Buy_ID DESC;",
              {Variant(Date::FromYMD(2024, 1, 15)), Variant(Date::FromYMD(2024, 2, 9))}, nullptr, "4;3;2"},
         Case{"SELECT tblBuy.Buy_ID FROM tblBuy WHERE BuyDate = #2024-01-15#", {}, nullptr, "2"},
+        Case{"SELECT tblBuy.Buy_ID FROM tblBuy WHERE (((tblBuy.BuyDate) Between ? And ?) AND ((tblBuy.TradeOpen)=?))",
+             {Variant("2024/1/1"), Variant("2024/1/31"), Variant("True")}, nullptr, "1;3"},
+        Case{"SELECT tblBuy.Buy_ID FROM tblBuy WHERE ? = tblBuy.BuyDate", {Variant("2024/1/15")}, nullptr, "2"},
         Case{"SELECT tblAccount.Account_ID, tblAccount.Active From tblAccount WHERE (((tblAccount.Active)=-1));", {}, nullptr, "1|True"},
         Case{"SELECT tblAccount.Accountname & ' (' & tblAccount.Account_ID & ')' AS x FROM tblAccount", {}, nullptr, "Main (1); (2)"},
         Case{"SELECT First(tblBuy.Code_ID) AS f, Last(tblBuy.Code_ID) AS l, tblBuy.Account_ID FROM tblBuy GROUP BY tblBuy.Account_ID "

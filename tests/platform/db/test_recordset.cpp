@@ -212,3 +212,57 @@ TEST_F(DbTest, NestedTransactionsAndTheGuard)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DbTest, SeekOnATextIndexAndOnSeveralColumns)
+{
+    Catalog cat(conn);
+    Table rep("tblReports");
+    rep.Columns = {Key("Report_ID"), Col("Key", adVarWChar, 50), Col("Group_ID", adInteger), Col("level", adInteger),
+                   Col("Picname", adWChar, 60)};
+    cat.AppendTable(rep);
+    cat.AppendIndex("tblReports", Index("Key", "Key"));
+    Index both("GroupLevel", "Group_ID");
+    both.Columns.push_back(IndexColumn{"level", adSortDescending});
+    cat.AppendIndex("tblReports", both);
+    EXPECT_EQ(cat.GetTable("tblReports").FindColumn("Picname")->Type, adWChar);
+    EXPECT_EQ(cat.GetTable("tblReports").FindIndex("GroupLevel")->Columns.size(), 2u);
+    const struct { const char *key; int group, level; } rows[] = {{"22", 1, 1}, {"abc", 1, 2}, {"7", 2, 1}, {"ABC", 1, 3}};
+    for (const auto &r : rows)
+        conn.Execute("INSERT INTO tblReports ([Key], Group_ID, [level]) VALUES (?, ?, ?)", {Variant(r.key), Variant(r.group), Variant(r.level)});
+
+    Recordset rs;
+    rs.SetIndex("Key");
+    rs.Open("tblReports", conn, adOpenStatic, adLockOptimistic, adCmdTableDirect);
+    rs.Seek(Variant(22));   // a number sought on a text index compares as text
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(zv::CLng(rs("Report_ID")), 1);
+    rs.Seek(Variant("aBc"));
+    EXPECT_EQ(zv::CLng(rs("Report_ID")), 2) << "text keys match without regard to case, first in index order";
+    rs.Seek(Variant("abc"), adSeekLastEQ);
+    EXPECT_EQ(zv::CLng(rs("Report_ID")), 4);
+
+    Recordset multi;
+    multi.SetIndex("grouplevel");
+    multi.Open("tblReports", conn, adOpenStatic, adLockReadOnly, adCmdTableDirect);
+    multi.Seek(std::vector<Variant>{Variant(1), Variant(2)});
+    EXPECT_EQ(zv::CLng(multi("Report_ID")), 2);
+    multi.Seek(std::vector<Variant>{Variant(1), Variant(2)}, adSeekAfter);
+    EXPECT_EQ(zv::CLng(multi("Report_ID")), 1) << "level descends within the group";
+    multi.Seek(std::vector<Variant>{Variant(2), Variant(9)});
+    EXPECT_TRUE(multi.Eof());
+    EXPECT_EQ(ErrorOf([&] { multi.Seek(std::vector<Variant>{Variant(1), Variant(1), Variant(1)}); }), 3001);
+    std::vector<int> order;
+    for (multi.MoveFirst(); !multi.Eof(); multi.MoveNext())
+        order.push_back(zv::CLng(multi("Report_ID")));
+    EXPECT_EQ(order, (std::vector<int>{4, 2, 1, 3}));
+
+    // After a Seek the next row is the next in index order.
+    multi.Seek(std::vector<Variant>{Variant(1), Variant(2)});
+    multi.MoveNext();
+    EXPECT_EQ(zv::CLng(multi("Report_ID")), 1);
+    EXPECT_EQ(multi.RecordCount(), 4);
+}
+
+} // namespace
