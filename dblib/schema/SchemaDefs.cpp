@@ -601,4 +601,41 @@ const ColumnDef *KeyColumn(const QString &table, std::span<const ColumnDef> colu
     return nullptr;
 }
 
+zv::db::Column MakeColumn(const ColumnDef &def)
+{
+    using namespace zv::db;
+    static constexpr DataType kTypes[] = {adInteger, adVarWChar, adLongVarWChar, adCurrency, adDouble, adDate,
+                                          adBoolean};
+    Column c(QLatin1String(def.name), kTypes[static_cast<int>(def.kind)],
+             def.kind == Kind::Text ? def.size : def.kind == Kind::YesNo ? 2 : 0);
+    switch (def.rule) {
+    case Rule::AutoNumber: c.AutoIncrement = true; break;
+    case Rule::NullAllowed: c.Nullable = true; break;
+    case Rule::NullOrEmpty: c.Nullable = true; c.AllowZeroLength = true; break;
+    case Rule::NullDefault1: c.Nullable = true; c.Default = zv::Variant(std::int16_t(1)); break;
+    case Rule::WriterKey:
+    case Rule::Required:
+    case Rule::NeverNull: break;
+    }
+    return c;
+}
+
+zv::db::Table MakeTable(const QString &table, std::span<const ColumnDef> columns)
+{
+    zv::db::Table t(table);
+    for (const ColumnDef &def : columns)
+        if (SameName(def.table, table))
+            t.Columns.push_back(MakeColumn(def));
+    return t;
+}
+
+zv::db::Index MakeIndex(const IndexDef &def)
+{
+    zv::db::Index i(QLatin1String(def.name), QLatin1String(def.column), def.primary, def.unique,
+                    def.order == Order::Descending ? zv::db::adSortDescending : zv::db::adSortAscending);
+    i.Clustered = false;
+    i.Nulls = def.nulls == Nulls::Disallowed ? zv::db::adIndexNullsDisallow : zv::db::adIndexNullsAllow;
+    return i;
+}
+
 } // namespace schema

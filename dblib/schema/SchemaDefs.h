@@ -2,6 +2,8 @@
 // The portfolio file's tables, columns and indexes as data. The new-file step builds from it, the
 // upgrade steps and the reference rows reuse it, and a caller may hand in a changed copy (a test that
 // makes one table fail). Names are spelled exactly as created in the file, misspellings included.
+#include "db/Catalog.h"
+
 #include <QString>
 #include <span>
 #include <vector>
@@ -66,5 +68,11 @@ const ColumnDef *FindColumn(const QString &table, const QString &column,
 
 // The key column of a table: its AutoNumber or writer-given key; nullptr when it has none.
 const ColumnDef *KeyColumn(const QString &table, std::span<const ColumnDef> columns = Columns());
+
+// The database layer's definitions: a column with its type, size and properties, a table with its
+// columns in order (no indexes), an index with its one column.
+zv::db::Column MakeColumn(const ColumnDef &def);
+zv::db::Table MakeTable(const QString &table, std::span<const ColumnDef> columns = Columns());
+zv::db::Index MakeIndex(const IndexDef &def);
 
 } // namespace schema
