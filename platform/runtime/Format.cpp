@@ -2,6 +2,10 @@
 #include "runtime/Error.h"
 #include "runtime/Internal.h"
 #include "runtime/Regional.h"
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace zv {
 
@@ -37,6 +41,9 @@ struct Parts {
     int year, month, day, hour, minute, second, weekday;
 };
 
+bool DateValue(const Variant &v, Date &out);
+QString TextOf(const Variant &v);
+
 Parts PartsOf(Date d)
 {
     long day = 0;
@@ -53,7 +60,10 @@ QString FormatPicture(const Variant &value, const QString &fmt)
     if (value.IsNull() || value.IsEmpty())
         return QString(QLatin1String(""));
     const QString f = fmt.isEmpty() ? RegionalSettings::Current().shortDate : fmt;
-    Parts p = PartsOf(CDate(value));
+    Date date;
+    if (!DateValue(value, date))
+        return TextOf(value);   // as Format does with a value that is no date
+    Parts p = PartsOf(date);
     // "h"/"hh" count twelve hours only beside an AM/PM marker, as the picker shows them
     const bool twelve = f.contains(QLatin1Char('t'));
     QString out;
@@ -105,6 +115,858 @@ QString FormatPicture(const Variant &value, const QString &fmt)
         i += n;
     }
     return out;
+}
+
+} // namespace zv
+
+// ---------------------------------------------------------------- Format
+
+namespace zv {
+
+namespace {
+
+// A value as decimal digits: magnitude x 10^exponent.
+struct Dec {
+    bool negative = false;
+    std::uint64_t magnitude = 0;
+    int exponent = 0;
+};
+
+Dec DecOf(double v)
+{
+    detail::Dec15 d = detail::ToDec15(v);
+    return {d.negative, static_cast<std::uint64_t>(d.mantissa), d.exponent};
+}
+
+Dec DecOf(Currency c)
+{
+    std::int64_t s = c.Scaled();
+    bool neg = s < 0;
+    return {neg, neg ? 0 - static_cast<std::uint64_t>(s) : static_cast<std::uint64_t>(s), -4};
+}
+
+// Whole and fraction digits of a value rounded to `places` decimals, halves away from zero.
+// The whole part has no leading zeros ("" for zero); the fraction has exactly `places` digits.
+struct Digits {
+    bool negative = false;
+    std::string whole;
+    std::string fraction;
+    bool IsZero() const
+    {
+        return whole.empty() && fraction.find_first_not_of('0') == std::string::npos;
+    }
+};
+
+Digits DigitsOf(const Dec &d, int places)
+{
+    Digits out;
+    out.negative = d.negative;
+    std::string all;
+    long long shift = static_cast<long long>(d.exponent) + places;
+    if (d.magnitude == 0) {
+        all = "0";
+    } else if (shift >= 0) {
+        all = std::to_string(d.magnitude) + std::string(static_cast<size_t>(shift), '0');
+    } else if (shift < -19) {
+        all = "0";
+    } else {
+        std::uint64_t div = 1;
+        for (long long i = 0; i < -shift; ++i)
+            div *= 10;
+        std::uint64_t q = d.magnitude / div, r = d.magnitude % div;
+        // r >= div / 2 without overflowing: compare r with div - r
+        if (r >= div - r)
+            ++q;
+        all = std::to_string(q);
+    }
+    if (all.size() < static_cast<size_t>(places) + 1)
+        all.insert(0, static_cast<size_t>(places) + 1 - all.size(), '0');
+    out.whole = all.substr(0, all.size() - static_cast<size_t>(places));
+    out.fraction = all.substr(all.size() - static_cast<size_t>(places));
+    size_t nz = out.whole.find_first_not_of('0');
+    out.whole = nz == std::string::npos ? std::string() : out.whole.substr(nz);
+    return out;
+}
+
+QString Grouped(const std::string &whole, bool grouping)
+{
+    QString s = QString::fromLatin1(whole.data(), static_cast<int>(whole.size()));
+    const QString &sep = RegionalSettings::Current().grouping;
+    if (grouping && !sep.isEmpty())
+        for (qsizetype i = s.size() - 3; i > 0; i -= 3)
+            s.insert(i, sep);
+    return s;
+}
+
+// The plain regional number: leading zero, regional decimal, optional grouping, no sign.
+QString PlainNumber(const Digits &g, bool grouping)
+{
+    QString s = Grouped(g.whole.empty() ? std::string("0") : g.whole, grouping);
+    if (!g.fraction.empty())
+        s += RegionalSettings::Current().decimal + QString::fromLatin1(g.fraction.data(),
+                                                                      static_cast<int>(g.fraction.size()));
+    return s;
+}
+
+bool NumericValue(const Variant &v, Dec &out)
+{
+    switch (v.Type()) {
+    case VarType::Currency: out = DecOf(v.AsCurrency()); return true;
+    case VarType::Boolean:
+    case VarType::Integer:
+    case VarType::Long:
+    case VarType::Double:
+    case VarType::Date: {
+        double d = CDbl(v);
+        if (!std::isfinite(d))
+            return false;
+        out = DecOf(d);
+        return true;
+    }
+    case VarType::String: {
+        double d = 0;
+        if (!TryParseNumber(v.AsString(), d))
+            return false;
+        out = DecOf(d);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// ---- format sections
+
+// Splits at ";" outside quotes and escapes.
+QStringList Sections(const QString &fmt)
+{
+    QStringList parts;
+    QString cur;
+    bool quoted = false;
+    for (qsizetype i = 0; i < fmt.size(); ++i) {
+        QChar c = fmt[i];
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char('\\') && i + 1 < fmt.size()) {
+            cur += c;
+            cur += fmt[++i];
+            continue;
+        }
+        if (!quoted && c == QLatin1Char(';')) {
+            parts << cur;
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    parts << cur;
+    return parts;
+}
+
+// Characters of a format outside quotes and escapes, for deciding its kind.
+QString Bare(const QString &fmt)
+{
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < fmt.size(); ++i) {
+        QChar c = fmt[i];
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted)
+            continue;
+        if (c == QLatin1Char('\\')) {
+            ++i;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+enum class Kind { Number, Date, Text, Literal };
+
+Kind KindOf(const QString &fmt)
+{
+    QString b = Bare(fmt);
+    if (b.contains(QLatin1Char('0')) || b.contains(QLatin1Char('#')))
+        return Kind::Number;
+    if (b.contains(QLatin1Char('@')) || b.contains(QLatin1Char('&')))
+        return Kind::Text;
+    for (QChar c : b) {
+        switch (c.toLower().unicode()) {
+        case 'd': case 'm': case 'y': case 'h': case 'n': case 's': case 'w': case 'q': case 'c': case 't':
+            return Kind::Date;
+        default: break;
+        }
+    }
+    b = b.toLower();
+    if (b.contains(QLatin1String("am/pm")) || b.contains(QLatin1String("a/p")))
+        return Kind::Date;
+    return Kind::Literal;
+}
+
+// Literal text of a section: quotes and escapes resolved.
+QString LiteralText(const QString &fmt)
+{
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < fmt.size(); ++i) {
+        QChar c = fmt[i];
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && c == QLatin1Char('\\') && i + 1 < fmt.size()) {
+            out += fmt[++i];
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+struct NumToken {
+    enum Type { Literal, Zero, Hash, Point, Comma, Percent, Exponent } type;
+    QString text;          // literal text; exponent: "E+" / "E-" / "e+" / "e-"
+};
+
+std::vector<NumToken> NumTokens(const QString &fmt)
+{
+    std::vector<NumToken> t;
+    auto literal = [&](const QString &s) {
+        if (!t.empty() && t.back().type == NumToken::Literal)
+            t.back().text += s;
+        else
+            t.push_back({NumToken::Literal, s});
+    };
+    for (qsizetype i = 0; i < fmt.size(); ++i) {
+        QChar c = fmt[i];
+        switch (c.unicode()) {
+        case '"': {
+            qsizetype j = fmt.indexOf(QLatin1Char('"'), i + 1);
+            if (j < 0)
+                j = fmt.size();
+            literal(fmt.mid(i + 1, j - i - 1));
+            i = j;
+            break;
+        }
+        case '\\':
+            if (i + 1 < fmt.size())
+                literal(QString(fmt[++i]));
+            break;
+        case '0': t.push_back({NumToken::Zero, {}}); break;
+        case '#': t.push_back({NumToken::Hash, {}}); break;
+        case '.': t.push_back({NumToken::Point, {}}); break;
+        case ',': t.push_back({NumToken::Comma, {}}); break;
+        case '%': t.push_back({NumToken::Percent, {}}); break;
+        case 'E':
+        case 'e':
+            if (i + 1 < fmt.size() && (fmt[i + 1] == QLatin1Char('+') || fmt[i + 1] == QLatin1Char('-'))) {
+                t.push_back({NumToken::Exponent, fmt.mid(i, 2)});
+                ++i;
+                break;
+            }
+            literal(QString(c));
+            break;
+        default: literal(QString(c)); break;
+        }
+    }
+    return t;
+}
+
+// One number section applied to a magnitude (the sign is the caller's).
+QString NumberSection(const QString &fmt, Dec value, bool &allZero)
+{
+    std::vector<NumToken> toks = NumTokens(fmt);
+    const RegionalSettings &rs = RegionalSettings::Current();
+    // Layout of the placeholders.
+    size_t expAt = toks.size(), pointAt = toks.size();
+    for (size_t i = 0; i < toks.size(); ++i) {
+        if (toks[i].type == NumToken::Exponent && expAt == toks.size())
+            expAt = i;
+        if (toks[i].type == NumToken::Point && pointAt == toks.size() && i < expAt)
+            pointAt = i;
+    }
+    const size_t wholeEnd = std::min(pointAt, expAt);
+    size_t lastWholeDigit = toks.size();
+    for (size_t i = 0; i < wholeEnd; ++i)
+        if (toks[i].type == NumToken::Zero || toks[i].type == NumToken::Hash)
+            lastWholeDigit = i;
+    int intPlaces = 0, intZeros = 0, fracPlaces = 0, fracMin = 0, expZeros = 0, percents = 0, scale = 0;
+    bool grouping = false;
+    int firstIntDigit = -1;
+    for (size_t i = 0; i < toks.size(); ++i) {
+        const NumToken &k = toks[i];
+        bool isDigit = k.type == NumToken::Zero || k.type == NumToken::Hash;
+        if (k.type == NumToken::Percent)
+            ++percents;
+        if (i < pointAt && i < expAt) {
+            if (isDigit) {
+                if (firstIntDigit < 0)
+                    firstIntDigit = static_cast<int>(i);
+                ++intPlaces;
+                // zeros count from the first "0": "#0" shows one digit at least
+                if (k.type == NumToken::Zero || intZeros > 0)
+                    ++intZeros;
+            } else if (k.type == NumToken::Comma && firstIntDigit >= 0) {
+                if (lastWholeDigit != toks.size() && i < lastWholeDigit)
+                    grouping = true;
+                else
+                    ++scale;   // a comma ending the whole part divides by a thousand
+            }
+        } else if (i > pointAt && i < expAt) {
+            if (isDigit) {
+                ++fracPlaces;
+                if (k.type == NumToken::Zero)
+                    fracMin = fracPlaces;
+            }
+        } else if (i > expAt && isDigit) {
+            ++expZeros;
+        }
+    }
+    value.exponent += 2 * percents - 3 * scale;
+
+    int exp10 = 0;
+    bool scientific = expAt < toks.size();
+    if (scientific && value.magnitude != 0) {
+        // mantissa with as many whole digits as the format has places (at least one)
+        int wholeDigits = std::max(1, intPlaces);
+        int magnitudeDigits = static_cast<int>(std::to_string(value.magnitude).size());
+        int top = value.exponent + magnitudeDigits;        // digits before the point
+        exp10 = top - wholeDigits;
+        value.exponent -= exp10;
+        Digits probe = DigitsOf(value, fracPlaces);
+        if (static_cast<int>(probe.whole.size()) > wholeDigits) {   // rounding carried into a new digit
+            ++exp10;
+            --value.exponent;
+        }
+    }
+    Digits g = DigitsOf(value, fracPlaces);
+    allZero = g.IsZero();
+    std::string whole = g.whole;
+    if (static_cast<int>(whole.size()) < intZeros)
+        whole.insert(0, static_cast<size_t>(intZeros) - whole.size(), '0');
+    std::string frac = g.fraction;
+    while (static_cast<int>(frac.size()) > fracMin && frac.back() == '0')
+        frac.pop_back();
+
+    // Whole digits go to the placeholders from the right; extra ones at the first placeholder.
+    std::vector<QString> intOut(toks.size());
+    {
+        int remaining = static_cast<int>(whole.size());
+        int placeholder = intPlaces;
+        const QString &sep = rs.grouping;
+        auto digitText = [&](int index) {   // index: 0 = leftmost digit of `whole`
+            QString s(QChar(whole[static_cast<size_t>(index)]));
+            int fromRight = static_cast<int>(whole.size()) - 1 - index;
+            if (grouping && fromRight > 0 && fromRight % 3 == 0)
+                s += sep;
+            return s;
+        };
+        for (size_t i = std::min(pointAt, expAt); i-- > 0;) {
+            const NumToken &k = toks[i];
+            if (k.type != NumToken::Zero && k.type != NumToken::Hash)
+                continue;
+            --placeholder;
+            if (placeholder == 0) {
+                QString s;
+                for (int j = 0; j < remaining; ++j)
+                    s += digitText(j);
+                intOut[i] = s;
+                remaining = 0;
+            } else if (remaining > 0) {
+                --remaining;
+                intOut[i] = digitText(remaining);
+            }
+        }
+    }
+
+    QString out;
+    int fracIndex = 0, expIndex = 0;
+    QString expDigits;
+    if (scientific) {
+        expDigits = QString::number(std::abs(exp10));
+        if (expDigits.size() < expZeros)
+            expDigits.prepend(QString(expZeros - expDigits.size(), QLatin1Char('0')));
+    }
+    for (size_t i = 0; i < toks.size(); ++i) {
+        const NumToken &k = toks[i];
+        switch (k.type) {
+        case NumToken::Literal: out += k.text; break;
+        case NumToken::Percent: out += QLatin1Char('%'); break;
+        case NumToken::Comma: break;
+        case NumToken::Point:
+            if (i == pointAt)
+                out += rs.decimal;
+            break;
+        case NumToken::Exponent:
+            if (i == expAt) {
+                out += k.text.at(0);
+                if (exp10 < 0)
+                    out += QLatin1Char('-');
+                else if (k.text.at(1) == QLatin1Char('+'))
+                    out += QLatin1Char('+');
+            }
+            break;
+        case NumToken::Zero:
+        case NumToken::Hash:
+            if (i < pointAt && i < expAt) {
+                out += intOut[i];
+            } else if (i > pointAt && i < expAt) {
+                if (fracIndex < static_cast<int>(frac.size()))
+                    out += QLatin1Char(frac[static_cast<size_t>(fracIndex)]);
+                ++fracIndex;
+            } else if (i > expAt) {
+                // all exponent digits at the first exponent placeholder
+                if (expIndex++ == 0)
+                    out += expDigits;
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+QString FormatNumberPattern(const QStringList &sections, const Dec &value, bool isZero)
+{
+    // sections: positive; negative; zero; (null handled by the caller)
+    if (isZero && sections.size() >= 3 && !sections[2].isEmpty()) {
+        bool z = false;
+        return NumberSection(sections[2], Dec{}, z);
+    }
+    Dec mag = value;
+    mag.negative = false;
+    if (value.negative && sections.size() >= 2 && !sections[1].isEmpty()) {
+        bool z = false;
+        if (KindOf(sections[1]) != Kind::Number)
+            return LiteralText(sections[1]);
+        return NumberSection(sections[1], mag, z);
+    }
+    bool allZero = false;
+    const QString &pos = sections[0];
+    if (KindOf(pos) != Kind::Number)
+        return LiteralText(pos);
+    QString s = NumberSection(pos, mag, allZero);
+    // a value that rounds to nothing shows no minus sign
+    return value.negative && !allZero ? QLatin1Char('-') + s : s;
+}
+
+// ---- text formats: "@" a character or a space, "&" a character or nothing, "<" ">" case, "!" left first
+
+QString FormatText(const QString &fmt, QString text)
+{
+    QString b = Bare(fmt);
+    if (b.contains(QLatin1Char('<')))
+        text = text.toLower();
+    else if (b.contains(QLatin1Char('>')))
+        text = text.toUpper();
+    const bool leftFirst = b.contains(QLatin1Char('!'));
+    struct Piece {
+        bool placeholder;
+        QChar kind;
+        QString literal;
+    };
+    std::vector<Piece> pieces;
+    int holders = 0;
+    for (qsizetype i = 0; i < fmt.size(); ++i) {
+        QChar c = fmt[i];
+        if (c == QLatin1Char('"')) {
+            qsizetype j = fmt.indexOf(QLatin1Char('"'), i + 1);
+            if (j < 0)
+                j = fmt.size();
+            pieces.push_back({false, {}, fmt.mid(i + 1, j - i - 1)});
+            i = j;
+        } else if (c == QLatin1Char('\\') && i + 1 < fmt.size()) {
+            pieces.push_back({false, {}, QString(fmt[++i])});
+        } else if (c == QLatin1Char('@') || c == QLatin1Char('&')) {
+            pieces.push_back({true, c, {}});
+            ++holders;
+        } else if (c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('!')) {
+            continue;
+        } else {
+            pieces.push_back({false, {}, QString(c)});
+        }
+    }
+    std::vector<QString> fill(static_cast<size_t>(holders));
+    const int n = static_cast<int>(text.size());
+    if (leftFirst) {
+        for (int i = 0; i < holders; ++i)
+            fill[static_cast<size_t>(i)] = i < n ? QString(text[i]) : QString();
+        if (n > holders && holders > 0)
+            fill[static_cast<size_t>(holders - 1)] += text.mid(holders);
+    } else {
+        for (int i = 0; i < holders; ++i) {
+            int from = n - holders + i;
+            fill[static_cast<size_t>(i)] = from >= 0 ? QString(text[from]) : QString();
+        }
+        if (n > holders && holders > 0)
+            fill[0] = text.left(n - holders + 1);
+    }
+    QString out;
+    int h = 0;
+    for (const Piece &p : pieces) {
+        if (!p.placeholder) {
+            out += p.literal;
+            continue;
+        }
+        QString f = fill[static_cast<size_t>(h++)];
+        out += f.isEmpty() && p.kind == QLatin1Char('@') ? QStringLiteral(" ") : f;
+    }
+    return out;
+}
+
+// ---- date formats: "m" is the month unless it follows an hour or comes before seconds
+
+QString FormatDatePattern(const QString &fmt, Date date)
+{
+    const RegionalSettings &rs = RegionalSettings::Current();
+    Parts p = PartsOf(date);
+    const QString lower = fmt.toLower();
+    const bool twelve = lower.contains(QLatin1String("am/pm")) || lower.contains(QLatin1String("a/p"))
+        || lower.contains(QLatin1String("ampm"));
+
+    struct Tok {
+        QChar kind;   // lower-case letter, or 0 for literal
+        int count;
+        QString text; // literal or the AM/PM spelling
+    };
+    std::vector<Tok> toks;
+    for (qsizetype i = 0; i < fmt.size();) {
+        QChar c = fmt[i];
+        QChar l = c.toLower();
+        if (c == QLatin1Char('"')) {
+            qsizetype j = fmt.indexOf(QLatin1Char('"'), i + 1);
+            if (j < 0)
+                j = fmt.size();
+            toks.push_back({QChar(), 0, fmt.mid(i + 1, j - i - 1)});
+            i = j + 1;
+            continue;
+        }
+        if (c == QLatin1Char('\\') && i + 1 < fmt.size()) {
+            toks.push_back({QChar(), 0, QString(fmt[i + 1])});
+            i += 2;
+            continue;
+        }
+        if (l == QLatin1Char('a') || l == QLatin1Char('p')) {
+            QStringView rest = QStringView(lower).mid(i);
+            if (rest.startsWith(QLatin1String("am/pm"))) {
+                toks.push_back({QLatin1Char('a'), 5, fmt.mid(i, 5)});
+                i += 5;
+                continue;
+            }
+            if (rest.startsWith(QLatin1String("a/p"))) {
+                toks.push_back({QLatin1Char('a'), 3, fmt.mid(i, 3)});
+                i += 3;
+                continue;
+            }
+            if (rest.startsWith(QLatin1String("ampm"))) {
+                toks.push_back({QLatin1Char('a'), 4, fmt.mid(i, 4)});
+                i += 4;
+                continue;
+            }
+        }
+        switch (l.unicode()) {
+        case 'd': case 'm': case 'y': case 'h': case 'n': case 's': case 'w': case 'q': case 'c': {
+            qsizetype j = i;
+            while (j < fmt.size() && fmt[j].toLower() == l)
+                ++j;
+            toks.push_back({l, static_cast<int>(j - i), {}});
+            i = j;
+            continue;
+        }
+        case 't': {
+            qsizetype j = i;
+            while (j < fmt.size() && fmt[j].toLower() == l)
+                ++j;
+            if (j - i == 5) {
+                toks.push_back({l, 5, {}});
+                i = j;
+                continue;
+            }
+            break;
+        }
+        default: break;
+        }
+        if (!toks.empty() && toks.back().kind.isNull())
+            toks.back().text += c;
+        else
+            toks.push_back({QChar(), 0, QString(c)});
+        ++i;
+    }
+    // "m" after an hour, or before seconds, is the minute
+    for (size_t i = 0; i < toks.size(); ++i) {
+        if (toks[i].kind != QLatin1Char('m') || toks[i].count > 2)
+            continue;
+        bool minute = false;
+        for (size_t j = i; j-- > 0;) {
+            if (toks[j].kind.isNull())
+                continue;
+            minute = toks[j].kind == QLatin1Char('h');
+            break;
+        }
+        for (size_t j = i + 1; !minute && j < toks.size(); ++j) {
+            if (toks[j].kind.isNull())
+                continue;
+            minute = toks[j].kind == QLatin1Char('s');
+            break;
+        }
+        if (minute)
+            toks[i].kind = QLatin1Char('n');
+    }
+    QString out;
+    const Variant dv(date);
+    for (const Tok &t : toks) {
+        int n = t.count;
+        switch (t.kind.unicode()) {
+        case 0: out += t.text; break;
+        case 'd':
+            if (n == 1) out += QString::number(p.day);
+            else if (n == 2) out += Two(p.day);
+            else if (n == 3) out += DayName(p.weekday, true);
+            else if (n == 4) out += DayName(p.weekday, false);
+            else if (n == 5) out += FormatPicture(dv, rs.shortDate);
+            else out += FormatPicture(dv, rs.longDate);
+            break;
+        case 'm':
+            if (n == 1) out += QString::number(p.month);
+            else if (n == 2) out += Two(p.month);
+            else out += MonthName(p.month, n == 3);
+            break;
+        case 'y':
+            if (n == 1) out += QString::number(QDate(p.year, p.month, p.day).dayOfYear());
+            else if (n == 2) out += Two(p.year % 100);
+            else out += QString::number(p.year);
+            break;
+        case 'h': {
+            int h = p.hour;
+            if (twelve)
+                h = h % 12 == 0 ? 12 : h % 12;
+            out += n >= 2 ? Two(h) : QString::number(h);
+            break;
+        }
+        case 'n': out += n >= 2 ? Two(p.minute) : QString::number(p.minute); break;
+        case 's': out += n >= 2 ? Two(p.second) : QString::number(p.second); break;
+        case 'w':
+            if (n == 1) {
+                out += QString::number(p.weekday);
+            } else {
+                QDate d(p.year, p.month, p.day);
+                int jan1 = QDate(p.year, 1, 1).dayOfWeek() % 7 + 1;
+                out += QString::number((d.dayOfYear() + jan1 - 2) / 7 + 1);
+            }
+            break;
+        case 'q': out += QString::number((p.month - 1) / 3 + 1); break;
+        case 'c': out += CStr(dv); break;
+        case 't': out += FormatPicture(dv, rs.longTime); break;
+        case 'a': {
+            bool am = p.hour < 12;
+            if (n == 4) {
+                out += am ? QStringLiteral("AM") : QStringLiteral("PM");
+            } else {
+                // the case of the format's own letters decides the case of the marker
+                QString spelled = t.text;
+                int slash = static_cast<int>(spelled.indexOf(QLatin1Char('/')));
+                out += am ? spelled.left(slash) : spelled.mid(slash + 1);
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+    return out;
+}
+
+bool DateValue(const Variant &v, Date &out)
+{
+    switch (v.Type()) {
+    case VarType::Date: out = v.AsDate(); return true;
+    case VarType::String: {
+        if (TryParseDate(v.AsString(), out))
+            return true;
+        double d = 0;
+        if (!TryParseNumber(v.AsString(), d) || d < detail::MinDateSerial || d >= detail::MaxDateSerial)
+            return false;
+        out = Date(d);
+        return true;
+    }
+    case VarType::Boolean:
+    case VarType::Integer:
+    case VarType::Long:
+    case VarType::Double:
+    case VarType::Currency: {
+        double d = CDbl(v);
+        if (!std::isfinite(d) || d < detail::MinDateSerial || d >= detail::MaxDateSerial)
+            return false;
+        out = Date(d);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+QString WrapCurrency(const QString &number, bool negative)
+{
+    const RegionalSettings &rs = RegionalSettings::Current();
+    QString form = rs.negativeCurrency;
+    if (!form.contains(QLatin1String("1.00")))
+        form = QStringLiteral("-$1.00");
+    if (!negative) {
+        form.remove(QLatin1Char('-'));
+        form.remove(QLatin1Char('('));
+        form.remove(QLatin1Char(')'));
+        form = form.trimmed();
+    }
+    qsizetype at = form.indexOf(QLatin1String("1.00"));
+    QString before = form.left(at), after = form.mid(at + 4);
+    before.replace(QLatin1Char('$'), rs.currencySymbol);
+    after.replace(QLatin1Char('$'), rs.currencySymbol);
+    return before + number + after;
+}
+
+int Places(int digits, int regional)
+{
+    if (digits < 0)
+        digits = regional;
+    return std::clamp(digits, 0, 60);
+}
+
+QString TextOf(const Variant &v)
+{
+    return v.IsNull() || v.IsEmpty() ? QString(QLatin1String("")) : CStr(v);
+}
+
+// The original's named formats; `handled` is false for any other text.
+QString NamedFormat(const QString &name, const Variant &value, bool &handled)
+{
+    handled = true;
+    const QString n = name.trimmed().toLower();
+    const RegionalSettings &rs = RegionalSettings::Current();
+    Dec d;
+    const bool numeric = NumericValue(value, d);
+    if (n == QLatin1String("general number")) {
+        if (!numeric || value.Type() == VarType::Currency)
+            return TextOf(value);
+        return CStr(Variant(CDbl(value)));
+    }
+    if (n == QLatin1String("currency"))
+        return numeric ? FormatCurrency(value, rs.currencyDigits) : TextOf(value);
+    if (n == QLatin1String("fixed"))
+        return numeric ? FormatNumber(value, 2, false) : TextOf(value);
+    if (n == QLatin1String("standard"))
+        return numeric ? FormatNumber(value, 2, true) : TextOf(value);
+    if (n == QLatin1String("percent"))
+        return numeric ? FormatNumberPattern({QStringLiteral("0.00%")}, d, d.magnitude == 0) : TextOf(value);
+    if (n == QLatin1String("scientific"))
+        return numeric ? FormatNumberPattern({QStringLiteral("0.00E+00")}, d, d.magnitude == 0) : TextOf(value);
+    if (n == QLatin1String("yes/no") || n == QLatin1String("true/false") || n == QLatin1String("on/off")) {
+        if (!numeric)
+            return TextOf(value);
+        const bool on = d.magnitude != 0;
+        if (n == QLatin1String("yes/no"))
+            return on ? QStringLiteral("Yes") : QStringLiteral("No");
+        if (n == QLatin1String("true/false"))
+            return on ? QStringLiteral("True") : QStringLiteral("False");
+        return on ? QStringLiteral("On") : QStringLiteral("Off");
+    }
+    struct DateName {
+        const char *name;
+        int kind;          // 0 general, 1 picture, 2 pattern
+        QString fmt;
+    };
+    const DateName dates[] = {
+        {"general date", 0, {}},
+        {"long date", 1, rs.longDate},
+        {"medium date", 2, QStringLiteral("dd-mmm-yy")},
+        {"short date", 1, rs.shortDate},
+        {"long time", 1, rs.longTime},
+        {"medium time", 2, QStringLiteral("hh:nn AM/PM")},
+        {"short time", 2, QStringLiteral("hh:nn")},
+    };
+    for (const DateName &dn : dates) {
+        if (n != QLatin1String(dn.name))
+            continue;
+        Date date;
+        if (!DateValue(value, date))
+            return TextOf(value);
+        if (dn.kind == 0)
+            return CStr(Variant(date));
+        if (dn.kind == 1)
+            return FormatPicture(Variant(date), dn.fmt);
+        return FormatDatePattern(dn.fmt, date);
+    }
+    handled = false;
+    return QString();
+}
+
+} // namespace
+
+QString Format(const Variant &value, const QString &fmt)
+{
+    if (fmt.isEmpty())
+        return TextOf(value);
+    bool handled = false;
+    QString named = NamedFormat(fmt, value, handled);
+    if (handled)
+        return value.IsNull() ? QString(QLatin1String("")) : named;
+    const QStringList sections = Sections(fmt);
+    if (value.IsNull())
+        return sections.size() >= 4 ? LiteralText(sections[3]) : QString(QLatin1String(""));
+    if (value.IsEmpty())
+        return QString(QLatin1String(""));
+    switch (KindOf(sections[0])) {
+    case Kind::Number:
+    case Kind::Literal: {
+        Dec d;
+        if (!NumericValue(value, d))
+            return TextOf(value);
+        return FormatNumberPattern(sections, d, d.magnitude == 0);
+    }
+    case Kind::Date: {
+        Date date;
+        if (!DateValue(value, date))
+            return TextOf(value);
+        return FormatDatePattern(sections[0], date);
+    }
+    case Kind::Text: return FormatText(sections[0], TextOf(value));
+    }
+    return TextOf(value);
+}
+
+QString FormatCurrency(const Variant &value, int digits)
+{
+    if (value.IsNull() || value.IsEmpty())
+        return QString(QLatin1String(""));
+    Dec d;
+    if (!NumericValue(value, d))
+        Raise(err::TypeMismatch);
+    Digits g = DigitsOf(d, Places(digits, RegionalSettings::Current().currencyDigits));
+    return WrapCurrency(PlainNumber(g, true), d.negative && !g.IsZero());
+}
+
+QString FormatNumber(const Variant &value, int digits, bool grouping)
+{
+    if (value.IsNull() || value.IsEmpty())
+        return QString(QLatin1String(""));
+    Dec d;
+    if (!NumericValue(value, d))
+        Raise(err::TypeMismatch);
+    Digits g = DigitsOf(d, Places(digits, RegionalSettings::Current().numberDigits));
+    QString s = PlainNumber(g, grouping);
+    return d.negative && !g.IsZero() ? QLatin1Char('-') + s : s;
+}
+
+QString FormatPercent(const Variant &value, int digits)
+{
+    if (value.IsNull() || value.IsEmpty())
+        return QString(QLatin1String(""));
+    Dec d;
+    if (!NumericValue(value, d))
+        Raise(err::TypeMismatch);
+    d.exponent += 2;
+    Digits g = DigitsOf(d, Places(digits, RegionalSettings::Current().numberDigits));
+    QString s = PlainNumber(g, true) + QLatin1Char('%');
+    return d.negative && !g.IsZero() ? QLatin1Char('-') + s : s;
 }
 
 } // namespace zv

@@ -13,6 +13,13 @@ namespace zv {
 QString Format(const Variant &value, const QString &fmt = QString());
 QString FormatPicture(const Variant &value, const QString &fmt);
 
+// The regional number forms with a number of decimals (-1: the regional default), halves away
+// from zero, leading zero, grouping; Null and Empty give "". FormatCurrency uses the symbol and
+// the negative form of the regional settings; FormatNumber and FormatPercent a leading "-".
+QString FormatCurrency(const Variant &value, int digits = -1);
+QString FormatNumber(const Variant &value, int digits = -1, bool grouping = true);
+QString FormatPercent(const Variant &value, int digits = -1);
+
 // Reads a number as the program writes it: grouping, decimal, currency symbol, the negative forms
 // ("-$1.00", "($1.00)", "$-1.00", "1.00-"), percent, exponent. False when the text is not a number.
 bool TryParseNumber(const QString &text, double &out);

@@ -14,7 +14,9 @@ struct RegionalSettings {
     QString decimal = QStringLiteral(".");
     int twoDigitYearStart = 1930;               // "29" is 2029, "30" is 1930
     QString longTime = QStringLiteral("h:mm:ss tt");    // picture dialect; the time part of a date as text
-    QString longDate = QStringLiteral("dddd, d MMMM yyyy");
+    QString longDate = QStringLiteral("dddd, d MMMM yyyy");   // picture dialect
+    int currencyDigits = 2;                     // decimals of "Currency" and FormatCurrency's default
+    int numberDigits = 2;                       // decimals of FormatNumber's default
 
     static const RegionalSettings &Current();
     static void SetCurrent(const RegionalSettings &settings);
