@@ -188,6 +188,7 @@ namespace {
 struct TableRef {
     QString alias;   // as the statement names it
     QString table;   // as stored
+    bool nested = false;   // inside "JOIN (...)", where SQLite does not show its row id
 };
 
 const char *const kRefused[] = {"LIKE", "IN", "HAVING", "UNION", "DISTINCT", "DISTINCTROW", "TOP", "EXISTS",
@@ -423,15 +424,20 @@ struct Translator {
     QString From(size_t from, size_t to)
     {
         QString out;
+        std::vector<bool> groups;   // per open parenthesis: a group right of a JOIN
         for (size_t i = from; i < to; ++i) {
             const Token &t = toks[i];
+            if (t.IsOp("("))
+                groups.push_back((i > from && toks[i - 1].Is("JOIN")) || (!groups.empty() && groups.back()));
+            else if (t.IsOp(")") && !groups.empty())
+                groups.pop_back();
             const bool refPos = i == from || toks[i - 1].Is("JOIN") || toks[i - 1].IsOp("(") || toks[i - 1].IsOp(",");
             if (refPos && IsName(t)) {
                 CheckWord(t);
                 if (toks[i + 1].IsOp("."))
                     Refuse(QStringLiteral("a table of another database in FROM"));
                 const TableInfo &info = TableOf(t.text);
-                TableRef r{t.text, info.name};
+                TableRef r{t.text, info.name, !groups.empty() && groups.back()};
                 out += QLatin1Char(' ') + QuoteIdent(info.name);
                 if (i + 2 < to && toks[i + 1].Is("AS") && IsName(toks[i + 2])) {
                     r.alias = toks[i + 2].text;
@@ -601,10 +607,18 @@ struct Translator {
             }
             i = next;
         }
-        if (refs.size() == 1 && !aggregate) {
-            items << QStringLiteral("%1.rowid AS \"__zv_rowid\"").arg(QuoteIdent(refs[0].alias));
+        if (!aggregate) {
+            // The row ids of every table, so that a field of a join can be changed in its own table.
+            for (const TableRef &r : refs) {
+                if (r.nested)
+                    continue;
+                items << QStringLiteral("%1.rowid AS \"__zv_rowid\"").arg(QuoteIdent(r.alias));
+                plan.refAliases << r.alias;
+                plan.refTables << r.table;
+            }
             plan.rowid = true;
-            plan.table = refs[0].table;
+            if (refs.size() == 1)
+                plan.table = refs[0].table;
         }
         plan.sql = QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + QStringLiteral(" FROM") + fromSql + rest;
         return plan;

@@ -125,8 +125,9 @@ struct Plan {
     enum Type { Query, Statement, DropIndex, AddColumn, DropColumn, CopyRows };
     Type type = Statement;
     QString sql;
-    QString table;               // the one table of an editable query
-    bool rowid = false;          // the last result column is the row's id
+    QString table;               // the one table of a query that can add and delete rows
+    bool rowid = false;          // the last result columns are the row ids of refTables
+    QStringList refAliases, refTables;
     QHash<QString, Kind> kinds;  // result column (lower case) -> kind, where SQLite cannot tell
     QString name;                // index or column of a definition
     Column column;               // ADD COLUMN

@@ -17,10 +17,12 @@ enum Tag : std::uint8_t { TNull, TEmpty, TLong, TDouble, TText, TCurrency, TDate
 struct FieldMeta {
     QString name;
     QString qualified;
+    QString origin;         // the table's own column name
     Kind kind = Kind::Other;
     DataType type = adEmpty;
     int size = 0;
     int tableCol = -1;
+    int ref = -1;           // the table of the statement it comes from, for changes
     size_t hash = 0;
     size_t qhash = 0;
 };
@@ -133,7 +135,10 @@ struct RecordsetImpl {
     Blocks<std::uint8_t> tags;
     Blocks<std::uint64_t> cells;
     std::string arena;
-    std::vector<sqlite3_int64> rowids;
+    std::vector<sqlite3_int64> rowids;       // of the first table
+    std::vector<sqlite3_int64> moreRowids;   // of the other tables of a join, nrefs - 1 per row
+    std::vector<QString> refTables;
+    int nrefs = 0;
     std::vector<std::uint8_t> deleted;
     size_t nrows = 0;
 
@@ -306,6 +311,7 @@ struct RecordsetImpl {
         cells.clear();
         arena.clear();
         rowids.clear();
+        moreRowids.clear();
         deleted.clear();
         nrows = 0;
         natural.clear();
@@ -318,11 +324,20 @@ struct RecordsetImpl {
         tags.resize(tags.size() + ncols, TNull);
         cells.resize(cells.size() + ncols, 0);
         rowids.push_back(0);
+        if (nrefs > 1)
+            moreRowids.resize(moreRowids.size() + nrefs - 1, kNoRow);
         deleted.push_back(0);
         return nrows++;
     }
 
-    // Steps `st` to its end; the last result column is the row id when `withRowid`.
+    static constexpr sqlite3_int64 kNoRow = INT64_MIN;
+
+    sqlite3_int64 RowidOf(std::uint32_t row, int ref) const
+    {
+        return ref == 0 ? rowids[row] : moreRowids[size_t(row) * (nrefs - 1) + ref - 1];
+    }
+
+    // Steps `st` to its end; the last nrefs result columns are the row ids when `withRowid`.
     void Load(sqlite3_stmt *st, bool withRowid)
     {
         int rc;
@@ -331,8 +346,12 @@ struct RecordsetImpl {
             const size_t base = r * ncols;
             for (int c = 0; c < ncols; ++c)
                 ReadCell(base + c, st, c, fields[c].kind);
-            if (withRowid)
+            if (withRowid) {
                 rowids[r] = sqlite3_column_int64(st, ncols);
+                for (int k = 1; k < nrefs; ++k)
+                    moreRowids[r * (nrefs - 1) + k - 1] =
+                        sqlite3_column_type(st, ncols + k) == SQLITE_NULL ? kNoRow : sqlite3_column_int64(st, ncols + k);
+            }
         }
         if (rc != SQLITE_DONE) {
             sqlite3_reset(st);
@@ -543,7 +562,7 @@ void RecordsetImpl::Update()
     auto names = [&]() {
         QStringList out;
         for (int c : cols)
-            out << QuoteIdent(fields[c].name);
+            out << QuoteIdent(fields[c].origin);
         return out;
     };
     if (editMode == adEditAdd) {
@@ -584,24 +603,43 @@ void RecordsetImpl::Update()
         view.push_back(std::uint32_t(r));
         pos = long(view.size()) - 1;
     } else {
-        if (!cols.empty()) {
-            QString &sql = updateSql[mask];
+        // One UPDATE for each table whose fields changed.
+        const std::uint32_t row = view[pos];
+        for (int ref = 0; ref < nrefs; ++ref) {
+            std::vector<Variant> vals;
+            std::vector<int> mine;
+            QByteArray key = mask;
+            key.append(char('0' + ref));
+            for (size_t i = 0; i < cols.size(); ++i) {
+                if (fields[cols[i]].ref == ref) {
+                    mine.push_back(cols[i]);
+                    vals.push_back(values[i]);
+                } else {
+                    key[cols[i]] = '0';
+                }
+            }
+            if (mine.empty())
+                continue;
+            const sqlite3_int64 rowid = RowidOf(row, ref);
+            if (rowid == kNoRow)
+                RaiseDb(err::Other, QStringLiteral("The row has no %1 row to change.").arg(refTables[ref]));
+            QString &sql = updateSql[key];
             if (sql.isEmpty()) {
                 QStringList sets;
-                for (const QString &n : names())
-                    sets << n + QStringLiteral("=?");
-                sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(QuoteIdent(table), sets.join(QLatin1Char(',')));
+                for (int c : mine)
+                    sets << QuoteIdent(fields[c].origin) + QStringLiteral("=?");
+                sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(QuoteIdent(refTables[ref]), sets.join(QLatin1Char(',')));
             }
             sqlite3_stmt *st = conn->Cached(sql, Context::Query);
-            for (size_t i = 0; i < values.size(); ++i)
-                BindValue(st, int(i) + 1, values[i]);
-            sqlite3_bind_int64(st, int(values.size()) + 1, rowids[view[pos]]);
+            for (size_t i = 0; i < vals.size(); ++i)
+                BindValue(st, int(i) + 1, vals[i]);
+            sqlite3_bind_int64(st, int(vals.size()) + 1, rowid);
             const int rc = sqlite3_step(st);
             sqlite3_reset(st);
             if (rc != SQLITE_DONE)
                 RaiseSqlite(conn->db, rc, Context::Query);
-            const size_t base = size_t(view[pos]) * ncols;
-            for (int c : cols)
+            const size_t base = size_t(row) * ncols;
+            for (int c : mine)
                 PutCell(base + c, *pending[c]);
         }
     }
@@ -722,7 +760,7 @@ void Field::SetValue(const Variant &value)
 {
     RecordsetImpl &r = *rs_;
     r.Check();
-    if (r.readOnly || r.table.isEmpty() || r.fields[index_].tableCol < 0)
+    if (r.readOnly || r.fields[index_].ref < 0 || r.fields[index_].tableCol < 0 || (r.editMode == adEditAdd && r.fields[index_].ref != 0))
         RaiseDb(err::Other, QStringLiteral("The field '%1' cannot be updated.").arg(r.fields[index_].name));
     if (r.editMode == adEditNone) {
         if (!r.Live(r.pos))
@@ -787,10 +825,14 @@ void Recordset::Open(const QString &source, Connection &connection, int, int loc
             RaiseMissingTable(r.conn->db, name);
         r.tableDirect = true;
         r.table = info->name;
+        r.refTables = {info->name};
+        r.nrefs = 1;
         for (size_t i = 0; i < info->columns.size(); ++i) {
             const ColumnInfo &c = info->columns[i];
             FieldMeta f;
             f.name = c.name;
+            f.origin = c.name;
+            f.ref = 0;
             f.qualified = info->name + QLatin1Char('.') + c.name;
             f.kind = c.kind;
             f.type = c.type;
@@ -813,8 +855,15 @@ void Recordset::Open(const QString &source, Connection &connection, int, int loc
             connection.Execute(src, params);
             return;
         }
-        const TableInfo *info = plan->rowid ? r.conn->Table(plan->table) : nullptr;
-        const TableInfo tableInfo = info ? *info : TableInfo();
+        std::vector<TableInfo> infos;
+        if (plan->rowid) {
+            for (const QString &t : plan->refTables) {
+                const TableInfo *info = r.conn->Table(t);
+                infos.push_back(info ? *info : TableInfo());
+            }
+        }
+        r.nrefs = int(infos.size());
+        r.refTables = std::vector<QString>(plan->refTables.begin(), plan->refTables.end());
         sqlite3_stmt *st = r.conn->Cached(plan->sql, Context::Query);
         const int count = sqlite3_bind_parameter_count(st);
         if (int(params.size()) < count)
@@ -823,7 +872,7 @@ void Recordset::Open(const QString &source, Connection &connection, int, int loc
             RaiseDb(err::Other, QStringLiteral("The query takes %1 values, %2 were given.").arg(count).arg(params.size()));
         for (int i = 0; i < count; ++i)
             BindValue(st, i + 1, params[i]);
-        const int total = sqlite3_column_count(st) - (plan->rowid ? 1 : 0);
+        const int total = sqlite3_column_count(st) - r.nrefs;
         for (int i = 0; i < total; ++i) {
             FieldMeta f;
             const QString label = QString::fromUtf8(sqlite3_column_name(st, i));
@@ -836,13 +885,27 @@ void Recordset::Open(const QString &source, Connection &connection, int, int loc
             if (k != plan->kinds.end())
                 f.kind = *k;
             f.type = f.kind == Kind::Other ? adEmpty : TypeOfKind(f.kind, false);
-            if (info && dot > 0 && decl)
-                f.tableCol = tableInfo.Find(f.name);
+            // A field that is a table's own column can be changed in that table.
+            const char *origin = sqlite3_column_origin_name(st, i);
+            if (origin && r.nrefs > 0) {
+                f.origin = QString::fromUtf8(origin);
+                if (dot > 0) {
+                    const QString alias = label.left(dot);
+                    for (int ref = 0; ref < r.nrefs; ++ref)
+                        if (plan->refAliases[ref].compare(alias, Qt::CaseInsensitive) == 0)
+                            f.ref = ref;
+                } else if (r.nrefs == 1) {
+                    f.ref = 0;
+                }
+                if (f.ref >= 0)
+                    f.tableCol = infos[f.ref].Find(f.origin);
+                if (f.tableCol < 0)
+                    f.ref = -1;
+            }
             r.fields.push_back(f);
         }
         r.ncols = total;
-        if (info)
-            r.table = tableInfo.name;
+        r.table = plan->table;
         for (FieldMeta &f : r.fields) {
             f.hash = CiHash(f.name);
             f.qhash = CiHash(f.qualified);

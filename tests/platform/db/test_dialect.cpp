@@ -122,6 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SELECT tblBuy.Buy_ID FROM tblBuy LEFT JOIN tblWrite ON tblBuy.Write_ID = tblWrite.Write_ID WHERE "
              "(((tblWrite.Code_ID)=5 Or (tblWrite.Code_ID) Is Null));",
              {}, nullptr, "1;2;3;4"},
+        Case{"SELECT tblBuy.Buy_ID, tblWrite.Code_ID, tblAccount.Accountname FROM tblAccount INNER JOIN (tblWrite INNER JOIN tblBuy ON "
+             "tblWrite.Write_ID = tblBuy.Write_ID) ON tblAccount.Account_ID = tblBuy.Account_ID ORDER BY tblBuy.Buy_ID;",
+             {}, nullptr, "1|5|Main;2|5|Main"},
+        Case{"SELECT tblBuy.Buy_ID, tblAccount.Accountname, tblWrite.Code_ID FROM ((tblBuy INNER JOIN tblAccount ON tblBuy.Account_ID = "
+             "tblAccount.Account_ID) LEFT JOIN tblWrite ON tblBuy.Write_ID = tblWrite.Write_ID) WHERE (((tblBuy.TradeOpen)=-1));",
+             {}, nullptr, "1|Main|5;3|Null|Null;4|Null|Null"},
         Case{"select tblaccount.accountname from TBLACCOUNT where ACCOUNTNAME = \"MAIN\"", {}, nullptr, "Main"},
         Case{"SELECT tblBuy.* FROM tblBuy WHERE Buy_ID = 1", {}, nullptr, "1|5|True|1|02/01/2024|False|3|1"},
         Case{"ALTER TABLE tblBuy DROP COLUMN [Type]", {}, "SELECT * FROM tblBuy WHERE Buy_ID = 1", "1|5|True|1|02/01/2024|False|1"},

@@ -172,7 +172,37 @@ TEST_F(Ledger, JoinsNameRepeatedFieldsByTable)
     EXPECT_EQ(rs("tblBank.Trans_ID").AsString(), "T1");
     EXPECT_EQ(zv::CLng(rs("tblLog.log_ID")), 1);
     EXPECT_EQ(zv::CLng(rs("Bank_ID")), 1);
-    EXPECT_EQ(ErrorOf([&] { rs.SetValue("Trans_ID", Variant("x")); }), 3001) << "a join is read-only";
+    EXPECT_EQ(ErrorOf([&] { rs.SetValue("Trans_ID", Variant("x")); }), 3001) << "opened read-only";
+}
+
+TEST_F(Ledger, AJoinChangesEachFieldInItsOwnTable)
+{
+    conn.Execute("INSERT INTO tblBank (Trade_ID, GST_Payment, Trans_ID) VALUES (1, 0, 'T1')");
+    Recordset rs;
+    rs.Open("SELECT tblBank.Trans_ID, tblLog.log_ID, tblLog.Balance, tblLog.Description FROM tblLog LEFT JOIN tblBank ON tblLog.Account_ID = tblBank.Trade_ID "
+            "ORDER BY tblLog.log_ID",
+            conn, adOpenDynamic, adLockOptimistic, adCmdText);
+    for (; !rs.Eof(); rs.MoveNext()) {
+        rs.SetValue("Balance", Variant(zv::CLng(rs("log_ID")) * 2));   // saved as the recordset moves on
+        if (zv::CLng(rs("log_ID")) == 1)
+            rs.SetValue("tblBank.Trans_ID", Variant("T9"));
+    }
+    Recordset back;
+    back.Open("SELECT Balance FROM tblLog ORDER BY log_ID", conn);
+    back.MoveLast();
+    EXPECT_TRUE(back("Balance") == Variant(Currency::FromLong(12)));
+    Recordset bank;
+    bank.Open("SELECT Trans_ID FROM tblBank", conn);
+    EXPECT_EQ(bank("Trans_ID").AsString(), "T9");
+    rs.MoveFirst();
+    rs.MoveNext();   // log 2: account 2 has no bank row
+    EXPECT_EQ(ErrorOf([&] {
+                  rs.SetValue("Trans_ID", Variant("x"));
+                  rs.Update();
+              }),
+              3001);
+    rs.CancelUpdate();
+    EXPECT_EQ(ErrorOf([&] { rs.AddNew(); }), 3001) << "rows are added to a single table";
 }
 
 TEST_F(DbTest, NestedTransactionsAndTheGuard)
