@@ -367,7 +367,8 @@ struct Translator {
                 }
                 if (t.IsOp("||") || t.IsOp("%") || t.IsOp("!="))
                     Refuse(QStringLiteral("the operator %1").arg(t.text));
-                pieces.push_back({t.text, false});
+                // Division gives a fraction, as in the original; SQLite would divide whole numbers.
+                pieces.push_back({t.IsOp("/") ? QStringLiteral("* 1.0 /") : t.text, false});
                 break;
             }
             case Token::End: break;

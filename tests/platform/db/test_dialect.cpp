@@ -128,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SELECT tblBuy.Buy_ID, tblAccount.Accountname, tblWrite.Code_ID FROM ((tblBuy INNER JOIN tblAccount ON tblBuy.Account_ID = "
              "tblAccount.Account_ID) LEFT JOIN tblWrite ON tblBuy.Write_ID = tblWrite.Write_ID) WHERE (((tblBuy.TradeOpen)=-1));",
              {}, nullptr, "1|Main|5;3|Null|Null;4|Null|Null"},
+        Case{"SELECT tblBuy.Code_ID / 2 AS h FROM tblBuy WHERE Buy_ID = 1", {}, nullptr, "2.5"},
         Case{"select tblaccount.accountname from TBLACCOUNT where ACCOUNTNAME = \"MAIN\"", {}, nullptr, "Main"},
         Case{"SELECT tblBuy.* FROM tblBuy WHERE Buy_ID = 1", {}, nullptr, "1|5|True|1|02/01/2024|False|3|1"},
         Case{"ALTER TABLE tblBuy DROP COLUMN [Type]", {}, "SELECT * FROM tblBuy WHERE Buy_ID = 1", "1|5|True|1|02/01/2024|False|1"},

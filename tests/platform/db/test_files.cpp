@@ -241,3 +241,33 @@ TEST_F(DbTest, ErrorNumbers)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DbTest, ConnectionTextAsTheProgramWritesIt)
+{
+    conn.Close();
+    Connection c;
+    c.SetProvider("Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=anything");
+    c.SetConnectionString(path);
+    c.SetCursorLocation(3);
+    c.SetMode(3);
+    c.Open();
+    EXPECT_EQ(c.State(), adStateOpen);
+    EXPECT_EQ(c.Execute("INSERT INTO tblLog (Account_ID) VALUES (1)"), 1);
+    EXPECT_EQ(ErrorOf([&] { c.Open(); }), 3001) << "already open";
+    c.Close();
+    EXPECT_EQ(c.State(), adStateClosed);
+    EXPECT_EQ(ErrorOf([&] { c.Execute("DELETE FROM tblLog"); }), 3709);
+
+    Connection reader;
+    reader.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path + ";Mode=Read");
+    Recordset rs;
+    rs.Open("SELECT * FROM tblLog", reader);
+    EXPECT_EQ(rs.RecordCount(), 1);
+    EXPECT_EQ(ErrorOf([&] { reader.Execute("DELETE FROM tblLog"); }), 75);
+    reader.Close();
+    EXPECT_EQ(ErrorOf([&] { rs.MoveFirst(); }), 3709) << "its connection is closed";
+}
+
+} // namespace
