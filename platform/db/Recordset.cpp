@@ -480,8 +480,11 @@ struct RecordsetImpl {
 
     void Update();
     std::vector<int> lookup;   // open addressing over the name hashes
+    mutable std::vector<int> successor;
+    mutable int lastHit = -1;
     void BuildLookup();
     int FieldIndex(QStringView name) const;
+    int Lookup(QStringView name) const;
     std::unique_ptr<Criterion> Parse(const QString &text);
 };
 
@@ -510,6 +513,8 @@ void RecordsetImpl::BuildLookup()
     while (n < size_t(ncols) * 4)
         n *= 2;
     lookup.assign(n, -1);
+    successor.assign(ncols, -1);
+    lastHit = -1;
     // Plain names first, so a repeated name finds its first field; then "table.column".
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 0; i < ncols; ++i) {
@@ -526,6 +531,25 @@ int RecordsetImpl::FieldIndex(QStringView name) const
 {
     if (lookup.empty())
         return -1;
+    // Rows are read field after field in the same order: try the field that followed last time.
+    if (lastHit >= 0) {
+        const int guess = successor[lastHit];
+        if (guess >= 0 && (SameName(fields[guess].name, name) || SameName(fields[guess].qualified, name))) {
+            lastHit = guess;
+            return guess;
+        }
+    }
+    const int found = Lookup(name);
+    if (found >= 0) {
+        if (lastHit >= 0)
+            successor[lastHit] = found;
+        lastHit = found;
+    }
+    return found;
+}
+
+int RecordsetImpl::Lookup(QStringView name) const
+{
     const size_t h = CiHash(name);
     const size_t mask = lookup.size() - 1;
     int plain = -1, qualifiedMatch = -1;
