@@ -1,0 +1,21 @@
+#include "common/AppSettings.h"
+
+std::unique_ptr<AppSettings> AppRegistry;
+
+namespace {
+
+class NoSettings : public AppSettings {
+public:
+    QString GetSetting(const QString &, const QString &, const QString &Default) override { return Default; }
+    bool SaveSetting(const QString &, const QString &, const QString &) override { return false; }
+    bool DeleteSetting(const QString &, const QString &) override { return false; }
+    QList<QPair<QString, QString>> GetAllSettings(const QString &) override { return {}; }
+};
+
+} // namespace
+
+AppSettings &Settings()
+{
+    static NoSettings none;
+    return AppRegistry ? *AppRegistry : none;
+}

@@ -1,0 +1,193 @@
+#include "common/modForms.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QEventLoop>
+#include <QHash>
+#include <QMdiSubWindow>
+
+QPointer<QWidget> LoadedForm;
+
+namespace Forms {
+namespace {
+
+struct Entry {
+    const QObject *raw;         // identity, still comparable while the object is being destroyed
+    QPointer<QWidget> window;
+    QString name;
+};
+
+QHash<QString, Factory> &factories()
+{
+    static QHash<QString, Factory> f;
+    return f;
+}
+
+QList<Entry> &entries()
+{
+    static QList<Entry> e;
+    return e;
+}
+
+void forget(const QObject *raw)
+{
+    entries().removeIf([raw](const Entry &e) { return e.raw == raw; });
+}
+
+bool isEntered(const QWidget *w)
+{
+    for (const Entry &e : entries())
+        if (e.raw == w)
+            return true;
+    return false;
+}
+
+// Ends a local event loop when the watched window is hidden.
+class HideWatcher : public QObject {
+public:
+    explicit HideWatcher(QEventLoop &loop) : loop_(loop) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            loop_.quit();
+        return false;
+    }
+
+private:
+    QEventLoop &loop_;
+};
+
+} // namespace
+
+void registerForm(const QString &name, Factory factory)
+{
+    factories().insert(name, std::move(factory));
+}
+
+void unregisterForm(const QString &name)
+{
+    factories().remove(name);
+}
+
+bool IsRegistered(const QString &name)
+{
+    return factories().contains(name);
+}
+
+QWidget *NewForm(const QString &name)
+{
+    auto it = factories().constFind(name);
+    if (it == factories().constEnd() || !*it)
+        return nullptr;
+    QWidget *w = (*it)();
+    if (w)
+        Enter(w, name);
+    return w;
+}
+
+QWidget *LoadForm(const QString &name)
+{
+    for (const Entry &e : entries())
+        if (e.window && e.name == name)
+            return e.window;
+    return NewForm(name);
+}
+
+void Enter(QWidget *window, const QString &designName)
+{
+    if (!window || isEntered(window))
+        return;
+    if (window->objectName().isEmpty())
+        window->setObjectName(designName);
+    entries().append({window, window, designName});
+    QObject::connect(window, &QObject::destroyed, [](QObject *obj) { forget(obj); });
+}
+
+QList<QWidget *> Loaded()
+{
+    QList<QWidget *> out;
+    for (const Entry &e : entries())
+        if (e.window)
+            out.append(e.window);
+    return out;
+}
+
+QString DesignName(const QWidget *window)
+{
+    for (const Entry &e : entries())
+        if (e.raw == window)
+            return e.name;
+    return QString();
+}
+
+void Unload(QWidget *window)
+{
+    if (!window)
+        return;
+    forget(window);
+    window->close();
+    window->hide();
+    // A document window lives in a sub-window frame of the main window, which goes with it.
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+        frame->deleteLater();
+    window->deleteLater();
+}
+
+void UnloadAll()
+{
+    const QList<QWidget *> all = Loaded();
+    for (auto it = all.crbegin(); it != all.crend(); ++it)
+        Unload(*it);
+}
+
+void ShowModal(QWidget *window)
+{
+    if (!window)
+        return;
+    if (auto *dialog = qobject_cast<QDialog *>(window)) {
+        dialog->exec();
+        return;
+    }
+    QPointer<QWidget> guard(window);
+    QEventLoop loop;
+    HideWatcher watcher(loop);
+    window->installEventFilter(&watcher);
+    QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+    if (window->isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    if (guard) {
+        guard->removeEventFilter(&watcher);
+        guard->setWindowModality(Qt::NonModal);
+    }
+}
+
+} // namespace Forms
+
+bool IsLoaded(QWidget *Window)
+{
+    if (!Window)
+        return false;
+    for (QWidget *w : Forms::Loaded()) {
+        if (w == Window) {
+            LoadedForm = w;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsFormLoaded(const QString &FormName)
+{
+    LoadedForm = nullptr;
+    const QList<QWidget *> all = Forms::Loaded();
+    for (QWidget *w : all) {
+        if (Forms::DesignName(w) == FormName) {
+            LoadedForm = w;
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The program's windows by design name. Windows hold no references to one another: a window that needs
+// another asks for it by name here. A window that no part of the program has registered yet is simply
+// not found, exactly as when it is not open.
+//
+// "Loaded" means constructed (hidden included) and not yet destroyed. Every window enters the
+// load-ordered list when it is constructed and leaves it when it is destroyed.
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace Forms {
+
+using Factory = std::function<QWidget *()>;
+
+// Makes the window `name` creatable by LoadForm/NewForm. A second registration replaces the first.
+void registerForm(const QString &name, Factory factory);
+void unregisterForm(const QString &name);
+bool IsRegistered(const QString &name);
+
+// The first loaded window of that design name, or a new one when none is loaded; nullptr when the
+// window is not registered. A new window is created hidden.
+QWidget *LoadForm(const QString &name);
+// Always a new instance (several instances of one window may be open); nullptr when not registered.
+QWidget *NewForm(const QString &name);
+
+// Puts `window` into the load-ordered list under `designName` (also set as its object name when it has
+// none). Windows call it from their constructor; calling it again changes nothing.
+void Enter(QWidget *window, const QString &designName);
+// The loaded windows, earliest loaded first.
+QList<QWidget *> Loaded();
+// The design name a window entered with.
+QString DesignName(const QWidget *window);
+
+// Unload: the window leaves the list at once, is closed and destroyed when control returns to the
+// event loop (never under its own running handler).
+void Unload(QWidget *window);
+// Unloads every loaded window, latest first.
+void UnloadAll();
+
+// Shows `window` modally and returns when it has been hidden or destroyed.
+void ShowModal(QWidget *window);
+
+} // namespace Forms
+
+// The window left by the last IsLoaded that found one, or the last IsFormLoaded.
+extern QPointer<QWidget> LoadedForm;
+
+// True when that very window is loaded; leaves it in LoadedForm. When not found, LoadedForm is unchanged.
+bool IsLoaded(QWidget *Window);
+// True when a loaded window has exactly this design name (case counts); the earliest loaded is left in
+// LoadedForm. LoadedForm is cleared first.
+bool IsFormLoaded(const QString &FormName);

@@ -1,0 +1,221 @@
+#include "common/modWindows.h"
+
+#include "common/AppSettings.h"
+#include "common/capplog.h"
+#include "common/modForms.h"
+#include "runtime/Error.h"
+#include "runtime/Value.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QWidget>
+#include <optional>
+
+namespace modWindows {
+
+QWidget *PlacementFrame(QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+        return frame;
+    return window;
+}
+
+void ShowWindow(QWidget *window)
+{
+    if (!window)
+        return;
+    QWidget *frame = PlacementFrame(window);
+    window->show();
+    if (frame != window)
+        frame->show();
+}
+
+} // namespace modWindows
+
+namespace {
+
+using modWindows::TwipsPerPixel;
+
+int toPixels(double twips)
+{
+    return qRound(twips / TwipsPerPixel);
+}
+
+long toTwips(int pixels)
+{
+    return long(pixels) * TwipsPerPixel;
+}
+
+// A stored text as a number; nullopt when it is not one (that value is then left undone).
+std::optional<double> number(const QString &text)
+{
+    try {
+        return zv::CDbl(zv::Variant(text));
+    } catch (const zv::Error &) {
+        return std::nullopt;
+    }
+}
+
+int stateOf(const QWidget *frame)
+{
+    if (frame->windowState() & Qt::WindowMinimized)
+        return 1;
+    if (frame->windowState() & Qt::WindowMaximized)
+        return 2;
+    return 0;
+}
+
+void applyState(QWidget *frame, int state)
+{
+    Qt::WindowStates s = frame->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+    if (state == 1)
+        s |= Qt::WindowMinimized;
+    else if (state == 2)
+        s |= Qt::WindowMaximized;
+    else if (state != 0)
+        return;
+    frame->setWindowState(s);
+}
+
+// The areas a window may be seen in: its document area, or the screens' available areas.
+QList<QRect> containerAreas(QWidget *frame)
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(frame)) {
+        if (QMdiArea *area = sub->mdiArea())
+            return {area->viewport()->rect()};
+        return {};
+    }
+    if (frame->parentWidget())
+        return {};
+    QList<QRect> areas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    return areas;
+}
+
+// A window is in sight when a reachable part of its top edge lies in one of the areas.
+bool inSight(const QRect &window, const QList<QRect> &areas)
+{
+    const QRect grip(window.x(), window.y(), window.width(), qMin(window.height(), 20));
+    for (const QRect &area : areas) {
+        const QRect seen = grip.intersected(area);
+        if (seen.width() >= qMin(40, window.width()) && seen.height() >= qMin(10, grip.height()))
+            return true;
+    }
+    return false;
+}
+
+void bringIntoSight(QWidget *frame)
+{
+    if (stateOf(frame) != 0)
+        return;
+    const QList<QRect> areas = containerAreas(frame);
+    if (areas.isEmpty())
+        return;
+    const QRect now(frame->pos(), frame->size());
+    if (inSight(now, areas))
+        return;
+    const QRect area = areas.first();
+    const int x = qBound(area.left(), now.x(), qMax(area.left(), area.right() + 1 - now.width()));
+    const int y = qBound(area.top(), now.y(), qMax(area.top(), area.bottom() + 1 - now.height()));
+    frame->move(x, y);
+}
+
+QString sectionOf(QWidget *window)
+{
+    if (!window)
+        zv::Raise(zv::err::ObjectNotSet);
+    QString name = Forms::DesignName(window);
+    if (name.isEmpty())
+        name = window->objectName();
+    return QStringLiteral("Window Startup\\") + name;
+}
+
+} // namespace
+
+void StartupWindowpos(QWidget *Window, bool Saving, bool UseWidth, bool UseHeight, bool UseVisible, bool UseState,
+                      long DefaultWidth, long DefaultHeight)
+{
+    QString section;
+    try {
+        section = sectionOf(Window);
+    } catch (const zv::Error &e) {
+        LogToAppLog(capplog::Module, QStringLiteral("modFunctions"), QStringLiteral("StartupWindowpos"), e, true);
+        return;
+    }
+    AppSettings &store = Settings();
+    QWidget *frame = modWindows::PlacementFrame(Window);
+
+    if (Saving) {
+        if (UseState)
+            store.SaveSetting(section, QStringLiteral("State"), QString::number(stateOf(frame)));
+        if (stateOf(frame) == 0) {
+            store.SaveSetting(section, QStringLiteral("Top"), QString::number(toTwips(frame->y())));
+            store.SaveSetting(section, QStringLiteral("Left"), QString::number(toTwips(frame->x())));
+            store.SaveSetting(section, QStringLiteral("State"), QStringLiteral("0"));
+            if (UseWidth)
+                store.SaveSetting(section, QStringLiteral("Width"), QString::number(toTwips(frame->width())));
+            if (UseHeight)
+                store.SaveSetting(section, QStringLiteral("Height"), QString::number(toTwips(frame->height())));
+        }
+        if (UseVisible)
+            store.SaveSetting(section, QStringLiteral("Visible"),
+                              frame->isVisible() ? QStringLiteral("True") : QStringLiteral("False"));
+        return;
+    }
+
+    auto read = [&](const char *name, const QString &fallback) {
+        return store.GetSetting(section, QLatin1String(name), fallback);
+    };
+    if (auto top = number(read("Top", QStringLiteral("0"))))
+        frame->move(frame->x(), toPixels(*top));
+    if (auto left = number(read("Left", QStringLiteral("0"))))
+        frame->move(toPixels(*left), frame->y());
+    bringIntoSight(frame);
+    if (auto state = number(read("State", QStringLiteral("0"))))
+        applyState(frame, qRound(*state));
+    // A minimised or maximised window cannot be sized: its normal size stays as it is.
+    if (UseWidth && stateOf(frame) == 0)
+        if (auto width = number(read("Width", QString::number(DefaultWidth))))
+            frame->resize(toPixels(*width), frame->height());
+    if (UseHeight && stateOf(frame) == 0)
+        if (auto height = number(read("Height", QString::number(DefaultHeight))))
+            frame->resize(frame->width(), toPixels(*height));
+    if (UseVisible) {
+        const QString visible = read("Visible", frame->isVisible() ? QStringLiteral("True") : QStringLiteral("False"));
+        try {
+            if (zv::CBool(zv::Variant(visible)))
+                modWindows::ShowWindow(Window);
+            else
+                frame->hide();
+        } catch (const zv::Error &) {
+        }
+    }
+    if (UseState)
+        if (auto state = number(read("State", QString::number(stateOf(frame)))))
+            applyState(frame, qRound(*state));
+    bringIntoSight(frame);
+}
+
+void OpenLayouts()
+{
+    const QList<QPair<QString, QString>> layout = Settings().GetAllSettings(QStringLiteral("Layout"));
+    for (const auto &entry : layout) {
+        try {
+            QWidget *window = Forms::NewForm(entry.second);
+            // Not registered, or it unloaded itself while loading: passed over.
+            if (window && Forms::Loaded().contains(window))
+                modWindows::ShowWindow(window);
+        } catch (const zv::Error &e) {
+            if (e.Number() == 364)
+                continue;
+            LogToAppLog(capplog::Module, QStringLiteral("modFunctions"), QStringLiteral("OpenLayouts"), e, true);
+            return;
+        }
+        QCoreApplication::processEvents();
+    }
+}

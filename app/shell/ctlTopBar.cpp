@@ -1,0 +1,213 @@
+#include "shell/ctlTopBar.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int StripHeight = ctlTopBar::HeightTwips / 15;   // 30 pixels at 96 dpi
+
+QPixmap gradient()
+{
+    QPixmap pm(256, StripHeight);
+    QPainter p(&pm);
+    QLinearGradient g(0, 0, 256, 0);
+    g.setColorAt(0, QColor(10, 40, 120));
+    g.setColorAt(1, QColor(90, 150, 230));
+    p.fillRect(pm.rect(), g);
+    return pm;
+}
+
+QPixmap helpIcon()
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 40, 130), 1));
+    p.setBrush(QColor(40, 110, 220));
+    p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+    QFont f(QStringLiteral("Arial"));
+    f.setBold(true);
+    f.setPixelSize(12);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
+    return pm;
+}
+
+QPixmap printIcon()
+{
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 40, 40), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(6.5, 2.5, 11, 8));        // paper in
+    p.setBrush(QColor(170, 170, 170));
+    p.drawRoundedRect(QRectF(1.5, 9.5, 21, 9), 2, 2);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(6.5, 15.5, 11, 7));       // paper out
+    p.setBrush(QColor(40, 180, 60));
+    p.drawEllipse(QRectF(18, 11, 2.5, 2.5));
+    return pm;
+}
+
+} // namespace
+
+ctlTopBar::ctlTopBar(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ctlTopBar"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(StripHeight);
+
+    imgTop = new QLabel(this);
+    imgTop->setObjectName(QStringLiteral("imgTop"));
+    imgTop->setPixmap(gradient());
+    imgTop->setScaledContents(true);
+    imgTop->setGeometry(0, 0, width(), StripHeight);
+
+    lblCaption = new QLabel(this);
+    lblCaption->setObjectName(QStringLiteral("lblCaption"));
+    QFont f(QStringLiteral("Arial"), 9);
+    f.setBold(true);
+    f.setItalic(true);
+    lblCaption->setFont(f);
+    lblCaption->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    lblCaption->setTextFormat(Qt::PlainText);
+    lblCaption->move(105 / 15, 75 / 15);
+
+    imgHelp = new QLabel(this);
+    imgHelp->setObjectName(QStringLiteral("imgHelp"));
+    imgHelp->setPixmap(helpIcon());
+    imgHelp->setGeometry(0, (StripHeight - 16) / 2, 16, 16);
+    imgHelp->setCursor(Qt::PointingHandCursor);
+    imgHelp->setToolTip(QStringLiteral("Get Help on this window"));
+    imgHelp->installEventFilter(this);
+
+    imgPrint = new QLabel(this);
+    imgPrint->setObjectName(QStringLiteral("imgPrint"));
+    imgPrint->setPixmap(printIcon());
+    imgPrint->setGeometry(0, (StripHeight - 24) / 2, 24, 24);
+    imgPrint->setCursor(Qt::PointingHandCursor);
+    imgPrint->setToolTip(QStringLiteral("Print"));
+    imgPrint->installEventFilter(this);
+    imgPrint->hide();
+
+    mnumain = new QMenu(this);
+    mnumain->setObjectName(QStringLiteral("mnumain"));
+    mnuDisplay = mnumain->addAction(QStringLiteral("Display"));
+    mnuDisplay->setObjectName(QStringLiteral("mnuDisplay"));
+    mnuPrint = mnumain->addAction(QStringLiteral("Print"));
+    mnuPrint->setObjectName(QStringLiteral("mnuPrint"));
+    mnuExport = mnumain->addAction(QStringLiteral("Export"));
+    mnuExport->setObjectName(QStringLiteral("mnuExport"));
+    connect(mnuDisplay, &QAction::triggered, this, &ctlTopBar::DisplayReport);
+    connect(mnuPrint, &QAction::triggered, this, &ctlTopBar::Printreport);
+    connect(mnuExport, &QAction::triggered, this, &ctlTopBar::Exportreport);
+
+    arrange();
+}
+
+QString ctlTopBar::Caption() const
+{
+    return lblCaption->text();
+}
+
+void ctlTopBar::setCaption(const QString &caption)
+{
+    lblCaption->setText(caption);
+    lblCaption->adjustSize();
+}
+
+bool ctlTopBar::EnableHelp() const
+{
+    return !imgHelp->isHidden();
+}
+
+void ctlTopBar::setEnableHelp(bool on)
+{
+    imgHelp->setVisible(on);
+}
+
+bool ctlTopBar::EnablePrint() const
+{
+    return !imgPrint->isHidden();
+}
+
+void ctlTopBar::setEnablePrint(bool on)
+{
+    imgPrint->setVisible(on);
+}
+
+void ctlTopBar::setEnableMenu(bool on)
+{
+    enableMenu_ = on;
+    mnumain->menuAction()->setVisible(on);
+}
+
+void ctlTopBar::setEnableDisplay(bool on)
+{
+    enableDisplay_ = on;
+    mnuDisplay->setVisible(on);
+}
+
+QSize ctlTopBar::sizeHint() const
+{
+    return QSize(400, StripHeight);
+}
+
+QSize ctlTopBar::minimumSizeHint() const
+{
+    return QSize(0, StripHeight);
+}
+
+void ctlTopBar::arrange()
+{
+    imgTop->setGeometry(0, 0, width(), StripHeight);
+    imgHelp->move(width() - 30, imgHelp->y());
+    imgPrint->move(width() - 60, imgPrint->y());
+}
+
+void ctlTopBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+bool ctlTopBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            if (watched == imgHelp) {
+                emit HelpClick();
+                return true;
+            }
+            if (watched == imgPrint) {
+                printIconClicked();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ctlTopBar::printIconClicked()
+{
+    emit PrintClick();
+    mnuDisplay->setVisible(enableDisplay_);
+    if (enableMenu_)
+        mnumain->popup(QCursor::pos());
+}

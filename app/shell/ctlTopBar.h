@@ -1,0 +1,65 @@
+#pragma once
+// The title strip at the top of the program's windows: the window's title in white on a blue
+// gradient, a help icon and, where the window prints, a print icon whose popup offers Display, Print
+// and Export. The strip does nothing by itself: it raises signals and the host window acts on them.
+#include <QWidget>
+
+class QLabel;
+class QMenu;
+class QAction;
+
+class ctlTopBar : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
+    Q_PROPERTY(bool EnableHelp READ EnableHelp WRITE setEnableHelp)
+    Q_PROPERTY(bool EnablePrint READ EnablePrint WRITE setEnablePrint)
+    Q_PROPERTY(bool EnableMenu READ EnableMenu WRITE setEnableMenu)
+    Q_PROPERTY(bool EnableDisplay READ EnableDisplay WRITE setEnableDisplay)
+public:
+    static constexpr int HeightTwips = 450;
+
+    explicit ctlTopBar(QWidget *parent = nullptr);
+
+    QString Caption() const;
+    void setCaption(const QString &caption);
+    bool EnableHelp() const;
+    void setEnableHelp(bool on);
+    bool EnablePrint() const;
+    void setEnablePrint(bool on);
+    bool EnableMenu() const { return enableMenu_; }
+    void setEnableMenu(bool on);
+    bool EnableDisplay() const { return enableDisplay_; }
+    void setEnableDisplay(bool on);
+
+    // The popup of the print icon and its entries (for hosts and tests).
+    QMenu *PopupMenu() const { return mnumain; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void HelpClick();
+    void PrintClick();
+    void DisplayReport();
+    void Printreport();
+    void Exportreport();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void printIconClicked();
+    void arrange();
+
+    QLabel *imgTop;
+    QLabel *lblCaption;
+    QLabel *imgHelp;
+    QLabel *imgPrint;
+    QMenu *mnumain;
+    QAction *mnuDisplay;
+    QAction *mnuPrint;
+    QAction *mnuExport;
+    bool enableMenu_ = true;
+    bool enableDisplay_ = true;
+};

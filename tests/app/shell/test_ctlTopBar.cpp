@@ -1,0 +1,145 @@
+#include "shell/ctlTopBar.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+QLabel *part(ctlTopBar &bar, const char *name)
+{
+    return bar.findChild<QLabel *>(QLatin1String(name));
+}
+
+QStringList visibleEntries(const QMenu *menu)
+{
+    QStringList out;
+    for (const QAction *a : menu->actions())
+        if (a->isVisible())
+            out << a->text();
+    return out;
+}
+
+void closeMenu(ctlTopBar &bar)
+{
+    bar.PopupMenu()->hide();
+}
+
+} // namespace
+
+TEST(ctlTopBar, DefaultsShowHelpOnlyAndReachNoMenu)
+{
+    ctlTopBar bar;
+    bar.resize(400, 100);
+    bar.show();
+    EXPECT_EQ(bar.Caption(), "");
+    EXPECT_TRUE(bar.EnableHelp());
+    EXPECT_FALSE(bar.EnablePrint());
+    EXPECT_TRUE(bar.EnableMenu());
+    EXPECT_TRUE(bar.EnableDisplay());
+    EXPECT_TRUE(part(bar, "imgHelp")->isVisible());
+    EXPECT_FALSE(part(bar, "imgPrint")->isVisible());
+    EXPECT_FALSE(bar.PopupMenu()->isVisible());
+}
+
+TEST(ctlTopBar, StaysThirtyPixelsHighAndKeepsTheIconsAtTheRightEnd)
+{
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new ctlTopBar(&host);
+    layout->addWidget(bar);
+    layout->addStretch();
+    bar->setEnablePrint(true);
+    host.resize(400, 300);   // 6000 twips wide
+    host.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->width(), 400);
+    EXPECT_EQ(bar->height(), 30);   // 450 twips
+    EXPECT_EQ(part(*bar, "imgHelp")->x(), 370);
+    EXPECT_EQ(part(*bar, "imgPrint")->x(), 340);
+    EXPECT_EQ(part(*bar, "imgTop")->width(), 400);
+    bar->resize(400, 120);
+    EXPECT_EQ(bar->height(), 30);
+}
+
+TEST(ctlTopBar, CaptionIsTheLabelText)
+{
+    ctlTopBar bar;
+    bar.setCaption("Enter Trade");
+    EXPECT_EQ(part(bar, "lblCaption")->text(), "Enter Trade");
+    EXPECT_EQ(bar.property("Caption").toString(), "Enter Trade");
+    bar.setProperty("Caption", "Error Report");
+    EXPECT_EQ(bar.Caption(), "Error Report");
+}
+
+TEST(ctlTopBar, HelpIconRaisesHelpClick)
+{
+    ctlTopBar bar;
+    bar.show();
+    QSignalSpy help(&bar, &ctlTopBar::HelpClick);
+    QTest::mouseClick(part(bar, "imgHelp"), Qt::LeftButton);
+    EXPECT_EQ(help.count(), 1);
+}
+
+TEST(ctlTopBar, PrintIconRaisesPrintClickThenOpensThePopup)
+{
+    struct Case {
+        bool enableMenu;
+        bool enableDisplay;
+        bool menuOpens;
+        QStringList entries;
+    };
+    const Case cases[] = {
+        {true, true, true, {"Display", "Print", "Export"}},
+        {true, false, true, {"Print", "Export"}},
+        {false, true, false, {}},
+        {false, false, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "menu " << c.enableMenu << " display " << c.enableDisplay);
+        ctlTopBar bar;
+        bar.setEnablePrint(true);
+        bar.setEnableMenu(c.enableMenu);
+        bar.setEnableDisplay(c.enableDisplay);
+        bar.show();
+        QSignalSpy print(&bar, &ctlTopBar::PrintClick);
+        QTest::mouseClick(part(bar, "imgPrint"), Qt::LeftButton);
+        EXPECT_EQ(print.count(), 1);
+        EXPECT_EQ(bar.PopupMenu()->isVisible(), c.menuOpens);
+        if (c.menuOpens) {
+            EXPECT_EQ(visibleEntries(bar.PopupMenu()), c.entries);
+        }
+        closeMenu(bar);
+    }
+}
+
+TEST(ctlTopBar, PopupEntriesRaiseTheirEvents)
+{
+    ctlTopBar bar;
+    bar.setEnablePrint(true);
+    bar.show();
+    QSignalSpy display(&bar, &ctlTopBar::DisplayReport);
+    QSignalSpy print(&bar, &ctlTopBar::Printreport);
+    QSignalSpy exportSpy(&bar, &ctlTopBar::Exportreport);
+    QMenu *menu = bar.PopupMenu();
+    for (const char *entry : {"mnuDisplay", "mnuPrint", "mnuExport"}) {
+        QTest::mouseClick(part(bar, "imgPrint"), Qt::LeftButton);
+        ASSERT_TRUE(menu->isVisible());
+        QAction *action = menu->findChild<QAction *>(QLatin1String(entry));
+        ASSERT_NE(action, nullptr) << entry;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        EXPECT_FALSE(menu->isVisible());
+    }
+    EXPECT_EQ(display.count(), 1);
+    EXPECT_EQ(print.count(), 1);
+    EXPECT_EQ(exportSpy.count(), 1);
+    // Dismissing the menu raises nothing.
+    QTest::mouseClick(part(bar, "imgPrint"), Qt::LeftButton);
+    menu->hide();
+    EXPECT_EQ(display.count() + print.count() + exportSpy.count(), 3);
+}
