@@ -1,6 +1,7 @@
 #include "common/capplog.h"
 
 #include "com/Com.h"
+#include "common/AppSettings.h"
 #include "common/modForms.h"
 #include "common/modGlobals.h"
 #include "common/modMessage.h"
@@ -131,12 +132,12 @@ int connectionState()
 {
     if (connectionStateSource())
         return connectionStateSource()();
-    return PortfolioConnection ? PortfolioConnection->State() : 0;
+    return 0;
 }
 
 bool operationRunning()
 {
-    return PortfolioConnection && PortfolioConnection->TransactionLevel() > 0;
+    return false;
 }
 
 } // namespace

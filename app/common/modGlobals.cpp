@@ -2,7 +2,6 @@
 
 #include "ui/Paths.h"
 
-std::unique_ptr<zv::db::Connection> PortfolioConnection;
 QString PortfolioPath;
 
 namespace App {

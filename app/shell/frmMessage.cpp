@@ -6,7 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
+#include "ui/Desktop.h"
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -353,7 +353,7 @@ void frmMessage::openFooterLink()
     const QString address = lblHyperlink->text();
     if (!address.contains(QLatin1Char('@')))
         return;
-    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + address));
+    zv::ui::OpenMail(address);
 }
 
 int frmMessage::Present(const zv::ui::MessageRequest &request)

@@ -1,3 +1,5 @@
+#include "AppEnvironment.h"
+#include "common/AppSettings.h"
 #include "common/modPassword.h"
 
 #include <QRegularExpression>
@@ -42,5 +44,80 @@ TEST(EncodePassword, AlwaysGivesFourGroupsOfUpperCaseHex)
         EXPECT_EQ(code.size(), 19);
         EXPECT_TRUE(shape.match(code).hasMatch()) << code.toStdString();
         EXPECT_EQ(code, EncodePassword(text, "4857013"));
+    }
+}
+
+namespace {
+
+class PasswordTest : public testing::Test {
+protected:
+    zvtest::AppEnvironment env;
+    QString stored() { return Settings().GetSetting("Settings", "Password"); }
+};
+
+} // namespace
+
+TEST_F(PasswordTest, SetVerifyAndClear)
+{
+    EXPECT_FALSE(modPassword::PasswordIsSet());
+    EXPECT_FALSE(modPassword::CheckPassword(""));   // nothing set: nothing matches
+
+    ASSERT_TRUE(modPassword::SetPassword("Open Sesame"));
+    EXPECT_TRUE(modPassword::PasswordIsSet());
+    EXPECT_FALSE(stored().contains("Open Sesame"));
+    EXPECT_NE(stored(), EncodePassword("Open Sesame", "4857013"));   // not the reversible scramble
+    struct Case {
+        const char *typed;
+        bool match;
+    };
+    for (const Case &c : {Case{"Open Sesame", true}, Case{"open sesame", false}, Case{"Open Sesame ", false},
+                          Case{" Open Sesame", false}, Case{"", false}, Case{"Open", false}}) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(modPassword::CheckPassword(c.typed), c.match);
+    }
+
+    ASSERT_TRUE(modPassword::ClearPassword());
+    EXPECT_EQ(stored(), "");
+    EXPECT_FALSE(modPassword::PasswordIsSet());
+    EXPECT_FALSE(modPassword::CheckPassword("Open Sesame"));
+}
+
+TEST_F(PasswordTest, TheSamePasswordIsSaltedDifferentlyEachTime)
+{
+    modPassword::SetPassword("pw");
+    const QString first = stored();
+    modPassword::SetPassword("pw");
+    EXPECT_NE(stored(), first);
+    EXPECT_TRUE(modPassword::CheckPassword("pw"));
+}
+
+TEST_F(PasswordTest, TheLoginKeyIsASettingAndTakesPartInTheDigest)
+{
+    EXPECT_EQ(modPassword::LoginKey(), "4857013");
+    EXPECT_EQ(Settings().GetSetting("Config", "LoginKey"), "4857013");
+    modPassword::SetPassword("pw");
+    Settings().SaveSetting("Config", "LoginKey", "1111111");
+    EXPECT_FALSE(modPassword::CheckPassword("pw"));
+    Settings().SaveSetting("Config", "LoginKey", "4857013");
+    EXPECT_TRUE(modPassword::CheckPassword("pw"));
+}
+
+TEST_F(PasswordTest, AnOlderScrambleCodeStillLetsInAndIsReplacedByADigest)
+{
+    Settings().SaveSetting("Settings", "Password", EncodePassword("legacy", "4857013"));
+    EXPECT_FALSE(modPassword::CheckPassword("Legacy"));
+    EXPECT_EQ(stored(), EncodePassword("legacy", "4857013"));
+    EXPECT_TRUE(modPassword::CheckPassword("legacy"));
+    EXPECT_TRUE(stored().startsWith("PBKDF2-SHA256$"));
+    EXPECT_TRUE(modPassword::CheckPassword("legacy"));
+}
+
+TEST_F(PasswordTest, ADamagedStoredValueMatchesNothing)
+{
+    for (const char *damaged : {"PBKDF2-SHA256$x$y$z", "PBKDF2-SHA256$1000$$", "garbage", "PBKDF2-SHA256$0$AAAA$AAAA"}) {
+        SCOPED_TRACE(damaged);
+        Settings().SaveSetting("Settings", "Password", damaged);
+        EXPECT_FALSE(modPassword::CheckPassword(""));
+        EXPECT_FALSE(modPassword::CheckPassword(damaged));
     }
 }
