@@ -96,7 +96,8 @@ QWidget *LoadForm(const QString &name)
 
 void Enter(QWidget *window, const QString &designName)
 {
-    if (!window || isEntered(window))
+    // An unloaded window stays out, even when its factory returns it after it unloaded itself.
+    if (!window || isEntered(window) || window->property("zvUnloaded").toBool())
         return;
     if (window->objectName().isEmpty())
         window->setObjectName(designName);
@@ -126,6 +127,7 @@ void Unload(QWidget *window)
     if (!window)
         return;
     forget(window);
+    window->setProperty("zvUnloaded", true);
     window->close();
     window->hide();
     // A document window lives in a sub-window frame of the main window, which goes with it.

@@ -1,0 +1,269 @@
+#include "AppEnvironment.h"
+#include "common/capplog.h"
+#include "common/modForms.h"
+#include "common/modWindows.h"
+#include "runtime/Error.h"
+#include "ui/TestBackend.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+class frmSample : public QWidget {
+public:
+    explicit frmSample(const QString &name = QStringLiteral("frmTrade")) { Forms::Enter(this, name); }
+};
+
+class PlacementTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (QWidget *w : Forms::Loaded())
+            delete w;
+    }
+    QString stored(const char *value) { return Settings().GetSetting("Window Startup\\frmTrade", value, "(none)"); }
+    void store(const char *value, const QString &text) { Settings().SaveSetting("Window Startup\\frmTrade", value, text); }
+    zvtest::AppEnvironment env;
+    zv::ui::TestBackend ui;
+};
+
+void restore(QWidget *w, bool all = true)
+{
+    StartupWindowpos(w, false, all, all, all, all, 10650, 6645);
+}
+
+void save(QWidget *w, bool useState = true)
+{
+    StartupWindowpos(w, true, true, true, true, useState, 0, 0);
+}
+
+} // namespace
+
+TEST_F(PlacementTest, AWindowNeverStoredOpensTopLeftWithItsDefaultSize)
+{
+    frmSample w;
+    w.move(300, 200);
+    restore(&w);
+    EXPECT_EQ(w.pos(), QPoint(0, 0));
+    EXPECT_EQ(w.size(), QSize(710, 443));   // 10650 x 6645 twips
+    EXPECT_EQ(w.windowState(), Qt::WindowNoState);
+    EXPECT_FALSE(w.isVisible());             // "Visible" defaults to what the window is: still loading
+}
+
+TEST_F(PlacementTest, ANormalWindowRoundTripsInTwips)
+{
+    QPoint outer;   // the place of the window with its frame, which is what is kept
+    {
+        frmSample w;
+        w.setGeometry(40, 60, 500, 300);
+        w.show();
+        outer = w.pos();
+        save(&w);
+    }
+    EXPECT_EQ(stored("Top"), QString::number(outer.y() * 15));
+    EXPECT_EQ(stored("Left"), QString::number(outer.x() * 15));
+    EXPECT_EQ(stored("Width"), "7500");
+    EXPECT_EQ(stored("Height"), "4500");
+    EXPECT_EQ(stored("State"), "0");
+    EXPECT_EQ(stored("Visible"), "True");
+
+    frmSample again;
+    restore(&again);
+    EXPECT_EQ(again.geometry(), QRect(40, 60, 500, 300));
+    EXPECT_TRUE(again.isVisible());
+}
+
+TEST_F(PlacementTest, AMaximisedWindowStoresOnlyItsStateAndOpensMaximisedAtItsLastNormalPlace)
+{
+    store("Top", "1500");
+    store("Left", "3000");
+    store("Width", "6000");
+    store("Height", "4500");
+    {
+        frmSample w;
+        w.setGeometry(10, 10, 300, 200);
+        w.show();
+        w.setWindowState(Qt::WindowMaximized);
+        save(&w);
+    }
+    EXPECT_EQ(stored("State"), "2");
+    EXPECT_EQ(stored("Top"), "1500");
+    EXPECT_EQ(stored("Width"), "6000");
+    EXPECT_EQ(stored("Visible"), "True");
+
+    frmSample again;
+    again.resize(123, 45);   // its design size
+    restore(&again);
+    EXPECT_TRUE(again.windowState() & Qt::WindowMaximized);
+    again.setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(again.pos(), QPoint(200, 100));
+    EXPECT_EQ(again.size(), QSize(123, 45));   // a maximised window cannot be sized
+}
+
+TEST_F(PlacementTest, AMinimisedWindowWithoutStateWritesNothing)
+{
+    store("Top", "150");
+    store("Left", "300");
+    {
+        frmSample w;
+        w.setGeometry(100, 100, 300, 200);
+        w.show();
+        w.setWindowState(Qt::WindowMinimized);
+        StartupWindowpos(&w, true, true, true, false, false, 0, 0);
+    }
+    EXPECT_EQ(stored("Top"), "150");
+    EXPECT_EQ(stored("Width"), "(none)");
+    EXPECT_EQ(stored("State"), "(none)");
+    frmSample again;
+    restore(&again, false);
+    EXPECT_EQ(again.pos(), QPoint(20, 10));
+}
+
+TEST_F(PlacementTest, AStoredTextThatIsNotANumberLeavesOnlyThatValueUndone)
+{
+    store("Top", "lots");
+    store("Left", "450");
+    store("Width", "");
+    store("Height", "3000");
+    frmSample w;
+    w.setGeometry(5, 7, 111, 99);
+    restore(&w);
+    EXPECT_EQ(w.pos(), QPoint(30, 7));
+    EXPECT_EQ(w.size(), QSize(111, 200));
+}
+
+TEST_F(PlacementTest, APlaceOutOfSightIsBroughtBackOntoTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        QString top, left;
+    };
+    for (const Case &c : {Case{"-90000", "600"}, Case{"600", "300000"}, Case{"99999999", "-99999999"},
+                          Case{"600", "-7000"}}) {
+        SCOPED_TRACE((c.top + " " + c.left).toStdString());
+        store("Top", c.top);
+        store("Left", c.left);
+        store("Width", "6000");
+        store("Height", "3000");
+        frmSample w;
+        restore(&w);
+        EXPECT_TRUE(screen.contains(QRect(w.pos(), w.size()))) << w.x() << "," << w.y();
+    }
+    // Partly off the edge but still reachable: left as stored.
+    store("Top", "300");
+    store("Left", QString::number((screen.right() - 100) * 15));
+    frmSample partly;
+    restore(&partly);
+    EXPECT_EQ(partly.pos(), QPoint(screen.right() - 100, 20));
+}
+
+TEST_F(PlacementTest, ADocumentWindowKeepsItsPlaceInsideTheDocumentArea)
+{
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    auto *child = new frmSample;
+    QMdiSubWindow *frame = area.addSubWindow(child);
+    frame->setGeometry(30, 45, 400, 250);
+    frame->show();
+    save(child);
+    EXPECT_EQ(stored("Top"), "675");
+    EXPECT_EQ(stored("Left"), "450");
+
+    auto *again = new frmSample;
+    QMdiSubWindow *frame2 = area.addSubWindow(again);
+    restore(again);
+    EXPECT_EQ(frame2->geometry(), QRect(30, 45, 400, 250));
+
+    store("Left", "45000");   // 3000 pixels: beyond the area
+    store("Top", "-3000");
+    restore(again);
+    EXPECT_TRUE(area.viewport()->rect().contains(frame2->geometry())) << frame2->x() << "," << frame2->y();
+}
+
+namespace {
+
+class LayoutTest : public PlacementTest {
+protected:
+    void SetUp() override
+    {
+        for (const char *name : {"frmWatchList", "frmViewTrade", "frmCharts"})
+            Forms::registerForm(name, [name] { return new frmSample(name); });
+        Forms::registerForm("frmClosesItself", [] {
+            auto *w = new frmSample("frmClosesItself");
+            Forms::Unload(w);
+            return w;
+        });
+        Forms::registerForm("frmRefuses364", []() -> QWidget * { zv::Raise(364, "Object was unloaded"); });
+        Forms::registerForm("frmFails", []() -> QWidget * { zv::Raise(5); });
+        AppLog = std::make_unique<capplog>();
+    }
+    void TearDown() override
+    {
+        AppLog.reset();
+        PlacementTest::TearDown();
+        for (const char *name : {"frmWatchList", "frmViewTrade", "frmCharts", "frmClosesItself", "frmRefuses364",
+                                 "frmFails"})
+            Forms::unregisterForm(name);
+    }
+    void layout(const QStringList &names)
+    {
+        for (int i = 0; i < names.size(); ++i)
+            Settings().SaveSetting("Layout", QString("Form%1").arg(i), names[i]);
+    }
+    QStringList open()
+    {
+        QStringList out;
+        for (QWidget *w : Forms::Loaded())
+            if (w->isVisible())
+                out << Forms::DesignName(w);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(LayoutTest, ReopensTheWindowsInTheStoredOrder)
+{
+    layout({"frmViewTrade", "frmCharts", "frmWatchList"});
+    OpenLayouts();
+    EXPECT_EQ(open(), (QStringList{"frmViewTrade", "frmCharts", "frmWatchList"}));
+}
+
+TEST_F(LayoutTest, AnEmptyOrMissingSectionOpensNothing)
+{
+    OpenLayouts();
+    Settings().SaveSetting("Layout", "x", "");
+    Settings().DeleteSetting("Layout", "x");
+    OpenLayouts();
+    EXPECT_TRUE(Forms::Loaded().isEmpty());
+    EXPECT_TRUE(ui.Requests().empty());
+}
+
+TEST_F(LayoutTest, WindowsThatCloseThemselvesOrDoNotExistArePassedOver)
+{
+    layout({"frmClosesItself", "frmCharts", "frmRefuses364", "frmNotBuiltYet", "frmWatchList"});
+    OpenLayouts();
+    EXPECT_EQ(open(), (QStringList{"frmCharts", "frmWatchList"}));
+    EXPECT_EQ(AppLog->LastErrNumber(), 0);
+}
+
+TEST_F(LayoutTest, AnyOtherFailureIsLoggedAndStopsTheRest)
+{
+    layout({"frmCharts", "frmFails", "frmWatchList"});
+    OpenLayouts();
+    EXPECT_EQ(open(), QStringList{"frmCharts"});
+    EXPECT_EQ(AppLog->LastErrNumber(), 5);
+    EXPECT_EQ(AppLog->HistoryLog(), "Module  MODFUNCTIONS  OPENLAYOUTS  Run-Time Error  \r\n");
+}
