@@ -122,22 +122,24 @@ void showBackupWindow()
     Forms::ShowModal(backup);
 }
 
-std::function<int()> &connectionStateSource()
-{
-    static std::function<int()> source;
-    return source;
-}
-
 int connectionState()
 {
-    if (connectionStateSource())
-        return connectionStateSource()();
-    return 0;
+    // No connection object yet (start-up) or any more (shut-down): reported as closed.
+    return PortfolioConnection ? PortfolioConnection->State() : 0;
 }
 
 bool operationRunning()
 {
-    return false;
+    return PortfolioConnection && PortfolioConnection->IsOpen() && PortfolioConnection->TransactionLevel() > 0;
+}
+
+// Until the running statements are over, the window is put off to the event loop.
+void showBackupWhenIdle()
+{
+    if (operationRunning())
+        QTimer::singleShot(50, [] { showBackupWhenIdle(); });
+    else
+        showBackupWindow();
 }
 
 } // namespace
@@ -208,11 +210,6 @@ QString capplog::ErrorReport(const QString &summary, long ErrNumber, const QStri
     return r;
 }
 
-void capplog::SetConnectionState(std::function<int()> state)
-{
-    connectionStateSource() = std::move(state);
-}
-
 void capplog::Log(int ModuleType, const QString &ModuleName, const QString &RoutineName, long &ErrNumber,
                   QString &ErrDescription, bool &DisplayMessage, bool &SendEmail, long &Linenumber)
 {
@@ -247,10 +244,7 @@ void capplog::Log(int ModuleType, const QString &ModuleName, const QString &Rout
         case CorruptPortfolio:
             showInformation(corruptText(), QString());
             // The backup window closes the portfolio connection: never under a statement still running.
-            if (operationRunning())
-                QTimer::singleShot(0, [] { showBackupWindow(); });
-            else
-                showBackupWindow();
+            showBackupWhenIdle();
             break;
         case LostConnection:
             QCoreApplication::processEvents();

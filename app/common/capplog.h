@@ -54,9 +54,6 @@ public:
     QStringList FileBlock(const QString &summary, long ErrNumber, const QString &ErrDescription, long Linenumber) const;
     QString ErrorReport(const QString &summary, long ErrNumber, const QString &ErrDescription, long Linenumber) const;
 
-    // Where the error report's connection state comes from; by default PortfolioConnection (0 when
-    // there is none).
-    static void SetConnectionState(std::function<int()> state);
     // The program's shut-down that ends the self-repair (the main window's unload). Until one is set,
     // every window is unloaded and the program asked to exit.
     static void SetShutdown(std::function<void()> shutdown);

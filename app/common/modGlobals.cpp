@@ -2,6 +2,7 @@
 
 #include "ui/Paths.h"
 
+std::unique_ptr<zv::db::Connection> PortfolioConnection;
 QString PortfolioPath;
 
 namespace App {

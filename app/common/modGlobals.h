@@ -1,8 +1,13 @@
 #pragma once
 // Program-wide values that several parts of the program share. (The logger AppLog, the settings
 // AppRegistry, MessageText and LoadedForm are declared with the code that owns them.)
-#include <QString>
+#include "db/Connection.h"
 
+#include <QString>
+#include <memory>
+
+// The connection to the open portfolio; nullptr before start-up creates it and after shut-down.
+extern std::unique_ptr<zv::db::Connection> PortfolioConnection;
 // The full path of the open portfolio file; empty until one is chosen.
 extern QString PortfolioPath;
 

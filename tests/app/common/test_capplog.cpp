@@ -4,6 +4,8 @@
 #include "common/capplog.h"
 #include "common/modForms.h"
 #include "common/modGlobals.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
 #include "runtime/Clock.h"
 #include "shell/ctlTopBar.h"
 #include "ui/Exit.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -369,4 +372,50 @@ TEST_F(LoggerTest, ABlankFileNameFallsBackToTheDefault)
     AppLog->LogValues(capplog::Module, "modFile", "A", 53, "File not found", false);
     EXPECT_EQ(AppLog->LogFilename(), AppLog->DefaultLogFilename());
     EXPECT_EQ(logLines().size(), 11);
+}
+
+namespace {
+
+class PortfolioLoggerTest : public LoggerTest {
+protected:
+    void SetUp() override
+    {
+        LoggerTest::SetUp();
+        const QString file = env.file("p.zvd");
+        zv::db::Catalog catalog;
+        catalog.Create(file);
+        catalog.Close();
+        PortfolioConnection = std::make_unique<zv::db::Connection>();
+        PortfolioConnection->Open(file);
+    }
+    void TearDown() override
+    {
+        PortfolioConnection.reset();
+        LoggerTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(PortfolioLoggerTest, TheReportNamesTheConnectionsState)
+{
+    registerWindows();
+    AppLog->LogValues(capplog::Module, "modFunctions", "OpenRS", 3021, "No current record", true);
+    ASSERT_NE(reportWindow(), nullptr);
+    EXPECT_TRUE(reportWindow()->member("txtError").contains("Connection State : 1\n"));
+}
+
+TEST_F(PortfolioLoggerTest, TheBackupWindowWaitsUntilNoStatementIsRunning)
+{
+    registerWindows();
+    ui.Reply(zv::ui::result::OK);
+    PortfolioConnection->BeginTrans();
+    AppLog->LogValues(capplog::Module, "modFunctions", "AddTransLog", capplog::CorruptPortfolio, "database is locked",
+                      false);
+    // It would close the connection under the transaction: not even a yield inside it opens the window.
+    QTest::qWait(120);
+    EXPECT_FALSE(IsFormLoaded("frmBackup"));
+    PortfolioConnection->RollbackTrans();
+    QTest::qWait(120);
+    EXPECT_EQ(frmBackup::shownModal, 1);
 }
