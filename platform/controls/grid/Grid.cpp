@@ -1,0 +1,1657 @@
+#include "controls/grid/Grid.h"
+
+#include "controls/grid/GridValues.h"
+#include "controls/grid/GridView.h"
+#include "runtime/Error.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <unordered_map>
+
+namespace zv::controls {
+
+using detail::CellStyle;
+using detail::Column;
+
+// ---------------------------------------------------------------- colours and keys
+
+QColor ToQColor(long color)
+{
+    if (color == kNoColor)
+        return QColor();
+    if (color < 0)
+        color &= 0xFFFFFFFFL;
+    if (color & 0x80000000L) {
+        const QPalette pal = QApplication::palette();
+        switch (color & 0xFF) {
+        case 0x05: return pal.color(QPalette::Base);
+        case 0x08: return pal.color(QPalette::Text);
+        case 0x0C: return pal.color(QPalette::Dark);
+        case 0x0D: return pal.color(QPalette::Highlight);
+        case 0x0E: return pal.color(QPalette::HighlightedText);
+        case 0x0F: return pal.color(QPalette::Button);
+        case 0x11: return pal.color(QPalette::Disabled, QPalette::Text);
+        case 0x12: return pal.color(QPalette::ButtonText);
+        default: return pal.color(QPalette::Window);
+        }
+    }
+    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+}
+
+long FromQColor(const QColor &color)
+{
+    if (!color.isValid())
+        return kNoColor;
+    return RGBColor(color.red(), color.green(), color.blue());
+}
+
+int KeyCodeFromQt(int key)
+{
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return 112 + (key - Qt::Key_F1);
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return key;
+    switch (key) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
+    case Qt::Key_Return: case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default: return key & 0xFFFF;
+    }
+}
+
+int ShiftFromQt(Qt::KeyboardModifiers m)
+{
+    return (m & Qt::ShiftModifier ? shShift : 0) | (m & Qt::ControlModifier ? shCtrl : 0) |
+           (m & Qt::AltModifier ? shAlt : 0);
+}
+
+int ButtonFromQt(Qt::MouseButtons b)
+{
+    return (b & Qt::LeftButton ? mbLeft : 0) | (b & Qt::RightButton ? mbRight : 0) |
+           (b & Qt::MiddleButton ? mbMiddle : 0);
+}
+
+// ---------------------------------------------------------------- construction
+
+static constexpr int kDefaultColPx = 64;
+
+Grid::Grid(QWidget *parent) : QWidget(parent)
+{
+    model_ = new detail::GridModel(this);
+    view_ = new detail::GridView(this);
+    topHeader_ = new detail::FixedRowsHeader(this);
+    leftHeader_ = new detail::FixedColsHeader(this);
+    delegate_ = new detail::GridDelegate(this);
+    view_->setHorizontalHeader(topHeader_);
+    view_->setVerticalHeader(leftHeader_);
+    view_->setItemDelegate(delegate_);
+    view_->setModel(model_);
+    view_->setCornerButtonEnabled(false);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    topHeader_->setMinimumSectionSize(0);
+    topHeader_->setDefaultSectionSize(kDefaultColPx);
+    topHeader_->setHighlightSections(false);
+    topHeader_->setSectionsClickable(false);
+    leftHeader_->setMinimumSectionSize(0);
+    leftHeader_->setHighlightSections(false);
+    leftHeader_->setSectionsClickable(false);
+    leftHeader_->setDefaultSectionSize(QFontMetrics(font()).height() + 6);
+    leftHeader_->setSectionResizeMode(QHeaderView::Fixed);
+    corner_ = view_->findChild<QAbstractButton *>();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    setFocusProxy(view_);
+
+    view_->viewport()->installEventFilter(this);
+    view_->viewport()->setMouseTracking(true);
+    for (QHeaderView *h : {static_cast<QHeaderView *>(topHeader_), static_cast<QHeaderView *>(leftHeader_)}) {
+        h->viewport()->installEventFilter(this);
+        h->viewport()->setMouseTracking(true);
+    }
+    if (corner_) {
+        corner_->installEventFilter(this);
+        corner_->setMouseTracking(true);
+    }
+
+    connect(topHeader_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (syncing_)
+            return;
+        const int c = logical + fixedCols_;
+        if (c < Cols() && !topHeader_->isSectionHidden(logical)) {
+            cols_[std::size_t(c)].width = PixelsToTwips(size);
+            emit AfterUserResize(-1, c);
+        }
+    });
+    connect(leftHeader_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (syncing_)
+            return;
+        const int r = logical + fixedRows_;
+        if (r < Rows() && !leftHeader_->isSectionHidden(logical)) {
+            rows_[std::size_t(r)].height = PixelsToTwips(size);
+            emit AfterUserResize(r, -1);
+        }
+    });
+    connect(topHeader_, &QHeaderView::sectionMoved, this, &Grid::ColumnDragged);
+    connect(topHeader_, &QHeaderView::sectionClicked, this, [this](int logical) {
+        if (!(explorerBar_ & ebSort))
+            return;
+        const int c = logical + fixedCols_;
+        int order = (sortColumnByHeader_ == c && sortOrderByHeader_ == sortGenericAscending) ? sortGenericDescending
+                                                                                             : sortGenericAscending;
+        emit BeforeSort(c, order);
+        if (order == sortNone)
+            return;
+        sortColumnByHeader_ = c;
+        sortOrderByHeader_ = order;
+        SortRows(fixedRows_, Rows() - 1, c, c, order);
+        emit AfterSort(c, order);
+    });
+    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, &Grid::ScrollChanged);
+    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, &Grid::ScrollChanged);
+
+    SetCols(2);
+    SetRows(2);
+    ApplyHeaderModes();
+}
+
+Grid::~Grid() = default;
+
+QTableView *Grid::View() const { return view_; }
+
+// ---------------------------------------------------------------- checks and storage helpers
+
+void Grid::CheckRow(int row) const
+{
+    if (row < 0 || row >= Rows())
+        zv::Raise(zv::err::SubscriptRange, QStringLiteral("Invalid row number %1").arg(row));
+}
+
+void Grid::CheckCol(int col) const
+{
+    if (col < 0 || col >= Cols())
+        zv::Raise(zv::err::SubscriptRange, QStringLiteral("Invalid column number %1").arg(col));
+}
+
+void Grid::CheckCell(int row, int col) const
+{
+    CheckRow(row);
+    CheckCol(col);
+}
+
+CellStyle &Grid::WritableStyle(detail::Cell &cell)
+{
+    if (!cell.style)
+        cell.style = std::make_shared<CellStyle>();
+    else if (cell.style.use_count() > 1)
+        cell.style = std::make_shared<CellStyle>(*cell.style);
+    return *cell.style;
+}
+
+const CellStyle *Grid::StyleOf(int row, int col) const { return CellAt(row, col).style.get(); }
+
+// ---------------------------------------------------------------- structure
+
+int Grid::Rows() const { return int(rows_.size()); }
+int Grid::Cols() const { return int(cols_.size()); }
+
+void Grid::SetRows(int rows)
+{
+    if (rows < 0)
+        zv::Raise(zv::err::InvalidCall, QStringLiteral("Invalid row count %1").arg(rows));
+    const int old = Rows();
+    if (rows == old)
+        return;
+    if (rows > old) {
+        detail::Row blank;
+        blank.cells.resize(cols_.size());
+        rows_.reserve(std::size_t(rows));
+        rows_.insert(rows_.end(), std::size_t(rows - old), blank);
+        RowsInserted(old, rows - old);
+    } else {
+        rows_.resize(std::size_t(rows));
+        RowsRemoved(rows, old - rows);
+    }
+    const int clampRow = std::max(0, std::min(row_, rows - 1));
+    if (row_ >= rows || rowSel_ >= rows) {
+        row_ = clampRow;
+        rowSel_ = std::min(rowSel_, std::max(0, rows - 1));
+    }
+}
+
+void Grid::SetCols(int cols)
+{
+    if (cols < 0)
+        zv::Raise(zv::err::InvalidCall, QStringLiteral("Invalid column count %1").arg(cols));
+    if (cols == Cols())
+        return;
+    cols_.resize(std::size_t(cols));
+    for (auto &r : rows_)
+        r.cells.resize(std::size_t(cols));
+    if (col_ >= cols)
+        col_ = std::max(0, cols - 1);
+    if (colSel_ >= cols)
+        colSel_ = std::max(0, cols - 1);
+    if (outlineCol_ >= cols)
+        outlineCol_ = 0;
+    Relayout();
+}
+
+void Grid::SetFixedRows(int rows)
+{
+    if (rows < 0 || rows > Rows())
+        zv::Raise(zv::err::InvalidCall, QStringLiteral("Invalid fixed row count %1").arg(rows));
+    if (rows == fixedRows_)
+        return;
+    fixedRows_ = rows;
+    Relayout();
+}
+
+void Grid::SetFixedCols(int cols)
+{
+    if (cols < 0 || cols > Cols())
+        zv::Raise(zv::err::InvalidCall, QStringLiteral("Invalid fixed column count %1").arg(cols));
+    if (cols == fixedCols_)
+        return;
+    fixedCols_ = cols;
+    Relayout();
+}
+
+void Grid::Clear(int where, int what)
+{
+    int r1 = 0, r2 = Rows() - 1, c1 = 0, c2 = Cols() - 1;
+    if (where == clearScrollable) {
+        r1 = fixedRows_;
+        c1 = fixedCols_;
+    } else if (where == clearSelection) {
+        r1 = std::min(row_, rowSel_);
+        r2 = std::max(row_, rowSel_);
+        c1 = std::min(col_, colSel_);
+        c2 = std::max(col_, colSel_);
+    }
+    if (r1 > r2 || c1 > c2)
+        return;
+    for (int r = r1; r <= r2; ++r)
+        for (int c = c1; c <= c2; ++c) {
+            detail::Cell &cell = CellAt(r, c);
+            if (what == clearEverything || what == clearText)
+                cell.text.clear();
+            if (what == clearEverything || what == clearFormatting)
+                cell.style.reset();
+        }
+    CellsChanged(r1, c1, r2, c2);
+}
+
+void Grid::AddItem(const QString &item, int index)
+{
+    const int at = index < 0 ? Rows() : index;
+    if (at > Rows())
+        zv::Raise(zv::err::SubscriptRange, QStringLiteral("Invalid row number %1").arg(index));
+    detail::Row row;
+    row.cells.resize(cols_.size());
+    const QStringList fields = item.split(QLatin1Char('\t'));
+    for (int c = 0; c < fields.size() && c < Cols(); ++c)
+        row.cells[std::size_t(c)].text = fields[c];
+    rows_.insert(rows_.begin() + at, std::move(row));
+    if (at < fixedRows_)
+        Relayout();
+    else
+        RowsInserted(at, 1);
+}
+
+void Grid::RemoveItem(int index)
+{
+    CheckRow(index);
+    rows_.erase(rows_.begin() + index);
+    if (index < fixedRows_) {
+        fixedRows_ = std::min(fixedRows_, Rows());
+        Relayout();
+    } else {
+        RowsRemoved(index, 1);
+    }
+    if (row_ >= Rows())
+        row_ = std::max(0, Rows() - 1);
+    if (rowSel_ >= Rows())
+        rowSel_ = std::max(0, Rows() - 1);
+}
+
+int Grid::TopRow() const
+{
+    if (Batching())
+        return lastTop_;
+    const int mr = leftHeader_->logicalIndexAt(0);
+    return mr < 0 ? fixedRows_ : mr + fixedRows_;
+}
+
+void Grid::SetTopRow(int row)
+{
+    if (row < fixedRows_ || row >= Rows())
+        return;
+    if (Batching()) {
+        lastTop_ = row;
+        return;
+    }
+    int visual = 0;
+    for (int mr = 0; mr < row - fixedRows_; ++mr)
+        if (!view_->isRowHidden(mr))
+            ++visual;
+    view_->verticalScrollBar()->setValue(visual);
+}
+
+int Grid::LeftCol() const
+{
+    if (Batching())
+        return lastLeft_;
+    const int mc = topHeader_->logicalIndexAt(0);
+    return mc < 0 ? fixedCols_ : mc + fixedCols_;
+}
+
+void Grid::SetLeftCol(int col)
+{
+    if (col < fixedCols_ || col >= Cols())
+        return;
+    if (Batching()) {
+        lastLeft_ = col;
+        return;
+    }
+    int visual = 0;
+    for (int mc = 0; mc < col - fixedCols_; ++mc)
+        if (!view_->isColumnHidden(mc))
+            ++visual;
+    view_->horizontalScrollBar()->setValue(visual);
+}
+
+int Grid::BottomRow() const
+{
+    const int mr = leftHeader_->logicalIndexAt(view_->viewport()->height() - 1);
+    return mr < 0 ? Rows() - 1 : mr + fixedRows_;
+}
+
+// ---------------------------------------------------------------- cells
+
+QString Grid::TextMatrix(int row, int col) const
+{
+    CheckCell(row, col);
+    return CellAt(row, col).text;
+}
+
+void Grid::SetTextMatrix(int row, int col, const QString &text)
+{
+    CheckCell(row, col);
+    CellAt(row, col).text = text;
+    CellsChanged(row, col, row, col);
+}
+
+void Grid::SetText(const QString &text)
+{
+    SetTextMatrix(row_, col_, text);
+}
+
+QVariant Grid::Cell(int setting, int row1, int col1) const
+{
+    const int r = row1 < 0 ? row_ : row1;
+    const int c = col1 < 0 ? col_ : col1;
+    CheckCell(r, c);
+    const CellStyle *st = StyleOf(r, c);
+    switch (setting) {
+    case cpText: return CellAt(r, c).text;
+    case cpAlignment: return EffectiveAlignment(r, c);
+    case cpPicture: return st ? QVariant(st->picture) : QVariant(QPixmap());
+    case cpPictureAlignment: return st && st->pictureAlignment >= 0 ? st->pictureAlignment : int(alignLeftCenter);
+    case cpChecked:
+        if (cols_[std::size_t(c)].dataType != dtBoolean)
+            return 0;
+        return IsChecked(r, c) ? 1 : 2;
+    case cpBackColor:
+        return qlonglong(st && st->back != kNoColor ? st->back : FromQColor(CellBack(r, c)));
+    case cpForeColor:
+        return qlonglong(st && st->fore != kNoColor ? st->fore : FromQColor(CellFore(r, c)));
+    case cpFontName: return CellFont(r, c).family();
+    case cpFontSize: return CellFont(r, c).pointSizeF();
+    case cpFontBold: return CellFont(r, c).bold();
+    case cpFontItalic: return CellFont(r, c).italic();
+    case cpFontUnderline: return CellFont(r, c).underline();
+    case cpFontStrikethru: return CellFont(r, c).strikeOut();
+    case cpValue: {
+        double v = 0;
+        return detail::ReadNumber(CellAt(r, c).text, v) ? v : 0.0;
+    }
+    case cpTextDisplay: return TextDisplay(r, c);
+    case cpData: return st ? st->data : QVariant();
+    case cpCustomFormat: return st ? st->format : QString();
+    case cpLeft: case cpTop: case cpWidth: case cpHeight: {
+        const int saveRow = row_, saveCol = col_;
+        auto *self = const_cast<Grid *>(this);
+        self->row_ = r;
+        self->col_ = c;
+        const int v = setting == cpLeft ? CellLeft() : setting == cpTop ? CellTop() : setting == cpWidth ? CellWidth()
+                                                                                                       : CellHeight();
+        self->row_ = saveRow;
+        self->col_ = saveCol;
+        return v;
+    }
+    default: zv::Raise(zv::err::InvalidCall, QStringLiteral("Cell setting %1 is not supported").arg(setting));
+    }
+}
+
+void Grid::SetCellValue(detail::Cell &cell, int setting, const QVariant &value)
+{
+    switch (setting) {
+    case cpText: cell.text = value.toString(); return;
+    case cpAlignment: WritableStyle(cell).alignment = value.toInt(); return;
+    case cpPicture: {
+        QPixmap pm;
+        if (value.canConvert<QPixmap>())
+            pm = value.value<QPixmap>();
+        if (pm.isNull() && (!cell.style || cell.style->picture.isNull()))
+            return;
+        WritableStyle(cell).picture = pm;
+        return;
+    }
+    case cpPictureAlignment: WritableStyle(cell).pictureAlignment = value.toInt(); return;
+    case cpBackColor: WritableStyle(cell).back = long(value.toLongLong()); return;
+    case cpForeColor: WritableStyle(cell).fore = long(value.toLongLong()); return;
+    case cpFontName: WritableStyle(cell).fontName = value.toString(); return;
+    case cpFontSize: WritableStyle(cell).fontSize = value.toDouble(); return;
+    case cpFontBold: WritableStyle(cell).bold = value.toBool() ? 1 : 0; return;
+    case cpFontItalic: WritableStyle(cell).italic = value.toBool() ? 1 : 0; return;
+    case cpFontUnderline: WritableStyle(cell).underline = value.toBool() ? 1 : 0; return;
+    case cpFontStrikethru: WritableStyle(cell).strike = value.toBool() ? 1 : 0; return;
+    case cpData: WritableStyle(cell).data = value; return;
+    case cpCustomFormat: WritableStyle(cell).format = value.toString(); return;
+    default: zv::Raise(zv::err::InvalidCall, QStringLiteral("Cell setting %1 cannot be set").arg(setting));
+    }
+}
+
+void Grid::SetCell(int setting, int row1, int col1, int row2, int col2, const QVariant &value)
+{
+    if (row1 < 0)
+        row1 = row_;
+    if (col1 < 0)
+        col1 = col_;
+    if (row2 < 0)
+        row2 = row1;
+    if (col2 < 0)
+        col2 = col1;
+    if (row1 > row2)
+        std::swap(row1, row2);
+    if (col1 > col2)
+        std::swap(col1, col2);
+    CheckCell(row1, col1);
+    CheckCell(row2, col2);
+    if (setting == cpChecked) {
+        const QString text = value.toInt() == 1 ? QStringLiteral("True") : QStringLiteral("False");
+        for (int r = row1; r <= row2; ++r)
+            for (int c = col1; c <= col2; ++c)
+                CellAt(r, c).text = text;
+        CellsChanged(row1, col1, row2, col2);
+        return;
+    }
+    if (setting == cpText) {
+        const QString text = value.toString();
+        for (int r = row1; r <= row2; ++r)
+            for (int c = col1; c <= col2; ++c)
+                CellAt(r, c).text = text;
+        CellsChanged(row1, col1, row2, col2);
+        return;
+    }
+    // Cells that shared a style before share the changed one after: a whole row set at once costs
+    // one style, not one per cell.
+    std::unordered_map<const CellStyle *, std::shared_ptr<CellStyle>> remap;
+    std::shared_ptr<CellStyle> fromPlain;
+    for (int r = row1; r <= row2; ++r) {
+        for (int c = col1; c <= col2; ++c) {
+            detail::Cell &cell = CellAt(r, c);
+            const CellStyle *old = cell.style.get();
+            std::shared_ptr<CellStyle> &target = old ? remap[old] : fromPlain;
+            if (target) {
+                cell.style = target;
+                continue;
+            }
+            detail::Cell probe;
+            probe.style = old ? std::make_shared<CellStyle>(*old) : nullptr;
+            SetCellValue(probe, setting, value);
+            if (!probe.style)
+                continue;
+            target = probe.style;
+            cell.style = target;
+        }
+    }
+    CellsChanged(row1, col1, row2, col2);
+}
+
+QString Grid::TextDisplay(int row, int col) const
+{
+    CheckCell(row, col);
+    const detail::Cell &cell = CellAt(row, col);
+    const Column &column = cols_[std::size_t(col)];
+    const bool fixed = IsFixedCell(row, col);
+    if (!fixed && column.dataType == dtBoolean)
+        return QString();
+    if (cell.text.isEmpty())
+        return cell.text;
+    if (!fixed && column.comboList.startsWith(QLatin1Char('#'))) {
+        for (const auto &item : detail::ParseComboList(column.comboList))
+            if (item.key == cell.text)
+                return item.text;
+        return cell.text;
+    }
+    const QString &format = cell.style && !cell.style->format.isEmpty() ? cell.style->format
+                            : fixed                                      ? QString()
+                                                                         : column.format;
+    if (format.isEmpty())
+        return cell.text;
+    if (column.dataType == dtDate) {
+        double serial = 0;
+        if (detail::ReadDate(cell.text, serial))
+            return detail::FormatDateSerial(serial, format);
+        return cell.text;
+    }
+    double v = 0;
+    if (detail::ReadNumber(cell.text, v))
+        return detail::FormatNumber(v, format);
+    return cell.text;
+}
+
+QPixmap Grid::CellPicture(int row, int col) const
+{
+    CheckCell(row, col);
+    const CellStyle *st = StyleOf(row, col);
+    return st ? st->picture : QPixmap();
+}
+
+long Grid::CellBackColor(int row, int col) const
+{
+    CheckCell(row, col);
+    const CellStyle *st = StyleOf(row, col);
+    return st ? st->back : kNoColor;
+}
+
+long Grid::CellForeColor(int row, int col) const
+{
+    CheckCell(row, col);
+    const CellStyle *st = StyleOf(row, col);
+    return st ? st->fore : kNoColor;
+}
+
+bool Grid::SamePicture(const QPixmap &a, const QPixmap &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    return a.cacheKey() == b.cacheKey();
+}
+
+// ---------------------------------------------------------------- current cell and selection
+
+void Grid::SetRow(int row)
+{
+    CheckRow(row);
+    Select(row, col_);
+}
+
+void Grid::SetCol(int col)
+{
+    CheckCol(col);
+    Select(row_, col);
+}
+
+void Grid::SetRowSel(int row)
+{
+    CheckRow(row);
+    rowSel_ = row;
+    SyncCurrent();
+    emit SelChange();
+}
+
+void Grid::SetColSel(int col)
+{
+    CheckCol(col);
+    colSel_ = col;
+    SyncCurrent();
+    emit SelChange();
+}
+
+void Grid::Select(int row, int col, int rowSel, int colSel)
+{
+    CheckCell(row, col);
+    if (rowSel < 0)
+        rowSel = row;
+    if (colSel < 0)
+        colSel = col;
+    CheckCell(rowSel, colSel);
+    const bool moved = row != row_ || col != col_;
+    if (moved && !syncing_)
+        emit LeaveCell();
+    row_ = row;
+    col_ = col;
+    rowSel_ = rowSel;
+    colSel_ = colSel;
+    SyncCurrent();
+    if (moved && !syncing_) {
+        emit RowColChange();
+        emit EnterCell();
+    }
+    emit SelChange();
+}
+
+static QRect CellRectPx(const Grid &g, int row, int col, QTableView *view)
+{
+    // Positions relative to the grid widget.
+    auto *top = view->horizontalHeader();
+    auto *left = view->verticalHeader();
+    const QPoint origin = view->viewport()->mapTo(&g, QPoint(0, 0));
+    int x, w, y, h;
+    if (col < g.FixedCols()) {
+        const QPoint o = left->isVisible() ? left->mapTo(&g, QPoint(0, 0)) : origin;
+        x = o.x();
+        for (int c = 0; c < col; ++c)
+            x += g.ColHidden(c) ? 0 : TwipsToPixels(g.ColWidth(c));
+        w = g.ColHidden(col) ? 0 : TwipsToPixels(g.ColWidth(col));
+    } else {
+        const int mc = col - g.FixedCols();
+        x = origin.x() + top->sectionViewportPosition(mc);
+        w = top->sectionSize(mc);
+    }
+    if (row < g.FixedRows()) {
+        const QPoint o = top->isVisible() ? top->mapTo(&g, QPoint(0, 0)) : origin;
+        y = o.y();
+        for (int r = 0; r < row; ++r)
+            y += g.RowHidden(r) ? 0 : TwipsToPixels(g.RowHeight(r));
+        h = g.RowHidden(row) ? 0 : TwipsToPixels(g.RowHeight(row));
+    } else {
+        const int mr = row - g.FixedRows();
+        y = origin.y() + left->sectionViewportPosition(mr);
+        h = left->sectionSize(mr);
+    }
+    return QRect(x, y, w, h);
+}
+
+int Grid::CellLeft() const { return PixelsToTwips(CellRectPx(*this, row_, col_, view_).x()); }
+int Grid::CellTop() const { return PixelsToTwips(CellRectPx(*this, row_, col_, view_).y()); }
+int Grid::CellWidth() const { return PixelsToTwips(CellRectPx(*this, row_, col_, view_).width()); }
+int Grid::CellHeight() const { return PixelsToTwips(CellRectPx(*this, row_, col_, view_).height()); }
+
+void Grid::SetMousePointer(int pointer)
+{
+    mousePointer_ = pointer;
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    switch (pointer) {
+    case mpCross: shape = Qt::CrossCursor; break;
+    case mpIBeam: shape = Qt::IBeamCursor; break;
+    case mpHourglass: shape = Qt::WaitCursor; break;
+    case mpNoDrop: shape = Qt::ForbiddenCursor; break;
+    case mpArrowHourglass: shape = Qt::BusyCursor; break;
+    case mpHand: shape = Qt::PointingHandCursor; break;
+    default: break;
+    }
+    if (pointer == mpDefault)
+        view_->viewport()->unsetCursor();
+    else
+        view_->viewport()->setCursor(shape);
+}
+
+// ---------------------------------------------------------------- columns and rows
+
+QString Grid::ColKey(int col) const { CheckCol(col); return cols_[std::size_t(col)].key; }
+void Grid::SetColKey(int col, const QString &key) { CheckCol(col); cols_[std::size_t(col)].key = key; }
+
+int Grid::ColIndex(const QString &key) const
+{
+    for (int c = 0; c < Cols(); ++c)
+        if (cols_[std::size_t(c)].key == key)
+            return c;
+    return -1;
+}
+
+bool Grid::ColHidden(int col) const { CheckCol(col); return cols_[std::size_t(col)].hidden; }
+
+void Grid::SetColHidden(int col, bool hidden)
+{
+    CheckCol(col);
+    cols_[std::size_t(col)].hidden = hidden;
+    if (Batching())
+        return;
+    if (col >= fixedCols_) {
+        syncing_ = true;
+        view_->setColumnHidden(col - fixedCols_, hidden);
+        syncing_ = false;
+    } else {
+        Relayout();
+    }
+}
+
+int Grid::ColDataType(int col) const { CheckCol(col); return cols_[std::size_t(col)].dataType; }
+void Grid::SetColDataType(int col, int type)
+{
+    CheckCol(col);
+    cols_[std::size_t(col)].dataType = type;
+    CellsChanged(0, col, Rows() - 1, col);
+}
+
+int Grid::ColAlignment(int col) const { CheckCol(col); return cols_[std::size_t(col)].alignment; }
+void Grid::SetColAlignment(int col, int alignment)
+{
+    CheckCol(col);
+    cols_[std::size_t(col)].alignment = alignment;
+    CellsChanged(0, col, Rows() - 1, col);
+}
+
+int Grid::ColWidth(int col) const
+{
+    CheckCol(col);
+    const int w = cols_[std::size_t(col)].width;
+    return w < 0 ? PixelsToTwips(kDefaultColPx) : w;
+}
+
+void Grid::SetColWidth(int col, int twips)
+{
+    CheckCol(col);
+    cols_[std::size_t(col)].width = twips < 0 ? -1 : twips;
+    if (Batching())
+        return;
+    if (col >= fixedCols_) {
+        syncing_ = true;
+        topHeader_->resizeSection(col - fixedCols_, ColWidthPx(col));
+        syncing_ = false;
+    } else {
+        Relayout();
+    }
+}
+
+QString Grid::ColFormat(int col) const { CheckCol(col); return cols_[std::size_t(col)].format; }
+void Grid::SetColFormat(int col, const QString &format)
+{
+    CheckCol(col);
+    cols_[std::size_t(col)].format = format;
+    CellsChanged(0, col, Rows() - 1, col);
+}
+
+QString Grid::ColComboList(int col) const { CheckCol(col); return cols_[std::size_t(col)].comboList; }
+void Grid::SetColComboList(int col, const QString &list)
+{
+    CheckCol(col);
+    cols_[std::size_t(col)].comboList = list;
+    CellsChanged(0, col, Rows() - 1, col);
+}
+
+QString Grid::BuildComboList(const QList<QPair<QString, QString>> &items)
+{
+    QStringList parts;
+    for (const auto &[key, text] : items) {
+        QString t = text;
+        t.replace(QLatin1Char('|'), QLatin1Char(' '));
+        parts << QLatin1Char('#') + key + QLatin1Char(';') + t;
+    }
+    return parts.join(QLatin1Char('|'));
+}
+
+QVariant Grid::ColData(int col) const { CheckCol(col); return cols_[std::size_t(col)].data; }
+void Grid::SetColData(int col, const QVariant &data) { CheckCol(col); cols_[std::size_t(col)].data = data; }
+
+bool Grid::MergeCol(int col) const { CheckCol(col); return cols_[std::size_t(col)].merge; }
+void Grid::SetMergeCol(int col, bool merge)
+{
+    CheckCol(col);
+    cols_[std::size_t(col)].merge = merge;
+    ScheduleSpans();
+}
+
+void Grid::SetColPosition(int col, int position)
+{
+    CheckCol(col);
+    CheckCol(position);
+    if (col == position)
+        return;
+    Column moved = std::move(cols_[std::size_t(col)]);
+    cols_.erase(cols_.begin() + col);
+    cols_.insert(cols_.begin() + position, std::move(moved));
+    for (auto &r : rows_) {
+        detail::Cell cell = std::move(r.cells[std::size_t(col)]);
+        r.cells.erase(r.cells.begin() + col);
+        r.cells.insert(r.cells.begin() + position, std::move(cell));
+    }
+    auto follow = [&](int &c) {
+        if (c == col)
+            c = position;
+        else if (col < position && c > col && c <= position)
+            --c;
+        else if (col > position && c >= position && c < col)
+            ++c;
+    };
+    follow(col_);
+    follow(colSel_);
+    Relayout();
+}
+
+int Grid::RowHeight(int row) const
+{
+    CheckRow(row);
+    const int h = rows_[std::size_t(row)].height;
+    return h < 0 ? PixelsToTwips(leftHeader_->defaultSectionSize()) : h;
+}
+
+void Grid::SetRowHeight(int row, int twips)
+{
+    CheckRow(row);
+    rows_[std::size_t(row)].height = twips < 0 ? -1 : twips;
+    if (Batching())
+        return;
+    if (row >= fixedRows_) {
+        syncing_ = true;
+        leftHeader_->resizeSection(row - fixedRows_, RowHeightPx(row));
+        syncing_ = false;
+    } else {
+        Relayout();
+    }
+}
+
+bool Grid::RowHidden(int row) const { CheckRow(row); return rows_[std::size_t(row)].hidden; }
+void Grid::SetRowHidden(int row, bool hidden)
+{
+    CheckRow(row);
+    rows_[std::size_t(row)].hidden = hidden;
+    if (row < fixedRows_)
+        Relayout();
+    else
+        SyncHidden();
+}
+
+bool Grid::MergeRow(int row) const { CheckRow(row); return rows_[std::size_t(row)].merge; }
+void Grid::SetMergeRow(int row, bool merge)
+{
+    CheckRow(row);
+    rows_[std::size_t(row)].merge = merge;
+    ScheduleSpans();
+}
+
+QVariant Grid::RowData(int row) const { CheckRow(row); return rows_[std::size_t(row)].data; }
+void Grid::SetRowData(int row, const QVariant &data) { CheckRow(row); rows_[std::size_t(row)].data = data; }
+
+bool Grid::RowIsVisible(int row) const
+{
+    CheckRow(row);
+    if (rows_[std::size_t(row)].hidden)
+        return false;
+    std::vector<char> hidden;
+    ComputeOutlineHidden(hidden);
+    return !hidden[std::size_t(row)];
+}
+
+int Grid::RowHeightPx(int row) const
+{
+    const int h = rows_[std::size_t(row)].height;
+    return h < 0 ? leftHeader_->defaultSectionSize() : TwipsToPixels(h);
+}
+
+int Grid::ColWidthPx(int col) const
+{
+    const int w = cols_[std::size_t(col)].width;
+    return w < 0 ? kDefaultColPx : TwipsToPixels(w);
+}
+
+// ---------------------------------------------------------------- grid-wide settings
+
+void Grid::SetWordWrap(bool wrap)
+{
+    wordWrap_ = wrap;
+    view_->setWordWrap(wrap);
+    view_->viewport()->update();
+    topHeader_->viewport()->update();
+}
+
+void Grid::SetExplorerBar(int setting)
+{
+    explorerBar_ = setting;
+    ApplyHeaderModes();
+}
+
+void Grid::SetSelectionMode(int mode)
+{
+    selectionMode_ = mode;
+    switch (mode) {
+    case selByRow:
+        view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view_->setSelectionMode(QAbstractItemView::SingleSelection);
+        break;
+    case selByColumn:
+        view_->setSelectionBehavior(QAbstractItemView::SelectColumns);
+        view_->setSelectionMode(QAbstractItemView::SingleSelection);
+        break;
+    case selListBox:
+        view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        break;
+    default:
+        view_->setSelectionBehavior(QAbstractItemView::SelectItems);
+        view_->setSelectionMode(QAbstractItemView::ContiguousSelection);
+        break;
+    }
+    SyncCurrent();
+}
+
+void Grid::SetFocusRect(int setting)
+{
+    focusRect_ = setting;
+    view_->viewport()->update();
+}
+
+void Grid::SetMergeCells(int setting)
+{
+    mergeCells_ = setting;
+    ScheduleSpans();
+}
+
+void Grid::SetMergeCompare(int setting)
+{
+    mergeCompare_ = setting;
+    ScheduleSpans();
+}
+
+void Grid::SetRedraw(int setting)
+{
+    const bool wasBatching = Batching();
+    if (wasBatching && setting != redrawNone) {
+        const int top = lastTop_, left = lastLeft_;
+        redraw_ = setting;
+        model_->EndReset();
+        view_->setUpdatesEnabled(true);
+        Relayout();
+        syncing_ = true;
+        SetTopRow(top);
+        SetLeftCol(left);
+        syncing_ = false;
+        lastTop_ = TopRow();
+        lastLeft_ = LeftCol();
+        return;
+    }
+    if (!wasBatching && setting == redrawNone) {
+        lastTop_ = TopRow();
+        lastLeft_ = LeftCol();
+        view_->setUpdatesEnabled(false);
+        model_->BeginReset();
+    }
+    redraw_ = setting;
+}
+
+void Grid::SetToolTipText(const QString &text)
+{
+    toolTip_ = text;
+    view_->viewport()->setToolTip(text);
+    topHeader_->viewport()->setToolTip(text);
+    leftHeader_->viewport()->setToolTip(text);
+}
+
+void Grid::SetAllowUserResizing(int setting)
+{
+    allowUserResizing_ = setting;
+    ApplyHeaderModes();
+}
+
+void Grid::SetEditable(int setting)
+{
+    editable_ = setting;
+    if (setting == edNone)
+        view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    else if (setting == edKbd)
+        view_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    else
+        view_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
+                               QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
+}
+
+void Grid::ApplyHeaderModes()
+{
+    topHeader_->setSectionsMovable(explorerBar_ & ebMove);
+    topHeader_->setSectionsClickable(explorerBar_ & ebSort);
+    topHeader_->setSectionResizeMode((allowUserResizing_ & resizeColumns) ? QHeaderView::Interactive
+                                                                           : QHeaderView::Fixed);
+    leftHeader_->setSectionResizeMode((allowUserResizing_ & resizeRows) ? QHeaderView::Interactive
+                                                                         : QHeaderView::Fixed);
+}
+
+// ---------------------------------------------------------------- editing
+
+bool Grid::TryStartEdit(int row, int col)
+{
+    if (editable_ == edNone || IsFixedCell(row, col))
+        return false;
+    if (row != row_ || col != col_)
+        Select(row, col);
+    bool cancel = false;
+    emit BeforeEdit(row, col, cancel);
+    if (cancel)
+        return false;
+    if (cols_[std::size_t(col)].dataType == dtBoolean) {
+        // A check box has no editor: the edit is the toggle.
+        const QString text = IsChecked(row, col) ? QStringLiteral("False") : QStringLiteral("True");
+        SetTextMatrix(row, col, text);
+        emit AfterEdit(row, col);
+        return false;
+    }
+    cancel = false;
+    emit StartEdit(row, col, cancel);
+    if (cancel)
+        return false;
+    editRow_ = row;
+    editCol_ = col;
+    return true;
+}
+
+void Grid::FinishEdit(int row, int col, const QString &text)
+{
+    bool cancel = false;
+    emit ValidateEdit(row, col, cancel);
+    editRow_ = editCol_ = -1;
+    comboList_.clear();
+    if (cancel)
+        return;
+    SetTextMatrix(row, col, text);
+    emit AfterEdit(row, col);
+}
+
+bool Grid::ToggleCheck(int row, int col)
+{
+    if (IsFixedCell(row, col) || cols_[std::size_t(col)].dataType != dtBoolean)
+        return false;
+    TryStartEdit(row, col);
+    return true;
+}
+
+void Grid::EditCell()
+{
+    if (IsFixedCell(row_, col_) || Batching())
+        return;
+    const QModelIndex idx = view_->ModelIndex(row_, col_);
+    view_->setCurrentIndex(idx);
+    if (editable_ == edNone) {
+        // EditCell starts an edit even on a grid the user cannot edit, as the windows' code asks for it.
+        const int saved = editable_;
+        editable_ = edKbdMouse;
+        view_->edit(idx);
+        editable_ = saved;
+        return;
+    }
+    view_->edit(idx);
+}
+
+bool Grid::IsEditing() const { return view_->Editing(); }
+
+QString Grid::EditText() const
+{
+    if (!IsEditing())
+        return QString();
+    QWidget *editor = view_->indexWidget(view_->currentIndex());
+    if (!editor)
+        editor = view_->viewport()->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        return line->text();
+    if (auto *combo = qobject_cast<QComboBox *>(editor))
+        return combo->currentText();
+    return QString();
+}
+
+// ---------------------------------------------------------------- display rules
+
+int Grid::EffectiveAlignment(int row, int col) const
+{
+    const CellStyle *st = StyleOf(row, col);
+    if (st && st->alignment >= 0)
+        return st->alignment;
+    if (IsFixedCell(row, col))
+        return alignLeftCenter;
+    return cols_[std::size_t(col)].alignment;
+}
+
+Qt::Alignment Grid::QtAlignment(int row, int col) const
+{
+    int a = EffectiveAlignment(row, col);
+    Qt::Alignment h;
+    if (a >= alignGeneralTop) {
+        double v = 0;
+        h = detail::ReadNumber(CellAt(row, col).text, v) ? Qt::AlignRight : Qt::AlignLeft;
+        a -= alignGeneralTop;
+    } else {
+        h = a / 3 == 0 ? Qt::AlignLeft : a / 3 == 1 ? Qt::AlignHCenter : Qt::AlignRight;
+        a %= 3;
+    }
+    const Qt::Alignment v = a == 0 ? Qt::AlignTop : a == 1 ? Qt::AlignVCenter : Qt::AlignBottom;
+    return h | v;
+}
+
+QFont Grid::CellFont(int row, int col) const
+{
+    QFont f = view_->font();
+    const CellStyle *st = StyleOf(row, col);
+    if (!st)
+        return f;
+    if (!st->fontName.isEmpty())
+        f.setFamily(st->fontName);
+    if (st->fontSize > 0)
+        f.setPointSizeF(st->fontSize);
+    if (st->bold >= 0)
+        f.setBold(st->bold);
+    if (st->italic >= 0)
+        f.setItalic(st->italic);
+    if (st->underline >= 0)
+        f.setUnderline(st->underline);
+    if (st->strike >= 0)
+        f.setStrikeOut(st->strike);
+    return f;
+}
+
+QColor Grid::CellBack(int row, int col) const
+{
+    const CellStyle *st = StyleOf(row, col);
+    if (st && st->back != kNoColor)
+        return ToQColor(st->back);
+    return IsFixedCell(row, col) ? ToQColor(syscolor::ButtonFace) : ToQColor(syscolor::WindowBackground);
+}
+
+QColor Grid::CellFore(int row, int col) const
+{
+    const CellStyle *st = StyleOf(row, col);
+    if (st && st->fore != kNoColor)
+        return ToQColor(st->fore);
+    return IsFixedCell(row, col) ? ToQColor(syscolor::ButtonText) : ToQColor(syscolor::WindowText);
+}
+
+bool Grid::IsChecked(int row, int col) const { return detail::ReadsTrue(CellAt(row, col).text); }
+
+bool Grid::Comparable(const QString &a, const QString &b) const
+{
+    if (a.isEmpty() || b.isEmpty())
+        return mergeCompare_ == mcIncludeNulls && a.isEmpty() && b.isEmpty();
+    switch (mergeCompare_) {
+    case mcNoCase: return a.compare(b, Qt::CaseInsensitive) == 0;
+    case mcTrimNoCase: return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    default: return a == b;
+    }
+}
+
+// ---------------------------------------------------------------- keeping the view in step
+
+void Grid::RowsInserted(int first, int count)
+{
+    if (Batching())
+        return;
+    if (first < fixedRows_) {
+        Relayout();
+        return;
+    }
+    syncing_ = true;
+    model_->BeginInsert(first - fixedRows_, first - fixedRows_ + count - 1);
+    model_->EndInsert();
+    for (int r = first; r < first + count; ++r)
+        if (rows_[std::size_t(r)].height >= 0)
+            leftHeader_->resizeSection(r - fixedRows_, RowHeightPx(r));
+    syncing_ = false;
+    SyncHidden();
+    ScheduleSpans();
+}
+
+void Grid::RowsRemoved(int first, int count)
+{
+    if (Batching())
+        return;
+    if (first < fixedRows_) {
+        Relayout();
+        return;
+    }
+    syncing_ = true;
+    model_->BeginRemove(first - fixedRows_, first - fixedRows_ + count - 1);
+    model_->EndRemove();
+    syncing_ = false;
+    ScheduleSpans();
+}
+
+void Grid::CellsChanged(int row1, int col1, int row2, int col2)
+{
+    if (Batching() || row2 < row1 || col2 < col1)
+        return;
+    if (row1 < fixedRows_ || col1 < fixedCols_) {
+        topHeader_->viewport()->update();
+        leftHeader_->viewport()->update();
+        if (corner_)
+            corner_->update();
+    }
+    const int mr1 = std::max(row1, fixedRows_) - fixedRows_, mr2 = row2 - fixedRows_;
+    const int mc1 = std::max(col1, fixedCols_) - fixedCols_, mc2 = col2 - fixedCols_;
+    if (mr1 <= mr2 && mc1 <= mc2)
+        model_->Changed(mr1, mc1, mr2, mc2);
+    if (mergeCells_ != mergeNever)
+        ScheduleSpans();
+}
+
+void Grid::Relayout()
+{
+    if (Batching())
+        return;
+    const int top = TopRow(), left = LeftCol();
+    syncing_ = true;
+    model_->BeginReset();
+    model_->EndReset();
+    syncing_ = false;
+    SyncSizes();
+    SyncHidden();
+    SyncSpans();
+    topHeader_->setVisible(topHeader_->sizeHint().height() > 0);
+    leftHeader_->setVisible(leftHeader_->sizeHint().width() > 0);
+    topHeader_->updateGeometry();
+    leftHeader_->updateGeometry();
+    view_->RefreshGeometry();
+    topHeader_->viewport()->update();
+    leftHeader_->viewport()->update();
+    SyncCurrent();
+    syncing_ = true;
+    SetTopRow(top);
+    SetLeftCol(left);
+    syncing_ = false;
+    lastTop_ = TopRow();
+    lastLeft_ = LeftCol();
+}
+
+void Grid::SyncSizes()
+{
+    syncing_ = true;
+    for (int c = fixedCols_; c < Cols(); ++c) {
+        topHeader_->resizeSection(c - fixedCols_, ColWidthPx(c));
+        topHeader_->setSectionHidden(c - fixedCols_, cols_[std::size_t(c)].hidden);
+    }
+    for (int r = fixedRows_; r < Rows(); ++r)
+        if (rows_[std::size_t(r)].height >= 0)
+            leftHeader_->resizeSection(r - fixedRows_, RowHeightPx(r));
+    syncing_ = false;
+}
+
+void Grid::ComputeOutlineHidden(std::vector<char> &hidden) const
+{
+    hidden.assign(rows_.size(), 0);
+    const int n = Rows();
+    for (int r = fixedRows_; r < n; ++r) {
+        const detail::Row &row = rows_[std::size_t(r)];
+        if (!row.subtotal || row.collapsed == outlineExpanded)
+            continue;
+        // The rows a node folds: its group, up to the next subtotal row of the same or an outer level.
+        const bool below = subtotalPosition_ == stBelow;
+        const int step = below ? -1 : 1;
+        for (int k = r + step; k >= fixedRows_ && k < n; k += step) {
+            const detail::Row &other = rows_[std::size_t(k)];
+            if (other.subtotal && other.level <= row.level)
+                break;
+            if (row.collapsed == outlineCollapsed || !other.subtotal)
+                hidden[std::size_t(k)] = 1;
+        }
+    }
+}
+
+void Grid::SyncHidden()
+{
+    if (Batching())
+        return;
+    std::vector<char> folded;
+    ComputeOutlineHidden(folded);
+    syncing_ = true;
+    for (int r = fixedRows_; r < Rows(); ++r) {
+        const bool hide = rows_[std::size_t(r)].hidden || folded[std::size_t(r)];
+        const int mr = r - fixedRows_;
+        if (view_->isRowHidden(mr) != hide)
+            view_->setRowHidden(mr, hide);
+    }
+    syncing_ = false;
+}
+
+void Grid::ScheduleSpans()
+{
+    if (Batching() || spansPending_)
+        return;
+    spansPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (spansPending_)
+            SyncSpans();
+    });
+}
+
+void Grid::SyncSpans()
+{
+    spansPending_ = false;
+    if (Batching())
+        return;
+    view_->clearSpans();
+    if (mergeCells_ == mergeNever)
+        return;
+    const bool across = mergeCells_ == mergeFree || mergeCells_ == mergeRestrictRows || mergeCells_ == mergeRestrictAll;
+    const bool down = mergeCells_ == mergeFree || mergeCells_ == mergeRestrictColumns || mergeCells_ == mergeRestrictAll;
+    const int n = Rows(), m = Cols();
+    std::vector<char> spanned;
+    if (across)
+        spanned.assign(std::size_t(n) * std::size_t(m), 0);
+    if (across) {
+        for (int r = fixedRows_; r < n; ++r) {
+            if (!rows_[std::size_t(r)].merge)
+                continue;
+            for (int c = fixedCols_; c < m;) {
+                int e = c;
+                while (e + 1 < m && Comparable(CellAt(r, c).text, CellAt(r, e + 1).text))
+                    ++e;
+                if (e > c) {
+                    view_->setSpan(r - fixedRows_, c - fixedCols_, 1, e - c + 1);
+                    for (int k = c; k <= e; ++k)
+                        spanned[std::size_t(r) * std::size_t(m) + std::size_t(k)] = 1;
+                }
+                c = e + 1;
+            }
+        }
+    }
+    if (down) {
+        for (int c = fixedCols_; c < m; ++c) {
+            if (!cols_[std::size_t(c)].merge)
+                continue;
+            for (int r = fixedRows_; r < n;) {
+                int e = r;
+                auto free = [&](int k) { return spanned.empty() || !spanned[std::size_t(k) * std::size_t(m) + std::size_t(c)]; };
+                if (free(r) && !rows_[std::size_t(r)].subtotal)
+                    while (e + 1 < n && free(e + 1) && !rows_[std::size_t(e + 1)].subtotal &&
+                           Comparable(CellAt(r, c).text, CellAt(e + 1, c).text))
+                        ++e;
+                if (e > r)
+                    view_->setSpan(r - fixedRows_, c - fixedCols_, e - r + 1, 1);
+                r = e + 1;
+            }
+        }
+    }
+}
+
+void Grid::SyncCurrent()
+{
+    if (Batching() || syncing_)
+        return;
+    syncing_ = true;
+    QItemSelectionModel *sel = view_->selectionModel();
+    if (row_ >= fixedRows_ && col_ >= fixedCols_ && row_ < Rows() && col_ < Cols()) {
+        const QModelIndex cur = view_->ModelIndex(row_, col_);
+        sel->setCurrentIndex(cur, QItemSelectionModel::NoUpdate);
+        const int r2 = std::max(fixedRows_, std::min(rowSel_, Rows() - 1));
+        const int c2 = std::max(fixedCols_, std::min(colSel_, Cols() - 1));
+        QItemSelection range(cur, view_->ModelIndex(r2, c2));
+        QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
+        if (selectionMode_ == selByRow || selectionMode_ == selListBox)
+            flags |= QItemSelectionModel::Rows;
+        else if (selectionMode_ == selByColumn)
+            flags |= QItemSelectionModel::Columns;
+        sel->select(range, flags);
+    } else {
+        sel->clearSelection();
+        sel->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+    syncing_ = false;
+}
+
+void Grid::ColumnDragged(int logical, int oldVisual, int newVisual)
+{
+    if (syncing_)
+        return;
+    // The header only moved its picture of the column: put it back and move the column itself, so
+    // the column's index, key and cells follow the user's drag.
+    syncing_ = true;
+    topHeader_->moveSection(newVisual, oldVisual);
+    syncing_ = false;
+    const int col = logical + fixedCols_;
+    int position = newVisual + fixedCols_;
+    emit BeforeMoveColumn(col, position);
+    if (position < fixedCols_ || position >= Cols() || position == col)
+        return;
+    SetColPosition(col, position);
+    emit AfterMoveColumn(position, position);
+}
+
+void Grid::ScrollChanged()
+{
+    if (syncing_ || Batching())
+        return;
+    const int top = TopRow(), left = LeftCol();
+    if (top == lastTop_ && left == lastLeft_)
+        return;
+    bool cancel = false;
+    emit BeforeScroll(lastTop_, lastLeft_, top, left, cancel);
+    if (cancel) {
+        syncing_ = true;
+        const int oldTop = lastTop_, oldLeft = lastLeft_;
+        int visual = 0;
+        for (int mr = 0; mr < oldTop - fixedRows_; ++mr)
+            if (!view_->isRowHidden(mr))
+                ++visual;
+        view_->verticalScrollBar()->setValue(visual);
+        visual = 0;
+        for (int mc = 0; mc < oldLeft - fixedCols_; ++mc)
+            if (!view_->isColumnHidden(mc))
+                ++visual;
+        view_->horizontalScrollBar()->setValue(visual);
+        syncing_ = false;
+        return;
+    }
+    const int oldTop = lastTop_, oldLeft = lastLeft_;
+    lastTop_ = top;
+    lastLeft_ = left;
+    emit AfterScroll(oldTop, oldLeft, top, left);
+}
+
+// ---------------------------------------------------------------- mouse
+
+void Grid::MapPoint(const QPoint &p, int &row, int &col) const
+{
+    row = col = -1;
+    const QPoint vp = view_->viewport()->mapFrom(this, p);
+    const QRect vr = view_->viewport()->rect();
+    int y = -1, x = -1;
+    bool inTop = false, inLeft = false;
+    if (topHeader_->isVisible()) {
+        const QPoint hp = topHeader_->mapFrom(this, p);
+        if (hp.y() >= 0 && hp.y() < topHeader_->height()) {
+            inTop = true;
+            y = hp.y();
+        }
+    }
+    if (leftHeader_->isVisible()) {
+        const QPoint hp = leftHeader_->mapFrom(this, p);
+        if (hp.x() >= 0 && hp.x() < leftHeader_->width()) {
+            inLeft = true;
+            x = hp.x();
+        }
+    }
+    if (inTop) {
+        int acc = 0;
+        for (int r = 0; r < fixedRows_; ++r) {
+            if (rows_[std::size_t(r)].hidden)
+                continue;
+            acc += RowHeightPx(r);
+            if (y < acc) {
+                row = r;
+                break;
+            }
+        }
+    } else if (vp.y() >= 0 && vp.y() < vr.height()) {
+        const int mr = view_->rowAt(vp.y());
+        if (mr >= 0)
+            row = mr + fixedRows_;
+    }
+    if (inLeft) {
+        int acc = 0;
+        for (int c = 0; c < fixedCols_; ++c) {
+            if (cols_[std::size_t(c)].hidden)
+                continue;
+            acc += ColWidthPx(c);
+            if (x < acc) {
+                col = c;
+                break;
+            }
+        }
+    } else if (vp.x() >= 0 && vp.x() < vr.width()) {
+        const int mc = view_->columnAt(vp.x());
+        if (mc >= 0)
+            col = mc + fixedCols_;
+    }
+    if (row < 0 || col < 0)
+        row = col = -1;
+}
+
+void Grid::UpdateMouse(const QPoint &gridPos) { MapPoint(gridPos, mouseRow_, mouseCol_); }
+
+void Grid::ToggleOutlineAt(int row)
+{
+    detail::Row &r = rows_[std::size_t(row)];
+    const int state = r.collapsed == outlineExpanded ? outlineCollapsed : outlineExpanded;
+    bool cancel = false;
+    emit BeforeCollapse(row, state, cancel);
+    if (cancel)
+        return;
+    r.collapsed = state;
+    SyncHidden();
+    emit AfterCollapse(row, state);
+}
+
+bool Grid::eventFilter(QObject *watched, QEvent *event)
+{
+    QWidget *w = qobject_cast<QWidget *>(watched);
+    const bool isViewport = watched == view_->viewport();
+    const bool isTop = watched == topHeader_->viewport();
+    const bool isLeft = watched == leftHeader_->viewport();
+    const bool isCorner = watched == corner_;
+    if (!w || !(isViewport || isTop || isLeft || isCorner))
+        return QWidget::eventFilter(watched, event);
+
+    if (isCorner && event->type() == QEvent::Paint) {
+        QPainter p(corner_);
+        int y = 0;
+        for (int r = 0; r < fixedRows_; ++r) {
+            if (rows_[std::size_t(r)].hidden)
+                continue;
+            const int h = RowHeightPx(r);
+            int x = 0;
+            for (int c = 0; c < fixedCols_; ++c) {
+                if (cols_[std::size_t(c)].hidden)
+                    continue;
+                const int cw = ColWidthPx(c);
+                detail::PaintCell(*this, p, QRect(x, y, cw, h), r, c, true);
+                x += cw;
+            }
+            y += h;
+        }
+        return true;
+    }
+
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        const QPoint gp = w->mapTo(this, me->position().toPoint());
+        UpdateMouse(gp);
+        const int button = ButtonFromQt(me->button());
+        const int shift = ShiftFromQt(me->modifiers());
+        const double x = PixelsToTwips(gp.x()), y = PixelsToTwips(gp.y());
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            emit DblClick();
+            return QWidget::eventFilter(watched, event);
+        }
+        bool cancel = false;
+        emit BeforeMouseDown(button, shift, x, y, cancel);
+        if (cancel)
+            return true;
+        emit MouseDown(button, shift, x, y);
+        pressRow_ = mouseRow_;
+        pressCol_ = mouseCol_;
+        if ((isTop || isLeft) && me->button() == Qt::LeftButton) {
+            const Qt::CursorShape shape = w->cursor().shape();
+            if (shape == Qt::SplitHCursor || shape == Qt::SplitVCursor) {
+                const QPoint hp = me->position().toPoint();
+                int r = -1, c = -1;
+                if (isTop) {
+                    int logical = topHeader_->logicalIndexAt(hp.x() - 4);
+                    c = logical < 0 ? -1 : logical + fixedCols_;
+                } else {
+                    int logical = leftHeader_->logicalIndexAt(hp.y() - 4);
+                    r = logical < 0 ? -1 : logical + fixedRows_;
+                }
+                bool refuse = false;
+                emit BeforeUserResize(r, c, refuse);
+                if (refuse)
+                    return true;
+            }
+        }
+        if (isViewport && me->button() == Qt::LeftButton && mouseRow_ >= fixedRows_ && mouseCol_ >= fixedCols_ &&
+            outlineBar_ != outlineBarNone && rows_[std::size_t(mouseRow_)].subtotal && mouseCol_ == outlineCol_) {
+            const QModelIndex idx = view_->ModelIndex(mouseRow_, mouseCol_);
+            const QRect box = detail::OutlineButtonRect(*this, view_->visualRect(idx), mouseRow_, mouseCol_);
+            if (box.adjusted(-2, -2, 2, 2).contains(me->position().toPoint())) {
+                ToggleOutlineAt(mouseRow_);
+                return true;
+            }
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        const QPoint gp = w->mapTo(this, me->position().toPoint());
+        UpdateMouse(gp);
+        emit MouseUp(ButtonFromQt(me->button()), ShiftFromQt(me->modifiers()), PixelsToTwips(gp.x()),
+                     PixelsToTwips(gp.y()));
+        if (me->button() == Qt::LeftButton) {
+            const bool sameCell = pressRow_ == mouseRow_ && pressCol_ == mouseCol_ && mouseRow_ >= 0;
+            pressRow_ = pressCol_ = -1;
+            // The view made the pressed cell current on the press, so Click sees it as Row and Col.
+            if (isViewport && sameCell && !IsFixedCell(mouseRow_, mouseCol_) &&
+                cols_[std::size_t(mouseCol_)].dataType == dtBoolean && editable_ != edNone)
+                ToggleCheck(mouseRow_, mouseCol_);
+            emit Click();
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        const QPoint gp = w->mapTo(this, me->position().toPoint());
+        UpdateMouse(gp);
+        emit MouseMove(ButtonFromQt(me->buttons()), ShiftFromQt(me->modifiers()), PixelsToTwips(gp.x()),
+                       PixelsToTwips(gp.y()));
+        break;
+    }
+    case QEvent::Leave:
+        mouseRow_ = mouseCol_ = -1;
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Grid::PopupMenu(QMenu *menu)
+{
+    if (menu)
+        menu->exec(QCursor::pos());
+}
+
+} // namespace zv::controls

@@ -1,0 +1,321 @@
+#pragma once
+// The data grid: rows and columns of texts with per-cell formatting, fixed header rows and columns,
+// column keys, check-box and drop-down columns, merging, sorting, subtotals with an outline, files of
+// its own (".zsf"), spreadsheet export and printing. The cells live in the grid (a model behind a
+// QTableView), so a grid of tens of thousands of rows stays fluid.
+//
+// Rows and columns are numbered from 0 including the fixed ones, as the windows address them.
+#include "controls/grid/GridData.h"
+#include "controls/grid/GridTypes.h"
+
+#include <QWidget>
+#include <memory>
+
+class QMenu;
+class QPrinter;
+class QTableView;
+
+namespace zv::controls {
+
+namespace detail {
+class GridModel;
+class GridView;
+class FixedRowsHeader;
+class FixedColsHeader;
+class GridDelegate;
+} // namespace detail
+
+class Grid : public QWidget {
+    Q_OBJECT
+public:
+    explicit Grid(QWidget *parent = nullptr);
+    ~Grid() override;
+
+    // ---- Structure
+    int Rows() const;
+    void SetRows(int rows);
+    int Cols() const;
+    void SetCols(int cols);                  // 0 wipes every column setting
+    int FixedRows() const { return fixedRows_; }
+    void SetFixedRows(int rows);
+    int FixedCols() const { return fixedCols_; }
+    void SetFixedCols(int cols);
+    void Clear(int where = clearEverywhere, int what = clearEverything);
+    const QString &Tag() const { return tag_; }
+    void SetTag(const QString &tag) { tag_ = tag; }
+    // A row from tab-separated text, one field per column from column 0; at the end or before `index`.
+    void AddItem(const QString &item, int index = -1);
+    void RemoveItem(int index);
+    int TopRow() const;
+    void SetTopRow(int row);
+    int LeftCol() const;
+    void SetLeftCol(int col);
+    int BottomRow() const;
+
+    // ---- Cells
+    QString TextMatrix(int row, int col) const;
+    void SetTextMatrix(int row, int col, const QString &text);
+    QString Text() const { return TextMatrix(row_, col_); }
+    void SetText(const QString &text);           // the current cell, or the whole selection as the grid's own
+    QVariant Cell(int setting, int row1 = -1, int col1 = -1) const;
+    void SetCell(int setting, int row1, int col1, int row2, int col2, const QVariant &value);
+    void SetCell(int setting, int row, int col, const QVariant &value) { SetCell(setting, row, col, row, col, value); }
+    QString TextDisplay(int row, int col) const;
+    QPixmap CellPicture(int row, int col) const;
+    long CellBackColor(int row, int col) const;  // the colour number as set (kNoColor when not set)
+    long CellForeColor(int row, int col) const;
+    static bool SamePicture(const QPixmap &a, const QPixmap &b);
+    // How a cell is drawn (the view, the fixed rows and columns, the printout and the export agree).
+    int EffectiveAlignment(int row, int col) const;
+    Qt::Alignment QtAlignment(int row, int col) const;
+    QFont CellFont(int row, int col) const;
+    QColor CellBack(int row, int col) const;
+    QColor CellFore(int row, int col) const;
+    bool IsChecked(int row, int col) const;      // a check-box cell reads True
+
+    int Row() const { return row_; }
+    void SetRow(int row);
+    int Col() const { return col_; }
+    void SetCol(int col);
+    int RowSel() const { return rowSel_; }
+    void SetRowSel(int row);
+    int ColSel() const { return colSel_; }
+    void SetColSel(int col);
+    void Select(int row, int col, int rowSel = -1, int colSel = -1);
+    int MouseRow() const { return mouseRow_; }
+    int MouseCol() const { return mouseCol_; }
+    // The current cell's rectangle in twips relative to the grid.
+    int CellLeft() const;
+    int CellTop() const;
+    int CellWidth() const;
+    int CellHeight() const;
+    int MousePointer() const { return mousePointer_; }
+    void SetMousePointer(int pointer);
+
+    // ---- Columns and rows
+    QString ColKey(int col) const;
+    void SetColKey(int col, const QString &key);
+    int ColIndex(const QString &key) const;      // first column with the key, -1 when none
+    bool ColHidden(int col) const;
+    void SetColHidden(int col, bool hidden);
+    int ColDataType(int col) const;
+    void SetColDataType(int col, int type);
+    int ColAlignment(int col) const;
+    void SetColAlignment(int col, int alignment);
+    int ColWidth(int col) const;                  // twips
+    void SetColWidth(int col, int twips);         // -1 the default
+    QString ColFormat(int col) const;
+    void SetColFormat(int col, const QString &format);
+    // "a|b|c" a plain list; "#1;First|#2;Second" a keyed list: the cell holds the key and shows the text.
+    QString ColComboList(int col) const;
+    void SetColComboList(int col, const QString &list);
+    static QString BuildComboList(const QList<QPair<QString, QString>> &keyedItems);
+    QVariant ColData(int col) const;
+    void SetColData(int col, const QVariant &data);
+    bool MergeCol(int col) const;
+    void SetMergeCol(int col, bool merge);
+    // Moves column `col` to `position`; its key and settings go with it.
+    void SetColPosition(int col, int position);
+
+    int RowHeight(int row) const;                 // twips
+    void SetRowHeight(int row, int twips);
+    bool RowHidden(int row) const;
+    void SetRowHidden(int row, bool hidden);
+    bool MergeRow(int row) const;
+    void SetMergeRow(int row, bool merge);
+    QVariant RowData(int row) const;
+    void SetRowData(int row, const QVariant &data);
+    bool RowIsVisible(int row) const;             // neither hidden nor folded away by the outline
+
+    // ---- Grid-wide
+    bool WordWrap() const { return wordWrap_; }
+    void SetWordWrap(bool wrap);
+    int ExplorerBar() const { return explorerBar_; }
+    void SetExplorerBar(int setting);
+    int SelectionMode() const { return selectionMode_; }
+    void SetSelectionMode(int mode);
+    int FocusRect() const { return focusRect_; }
+    void SetFocusRect(int setting);
+    int MergeCells() const { return mergeCells_; }
+    void SetMergeCells(int setting);
+    int MergeCompare() const { return mergeCompare_; }
+    void SetMergeCompare(int setting);
+    int Redraw() const { return redraw_; }
+    void SetRedraw(int setting);
+    QString ToolTipText() const { return toolTip_; }
+    void SetToolTipText(const QString &text);
+    int AllowUserResizing() const { return allowUserResizing_; }
+    void SetAllowUserResizing(int setting);
+    int Editable() const { return editable_; }
+    void SetEditable(int setting);
+    // The list of the edit about to start (set from BeforeEdit); empty: the column's list or a text box.
+    QString ComboList() const { return comboList_; }
+    void SetComboList(const QString &list) { comboList_ = list; }
+    void EditCell();                              // starts an edit of the current cell
+    bool IsEditing() const;
+    QString EditText() const;
+
+    // ---- Sort, subtotals, outline
+    // Sorts the rows Row..RowSel (all scrollable rows when one row is selected) on columns Col..ColSel.
+    void SetSort(int order);
+    void Subtotal(int function, int groupOn = -1, int totalOn = -1, const QString &format = QString(),
+                  long backColor = kNoColor, long foreColor = kNoColor, int bold = -1,
+                  const QString &caption = QString(), int matchFrom = -1);
+    int SubtotalPosition() const { return subtotalPosition_; }
+    void SetSubtotalPosition(int position) { subtotalPosition_ = position; }
+    int OutlineCol() const { return outlineCol_; }
+    void SetOutlineCol(int col);
+    int OutlineBar() const { return outlineBar_; }
+    void SetOutlineBar(int setting);
+    bool IsSubtotal(int row) const;
+    void SetIsSubtotal(int row, bool subtotal);
+    int RowOutlineLevel(int row) const;
+    void SetRowOutlineLevel(int row, int level);
+    int IsCollapsed(int row) const;
+    void SetIsCollapsed(int row, int state);
+    void Outline(int level);
+
+    // ---- Files and output
+    // fileAll: layout, formats and cells; fileData: the cells' texts; fileFormat: layout and formats;
+    // fileExcel: an .xlsx workbook of the rows and columns on show (fixed cells when `fixedCells`).
+    void SaveGrid(const QString &fileName, int setting = fileAll, bool fixedCells = false) const;
+    void LoadGrid(const QString &fileName, int setting = fileAll);
+    static QString ExcelFileName(const QString &fileName);   // ".xls" becomes ".xlsx"
+    // Prints the rows and columns on show, the fixed rows repeated on every page. Orientation 1
+    // portrait, 2 landscape; margins in twips. With `showDialog` the print dialog of the program's
+    // dialog seam is asked first; false when the user cancels it.
+    bool PrintGrid(const QString &docName = QString(), bool showDialog = false, int orientation = 0,
+                   int marginLR = -1, int marginTB = -1);
+    bool PrintGrid(QPrinter &printer, const QString &docName = QString(), int orientation = 0, int marginLR = -1,
+                   int marginTB = -1);
+    // Pops the menu up at the mouse cursor.
+    void PopupMenu(QMenu *menu);
+
+    QTableView *View() const;
+
+signals:
+    void BeforeEdit(int row, int col, bool &cancel);
+    void StartEdit(int row, int col, bool &cancel);
+    void ValidateEdit(int row, int col, bool &cancel);
+    void AfterEdit(int row, int col);
+    void KeyPressEdit(int row, int col, int &keyAscii);
+    void KeyDownEdit(int row, int col, int &keyCode, int shift);
+    void BeforeMouseDown(int button, int shift, double x, double y, bool &cancel);
+    void MouseDown(int button, int shift, double x, double y);
+    void MouseMove(int button, int shift, double x, double y);
+    void MouseUp(int button, int shift, double x, double y);
+    void Click();
+    void DblClick();
+    void EnterCell();
+    void LeaveCell();
+    void RowColChange();
+    void SelChange();
+    void BeforeSort(int col, int &order);
+    void AfterSort(int col, int &order);
+    void BeforeMoveColumn(int col, int &position);
+    void AfterMoveColumn(int col, int &position);
+    void BeforeScroll(int oldTopRow, int oldLeftCol, int newTopRow, int newLeftCol, bool &cancel);
+    void AfterScroll(int oldTopRow, int oldLeftCol, int newTopRow, int newLeftCol);
+    void BeforeUserResize(int row, int col, bool &cancel);
+    void AfterUserResize(int row, int col);
+    void BeforeCollapse(int row, int state, bool &cancel);
+    void AfterCollapse(int row, int state);
+    void KeyDown(int &keyCode, int shift);
+    void KeyPress(int &keyAscii);
+    void KeyUp(int &keyCode, int shift);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class detail::GridModel;
+    friend class detail::GridView;
+    friend class detail::FixedRowsHeader;
+    friend class detail::FixedColsHeader;
+    friend class detail::GridDelegate;
+    friend struct GridFileIo;
+    friend struct GridPrinter;
+
+    using CellStyle = detail::CellStyle;
+
+    void CheckCell(int row, int col) const;
+    void CheckRow(int row) const;
+    void CheckCol(int col) const;
+    detail::Cell &CellAt(int row, int col) { return rows_[std::size_t(row)].cells[std::size_t(col)]; }
+    const detail::Cell &CellAt(int row, int col) const { return rows_[std::size_t(row)].cells[std::size_t(col)]; }
+    CellStyle &WritableStyle(detail::Cell &cell);
+    const CellStyle *StyleOf(int row, int col) const;
+    void SetCellValue(detail::Cell &cell, int setting, const QVariant &value);
+
+    bool IsFixedCell(int row, int col) const { return row < fixedRows_ || col < fixedCols_; }
+    int RowHeightPx(int row) const;
+    int ColWidthPx(int col) const;
+    bool Comparable(const QString &a, const QString &b) const;   // the merge comparison
+
+    // Edits started by the user or EditCell; BeforeEdit and StartEdit may refuse them.
+    bool TryStartEdit(int row, int col);
+    void FinishEdit(int row, int col, const QString &text);
+    bool ToggleCheck(int row, int col);
+
+    // Keeps the view in step with the storage.
+    void RowsInserted(int first, int count);
+    void RowsRemoved(int first, int count);
+    void CellsChanged(int row1, int col1, int row2, int col2);
+    void Relayout();              // structure changed: rebuild the view's mirror
+    void SyncSizes();
+    void SyncHidden();
+    void SyncSpans();
+    void SyncCurrent();
+    void ScheduleSpans();
+    bool Batching() const { return redraw_ == redrawNone; }
+    void ComputeOutlineHidden(std::vector<char> &hidden) const;
+    void SortRows(int first, int last, int colFrom, int colTo, int order);
+    int CaptionColumn(int groupOn) const;
+    void MapPoint(const QPoint &gridPos, int &row, int &col) const;
+    void UpdateMouse(const QPoint &gridPos);
+    void ToggleOutlineAt(int row);
+    void ApplyHeaderModes();
+    void ColumnDragged(int logical, int oldVisual, int newVisual);
+    void ScrollChanged();
+
+    std::vector<detail::Row> rows_;
+    std::vector<detail::Column> cols_;
+    int fixedRows_ = 1;
+    int fixedCols_ = 1;
+    int row_ = 1, col_ = 1, rowSel_ = 1, colSel_ = 1;
+    int mouseRow_ = -1, mouseCol_ = -1;
+    int mousePointer_ = mpDefault;
+    QString tag_;
+    QString toolTip_;
+    QString comboList_;
+    bool wordWrap_ = false;
+    int explorerBar_ = ebNone;
+    int selectionMode_ = selFree;
+    int focusRect_ = focusLight;
+    int mergeCells_ = mergeNever;
+    int mergeCompare_ = mcExact;
+    int redraw_ = redrawBuffered;
+    int allowUserResizing_ = resizeColumns;
+    int editable_ = edNone;
+    int subtotalPosition_ = stBelow;
+    int outlineCol_ = 0;
+    int outlineBar_ = outlineBarNone;
+    int sortColumnByHeader_ = -1;
+    int sortOrderByHeader_ = sortNone;
+
+    detail::GridModel *model_ = nullptr;
+    detail::GridView *view_ = nullptr;
+    detail::FixedRowsHeader *topHeader_ = nullptr;
+    detail::FixedColsHeader *leftHeader_ = nullptr;
+    detail::GridDelegate *delegate_ = nullptr;
+    QWidget *corner_ = nullptr;
+
+    bool syncing_ = false;        // the grid itself is moving the view: no user events
+    bool spansPending_ = false;
+    int lastTop_ = 0, lastLeft_ = 0;
+    int pressRow_ = -1, pressCol_ = -1;
+    int editRow_ = -1, editCol_ = -1;
+    bool editAllowed_ = false;    // the edit now starting passed BeforeEdit and StartEdit
+};
+
+} // namespace zv::controls

@@ -1,0 +1,17 @@
+#pragma once
+// How the grid reads and writes numbers and dates in its texts: always through the runtime's one
+// parser and formatter, so a currency text the program wrote reads back as the amount it was.
+#include <QString>
+
+namespace zv::controls::detail {
+
+bool ReadNumber(const QString &text, double &value);
+bool ReadDate(const QString &text, double &serial);
+// `format` is a format of the runtime's Format ("Currency", "#,##0.00" ...), the names without regard to
+// case; "number" is a plain number: grouped, up to four decimals, no trailing zeros.
+QString FormatNumber(double value, const QString &format);
+QString FormatDateSerial(double serial, const QString &format);
+// "True", "-1" and numbers other than 0 are ticked.
+bool ReadsTrue(const QString &text);
+
+} // namespace zv::controls::detail
