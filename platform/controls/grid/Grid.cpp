@@ -182,7 +182,18 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
     ApplyHeaderModes();
 }
 
-Grid::~Grid() = default;
+Grid::~Grid()
+{
+    // The view and its headers read the grid's storage while they go: let them go first.
+    syncing_ = true;
+    view_->viewport()->removeEventFilter(this);
+    topHeader_->viewport()->removeEventFilter(this);
+    leftHeader_->viewport()->removeEventFilter(this);
+    if (corner_)
+        corner_->removeEventFilter(this);
+    delete view_;
+    view_ = nullptr;
+}
 
 QTableView *Grid::View() const { return view_; }
 

@@ -10,6 +10,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <type_traits>
 
 class QMenu;
 class QPrinter;
@@ -60,6 +61,17 @@ public:
     QVariant Cell(int setting, int row1 = -1, int col1 = -1) const;
     void SetCell(int setting, int row1, int col1, int row2, int col2, const QVariant &value);
     void SetCell(int setting, int row, int col, const QVariant &value) { SetCell(setting, row, col, row, col, value); }
+    // Any value a setting takes: colour numbers (long), flags, sizes, texts, pictures.
+    template <typename T>
+    void SetCell(int setting, int row1, int col1, int row2, int col2, const T &value)
+    {
+        SetCell(setting, row1, col1, row2, col2, ToCellValue(value));
+    }
+    template <typename T>
+    void SetCell(int setting, int row, int col, const T &value)
+    {
+        SetCell(setting, row, col, row, col, ToCellValue(value));
+    }
     QString TextDisplay(int row, int col) const;
     QPixmap CellPicture(int row, int col) const;
     long CellBackColor(int row, int col) const;  // the colour number as set (kNoColor when not set)
@@ -237,6 +249,23 @@ private:
     friend struct GridPrinter;
 
     using CellStyle = detail::CellStyle;
+
+    template <typename T>
+    static QVariant ToCellValue(const T &v)
+    {
+        if constexpr (std::is_same_v<T, QVariant>)
+            return v;
+        else if constexpr (std::is_same_v<T, bool>)
+            return QVariant(v);
+        else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>)
+            return QVariant(qlonglong(v));
+        else if constexpr (std::is_floating_point_v<T>)
+            return QVariant(double(v));
+        else if constexpr (std::is_convertible_v<T, QString>)
+            return QVariant(QString(v));
+        else
+            return QVariant::fromValue(v);
+    }
 
     void CheckCell(int row, int col) const;
     void CheckRow(int row) const;

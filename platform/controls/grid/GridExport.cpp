@@ -1,0 +1,142 @@
+// Spreadsheet export: the rows and columns on show, as the grid draws them. Texts that read as
+// numbers go out as numbers with a number format that shows them as the grid does.
+#include "controls/grid/GridValues.h"
+#include "controls/grid/GridView.h"
+#include "runtime/Error.h"
+#include "runtime/Regional.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <map>
+#include <tuple>
+#include <xlsxwriter.h>
+
+namespace zv::controls::detail {
+
+namespace {
+
+// The number format that shows `value` as `text` shows it; empty when the text is no plain amount.
+QString NumberFormatFor(const QString &text)
+{
+    const auto &rs = zv::RegionalSettings::Current();
+    QString t = text.trimmed();
+    const bool percent = t.endsWith(QLatin1Char('%'));
+    const bool currency = !rs.currencySymbol.isEmpty() && t.contains(rs.currencySymbol);
+    const bool grouped = !rs.grouping.isEmpty() && t.contains(rs.grouping);
+    const int dot = rs.decimal.isEmpty() ? -1 : int(t.lastIndexOf(rs.decimal));
+    int decimals = 0;
+    if (dot >= 0)
+        for (int i = dot + 1; i < t.size() && t[i].isDigit(); ++i)
+            ++decimals;
+    QString body = (grouped || currency) ? QStringLiteral("#,##0") : QStringLiteral("0");
+    if (decimals > 0)
+        body += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
+    if (percent)
+        return body + QLatin1Char('%');
+    if (currency) {
+        const QString sym = QLatin1String("\"") + rs.currencySymbol + QLatin1String("\"");
+        return sym + body + QLatin1String(";-") + sym + body;
+    }
+    if (!grouped && decimals == 0)
+        return QString();
+    return body;
+}
+
+class FormatCache {
+public:
+    explicit FormatCache(lxw_workbook *wb) : wb_(wb) {}
+    lxw_format *Get(bool bold, long back, long fore, const QString &numberFormat)
+    {
+        const auto key = std::make_tuple(bold, back, fore, numberFormat);
+        auto it = cache_.find(key);
+        if (it != cache_.end())
+            return it->second;
+        lxw_format *f = nullptr;
+        if (bold || back != kNoColor || fore != kNoColor || !numberFormat.isEmpty()) {
+            f = workbook_add_format(wb_);
+            if (bold)
+                format_set_bold(f);
+            if (back != kNoColor) {
+                format_set_pattern(f, LXW_PATTERN_SOLID);
+                format_set_bg_color(f, Rgb(back));
+            }
+            if (fore != kNoColor)
+                format_set_font_color(f, Rgb(fore));
+            if (!numberFormat.isEmpty())
+                format_set_num_format(f, numberFormat.toUtf8().constData());
+        }
+        cache_.emplace(key, f);
+        return f;
+    }
+
+private:
+    static lxw_color_t Rgb(long color)
+    {
+        const QColor c = ToQColor(color);
+        return lxw_color_t((c.red() << 16) | (c.green() << 8) | c.blue());
+    }
+    lxw_workbook *wb_;
+    std::map<std::tuple<bool, long, long, QString>, lxw_format *> cache_;
+};
+
+} // namespace
+
+void SaveExcel(const Grid &g, const QString &fileName, bool fixedCells)
+{
+    const QFileInfo info(fileName);
+    if (fileName.isEmpty() || !info.absoluteDir().exists())
+        zv::Raise(zv::err::PathNotFound, QStringLiteral("Path not found: %1").arg(fileName));
+    const QByteArray path = QFile::encodeName(fileName);
+    lxw_workbook *wb = workbook_new(path.constData());
+    if (!wb)
+        zv::Raise(zv::err::FileAccess, QStringLiteral("Cannot write %1").arg(fileName));
+    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    FormatCache formats(wb);
+
+    std::vector<int> cols;
+    for (int c = fixedCells ? 0 : g.FixedCols(); c < g.Cols(); ++c)
+        if (!g.ColHidden(c))
+            cols.push_back(c);
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        // Spreadsheet widths count characters of about seven pixels.
+        const double chars = std::max(1.0, TwipsToPixels(g.ColWidth(cols[i])) / 7.0);
+        worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), chars, nullptr);
+    }
+    lxw_row_t out = 0;
+    for (int r = fixedCells ? 0 : g.FixedRows(); r < g.Rows(); ++r) {
+        if (!g.RowIsVisible(r))
+            continue;
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            const int c = cols[i];
+            const bool fixed = r < g.FixedRows() || c < g.FixedCols();
+            const bool bold = g.CellFont(r, c).bold();
+            const long back = fixed ? kNoColor : g.CellBackColor(r, c);
+            const long fore = g.CellForeColor(r, c);
+            const lxw_col_t xc = lxw_col_t(i);
+            if (!fixed && g.ColDataType(c) == dtBoolean) {
+                worksheet_write_boolean(ws, out, xc, g.IsChecked(r, c), formats.Get(bold, back, fore, QString()));
+                continue;
+            }
+            const QString text = g.TextDisplay(r, c);
+            if (text.isEmpty()) {
+                if (back != kNoColor)
+                    worksheet_write_blank(ws, out, xc, formats.Get(bold, back, fore, QString()));
+                continue;
+            }
+            double v = 0;
+            if (!fixed && g.ColDataType(c) != dtDate && ReadNumber(text, v)) {
+                worksheet_write_number(ws, out, xc, v, formats.Get(bold, back, fore, NumberFormatFor(text)));
+                continue;
+            }
+            worksheet_write_string(ws, out, xc, text.toUtf8().constData(), formats.Get(bold, back, fore, QString()));
+        }
+        ++out;
+    }
+    const lxw_error err = workbook_close(wb);
+    if (err == LXW_ERROR_CREATING_XLSX_FILE || err == LXW_ERROR_CREATING_TMPFILE)
+        zv::Raise(70, QStringLiteral("Permission denied: %1").arg(fileName));
+    if (err != LXW_NO_ERROR)
+        zv::Raise(zv::err::FileAccess, QStringLiteral("Cannot write %1: %2").arg(fileName, QString::fromUtf8(lxw_strerror(err))));
+}
+
+} // namespace zv::controls::detail

@@ -1,0 +1,190 @@
+// Sorting, subtotals and the outline, on a fixture of lots with negative amounts in the program's
+// own currency forms ("-$300.25", "($45.10)").
+#include "GridTestSupport.h"
+
+#include <QFile>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+using namespace zv::controls;
+using gridtest::ShownGrid;
+
+namespace {
+
+constexpr int kId = 0, kCode = 1, kDesc = 2, kQty = 3, kPnl = 4;
+constexpr long kTotal = 14811132, kStrategy = 12640511, kGroup = 12632256;
+
+std::unique_ptr<Grid> LotsGrid()
+{
+    auto g = ShownGrid(1, 5);
+    g->SetColHidden(kId, true);
+    const char *heads[] = {"Trade #", "Code", "Description", "(B) Qty", "P & L $"};
+    for (int c = 0; c < 5; ++c) {
+        g->SetTextMatrix(0, c, heads[c]);
+        g->SetColKey(c, QString::number(c));
+    }
+    QFile f(QStringLiteral(ZV_TEST_FIXTURES "/grid/lots.tsv"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (!line.isEmpty())
+            g->AddItem(line);
+    }
+    return g;
+}
+
+QStringList Column(const Grid &g, int col)
+{
+    QStringList out;
+    for (int r = g.FixedRows(); r < g.Rows(); ++r)
+        out << g.TextMatrix(r, col);
+    return out;
+}
+
+// The grouped trade view: sort on the description, one group row per description, totals into it.
+void Group(Grid &g)
+{
+    g.SetRedraw(redrawNone);
+    g.Select(0, kDesc, 0, kDesc);
+    g.SetSort(sortGenericDescending);
+    g.SetOutlineCol(kDesc);
+    g.SetOutlineBar(outlineBarComplete);
+    g.Subtotal(stNone, kDesc, -1, "currency", kGroup, 0, 0, QString(), kDesc);
+    g.Subtotal(stSum, kDesc, kPnl, "currency", kTotal, 0, 0, QString(), kDesc);
+    g.Subtotal(stAverage, kDesc, kQty, "number", kTotal, 0, 0, QString(), kDesc);
+}
+
+} // namespace
+
+TEST(GridSubtotal, GroupsSumAndAverageTheCellTextsExactly)
+{
+    auto g = LotsGrid();
+    Group(*g);
+    g->Subtotal(stSum, -1, kPnl, "currency", kTotal, 0, 0, "Trade Total");
+    g->Subtotal(stSum, -1, kQty, "number", kTotal, 0, 0, "Month Totals");
+    g->SetRedraw(redrawBuffered);
+
+    // Descending on the description; the two separate BHP runs became one run by the sort.
+    const QStringList desc = {"Wesfarmers", "Wesfarmers", "Commonwealth", "Commonwealth", "Commonwealth",
+                              "BHP Group", "BHP Group", "BHP Group", "BHP Group", "Month Totals"};
+    EXPECT_EQ(Column(*g, kDesc), desc);   // group rows are captioned by their group; the grand total by the last caption
+    const QStringList pnl = {"$0.05", "$0.05", "($45.10)", "-$1,000.00", "-$1,045.10",
+                             "$1,250.50", "-$300.25", "$10.00", "$960.25", "-$84.80"};
+    EXPECT_EQ(Column(*g, kPnl), pnl);
+    EXPECT_EQ(g->TextMatrix(5, kQty), "15");
+    EXPECT_EQ(g->TextMatrix(9, kQty), "60");
+    EXPECT_EQ(g->TextMatrix(10, kQty), "215");
+
+    std::vector<int> subtotalRows;
+    for (int r = 0; r < g->Rows(); ++r)
+        if (g->IsSubtotal(r))
+            subtotalRows.push_back(r);
+    EXPECT_EQ(subtotalRows, (std::vector<int>{2, 5, 9, 10}));
+    EXPECT_EQ(g->RowOutlineLevel(5), kDesc);
+    EXPECT_EQ(g->RowOutlineLevel(10), -1);
+    // The row the outline call made is grey; the cells later calls filled take their own colour.
+    EXPECT_EQ(g->CellBackColor(5, kCode), kGroup);
+    EXPECT_EQ(g->CellBackColor(5, kPnl), kTotal);
+    EXPECT_EQ(g->CellBackColor(10, kCode), kTotal);
+    EXPECT_EQ(g->CellBackColor(3, kPnl), kNoColor);
+}
+
+TEST(GridSubtotal, CollapsedGroupsShowOnlyTheirTotalRow)
+{
+    auto g = LotsGrid();
+    Group(*g);
+    g->SetRedraw(redrawBuffered);
+    for (int r = 0; r < g->Rows(); ++r)
+        if (g->IsSubtotal(r))
+            g->SetIsCollapsed(r, outlineCollapsed);
+    std::vector<int> shown;
+    for (int r = 1; r < g->Rows(); ++r)
+        if (!g->View()->isRowHidden(r - 1))
+            shown.push_back(r);
+    EXPECT_EQ(shown, (std::vector<int>{2, 5, 9}));
+    g->SetIsCollapsed(5, outlineExpanded);
+    EXPECT_FALSE(g->View()->isRowHidden(3 - 1));
+    EXPECT_TRUE(g->View()->isRowHidden(6 - 1));
+}
+
+TEST(GridSubtotal, SortInsideAnOutlineKeepsEachGroupWithItsTotal)
+{
+    auto g = LotsGrid();
+    Group(*g);
+    g->Subtotal(stSum, -1, kPnl, "currency", kTotal, 0, 0, "Trade Total");
+    int sortedCol = -1, sortedOrder = -1;
+    QObject::connect(g.get(), &Grid::AfterSort, [&](int col, int &order) {
+        sortedCol = col;
+        sortedOrder = order;
+    });
+    g->Select(0, kPnl, 0, kPnl);
+    g->SetSort(sortGenericAscending);
+    g->SetRedraw(redrawBuffered);
+    EXPECT_EQ(sortedCol, kPnl);
+    EXPECT_EQ(sortedOrder, sortGenericAscending);
+    const QStringList pnl = {"-$1,000.00", "($45.10)", "-$1,045.10", "$0.05", "$0.05",
+                             "-$300.25", "$10.00", "$1,250.50", "$960.25", "-$84.80"};
+    EXPECT_EQ(Column(*g, kPnl), pnl);
+    EXPECT_TRUE(g->IsSubtotal(3));
+    EXPECT_TRUE(g->IsSubtotal(10));
+
+    // Descending, the group order turns round too; the grand total stays last.
+    g->SetSort(sortGenericDescending);
+    EXPECT_EQ(Column(*g, kPnl).first(), "$1,250.50");
+    EXPECT_EQ(Column(*g, kPnl).last(), "-$84.80");
+}
+
+TEST(GridSubtotal, HiddenGroupColumnPutsTheCaptionInTheFirstShownColumn)
+{
+    auto g = LotsGrid();
+    for (int r = 1; r < g->Rows(); ++r)               // strategy ids: lots 1-2, 3-4, 5-6
+        g->SetTextMatrix(r, kId, QString::number((r + 1) / 2));
+    g->Subtotal(stSum, kId, kQty, "number", kStrategy, 0, 1, "Strategy Total:");
+    g->Subtotal(stSum, kId, kPnl, "currency", kStrategy, 0, 1);
+    ASSERT_EQ(g->Rows(), 10);
+    EXPECT_TRUE(g->IsSubtotal(3));
+    EXPECT_EQ(g->TextMatrix(3, kCode), "Strategy Total:");
+    EXPECT_EQ(g->TextMatrix(3, kQty), "150");
+    EXPECT_EQ(g->TextMatrix(3, kPnl), "$950.25");
+    EXPECT_EQ(g->TextMatrix(6, kPnl), "-$1,045.10");
+    EXPECT_TRUE(g->Cell(cpFontBold, 9, kPnl).toBool());
+
+    g->Subtotal(stClear);
+    EXPECT_EQ(g->Rows(), 7);
+    for (int r = 0; r < g->Rows(); ++r)
+        EXPECT_FALSE(g->IsSubtotal(r));
+}
+
+TEST(GridSubtotal, CountMaxMinAndTotalsAbove)
+{
+    auto g = LotsGrid();
+    g->SetTextMatrix(2, kPnl, "");                  // an empty cell is neither counted nor summed
+    g->SetSubtotalPosition(stAbove);
+    g->Subtotal(stCount, -1, kPnl, "number");
+    g->Subtotal(stMax, -1, kQty, "number");
+    EXPECT_TRUE(g->IsSubtotal(1));
+    EXPECT_EQ(g->TextMatrix(1, kPnl), "5");
+    EXPECT_EQ(g->TextMatrix(1, kQty), "100");
+    EXPECT_EQ(g->TextMatrix(1, kCode), "Grand Total");
+    g->Subtotal(stMin, -1, kPnl, "currency");
+    EXPECT_EQ(g->TextMatrix(1, kPnl), "-$1,000.00");
+}
+
+TEST(GridSort, OrdersNumbersDatesAndTextByTheirKind)
+{
+    auto g = ShownGrid(1, 3);
+    g->SetColDataType(2, dtDate);
+    const char *rows[] = {"1\t10\t02/01/2024", "2\t9\t15/12/2023", "3\tabc\t01/01/2024", "4\t-$5.00\t"};
+    for (const char *r : rows)
+        g->AddItem(r);
+    g->Select(0, 1);
+    g->SetSort(sortGenericAscending);
+    EXPECT_EQ(Column(*g, 1), (QStringList{"-$5.00", "9", "10", "abc"}));
+    g->Select(0, 2);
+    g->SetSort(sortGenericDescending);
+    EXPECT_EQ(Column(*g, 2), (QStringList{"02/01/2024", "01/01/2024", "15/12/2023", ""}));
+    g->Select(0, 1);
+    g->SetSort(sortStringAscending);                // as text "-$5.00" < "10" < "9" < "abc"
+    EXPECT_EQ(Column(*g, 1), (QStringList{"-$5.00", "10", "9", "abc"}));
+}
