@@ -1,0 +1,161 @@
+#include "controls/datepicker/DatePicker.h"
+
+#include "controls/grid/GridTypes.h"
+#include "runtime/Clock.h"
+#include "runtime/Error.h"
+#include "runtime/Format.h"
+#include "runtime/Regional.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zv::controls {
+
+DatePicker::DatePicker(QWidget *parent)
+    : QWidget(parent), edit_(new QLineEdit(this)), button_(new QToolButton(this)),
+      popup_(new QWidget(this, Qt::Popup)), calendar_(new QCalendarWidget(popup_))
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(edit_);
+    layout->addWidget(button_);
+    button_->setArrowType(Qt::DownArrow);
+    button_->setFocusPolicy(Qt::NoFocus);
+    auto *popupLayout = new QVBoxLayout(popup_);
+    popupLayout->setContentsMargins(0, 0, 0, 0);
+    popupLayout->addWidget(calendar_);
+    setFocusProxy(edit_);
+    edit_->installEventFilter(this);
+    popup_->installEventFilter(this);
+    value_ = zv::Clock::Today();
+    ShowValue();
+
+    connect(button_, &QToolButton::clicked, this, &DatePicker::DropDown);
+    connect(edit_, &QLineEdit::editingFinished, this, &DatePicker::CommitTyped);
+    connect(calendar_, &QCalendarWidget::clicked, this, [this](QDate day) {
+        // Keep the time of day the value had; a picked day replaces only the date.
+        const double time = empty_ ? 0 : value_.Serial() - double(value_.DayNumber());
+        SetInternal(zv::Date(double(zv::Date::FromQDate(day).DayNumber()) + time), false);
+        emit Click();
+        CloseCalendar();
+    });
+}
+
+zv::Variant DatePicker::Value() const { return empty_ ? zv::Variant::Null() : zv::Variant(value_); }
+
+void DatePicker::SetValue(const zv::Date &date) { SetInternal(date, false); }
+
+void DatePicker::SetValue(const QString &text)
+{
+    zv::Date d;
+    if (!zv::TryParseDate(text, d))
+        zv::Raise(zv::err::TypeMismatch, QStringLiteral("\"%1\" is not a date").arg(text));
+    SetInternal(d, false);
+}
+
+void DatePicker::SetEmpty() { SetInternal(value_, true); }
+
+void DatePicker::SetInternal(const zv::Date &date, bool empty)
+{
+    const bool changed = empty != empty_ || (!empty && date.Serial() != value_.Serial());
+    value_ = date;
+    empty_ = empty;
+    ShowValue();
+    if (changed)
+        emit Change();
+}
+
+void DatePicker::SetFormat(int format)
+{
+    format_ = format;
+    ShowValue();
+}
+
+void DatePicker::SetCustomFormat(const QString &format)
+{
+    customFormat_ = format;
+    ShowValue();
+}
+
+QString DatePicker::Picture() const
+{
+    switch (format_) {
+    case dtpLongDate: return QStringLiteral("dddd, d MMMM yyyy");
+    case dtpTime: return QStringLiteral("h:mm:ss tt");
+    case dtpCustom:
+        if (!customFormat_.isEmpty())
+            return customFormat_;
+        [[fallthrough]];
+    default: return zv::RegionalSettings::Current().shortDate;
+    }
+}
+
+QString DatePicker::Text() const { return empty_ ? QString() : zv::FormatPicture(zv::Variant(value_), Picture()); }
+
+void DatePicker::ShowValue() { edit_->setText(Text()); }
+
+void DatePicker::CommitTyped()
+{
+    const QString typed = edit_->text().trimmed();
+    if (typed == Text())
+        return;
+    zv::Date d;
+    if (!typed.isEmpty() && zv::TryParseDate(typed, d))
+        SetInternal(d, false);
+    else
+        ShowValue();   // what the picker cannot read gives way to the value it holds
+}
+
+bool DatePicker::IsDroppedDown() const { return popup_->isVisible(); }
+
+void DatePicker::DropDown()
+{
+    if (popup_->isVisible())
+        return;
+    calendar_->setSelectedDate(empty_ ? zv::Clock::Today().ToQDate() : value_.ToQDate());
+    popup_->move(mapToGlobal(QPoint(0, height())));
+    popup_->adjustSize();
+    popup_->show();
+    calendar_->setFocus();
+    emit DroppedDown();
+}
+
+void DatePicker::CloseCalendar()
+{
+    if (!popup_->isVisible())
+        return;
+    popup_->hide();
+}
+
+bool DatePicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == popup_ && event->type() == QEvent::Hide) {
+        edit_->setFocus();
+        emit CloseUp();
+    } else if (watched == edit_ && event->type() == QEvent::KeyPress) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        int code = KeyCodeFromQt(ke->key());
+        emit KeyDown(code, ShiftFromQt(ke->modifiers()));
+        if (code == 0)
+            return true;
+        if (ke->key() == Qt::Key_F4 || (ke->key() == Qt::Key_Down && (ke->modifiers() & Qt::AltModifier))) {
+            DropDown();
+            return true;
+        }
+    } else if (watched == edit_ && event->type() == QEvent::FocusOut && !popup_->isVisible()) {
+        CommitTyped();
+        emit LostFocus();
+    } else if (watched == popup_ && event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        CloseCalendar();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace zv::controls

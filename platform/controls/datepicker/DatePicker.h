@@ -1,0 +1,74 @@
+#pragma once
+// The date picker: a date shown in the picture dialect (FormatPicture: "MM" month, "mm" minute), or
+// nothing when the value is empty; a calendar that drops down on F4, Alt+Down or the button.
+// Events: Change (the value changed), Click (a day was picked in the calendar), CloseUp (the calendar
+// closed), DropDown, KeyDown (key code, shift) and LostFocus.
+#include "runtime/Value.h"
+
+#include <QVariant>
+#include <QWidget>
+
+class QCalendarWidget;
+class QLineEdit;
+class QToolButton;
+
+namespace zv::controls {
+
+class DatePicker : public QWidget {
+    Q_OBJECT
+public:
+    enum FormatSetting { dtpLongDate = 0, dtpShortDate = 1, dtpTime = 2, dtpCustom = 3 };
+
+    explicit DatePicker(QWidget *parent = nullptr);
+
+    // The value: a date, or empty (Null) when no date is chosen.
+    zv::Variant Value() const;
+    bool IsEmpty() const { return empty_; }
+    zv::Date DateValue() const { return value_; }    // 94 when empty
+    void SetValue(const zv::Date &date);
+    // Text the runtime reads as a date ("15/03/2024", "2024-03-15" ...); 13 when it is no date.
+    void SetValue(const QString &text);
+    void SetEmpty();
+
+    int Format() const { return format_; }
+    void SetFormat(int format);
+    QString CustomFormat() const { return customFormat_; }
+    void SetCustomFormat(const QString &format);
+    QString Text() const;                           // the value as shown
+
+    QVariant Tag() const { return tag_; }
+    void SetTag(const QVariant &tag) { tag_ = tag; }
+    bool IsDroppedDown() const;
+    void DropDown();                                // opens the calendar
+    void CloseCalendar();
+    QCalendarWidget *Calendar() const { return calendar_; }
+
+signals:
+    void Change();
+    void Click();
+    void CloseUp();
+    void DroppedDown();
+    void KeyDown(int &keyCode, int shift);
+    void LostFocus();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QString Picture() const;
+    void ShowValue();
+    void SetInternal(const zv::Date &date, bool empty);
+    void CommitTyped();
+
+    QLineEdit *edit_;
+    QToolButton *button_;
+    QWidget *popup_;
+    QCalendarWidget *calendar_;
+    zv::Date value_;
+    bool empty_ = false;
+    int format_ = dtpShortDate;
+    QString customFormat_;
+    QVariant tag_;
+};
+
+} // namespace zv::controls

@@ -1,0 +1,264 @@
+#include "controls/explorerbar/ExplorerBar.h"
+
+#include "controls/imagelist/ImageList.h"
+#include "runtime/Error.h"
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace zv::controls {
+
+namespace {
+
+[[noreturn]] void DuplicateKey()
+{
+    zv::Raise(457, QStringLiteral("This key is already associated with an element of this collection"));
+}
+
+QPixmap ImageOf(ImageList *list, int index)
+{
+    if (!list || index < 0 || index >= list->Count())
+        return QPixmap();
+    return list->Picture(index);
+}
+
+QColor Colour(long value, const QColor &fallback)
+{
+    return value == kNoColor ? fallback : ToQColor(value);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- item
+
+ExplorerItem::ExplorerItem(ExplorerGroup *group, const QString &key, const QString &caption, int iconIndex)
+    : QToolButton(group), group_(group), key_(key), iconIndex_(iconIndex)
+{
+    setText(caption);
+    setAutoRaise(true);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    SetIconIndex(iconIndex);
+    connect(this, &QToolButton::clicked, this, [this] { emit group_->Bar()->ItemClick(this); });
+}
+
+void ExplorerItem::SetIconIndex(int index)
+{
+    iconIndex_ = index;
+    const QPixmap pm = ImageOf(group_->Bar()->ItemImageList(), index);
+    setIcon(pm.isNull() ? QIcon() : QIcon(pm));
+}
+
+void ExplorerItem::SetDescription(const QString &description)
+{
+    description_ = description;
+    setToolTip(description);
+}
+
+// ---------------------------------------------------------------- group
+
+ExplorerGroup::ExplorerGroup(ExplorerBar *bar, const QString &key, const QString &caption)
+    : QFrame(bar->content_), bar_(bar), key_(key), caption_(caption)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, TitleHeight(), 0, 0);
+    outer->setSpacing(0);
+    body_ = new QWidget(this);
+    bodyLayout_ = new QVBoxLayout(body_);
+    bodyLayout_->setContentsMargins(8, 4, 8, 6);
+    bodyLayout_->setSpacing(2);
+    pictureLabel_ = new QLabel(body_);
+    pictureLabel_->hide();
+    descriptionLabel_ = new QLabel(body_);
+    descriptionLabel_->setWordWrap(true);
+    descriptionLabel_->hide();
+    bodyLayout_->addWidget(pictureLabel_);
+    bodyLayout_->addWidget(descriptionLabel_);
+    outer->addWidget(body_);
+    setFrameShape(QFrame::NoFrame);
+    setToolTip(QString());
+}
+
+int ExplorerGroup::TitleHeight() const { return QFontMetrics(font()).height() + 10; }
+
+void ExplorerGroup::SetCaption(const QString &caption)
+{
+    caption_ = caption;
+    update();
+}
+
+void ExplorerGroup::SetTitleColors(long light, long dark)
+{
+    light_ = light;
+    dark_ = dark;
+    update();
+}
+
+void ExplorerGroup::SetIconIndex(int index)
+{
+    iconIndex_ = index;
+    update();
+}
+
+void ExplorerGroup::SetPicture(const QPixmap &picture)
+{
+    picture_ = picture;
+    pictureLabel_->setPixmap(picture);
+    pictureLabel_->setVisible(!picture.isNull());
+}
+
+void ExplorerGroup::SetDescription(const QString &description)
+{
+    description_ = description;
+    descriptionLabel_->setText(description);
+    descriptionLabel_->setVisible(!description.isEmpty());
+}
+
+void ExplorerGroup::SetState(int state)
+{
+    state_ = state;
+    Refresh();
+}
+
+void ExplorerGroup::Refresh()
+{
+    body_->setVisible(IsExpanded());
+    update();
+}
+
+ExplorerItem *ExplorerGroup::AddItem(const QString &key, const QString &caption, int iconIndex)
+{
+    if (!key.isEmpty() && Item(key))
+        DuplicateKey();
+    auto *item = new ExplorerItem(this, key, caption, iconIndex);
+    item->setParent(body_);
+    bodyLayout_->addWidget(item);
+    items_.push_back(item);
+    return item;
+}
+
+ExplorerItem *ExplorerGroup::Item(int index) const
+{
+    if (index < 0 || index >= ItemCount())
+        zv::Raise(zv::err::SubscriptRange);
+    return items_[std::size_t(index)];
+}
+
+ExplorerItem *ExplorerGroup::Item(const QString &key) const
+{
+    for (ExplorerItem *item : items_)
+        if (item->Key() == key)
+            return item;
+    return nullptr;
+}
+
+void ExplorerGroup::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    QPainter p(this);
+    const QRect title(0, 0, width(), TitleHeight());
+    QLinearGradient gradient(title.topLeft(), title.topRight());
+    gradient.setColorAt(0, Colour(light_, palette().color(QPalette::Light)));
+    gradient.setColorAt(1, Colour(dark_, palette().color(QPalette::Mid)));
+    p.fillRect(title, gradient);
+    int x = 6;
+    const QPixmap icon = ImageOf(bar_->TitleImageList(), iconIndex_);
+    if (!icon.isNull()) {
+        const QSize s = icon.deviceIndependentSize().toSize().boundedTo(QSize(title.height() - 4, title.height() - 4));
+        p.drawPixmap(QRect(QPoint(x, (title.height() - s.height()) / 2), s), icon);
+        x += s.width() + 6;
+    }
+    QFont f = font();
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(title.adjusted(x, 0, -24, 0), Qt::AlignVCenter | Qt::AlignLeft, caption_);
+    // The fold mark: an arrow pointing up while open, down while folded.
+    const int cx = title.right() - 12, cy = title.center().y();
+    QPolygon arrow;
+    if (IsExpanded())
+        arrow << QPoint(cx - 4, cy + 2) << QPoint(cx + 4, cy + 2) << QPoint(cx, cy - 3);
+    else
+        arrow << QPoint(cx - 4, cy - 2) << QPoint(cx + 4, cy - 2) << QPoint(cx, cy + 3);
+    p.setBrush(palette().color(QPalette::WindowText));
+    p.drawPolygon(arrow);
+}
+
+void ExplorerGroup::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && event->position().y() < TitleHeight()) {
+        SetState(IsExpanded() ? 0 : 1);
+        emit bar_->GroupStateChanged(this);
+        return;
+    }
+    QFrame::mousePressEvent(event);
+}
+
+// ---------------------------------------------------------------- bar
+
+ExplorerBar::ExplorerBar(QWidget *parent) : QScrollArea(parent)
+{
+    content_ = new QWidget;
+    layout_ = new QVBoxLayout(content_);
+    layout_->setContentsMargins(6, 6, 6, 6);
+    layout_->setSpacing(8);
+    layout_->addStretch();
+    setWidget(content_);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void ExplorerBar::SetRedraw(bool redraw) { content_->setUpdatesEnabled(redraw); }
+
+void ExplorerBar::SetItemImageList(ImageList *list)
+{
+    itemImages_ = list;
+    for (ExplorerGroup *g : groups_)
+        for (ExplorerItem *item : g->items_)
+            item->SetIconIndex(item->IconIndex());
+}
+
+void ExplorerBar::SetTitleImageList(ImageList *list)
+{
+    titleImages_ = list;
+    for (ExplorerGroup *g : groups_)
+        g->update();
+}
+
+ExplorerGroup *ExplorerBar::AddGroup(const QString &key, const QString &caption)
+{
+    if (!key.isEmpty() && Group(key))
+        DuplicateKey();
+    auto *group = new ExplorerGroup(this, key, caption);
+    layout_->insertWidget(layout_->count() - 1, group);
+    groups_.push_back(group);
+    return group;
+}
+
+ExplorerGroup *ExplorerBar::Group(int index) const
+{
+    if (index < 0 || index >= GroupCount())
+        zv::Raise(zv::err::SubscriptRange);
+    return groups_[std::size_t(index)];
+}
+
+ExplorerGroup *ExplorerBar::Group(const QString &key) const
+{
+    for (ExplorerGroup *g : groups_)
+        if (g->Key() == key)
+            return g;
+    return nullptr;
+}
+
+void ExplorerBar::Clear()
+{
+    for (ExplorerGroup *g : groups_)
+        delete g;
+    groups_.clear();
+}
+
+} // namespace zv::controls

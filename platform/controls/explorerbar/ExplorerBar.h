@@ -1,0 +1,129 @@
+#pragma once
+// The explorer bar: a column of collapsible groups, any number open at once. Each group has a key, a
+// caption, two title colours (a gradient from the first to the second), a title icon, a picture and a
+// state number; each item a key, a caption, an icon and a description. Clicking an item raises ItemClick.
+// State 0 folds a group; any other number leaves it open (1 is the state a new group starts in); the
+// number reads back as it was set.
+#include "controls/grid/GridTypes.h"
+
+#include <QFrame>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QToolButton>
+#include <vector>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace zv::controls {
+
+class ImageList;
+class ExplorerBar;
+class ExplorerGroup;
+
+class ExplorerItem : public QToolButton {
+    Q_OBJECT
+public:
+    ExplorerItem(ExplorerGroup *group, const QString &key, const QString &caption, int iconIndex);
+    const QString &Key() const { return key_; }
+    QString Caption() const { return text(); }
+    void SetCaption(const QString &caption) { setText(caption); }
+    int IconIndex() const { return iconIndex_; }
+    void SetIconIndex(int index);
+    const QString &Description() const { return description_; }
+    void SetDescription(const QString &description);
+    ExplorerGroup *Group() const { return group_; }
+    QVariant Tag() const { return tag_; }
+    void SetTag(const QVariant &tag) { tag_ = tag; }
+
+private:
+    ExplorerGroup *group_;
+    QString key_;
+    int iconIndex_;
+    QString description_;
+    QVariant tag_;
+};
+
+class ExplorerGroup : public QFrame {
+    Q_OBJECT
+public:
+    ExplorerGroup(ExplorerBar *bar, const QString &key, const QString &caption);
+    const QString &Key() const { return key_; }
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString &caption);
+    // Title colours as colour numbers (red in the lowest byte); kNoColor: the palette's.
+    long TitleBackColorLight() const { return light_; }
+    long TitleBackColorDark() const { return dark_; }
+    void SetTitleColors(long light, long dark);
+    int IconIndex() const { return iconIndex_; }
+    void SetIconIndex(int index);
+    QPixmap Picture() const { return picture_; }
+    void SetPicture(const QPixmap &picture);
+    const QString &Description() const { return description_; }
+    void SetDescription(const QString &description);
+    int State() const { return state_; }
+    void SetState(int state);
+    bool IsExpanded() const { return state_ != 0; }
+
+    // An item key already in the group is error 457.
+    ExplorerItem *AddItem(const QString &key, const QString &caption, int iconIndex = -1);
+    int ItemCount() const { return int(items_.size()); }
+    ExplorerItem *Item(int index) const;              // 9 when out of range
+    ExplorerItem *Item(const QString &key) const;     // null when none
+    ExplorerBar *Bar() const { return bar_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    friend class ExplorerBar;
+    void Refresh();
+    int TitleHeight() const;
+
+    ExplorerBar *bar_;
+    QString key_, caption_, description_;
+    long light_ = kNoColor, dark_ = kNoColor;
+    int iconIndex_ = -1;
+    QPixmap picture_;
+    int state_ = 1;
+    QWidget *body_;
+    QVBoxLayout *bodyLayout_;
+    QLabel *pictureLabel_;
+    QLabel *descriptionLabel_;
+    std::vector<ExplorerItem *> items_;
+};
+
+class ExplorerBar : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit ExplorerBar(QWidget *parent = nullptr);
+
+    void SetRedraw(bool redraw);
+    void SetItemImageList(ImageList *list);
+    void SetTitleImageList(ImageList *list);
+    ImageList *ItemImageList() const { return itemImages_; }
+    ImageList *TitleImageList() const { return titleImages_; }
+
+    // A group key already in the bar is error 457.
+    ExplorerGroup *AddGroup(const QString &key, const QString &caption);
+    int GroupCount() const { return int(groups_.size()); }
+    ExplorerGroup *Group(int index) const;            // 9 when out of range
+    ExplorerGroup *Group(const QString &key) const;   // null when none
+    void Clear();
+
+signals:
+    void ItemClick(zv::controls::ExplorerItem *item);
+    void GroupStateChanged(zv::controls::ExplorerGroup *group);
+
+private:
+    friend class ExplorerGroup;
+    friend class ExplorerItem;
+    QWidget *content_;
+    QVBoxLayout *layout_;
+    std::vector<ExplorerGroup *> groups_;
+    ImageList *itemImages_ = nullptr;
+    ImageList *titleImages_ = nullptr;
+};
+
+} // namespace zv::controls

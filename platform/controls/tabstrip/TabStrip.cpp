@@ -1,0 +1,154 @@
+#include "controls/tabstrip/TabStrip.h"
+
+#include "runtime/Error.h"
+
+#include <QMouseEvent>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace zv::controls {
+
+TabStrip::TabStrip(QWidget *parent) : QWidget(parent), bar_(new QTabBar(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bar_);
+    layout->addStretch();
+    bar_->setExpanding(false);
+    bar_->setDrawBase(true);
+    bar_->installEventFilter(this);
+    connect(bar_, &QTabBar::currentChanged, this, [this](int) {
+        ShowPanels();
+        emit TabSelected(SelectedTab());
+    });
+}
+
+int TabStrip::Add(const QString &key, const QString &caption, QWidget *panel)
+{
+    if (IndexOf(key) >= 0)
+        zv::Raise(457, QStringLiteral("This key is already associated with an element of this collection"));
+    tabs_.push_back({key, QVariant(), panel});
+    const QSignalBlocker block(bar_);
+    const int index = bar_->addTab(caption);
+    ShowPanels();
+    return index;
+}
+
+void TabStrip::Remove(const QString &key)
+{
+    const int i = IndexOf(key);
+    if (i < 0)
+        zv::Raise(zv::err::InvalidCall, QStringLiteral("No tab has the key %1").arg(key));
+    tabs_.erase(tabs_.begin() + i);
+    bar_->removeTab(i);
+    ShowPanels();
+}
+
+void TabStrip::Clear()
+{
+    const QSignalBlocker block(bar_);
+    while (bar_->count() > 0)
+        bar_->removeTab(0);
+    tabs_.clear();
+}
+
+int TabStrip::IndexOf(const QString &key) const
+{
+    for (std::size_t i = 0; i < tabs_.size(); ++i)
+        if (tabs_[i].key == key)
+            return int(i);
+    return -1;
+}
+
+TabStrip::Tab TabStrip::TabAt(int index) const
+{
+    if (index < 0 || index >= Count())
+        zv::Raise(zv::err::SubscriptRange);
+    return {index, tabs_[std::size_t(index)].key, bar_->tabText(index), tabs_[std::size_t(index)].tag};
+}
+
+TabStrip::Tab TabStrip::TabByKey(const QString &key) const
+{
+    const int i = IndexOf(key);
+    if (i < 0)
+        zv::Raise(zv::err::InvalidCall, QStringLiteral("No tab has the key %1").arg(key));
+    return TabAt(i);
+}
+
+void TabStrip::SetCaption(const QString &key, const QString &caption) { bar_->setTabText(TabByKey(key).index, caption); }
+
+void TabStrip::SetTag(const QString &key, const QVariant &tag) { tabs_[std::size_t(TabByKey(key).index)].tag = tag; }
+
+TabStrip::Tab TabStrip::SelectedTab() const
+{
+    const int i = bar_->currentIndex();
+    return i < 0 ? Tab() : TabAt(i);
+}
+
+void TabStrip::SetSelected(const QString &key) { bar_->setCurrentIndex(TabByKey(key).index); }
+
+void TabStrip::SetSelectedIndex(int index)
+{
+    TabAt(index);
+    bar_->setCurrentIndex(index);
+}
+
+void TabStrip::SetBoldSelected(bool bold)
+{
+    boldSelected_ = bold;
+    bar_->setStyleSheet(bold ? QStringLiteral("QTabBar::tab:selected { font-weight: bold; }") : QString());
+}
+
+void TabStrip::ShowPanels()
+{
+    const int current = bar_->currentIndex();
+    QWidget *shown = current >= 0 ? tabs_[std::size_t(current)].panel : nullptr;
+    for (const Entry &e : tabs_)
+        if (e.panel && e.panel != shown)
+            e.panel->hide();
+    if (!shown)
+        return;
+    // The panel fills the strip below its tabs, as the tabs' page.
+    const QRect page = rect().adjusted(0, bar_->sizeHint().height(), 0, 0);
+    if (QWidget *parent = shown->parentWidget(); parent && parent != this) {
+        const QPoint topLeft = parent->mapFromGlobal(mapToGlobal(page.topLeft()));
+        shown->setGeometry(QRect(topLeft, page.size()));
+    } else if (parent == this) {
+        shown->setGeometry(page);
+    }
+    shown->show();
+    shown->raise();
+}
+
+void TabStrip::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    ShowPanels();
+}
+
+void TabStrip::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    ShowPanels();
+}
+
+bool TabStrip::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == bar_ && event->type() == QEvent::MouseButtonRelease) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        const QPoint pos = me->position().toPoint();
+        const int i = bar_->tabAt(pos);
+        // The press selected the tab; the click is reported once it is the selected one.
+        if (i >= 0 && i == bar_->currentIndex()) {
+            const int button = me->button() == Qt::RightButton ? 2 : me->button() == Qt::MiddleButton ? 4 : 1;
+            const int shift = (me->modifiers() & Qt::ShiftModifier ? 1 : 0) | (me->modifiers() & Qt::ControlModifier ? 2 : 0) |
+                              (me->modifiers() & Qt::AltModifier ? 4 : 0);
+            const Tab tab = TabAt(i);
+            QWidget::eventFilter(watched, event);
+            emit TabClick(tab, button, shift, pos.x() * 15.0, pos.y() * 15.0);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace zv::controls
