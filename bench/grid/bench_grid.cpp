@@ -1,0 +1,196 @@
+// The trade grid at its size in the field: 20,000 rows of 42 columns. The grid's fill runs beside a
+// bare QStandardItemModel fill of the same texts; subtotal and sort, and the grid file both ways.
+// Targets: the fill within twice the bare model's time; subtotal plus sort under the fill's own time.
+#include "controls/grid/Grid.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace zv::controls;
+
+namespace {
+
+constexpr int kRows = 20000, kCols = 42;
+
+const std::vector<QString> &Texts()
+{
+    static const std::vector<QString> texts = [] {
+        std::vector<QString> t;
+        t.reserve(std::size_t(kRows) * kCols);
+        const char *codes[] = {"BHP", "CBA", "WES", "NAB", "RIO", "TLS", "WOW", "ANZ"};
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c) {
+                switch (c % 7) {
+                case 0: t.push_back(QString::number(r + 1)); break;
+                case 1: t.push_back(QString::fromLatin1(codes[(r / 5) % 8])); break;
+                case 2: t.push_back(QStringLiteral("%1/%2/2024").arg(1 + r % 28, 2, 10, QChar('0')).arg(1 + r % 12, 2, 10, QChar('0'))); break;
+                case 3: t.push_back(QStringLiteral("%1$%2.%3").arg(r % 3 ? "" : "-").arg((r * 37 + c) % 9000).arg(r % 100, 2, 10, QChar('0'))); break;
+                case 4: t.push_back(QString::number((r * 13 + c) % 5000)); break;
+                case 5: t.push_back(QStringLiteral("Open")); break;
+                default: t.push_back(QStringLiteral("%1.%2%").arg(r % 50).arg(c % 10)); break;
+                }
+            }
+        return t;
+    }();
+    return texts;
+}
+
+size_t HeapInUse()
+{
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd;
+}
+
+std::unique_ptr<QStandardItemModel> BareFill()
+{
+    const auto &t = Texts();
+    auto m = std::make_unique<QStandardItemModel>(kRows + 1, kCols);
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c)
+            m->setItem(r + 1, c, new QStandardItem(t[std::size_t(r) * kCols + std::size_t(c)]));
+    return m;
+}
+
+// As the result builder fills it: drawing off, texts by cell, money columns formatted, a highlighted
+// row now and then, drawing on.
+std::unique_ptr<Grid> GridFill()
+{
+    const auto &t = Texts();
+    auto g = std::make_unique<Grid>();
+    g->resize(1200, 800);
+    g->SetRedraw(redrawNone);
+    g->SetCols(0);
+    g->SetCols(kCols);
+    g->SetRows(1);
+    for (int c = 0; c < kCols; ++c) {
+        g->SetTextMatrix(0, c, QStringLiteral("Column %1").arg(c));
+        g->SetColKey(c, QString::number(c));
+        if (c % 7 == 2)
+            g->SetColDataType(c, dtDate);
+        if (c % 7 == 3)
+            g->SetColFormat(c, QStringLiteral("Currency"));
+    }
+    g->SetRows(kRows + 1);
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kCols; ++c)
+            g->SetTextMatrix(r + 1, c, t[std::size_t(r) * kCols + std::size_t(c)]);
+        if (r % 10 == 0)
+            g->SetCell(cpBackColor, r + 1, 1, r + 1, kCols - 1, RGBColor(255, 0, 0));
+        g->SetCell(cpFontBold, r + 1, 1, true);
+    }
+    g->SetRedraw(redrawBuffered);
+    return g;
+}
+
+void SubtotalAndSort(Grid &g)
+{
+    g.SetRedraw(redrawNone);
+    g.Select(0, 1, 0, 1);
+    g.SetSort(sortGenericDescending);
+    g.SetOutlineCol(1);
+    g.SetOutlineBar(outlineBarComplete);
+    g.Subtotal(stNone, 1, -1, "currency", 12632256, 0, 0, QString(), 1);
+    for (int c = 3; c < kCols; c += 7)
+        g.Subtotal(stSum, 1, c, "currency", 14811132, 0, 0, QString(), 1);
+    g.Subtotal(stSum, -1, 3, "currency", 14811132, 0, 0, "Month Totals");
+    g.Select(0, 4, 0, 4);
+    g.SetSort(sortGenericAscending);
+    g.SetRedraw(redrawBuffered);
+}
+
+void BM_BareModelFill(benchmark::State &state)
+{
+    Texts();
+    size_t heap = 0;
+    for (auto _ : state) {
+        const size_t before = HeapInUse();
+        auto m = BareFill();
+        heap = HeapInUse() - before;
+        benchmark::DoNotOptimize(m.get());
+    }
+    state.counters["heap_MB"] = double(heap) / (1 << 20);
+}
+
+void BM_GridFill(benchmark::State &state)
+{
+    Texts();
+    size_t heap = 0;
+    for (auto _ : state) {
+        const size_t before = HeapInUse();
+        auto g = GridFill();
+        heap = HeapInUse() - before;
+        benchmark::DoNotOptimize(g.get());
+    }
+    state.counters["heap_MB"] = double(heap) / (1 << 20);
+}
+
+void BM_GridSubtotalAndSort(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto g = GridFill();
+        state.ResumeTiming();
+        SubtotalAndSort(*g);
+        state.PauseTiming();
+        g.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_GridSaveGrid(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    auto g = GridFill();
+    for (auto _ : state)
+        g->SaveGrid(dir.filePath("Trade.zsf"), fileAll);
+}
+
+void BM_GridLoadGrid(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    GridFill()->SaveGrid(dir.filePath("Trade.zsf"), fileAll);
+    Grid g;
+    for (auto _ : state)
+        g.LoadGrid(dir.filePath("Trade.zsf"), fileAll);
+}
+
+BENCHMARK(BM_BareModelFill)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GridFill)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GridSubtotalAndSort)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GridSaveGrid)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GridLoadGrid)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double Millis(const std::function<void()> &f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // One more round of each, side by side, for the ratios the targets speak of.
+    const double bare = Millis([] { BareFill(); });
+    std::unique_ptr<Grid> g;
+    const double fill = Millis([&] { g = GridFill(); });
+    const double totals = Millis([&] { SubtotalAndSort(*g); });
+    std::printf("grid fill / bare model fill: %.2f (target <= 2)\n", fill / bare);
+    std::printf("subtotal+sort / grid fill:   %.2f (target < 1)\n", totals / fill);
+    return 0;
+}
