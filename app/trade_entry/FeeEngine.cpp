@@ -1,0 +1,222 @@
+#include "trade_entry/FeeEngine.h"
+
+#include "trade_entry/CommonBridge.h"
+
+#include "runtime/Format.h"
+#include "runtime/Value.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace trade_entry {
+
+namespace {
+
+double Round2Even(double x) { return zv::Round(x, 2, zv::Rounding::HalfEven); }
+
+// The minimum is charged unless it is strictly below the computed figure. Products of a rate and
+// an amount carry binary noise (29950 x 0.001 is not exactly 29.95), so a difference far below a
+// cent is a tie, not a higher fee.
+bool StrictlyBelow(double minimum, double computed)
+{
+    const double scale = std::max({1.0, std::fabs(minimum), std::fabs(computed)});
+    return minimum < computed && computed - minimum > 1e-9 * scale;
+}
+
+// The clearing rate at full precision: a per-unit fee or a value multiplier can be far below a cent.
+double ReadFull(const QString &text)
+{
+    QString t = text;
+    t.remove(QLatin1Char('%'));
+    double v = 0;
+    return zv::TryParseNumber(t.trimmed(), v) ? v : 0;
+}
+
+} // namespace
+
+double OpenFeeEngine::Read(const QString &text, int places) const { return PercentValue(text, places); }
+
+QString OpenFeeEngine::Money(double value) const { return zv::FormatCurrency(zv::Variant(value), decimals_); }
+
+QString OpenFeeEngine::Money2(double value) { return zv::FormatCurrency(zv::Variant(value), 2); }
+
+QString OpenFeeEngine::Plain(double value) { return zv::CStr(zv::Variant(value)); }
+
+void OpenFeeEngine::Fail(const char *procedure, const zv::Error &e) const
+{
+    if (sink_)
+        sink_(QString::fromLatin1(procedure), e);
+}
+
+// The quantity is taken as stored (2 places): rounding it to whole units would value 10.6 as 11.
+double OpenFeeEngine::PositionValue(const FeeBoxes &b, const BrokerSchedule &s) const
+{
+    const double p = Read(b.price, decimals_);
+    const double q = Read(b.qty, 2);
+    const double m = Read(b.multiplier, decimals_);
+    if (m > 0)
+        return s.roundOptionPrice ? q * Round2Even(m * p) : m * p * q;
+    return p * q;
+}
+
+void OpenFeeEngine::CalcTotalsOpen(FeeBoxes &b, const BrokerSchedule &s) const
+{
+    try {
+        const double lev = zv::Val(b.leverage);
+        const double v = PositionValue(b, s);
+        const double shown = lev > 0 ? v * lev / 100 : v;
+        b.premium = Plain(shown);
+        b.premiumTag = Plain(v);
+        b.premiumNormal = lev > 0 ? Plain(zv::CDbl(zv::Variant(b.premium)) / (lev / 100)) : b.premium;
+
+        if (b.longShort == 0)
+            b.premium = Plain(-Read(b.premium, 2));
+
+        const double t = 1 + Read(s.tax, 2) / 100;
+
+        if (s.brokerageSystem == 0 || s.brokerageSystem == 1) {
+            const double fee = Read(s.minBrokerage, decimals_);
+            const double minInc = s.minFeeIncGST ? fee : fee * t;
+            const double minEx = s.minFeeIncGST ? zv::Div(fee, t) : fee;
+            double rateInc = 0, rateEx = 0, testBase = 0, amountBase = 0;
+            if (s.brokerageSystem == 0) {
+                const double pct = Read(s.percent, decimals_) / 100;
+                rateInc = s.percentFeeIncGST ? pct : pct * t;
+                rateEx = s.percentFeeIncGST ? zv::Div(pct, t) : pct;
+                testBase = amountBase = Read(b.premiumNormal, decimals_);
+            } else {
+                rateInc = s.minFeeIncGST ? s.contractFee : s.contractFee * t;
+                rateEx = s.minFeeIncGST ? zv::Div(s.contractFee, t) : s.contractFee;
+                testBase = zv::Val(b.qty);
+                amountBase = Read(b.qty, decimals_);
+            }
+            if (StrictlyBelow(minInc, testBase * rateInc)) {
+                b.brokerageInc = Money(amountBase * rateInc);
+                b.brokerageEx = Money(amountBase * rateEx);
+            } else {
+                b.brokerageInc = Money(minInc);
+                b.brokerageEx = Money(minEx);
+            }
+        }
+
+        const double g = Read(b.brokerageInc, 2) - Read(b.brokerageEx, 2);
+        b.brokerageGST = s.gstBrokerageRound ? Plain(RoundNumber(g, decimals_)) : Money(g);
+
+        CalcOCHFees(b, s);
+
+        b.totalFeesIncGST = Plain(Read(b.brokerageInc, decimals_) + Read(b.ochInc, decimals_));
+        b.total = Money(Read(b.premium, decimals_) - Read(b.totalFeesIncGST, decimals_) -
+                        Read(b.stampDuty, decimals_));
+        b.totalFeesIncGST = Money(Read(b.ochInc, decimals_) + Read(b.brokerageInc, decimals_));
+        b.premium = Money(ReadFull(b.premium));
+        b.gstTotal = Money(Read(b.ochGST, decimals_) + Read(b.brokerageGST, decimals_));
+    } catch (const zv::Error &e) {
+        Fail("calcTotalsOpen", e);
+    }
+}
+
+void OpenFeeEngine::CalcOCHFees(FeeBoxes &b, const BrokerSchedule &s) const
+{
+    try {
+        const double t = 1 + zv::Val(s.tax) / 100;
+        if (!b.clearingEnabled) {
+            b.ochEx = b.ochGST = b.ochInc = QStringLiteral("0");
+            return;
+        }
+        const double f = ReadFull(s.clearingFees);
+        if (s.brokerageSystem == 0) {
+            const double inc = s.ochGST ? f : RoundNumber(f * t, 3);
+            const double ex = s.ochGST ? RoundNumber(zv::Div(f, t), 2) : f;
+            b.ochEx = Money(Read(b.qty, 0) * ex);
+            if (s.gstOCHRound) {
+                b.ochInc = Money(Read(b.qty, 2) * inc);
+                b.ochGST = Money(RoundNumber(Read(b.qty, 2) * (inc - ex), 2));
+            } else {
+                b.ochInc = Money(Read(b.qty, 0) * inc);
+                b.ochGST = Money(Read(b.ochInc, 2) - Read(b.ochEx, 2));
+            }
+        } else if (s.brokerageSystem == 1) {
+            const double inc = s.ochGST ? f : f * t;
+            const double ex = s.ochGST ? zv::Div(f, t) : f;
+            const double base = Read(b.premiumNormal, 2);
+            b.ochEx = Money(base * ex);
+            b.ochInc = Money(base * inc);
+            b.ochGST = s.gstOCHRound ? Money(RoundNumber(base * (inc - ex), 2))
+                                     : Money(Read(b.ochInc, 2) - Read(b.ochEx, 2));
+        }
+    } catch (const zv::Error &e) {
+        Fail("CalcOCHFees", e);
+    }
+}
+
+void OpenFeeEngine::CalcShortBrokerageOpen(FeeBoxes &b, const BrokerSchedule &s) const
+{
+    try {
+        b.totalFeesIncGST = Plain(Read(b.brokerageInc, 2) + Read(b.ochInc, 2));
+        b.gstTotal = Plain(Read(b.brokerageGST, 2) + Read(b.ochGST, 2));
+        const double lev = Read(b.leverage, decimals_);
+        const double v = PositionValue(b, s);
+        b.premium = Plain(lev > 0 ? v * lev / 100 : v);
+        b.premiumTag = Plain(v);
+        b.premiumNormal = b.premium;
+        if (b.longShort == 0) {
+            b.premium = Plain(-zv::Val(b.premium));
+            b.total = Money(-(Read(b.totalFeesIncGST, 2) + Read(b.premiumNormal, 2) + Read(b.stampDuty, 2)));
+        } else {
+            b.total = Money(Read(b.premiumNormal, 2) - Read(b.totalFeesIncGST, 2) - Read(b.stampDuty, 2));
+        }
+        b.totalFeesIncGST = Money(Read(b.totalFeesIncGST, 2));
+        b.gstTotal = Money(Read(b.gstTotal, 2));
+        b.premium = Money(Read(b.premium, 2));
+    } catch (const zv::Error &e) {
+        Fail("calcShortBrokerageOpen", e);
+    }
+}
+
+void OpenFeeEngine::SplitTypedBrokerage(FeeBoxes &b, const BrokerSchedule &s) const
+{
+    try {
+        const double inc = Read(b.brokerageInc, 2);
+        const double t = Read(s.tax, 2);
+        b.brokerageEx = Plain(zv::Div(inc, 1 + t / 100));
+        b.brokerageGST = Money2(inc - Read(b.brokerageEx, 2));
+        b.brokerageEx = Money2(Read(b.brokerageEx, 2));
+        b.brokerageInc = Money2(inc);
+    } catch (const zv::Error &e) {
+        Fail("txtBrokerageInc_LostFocus", e);
+        return;
+    }
+    CalcShortBrokerageOpen(b, s);
+}
+
+void OpenFeeEngine::SplitTypedClearingFee(FeeBoxes &b, const BrokerSchedule &s) const
+{
+    try {
+        const double inc = Read(b.ochInc, 2);
+        double q = Read(b.qty, 2);
+        // No quantity yet: the whole amount is split as one unit instead of dividing by zero.
+        if (q == 0)
+            q = 1;
+        const double t = Read(s.tax, 2);
+        const double perUnit = inc / q;
+        const double exUnit = Round2Even(zv::Div(perUnit, 1 + t / 100));
+        b.ochEx = Plain(q * exUnit);
+        b.ochGST = Money2(q * (perUnit - exUnit));
+        b.ochEx = Money2(Read(b.ochEx, 2));
+        b.ochInc = Money2(inc);
+    } catch (const zv::Error &e) {
+        Fail("txtOCHInc_LostFocus", e);
+        return;
+    }
+    CalcShortBrokerageOpen(b, s);
+}
+
+QString OpenFeeEngine::FormatPriceText(const QString &text) const
+{
+    double v = 0;
+    if (!zv::TryParseNumber(text.trimmed(), v))
+        return QStringLiteral("0");
+    return zv::FormatNumber(zv::Variant(v), decimals_, true);
+}
+
+} // namespace trade_entry
