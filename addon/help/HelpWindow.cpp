@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHelpContentItem>
 #include <QHelpContentModel>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
@@ -196,7 +197,10 @@ HelpWindow::HelpWindow(const QString &collection) : source_(QFileInfo(collection
     connect(results, &QHelpSearchResultWidget::requestShowLink, this, &HelpWindow::ShowPage);
 
     connect(engine_->contentModel(), &QHelpContentModel::contentsCreated, contents,
-            [contents] { contents->expandToDepth(0); });
+            [this, contents] {
+                contents->expandToDepth(0);
+                SyncContents();
+            });
     if (valid_) {
         engine_->contentModel()->createContents(QString());
         engine_->indexModel()->createIndex(QString());
@@ -278,8 +282,30 @@ QString HelpWindow::PopupText(const QString &file, int id) const
 
 void HelpWindow::ShowPage(const QUrl &url)
 {
-    if (url.isValid() && !url.isEmpty())
+    if (url.isValid() && !url.isEmpty()) {
         browser_->setSource(url);
+        SyncContents();
+    }
+}
+
+void HelpWindow::SyncContents()
+{
+    QHelpContentWidget *contents = engine_->contentWidget();
+    const QUrl url = browser_->source();
+    QModelIndex at = contents->indexOf(url);
+    if (!at.isValid())
+        return;
+    // A group opens on its first page: mark the page itself, not the group.
+    QHelpContentModel *model = engine_->contentModel();
+    for (int row = 0; row < model->rowCount(at); ++row) {
+        const QModelIndex child = model->index(row, 0, at);
+        if (model->contentItemAt(child) && model->contentItemAt(child)->url() == url) {
+            contents->expand(at);
+            at = child;
+            break;
+        }
+    }
+    contents->setCurrentIndex(at);
 }
 
 void HelpWindow::ShowMissingTopic(int number)

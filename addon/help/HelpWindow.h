@@ -55,6 +55,9 @@ public:
     void EnsureSearchIndex();
 
 private:
+    // Marks the page on show in the contents tree.
+    void SyncContents();
+
     QString source_;
     QHelpEngine *engine_ = nullptr;
     HelpBrowser *browser_ = nullptr;
