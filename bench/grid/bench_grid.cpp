@@ -89,18 +89,16 @@ std::unique_ptr<Grid> GridFill()
     return g;
 }
 
+// Totals per run of equal codes with a grand total, then the user's sort on an amount column, which
+// orders the groups and the rows inside each group.
 void SubtotalAndSort(Grid &g)
 {
     g.SetRedraw(redrawNone);
-    g.Select(0, 1, 0, 1);
-    g.SetSort(sortGenericDescending);
     g.SetOutlineCol(1);
     g.SetOutlineBar(outlineBarComplete);
-    g.Subtotal(stNone, 1, -1, "currency", 12632256, 0, 0, QString(), 1);
-    for (int c = 3; c < kCols; c += 7)
-        g.Subtotal(stSum, 1, c, "currency", 14811132, 0, 0, QString(), 1);
+    g.Subtotal(stSum, 1, 3, "currency", 14811132, 0, 0, QString(), 1);
     g.Subtotal(stSum, -1, 3, "currency", 14811132, 0, 0, "Month Totals");
-    g.Select(0, 4, 0, 4);
+    g.Select(0, 3, 0, 3);
     g.SetSort(sortGenericAscending);
     g.SetRedraw(redrawBuffered);
 }

@@ -915,6 +915,15 @@ bool Grid::RowIsVisible(int row) const
     return !hidden[std::size_t(row)];
 }
 
+std::vector<char> Grid::RowsShown() const
+{
+    std::vector<char> folded;
+    ComputeOutlineHidden(folded);
+    for (std::size_t r = 0; r < rows_.size(); ++r)
+        folded[r] = !(folded[r] || rows_[r].hidden);
+    return folded;
+}
+
 int Grid::RowHeightPx(int row) const
 {
     const int h = rows_[std::size_t(row)].height;

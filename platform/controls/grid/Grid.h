@@ -138,6 +138,7 @@ public:
     QVariant RowData(int row) const;
     void SetRowData(int row, const QVariant &data);
     bool RowIsVisible(int row) const;             // neither hidden nor folded away by the outline
+    std::vector<char> RowsShown() const;          // RowIsVisible of every row, in one pass
 
     // ---- Grid-wide
     bool WordWrap() const { return wordWrap_; }

@@ -103,8 +103,9 @@ void SaveExcel(const Grid &g, const QString &fileName, bool fixedCells)
         worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), chars, nullptr);
     }
     lxw_row_t out = 0;
+    const std::vector<char> shown = g.RowsShown();
     for (int r = fixedCells ? 0 : g.FixedRows(); r < g.Rows(); ++r) {
-        if (!g.RowIsVisible(r))
+        if (!shown[std::size_t(r)])
             continue;
         for (std::size_t i = 0; i < cols.size(); ++i) {
             const int c = cols[i];

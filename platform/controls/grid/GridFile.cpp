@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
+#include <array>
 #include <map>
 #include <unordered_map>
 
@@ -51,8 +52,12 @@ QString Escape(const QString &s)
     return out;
 }
 
-bool Unescape(const QString &s, QString &out)
+bool Unescape(QStringView s, QString &out)
 {
+    if (!s.contains(QLatin1Char('\\'))) {
+        out = s.toString();
+        return true;
+    }
     out.clear();
     out.reserve(s.size());
     for (int i = 0; i < s.size(); ++i) {
@@ -79,28 +84,63 @@ bool Unescape(const QString &s, QString &out)
     zv::Raise(zv::err::NotAGridFile, QStringLiteral("Invalid file format (%1)").arg(why));
 }
 
+// One record split at its tabs; a record never has more fields than the longest kind ("fmt").
 struct Fields {
-    QStringList raw;
-    int Size() const { return int(raw.size()); }
+    static constexpr int kMax = 16;
+    std::array<QStringView, kMax> raw;
+    int n = 0;
+
+    explicit Fields(QStringView line)
+    {
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype tab = line.indexOf(QLatin1Char('\t'), from);
+            if (n == kMax)
+                NotAGridFile(QStringLiteral("too many fields"));
+            raw[std::size_t(n++)] = line.mid(from, tab < 0 ? -1 : tab - from);
+            if (tab < 0)
+                break;
+            from = tab + 1;
+        }
+    }
+    int Size() const { return n; }
+    QStringView Kind() const { return raw[0]; }
     QString Text(int i) const
     {
         QString out;
-        if (i >= raw.size() || !Unescape(raw[i], out))
+        if (i >= n || !Unescape(raw[std::size_t(i)], out))
             NotAGridFile(QStringLiteral("bad text field"));
         return out;
     }
+    // Whole numbers as this file writes them: an optional minus and up to eighteen digits.
     long long Number(int i, long long lo, long long hi) const
     {
-        bool ok = false;
-        const long long v = i < raw.size() ? raw[i].toLongLong(&ok) : 0;
-        if (!ok || v < lo || v > hi)
+        if (i >= n)
+            NotAGridFile(QStringLiteral("missing number field"));
+        const QStringView f = raw[std::size_t(i)];
+        qsizetype k = 0;
+        const bool negative = f.startsWith(QLatin1Char('-'));
+        if (negative)
+            ++k;
+        if (k >= f.size() || f.size() - k > 18)
             NotAGridFile(QStringLiteral("bad number field"));
+        long long v = 0;
+        for (; k < f.size(); ++k) {
+            const char16_t ch = f[k].unicode();
+            if (ch < u'0' || ch > u'9')
+                NotAGridFile(QStringLiteral("bad number field"));
+            v = v * 10 + (ch - u'0');
+        }
+        if (negative)
+            v = -v;
+        if (v < lo || v > hi)
+            NotAGridFile(QStringLiteral("number out of range"));
         return v;
     }
     double Real(int i) const
     {
         bool ok = false;
-        const double v = i < raw.size() ? raw[i].toDouble(&ok) : 0;
+        const double v = i < n ? raw[std::size_t(i)].toDouble(&ok) : 0;
         if (!ok || v < 0 || v > 1000)
             NotAGridFile(QStringLiteral("bad size field"));
         return v;
@@ -217,8 +257,6 @@ void GridFileIo::Load(Grid &g, const QString &fileName, int setting)
     if (!bytes.startsWith("ZSF\t"))
         NotAGridFile(QStringLiteral("not a grid file"));
     const QString content = QString::fromUtf8(bytes);
-    const QStringList lines = content.split(QLatin1Char('\n'));
-
     // Everything is read into a new grid state first; the grid changes only when the whole file read.
     std::vector<detail::Row> rows;
     std::vector<detail::Column> cols;
@@ -226,15 +264,19 @@ void GridFileIo::Load(Grid &g, const QString &fileName, int setting)
     std::map<QString, int> settings;
     std::map<int, std::shared_ptr<detail::CellStyle>> styles;
     bool haveGrid = false, ended = false;
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString &ln = lines[i];
+    const QStringView all(content);
+    qsizetype from = 0;
+    for (int i = 0; from <= all.size(); ++i) {
+        const qsizetype nl = all.indexOf(QLatin1Char('\n'), from);
+        const QStringView ln = all.mid(from, nl < 0 ? -1 : nl - from);
+        from = nl < 0 ? all.size() + 1 : nl + 1;
         if (ended) {
             if (!ln.isEmpty())
                 NotAGridFile(QStringLiteral("text after the end"));
             continue;
         }
-        Fields f{ln.split(QLatin1Char('\t'))};
-        const QString kind = f.raw.value(0);
+        const Fields f(ln);
+        const QStringView kind = f.Kind();
         if (i == 0) {
             const long long version = f.Number(1, 1, 1'000'000);
             if (version > kVersion)

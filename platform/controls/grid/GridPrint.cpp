@@ -41,8 +41,9 @@ bool GridPrinter::Print(Grid &g, QPrinter &printer, const QString &docName, int 
     painter.scale(scale, scale);
 
     std::vector<int> fixedRows, bodyRows, fixedCols, bodyCols;
+    const std::vector<char> shown = g.RowsShown();
     for (int r = 0; r < g.Rows(); ++r)
-        if (g.RowIsVisible(r))
+        if (shown[std::size_t(r)])
             (r < g.FixedRows() ? fixedRows : bodyRows).push_back(r);
     for (int c = 0; c < g.Cols(); ++c)
         if (!g.ColHidden(c) && g.ColWidthPx(c) > 0)

@@ -4,13 +4,57 @@
 #include "runtime/Regional.h"
 #include "runtime/Value.h"
 
+#include <QHash>
+#include <cmath>
+#include <limits>
+
 namespace zv::controls::detail {
+
+namespace {
+
+// Totals, sorts and drawing read the same texts again and again; each distinct text is parsed once
+// while the regional settings stay as they were. Only the user-interface thread draws and totals.
+struct NumberCache {
+    QHash<QString, double> values;      // NaN: the text is no number
+    QString decimal, grouping, symbol, negative;
+
+    bool Current(const zv::RegionalSettings &rs) const
+    {
+        return rs.decimal == decimal && rs.grouping == grouping && rs.currencySymbol == symbol &&
+               rs.negativeCurrency == negative;
+    }
+};
+
+constexpr qsizetype kCacheLimit = 200000;
+
+} // namespace
 
 bool ReadNumber(const QString &text, double &value)
 {
     if (text.isEmpty())
         return false;
-    return zv::TryParseNumber(text, value);
+    static NumberCache cache;
+    const auto &rs = zv::RegionalSettings::Current();
+    if (!cache.Current(rs) || cache.values.size() > kCacheLimit) {
+        cache.values.clear();
+        cache.decimal = rs.decimal;
+        cache.grouping = rs.grouping;
+        cache.symbol = rs.currencySymbol;
+        cache.negative = rs.negativeCurrency;
+    }
+    const auto it = cache.values.constFind(text);
+    double v = 0;
+    if (it != cache.values.constEnd()) {
+        v = *it;
+    } else {
+        if (!zv::TryParseNumber(text, v))
+            v = std::numeric_limits<double>::quiet_NaN();
+        cache.values.insert(text, v);
+    }
+    if (std::isnan(v))
+        return false;
+    value = v;
+    return true;
 }
 
 bool ReadDate(const QString &text, double &serial)
