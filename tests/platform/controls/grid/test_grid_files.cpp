@@ -3,6 +3,7 @@
 
 #include "TempDir.h"
 #include "runtime/Error.h"
+#include "ui/TestBackend.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -241,4 +242,14 @@ TEST(GridPrint, PdfHoldsEveryShownRowOverSeveralPages)
     QFile folded(dir.file("folded.pdf"));
     ASSERT_TRUE(folded.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLatin1(folded.readAll()).count(QRegularExpression("/Type\\s*/Page[^s]")), 1);
+}
+
+TEST(GridPrint, TheDialogIsAskedThroughTheSeamAndCancelPrintsNothing)
+{
+    zv::ui::TestBackend answers;
+    answers.Push(zv::ui::Reply::Cancel());
+    auto g = ShownGrid(5, 3);
+    EXPECT_FALSE(g->PrintGrid("Banking", true, 2, 400, 400));
+    ASSERT_EQ(answers.Requests().size(), 1u);
+    EXPECT_EQ(answers.Last().kind, zv::ui::RequestKind::Print);
 }
