@@ -57,7 +57,7 @@ public:
     QString TextMatrix(int row, int col) const;
     void SetTextMatrix(int row, int col, const QString &text);
     QString Text() const { return TextMatrix(row_, col_); }
-    void SetText(const QString &text);           // the current cell, or the whole selection as the grid's own
+    void SetText(const QString &text);           // the current cell
     QVariant Cell(int setting, int row1 = -1, int col1 = -1) const;
     void SetCell(int setting, int row1, int col1, int row2, int col2, const QVariant &value);
     void SetCell(int setting, int row, int col, const QVariant &value) { SetCell(setting, row, col, row, col, value); }
