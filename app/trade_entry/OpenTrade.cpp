@@ -1,0 +1,128 @@
+#include "trade_entry/OpenTrade.h"
+
+#include "trade_entry/CommonBridge.h"
+
+#include "runtime/Format.h"
+
+#include <cmath>
+
+namespace trade_entry {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// A box of blanks holds nothing a trade can use.
+bool Blank(const QString &text) { return text.trimmed().isEmpty(); }
+
+double Number(const QString &text)
+{
+    double v = 0;
+    return zv::TryParseNumber(text.trimmed(), v) ? v : 0;
+}
+
+SaveCheck Refuse(const char *message, const char *focus)
+{
+    return {SaveCheck::Refused, QString::fromUtf8(message), QString::fromLatin1(focus)};
+}
+
+} // namespace
+
+QString FutureDateQuestion()
+{
+    return QStringLiteral("The date you have selected is more than seven days in the future. If you're sure this is "
+                          "correct then let me know as I would also like some inside info.") +
+           kCrLf + kCrLf + QStringLiteral("Do you wish to contine?");
+}
+
+SaveCheck CheckOpenTrade(const OpenTradeEntry &e, const zv::Date &today, int decimals,
+                         const std::function<bool(const QString &)> &askFutureDate)
+{
+    if (e.instrumentIndex < 0)
+        return Refuse("Please select what type of instrument you're trading.", "cmbInstrument");
+    if (e.longShort < 0)
+        return Refuse("Please select if this trade is long or short.", "cmbLongShort");
+    if (Blank(e.securityCode))
+        return Refuse("Please enter the code/symbol for this transaction.", "txtSecurityCode");
+    if (Blank(e.price))
+        return Refuse("You have not specified the opening price for this trade.", "txtPrice");
+    // A trade opens a positive number of units; 0 and negative quantities alike are refused.
+    if (zv::Val(e.qty) <= 0)
+        return Refuse("How many units are you opening?", "txtQty");
+    if (e.callPutEnabled && e.callPut < 0)
+        return Refuse("Is this a Call or a Put?", "cmbCallPut");
+    if (e.multiplierEnabled && PercentValue(e.multiplier, decimals) == 0 && e.instrumentText != QLatin1String("CFD"))
+        return Refuse("You have not specified the number of shares in this contract.", "txtNumberofShares");
+    if (e.strikeEnabled && Blank(e.strike))
+        return Refuse("What is the strike price for this trade? Enter 0 for no strike price", "txtStrike");
+    if (e.optionCodeEnabled && Blank(e.optionCode))
+        return Refuse("What is the derivative code?", "txtOptionCode");
+    if (e.buyDate.DayNumber() > today.DayNumber() + 7) {
+        if (!askFutureDate || !askFutureDate(FutureDateQuestion()))
+            return {SaveCheck::Declined, QString(), QString()};
+    }
+    if (e.brokerIndex < 0)
+        return {SaveCheck::Refused,
+                QStringLiteral("Which broker are you using for this trade?") + kCrLf +
+                    QStringLiteral("You can enter new brokers by going to Setup > Brokers."),
+                QStringLiteral("cmbBroker")};
+    if (e.brokerageEx.isEmpty())
+        return Refuse("How much is brokerage for this transaction?", "txtBrokerageEx");
+    return {};
+}
+
+QString DescribeOpenTrade(const OpenTradeEntry &e, int decimals)
+{
+    QString text;
+    if (e.callPutEnabled) {
+        const bool isShort = e.longShort == 1;
+        QString kind;
+        if (e.callPut == 0)
+            kind = QStringLiteral(" call(s) @ ");
+        else
+            kind = isShort ? QStringLiteral(" put(s) @ ") : QStringLiteral(" puts(s) @");
+        text = (isShort ? QStringLiteral("Sell to open ") : QStringLiteral("Buy to open ")) + e.qty + ' ' +
+               e.instrumentText + ' ' + e.optionCode + ' ' + zv::FormatCurrency(Number(e.strike), 2) + ' ' +
+               zv::Format(zv::Variant(e.expireDate), QStringLiteral("mmm")) + kind +
+               zv::FormatCurrency(Number(e.price), decimals) + QStringLiteral(" for a total of ") + e.total;
+    } else {
+        text = QStringLiteral("Open ") + e.longShortText + ' ' + zv::CStr(zv::Variant(zv::Val(e.qty))) + ' ' +
+               e.securityCode + ' ' + e.instrumentText + QStringLiteral(" @ ") +
+               zv::FormatCurrency(PercentValue(e.price, decimals), decimals) + QStringLiteral(" for a total of ") +
+               e.total;
+    }
+    const double lev = zv::Val(e.leverage);
+    if (lev > 0)
+        text += QStringLiteral(" with ") + zv::CStr(zv::Variant(lev)) + QStringLiteral(" % leverage");
+    return text;
+}
+
+LedgerAmount OpeningLedgerAmount(double totalCost, double leverage, bool isShort, double brokerageIn,
+                                 double ochFees, double stampDutyIn)
+{
+    const double value = leverage > 0 ? totalCost * leverage / 100 : totalCost;
+    const double fees = brokerageIn + ochFees + stampDutyIn;
+    LedgerAmount a;
+    if (isShort && !(leverage > 0))
+        a.credit = value - fees;
+    else
+        a.debit = value + fees;
+    return a;
+}
+
+StoredPosition StoredTradePosition(const QString &premiumNormal, bool isShort, double leverage, double brokerageIn,
+                                   double ochFees, double stampDutyIn)
+{
+    const double p = PercentValue(premiumNormal, 2);
+    double shown = leverage > 0 ? p * leverage / 100 : p;
+    if (!isShort)
+        shown = -shown;
+    StoredPosition out;
+    out.premium = zv::FormatCurrency(zv::Variant(shown), 2);
+    const double x = PercentValue(out.premium, 2);
+    const double fees = brokerageIn + ochFees + stampDutyIn;
+    out.total = zv::FormatCurrency(zv::Variant(isShort ? x - fees : -(std::fabs(x) + fees)), 2);
+    return out;
+}
+
+} // namespace trade_entry

@@ -1,0 +1,201 @@
+#include "trade_entry/OpenTrade.h"
+
+#include "runtime/Regional.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using trade_entry::OpenTradeEntry;
+using trade_entry::SaveCheck;
+
+namespace {
+
+const zv::Date kToday = zv::Date::FromYMD(2026, 12, 15);
+
+// A share trade that passes every check.
+OpenTradeEntry ValidShare()
+{
+    OpenTradeEntry e;
+    e.instrumentIndex = 1;
+    e.instrumentText = "Share";
+    e.longShort = 0;
+    e.longShortText = "Long";
+    e.securityCode = "ABC";
+    e.price = "5.0000";
+    e.qty = "1000";
+    e.buyDate = kToday;
+    e.brokerIndex = 0;
+    e.brokerageEx = "$27.23";
+    e.total = "-$5,029.95";
+    return e;
+}
+
+OpenTradeEntry ValidOption()
+{
+    OpenTradeEntry e = ValidShare();
+    e.instrumentText = "Option";
+    e.callPutEnabled = e.multiplierEnabled = e.strikeEnabled = e.optionCodeEnabled = true;
+    e.callPut = 0;
+    e.multiplier = "100";
+    e.strike = "5.50";
+    e.optionCode = "ABCXYZ";
+    return e;
+}
+
+struct CheckCase {
+    const char *name;
+    std::function<void(OpenTradeEntry &)> change;
+    const char *message;   // "" for a pass
+    const char *focus;
+};
+
+class SaveChecks : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(SaveChecks, FirstFailingCheckNamesTheBoxToCorrect)
+{
+    const CheckCase &c = GetParam();
+    OpenTradeEntry e = ValidOption();
+    c.change(e);
+    int asked = 0;
+    const SaveCheck r = trade_entry::CheckOpenTrade(e, kToday, 4, [&](const QString &) { ++asked; return true; });
+    EXPECT_EQ(r.message, QString::fromUtf8(c.message)) << c.name;
+    EXPECT_EQ(r.focus, QString::fromLatin1(c.focus)) << c.name;
+    EXPECT_EQ(r.outcome, *c.message ? SaveCheck::Refused : SaveCheck::Pass) << c.name;
+    EXPECT_EQ(asked, 0) << c.name;
+}
+
+const CheckCase kChecks[] = {
+    {"a complete option passes", [](OpenTradeEntry &) {}, "", ""},
+    {"an untouched window asks for the side first",
+     [](OpenTradeEntry &e) { e = OpenTradeEntry(); e.instrumentIndex = 1; e.buyDate = kToday; },
+     "Please select if this trade is long or short.", "cmbLongShort"},
+    {"no instrument", [](OpenTradeEntry &e) { e.instrumentIndex = -1; e.longShort = -1; },
+     "Please select what type of instrument you're trading.", "cmbInstrument"},
+    {"a symbol of blanks", [](OpenTradeEntry &e) { e.securityCode = "   "; },
+     "Please enter the code/symbol for this transaction.", "txtSecurityCode"},
+    {"no price", [](OpenTradeEntry &e) { e.price = ""; },
+     "You have not specified the opening price for this trade.", "txtPrice"},
+    {"a price of 0 passes", [](OpenTradeEntry &e) { e.price = "0"; }, "", ""},
+    {"quantity 0", [](OpenTradeEntry &e) { e.qty = "0"; }, "How many units are you opening?", "txtQty"},
+    {"quantity of letters", [](OpenTradeEntry &e) { e.qty = "abc"; }, "How many units are you opening?", "txtQty"},
+    {"a negative quantity", [](OpenTradeEntry &e) { e.qty = "-5"; }, "How many units are you opening?", "txtQty"},
+    {"no call or put", [](OpenTradeEntry &e) { e.callPut = -1; }, "Is this a Call or a Put?", "cmbCallPut"},
+    {"a future without a multiplier", [](OpenTradeEntry &e) { e.instrumentText = "Future"; e.multiplier = ""; },
+     "You have not specified the number of shares in this contract.", "txtNumberofShares"},
+    {"a CFD without a multiplier passes", [](OpenTradeEntry &e) { e.instrumentText = "CFD"; e.multiplier = ""; }, "",
+     ""},
+    {"an empty strike", [](OpenTradeEntry &e) { e.strike = ""; },
+     "What is the strike price for this trade? Enter 0 for no strike price", "txtStrike"},
+    {"a strike of 0 passes", [](OpenTradeEntry &e) { e.strike = "0"; }, "", ""},
+    {"no derivative code", [](OpenTradeEntry &e) { e.optionCode = ""; }, "What is the derivative code?",
+     "txtOptionCode"},
+    {"an open date 7 days ahead passes without a question", [](OpenTradeEntry &e) { e.buyDate = kToday.AddDays(7); },
+     "", ""},
+    {"no broker", [](OpenTradeEntry &e) { e.brokerIndex = -1; },
+     "Which broker are you using for this trade?\r\nYou can enter new brokers by going to Setup > Brokers.",
+     "cmbBroker"},
+    {"no brokerage", [](OpenTradeEntry &e) { e.brokerageEx = ""; }, "How much is brokerage for this transaction?",
+     "txtBrokerageEx"},
+    {"brokerage of 0 passes", [](OpenTradeEntry &e) { e.brokerageEx = "0"; }, "", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Trade, SaveChecks, ::testing::ValuesIn(kChecks), [](const auto &info) {
+    std::string n;
+    for (const char *p = info.param.name; *p; ++p)
+        n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return n;
+});
+
+TEST(SaveChecksFutureDate, EightDaysAheadAsksAndNoStopsTheSave)
+{
+    OpenTradeEntry e = ValidOption();
+    e.buyDate = kToday.AddDays(8);
+    e.brokerIndex = -1;   // only reached after a Yes
+    QString question;
+    SaveCheck r = trade_entry::CheckOpenTrade(e, kToday, 4, [&](const QString &q) { question = q; return false; });
+    EXPECT_EQ(r.outcome, SaveCheck::Declined);
+    EXPECT_TRUE(r.focus.isEmpty());
+    EXPECT_EQ(question, "The date you have selected is more than seven days in the future. If you're sure this is "
+                        "correct then let me know as I would also like some inside info.\r\n\r\nDo you wish to contine?");
+    r = trade_entry::CheckOpenTrade(e, kToday, 4, [](const QString &) { return true; });
+    EXPECT_EQ(r.focus, "cmbBroker");
+}
+
+struct DescribeCase {
+    const char *name;
+    std::function<void(OpenTradeEntry &)> change;
+    const char *text;
+};
+
+class Descriptions : public ::testing::TestWithParam<DescribeCase> {
+protected:
+    void SetUp() override { zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults()); }
+};
+
+TEST_P(Descriptions, ReadAsPlainLanguage)
+{
+    OpenTradeEntry e = ValidOption();
+    e.expireDate = zv::Date::FromYMD(2027, 3, 18);
+    e.total = "-$512.50";
+    e.price = "0.125";
+    e.qty = "10";
+    GetParam().change(e);
+    EXPECT_EQ(trade_entry::DescribeOpenTrade(e, 4), QString::fromUtf8(GetParam().text));
+}
+
+const DescribeCase kDescriptions[] = {
+    {"a long call", [](OpenTradeEntry &) {},
+     "Buy to open 10 Option ABCXYZ $5.50 Mar call(s) @ $0.1250 for a total of -$512.50"},
+    {"a long put has no space before its price", [](OpenTradeEntry &e) { e.callPut = 1; },
+     "Buy to open 10 Option ABCXYZ $5.50 Mar puts(s) @$0.1250 for a total of -$512.50"},
+    {"a short put", [](OpenTradeEntry &e) { e.callPut = 1; e.longShort = 1; },
+     "Sell to open 10 Option ABCXYZ $5.50 Mar put(s) @ $0.1250 for a total of -$512.50"},
+    {"a leveraged long share",
+     [](OpenTradeEntry &e) {
+         e = ValidShare();
+         e.qty = "1000";
+         e.price = "5";
+         e.leverage = "50";
+         e.total = "-$2,529.95";
+     },
+     "Open Long 1000 ABC Share @ $5.0000 for a total of -$2,529.95 with 50 % leverage"},
+    {"a share quantity in its shortest form",
+     [](OpenTradeEntry &e) {
+         e = ValidShare();
+         e.qty = "1000.50";
+         e.price = "1.23456";
+     },
+     "Open Long 1000.5 ABC Share @ $1.2346 for a total of -$5,029.95"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Trade, Descriptions, ::testing::ValuesIn(kDescriptions), [](const auto &info) {
+    std::string n;
+    for (const char *p = info.param.name; *p; ++p)
+        n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return n;
+});
+
+TEST(LedgerAmount, UnleveragedShortIsACreditEveryOtherTradeADebit)
+{
+    struct Row { bool isShort; double lvg; double credit, debit; };
+    const Row rows[] = {{true, 0, 979.5, 0}, {false, 0, 0, 1020.5}, {true, 50, 0, 520.5}, {false, 50, 0, 520.5}};
+    for (const Row &r : rows) {
+        const auto a = trade_entry::OpeningLedgerAmount(1000, r.lvg, r.isShort, 20, 0.5, 0);
+        EXPECT_DOUBLE_EQ(a.credit, r.credit) << r.isShort << " " << r.lvg;
+        EXPECT_DOUBLE_EQ(a.debit, r.debit) << r.isShort << " " << r.lvg;
+    }
+}
+
+TEST(StoredPosition, StoredTradeShowsItsPositionAndTotal)
+{
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+    auto p = trade_entry::StoredTradePosition("1000", false, 0, 20, 10, 0);
+    EXPECT_EQ(p.premium, "-$1,000.00");
+    EXPECT_EQ(p.total, "-$1,030.00");
+    p = trade_entry::StoredTradePosition("1000", true, 50, 20, 10, 0);
+    EXPECT_EQ(p.premium, "$500.00");
+    EXPECT_EQ(p.total, "$470.00");
+}
+
+} // namespace
