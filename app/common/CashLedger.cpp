@@ -1,0 +1,150 @@
+// The cash ledger: tblLog rows written by AddTransLog and their running balances rebuilt by ReSyncLog.
+#include "common/CommonSeams.h"
+#include "common/Globals.h"
+#include "common/JoinedTransaction.h"
+#include "common/modFunctions.h"
+
+namespace {
+
+const QString kModule = QStringLiteral("modFunctions");
+
+// The tblLog index and key that find a transaction's row again; no index for a type without a link.
+struct LinkKey {
+    QString index;
+    std::int32_t key = 0;
+};
+
+LinkKey LinkOf(bool byTrade, std::int32_t type, std::int32_t bank, std::int32_t open, std::int32_t close,
+               std::int32_t dividend, std::int32_t capital, std::int32_t split)
+{
+    LinkKey link;
+    if (type == 8)
+        link.index = open > 0 ? QStringLiteral("Trade_IDOpen") : QStringLiteral("Trade_IDCLose");
+    else if (type >= 1 && type <= 7)
+        link.index = QStringLiteral("Bank_ID");
+    else if (type == 9 || type == 13)
+        link.index = QStringLiteral("Dividend_ID");
+    else if (type == 11)
+        link.index = QStringLiteral("Split_ID");
+    else if (type == 12)
+        link.index = QStringLiteral("Capital_ID");
+
+    if (byTrade)
+        link.key = open > 0 ? open : close;
+    else if (type >= 1 && type <= 7)
+        link.key = bank;
+    else if (type == 9 || type == 13)
+        link.key = dividend;
+    else if (type == 11)
+        link.key = split;
+    else if (type == 12)
+        link.key = capital;
+    // A link of 0 or less belongs to no transaction: seeking it would rewrite some other row.
+    if (link.index.isEmpty() || link.key <= 0)
+        link = LinkKey();
+    return link;
+}
+
+zv::Currency Amount(const zv::Variant &value)
+{
+    return zv::CCur(FieldValue(value));
+}
+
+} // namespace
+
+bool AddTransLog(double Credit, double Debit, const QString &Description, std::int32_t Bank_ID,
+                 std::int32_t Trade_IDOpen, bool ByTrade, const QString &Log_date, std::int32_t Trade_IDCLose,
+                 std::int32_t Transaction_Type_ID, std::int32_t Account_ID, std::int32_t Dividend_ID,
+                 std::int32_t Capital_ID, std::int32_t Code_Split_ID)
+{
+    try {
+        zv::db::Connection &connection = Globals::Portfolio();
+        common::JoinedTransaction transaction(connection);
+
+        auto last = OpenRS(QStringLiteral("SELECT tblLog.log_ID, tblLog.Balance, tblLog.Account_ID From tblLog "
+                                          "Where (((tblLog.Account_ID) = ?)) ORDER BY tblLog.log_ID;"),
+                           {zv::Variant(Account_ID)});
+        zv::Currency balance;
+        if (!last->Eof()) {
+            last->MoveLast();
+            balance = Amount(last->Value("Balance"));
+        }
+        CloseRS(last);
+        balance += zv::Currency::FromDouble(Credit) - zv::Currency::FromDouble(Debit);
+
+        const LinkKey link = LinkOf(ByTrade, Transaction_Type_ID, Bank_ID, Trade_IDOpen, Trade_IDCLose, Dividend_ID,
+                                    Capital_ID, Code_Split_ID);
+        zv::db::Recordset log;
+        if (!link.index.isEmpty())
+            log.SetIndex(link.index);
+        log.Open(QStringLiteral("tblLog"), connection, zv::db::adOpenStatic, zv::db::adLockOptimistic,
+                 zv::db::adCmdTableDirect);
+        bool found = false;
+        if (!link.index.isEmpty()) {
+            log.Seek(zv::Variant(link.key));
+            found = !log.Eof();
+        }
+        if (!found)
+            log.AddNew();
+        log.SetValue("Credit", zv::Currency::FromDouble(Credit));
+        log.SetValue("Debit", zv::Currency::FromDouble(Debit));
+        log.SetValue("Balance", balance);
+        log.SetValue("Bank_ID", Bank_ID);
+        log.SetValue("Trade_IDOpen", Trade_IDOpen);
+        log.SetValue("Trade_IDCLose", Trade_IDCLose);
+        log.SetValue("Description", Description.left(100));
+        log.SetValue("reconcile", false);
+        log.SetValue("Log_date", Log_date);
+        log.SetValue("Transaction_Type_ID", Transaction_Type_ID);
+        log.SetValue("Account_ID", Account_ID);
+        log.SetValue("Dividend_ID", Dividend_ID);
+        log.SetValue("Capital_ID", Capital_ID);
+        log.SetValue("Code_Split_ID", Code_Split_ID);
+        log.Update();
+        log.Close();
+        transaction.Commit();
+    } catch (const zv::Error &e) {
+        common::ReportOrRaise(kModule, QStringLiteral("AddTransLog"), e);
+        return false;
+    }
+    common::Yield();
+    return true;
+}
+
+bool ReSyncLog(std::int32_t, const QString &)
+{
+    try {
+        zv::db::Connection &connection = Globals::Portfolio();
+        common::JoinedTransaction transaction(connection);
+        auto accounts = OpenRS(QStringLiteral("SELECT tblAccount.Account_ID FROM tblAccount;"));
+        while (!accounts->Eof()) {
+            auto rows = OpenRS(QStringLiteral("SELECT tblLog.Debit, tblLog.Credit, tblLog.Balance, tblLog.Log_date, "
+                                              "tblLog.log_ID, tblLog.Account_ID From tblLog Where "
+                                              "(((tblLog.Account_ID) = ?)) ORDER BY tblLog.Log_date, tblLog.log_ID;"),
+                               zv::db::adOpenStatic, zv::db::adLockOptimistic, zv::db::adCmdText,
+                               {accounts->Value("Account_ID")});
+            const zv::db::Field credit = rows->Fields("Credit");
+            const zv::db::Field debit = rows->Fields("Debit");
+            zv::db::Field balance = rows->Fields("Balance");
+            zv::Currency total;
+            while (!rows->Eof()) {
+                total += Amount(credit.Value()) - Amount(debit.Value());
+                const zv::Variant stored = balance.Value();
+                // A row already right is left alone: the rebuild writes only what changes.
+                if (stored.IsNull() || zv::CCur(stored) != total) {
+                    balance.SetValue(total);
+                    rows->Update();
+                }
+                rows->MoveNext();
+            }
+            CloseRS(rows);
+            accounts->MoveNext();
+        }
+        CloseRS(accounts);
+        transaction.Commit();
+    } catch (const zv::Error &e) {
+        common::ReportOrRaise(kModule, QStringLiteral("ReSyncLog"), e);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,309 @@
+#include "common/modFunctions.h"
+
+#include "common/CommonSeams.h"
+#include "common/Globals.h"
+#include "runtime/Format.h"
+#include "runtime/Regional.h"
+#include "runtime/Clock.h"
+#include "ui/Paths.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QWidget>
+#include <cmath>
+
+namespace {
+const QString kModule = QStringLiteral("modFunctions");
+}
+
+// ---- recordsets, fields, lists
+
+std::unique_ptr<zv::db::Recordset> OpenRS(const QString &sql, int cursorType, int lockType, int options,
+                                          const std::vector<zv::Variant> &params)
+{
+    SqlText = sql;
+    auto rs = std::make_unique<zv::db::Recordset>();
+    try {
+        rs->Open(sql, Globals::Portfolio(), cursorType, lockType, options, params);
+    } catch (const zv::Error &e) {
+        common::ReportOrRaise(kModule, QStringLiteral("OpenRS"), e);
+    }
+    return rs;
+}
+
+void CloseRS(std::unique_ptr<zv::db::Recordset> &rs)
+{
+    if (rs) {
+        try {
+            if (rs->IsOpen())
+                rs->Close();
+        } catch (...) {
+        }
+    }
+    rs.reset();
+}
+
+zv::Variant Nullfield(const zv::Variant &value)
+{
+    return value.IsNull() ? zv::Variant(QString()) : value;
+}
+
+zv::Variant Nullfield(const zv::db::Field &field)
+{
+    try {
+        return Nullfield(field.Value());
+    } catch (const zv::Error &e) {
+        common::ReportOrRaise(kModule, QStringLiteral("Nullfield"), e);
+        return zv::Variant();
+    }
+}
+
+zv::Variant FieldValue(const zv::Variant &value)
+{
+    if (value.IsNull() || value.IsEmpty())
+        return zv::Variant(std::int16_t(0));
+    if (value.Type() == zv::VarType::String && value.AsString().isEmpty())
+        return zv::Variant(std::int16_t(0));
+    return value;
+}
+
+zv::Variant FieldValue(const zv::db::Field &field)
+{
+    return FieldValue(field.Value());
+}
+
+zv::Variant NullIt(const QString &text, bool numeric)
+{
+    try {
+        if (text.isEmpty())
+            return numeric ? zv::Variant(std::int16_t(0)) : zv::Variant::Null();
+        if (numeric)
+            return zv::Variant(zv::Val(text));
+        return zv::Variant(text);
+    } catch (const zv::Error &e) {
+        common::ReportOrRaise(kModule, QStringLiteral("NullIt"), e);
+        return zv::Variant();
+    }
+}
+
+zv::Variant NullIt(const QWidget *control, bool numeric)
+{
+    if (!control) {
+        common::ReportOrRaise(kModule, QStringLiteral("NullIt"), zv::Error(zv::err::ObjectNotSet));
+        return zv::Variant();
+    }
+    const QVariant text = control->property("text");
+    if (!text.isValid()) {
+        common::ReportOrRaise(kModule, QStringLiteral("NullIt"),
+                              zv::Error(438, QStringLiteral("Object doesn't support this property or method")));
+        return zv::Variant();
+    }
+    return NullIt(text.toString(), numeric);
+}
+
+void AddRSToCombo(QComboBox *list, const QString &idColumn, const QString &textColumn, zv::db::Recordset &rs,
+                  const QString &secondColumn)
+{
+    try {
+        if (!list)
+            zv::Raise(zv::err::ObjectNotSet);
+        if (rs.Eof())
+            return;
+        rs.MoveFirst();
+        list->setEnabled(false);
+        while (!rs.Eof()) {
+            // A Null text stands for "" in both forms.
+            QString text = zv::CStr(Nullfield(rs.Fields(textColumn).Value()));
+            if (!secondColumn.isEmpty())
+                text += QStringLiteral("   ") + zv::CStr(Nullfield(rs.Fields(secondColumn).Value()));
+            const std::int32_t id = zv::CLng(rs.Fields(idColumn).Value());
+            list->addItem(text, QVariant(id));
+            rs.MoveNext();
+        }
+        list->setEnabled(true);
+    } catch (const zv::Error &e) {
+        common::ReportOrRaise(kModule, QStringLiteral("AddRSToCombo"), e);
+    }
+}
+
+void SetComboIndex(QComboBox *list, int index)
+{
+    list->setCurrentIndex(index);
+    Q_EMIT list->activated(index);
+    Q_EMIT list->textActivated(list->itemText(index));
+}
+
+void SelectComboByData(std::int32_t id, QComboBox *list)
+{
+    if (!list)
+        zv::Raise(zv::err::ObjectNotSet);
+    for (int i = 0; i < list->count(); ++i) {
+        const QVariant data = list->itemData(i);
+        if (data.isValid() && data.toLongLong() == id) {
+            SetComboIndex(list, i);
+            return;
+        }
+    }
+}
+
+void SelectComboByText(const QString &text, QComboBox *list)
+{
+    if (!list)
+        zv::Raise(zv::err::ObjectNotSet);
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->itemText(i) == text) {
+            SetComboIndex(list, i);
+            return;
+        }
+    }
+}
+
+// ---- files
+
+QString StripIlligalChars(const QString &text, const QString &chars)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text)
+        if (!chars.contains(c))
+            kept += c;
+    return kept;
+}
+
+QString fGetTempFile(const QString &extension)
+{
+    try {
+        const QString folder = zv::ui::TempFolder();
+        if (!QFileInfo(folder).isDir())
+            zv::Raise(zv::err::PathNotFound);
+        if (extension.contains(QLatin1Char('/')) || extension.contains(QChar(0)))
+            zv::Raise(zv::err::InvalidCall);
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            // The reserving file is made with a random part and refused when it exists, so no other
+            // program can predict or plant the name.
+            QTemporaryFile reserve(folder + QStringLiteral("/jjrXXXXXX.TMP"));
+            reserve.setAutoRemove(false);
+            if (!reserve.open())
+                zv::Raise(zv::err::FileAccess);
+            const QString reserved = reserve.fileName();
+            reserve.close();
+            const QString title = QFileInfo(reserved).completeBaseName();
+            const QString path = folder + QLatin1Char('/') + title + QLatin1Char('.') + extension;
+            QFile result(path);
+            if (result.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                result.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                result.close();
+                return path;
+            }
+            QFile::remove(reserved);
+        }
+        zv::Raise(zv::err::FileAccess);
+    } catch (const zv::Error &e) {
+        common::Report(kModule, QStringLiteral("fGetTempFile"), e);
+    }
+    return QString();
+}
+
+bool FileExists(const QString &path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
+        return false;
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) {
+        const QString folder = slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : path.left(slash));
+        QDir dir(folder);
+        return !dir.entryList({name}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+    }
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// ---- dates and numbers
+
+QString StorageDate(const zv::Date &date)
+{
+    return QStringLiteral("%1/%2/%3").arg(date.Year()).arg(date.Month()).arg(date.Day());
+}
+
+namespace {
+QString ShortDateText(const zv::Date &date)
+{
+    return zv::FormatPicture(zv::Variant(date), zv::RegionalSettings::Current().shortDate);
+}
+} // namespace
+
+QString FormatDate(QString &dateText, bool display)
+{
+    try {
+        dateText.replace(QLatin1Char('.'), QLatin1Char('/'));
+        dateText.replace(QLatin1Char('-'), QLatin1Char('/'));
+        if (dateText.trimmed().size() <= 1)
+            return QString();
+        zv::Date date;
+        if (!zv::TryParseDate(dateText, date)) {
+            const QString today = ShortDateText(zv::Clock::Today());
+            common::Message(QStringLiteral("Invaild date: The date entered ") + dateText +
+                                QStringLiteral(" has been set to ") + today,
+                            0, 2);
+            return today;
+        }
+        if (display)
+            return QStringLiteral("%1-%2-%3").arg(date.Day()).arg(date.Month()).arg(date.Year());
+        return StorageDate(date);
+    } catch (const zv::Error &e) {
+        common::Report(kModule, QStringLiteral("FormatDate"), e);
+        return QString();
+    }
+}
+
+zv::Date LastOfMonth(QString &dateText)
+{
+    try {
+        if (dateText.isEmpty())
+            dateText = ShortDateText(zv::Clock::Today());
+        const zv::Date date = zv::CDate(zv::Variant(dateText));
+        QDate next = date.ToQDate().addMonths(1);   // a shorter month cuts the day back
+        next = next.addDays(-next.day());
+        return zv::Date::FromYMDHMS(next.year(), next.month(), next.day(), date.Hour(), date.Minute(),
+                                    date.Second());
+    } catch (const zv::Error &e) {
+        common::Report(QStringLiteral("FUNCTIONS_MODULE"), QStringLiteral("LastOfMonth"), e);
+        return zv::Date();
+    }
+}
+
+double RoundNumber(double value, double places)
+{
+    // The decimal type that carried the sum ends near 7.9e28; beyond it the result is 0.
+    constexpr double kDecimalMax = 7.9228162514264337593543950335e28;
+    const double factor = std::pow(10.0, places);
+    const double sum = value * factor + 0.5;
+    if (!std::isfinite(factor) || !std::isfinite(sum) || std::fabs(sum) >= kDecimalMax)
+        return 0;
+    // Fifteen significant digits absorb the double's representation error (1.005 is a tie).
+    const double decimal = QString::number(sum, 'g', 15).toDouble();
+    return std::floor(decimal) / factor;
+}
+
+double PercentValue(QString &text, std::int16_t decimals)
+{
+    text.remove(QLatin1Char('%'));
+    double value = 0;
+    if (!zv::TryParseNumber(text.trimmed(), value))
+        return 0;
+    return zv::Round(value, decimals, zv::Rounding::HalfAwayFromZero);
+}
+
+double SafeDivide(double dividend, double divisor)
+{
+    if (dividend == 0 || divisor == 0)
+        return 0;
+    const double quotient = dividend / divisor;
+    if (!std::isfinite(quotient))
+        zv::Raise(zv::err::Overflow);
+    return quotient;
+}

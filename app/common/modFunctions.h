@@ -1,0 +1,106 @@
+#pragma once
+// The shared routines of the program: recordsets and fields, drop-down lists, the cash ledger,
+// security codes, lot splitting, files, dates and numbers.
+#include "db/Recordset.h"
+#include "runtime/Value.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QWidget;
+
+// ---- recordsets, fields, lists
+
+// Opens `sql` on PortfolioConnection with the values bound to its `?` marks, and keeps the
+// statement in SqlText. On failure the error is reported and the recordset comes back unopened
+// (inside a caller's transaction the error goes back to the caller instead).
+std::unique_ptr<zv::db::Recordset> OpenRS(const QString &sql, int cursorType = zv::db::adOpenForwardOnly,
+                                          int lockType = zv::db::adLockReadOnly, int options = zv::db::adCmdText,
+                                          const std::vector<zv::Variant> &params = {});
+inline std::unique_ptr<zv::db::Recordset> OpenRS(const QString &sql, const std::vector<zv::Variant> &params)
+{
+    return OpenRS(sql, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, params);
+}
+// Closes and releases the recordset; never fails. The reference is cleared.
+void CloseRS(std::unique_ptr<zv::db::Recordset> &rs);
+
+// The field's value, or "" for Null. A field that cannot be read is reported; the result is Empty.
+zv::Variant Nullfield(const zv::db::Field &field);
+zv::Variant Nullfield(const zv::Variant &value);
+// The value, or the integer 0 for Null, Empty and "".
+zv::Variant FieldValue(const zv::db::Field &field);
+zv::Variant FieldValue(const zv::Variant &value);
+
+// The value to store from an entry's text: "" gives 0 (numeric) or Null; a numeric entry gives its
+// leading number ("1,250" is 1, "12abc" 12, "abc" 0); other text is returned unchanged.
+zv::Variant NullIt(const QString &text, bool numeric);
+// The same for a control's text (a line edit, a masked entry, anything with a "text" property).
+zv::Variant NullIt(const QWidget *control, bool numeric);
+
+// Adds one item per row: text from `textColumn` ("text   second" when `secondColumn` is given), item
+// data from `idColumn`. Does not clear the list; leaves the recordset at its end.
+void AddRSToCombo(QComboBox *list, const QString &idColumn, const QString &textColumn, zv::db::Recordset &rs,
+                  const QString &secondColumn = QString());
+
+// Program selections raise the list's `activated` signal, where windows connect their click handler,
+// as a choice by the user does.
+void SelectComboByData(std::int32_t id, QComboBox *list);
+void SelectComboByText(const QString &text, QComboBox *list);  // case counts
+// Makes item `index` current and raises the list's click (`activated`).
+void SetComboIndex(QComboBox *list, int index);
+
+// ---- cash ledger (tblLog)
+
+// Adds the ledger row of one transaction, or rewrites the row it already has (found by its link
+// column). The balance written is provisional until ReSyncLog. `Log_date` is in the storage form
+// "yyyy/m/d". Joins the caller's transaction: inside one an error is raised for the caller; outside
+// one it is logged and the result is false.
+bool AddTransLog(double Credit, double Debit, const QString &Description, std::int32_t Bank_ID,
+                 std::int32_t Trade_IDOpen, bool ByTrade, const QString &Log_date, std::int32_t Trade_IDCLose,
+                 std::int32_t Transaction_Type_ID, std::int32_t Account_ID, std::int32_t Dividend_ID,
+                 std::int32_t Capital_ID, std::int32_t Code_Split_ID);
+
+// Rebuilds the running balance of every row of every account, in Log_date, log_ID order, in one
+// transaction. The arguments do not narrow the work. Errors as AddTransLog.
+bool ReSyncLog(std::int32_t Account_ID, const QString &FromDate = QString());
+
+// ---- security codes and lots
+
+// The Code_ID of `Code` (upper-cased), added with the portfolio's defaults when new; asks whether to
+// store a changed contract multiplier. 0 for an empty code or a failed lookup.
+std::int32_t AddCheckCode(const QString &Code, double ContractSize);
+
+// Splits the open lot `Buy_ID`: it keeps `Qty` units and every entry cost; a new open lot takes the
+// rest. Writes both opening ledger lines and rebuilds the balances, all in one transaction. A
+// quantity of 0 or less, or not less than the lot's, is refused with a message. Errors as AddTransLog.
+bool SplitTrade(std::int32_t Buy_ID, double Qty, const QString &Code);
+
+// ---- files
+
+// The text without the characters of `chars` (exact comparison).
+QString StripIlligalChars(const QString &text, const QString &chars);
+// A new, unpredictable path "<temp>/jjr<random>.<ext>", created empty and exclusively, beside the
+// reserving "<temp>/jjr<random>.TMP". "" (logged) when it cannot be made.
+QString fGetTempFile(const QString &extension);
+// True for an existing file or folder (hidden ones too), or a pattern with a match; false for "",
+// a path ending in "/", and the root.
+bool FileExists(const QString &path);
+
+// ---- dates and numbers
+
+// Replaces "." and "-" by "/" in `dateText`, then gives "d-m-yyyy" (display) or "yyyy/m/d". "" for
+// a text of at most one character. A text that is not a date gives today's short date, with a message.
+QString FormatDate(QString &dateText, bool display);
+// The storage form "yyyy/m/d" of a date.
+QString StorageDate(const zv::Date &date);
+// The last day of the date's month (with its time). An empty text is first set to today's short date.
+zv::Date LastOfMonth(QString &dateText);
+// Rounds halves towards +infinity; 0 when the value is beyond the decimal range.
+double RoundNumber(double value, double places);
+// Drops every "%" from `text`; its number rounded half away from zero to `decimals`; 0 when not a number.
+double PercentValue(QString &text, std::int16_t decimals);
+// 0 when either operand is 0; otherwise the quotient (6 when it is too large).
+double SafeDivide(double dividend, double divisor);

@@ -1,0 +1,225 @@
+// The cash ledger on a real portfolio: rows found again by their link, provisional balances, and the
+// rebuild of every account's running balance.
+#include "Portfolio.h"
+
+#include "common/Globals.h"
+#include "common/capplog.h"
+#include "common/modFunctions.h"
+#include "db/Recordset.h"
+
+using zv::Currency;
+using zv::Variant;
+
+namespace {
+
+struct Row {
+    long id;
+    double credit, debit, balance;
+    QString date;
+};
+
+class CashLedger : public zvtest::PortfolioTest {
+protected:
+    void SetUp() override
+    {
+        PortfolioTest::SetUp();
+        for (int id : {1, 2, 40000})
+            exec(QStringLiteral("INSERT INTO tblAccount (Account_ID, Account_Type_ID, Accountname) VALUES (?, 1, ?)"),
+                 {id, QStringLiteral("Account %1").arg(id)});
+    }
+
+    // An opening line of lot `lot`: type 8 found by Trade_IDOpen.
+    bool open(long lot, double debit, const QString &date, std::int32_t account = 1)
+    {
+        return AddTransLog(0, debit, QStringLiteral("Bought lot %1").arg(lot), 0, lot, true, date, 0, 8, account, 0, 0, 0);
+    }
+    bool bank(long bankId, int type, double credit, double debit, const QString &date, std::int32_t account = 1)
+    {
+        return AddTransLog(credit, debit, QStringLiteral("Bank"), bankId, 0, false, date, 0, type, account, 0, 0, 0);
+    }
+
+    std::vector<Row> rows(std::int32_t account)
+    {
+        zv::db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT log_ID, Credit, Debit, Balance, Log_date FROM tblLog WHERE Account_ID = ? "
+                               "ORDER BY Log_date, log_ID"),
+                db(), {Variant(account)});
+        std::vector<Row> out;
+        for (; !rs.Eof(); rs.MoveNext())
+            out.push_back({zv::CLng(rs("log_ID")), zv::CDbl(FieldValue(rs("Credit"))), zv::CDbl(FieldValue(rs("Debit"))),
+                           rs("Balance").IsNull() ? -99999 : zv::CDbl(rs("Balance")),
+                           zv::Format(rs("Log_date"), QStringLiteral("yyyy/mm/dd"))});
+        return out;
+    }
+    std::vector<double> balances(std::int32_t account)
+    {
+        std::vector<double> out;
+        for (const Row &r : rows(account))
+            out.push_back(r.balance);
+        return out;
+    }
+};
+
+} // namespace
+
+
+TEST_F(CashLedger, FirstRowOfAnAccountStartsFromZeroAndLaterRowsAddOn)
+{
+    EXPECT_TRUE(bank(1, 1, 1000, 0, QStringLiteral("2024/1/5")));
+    EXPECT_TRUE(open(7, 250.5, QStringLiteral("2024/1/6")));
+    EXPECT_EQ(balances(1), (std::vector<double>{1000, 749.5}));
+    EXPECT_TRUE(SqlText.contains(QStringLiteral("tblLog.Account_ID) = ?")));
+}
+
+TEST_F(CashLedger, BackDatedBookingTakesItsPlaceByDateAfterTheRebuild)
+{
+    bank(1, 1, 1000, 0, QStringLiteral("2024/1/5"));
+    open(7, 100, QStringLiteral("2024/1/20"));
+    open(8, 50, QStringLiteral("2024/1/10"));   // between the two
+    // Provisional: counted after the newest entry.
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar(QStringLiteral("SELECT Balance FROM tblLog WHERE Trade_IDOpen = 8"))), 850);
+    ASSERT_TRUE(ReSyncLog(1));
+    const std::vector<Row> r = rows(1);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[1].date, QStringLiteral("2024/01/10"));
+    EXPECT_EQ(balances(1), (std::vector<double>{1000, 950, 850}));
+}
+
+TEST_F(CashLedger, SavingATransactionAgainRewritesItsOwnRow)
+{
+    bank(1, 1, 1000, 0, QStringLiteral("2024/1/5"));
+    open(7, 100, QStringLiteral("2024/1/6"));
+    bank(2, 2, 0, 10, QStringLiteral("2024/1/6"));
+    const long openingId = zv::CLng(scalar(QStringLiteral("SELECT log_ID FROM tblLog WHERE Trade_IDOpen = 7")));
+    exec(QStringLiteral("UPDATE tblLog SET reconcile = -1"));
+
+    ASSERT_TRUE(open(7, 300, QStringLiteral("2024/1/6")));          // a new cost
+    ASSERT_TRUE(bank(2, 5, 0, 20, QStringLiteral("2024/1/6")));      // another bank type, same entry
+    ASSERT_TRUE(ReSyncLog(1, QStringLiteral("anything")));
+
+    EXPECT_EQ(count(QStringLiteral("tblLog")), 3);
+    EXPECT_EQ(zv::CLng(scalar(QStringLiteral("SELECT log_ID FROM tblLog WHERE Trade_IDOpen = 7"))), openingId);
+    EXPECT_EQ(zv::CLng(scalar(QStringLiteral("SELECT Transaction_Type_ID FROM tblLog WHERE Bank_ID = 2"))), 5);
+    EXPECT_EQ(count(QStringLiteral("tblLog WHERE reconcile = -1")), 1);  // the untouched one
+    EXPECT_EQ(balances(1), (std::vector<double>{1000, 700, 680}));
+}
+
+TEST_F(CashLedger, OpeningAndClosingOfOneLotAreTwoRows)
+{
+    open(7, 100, QStringLiteral("2024/1/6"));
+    AddTransLog(120, 0, QStringLiteral("Sold"), 0, 0, true, QStringLiteral("2024/2/1"), 7, 8, 1, 0, 0, 0);
+    AddTransLog(125, 0, QStringLiteral("Sold again"), 0, 0, true, QStringLiteral("2024/2/2"), 7, 8, 1, 0, 0, 0);
+    EXPECT_EQ(count(QStringLiteral("tblLog")), 2);
+    EXPECT_EQ(zv::CLng(scalar(QStringLiteral("SELECT Trade_IDOpen FROM tblLog WHERE Trade_IDCLose = 7"))), 0);
+    EXPECT_EQ(zv::CDbl(scalar(QStringLiteral("SELECT Credit FROM tblLog WHERE Trade_IDCLose = 7"))), 125);
+}
+
+TEST_F(CashLedger, BookingWithoutAPositiveLinkAlwaysAddsARow)
+{
+    open(7, 100, QStringLiteral("2024/1/6"));   // its Bank_ID, Dividend_ID ... are 0
+    const struct {
+        int type;
+        std::int32_t bank, open, close, dividend, capital, split;
+        bool byTrade;
+    } cases[] = {
+        {8, 0, 0, 0, 0, 0, 0, true},   {8, 0, -3, 0, 0, 0, 0, true}, {1, 0, 0, 0, 0, 0, 0, false},
+        {4, -1, 0, 0, 0, 0, 0, false}, {9, 0, 0, 0, 0, 0, 0, false}, {11, 0, 0, 0, 0, 0, 0, false},
+        {12, 0, 0, 0, 0, 0, 0, false}, {10, 0, 0, 0, 0, 0, 0, false}, {10, 0, 0, 0, 0, 0, 0, false},
+        {99, 5, 0, 0, 0, 0, 0, false}, {8, 0, 0, 0, 0, 0, 0, false},
+    };
+    long expected = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        ASSERT_TRUE(AddTransLog(0, 0, QStringLiteral("x"), c.bank, c.open, c.byTrade, QStringLiteral("2024/3/1"),
+                                c.close, c.type, 0, c.dividend, c.capital, c.split));
+        EXPECT_EQ(count(QStringLiteral("tblLog")), ++expected);
+    }
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar(QStringLiteral("SELECT Debit FROM tblLog WHERE Trade_IDOpen = 7"))), 100);
+}
+
+TEST_F(CashLedger, LinkedTypesFindTheirRowByTheirOwnColumn)
+{
+    AddTransLog(10, 0, QStringLiteral("Dividend"), 0, 0, false, QStringLiteral("2024/3/1"), 0, 9, 1, 5, 0, 0);
+    AddTransLog(12, 0, QStringLiteral("Reinvested"), 0, 0, false, QStringLiteral("2024/3/1"), 0, 13, 1, 5, 0, 0);
+    AddTransLog(0, 0, QStringLiteral("Split a"), 0, 0, false, QStringLiteral("2024/3/1"), 0, 11, 1, 0, 0, 1);
+    AddTransLog(0, 0, QStringLiteral("Split b"), 0, 0, false, QStringLiteral("2024/3/1"), 0, 11, 1, 0, 0, 2);
+    AddTransLog(0, 0, QStringLiteral("Split a again"), 0, 0, false, QStringLiteral("2024/3/1"), 0, 11, 1, 0, 0, 1);
+    AddTransLog(3, 0, QStringLiteral("Capital"), 0, 0, false, QStringLiteral("2024/3/1"), 0, 12, 1, 0, 4, 0);
+    AddTransLog(4, 0, QStringLiteral("Capital again"), 0, 0, false, QStringLiteral("2024/3/1"), 0, 12, 1, 0, 4, 0);
+    EXPECT_EQ(count(QStringLiteral("tblLog")), 4);
+    EXPECT_EQ(zv::CStr(scalar(QStringLiteral("SELECT Transaction_Type_ID FROM tblLog WHERE Dividend_ID = 5"))), "13");
+    EXPECT_EQ(zv::CStr(scalar(QStringLiteral("SELECT Description FROM tblLog WHERE Code_Split_ID = 1"))), "Split a again");
+}
+
+TEST_F(CashLedger, AccountsAboveSixteenBitsAndLongDescriptionsAreKept)
+{
+    const QString text(150, QLatin1Char('d'));
+    ASSERT_TRUE(AddTransLog(5, 0, text, 3, 0, false, QStringLiteral("2024/3/1"), 0, 1, 40000, 0, 0, 0));
+    ASSERT_TRUE(ReSyncLog(40000));
+    EXPECT_EQ(zv::CStr(scalar(QStringLiteral("SELECT Description FROM tblLog WHERE Account_ID = 40000"))), text.left(100));
+    EXPECT_EQ(balances(40000), std::vector<double>{5});
+}
+
+TEST_F(CashLedger, NullAmountsCountAsZero)
+{
+    bank(1, 1, 1000, 0, QStringLiteral("2024/1/5"));
+    exec(QStringLiteral("UPDATE tblLog SET Balance = NULL"));
+    ASSERT_TRUE(bank(2, 2, 0, 100, QStringLiteral("2024/1/6")));
+    EXPECT_EQ(balances(1), (std::vector<double>{-99999 /* Null */, -100}));
+    exec(QStringLiteral("INSERT INTO tblLog (Account_ID, Log_date, Credit, Debit) VALUES (1, '2024-01-07', NULL, 5)"));
+    exec(QStringLiteral("INSERT INTO tblLog (Account_ID, Log_date, Credit, Debit) VALUES (1, '2024-01-08', 7, NULL)"));
+    ASSERT_TRUE(ReSyncLog(1));
+    EXPECT_EQ(balances(1), (std::vector<double>{1000, 900, 895, 902}));
+}
+
+TEST_F(CashLedger, RebuildOrdersByDateThenEntryAndLeavesRowsWithoutAnAccountAlone)
+{
+    open(1, 10, QStringLiteral("2024/1/9"));
+    open(2, 20, QStringLiteral("2024/1/8"));
+    open(3, 30, QStringLiteral("2024/1/9"));
+    open(4, 1, QStringLiteral("2024/1/9"), 2);
+    AddTransLog(0, 0, QStringLiteral("Change symbol from A to B"), 0, 0, false, QStringLiteral("2024/1/1"), 0, 10, 0, 0, 0, 0);
+    exec(QStringLiteral("UPDATE tblLog SET Balance = 123 WHERE Account_ID = 0"));
+    ASSERT_TRUE(ReSyncLog(1));
+    const std::vector<Row> r = rows(1);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_LT(r[1].id, r[2].id);
+    EXPECT_EQ(balances(1), (std::vector<double>{-20, -30, -60}));
+    EXPECT_EQ(balances(2), std::vector<double>{-1});
+    EXPECT_EQ(balances(0), std::vector<double>{123});
+    // An account without rows changes nothing.
+    EXPECT_TRUE(ReSyncLog(40000));
+}
+
+TEST_F(CashLedger, FailureOutsideATransactionIsLoggedAndWritesNothing)
+{
+    EXPECT_FALSE(open(7, 100, QStringLiteral("not a date")));
+    EXPECT_EQ(count(QStringLiteral("tblLog")), 0);
+    ASSERT_EQ(zvtest::LoggedErrors().size(), 1);
+    EXPECT_TRUE(zvtest::LoggedErrors()[0].contains(QStringLiteral("MODFUNCTIONS  ADDTRANSLOG")));
+    EXPECT_EQ(AppLog->LastErrNumber(), 13);
+}
+
+TEST_F(CashLedger, FailureInsideTheCallersTransactionGoesBackToTheCaller)
+{
+    {
+        zv::db::Transaction caller(db());
+        ASSERT_TRUE(open(7, 100, QStringLiteral("2024/1/6")));
+        EXPECT_THROW(open(8, 100, QStringLiteral("not a date")), zv::Error);
+        EXPECT_EQ(db().TransactionLevel(), 1);   // the caller's is still open
+    }   // the caller rolls back
+    EXPECT_EQ(count(QStringLiteral("tblLog")), 0);
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+}
+
+TEST_F(CashLedger, RebuildOnAClosedPortfolioIsLoggedAndFails)
+{
+    bank(1, 1, 1000, 0, QStringLiteral("2024/1/5"));
+    bank(2, 2, 0, 100, QStringLiteral("2024/1/6"));
+    exec(QStringLiteral("UPDATE tblLog SET Balance = 1"));
+    PortfolioConnection->Close();
+    EXPECT_FALSE(ReSyncLog(1));
+    EXPECT_EQ(zvtest::LoggedErrors().size(), 1);
+    PortfolioConnection->Open(path);
+    EXPECT_EQ(balances(1), (std::vector<double>{1, 1}));
+}
