@@ -50,10 +50,12 @@ inline zv::Variant Scalar(zv::db::Connection &conn, const QString &sql, const st
 // `table` and `where` are the tests' own constant texts.
 inline int Count(zv::db::Connection &conn, const QString &table, const QString &where = QString())
 {
-    QString sql = "SELECT COUNT(*) FROM " + table;
+    QString sql = "SELECT * FROM " + table;
     if (!where.isEmpty())
         sql += " WHERE " + where;
-    return zv::CLng(Scalar(conn, sql));
+    zv::db::Recordset rs;
+    rs.Open(sql, conn, {});
+    return int(rs.RecordCount());
 }
 
 inline void Exec(zv::db::Connection &conn, const QString &sql, const std::vector<zv::Variant> &params = {})

@@ -20,13 +20,13 @@ namespace {
 
 const QString kTool = QStringLiteral(ZV_BIN_DIR "/zvmakedefault");
 
-struct Run {
+struct ToolRun {
     int exitCode;
     QString out;
     QString err;
 };
 
-Run RunTool(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+ToolRun RunTool(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -106,12 +106,13 @@ TEST(DefaultPortfolio, HoldsTheCurrentRowsAndTheSettingsRow)
         SCOPED_TRACE(c.name);
         const zv::Variant v = testdb::Scalar(*conn, QString("SELECT [%1] FROM tblGlobal").arg(c.name));
         const auto it = given.find(QString(c.name).toLower());
-        if (it != given.end())
+        if (it != given.end()) {
             EXPECT_EQ(v, it->second);
-        else if (c.kind == schema::Kind::YesNo)
+        } else if (c.kind == schema::Kind::YesNo) {
             EXPECT_EQ(v, zv::Variant(false));
-        else
+        } else {
             EXPECT_TRUE(v.IsNull());
+        }
     }
 }
 
@@ -132,13 +133,13 @@ TEST(DefaultPortfolio, ToolMakesAFileThatOpensAtTheCurrentVersion)
 {
     TempDir dir;
     const QString path = dir.file("Made.zvd");
-    const Run run = RunTool({"--create", path});
+    const ToolRun run = RunTool({"--create", path});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     ExpectCurrentPortfolio(path);
 
     // A second run refuses the existing file and leaves it as it was.
     const QByteArray before = ReadAll(path);
-    const Run again = RunTool({"--create", path});
+    const ToolRun again = RunTool({"--create", path});
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_FALSE(again.err.isEmpty());
     EXPECT_EQ(ReadAll(path), before);
@@ -213,7 +214,7 @@ TEST_F(InstallTest, CopiesToThePathTheProgramWillOpen)
         if (!c.defaultPortfolio.isNull())
             Store("DefaultPortfolio", c.defaultPortfolio);
 
-        const Run run = RunTool({"--install", source_}, env_);
+        const ToolRun run = RunTool({"--install", source_}, env_);
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_TRUE(run.out.contains(c.expected)) << run.out.toStdString();
         EXPECT_EQ(ReadAll(c.expected), ReadAll(source_));
@@ -232,7 +233,7 @@ TEST_F(InstallTest, NeverOverwritesAnExistingPortfolio)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("the user's own");
     }
-    const Run run = RunTool({"--install", source_}, env_);
+    const ToolRun run = RunTool({"--install", source_}, env_);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(target));
     EXPECT_EQ(ReadAll(target), QByteArray("the user's own"));
@@ -240,7 +241,7 @@ TEST_F(InstallTest, NeverOverwritesAnExistingPortfolio)
 
 TEST_F(InstallTest, MissingSourceFailsAndLeavesNothing)
 {
-    const Run run = RunTool({"--install", dir_.file("absent.zvd")}, env_);
+    const ToolRun run = RunTool({"--install", dir_.file("absent.zvd")}, env_);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(QFileInfo::exists(home_ + "/Documents/My Zorvane Portfolio/Zvdata/Zvdata.zvd"));
 }
