@@ -1,0 +1,47 @@
+#pragma once
+// The fills window: an order filled at several prices, one grid row per fill. Its Save hands the
+// total quantity and the weighted average price to the window that opened it and only hides itself,
+// so that the window storing the trade can still read the fills.
+#include "trade_entry/Fills.h"
+
+#include <QDialog>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+namespace zv::controls {
+class Grid;
+}
+
+class frmMultiple : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmMultiple(QWidget *parent = nullptr);
+
+    static const QString &AddRowText();
+    static const QString &DeleteRowText();
+
+    void AddClickRow(bool blnClear);
+    void CalcTotals();
+    // Fill rows 1 to n - 3 of the grid: price in column 0, quantity in column 1.
+    std::vector<trade_entry::FillText> FillRows() const;
+
+    zv::controls::Grid *grdContracts = nullptr;
+    QLabel *lblPrice = nullptr;
+    QLabel *lblContracts = nullptr;
+    QLabel *lblOpenClose = nullptr;
+    QPushButton *btnSave = nullptr;
+    QPushButton *btnClose = nullptr;
+    QString Tag;
+
+private:
+    void btnSave_Click();
+    void btnClose_Click();
+    void DeleteFill();
+    QString editBefore_;
+};
+
+namespace trade_entry {
+// Makes the trade entry windows known to the Forms registry by name.
+void RegisterTradeEntryForms();
+}
