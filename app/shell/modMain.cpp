@@ -1,19 +1,814 @@
 #include "shell/modMain.h"
 
+#include "common/AppSettings.h"
+#include "common/capplog.h"
+#include "common/modForms.h"
+#include "common/modGlobals.h"
+#include "common/modMessage.h"
+#include "common/modWindows.h"
+#include "com/ClassIds.h"
+#include "com/Com.h"
+#include "db/Connection.h"
+#include "db/Recordset.h"
+#include "dblib/update/UpdateInterface.h"
+#include "registry/Registry.h"
+#include "runtime/Clock.h"
+#include "runtime/Error.h"
+#include "runtime/Format.h"
+#include "runtime/Regional.h"
+#include "shell/ProgramState.h"
+#include "shell/RegSettings.h"
+#include "shell/ShellFiles.h"
+#include "shell/frmMessage.h"
+#include "shell/frmPassword.h"
+#include "shell/frmSplash.h"
+#include "shell/mdiMain.h"
+#include "ui/Exit.h"
+#include "ui/Paths.h"
+#include "ui/Ui.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace modMain {
+namespace {
+
+constexpr int CurrentVersion = 45;
+
+// Start-up has no portfolio to fall back on while it opens its first one.
+bool startingUp = false;
+
+const QString kSettings = QStringLiteral("Settings");
+
+QString setting(const QString &name, const QString &fallback)
+{
+    return Settings().GetSetting(kSettings, name, fallback);
+}
+
+void yield()
+{
+    QCoreApplication::processEvents();
+}
+
+bool stopped()
+{
+    return zv::ui::ExitRequested() || !AppLog;
+}
+
+void logMain(const zv::Error &e)
+{
+    if (AppLog)
+        AppLog->LogError(capplog::Module, QStringLiteral("modMain"), QStringLiteral("Main"), e, true);
+}
+
+void shutDown()
+{
+    if (mdiMain *main = mdiMain::Instance()) {
+        main->MDIForm_Unload(0);
+        return;
+    }
+    Forms::UnloadAll();
+    PortfolioConnection.reset();
+    AppLog.reset();
+    AppRegistry.reset();
+    ReleaseProgramObjects();
+    zv::ui::Exit(0);
+}
+
+QString databasePassword()
+{
+    return zv::reg::ConfigString(QStringLiteral("DatabasePassword"), QStringLiteral("kelptowerquailz"));
+}
+
+void openConnection(const QString &path)
+{
+    if (!PortfolioConnection)
+        PortfolioConnection = std::make_unique<zv::db::Connection>();
+    PortfolioConnection->SetProvider(QStringLiteral("Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=") +
+                                     databasePassword());
+    PortfolioConnection->SetConnectionString(path);
+    PortfolioConnection->SetCursorLocation(3);
+    PortfolioConnection->SetMode(3);
+    PortfolioConnection->Open();
+}
+
+void closeConnection()
+{
+    try {
+        if (PortfolioConnection && PortfolioConnection->IsOpen())
+            PortfolioConnection->Close();
+    } catch (const zv::Error &) {
+    }
+}
+
+void openGlobal(zv::db::Recordset &rs)
+{
+    rs.Open(QStringLiteral("tblGlobal"), *PortfolioConnection, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly,
+            zv::db::adCmdTable);
+}
+
+// Null and "" read as 0; a text that is no number is error 13.
+int versionOf(const zv::db::Recordset &rs)
+{
+    const zv::Variant v = rs("db_version");
+    if (v.IsNull() || v.IsEmpty() || zv::CStr(v).trimmed().isEmpty())
+        return 0;
+    return zv::CInt(v);
+}
+
+bool asBool(const zv::Variant &v)
+{
+    return !v.IsNull() && !v.IsEmpty() && zv::CBool(v);
+}
+
+zv::Variant fieldValue(const zv::Variant &v)
+{
+    if (v.IsNull() || v.IsEmpty() || (v.Type() == zv::VarType::String && zv::CStr(v).isEmpty()))
+        return zv::Variant(0);
+    return v;
+}
+
+QString textOr(const zv::Variant &v, const QString &whenNull)
+{
+    return v.IsNull() ? whenNull : zv::CStr(v);
+}
+
+void copySettings(const zv::db::Recordset &rs)
+{
+    IncludeFees = asBool(rs("IncludeFees"));
+    askNotes = asBool(rs("AskNotes"));
+    Save_as_BMP = asBool(rs("Save_as_BMP"));
+    Include_fess_in_PL = asBool(rs("Include_fess_in_PL"));
+    Enforce_rules = asBool(rs("Enforce_rules"));
+    Default_Exchange = zv::CLng(fieldValue(rs("Default_Exchange")));
+    Default_update = zv::CInt(fieldValue(rs("Default_update")));
+    Yourname = textOr(rs("YourName"), QString());
+    IncludeOpenPositions = asBool(rs("IncludeOpenPositions"));
+    TaxName = textOr(rs("Taxname"), QStringLiteral("GST"));
+    DateFormat = textOr(rs("DateFormat"), QStringLiteral("dd/MM/yyyy"));
+    CurrencySymbol = zv::Format(zv::Variant(0), QStringLiteral("Currency")).remove(QLatin1Char('0')).trimmed();
+    {
+        // The regional currency symbol with its decimals taken off: "$0.00" gives "$".
+        QString sym = zv::RegionalSettings::Current().currencySymbol;
+        if (CurrencySymbol.contains(sym))
+            CurrencySymbol = sym;
+    }
+    ClearingHouseName = textOr(rs("ClearingHouseName"), QStringLiteral("ACH"));
+    MaxLoss = zv::CDbl(fieldValue(rs("MaxLoss")));
+    trailing_stop = zv::CDbl(fieldValue(rs("trailing_stop")));
+    TargetProfit = zv::CDbl(fieldValue(rs("TargetProfit")));
+    ShortTarget = zv::CDbl(fieldValue(rs("ShortTarget")));
+    Notifications = asBool(rs("Notifications"));
+    Notifications_Close = asBool(rs("Notifications_Close"));
+}
+
+void readDefaultId(const QString &sql, const char *column, std::int32_t &target)
+{
+    zv::db::Recordset rs;
+    rs.Open(sql, *PortfolioConnection, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText);
+    if (!rs.Eof())
+        target = zv::CLng(fieldValue(rs(column)));
+    rs.Close();
+}
+
+void makeFolder(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return;
+    // The last level only, as the folder object makes it.
+    if (!QDir().mkdir(path))
+        zv::Raise(zv::db::err::PathNotFound, QStringLiteral("Path not found"));
+}
+
+QString pickFile(const QString &filter, const QString &initialDir, const QString &title)
+{
+    zv::ui::FileRequest request;
+    request.filter = filter;
+    request.initialDir = initialDir;
+    request.title = title;
+    request.owner = mdiMain::Instance();
+    return zv::ui::ShowOpen(request).fileName;
+}
+
+void showOk(const QString &text, const QString &footer = QString())
+{
+    MessageText = text;
+    ShowMessage(MessageText, 0, 2, QString(), QString(), footer);
+}
+
+QString supportAddress()
+{
+    return Settings().GetSetting(QStringLiteral("Config"), QStringLiteral("SupportEmail"),
+                                 QStringLiteral("support@zorvane.com"));
+}
+
+// Clears a read-only mark the file may carry; nothing else of it changes.
+void clearAttributes(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return;
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+}
+
+void showPortfolio()
+{
+    mdiMain *main = mdiMain::Instance();
+    if (!main)
+        return;
+    main->Panel(1)->setText(QStringLiteral("Current portfolio : ") + shellfiles::MakePathShort(PortfolioPath, 50));
+    main->SetPanelTag(1, PortfolioPath);
+    main->Panel(1)->setToolTip(QStringLiteral("Click to open in explorer"));
+    main->Panel(3)->setText(QStringLiteral("Portfolio owner : ") + Yourname);
+    main->setWindowTitle(shellfiles::GetFileTitle(PortfolioPath) + QStringLiteral("  -   ") + App::Title() +
+                         QStringLiteral(" Software"));
+    if (!PortfolioConnection || !PortfolioConnection->IsOpen())
+        return;
+    if (!IncludeFees) {
+        main->Panel(5)->setText(QStringLiteral("WARNING FEES ARE  NOT INCLUDED IN CALCULATIONS"));
+        main->SetFeesWarning(true);
+    } else {
+        main->Panel(5)->setText(QStringLiteral("Fees are included in calculations"));
+    }
+}
+
+// After an upgrade moved the file, the settings that named the old place name the new one.
+void portfolioMoved(const QString &from, const QString &to)
+{
+    if (setting(QStringLiteral("DefaultPortfolio"), QString()).compare(from, Qt::CaseInsensitive) == 0)
+        Settings().SaveSetting(kSettings, QStringLiteral("DefaultPortfolio"), to);
+    if (mdiMain *main = mdiMain::Instance()) {
+        main->RecentFiles().Remove(from);
+        main->RecentFiles().SaveList();
+        main->ShowRecentFiles();
+    }
+}
+
+// The upgrade engine, repeated until the file is current or a call changes nothing.
+void upgrade(int version, QString &path, zv::db::Recordset &rs)
+{
+    for (;;) {
+        rs.Close();
+        closeConnection();
+        {
+            auto update = zv::com::CreateObject<_clsUpdate>(zv::com::CLSID_clsUpdate);
+            std::int16_t next = static_cast<std::int16_t>(version + 1);
+            const QString before = path;
+            update->UpdateDB(next, path);
+            yield();
+            if (path.isEmpty())
+                path = before;
+            if (path != before) {
+                PortfolioPath = path;
+                portfolioMoved(before, path);
+            }
+            openConnection(path);
+            openGlobal(rs);
+            yield();
+        }
+        if (rs.Eof())
+            return;
+        const int reached = versionOf(rs);
+        if (reached >= CurrentVersion || reached == version || reached < 27)
+            return;
+        version = reached;
+    }
+}
+
+enum class Outcome { Opened, Refused, Failed };
+
+Outcome open(QString &Path, bool &handedOver)
+{
+    // Step 1 never reaches here: the caller checked the file.
+    PortfolioPath = Path;
+    clearAttributes(Path);
+    if (PortfolioConnection && PortfolioConnection->IsOpen()) {
+        PortfolioConnection->Close();
+        yield();
+    }
+    openConnection(Path);
+    ProgramState::ResetPortfolioSettings();
+
+    zv::db::Recordset rs;
+    openGlobal(rs);
+    if (!rs.Eof()) {
+        const int version = versionOf(rs);
+        if (version > CurrentVersion) {
+            showOk(QStringLiteral("The portfolio you're using is designed for a newer version of the software (portfolio "
+                                  "version %1). You will need to update your software to continue using this portfolio.")
+                       .arg(version));
+            rs.Close();
+            closeConnection();
+            shutDown();
+            return Outcome::Refused;
+        }
+        bool doUpgrade = version >= 27 && version < CurrentVersion;
+        if (version == 26) {
+            MessageText = QStringLiteral(
+                "You are about to upgrade your portfolio to version 4. Once the upgrade is complete you will not be able "
+                "to use a previous version of Zorvane.\r\n\r\nPlease note it is highly recommended that you complete a "
+                "full backup before proceeding. If you do not have a current backup you must complete one before "
+                "proceeding.\r\n\r\nDo you wish to continue with the upgrade?");
+            if (ShowMessage(MessageText, 4, 3) == 6) {
+                doUpgrade = true;
+            } else {
+                rs.Close();
+                closeConnection();
+                const QString chosen = pickFile(QStringLiteral("Database Files|*.zvd"), zv::ui::ProgramFolder(),
+                                                QStringLiteral("Select portfolio to open"));
+                if (chosen.isEmpty()) {
+                    shutDown();
+                    return Outcome::Refused;
+                }
+                PortfolioPath = chosen;
+                handedOver = true;
+                QString next = PortfolioPath;
+                const bool ok = ConnectDB(next);
+                Path = next;
+                return ok ? Outcome::Opened : Outcome::Refused;
+            }
+        } else if (version < 26) {
+            showOk(QStringLiteral("This portfolio needs to be upgraded to the current version 3 portfolio before updating "
+                                  "to version 4.\r\n\r\nPlease download and run the current version 3 Zorvane before "
+                                  "upgrading to version 4."));
+            rs.Close();
+            closeConnection();
+            QString chosen;
+            for (;;) {
+                chosen = pickFile(QStringLiteral("Database Files|*.zvd"), zv::ui::ProgramFolder(),
+                                  QStringLiteral("Select portfolio to open"));
+                if (!chosen.isEmpty())
+                    break;
+                showOk(QStringLiteral("Please select a portfolio to open."));
+            }
+            PortfolioPath = chosen;
+            handedOver = true;
+            QString next = PortfolioPath;
+            const bool ok = ConnectDB(next);
+            Path = next;
+            return ok ? Outcome::Opened : Outcome::Refused;
+        }
+        if (doUpgrade)
+            upgrade(version, Path, rs);
+        yield();
+        if (!rs.Eof()) {
+            copySettings(rs);
+            Decimals = zv::CInt(zv::Variant(setting(QStringLiteral("Decimals"), QStringLiteral("4"))));
+        }
+    }
+    rs.Close();
+
+    readDefaultId(QStringLiteral("SELECT * FROM tblAccount WHERE tblAccount.Default = True"), "Account_ID",
+                  DefaultAccountId);
+    readDefaultId(QStringLiteral("SELECT * FROM tblSystem WHERE tblSystem.Default = True"), "System_ID", DefaultSystemId);
+    readDefaultId(QStringLiteral("SELECT * FROM tblInstruments WHERE tblInstruments.Default = True"), "Instrument_ID",
+                  DefaultInstrumentId);
+    readDefaultId(QStringLiteral("SELECT * FROM tblBroker WHERE tblBroker.Default = True"), "Broker_ID", DefaultBrokerId);
+    readDefaultId(QStringLiteral("SELECT * FROM tblFinance WHERE tblFinance.Default_Finance = True"), "Finance_ID",
+                  DefaultFinanceId);
+
+    PortfolioFolderName = shellfiles::GetFileTitle(PortfolioPath);
+    const QString working = WorkingPath.endsWith(QLatin1Char('/')) ? WorkingPath.chopped(1) : WorkingPath;
+    makeFolder(working);
+    const QString data = WorkingPath + PortfolioFolderName;
+    makeFolder(data);
+    makeFolder(data + QStringLiteral("/Screen Shots"));
+    makeFolder(data + QStringLiteral("/Strategies"));
+    makeFolder(WorkingPath + QStringLiteral("Layouts"));
+    Path = PortfolioPath;
+    showPortfolio();
+    return Outcome::Opened;
+}
+
+} // namespace
+
+QString CommandLinePath(const QStringList &arguments)
+{
+    QString line = arguments.mid(1).join(QLatin1Char(' '));
+    line.remove(QLatin1Char('"'));
+    return line;
+}
+
+QString WorkingFolderFor(const QString &storedWorkingPath)
+{
+    return storedWorkingPath.endsWith(QLatin1Char('/')) ? storedWorkingPath + QStringLiteral("My Zorvane Portfolio/")
+                                                        : storedWorkingPath + QStringLiteral("/My Zorvane Portfolio/");
+}
+
+void RegisterComponentFiles()
+{
+    // A class each file carries; the file is registered when that class is not, or its file is gone.
+    const struct {
+        const char *file;
+        zv::com::Guid clsid;
+    } files[] = {
+        {"ZVdbFunctions.so", zv::com::CLSID_clsNewDB},
+        {"ZorvaneAddon.so", zv::com::CLSID_clsReg},
+        {"ZVPriceDownloader.so", zv::com::CLSID_clsWebPriceUpdate},
+    };
+    const QString folder = zv::ui::ProgramFolder();
+    for (const QString &name : zv::com::ComponentFiles()) {
+        bool missing = true;
+        for (const auto &f : files) {
+            if (name == QLatin1String(f.file)) {
+                const QString registered = zv::com::RegisteredLibrary(f.clsid);
+                missing = registered.isEmpty() || !QFileInfo::exists(registered);
+            }
+        }
+        if (missing)
+            zv::com::RegisterComponent(folder + QLatin1Char('/') + name, true);
+    }
+}
+
+void LoadRegionalSettings()
+{
+    zv::RegionalSettings r = zv::RegionalSettings::Defaults();
+    auto text = [](const char *name, QString &target) {
+        const QString v = Settings().GetSetting(QStringLiteral("Config"), QString::fromLatin1(name), QString());
+        if (!v.isEmpty())
+            target = v;
+    };
+    auto number = [](const char *name, int &target) {
+        bool ok = false;
+        const int v = Settings().GetSetting(QStringLiteral("Config"), QString::fromLatin1(name), QString()).toInt(&ok);
+        if (ok)
+            target = v;
+    };
+    const QString dayFirst = Settings().GetSetting(QStringLiteral("Config"), QStringLiteral("DayFirst"), QString());
+    if (!dayFirst.isEmpty())
+        r.dayFirst = dayFirst != QLatin1String("0") && dayFirst.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
+    text("ShortDate", r.shortDate);
+    text("CurrencySymbol", r.currencySymbol);
+    text("NegativeCurrency", r.negativeCurrency);
+    text("DigitGrouping", r.grouping);
+    text("DecimalSymbol", r.decimal);
+    text("LongTime", r.longTime);
+    text("LongDate", r.longDate);
+    number("TwoDigitYearStart", r.twoDigitYearStart);
+    number("CurrencyDigits", r.currencyDigits);
+    number("NumberDigits", r.numberDigits);
+    zv::RegionalSettings::SetCurrent(r);
+}
+
+namespace {
+UpdateCheck updateCheck;
+}
+
+void SetUpdateCheck(UpdateCheck check)
+{
+    updateCheck = std::move(check);
+}
+
+bool CheckForUpdate()
+{
+    return updateCheck ? updateCheck() : false;
+}
+
+void ReleaseProgramObjects()
+{
+    AppHelp.Reset();
+}
+
+bool ConnectDB(QString &Path)
+{
+    if (!shellfiles::FileExists(Path)) {
+        showOk(QStringLiteral("The file you are trying to open could not be found.\r\n"
+                              "The file may have been moved form this location."));
+        return false;
+    }
+    const QString previous = (PortfolioConnection && PortfolioConnection->IsOpen()) ? PortfolioPath : QString();
+    bool handedOver = false;
+    try {
+        return open(Path, handedOver) == Outcome::Opened;
+    } catch (const zv::Error &e) {
+        if (handedOver)
+            return false;
+        const long n = e.Number();
+        const QString installation = QStringLiteral(
+            "There was a problem with the program istallation. Some of the required files for this program to operate "
+            "have not been installed.");
+        switch (n) {
+        case zv::db::err::ProviderMissing:
+            showOk(installation + QStringLiteral("Please conatact support for ionformation on how to fix this problem."));
+            shutDown();
+            return false;
+        case -2147024769:
+            showOk(installation + QStringLiteral("Please conatact support for information on how to fix this problem."));
+            shutDown();
+            return false;
+        case zv::db::err::ConnectionClosed:
+            try {
+                closeConnection();
+                openConnection(PortfolioPath);
+                QString again = PortfolioPath;
+                bool inner = false;
+                if (PortfolioConnection->IsOpen() && open(again, inner) == Outcome::Opened) {
+                    Path = again;
+                    return true;
+                }
+            } catch (const zv::Error &) {
+            }
+            showOk(App::Title() + QStringLiteral(" was unable to connect to ") + PortfolioPath +
+                       QStringLiteral("\r\nPlease contact ") + supportAddress() + QStringLiteral(" for further assistance."),
+                   supportAddress());
+            closeConnection();
+            zv::ui::Exit(1);
+            return false;
+        case zv::db::err::PathNotFound:
+            showOk(QStringLiteral("The path ") + WorkingPath + QStringLiteral(" was not found.\r\n") +
+                   QStringLiteral("Please contact Zorvane support for further assistance"));
+            closeConnection();
+            shutDown();
+            return false;
+        case zv::db::err::ItemNotFound:
+            showOk(QStringLiteral("There was a problem opening the portfolio. This portfolio may be an old version that "
+                                  "has not been upgraded to the new version.") +
+                   QStringLiteral("Please contact support for information on how to fix this problem."));
+            closeConnection();
+            zv::ui::Exit(1);
+            return false;
+        case zv::db::err::FileAccess:
+            showOk(QStringLiteral("There was a problem opening the portfolio. The portfolio may be located on a CD/DVD "
+                                  "drive that Zorvane can not write to correctly.") +
+                   QStringLiteral("Please move the portfolio to a fixed hard drive before opening the portfolio."));
+            closeConnection();
+            shutDown();
+            return false;
+        default:
+            break;
+        }
+        if (AppLog)
+            AppLog->LogValues(capplog::Module, QStringLiteral("modMain"), QStringLiteral("ConnectDB"), n,
+                              e.Description() + QStringLiteral("Data Path ") + PortfolioPath, true, e.Line());
+        if (!AppLog || zv::ui::ExitRequested())
+            return false;
+        // A half-open portfolio is never worked on: back to the one that was open, or refuse at start-up.
+        closeConnection();
+        ProgramState::ResetPortfolioSettings();
+        if (!startingUp && !previous.isEmpty() && previous != Path) {
+            QString back = previous;
+            ConnectDB(back);
+        } else if (startingUp) {
+            shutDown();
+        } else {
+            PortfolioPath = previous;
+        }
+        return false;
+    }
+}
+
+namespace {
+
+// The year/month/day form of a date text without leading zeros; "" for one character or less; a text
+// that is no date gives today after saying so.
+QString queryDate(QString text)
+{
+    text.replace(QLatin1Char('.'), QLatin1Char('/')).replace(QLatin1Char('-'), QLatin1Char('/'));
+    if (text.trimmed().length() <= 1)
+        return QString();
+    zv::Date d;
+    if (!zv::TryParseDate(text, d)) {
+        const zv::Date today = zv::Clock::Today();
+        showOk(QStringLiteral("Invaild date: The date entered ") + text + QStringLiteral(" has been set to ") +
+               zv::FormatPicture(zv::Variant(today), zv::RegionalSettings::Current().shortDate));
+        d = today;
+    }
+    return QStringLiteral("%1/%2/%3").arg(d.Year()).arg(d.Month()).arg(d.Day());
+}
+
+} // namespace
+
+void Startup(const QString &commandLine)
+{
+    zv::ui::ClearExitRequest();
+    AppLog = std::make_unique<capplog>();
+    capplog::SetShutdown([] { shutDown(); });
+    int step = 3;
+    try {
+        // Our own libraries first: without them the settings class below cannot be created.
+        RegisterComponentFiles();
+        AppRegistry = std::make_unique<RegSettings>(QStringLiteral("Zorvane Software"), App::Title());
+        LoadRegionalSettings();
+
+        step = 6;
+        const QString stored = setting(QStringLiteral("WorkingPath"), zv::ui::DocumentsFolder());
+        WorkingPath = WorkingFolderFor(stored);
+        makeFolder(WorkingPath.chopped(1));
+
+        step = 7;
+        auto *splash = new frmSplash();
+        splash->LoadLogo();
+        splash->show();
+        splash->raise();
+        yield();
+
+        step = 8;
+        PortfolioFolderName = QStringLiteral("Zvdata/");
+
+        step = 9;
+        if (!commandLine.isEmpty()) {
+            PortfolioPath = QString(commandLine).remove(QLatin1Char('"'));
+        } else {
+            PortfolioPath = setting(QStringLiteral("DefaultPortfolio"), QString());
+            if (PortfolioPath.isEmpty()) {
+                PortfolioPath = WorkingPath + PortfolioFolderName + QStringLiteral("Zvdata.zvd");
+                Settings().SaveSetting(kSettings, QStringLiteral("DefaultPortfolio"), PortfolioPath);
+            }
+        }
+
+        step = 10;
+        if (shellfiles::FileExists(PortfolioPath)) {
+            auto *main = new mdiMain();
+            if (!main->MDIForm_Load()) {
+                Forms::Unload(main);
+                return;
+            }
+            main->show();
+        } else {
+            step = 11;
+            MessageText = QStringLiteral("The Data File you are trying to open could not be found.\r\n"
+                                         "Please locate your portfolio to continue.");
+            ShowMessage(MessageText, 0, 2);
+            auto *main = new mdiMain();
+            if (!main->MDIForm_Load()) {
+                Forms::Unload(main);
+                return;
+            }
+            main->show();
+            yield();
+            zv::ui::FileRequest request;
+            request.filter = QStringLiteral("Zorvane Portfolios|*.zvd");
+            request.initialDir = WorkingPath;
+            request.owner = main;
+            const QString chosen = zv::ui::ShowOpen(request).fileName;
+            if (chosen.isEmpty()) {
+                main->MDIForm_Unload(0);
+                return;
+            }
+            PortfolioPath = chosen;
+            Settings().SaveSetting(kSettings, QStringLiteral("DefaultPortfolio"), PortfolioPath);
+        }
+
+        step = 12;
+        PortfolioConnection = std::make_unique<zv::db::Connection>();
+        startingUp = true;
+        QString path = PortfolioPath;
+        const bool opened = ConnectDB(path);
+        startingUp = false;
+        if (stopped())
+            return;
+        mdiMain *main = mdiMain::Instance();
+        if (!opened) {
+            // Nothing to work on: a portfolio that did not open is refused.
+            if (main)
+                main->MDIForm_Unload(0);
+            else
+                shutDown();
+            return;
+        }
+        main->RecentFiles().AddFile(PortfolioPath);
+        main->RecentFiles().SaveList();
+        main->ShowRecentFiles();
+
+        step = 13;
+        main->show();
+
+        step = 14;
+        if (!setting(QStringLiteral("Password"), QString()).isEmpty()) {
+            auto *password = new frmPassword(main);
+            password->SetShutdown([] { shutDown(); });
+            yield();
+            password->exec();
+            const bool left = password->LeftProgram();
+            if (!left)
+                password->deleteLater();
+            if (left || stopped())
+                return;
+        }
+
+        step = 15;
+        if (auto *reg = dynamic_cast<RegSettings *>(AppRegistry.get()))
+            reg->Object().Associate(QStringLiteral("Zorvane"), QStringLiteral(".zvd"), QStringLiteral("Zorvane Data File"),
+                                    zv::ui::ProgramFolder() + QStringLiteral("/Icons/ZorvaneData.ico"), QString(),
+                                    zv::ui::ProgramFolder() + QStringLiteral("/Zorvane"));
+        yield();
+
+        step = 16;
+        if (QWidget *menu = Forms::LoadForm(QStringLiteral("frmMenu"))) {
+            modWindows::ShowWindow(menu);
+            modWindows::PlacementFrame(menu)->raise();
+        }
+        yield();
+
+        step = 17;
+        OpenLayouts();
+        if (stopped())
+            return;
+
+        step = 18;
+        {
+            bool show = true;
+            try {
+                show = zv::CBool(zv::Variant(setting(QStringLiteral("ShowAlarms"), QStringLiteral("False"))));
+            } catch (const zv::Error &e) {
+                if (e.Number() != zv::err::TypeMismatch)
+                    throw;
+            }
+            if (show)
+                if (QWidget *alarm = Forms::LoadForm(QStringLiteral("frmAlarm")))
+                    modWindows::ShowWindow(alarm);
+        }
+        yield();
+
+        step = 19;
+        main->mnuFile[11]->setEnabled(true);
+
+        step = 20;
+        {
+            const zv::Date today = zv::Clock::Today();
+            const QString t = setting(QStringLiteral("LastCheckForUpdate"),
+                                      zv::FormatPicture(zv::Variant(today), zv::RegionalSettings::Current().shortDate));
+            const QString d1 = queryDate(t);
+            zv::Date last;
+            // One character or less counts as long ago.
+            const bool due = d1.isEmpty() || !zv::TryParseDate(d1, last) || today.Serial() - last.Serial() > 8;
+            if (due && CheckForUpdate()) {
+                MessageText = QStringLiteral(
+                    "There is an update available to download. Would you like to update your software now?");
+                if (ShowMessage(MessageText, 4, 2) == 6) {
+                    yield();
+                    if (QWidget *update = Forms::LoadForm(QStringLiteral("frmUpdate"))) {
+                        QMetaObject::invokeMethod(update, "CheckForUpdate", Qt::DirectConnection);
+                        yield();
+                        modWindows::ShowWindow(update);
+                    }
+                }
+            }
+            Settings().SaveSetting(kSettings, QStringLiteral("LastCheckForUpdate"),
+                                   QStringLiteral("%1/%2/%3").arg(today.Year()).arg(today.Month()).arg(today.Day()));
+        }
+        if (stopped())
+            return;
+
+        step = 21;
+        main->setWindowTitle(shellfiles::GetFileTitle(PortfolioPath) + QStringLiteral("  -  ") + App::Title() +
+                             QStringLiteral(" Software"));
+
+        step = 22;
+        try {
+            AppHelp = zv::com::CreateObject<_clsHelp>(zv::com::CLSID_clsHelp);
+        } catch (const zv::Error &e) {
+            logMain(e);
+        }
+        HelpFilePath = zv::ui::ProgramFolder() + QStringLiteral("/Zorvane.chm");
+        if (AppHelp)
+            AppHelp->SetCHMFile(HelpFilePath);
+
+        step = 23;
+        {
+            int showLogin = 0;
+            try {
+                showLogin = zv::CInt(zv::Variant(setting(QStringLiteral("ShowLogin"), QStringLiteral("0"))));
+            } catch (const zv::Error &e) {
+                if (e.Number() != zv::err::TypeMismatch)
+                    throw;
+            }
+            if (IsFormLoaded(QStringLiteral("frmLogin"))) {
+                if (showLogin == 0)
+                    modWindows::ShowWindow(LoadedForm);
+                else
+                    Forms::Unload(LoadedForm);
+            } else if (showLogin == 0) {
+                if (QWidget *login = Forms::LoadForm(QStringLiteral("frmLogin"))) {
+                    modWindows::ShowWindow(login);
+                    modWindows::PlacementFrame(login)->lower();
+                }
+            }
+        }
+    } catch (const zv::Error &e) {
+        startingUp = false;
+        if (AppLog)
+            AppLog->LogValues(capplog::Module, QStringLiteral("modMain"), QStringLiteral("Main"), e.Number(),
+                              e.Description(), true, step);
+    }
+}
 
 int Main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zorvane"));
     QApplication::setOrganizationName(QStringLiteral("Zorvane Software"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Zorvane"));
-    window.resize(1024, 720);
-    window.show();
+    zv::ui::SetProgramTitle(App::Title());
+    frmMessage::Install();
+    Startup(CommandLinePath(QCoreApplication::arguments()));
+    if (zv::ui::ExitRequested())
+        return zv::ui::ExitCode();
+    // Start-up stopped without a main window (an error before it opened): nothing to wait for.
+    if (!mdiMain::Instance() && !frmSplash::Current())
+        return 0;
+    QApplication::setQuitOnLastWindowClosed(true);
     return app.exec();
 }
 

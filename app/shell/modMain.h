@@ -1,6 +1,43 @@
 #pragma once
+// The program's entry, its start-up sequence, and the opening of a portfolio.
+#include <QString>
+#include <QStringList>
+#include <functional>
 
 namespace modMain {
-// Program entry: the start-up sequence; returns the process exit code.
+
+// Program entry: the start-up sequence, then the window events until the program ends; returns the
+// process exit code.
 int Main(int argc, char **argv);
-}
+
+// The start-up steps, on an application object that already exists. `commandLine` is the program's
+// arguments joined by blanks.
+void Startup(const QString &commandLine);
+
+// The arguments after the program name as one path: joined by blanks, every double quote removed.
+QString CommandLinePath(const QStringList &arguments);
+
+// Registers each component file of the program folder whose classes the settings store lacks.
+void RegisterComponentFiles();
+
+// Opens the portfolio at Path as the program's connection. True when it is open and its settings are
+// copied; false when it was not found, refused or could not be opened (the previous portfolio is
+// then open again where there was one). Path holds the path actually opened, which differs from the
+// one passed in when an upgrade moved the file.
+bool ConnectDB(QString &Path);
+
+// The working folder for a stored working path W: W + "/My Zorvane Portfolio/".
+QString WorkingFolderFor(const QString &storedWorkingPath);
+
+// The regional settings from the "Config" section, over the built-in defaults.
+void LoadRegionalSettings();
+
+// Whether a newer version is published. Without a check set, there is none to offer.
+using UpdateCheck = std::function<bool()>;
+void SetUpdateCheck(UpdateCheck check);
+bool CheckForUpdate();
+
+// Drops the objects start-up created (called by the shut-down).
+void ReleaseProgramObjects();
+
+} // namespace modMain

@@ -1,0 +1,102 @@
+#include "shell/clsMRU.h"
+
+#include "common/AppSettings.h"
+#include "common/capplog.h"
+#include "shell/ShellFiles.h"
+
+#include <QAction>
+
+namespace {
+const QString kSection = QStringLiteral("MRUFiles");
+}
+
+qsizetype clsMRU::indexOf(const QString &path) const
+{
+    const QString key = path.toUpper();
+    for (qsizetype i = 0; i < files_.size(); ++i)
+        if (files_[i].toUpper() == key)
+            return i;
+    return -1;
+}
+
+void clsMRU::AddFile(const QString &path)
+{
+    const qsizetype at = indexOf(path);
+    if (at >= 0)
+        files_.removeAt(at);
+    files_.prepend(path);
+    while (files_.size() > number_ && !files_.isEmpty())
+        files_.removeLast();
+}
+
+void clsMRU::Remove(const QString &path)
+{
+    const qsizetype at = indexOf(path);
+    if (at >= 0)
+        files_.removeAt(at);
+}
+
+QString clsMRU::ITem(std::int16_t position) const
+{
+    if (position < 1 || position > files_.size())
+        return QString();
+    return files_[position - 1];
+}
+
+void clsMRU::LoadList()
+{
+    try {
+        const auto stored = Settings().GetAllSettings(kSection);
+        if (stored.isEmpty())
+            return;
+        files_.clear();
+        for (const auto &entry : stored) {
+            const QString &path = entry.second;
+            if (!shellfiles::FileExists(path))
+                continue;
+            if (indexOf(path) >= 0) {
+                // Written anew by the next save.
+                Settings().DeleteSetting(kSection);
+                continue;
+            }
+            files_.append(path);
+        }
+    } catch (const zv::Error &e) {
+        LogToAppLog(capplog::Class, QStringLiteral("clsMRU"), QStringLiteral("LoadList"), e, true);
+    }
+}
+
+void clsMRU::SaveList()
+{
+    Settings().DeleteSetting(kSection);
+    for (qsizetype i = 0; i < files_.size(); ++i)
+        Settings().SaveSetting(kSection, QString::number(i + 1), files_[i]);
+}
+
+void clsMRU::UpdateMenu(const QList<QAction *> &mnuMRUFiles, const QList<QAction *> &mnuDelete) const
+{
+    for (const QList<QAction *> *menu : {&mnuMRUFiles, &mnuDelete}) {
+        if (menu->size() < 6)
+            continue;
+        if (files_.isEmpty()) {
+            for (int i = 0; i < 6; ++i)
+                (*menu)[i]->setVisible(false);
+            (*menu)[1]->setText(QStringLiteral("No Recent Files"));
+            (*menu)[1]->setData(QString());
+            (*menu)[1]->setVisible(true);
+            continue;
+        }
+        (*menu)[0]->setVisible(false);
+        for (int i = 1; i < 6; ++i) {
+            QAction *item = (*menu)[i];
+            if (i <= files_.size()) {
+                // A "&" in a path is shown, not taken for an access key.
+                item->setText(shellfiles::MakePathShort(files_[i - 1], 50).replace(QLatin1Char('&'), QStringLiteral("&&")));
+                item->setData(files_[i - 1]);
+                item->setVisible(true);
+            } else {
+                item->setVisible(false);
+            }
+        }
+    }
+}

@@ -1,0 +1,148 @@
+#include "shell/frmSplash.h"
+
+#include "common/capplog.h"
+#include "common/modForms.h"
+#include "common/modGlobals.h"
+#include "db/Recordset.h"
+#include "ui/Paths.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int px(int twips) { return twips / 15; }
+
+QPointer<frmSplash> current;
+
+QString splashFile()
+{
+    return zv::ui::ProgramFolder() + QStringLiteral("/splash.jpg");
+}
+
+QString noticeText()
+{
+    return QStringLiteral(
+               "Warning: this computer program is protected by copyright law. Unauthorised reproduction or "
+               "distribution of this program, or any part of it, may result in severe civil and criminal "
+               "penalties and will be prosecuted to the maximum extent possible under the law.\r\n\r\n"
+               "This program includes the Qt toolkit %1 (The Qt Company, LGPL version 3) and SQLite %2 "
+               "(public domain).")
+        .arg(QString::fromLatin1(qVersion()), QString::fromLatin1(sqlite3_libversion()));
+}
+
+} // namespace
+
+frmSplash::frmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("frmSplash"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(px(7035), px(SplashHeightTwips));
+    setAutoFillBackground(true);
+
+    imgLogo = new QLabel(this);
+    imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    imgLogo->setGeometry(0, 0, px(7035), px(3705));
+    imgLogo->setToolTip(QStringLiteral("Click to close window"));
+    imgLogo->setScaledContents(true);
+    imgLogo->installEventFilter(this);
+
+    QFont bold(QStringLiteral("Arial"), 9, QFont::Bold);
+    lblZorvaneVersion = new QLabel(this);
+    lblZorvaneVersion->setObjectName(QStringLiteral("lblZorvaneVersion"));
+    lblZorvaneVersion->setGeometry(px(2160), px(3720), px(4635), px(285));
+    lblZorvaneVersion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblZorvaneVersion->setFont(bold);
+    lblDatbaseVersion = new QLabel(this);
+    lblDatbaseVersion->setObjectName(QStringLiteral("lblDatbaseVersion"));
+    lblDatbaseVersion->setGeometry(px(225), px(3750), px(3060), px(285));
+    lblDatbaseVersion->setFont(bold);
+
+    QFont small(QStringLiteral("Arial"));
+    small.setPointSizeF(8.25);
+    txtCopyRight = new QPlainTextEdit(this);
+    txtCopyRight->setObjectName(QStringLiteral("txtCopyRight"));
+    txtCopyRight->setGeometry(px(225), px(4455), px(6555), px(1290));
+    txtCopyRight->setReadOnly(true);
+    txtCopyRight->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtCopyRight->setFont(small);
+    cmdClose = new QPushButton(QStringLiteral("&Close"), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdClose->setGeometry(px(4860), px(5880), px(1920), px(315));
+    cmdClose->setFont(small);
+    connect(cmdClose, &QPushButton::clicked, this, [this] { unloadSelf(); });
+
+    ctlTimer.setInterval(3000);
+    ctlTimer.setSingleShot(true);
+    connect(&ctlTimer, &QTimer::timeout, this, [this] { unloadSelf(); });
+    ctlTimer.start();
+
+    Forms::Enter(this, QStringLiteral("frmSplash"));
+    current = this;
+}
+
+frmSplash::~frmSplash() = default;
+
+frmSplash *frmSplash::Current()
+{
+    return current.data();
+}
+
+void frmSplash::LoadLogo()
+{
+    if (QFileInfo::exists(splashFile()))
+        imgLogo->setPixmap(QPixmap(splashFile()));
+}
+
+void frmSplash::About()
+{
+    try {
+        setFixedHeight(px(AboutHeightTwips));
+        setWindowTitle(QStringLiteral("About ") + App::Title());
+        lblZorvaneVersion->setText(QStringLiteral("Zorvane build %1.%2.%3").arg(App::Major()).arg(App::Minor()).arg(App::Revision()));
+        if (!PortfolioConnection)
+            zv::Raise(91);
+        zv::db::Recordset rs;
+        rs.Open(QStringLiteral("tblGlobal"), *PortfolioConnection, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly,
+                zv::db::adCmdTable);
+        if (!rs.Eof())
+            lblDatbaseVersion->setText(QStringLiteral("Portfolio Version ") + (rs("db_version").IsNull() ? QString() : zv::CStr(rs("db_version"))));
+        rs.Close();
+        txtCopyRight->setPlainText(noticeText());
+        LoadLogo();
+    } catch (const zv::Error &e) {
+        LogToAppLog(capplog::Form, QStringLiteral("frmSplash"), QStringLiteral("About"), e, true);
+    }
+    // The notice and timer come last in the original order but must hold even after a failed read.
+    if (txtCopyRight->toPlainText().isEmpty())
+        txtCopyRight->setPlainText(noticeText());
+    ctlTimer.stop();
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+bool frmSplash::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == imgLogo && event->type() == QEvent::MouseButtonRelease) {
+        unloadSelf();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmSplash::unloadSelf()
+{
+    ctlTimer.stop();
+    Forms::Unload(this);
+}

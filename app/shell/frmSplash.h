@@ -1,0 +1,40 @@
+#pragma once
+// The splash window shown while the program starts, and the same window made taller as the About box.
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+class frmSplash : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int SplashHeightTwips = 3720;
+    static constexpr int AboutHeightTwips = 6330;
+
+    explicit frmSplash(QWidget *parent = nullptr);
+    ~frmSplash() override;
+
+    // The one splash or About window, or null.
+    static frmSplash *Current();
+
+    // Shows "splash.jpg" of the program folder in imgLogo when it is there.
+    void LoadLogo();
+    // Turns the window, not yet shown, into the About box.
+    void About();
+
+    QTimer ctlTimer;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void unloadSelf();
+
+    QLabel *imgLogo;
+    QLabel *lblZorvaneVersion;
+    QLabel *lblDatbaseVersion;
+    QPlainTextEdit *txtCopyRight;
+    QPushButton *cmdClose;
+};

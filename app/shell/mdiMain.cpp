@@ -1,0 +1,863 @@
+#include "shell/mdiMain.h"
+
+#include "common/AppSettings.h"
+#include "common/capplog.h"
+#include "common/modForms.h"
+#include "common/modGlobals.h"
+#include "common/modMessage.h"
+#include "common/modWindows.h"
+#include "db/Recordset.h"
+#include "registry/Registry.h"
+#include "runtime/Clock.h"
+#include "shell/ProgramState.h"
+#include "shell/ShellFiles.h"
+#include "shell/frmSplash.h"
+#include "shell/modMain.h"
+#include "ui/Desktop.h"
+#include "ui/Exit.h"
+#include "ui/SingleInstance.h"
+#include "ui/Ui.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPrinterInfo>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+
+namespace {
+
+QPointer<mdiMain> instance;
+
+// The windows "Layout" never records.
+const QStringList &NotRecorded()
+{
+    static const QStringList names{
+        "frmMenu", "frmTip", "frmLogin", "frmViewer", "frmAlarm", "frmUpdate", "frmNotes", "frmSplash", "frmSetup",
+        "frmExerciseExpire", "frmCoveredcall", "frmWizard", "frmAddAccount", "frmAddBanking", "frmAddBroker",
+        "frmAddCode", "frmAddFinance", "frmAlert", "frmCloseTrade", "frmCodeChange", "frmCodes", "frmDividend",
+        "frmNewDB", "frmRules", "frmSplit", "frmViewGraphs", "frmGlobalFinanceUpdate", "frmPassword"};
+    return names;
+}
+
+void logError(const char *routine, const zv::Error &e)
+{
+    LogToAppLog(capplog::Form, QStringLiteral("mdiMain"), QString::fromLatin1(routine), e, true);
+}
+
+// Runs `member` of a loaded window by name; nothing when the window has no such member.
+void callMember(QWidget *window, const char *member)
+{
+    if (window)
+        QMetaObject::invokeMethod(window, member, Qt::DirectConnection);
+}
+
+void showInFront(QWidget *window)
+{
+    if (!window)
+        return;
+    modWindows::ShowWindow(window);
+    QWidget *frame = modWindows::PlacementFrame(window);
+    frame->raise();
+    frame->activateWindow();
+}
+
+QString numberWords(int days)
+{
+    static const char *const words[] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine",
+                                        "ten", "eleven", "twelve"};
+    if (days >= 0 && days <= 12)
+        return QString::fromLatin1(words[days]);
+    return QString::number(days);
+}
+
+QWidget *loadAndShow(const QString &name, bool front)
+{
+    QWidget *w = Forms::LoadForm(name);
+    if (!w)
+        return nullptr;
+    if (front)
+        showInFront(w);
+    else
+        modWindows::ShowWindow(w);
+    return w;
+}
+
+} // namespace
+
+mdiMain::mdiMain(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("mdiMain"));
+    setWindowTitle(QString::fromUtf8(DesignCaption));
+    setProperty("Tag", QStringLiteral("MDIMain"));
+    resize(11880 / 15, 7275 / 15);
+    mdiArea = new QMdiArea(this);
+    mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    mdiArea->setBackground(palette().brush(QPalette::Dark));
+    setCentralWidget(mdiArea);
+    buildMenus();
+    buildContextMenus();
+    buildStatusBar();
+    Forms::Enter(this, QStringLiteral("mdiMain"));
+    instance = this;
+}
+
+mdiMain::~mdiMain() = default;
+
+mdiMain *mdiMain::Instance()
+{
+    return instance.data();
+}
+
+void mdiMain::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    auto add = [this](QMenu *menu, const QString &name, const QString &caption, const QKeySequence &key = {}) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(name);
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        if (caption == QLatin1String("-"))
+            a->setSeparator(true);
+        return a;
+    };
+
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnuFileMain"));
+    mnuFile[0] = add(file, "mnuFile_0", "New", QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuFile[1] = add(file, "mnuFile_1", "Open", QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuFile[2] = add(file, "mnuFile_2", "-");
+    QMenu *recent = file->addMenu(QStringLiteral("Recently opened portfolios"));
+    recent->setObjectName(QStringLiteral("mnuFile_6"));
+    mnuFile[6] = recent->menuAction();
+    mnuFile[7] = add(file, "mnuFile_7", "-");
+    mnuFile[8] = add(file, "mnuFile_8", "Print", QKeySequence(Qt::CTRL | Qt::Key_P));
+    mnuFile[8]->setEnabled(false);
+    mnuFile[9] = add(file, "mnuFile_9", "Print setup");
+    mnuFile[10] = add(file, "mnuFile_10", "-");
+    mnuFile[11] = add(file, "mnuFile_11", "Setup Wizard");
+    mnuFile[12] = add(file, "mnuFile_12", "-");
+    QMenu *del = file->addMenu(QStringLiteral("Delete Portfolio"));
+    del->setObjectName(QStringLiteral("mnuFile_13"));
+    mnuFile[13] = del->menuAction();
+    mnuFile[13]->setVisible(false);
+    mnuFile[14] = add(file, "mnuFile_14", "-");
+    mnuFile[14]->setVisible(false);
+    mnuFile[15] = add(file, "mnuFile_15", "Backup Portfolio...");
+    mnuFile[16] = add(file, "mnuFile_16", "-");
+    mnuFile[16]->setVisible(false);
+    mnuFile[17] = add(file, "mnuFile_17", "Restore Portfolio...");
+    mnuFile[18] = add(file, "mnuFile_18", "-");
+    mnuFile[19] = add(file, "mnuFile_19", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q));
+    for (auto it = mnuFile.cbegin(); it != mnuFile.cend(); ++it) {
+        const int index = it.key();
+        if (!it.value()->isSeparator() && !it.value()->menu())
+            connect(it.value(), &QAction::triggered, this, [this, index] { mnuFile_Click(index); });
+    }
+    for (int i = 0; i < 6; ++i) {
+        QAction *m = recent->addAction(QStringLiteral("No Recent Files"));
+        m->setObjectName(QStringLiteral("mnuMRUFiles_%1").arg(i));
+        m->setVisible(i == 1);
+        connect(m, &QAction::triggered, this, [this, i] { mnuMRUFiles_Click(i); });
+        mnuMRUFiles.append(m);
+        QAction *d = del->addAction(QStringLiteral("No Recent Files"));
+        d->setObjectName(QStringLiteral("mnuDelete_%1").arg(i));
+        d->setVisible(i == 1);
+        mnuDelete.append(d);
+    }
+
+    QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("mnuTrade"));
+    const struct {
+        int index;
+        const char *caption;
+        QKeySequence key;
+        bool visible;
+    } editItems[] = {
+        {0, "Trading rules...", QKeySequence(Qt::CTRL | Qt::Key_R), true},
+        {1, "-", {}, false},
+        {2, "ETO Expiry Dates...", {}, false},
+        {3, "Alarms...", {}, true},
+        {4, "-", {}, true},
+        {5, "Default Exchange", {}, true},
+        {6, "Security Codes", {}, true},
+        {7, "Security Code Name Change", {}, true},
+        {8, "Finance Providers", {}, true},
+        {9, "-", {}, true},
+        {10, "Accounts", {}, true},
+        {11, "-", {}, true},
+        {12, "Brokers", {}, true},
+        {13, "-", {}, true},
+        {14, "Preferences && Setup", QKeySequence(Qt::CTRL | Qt::Key_U), true},
+    };
+    for (const auto &item : editItems) {
+        QAction *a = add(edit, QStringLiteral("mnuTradeItem_%1").arg(item.index), QString::fromUtf8(item.caption), item.key);
+        a->setVisible(item.visible);
+        mnuTradeItem[item.index] = a;
+        const int index = item.index;
+        if (!a->isSeparator())
+            connect(a, &QAction::triggered, this, [this, index] { mnuTradeItem_Click(index); });
+    }
+
+    mnuFinance = bar->addAction(QStringLiteral("Finance Update"));
+    mnuFinance->setObjectName(QStringLiteral("mnuFinance"));
+    connect(mnuFinance, &QAction::triggered, this, &mdiMain::mnuFinance_Click);
+
+    QMenu *window = bar->addMenu(QStringLiteral("&Window"));
+    window->setObjectName(QStringLiteral("mnuWindow"));
+    const char *windowItems[] = {"&Cascade", "Tile &horizontal", "Tile &vertical", "&Arrange icons", "Close all windows",
+                                 "Window list"};
+    for (int i = 0; i < 6; ++i) {
+        QAction *a = add(window, QStringLiteral("mnuWindowItem_%1").arg(i), QString::fromLatin1(windowItems[i]));
+        a->setVisible(i != 3);
+        mnuWindowItem[i] = a;
+        connect(a, &QAction::triggered, this, [this, i] { mnuWindowItem_Click(i); });
+    }
+
+    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    mnuHelpItem[0] = add(help, "mnuHelpItem_0", "&Dynamic help", QKeySequence(Qt::Key_F1));
+    mnuHelpItem[1] = add(help, "mnuHelpItem_1", "&What's this help", QKeySequence(Qt::Key_F2));
+    mnuHelpItem[1]->setVisible(false);
+    mnuHelpItem[1]->setEnabled(false);
+    mnuHelpItem[2] = add(help, "mnuHelpItem_2", "&Search for help on...");
+    mnuHelpItem[3] = add(help, "mnuHelpItem_3", "&Index");
+    mnuHelpItem[4] = add(help, "mnuHelpItem_4", "&Online help");
+    mnuHelpItem[4]->setVisible(false);
+    mnuHelpItem[5] = add(help, "mnuHelpItem_5", "-");
+    for (int i : {0, 1, 2, 3})
+        connect(mnuHelpItem[i], &QAction::triggered, this, [this, i] { mnuHelpItem_Click(i); });
+    add(help, "mnuSpace", "-");
+    mnuWelcome = add(help, "mnuWelcome", "Show welcome screen");
+    connect(mnuWelcome, &QAction::triggered, this, &mdiMain::mnuWelcome_Click);
+    mnuUpdateMain = add(help, "mnuUpdateMain", "Check for software updates");
+    connect(mnuUpdateMain, &QAction::triggered, this, &mdiMain::mnuUpdateMain_Click);
+    mnuSuggest = add(help, "mnuSuggest", "Suggestions &&  feedback");
+    mnuSuggest->setVisible(false);
+    connect(mnuSuggest, &QAction::triggered, this, &mdiMain::mnuSuggest_Click);
+    mnuweb = add(help, "mnuweb", "Zorvane support center");
+    connect(mnuweb, &QAction::triggered, this, &mdiMain::mnuweb_Click);
+    add(help, "mnuSpace1", "-")->setVisible(false);
+    mnuTraderslibrary = add(help, "mnuTraderslibrary", "Goto your Traders library");
+    mnuTraderslibrary->setVisible(false);
+    add(help, "mnuSpace2", "-")->setVisible(false);
+    mnuAbout = add(help, "mnuAbout", "&About Zorvane...");
+    connect(mnuAbout, &QAction::triggered, this, &mdiMain::mnuAbout_Click);
+
+    // Menu icons beside the captions that carry one.
+    QStyle *s = style();
+    mnuFile[1]->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));
+    mnuFile[8]->setIcon(s->standardIcon(QStyle::SP_FileIcon));
+    mnuHelpItem[2]->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
+    mnuHelpItem[3]->setIcon(s->standardIcon(QStyle::SP_DialogHelpButton));
+    mnuweb->setIcon(s->standardIcon(QStyle::SP_DriveNetIcon));
+}
+
+void mdiMain::buildContextMenus()
+{
+    auto build = [this](const QString &name, const QString &title, const QString &itemName,
+                        const QList<QPair<QString, bool>> &items) {
+        auto *menu = new QMenu(title, this);
+        menu->setObjectName(name);
+        int i = 0;
+        for (const auto &item : items) {
+            QAction *a = menu->addAction(item.first);
+            a->setObjectName(QStringLiteral("%1_%2").arg(itemName).arg(i++));
+            a->setSeparator(item.first == QLatin1String("-"));
+            a->setVisible(item.second);
+            connect(a, &QAction::triggered, this, [this, name, a] { emit contextMenuChosen(name, a); });
+        }
+        return menu;
+    };
+    mnuGridMain = build(QStringLiteral("mnuGridMain"), QStringLiteral("Grid"), QStringLiteral("mnuGrid"),
+                        {{"Modify Layout", false}, {"Hide Column", true}, {"-", true}, {"Sort Ascending", true},
+                         {"Sort Descending", true}, {"-", true}, {"Edit Trade", true}, {"Edit Dividend", true},
+                         {"Rollback", true}});
+    QMenu *close = mnuGridMain->addMenu(QStringLiteral("Close Position"));
+    close->setObjectName(QStringLiteral("mnuCloseItem"));
+    for (const char *c : {"Close Trade", "Exercise Trade", "Mark as Expired"}) {
+        QAction *a = close->addAction(QString::fromLatin1(c));
+        connect(a, &QAction::triggered, this, [this, a] { emit contextMenuChosen(QStringLiteral("mnuCloseItem"), a); });
+    }
+    auto more = [this](QMenu *menu, const QString &menuName, const QList<QPair<QString, bool>> &items) {
+        for (const auto &item : items) {
+            QAction *a = menu->addAction(item.first);
+            a->setVisible(item.second);
+            connect(a, &QAction::triggered, this, [this, menuName, a] { emit contextMenuChosen(menuName, a); });
+        }
+    };
+    more(mnuGridMain, QStringLiteral("mnuGridMain"),
+         {{"Add Leg To Strategy", false}, {"Add trade to what if screen", true}, {"Delete Trade", true},
+          {"Delete Dividend", true}});
+    QMenu *corporate = mnuGridMain->addMenu(QStringLiteral("Corporate Action"));
+    corporate->setObjectName(QStringLiteral("mnuCorporate"));
+    more(corporate, QStringLiteral("mnuCorporate"),
+         {{"Split / Consolidate", true}, {"Dividend Earning", true}, {"Symbol / Name Change", true},
+          {"Reconstruction", false}});
+    more(mnuGridMain, QStringLiteral("mnuGridMain"),
+         {{"Finance Costs", true}, {"Print Summary", true}, {"Yahoo! Research", true}, {"Cancel Menu", true}});
+    mnuTreeView = build(QStringLiteral("mnuTreeView"), QStringLiteral("TreeView"), QStringLiteral("mnuTree"),
+                        {{"Add New Entry", true}, {"Edit Entry", true}, {"Delete Entry", true}, {"-", true},
+                         {"Cancel", true}});
+    mnuPrint = build(QStringLiteral("mnuPrint"), QStringLiteral("mnuPrint"), QStringLiteral("mnuPrintReport"),
+                     {{"Display", true}, {"Print", true}, {"Export", true}, {"-", true}, {"Cancel", true}});
+}
+
+void mdiMain::buildStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("stBar"));
+    const int widths[6] = {1440, 50, 1440, 90, 1440, 7050};
+    const int stretch[6] = {0, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 6; ++i) {
+        auto *label = new QLabel(bar);
+        label->setObjectName(QStringLiteral("stBar_Panel%1").arg(i + 1));
+        label->setMinimumWidth(widths[i] / 15);
+        label->installEventFilter(this);
+        if (i == 4) {
+            feesIcon_ = new QLabel(bar);
+            feesIcon_->setObjectName(QStringLiteral("stBar_Panel5Picture"));
+            feesIcon_->setVisible(false);
+            bar->addWidget(feesIcon_);
+        }
+        bar->addWidget(label, stretch[i]);
+        panels[i] = label;
+    }
+}
+
+QLabel *mdiMain::Panel(int number) const
+{
+    return number >= 1 && number <= 6 ? panels[number - 1] : nullptr;
+}
+
+QString mdiMain::PanelTag(int number) const
+{
+    return number >= 1 && number <= 6 ? panelTags[number - 1] : QString();
+}
+
+void mdiMain::SetPanelTag(int number, const QString &tag)
+{
+    if (number >= 1 && number <= 6)
+        panelTags[number - 1] = tag;
+}
+
+void mdiMain::SetFeesWarning(bool warn)
+{
+    // Only ever set: a later portfolio with fees included keeps the picture.
+    if (!warn)
+        return;
+    feesWarning_ = true;
+    feesIcon_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+    feesIcon_->setVisible(true);
+}
+
+bool mdiMain::FeesWarningShown() const
+{
+    return feesWarning_;
+}
+
+bool mdiMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        for (int i = 0; i < 6; ++i)
+            if (watched == panels[i])
+                stBar_PanelClick(i + 1);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void mdiMain::stBar_PanelClick(int number)
+{
+    if (number != 1)
+        return;
+    try {
+        const QString folder = shellfiles::GetFolderOfPath(PanelTag(1));
+        if (folder != QLatin1String("-1"))
+            zv::ui::OpenFolder(folder);
+    } catch (const zv::Error &e) {
+        logError("stBar_PanelClick", e);
+    }
+}
+
+void mdiMain::setPrinterCaption(const QString &printerName)
+{
+    mnuFile[8]->setText(QStringLiteral("Print (") + printerName + QStringLiteral(")"));
+}
+
+void mdiMain::bringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    show();
+    raise();
+    activateWindow();
+    setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    show();
+}
+
+bool mdiMain::MDIForm_Load()
+{
+    try {
+        instance_ = std::make_unique<zv::ui::SingleInstance>(zv::ui::SingleInstanceKey(zv::reg::Root()));
+        if (!instance_->Start()) {
+            zv::ui::Exit(0);
+            return false;
+        }
+        connect(instance_.get(), &zv::ui::SingleInstance::activationRequested, this, &mdiMain::bringToFront);
+        QCoreApplication::processEvents();
+        long w = 12000, h = 9000;
+        if (QScreen *screen = QGuiApplication::primaryScreen()) {
+            w = screen->availableGeometry().width() * 15L - 1000;
+            h = screen->availableGeometry().height() * 15L - 1000;
+        }
+        StartupWindowpos(this, false, true, true, true, true, w, h);
+        const QString printer = QPrinterInfo::defaultPrinterName();
+        setPrinterCaption(printer.isEmpty() ? QStringLiteral("No Printer installed") : printer);
+        dual_ = Settings().GetSetting(QStringLiteral("Settings"), QStringLiteral("Dual"), QStringLiteral("False")) ==
+                    QLatin1String("True") ||
+                Settings().GetSetting(QStringLiteral("Settings"), QStringLiteral("Dual"), QStringLiteral("0")) ==
+                    QLatin1String("1");
+        QCoreApplication::processEvents();
+        // The portfolio chosen by start-up joins the list only once it has opened.
+        recentFiles.LoadList();
+        ShowRecentFiles();
+        QCoreApplication::processEvents();
+    } catch (const zv::Error &e) {
+        logError("MDIForm_Load", e);
+    }
+    return true;
+}
+
+void mdiMain::ShowRecentFiles()
+{
+    recentFiles.UpdateMenu(mnuMRUFiles, mnuDelete);
+}
+
+void mdiMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (!IsFormLoaded(QStringLiteral("frmLogin")) || !LoadedForm)
+        return;
+    QWidget *frame = modWindows::PlacementFrame(LoadedForm);
+    const QSize inner = mdiArea->viewport()->size();
+    const int left = dual_ ? inner.width() / 4 - frame->width() / 2 : inner.width() / 2 - frame->width() / 2;
+    frame->move(left, inner.height() / 2 - frame->height() / 2);
+}
+
+void mdiMain::CloseChildWindows(bool keepStartCentre)
+{
+    for (QWidget *w : Forms::Loaded()) {
+        const QString name = Forms::DesignName(w);
+        if (w == this || name == QLatin1String("frmMenu") || (keepStartCentre && name == QLatin1String("frmLogin")))
+            continue;
+        Forms::Unload(w);
+    }
+    QCoreApplication::processEvents();
+}
+
+void mdiMain::openPortfolio(const QString &path)
+{
+    QString chosen = path;
+    if (modMain::ConnectDB(chosen)) {
+        recentFiles.AddFile(PortfolioPath);
+    }
+    recentFiles.SaveList();
+    ShowRecentFiles();
+}
+
+void mdiMain::mnuFile_Click(int index)
+{
+    try {
+        switch (index) {
+        case 0:
+            showInFront(Forms::LoadForm(QStringLiteral("frmNewDB")));
+            break;
+        case 1: {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            CloseChildWindows();
+            zv::ui::FileRequest request;
+            request.filter = QStringLiteral("Zorvane Portfolio Files|*.zvd");
+            request.initialDir = WorkingPath;
+            request.owner = this;
+            QApplication::restoreOverrideCursor();
+            const zv::ui::FileResult chosen = zv::ui::ShowOpen(request);
+            if (!chosen.fileName.isEmpty())
+                openPortfolio(chosen.fileName);
+            break;
+        }
+        case 8:
+            // Prints the report on show; there is none until a report window has built one.
+            break;
+        case 9:
+            MessageText = QStringLiteral("Please select a report for viewing before setting up the printer preferences.");
+            ShowMessage(MessageText, 0, 2);
+            break;
+        case 11:
+            loadAndShow(QStringLiteral("frmWizard"), false);
+            break;
+        case 15:
+        case 17: {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            CloseChildWindows();
+            QApplication::restoreOverrideCursor();
+            QWidget *backup = Forms::LoadForm(QStringLiteral("frmBackup"));
+            if (!backup)
+                break;
+            if (index == 17)
+                if (auto *opt = backup->findChild<QAbstractButton *>(QStringLiteral("optRestore")))
+                    opt->setChecked(true);
+            Forms::ShowModal(backup);
+            break;
+        }
+        case 19:
+            close();
+            break;
+        default:
+            break;
+        }
+    } catch (const zv::Error &e) {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+        logError("mnuFile_Click", e);
+    }
+}
+
+void mdiMain::mnuMRUFiles_Click(int index)
+{
+    if (index < 0 || index >= mnuMRUFiles.size())
+        return;
+    const QString path = mnuMRUFiles[index]->data().toString();
+    if (path.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CloseChildWindows();
+    if (shellfiles::FileExists(path)) {
+        QString chosen = path;
+        if (modMain::ConnectDB(chosen))
+            recentFiles.AddFile(PortfolioPath);
+    } else {
+        MessageText = QStringLiteral("The file you are trying to open could not be found.\r\n"
+                                     "The file may have been moved form this location.");
+        ShowMessage(MessageText, 0, 2);
+        recentFiles.Remove(path);
+    }
+    recentFiles.SaveList();
+    ShowRecentFiles();
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void mdiMain::mnuTradeItem_Click(int index)
+{
+    auto setupOnPage = [](int entry) {
+        QWidget *setup = Forms::LoadForm(QStringLiteral("frmSetup"));
+        if (!setup)
+            return;
+        if (auto *list = setup->findChild<QListWidget *>(QStringLiteral("lstMenu")))
+            list->setCurrentRow(entry);
+        callMember(setup, "lstMenu_Click");
+        showInFront(setup);
+    };
+    switch (index) {
+    case 0:
+        loadAndShow(QStringLiteral("frmRules"), true);
+        break;
+    case 3:
+        loadAndShow(QStringLiteral("frmAlarm"), true);
+        break;
+    case 5:
+        setupOnPage(10);
+        break;
+    case 6:
+        loadAndShow(QStringLiteral("frmCodes"), true);
+        break;
+    case 7:
+        loadAndShow(QStringLiteral("frmCodeChange"), true);
+        break;
+    case 8:
+        setupOnPage(5);
+        break;
+    case 10:
+        setupOnPage(4);
+        break;
+    case 12: {
+        QWidget *setup = Forms::LoadForm(QStringLiteral("frmSetup"));
+        if (!setup)
+            break;
+        if (auto *list = setup->findChild<QListWidget *>(QStringLiteral("lstMenu")))
+            list->setCurrentRow(7);
+        if (auto *page = setup->findChild<QWidget *>(QStringLiteral("fraSetup_6")))
+            page->setVisible(true);
+        callMember(setup, "AddBrokers");
+        modWindows::ShowWindow(setup);
+        break;
+    }
+    case 14: {
+        QWidget *setup = Forms::LoadForm(QStringLiteral("frmSetup"));
+        if (!setup)
+            break;
+        if (auto *page = setup->findChild<QWidget *>(QStringLiteral("fraSetup_0")))
+            page->setVisible(true);
+        modWindows::ShowWindow(setup);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void mdiMain::mnuFinance_Click()
+{
+    try {
+        QWidget *w = Forms::LoadForm(QStringLiteral("frmGlobalFinanceUpdate"));
+        Forms::ShowModal(w);
+    } catch (const zv::Error &e) {
+        logError("mnuFinance_Click", e);
+    }
+}
+
+void mdiMain::mnuWindowItem_Click(int index)
+{
+    try {
+        switch (index) {
+        case 0:
+            mdiArea->cascadeSubWindows();
+            break;
+        case 1: {
+            // One above the other, each the full width.
+            const auto subs = mdiArea->subWindowList();
+            const QSize area = mdiArea->viewport()->size();
+            int y = 0;
+            for (QMdiSubWindow *sub : subs) {
+                const int h = subs.isEmpty() ? 0 : area.height() / static_cast<int>(subs.size());
+                sub->showNormal();
+                sub->setGeometry(0, y, area.width(), h);
+                y += h;
+            }
+            break;
+        }
+        case 2:
+            mdiArea->tileSubWindows();
+            break;
+        case 3:
+            for (QMdiSubWindow *sub : mdiArea->subWindowList())
+                if (sub->isMinimized())
+                    sub->showMinimized();
+            break;
+        case 4:
+            CloseChildWindows(false);
+            break;
+        default:
+            break;
+        }
+    } catch (const zv::Error &e) {
+        logError("mnuWindowItem_Click", e);
+    }
+}
+
+void mdiMain::mnuHelpItem_Click(int index)
+{
+    try {
+        if (!AppHelp)
+            return;
+        switch (index) {
+        case 0:
+            AppHelp->HHDisplayContents(nullptr);
+            break;
+        case 1:
+            AppHelp->HHInvokeWhatsThisHelp(this);
+            break;
+        case 2:
+            AppHelp->HHDisplaySearch(nullptr);
+            break;
+        case 3:
+            AppHelp->HHDisplayIndex(nullptr);
+            break;
+        default:
+            break;
+        }
+    } catch (const zv::Error &e) {
+        logError("mnuHelpItem_Click", e);
+    }
+}
+
+void mdiMain::mnuWelcome_Click()
+{
+    QWidget *login = Forms::LoadForm(QStringLiteral("frmLogin"));
+    if (!login)
+        return;
+    if (auto *files = login->findChild<QWidget *>(QStringLiteral("fraFiles")))
+        files->setVisible(true);
+    modWindows::ShowWindow(login);
+}
+
+void mdiMain::mnuUpdateMain_Click()
+{
+    try {
+        QWidget *update = Forms::LoadForm(QStringLiteral("frmUpdate"));
+        if (!update)
+            return;
+        showInFront(update);
+        if (auto *f = update->findChild<QWidget *>(QStringLiteral("fraError")))
+            f->setVisible(false);
+        if (auto *f = update->findChild<QWidget *>(QStringLiteral("fraUpdate")))
+            f->setVisible(true);
+        callMember(update, "CheckForUpdate");
+    } catch (const zv::Error &e) {
+        logError("mnuUpdateMain_Click", e);
+    }
+}
+
+void mdiMain::mnuSuggest_Click()
+{
+    zv::ui::OpenUrl(Settings().GetSetting(QStringLiteral("Config"), QStringLiteral("SuggestionsURL"),
+                                          QStringLiteral("https://www.zorvane.com/suggestions")));
+}
+
+void mdiMain::mnuweb_Click()
+{
+    zv::ui::OpenUrl(Settings().GetSetting(QStringLiteral("Config"), QStringLiteral("SupportURL"),
+                                          QStringLiteral("https://www.zorvane.com/support")));
+}
+
+void mdiMain::mnuAbout_Click()
+{
+    try {
+        if (frmSplash *splash = frmSplash::Current())
+            Forms::Unload(splash);
+        auto *about = new frmSplash(this);
+        about->About();
+        Forms::ShowModal(about);
+    } catch (const zv::Error &e) {
+        if (e.Number() != 400)
+            logError("mnuAbout_Click", e);
+    }
+}
+
+void mdiMain::closeEvent(QCloseEvent *event)
+{
+    if (shuttingDown_) {
+        event->accept();
+        return;
+    }
+    int cancel = 0;
+    MDIForm_QueryUnload(cancel);
+    if (cancel) {
+        event->ignore();
+        return;
+    }
+    event->ignore();
+    MDIForm_Unload(0);
+}
+
+void mdiMain::MDIForm_QueryUnload(int &Cancel, bool askQuestions)
+{
+    try {
+        if (askQuestions) {
+            MessageText = QStringLiteral("Are you sure you want to exit ") + App::Title() + QStringLiteral("?");
+            const int answer = ShowMessage(MessageText, 4, 2, QString(), QStringLiteral("Exit"));
+            if (answer == 7) {
+                Cancel = 1;
+                return;
+            }
+        }
+        Settings().DeleteSetting(QStringLiteral("Layout"));
+        for (QWidget *w : Forms::Loaded()) {
+            const QString name = Forms::DesignName(w);
+            if (w == this || qobject_cast<QMainWindow *>(w) || NotRecorded().contains(name))
+                continue;
+            if (!modWindows::PlacementFrame(w)->isVisible() || !w->isVisible())
+                continue;
+            Settings().SaveSetting(QStringLiteral("Layout"), name, name);
+        }
+        for (QWidget *w : Forms::Loaded())
+            if (w != this && Forms::DesignName(w) != QLatin1String("frmMenu") && !qobject_cast<QMainWindow *>(w))
+                Forms::Unload(w);
+
+        zv::Variant lastBackup;
+        bool stamped = false;
+        if (PortfolioConnection && PortfolioConnection->IsOpen()) {
+            zv::db::Recordset rs;
+            rs.SetIndex(QStringLiteral("PrimaryKey"));
+            rs.Open(QStringLiteral("tblGlobal"), *PortfolioConnection, zv::db::adOpenStatic, zv::db::adLockOptimistic,
+                    zv::db::adCmdTableDirect);
+            rs.Seek(zv::Variant(1));
+            if (!rs.Eof()) {
+                stamped = true;
+                lastBackup = rs("LastBackup");
+                if (lastBackup.IsNull() || lastBackup.IsEmpty() || zv::CStr(lastBackup).isEmpty()) {
+                    lastBackup = zv::Variant();
+                    rs.SetValue("LastBackup", zv::Variant(zv::Clock::Today()));
+                    rs.Update();
+                }
+            }
+            rs.Close();
+        }
+        if (!askQuestions || !stamped || lastBackup.IsEmpty() || !PortfolioConnection || !PortfolioConnection->IsOpen())
+            return;
+        const zv::Date last = zv::CDate(lastBackup);
+        const long days = static_cast<long>(zv::Clock::Today().Serial()) - static_cast<long>(last.Serial());
+        const int backupDays = zv::CInt(zv::Variant(Settings().GetSetting(QStringLiteral("Settings"),
+                                                                          QStringLiteral("BackupDays"), QStringLiteral("5"))));
+        if (days > backupDays) {
+            MessageText = QStringLiteral("It has been more than ") + numberWords(backupDays) +
+                          QStringLiteral(" days since your last backup.\r\nWould you like to backup your portfolio now?");
+            if (ShowMessage(MessageText, 4, 2, QString(), QStringLiteral("Backup")) == 6) {
+                Cancel = 1;
+                if (QWidget *backup = Forms::LoadForm(QStringLiteral("frmBackup")))
+                    Forms::ShowModal(backup);
+            }
+        }
+    } catch (const zv::Error &e) {
+        logError("MDIForm_QueryUnload", e);
+    }
+}
+
+void mdiMain::MDIForm_Unload(int)
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    shuttingDown_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Every step runs whatever the one before it did.
+    try {
+        StartupWindowpos(this, true, true, true, true, true, 0, 0);
+    } catch (...) {
+    }
+    try {
+        if (AppHelp)
+            AppHelp->HHClose();
+    } catch (...) {
+    }
+    AppHelp.Reset();
+    try {
+        for (QWidget *w : Forms::Loaded())
+            if (w != this)
+                Forms::Unload(w);
+    } catch (...) {
+    }
+    try {
+        if (PortfolioConnection && PortfolioConnection->IsOpen())
+            PortfolioConnection->Close();
+    } catch (...) {
+    }
+    PortfolioConnection.reset();
+    AppLog.reset();
+    AppRegistry.reset();
+    modMain::ReleaseProgramObjects();
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    instance_.reset();
+    Forms::Unload(this);
+    zv::ui::Exit(0);
+}

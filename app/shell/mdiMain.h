@@ -1,0 +1,113 @@
+#pragma once
+// The program's main window: the document area every other window lives in, the menus, the hidden
+// context menus that child windows pop up, the status bar, the recent portfolios, and the exit.
+#include "shell/clsMRU.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QMap>
+#include <memory>
+
+class QMdiArea;
+class QMenu;
+
+namespace zv::ui {
+class SingleInstance;
+}
+
+class mdiMain : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr const char *DesignCaption = "Zorvane - It's All About The Results";
+
+    explicit mdiMain(QWidget *parent = nullptr);
+    ~mdiMain() override;
+
+    // The one main window, or null.
+    static mdiMain *Instance();
+
+    // The window's load. False when another instance of the program runs: that one has been brought
+    // to the front and this program asked to end.
+    bool MDIForm_Load();
+
+    // Close handling: the exit question, the record of open windows, the backup reminder. Cancel 1
+    // keeps the program running.
+    void MDIForm_QueryUnload(int &Cancel, bool askQuestions = true);
+    // The shut-down: nothing of the program is left afterwards and the program ends.
+    void MDIForm_Unload(int Cancel = 0);
+
+    // Status-bar panels 1 to 6.
+    QLabel *Panel(int number) const;
+    QString PanelTag(int number) const;
+    void SetPanelTag(int number, const QString &tag);
+    // Panel 5's fees warning picture.
+    void SetFeesWarning(bool warn);
+    bool FeesWarningShown() const;
+    void stBar_PanelClick(int number);
+
+    QMdiArea *Area() const { return mdiArea; }
+    clsMRU &RecentFiles() { return recentFiles; }
+    void ShowRecentFiles();
+    bool Dual() const { return dual_; }
+
+    // Commands, by their menu entries.
+    void mnuFile_Click(int index);
+    void mnuMRUFiles_Click(int index);
+    void mnuTradeItem_Click(int index);
+    void mnuFinance_Click();
+    void mnuWindowItem_Click(int index);
+    void mnuHelpItem_Click(int index);
+    void mnuWelcome_Click();
+    void mnuUpdateMain_Click();
+    void mnuweb_Click();
+    void mnuSuggest_Click();
+    void mnuAbout_Click();
+
+    // Closes every window but the docked menu, the start centre and this one.
+    void CloseChildWindows(bool keepStartCentre = true);
+
+    QMap<int, QAction *> mnuFile;
+    QList<QAction *> mnuMRUFiles;
+    QList<QAction *> mnuDelete;
+    QMap<int, QAction *> mnuTradeItem;
+    QAction *mnuFinance = nullptr;
+    QMap<int, QAction *> mnuWindowItem;
+    QMap<int, QAction *> mnuHelpItem;
+    QAction *mnuWelcome = nullptr;
+    QAction *mnuUpdateMain = nullptr;
+    QAction *mnuSuggest = nullptr;
+    QAction *mnuweb = nullptr;
+    QAction *mnuTraderslibrary = nullptr;
+    QAction *mnuAbout = nullptr;
+    QMenu *mnuGridMain = nullptr;
+    QMenu *mnuTreeView = nullptr;
+    QMenu *mnuPrint = nullptr;
+
+signals:
+    // A choice of a hidden context menu, for the child window that popped it up.
+    void contextMenuChosen(const QString &menu, QAction *item);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildContextMenus();
+    void buildStatusBar();
+    void setPrinterCaption(const QString &printerName);
+    void bringToFront();
+    void openPortfolio(const QString &path);
+
+    QMdiArea *mdiArea;
+    QLabel *panels[6] = {};
+    QLabel *feesIcon_ = nullptr;
+    QString panelTags[6];
+    bool feesWarning_ = false;
+    clsMRU recentFiles;
+    bool dual_ = false;
+    bool shuttingDown_ = false;
+    bool unloaded_ = false;
+    std::unique_ptr<zv::ui::SingleInstance> instance_;
+};

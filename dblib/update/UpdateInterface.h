@@ -1,0 +1,22 @@
+#pragma once
+// The upgrade object's interface as the program calls it. The program does not link the database
+// library: it creates the class by id for one call and releases it afterwards,
+//
+//     auto update = zv::com::CreateObject<_clsUpdate>(zv::com::CLSID_clsUpdate);
+//     update->UpdateDB(version, path);
+#include "com/ClassIds.h"
+#include "com/Com.h"
+
+#include <QString>
+#include <cstdint>
+
+class _clsUpdate : public zv::com::IUnknown {
+public:
+    static constexpr zv::com::Guid IID = zv::com::IID_clsUpdate;
+
+    // Runs the chain of upgrade steps that starts at iVersion on the portfolio at strDBPath. On return
+    // strDBPath holds the portfolio's path after the chain, which differs from the one passed in only
+    // when a step moved the file. A failing step shows its own message and stops the chain; only a
+    // failure to open the file raises.
+    virtual void UpdateDB(std::int16_t &iVersion, QString &strDBPath) = 0;
+};
