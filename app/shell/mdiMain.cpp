@@ -750,8 +750,10 @@ void mdiMain::closeEvent(QCloseEvent *event)
         return;
     }
     int cancel = 0;
-    MDIForm_QueryUnload(cancel);
-    if (cancel) {
+    // Unloaded by the program rather than closed by the user: nothing may stop it.
+    const bool forced = property("zvUnloaded").toBool();
+    MDIForm_QueryUnload(cancel, !forced);
+    if (cancel && !forced) {
         event->ignore();
         return;
     }

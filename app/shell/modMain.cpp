@@ -63,7 +63,9 @@ void logMain(const zv::Error &e)
         AppLog->LogError(capplog::Module, QStringLiteral("modMain"), QStringLiteral("Main"), e, true);
 }
 
-void shutDown()
+} // namespace
+
+void ShutDown()
 {
     if (mdiMain *main = mdiMain::Instance()) {
         main->MDIForm_Unload(0);
@@ -75,6 +77,13 @@ void shutDown()
     AppRegistry.reset();
     ReleaseProgramObjects();
     zv::ui::Exit(0);
+}
+
+namespace {
+
+void shutDown()
+{
+    ShutDown();
 }
 
 QString databasePassword()
@@ -551,6 +560,8 @@ bool ConnectDB(QString &Path)
             QString back = previous;
             ConnectDB(back);
         } else if (startingUp) {
+            // The logger may say nothing of it: the refusal is said here.
+            showOk(QStringLiteral("The portfolio ") + Path + QStringLiteral(" could not be opened.\r\n") + e.Description());
             shutDown();
         } else {
             PortfolioPath = previous;

@@ -37,6 +37,9 @@ using UpdateCheck = std::function<bool()>;
 void SetUpdateCheck(UpdateCheck check);
 bool CheckForUpdate();
 
+// The program's shut-down: the main window's when there is one; the program ends.
+void ShutDown();
+
 // Drops the objects start-up created (called by the shut-down).
 void ReleaseProgramObjects();
 

@@ -1,0 +1,229 @@
+#include "ShellFixture.h"
+
+#include "com/ClassIds.h"
+#include "com/Com.h"
+#include "common/RegistrySettings.h"
+#include "common/modForms.h"
+#include "common/modGlobals.h"
+#include "common/modPassword.h"
+#include "registry/Registry.h"
+#include "shell/ProgramState.h"
+#include "shell/mdiMain.h"
+#include "shell/modMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+
+using zv::ui::Reply;
+namespace result = zv::ui::result;
+
+namespace {
+
+const QString kNotFound = QStringLiteral("The Data File you are trying to open could not be found.\r\n"
+                                         "Please locate your portfolio to continue.");
+
+} // namespace
+
+TEST_F(ShellTest, FirstStartRegistersLibrariesStoresTheDefaultAndCancelCloses)
+{
+    ui.Reply(result::OK).Push(Reply::Cancel());
+    modMain::Startup(QString());
+
+    EXPECT_FALSE(zv::com::RegisteredLibrary(zv::com::CLSID_clsReg).isEmpty());
+    EXPECT_FALSE(zv::com::RegisteredLibrary(zv::com::CLSID_clsNewDB).isEmpty());
+    const QString expected = Working() + "Zvdata/Zvdata.zvd";
+    EXPECT_EQ(Setting("Settings", "DefaultPortfolio"), expected);
+    EXPECT_TRUE(QDir(Working()).exists());
+    ASSERT_GE(ui.Requests().size(), 2u);
+    EXPECT_EQ(ui.Requests()[0].text, kNotFound);
+    EXPECT_EQ(ui.Requests()[0].icon, 2);
+    EXPECT_EQ(ui.Requests()[1].kind, zv::ui::RequestKind::Open);
+    EXPECT_EQ(ui.Requests()[1].filter, "Zorvane Portfolios|*.zvd");
+    EXPECT_EQ(ui.Requests()[1].initialDir, Working());
+    EXPECT_EQ(exits->Codes(), QList<int>{0});
+    EXPECT_FALSE(PortfolioConnection);
+}
+
+TEST_F(ShellTest, StoredWorkingPathEndingInSlashGetsOneSeparator)
+{
+    EXPECT_EQ(modMain::WorkingFolderFor("/home/a/"), "/home/a/My Zorvane Portfolio/");
+    EXPECT_EQ(modMain::WorkingFolderFor("/home/a"), "/home/a/My Zorvane Portfolio/");
+    EXPECT_EQ(modMain::CommandLinePath({"Zorvane", "\"/tmp/My", "Folder/a b.zvd\""}), "/tmp/My Folder/a b.zvd");
+}
+
+TEST_F(ShellTest, QuotedCommandLinePathWithSpacesOpensWithoutTouchingTheDefault)
+{
+    const QString path = MakePortfolio(File("My Folder/a b.zvd"));
+    modMain::Startup("\"" + path + "\"");
+
+    ASSERT_TRUE(mdiMain::Instance());
+    EXPECT_TRUE(exits->Codes().isEmpty());
+    EXPECT_EQ(PortfolioPath, path);
+    EXPECT_TRUE(PortfolioConnection && PortfolioConnection->IsOpen());
+    EXPECT_EQ(Setting("Settings", "DefaultPortfolio"), "<none>");
+    EXPECT_EQ(mdiMain::Instance()->windowTitle(), "a b  -  Zorvane Software");
+    EXPECT_EQ(mdiMain::Instance()->Panel(3)->text(), "Portfolio owner : Pat Example");
+    EXPECT_EQ(Setting("MRUFiles", "1"), path);
+    EXPECT_EQ(Setting("Settings", "LastCheckForUpdate"), "2026/3/20");
+    EXPECT_TRUE(mdiMain::Instance()->mnuFile[11]->isEnabled());
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join("|").toStdString();
+    EXPECT_TRUE(QDir(Working() + "a b/Screen Shots").exists());
+}
+
+TEST_F(ShellTest, CommandLineThatIsNoPortfolioIsRefusedAndLeftAsItWas)
+{
+    QDir().mkpath(File("folder.zvd"));
+    const struct {
+        const char *name;
+        QByteArray content;
+    } cases[] = {
+        {"notes.zvd", QByteArray("just some text\n")},
+        {"old.zvd", QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(2000, '\x7f')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = File(c.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        for (int i = 0; i < 4; ++i)
+            ui.Reply(result::OK);
+        modMain::Startup(path);
+        EXPECT_FALSE(Messages().isEmpty()) << Messages().join("|").toStdString();
+        EXPECT_EQ(exits->Codes().size(), 1);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.content);
+        f.close();
+        EXPECT_EQ(Setting("MRUFiles", "1"), "<none>");
+        ShutDownProgram();
+        ui.Clear();
+        exits.reset();
+        exits = std::make_unique<zv::ui::ExitRecorder>();
+    }
+    for (int i = 0; i < 4; ++i)
+        ui.Reply(result::OK);
+    modMain::Startup(File("folder.zvd"));
+    EXPECT_FALSE(Messages().isEmpty());
+    EXPECT_EQ(exits->Codes().size(), 1);
+}
+
+TEST_F(ShellTest, SecondInstanceEndsAndLeavesTheRunningOneAlone)
+{
+    zv::reg::SetRoot(File("config/Zorvane Software"));
+    const QString path = MakePortfolio(Working() + "Zvdata/Zvdata.zvd");
+    SetSetting("Settings", "WorkingPath", Docs());
+    modMain::Startup(QString());
+    ASSERT_TRUE(mdiMain::Instance());
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", File("config"));
+    env.insert("XDG_DATA_HOME", File("share"));
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(ZV_BIN_DIR "/Zorvane"), {});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    QElapsedTimer t;
+    t.start();
+    while (second.state() != QProcess::NotRunning && t.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        second.waitForFinished(50);
+    }
+    ASSERT_EQ(second.state(), QProcess::NotRunning);
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(mdiMain::Instance() && mdiMain::Instance()->isVisible());
+    EXPECT_EQ(PortfolioPath, path);
+    EXPECT_EQ(Setting("MRUFiles", "1"), path);
+    EXPECT_EQ(Setting("MRUFiles", "2"), "<none>");
+}
+
+// Answers the password window once it is up: each step types a text and presses a button.
+struct PasswordStep {
+    QString typed;        // typed before the button is pressed
+    const char *button;   // "cmdLogin" or "cmdCancel"
+};
+
+static void DrivePassword(const QList<PasswordStep> &steps)
+{
+    auto remaining = std::make_shared<QList<PasswordStep>>(steps);
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, remaining] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || w->objectName() != QLatin1String("frmPassword"))
+            return;
+        if (remaining->isEmpty()) {
+            timer->deleteLater();
+            return;
+        }
+        const PasswordStep step = remaining->takeFirst();
+        w->findChild<QLineEdit *>("txtPassword")->setText(step.typed);
+        w->findChild<QPushButton *>(step.button)->click();
+    });
+    timer->start(20);
+}
+
+TEST_F(ShellTest, StartupPasswordLetsInOnlyTheRightPassword)
+{
+    MakePortfolio(Working() + "Zvdata/Zvdata.zvd");
+    {
+        AppRegistry = std::make_unique<RegistrySettings>();
+        ASSERT_TRUE(modPassword::SetPassword("s3cret"));
+        AppRegistry.reset();
+    }
+    EXPECT_FALSE(Setting("Settings", "Password").contains("s3cret"));
+    ui.Reply(result::OK);
+    DrivePassword({{"S3CRET", "cmdLogin"}, {"s3cret", "cmdLogin"}});
+    modMain::Startup(QString());
+    ASSERT_EQ(Messages(), QStringList{"Your password did not match your set password."});
+    ASSERT_TRUE(mdiMain::Instance());
+    EXPECT_EQ(mdiMain::Instance()->windowTitle(), "Zvdata  -  Zorvane Software");
+    EXPECT_TRUE(exits->Codes().isEmpty());
+}
+
+TEST_F(ShellTest, LeavingFromThePasswordWindowShutsDownBeforeTheLaterSteps)
+{
+    MakePortfolio(Working() + "Zvdata/Zvdata.zvd");
+    {
+        AppRegistry = std::make_unique<RegistrySettings>();
+        ASSERT_TRUE(modPassword::SetPassword("s3cret"));
+        AppRegistry.reset();
+    }
+    ui.Reply(result::No).Reply(result::Yes);
+    DrivePassword({{"typed", "cmdCancel"}, {"typed", "cmdCancel"}});
+    modMain::Startup(QString());
+    EXPECT_EQ(Messages(), QStringList({"Do you wish to exit Zorvane without logging in?",
+                                       "Do you wish to exit Zorvane without logging in?"}));
+    EXPECT_EQ(exits->Codes(), QList<int>{0});
+    EXPECT_EQ(Setting("Settings", "LastCheckForUpdate"), "<none>");
+    EXPECT_FALSE(PortfolioConnection);
+}
+
+TEST_F(ShellTest, UpdateCheckRunsAfterMoreThanEightDaysAndTheDateIsRewritten)
+{
+    MakePortfolio(Working() + "Zvdata/Zvdata.zvd");
+    const struct {
+        const char *stored;
+        bool checks;
+    } cases[] = {{"2026/3/12", false}, {"2026/3/11", true}, {"x", true}, {"2026/3/20", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        SetSetting("Settings", "LastCheckForUpdate", c.stored);
+        int calls = 0;
+        modMain::SetUpdateCheck([&calls] {
+            ++calls;
+            return false;
+        });
+        modMain::Startup(QString());
+        EXPECT_EQ(calls, c.checks ? 1 : 0);
+        EXPECT_EQ(Setting("Settings", "LastCheckForUpdate"), "2026/3/20");
+        modMain::SetUpdateCheck({});
+        ShutDownProgram();
+        zv::ui::ClearExitRequest();
+    }
+}
