@@ -19,9 +19,11 @@
 #include "ui/Ui.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -315,22 +317,27 @@ void mdiMain::buildStatusBar()
 {
     QStatusBar *bar = statusBar();
     bar->setObjectName(QStringLiteral("stBar"));
+    // The panels share one row of their own, so a panel that grows pushes the next one along.
+    auto *row = new QWidget(bar);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
     const int widths[6] = {1440, 50, 1440, 90, 1440, 7050};
-    const int stretch[6] = {0, 0, 0, 0, 0, 1};
     for (int i = 0; i < 6; ++i) {
-        auto *label = new QLabel(bar);
+        auto *label = new QLabel(row);
         label->setObjectName(QStringLiteral("stBar_Panel%1").arg(i + 1));
         label->setMinimumWidth(widths[i] / 15);
         label->installEventFilter(this);
         if (i == 4) {
-            feesIcon_ = new QLabel(bar);
+            feesIcon_ = new QLabel(row);
             feesIcon_->setObjectName(QStringLiteral("stBar_Panel5Picture"));
             feesIcon_->setVisible(false);
-            bar->addWidget(feesIcon_);
+            layout->addWidget(feesIcon_);
         }
-        bar->addWidget(label, stretch[i]);
+        layout->addWidget(label, i == 5 ? 1 : 0);
         panels[i] = label;
     }
+    bar->addWidget(row, 1);
 }
 
 QLabel *mdiMain::Panel(int number) const
@@ -357,6 +364,20 @@ void mdiMain::SetFeesWarning(bool warn)
     feesWarning_ = true;
     feesIcon_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
     feesIcon_->setVisible(true);
+}
+
+void mdiMain::SetPanelText(int number, const QString &text)
+{
+    QLabel *p = Panel(number);
+    if (!p)
+        return;
+    static const int widths[6] = {1440, 50, 1440, 90, 1440, 7050};
+    p->setText(text);
+    p->setMinimumWidth(std::max(widths[number - 1] / 15, p->sizeHint().width()));
+    if (QLayout *row = p->parentWidget()->layout()) {
+        row->invalidate();
+        row->activate();
+    }
 }
 
 bool mdiMain::FeesWarningShown() const

@@ -39,6 +39,8 @@ public:
     // Status-bar panels 1 to 6.
     QLabel *Panel(int number) const;
     QString PanelTag(int number) const;
+    // Sets a panel's text; the panel widens to show all of it.
+    void SetPanelText(int number, const QString &text);
     void SetPanelTag(int number, const QString &tag);
     // Panel 5's fees warning picture.
     void SetFeesWarning(bool warn);

@@ -227,19 +227,19 @@ void showPortfolio()
     mdiMain *main = mdiMain::Instance();
     if (!main)
         return;
-    main->Panel(1)->setText(QStringLiteral("Current portfolio : ") + shellfiles::MakePathShort(PortfolioPath, 50));
+    main->SetPanelText(1, QStringLiteral("Current portfolio : ") + shellfiles::MakePathShort(PortfolioPath, 50));
     main->SetPanelTag(1, PortfolioPath);
     main->Panel(1)->setToolTip(QStringLiteral("Click to open in explorer"));
-    main->Panel(3)->setText(QStringLiteral("Portfolio owner : ") + Yourname);
+    main->SetPanelText(3, QStringLiteral("Portfolio owner : ") + Yourname);
     main->setWindowTitle(shellfiles::GetFileTitle(PortfolioPath) + QStringLiteral("  -   ") + App::Title() +
                          QStringLiteral(" Software"));
     if (!PortfolioConnection || !PortfolioConnection->IsOpen())
         return;
     if (!IncludeFees) {
-        main->Panel(5)->setText(QStringLiteral("WARNING FEES ARE  NOT INCLUDED IN CALCULATIONS"));
+        main->SetPanelText(5, QStringLiteral("WARNING FEES ARE  NOT INCLUDED IN CALCULATIONS"));
         main->SetFeesWarning(true);
     } else {
-        main->Panel(5)->setText(QStringLiteral("Fees are included in calculations"));
+        main->SetPanelText(5, QStringLiteral("Fees are included in calculations"));
     }
 }
 
