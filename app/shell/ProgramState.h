@@ -3,6 +3,7 @@
 // portfolio's settings copied from tblGlobal and its default row ids. Every other window reads the
 // portfolio's settings from here.
 #include "addon/help/HelpInterface.h"
+#include "common/Globals.h"
 
 #include <QString>
 #include <cstdint>
@@ -14,18 +15,16 @@ extern QString PortfolioFolderName;
 extern QString HelpFilePath;
 extern zv::com::ComPtr<_clsHelp> AppHelp;
 
-// Copied from tblGlobal by the portfolio open.
+// Copied from tblGlobal by the portfolio open (with Default_Exchange, Default_update, DateFormat and
+// Decimals of common/Globals.h).
 extern bool IncludeFees;
 extern bool askNotes;
 extern bool Save_as_BMP;
 extern bool Include_fess_in_PL;
 extern bool Enforce_rules;
-extern std::int32_t Default_Exchange;
-extern std::int16_t Default_update;
 extern QString Yourname;
 extern bool IncludeOpenPositions;
 extern QString TaxName;
-extern QString DateFormat;
 extern QString CurrencySymbol;
 extern QString ClearingHouseName;
 extern double MaxLoss;
@@ -34,8 +33,6 @@ extern double TargetProfit;
 extern double ShortTarget;
 extern bool Notifications;
 extern bool Notifications_Close;
-// "Settings"/"Decimals".
-extern std::int16_t Decimals;
 
 // Ids of the portfolio's default rows; 0 when the portfolio marks none.
 extern std::int32_t DefaultAccountId;
