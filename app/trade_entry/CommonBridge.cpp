@@ -1,22 +1,11 @@
 #include "trade_entry/CommonBridge.h"
 
-#include "runtime/Format.h"
-#include "runtime/Value.h"
+#include "common/modFunctions.h"
 
 namespace trade_entry {
 
-double PercentValue(QString text, int places)
-{
-    text.remove(QLatin1Char('%'));
-    double v = 0;
-    if (!zv::TryParseNumber(text.trimmed(), v))
-        return 0;
-    return zv::Round(v, places, zv::Rounding::HalfAwayFromZero);
-}
+double PercentValue(QString text, int places) { return ::PercentValue(text, static_cast<std::int16_t>(places)); }
 
-double RoundNumber(double value, int places)
-{
-    return zv::Round(value, places, zv::Rounding::HalfUp);
-}
+double RoundNumber(double value, int places) { return ::RoundNumber(value, places); }
 
 } // namespace trade_entry

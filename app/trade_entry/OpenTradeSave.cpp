@@ -1,0 +1,145 @@
+#include "trade_entry/OpenTradeSave.h"
+
+#include "common/Globals.h"
+#include "common/capplog.h"
+#include "common/modFunctions.h"
+#include "trade_entry/CommonBridge.h"
+
+#include "db/Recordset.h"
+#include "runtime/Error.h"
+
+namespace trade_entry {
+
+namespace {
+
+zv::Variant TextOrNull(const QString &text) { return text.isEmpty() ? zv::Variant::Null() : zv::Variant(text); }
+
+double Num(const zv::Variant &v)
+{
+    const zv::Variant f = FieldValue(v);
+    return zv::CDbl(f);
+}
+
+} // namespace
+
+QString ConfirmRefusal(const ConfirmChoice &c, bool systemListShown)
+{
+    if (c.accountId <= 0)
+        return QStringLiteral("What account do you wish to assign this trade to?");
+    // A hidden list cannot be answered: say why it is missing and where systems are added.
+    if (!systemListShown)
+        return QStringLiteral("There is no active trading system to assign this trade to.\r\nYou can add trading "
+                              "systems under Diary & Trading Systems > Trading Systems.");
+    if (c.systemId <= 0)
+        return QStringLiteral("What system do you wish to assign this trade to?");
+    if (c.financeId <= 0)
+        return QStringLiteral("What finance provider do you wish to assign this trade to?");
+    return QString();
+}
+
+SaveOutcome SaveOpenTrade(const OpenTradeEntry &e, const ConfirmChoice &choice, const std::vector<FillText> *fills,
+                          const QString &description, int decimals)
+{
+    SaveOutcome out;
+    // The code (and its multiplier question) comes before the transaction: no window while it is open.
+    out.codeId = AddCheckCode(e.securityCode, PercentValue(e.multiplier, 2));
+    if (out.codeId <= 0)
+        return out;
+
+    const std::int32_t editedId = static_cast<std::int32_t>(zv::Val(e.tradeId));
+    try {
+        zv::db::Connection &c = Globals::Portfolio();
+        zv::db::Transaction tx(c);
+        zv::db::Recordset rs;
+        rs.SetIndex(QStringLiteral("PrimaryKey"));
+        rs.Open(QStringLiteral("tblBuy"), c, zv::db::adOpenKeyset, zv::db::adLockOptimistic, zv::db::adCmdTableDirect);
+        rs.Seek(zv::Variant(editedId));
+        if (rs.Eof())
+            rs.AddNew();
+
+        rs.SetValue("Call", e.callPut == 0);
+        rs.SetValue("Put", e.callPut == 1);
+        rs.SetValue("Long", e.longShort == 0);
+        rs.SetValue("Short", e.longShort != 0);
+        rs.SetValue("Strike", PercentValue(e.strike, 2));
+        rs.SetValue("Code_ID", out.codeId);
+        rs.SetValue("BuyDate", zv::Date(static_cast<double>(e.buyDate.DayNumber())));
+        rs.SetValue("ExpireDate", e.callPut < 0 ? zv::Variant::Null()
+                                                : zv::Variant(zv::Date(static_cast<double>(e.expireDate.DayNumber()))));
+        rs.SetValue("Opening_Price", PercentValue(e.price, 7));
+        rs.SetValue("Opening_Qty", PercentValue(e.qty, 2));
+        rs.SetValue("SharesinOption", PercentValue(e.multiplier, 2));
+        rs.SetValue("TotalCost", PercentValue(e.premiumTag, 2));
+        rs.SetValue("Broker_ID", e.brokerId);
+        const zv::Variant split = rs.Value("Split_ID");
+        if (split.IsNull() || split.IsEmpty()) {
+            rs.SetValue("OCHFees", PercentValue(e.ochInc, 2));
+            rs.SetValue("OCH_GST_In", PercentValue(e.ochGST, 2));
+            rs.SetValue("OCH_Ex_In", PercentValue(e.ochEx, 2));
+        } else if (zv::CDbl(split) > 0) {
+            rs.SetValue("OCHFees", 0.0);
+        }
+        rs.SetValue("Insurance", e.callPutEnabled && choice.insurance);
+        rs.SetValue("TradeOpen", true);
+        rs.SetValue("Margin", PercentValue(e.margin, 2));
+        rs.SetValue("reconciled", false);
+        rs.SetValue("OptionCode", TextOrNull(e.optionCode));
+        rs.SetValue("tempPrice", 0.0);
+        rs.SetValue("tempValue", 0.0);
+        rs.SetValue("BrokerageIn", PercentValue(e.brokerageInc, 2));
+        rs.SetValue("Brokerage_Ex_In", PercentValue(e.brokerageEx, 2));
+        rs.SetValue("Brokerage_GST_In", PercentValue(e.brokerageGST, 2));
+        rs.SetValue("GST", PercentValue(e.gstTotal, 2));
+        rs.SetValue("Instrument_ID", e.instrumentId);
+        rs.SetValue("Write_ID", static_cast<std::int32_t>(zv::Val(e.writeId)));
+        rs.SetValue("LVG", PercentValue(e.leverage, 2));
+        rs.SetValue("System_ID", choice.systemId);
+        rs.SetValue("Account_ID", choice.accountId);
+        rs.SetValue("Finance_ID", choice.financeId);
+        rs.SetValue("Target", PercentValue(e.target, decimals));
+        rs.SetValue("intStopLoss", PercentValue(e.stopLoss, decimals));
+        rs.SetValue("StampDutyIn", PercentValue(e.stampDuty, 2));
+        rs.SetValue("Conv_Ratio", e.convRatio.isEmpty() ? zv::Variant::Null() : zv::Variant(zv::Val(e.convRatio)));
+        rs.Update();
+        const std::int32_t buyId = zv::CLng(rs.Value("Buy_ID"));
+
+        const QString removeFills = QStringLiteral("DELETE FROM tblMultipleEntry WHERE Trade_IDOpen = ?");
+        if (e.priceChanged) {
+            c.Execute(removeFills, {zv::Variant(editedId)});
+            rs.SetValue("MultiplePriceOpen", 0);
+        }
+        if (fills) {
+            c.Execute(removeFills, {zv::Variant(editedId)});
+            for (const FillText &f : *fills)
+                c.Execute(QStringLiteral("INSERT INTO tblMultipleEntry (Trade_IDOpen, TradePrice, Qty) VALUES (?, ?, ?)"),
+                          {zv::Variant(buyId), zv::Variant(zv::Val(f.price)),
+                           zv::Variant(zv::CLng(zv::Variant(zv::Val(f.qty))))});
+            rs.SetValue("MultiplePriceOpen", 1);
+        }
+        rs.Update();
+
+        const LedgerAmount a =
+            OpeningLedgerAmount(Num(rs.Value("TotalCost")), Num(rs.Value("LVG")), zv::CBool(FieldValue(rs.Value("Short"))),
+                                Num(rs.Value("BrokerageIn")), Num(rs.Value("OCHFees")), Num(rs.Value("StampDutyIn")));
+        const QString logDate = StorageDate(zv::CDate(rs.Value("BuyDate")));
+        rs.Close();
+        if (!AddTransLog(a.credit, a.debit, description, 0, buyId, true, logDate, 0, 8, choice.accountId, 0, 0, 0))
+            zv::Raise(zv::err::InvalidCall, QStringLiteral("The cash-ledger line of the trade was not written."));
+        if (!ReSyncLog(choice.accountId))
+            zv::Raise(zv::err::InvalidCall, QStringLiteral("The cash-ledger balances were not rebuilt."));
+
+        const std::int32_t notesId = static_cast<std::int32_t>(zv::Val(e.notesId));
+        if (notesId > 0)
+            c.Execute(QStringLiteral("UPDATE tblNotes SET Trade_ID = ? WHERE Notes_ID = ?"),
+                      {zv::Variant(buyId), zv::Variant(notesId)});
+        tx.Commit();
+        out.buyId = buyId;
+        out.saved = true;
+    } catch (const zv::Error &err) {
+        // The transaction has rolled back by now: nothing of this save is stored.
+        LogToAppLog(capplog::Form, QStringLiteral("frmTradeComfirm"), QStringLiteral("btnSave_Click"), err);
+    }
+    return out;
+}
+
+} // namespace trade_entry

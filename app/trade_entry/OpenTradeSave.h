@@ -1,0 +1,34 @@
+#pragma once
+// The opening-side write of a trade: its tblBuy row, its fills and its cash-ledger line, in one
+// transaction, so a failure leaves nothing half-written.
+#include "trade_entry/Fills.h"
+#include "trade_entry/OpenTrade.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace trade_entry {
+
+struct ConfirmChoice {
+    std::int32_t accountId = 0;
+    std::int32_t systemId = 0;
+    std::int32_t financeId = 0;
+    bool insurance = false;
+};
+
+struct SaveOutcome {
+    bool saved = false;
+    std::int32_t buyId = 0;
+    std::int32_t codeId = 0;
+};
+
+// The confirmation's checks: the message for the first missing choice, "" when all are made.
+// `systemListShown` is false when the portfolio has no active trading system.
+QString ConfirmRefusal(const ConfirmChoice &choice, bool systemListShown);
+
+// Writes the trade. `fills` is null when the fills window is not loaded. Failures are logged and
+// rolled back; the outcome says whether the trade is stored.
+SaveOutcome SaveOpenTrade(const OpenTradeEntry &entry, const ConfirmChoice &choice,
+                          const std::vector<FillText> *fills, const QString &description, int decimals);
+
+} // namespace trade_entry
