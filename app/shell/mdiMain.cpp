@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -318,10 +317,10 @@ void mdiMain::buildStatusBar()
     QStatusBar *bar = statusBar();
     bar->setObjectName(QStringLiteral("stBar"));
     // The panels share one row of their own, so a panel that grows pushes the next one along.
-    auto *row = new QWidget(bar);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    panelRow_ = new QWidget(bar);
+    QWidget *row = panelRow_;
+    row->setMinimumHeight(fontMetrics().height() + 4);
+    row->installEventFilter(this);
     const int widths[6] = {1440, 50, 1440, 90, 1440, 7050};
     for (int i = 0; i < 6; ++i) {
         auto *label = new QLabel(row);
@@ -332,12 +331,27 @@ void mdiMain::buildStatusBar()
             feesIcon_ = new QLabel(row);
             feesIcon_->setObjectName(QStringLiteral("stBar_Panel5Picture"));
             feesIcon_->setVisible(false);
-            layout->addWidget(feesIcon_);
         }
-        layout->addWidget(label, i == 5 ? 1 : 0);
         panels[i] = label;
     }
     bar->addWidget(row, 1);
+    arrangePanels();
+}
+
+void mdiMain::arrangePanels()
+{
+    int x = 0;
+    const int h = panelRow_->height();
+    for (int i = 0; i < 6; ++i) {
+        if (i == 4 && feesIcon_->isVisible()) {
+            feesIcon_->setGeometry(x, (h - 16) / 2, 16, 16);
+            x += 20;
+        }
+        QLabel *p = panels[i];
+        const int w = i == 5 ? std::max(p->minimumWidth(), panelRow_->width() - x) : p->minimumWidth();
+        p->setGeometry(x, 0, w, h);
+        x += w + 6;
+    }
 }
 
 QLabel *mdiMain::Panel(int number) const
@@ -364,6 +378,7 @@ void mdiMain::SetFeesWarning(bool warn)
     feesWarning_ = true;
     feesIcon_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
     feesIcon_->setVisible(true);
+    arrangePanels();
 }
 
 void mdiMain::SetPanelText(int number, const QString &text)
@@ -374,10 +389,7 @@ void mdiMain::SetPanelText(int number, const QString &text)
     static const int widths[6] = {1440, 50, 1440, 90, 1440, 7050};
     p->setText(text);
     p->setMinimumWidth(std::max(widths[number - 1] / 15, p->sizeHint().width()));
-    if (QLayout *row = p->parentWidget()->layout()) {
-        row->invalidate();
-        row->activate();
-    }
+    arrangePanels();
 }
 
 bool mdiMain::FeesWarningShown() const
@@ -387,6 +399,8 @@ bool mdiMain::FeesWarningShown() const
 
 bool mdiMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == panelRow_ && event->type() == QEvent::Resize)
+        arrangePanels();
     if (event->type() == QEvent::MouseButtonRelease) {
         for (int i = 0; i < 6; ++i)
             if (watched == panels[i])

@@ -98,6 +98,7 @@ private:
     void buildMenus();
     void buildContextMenus();
     void buildStatusBar();
+    void arrangePanels();
     void setPrinterCaption(const QString &printerName);
     void bringToFront();
     void openPortfolio(const QString &path);
@@ -105,6 +106,7 @@ private:
     QMdiArea *mdiArea;
     QLabel *panels[6] = {};
     QLabel *feesIcon_ = nullptr;
+    QWidget *panelRow_ = nullptr;
     QString panelTags[6];
     bool feesWarning_ = false;
     clsMRU recentFiles;
