@@ -2,7 +2,8 @@
 
 #include "common/AppSettings.h"
 #include "common/capplog.h"
-#include "shell/ShellFiles.h"
+#include "common/modFile.h"
+#include "common/modFunctions.h"
 
 #include <QAction>
 
@@ -52,7 +53,7 @@ void clsMRU::LoadList()
         files_.clear();
         for (const auto &entry : stored) {
             const QString &path = entry.second;
-            if (!shellfiles::FileExists(path))
+            if (!FileExists(path))
                 continue;
             if (indexOf(path) >= 0) {
                 // Written anew by the next save.
@@ -91,7 +92,7 @@ void clsMRU::UpdateMenu(const QList<QAction *> &mnuMRUFiles, const QList<QAction
             QAction *item = (*menu)[i];
             if (i <= files_.size()) {
                 // A "&" in a path is shown, not taken for an access key.
-                item->setText(shellfiles::MakePathShort(files_[i - 1], 50).replace(QLatin1Char('&'), QStringLiteral("&&")));
+                item->setText(MakePathShort(files_[i - 1], 50).replace(QLatin1Char('&'), QStringLiteral("&&")));
                 item->setData(files_[i - 1]);
                 item->setVisible(true);
             } else {

@@ -10,7 +10,8 @@
 #include "registry/Registry.h"
 #include "runtime/Clock.h"
 #include "shell/ProgramState.h"
-#include "shell/ShellFiles.h"
+#include "common/modFile.h"
+#include "common/modFunctions.h"
 #include "shell/frmSplash.h"
 #include "shell/modMain.h"
 #include "ui/Desktop.h"
@@ -414,7 +415,7 @@ void mdiMain::stBar_PanelClick(int number)
     if (number != 1)
         return;
     try {
-        const QString folder = shellfiles::GetFolderOfPath(PanelTag(1));
+        const QString folder = GetFolderOfPath(PanelTag(1));
         if (folder != QLatin1String("-1"))
             zv::ui::OpenFolder(folder);
     } catch (const zv::Error &e) {
@@ -575,7 +576,7 @@ void mdiMain::mnuMRUFiles_Click(int index)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     CloseChildWindows();
-    if (shellfiles::FileExists(path)) {
+    if (FileExists(path)) {
         QString chosen = path;
         if (modMain::ConnectDB(chosen))
             recentFiles.AddFile(PortfolioPath);

@@ -18,7 +18,8 @@
 #include "runtime/Regional.h"
 #include "shell/ProgramState.h"
 #include "shell/RegSettings.h"
-#include "shell/ShellFiles.h"
+#include "common/modFile.h"
+#include "common/modFunctions.h"
 #include "shell/frmMessage.h"
 #include "shell/frmPassword.h"
 #include "shell/frmSplash.h"
@@ -227,11 +228,11 @@ void showPortfolio()
     mdiMain *main = mdiMain::Instance();
     if (!main)
         return;
-    main->SetPanelText(1, QStringLiteral("Current portfolio : ") + shellfiles::MakePathShort(PortfolioPath, 50));
+    main->SetPanelText(1, QStringLiteral("Current portfolio : ") + MakePathShort(PortfolioPath, 50));
     main->SetPanelTag(1, PortfolioPath);
     main->Panel(1)->setToolTip(QStringLiteral("Click to open in explorer"));
     main->SetPanelText(3, QStringLiteral("Portfolio owner : ") + Yourname);
-    main->setWindowTitle(shellfiles::GetFileTitle(PortfolioPath) + QStringLiteral("  -   ") + App::Title() +
+    main->setWindowTitle(GetFileTitle(PortfolioPath) + QStringLiteral("  -   ") + App::Title() +
                          QStringLiteral(" Software"));
     if (!PortfolioConnection || !PortfolioConnection->IsOpen())
         return;
@@ -378,7 +379,7 @@ Outcome open(QString &Path, bool &handedOver)
     readDefaultId(QStringLiteral("SELECT * FROM tblFinance WHERE tblFinance.Default_Finance = True"), "Finance_ID",
                   DefaultFinanceId);
 
-    PortfolioFolderName = shellfiles::GetFileTitle(PortfolioPath);
+    PortfolioFolderName = GetFileTitle(PortfolioPath);
     const QString working = WorkingPath.endsWith(QLatin1Char('/')) ? WorkingPath.chopped(1) : WorkingPath;
     makeFolder(working);
     const QString data = WorkingPath + PortfolioFolderName;
@@ -482,7 +483,7 @@ void ReleaseProgramObjects()
 
 bool ConnectDB(QString &Path)
 {
-    if (!shellfiles::FileExists(Path)) {
+    if (!FileExists(Path)) {
         showOk(QStringLiteral("The file you are trying to open could not be found.\r\n"
                               "The file may have been moved form this location."));
         return false;
@@ -630,7 +631,7 @@ void Startup(const QString &commandLine)
         }
 
         step = 10;
-        if (shellfiles::FileExists(PortfolioPath)) {
+        if (FileExists(PortfolioPath)) {
             auto *main = new mdiMain();
             if (!main->MDIForm_Load()) {
                 Forms::Unload(main);
@@ -764,7 +765,7 @@ void Startup(const QString &commandLine)
             return;
 
         step = 21;
-        main->setWindowTitle(shellfiles::GetFileTitle(PortfolioPath) + QStringLiteral("  -  ") + App::Title() +
+        main->setWindowTitle(GetFileTitle(PortfolioPath) + QStringLiteral("  -  ") + App::Title() +
                              QStringLiteral(" Software"));
 
         step = 22;
