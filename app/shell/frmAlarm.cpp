@@ -1,0 +1,259 @@
+#include "shell/frmAlarm.h"
+
+#include "common/AppSettings.h"
+#include "common/capplog.h"
+#include "common/modForms.h"
+#include "common/modGlobals.h"
+#include "common/modWindows.h"
+#include "controls/grid/Grid.h"
+#include "db/Recordset.h"
+#include "runtime/Clock.h"
+#include "runtime/Format.h"
+#include "shell/ProgramState.h"
+#include "shell/ctlTopBar.h"
+#include "shell/frmMenuForms.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr long NoConnection = 3709;
+
+QString section() { return QStringLiteral("Settings"); }
+
+// The numeric value of a look-ahead text: its leading number, 0 when it holds none.
+int days(const QString &text)
+{
+    return static_cast<int>(zv::Val(text));
+}
+
+// A text field, "" for Null.
+QString text(const zv::Variant &v) { return v.IsNull() || v.IsEmpty() ? QString() : zv::CStr(v); }
+
+long colourNumber(const QColor &c) { return c.red() + 256L * c.green() + 65536L * c.blue(); }
+
+} // namespace
+
+frmAlarm::frmAlarm(QWidget *parent) : QWidget(parent)
+{
+    Forms::Enter(this, QStringLiteral("frmAlarm"));
+    setWindowTitle(QStringLiteral("Alarms"));
+    setProperty("Tag", QStringLiteral("frmAlarms"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 4);
+    TopBar = new ctlTopBar(this);
+    TopBar->setObjectName(QStringLiteral("ctlTopBar"));
+    TopBar->setCaption(QStringLiteral("Alarms"));
+    layout->addWidget(TopBar);
+
+    grdAlarms = new zv::controls::Grid(this);
+    grdAlarms->setObjectName(QStringLiteral("grdAlarms"));
+    layout->addWidget(grdAlarms, 1);
+
+    auto lookAhead = [this, layout](const QString &name, const QString &tail) {
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(8, 0, 8, 0);
+        row->addWidget(new QLabel(QStringLiteral("Warn me when there is "), this));
+        auto *box = new QLineEdit(this);
+        box->setObjectName(name);
+        box->setMaxLength(3);
+        box->setValidator(new QIntValidator(0, 999, box));
+        box->setFixedWidth(40);
+        row->addWidget(box);
+        row->addWidget(new QLabel(tail, this));
+        row->addStretch(1);
+        layout->addLayout(row);
+        return box;
+    };
+    txtExdate = lookAhead(QStringLiteral("txtExdate"), QStringLiteral("days to ex-dividend date"));
+    txtContracts = lookAhead(QStringLiteral("txtContracts"), QStringLiteral("days to contract expiry"));
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(8, 0, 8, 0);
+    chkAlarms = new QCheckBox(QStringLiteral("Show alarms at startup"), this);
+    chkAlarms->setObjectName(QStringLiteral("chkAlarms"));
+    bottom->addWidget(chkAlarms);
+    bottom->addStretch(1);
+    cmbCancel = new QPushButton(QStringLiteral("&Close"), this);
+    cmbCancel->setObjectName(QStringLiteral("cmbCancel"));
+    bottom->addWidget(cmbCancel);
+    layout->addLayout(bottom);
+
+    connect(chkAlarms, &QCheckBox::clicked, this, [this] { chkAlarms_Click(); });
+    connect(chkAlarms, &QCheckBox::toggled, this, [this] {
+        // A tick set by the load counts as a click, as the box's own event does.
+        if (!loaded_ && chkAlarms->isChecked())
+            chkAlarms_Click();
+    });
+    connect(cmbCancel, &QPushButton::clicked, this, [this] { cmbCancel_Click(); });
+    connect(TopBar, &ctlTopBar::HelpClick, this, [this] { ctlTopBar_HelpClick(); });
+
+    resize(9300 / modWindows::TwipsPerPixel, 4380 / modWindows::TwipsPerPixel);
+    ShellWindows::Dock(this, Qt::Tool);
+    Form_Load();
+}
+
+frmAlarm::~frmAlarm() { saveState(); }
+
+QString frmAlarm::TradeKind(bool isLong, bool isShort, bool isCall, bool isPut)
+{
+    if (isLong && isCall)
+        return QStringLiteral("Long Call");
+    if (isLong && isPut)
+        return QStringLiteral("Long Put");
+    if (isShort && isCall)
+        return QStringLiteral("Short Call");
+    if (isShort && isPut)
+        return QStringLiteral("Short Put");
+    return QStringLiteral("Unknown");
+}
+
+void frmAlarm::addLine(const QString &text)
+{
+    const int row = grdAlarms->Rows();
+    grdAlarms->SetRows(row + 1);
+    grdAlarms->SetMergeRow(row, true);
+    for (int c = 0; c < 5; ++c)
+        grdAlarms->SetTextMatrix(row, c, text);
+}
+
+void frmAlarm::headerLook(int row)
+{
+    grdAlarms->SetCell(zv::controls::cpBackColor, row, 0, row, 4,
+                       QVariant(qlonglong(colourNumber(palette().color(QPalette::Highlight)))));
+    grdAlarms->SetCell(zv::controls::cpFontSize, row, 0, row, 4, QVariant(9.0));
+}
+
+void frmAlarm::Form_Load()
+{
+    long line = 1;
+    try {
+        StartupWindowpos(this, false, true, true, true, true, 9300, 4380);
+        line = 2;
+        txtContracts->setText(Settings().GetSetting(section(), QStringLiteral("ShowContracts"), QStringLiteral("7")));
+        txtExdate->setText(Settings().GetSetting(section(), QStringLiteral("ShowExdate"), QStringLiteral("7")));
+
+        line = 3;
+        grdAlarms->SetCols(5);
+        grdAlarms->SetFixedRows(0);
+        grdAlarms->SetFixedCols(0);
+        grdAlarms->SetRows(1);
+        grdAlarms->SetMergeCells(zv::controls::mergeFree);
+        grdAlarms->SetRow(0);
+        grdAlarms->SetCol(0);
+        grdAlarms->SetMergeRow(0, true);
+
+        line = 4;
+        const int exDays = days(txtExdate->text());
+        for (int c = 0; c < 5; ++c)
+            grdAlarms->SetTextMatrix(0, c, QStringLiteral("Ex-Dividend dates in the next %1 days").arg(exDays));
+        headerLook(0);
+
+        if (!PortfolioConnection || !PortfolioConnection->IsOpen())
+            zv::Raise(NoConnection, QStringLiteral("The connection is closed."));
+
+        line = 5;
+        const zv::Date today = zv::Clock::Today();
+        // The listed codes are those whose Active flag is False.
+        zv::db::Recordset rsCodes;
+        rsCodes.Open(QStringLiteral("SELECT Code, Company, DividendDate, DividendAmount, Active, DividendType "
+                                    "FROM tblCodes WHERE DividendDate BETWEEN ? AND ? AND Active = False "
+                                    "ORDER BY DividendDate"),
+                     *PortfolioConnection, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText,
+                     {zv::Variant(today), zv::Variant(today.AddDays(exDays))});
+        if (rsCodes.Eof())
+            addLine(QStringLiteral("No dividend dates in the next ") + txtExdate->text() + QStringLiteral(" days"));
+        const QString gap(10, QLatin1Char(' '));
+        for (; !rsCodes.Eof(); rsCodes.MoveNext())
+            addLine(text(rsCodes.Value(QStringLiteral("Code"))) + gap +
+                    text(rsCodes.Value(QStringLiteral("Company"))) + gap +
+                    zv::FormatPicture(rsCodes.Value(QStringLiteral("DividendDate")), DateFormat));
+
+        line = 6;
+        const int ctDays = days(txtContracts->text());
+        addLine(QStringLiteral("Contracts expiring in the next %1 days").arg(ctDays));
+        headerLook(grdAlarms->Rows() - 1);
+
+        line = 7;
+        zv::db::Recordset rsTrades;
+        rsTrades.Open(QStringLiteral("SELECT tblBuy.ExpireDate, tblBuy.Call, tblBuy.Put, tblBuy.BuyDate, "
+                                     "tblBuy.TradeOpen, tblBuy.Long, tblBuy.Short, tblCodes.Code "
+                                     "FROM tblBuy INNER JOIN tblCodes ON tblBuy.Code_ID = tblCodes.Code_ID "
+                                     "WHERE tblBuy.ExpireDate BETWEEN ? AND ? AND tblBuy.TradeOpen = True "
+                                     "AND tblBuy.Instrument_ID = 1 ORDER BY tblBuy.ExpireDate"),
+                      *PortfolioConnection, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText,
+                      {zv::Variant(today), zv::Variant(today.AddDays(ctDays))});
+        if (rsTrades.Eof())
+            addLine(QStringLiteral("No contracts expiring in the next ") + txtContracts->text() +
+                    QStringLiteral(" days"));
+        for (; !rsTrades.Eof(); rsTrades.MoveNext()) {
+            const QString kind = TradeKind(zv::CBool(rsTrades.Value(QStringLiteral("Long"))),
+                                           zv::CBool(rsTrades.Value(QStringLiteral("Short"))),
+                                           zv::CBool(rsTrades.Value(QStringLiteral("Call"))),
+                                           zv::CBool(rsTrades.Value(QStringLiteral("Put"))));
+            addLine(text(rsTrades.Value(QStringLiteral("Code"))) + gap + kind +
+                    QStringLiteral("         Expiring on ") +
+                    zv::FormatPicture(rsTrades.Value(QStringLiteral("ExpireDate")), DateFormat));
+        }
+
+        line = 8;
+        rsCodes.Close();
+        rsTrades.Close();
+
+        line = 9;
+        chkAlarms->setChecked(zv::Val(Settings().GetSetting(section(), QStringLiteral("ShowAlarms"), QStringLiteral("0"))) != 0);
+    } catch (const zv::Error &e) {
+        if (e.Number() != NoConnection && AppLog) {
+            long number = e.Number();
+            QString description = e.Description();
+            bool show = true, send = true;
+            AppLog->Log(capplog::Form, QStringLiteral("frmAlarm"), QStringLiteral("Form_Load"), number, description,
+                        show, send, line);
+        }
+    }
+    loaded_ = true;
+}
+
+void frmAlarm::chkAlarms_Click()
+{
+    Settings().SaveSetting(section(), QStringLiteral("ShowAlarms"),
+                           chkAlarms->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void frmAlarm::cmbCancel_Click() { Forms::Unload(this); }
+
+void frmAlarm::ctlTopBar_HelpClick()
+{
+    if (!AppHelp)
+        return;
+    AppHelp->SetHHTopicID(35);
+    AppHelp->SetHHWindow(QStringLiteral("Main"));
+    AppHelp->HHDisplayTopicID(nullptr);
+}
+
+void frmAlarm::saveState()
+{
+    if (saved_)
+        return;
+    saved_ = true;
+    // Stored exactly as typed; an emptied box is stored empty.
+    Settings().SaveSetting(section(), QStringLiteral("ShowExdate"), txtExdate->text());
+    Settings().SaveSetting(section(), QStringLiteral("ShowContracts"), txtContracts->text());
+    StartupWindowpos(this, true, true, true, true, true, 9300, 4380);
+}
+
+void frmAlarm::showEvent(QShowEvent *event) { QWidget::showEvent(event); }
+
+void frmAlarm::closeEvent(QCloseEvent *event)
+{
+    saveState();
+    QWidget::closeEvent(event);
+}

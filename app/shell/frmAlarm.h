@@ -1,0 +1,46 @@
+#pragma once
+// "Alarms": the ex-dividend dates and the expiries of open option trades within the next days, read
+// from the portfolio once when the window loads.
+#include <QWidget>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class ctlTopBar;
+namespace zv::controls {
+class Grid;
+}
+
+class frmAlarm : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmAlarm(QWidget *parent = nullptr);
+    ~frmAlarm() override;
+
+    // The kind of an option trade from its side and right flags.
+    static QString TradeKind(bool isLong, bool isShort, bool isCall, bool isPut);
+
+    ctlTopBar *TopBar;
+    zv::controls::Grid *grdAlarms;
+    QLineEdit *txtExdate;
+    QLineEdit *txtContracts;
+    QCheckBox *chkAlarms;
+    QPushButton *cmbCancel;
+
+    void Form_Load();
+    void chkAlarms_Click();
+    void cmbCancel_Click();
+    void ctlTopBar_HelpClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void addLine(const QString &text);
+    void headerLook(int row);
+    void saveState();
+
+    bool loaded_ = false;
+    bool saved_ = false;
+};

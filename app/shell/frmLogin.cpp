@@ -1,0 +1,338 @@
+#include "shell/frmLogin.h"
+
+#include "common/AppSettings.h"
+#include "common/capplog.h"
+#include "common/modForms.h"
+#include "common/modGlobals.h"
+#include "common/modMessage.h"
+#include "common/modWindows.h"
+#include "shell/ProgramState.h"
+#include "common/modFile.h"
+#include "shell/clsMRU.h"
+#include "shell/frmMenuForms.h"
+#include "shell/mdiMain.h"
+#include "shell/modMain.h"
+#include "ui/Desktop.h"
+#include "ui/Ui.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+
+constexpr int Tw = modWindows::TwipsPerPixel;
+constexpr int KeyRole = Qt::UserRole + 1;
+const QColor kGreen(136, 221, 0);
+
+QRect twips(int left, int top, int width, int height) { return {left / Tw, top / Tw, width / Tw, height / Tw}; }
+
+QPixmap listIcon(int kind)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor colours[] = {QColor(230, 170, 30), QColor(40, 160, 60), QColor(0, 90, 170), QColor(120, 40, 140),
+                              QColor(200, 60, 30)};
+    p.setBrush(colours[(kind - 1) % 5]);
+    p.setPen(QPen(Qt::white, 2));
+    if (kind == 1) {   // an opening folder
+        p.drawRect(3, 9, 26, 18);
+        p.drawRect(3, 5, 11, 5);
+    } else if (kind == 2) {   // a new sheet
+        p.drawRect(7, 3, 18, 26);
+        p.drawLine(16, 10, 16, 22);
+        p.drawLine(10, 16, 22, 16);
+    } else {
+        p.drawRoundedRect(4, 4, 24, 24, 5, 5);
+    }
+    return pm;
+}
+
+class CursorGuard {
+public:
+    CursorGuard() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CursorGuard() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+frmLogin::frmLogin(QWidget *parent) : QWidget(parent)
+{
+    Forms::Enter(this, QStringLiteral("frmLogin"));
+    setWindowTitle(QStringLiteral("Zorvane Start Centre"));
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(9);
+    setFont(f);
+    resize(DesignWidth / Tw, DesignHeight / Tw);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+
+    auto *title = new QLabel(QStringLiteral("Zorvane Portfolio Management Software"), this);
+    title->setObjectName(QStringLiteral("Label4"));
+    QFont big(QStringLiteral("Arial"));
+    big.setPointSizeF(12);
+    big.setBold(true);
+    title->setFont(big);
+    title->move(240 / Tw, 285 / Tw);
+    title->adjustSize();
+
+    imgTell = new QLabel(this);
+    imgTell->setObjectName(QStringLiteral("imgTell"));
+    imgTell->setGeometry(twips(8250, 165, 480, 480));
+    imgTell->setPixmap(listIcon(5));
+    imgTell->setToolTip(QStringLiteral("Click here to tell a friend about Zorvane"));
+    lblTell = new QLabel(QStringLiteral("Get 6 Months Free Upgrades!"), this);
+    lblTell->setObjectName(QStringLiteral("lblTell"));
+    QFont bold(QStringLiteral("Arial"));
+    bold.setPointSizeF(9);
+    bold.setBold(true);
+    lblTell->setFont(bold);
+    lblTell->move(8655 / Tw, 315 / Tw);
+    lblTell->adjustSize();
+    lblTell->setToolTip(
+        QStringLiteral("Click here to find out how to add 6 months free supprt and upgrades to your account."));
+    for (QLabel *l : {imgTell, lblTell}) {
+        l->setCursor(Qt::PointingHandCursor);
+        l->installEventFilter(this);
+    }
+
+    lblInfo = new QLabel(this);
+    lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    lblInfo->setGeometry(twips(195, 1140, 2265, 3420));
+    lblInfo->setWordWrap(true);
+    lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    chkShow = new QCheckBox(QStringLiteral("Don't show again"), this);
+    chkShow->setObjectName(QStringLiteral("chkShow"));
+    chkShow->setGeometry(twips(345, 5220, 1875, 255));
+    connect(chkShow, &QCheckBox::toggled, this, [this] { chkShow_Click(); });
+
+    fraFiles = new QGroupBox(QStringLiteral("Open a recent portfolio"), this);
+    fraFiles->setObjectName(QStringLiteral("fraFiles"));
+    fraFiles->setGeometry(twips(2820, 930, 8190, 3585));
+    lstFiles = new QListWidget(fraFiles);
+    lstFiles->setObjectName(QStringLiteral("lstFiles"));
+    lstFiles->setGeometry(twips(195, 300, 7740, 2100));
+    lstFiles->setViewMode(QListView::ListMode);
+    lstFiles->setIconSize(QSize(32, 32));
+    lstFiles->setFrameShape(QFrame::NoFrame);
+
+    auto *imgMore = new QLabel(this);
+    imgMore->setObjectName(QStringLiteral("imgMore"));
+    imgMore->setGeometry(twips(2775, 4560, 1125, 915));
+    imgMore->setPixmap(listIcon(3));
+    imgMore->setToolTip(QStringLiteral("Learn more about Zorvane"));
+
+    lstHelp = new QListWidget(this);
+    lstHelp->setObjectName(QStringLiteral("lstHelp"));
+    lstHelp->setGeometry(twips(3900, 4605, 4485, 795));
+    lstHelp->setIconSize(QSize(16, 16));
+    lstHelp->setFrameShape(QFrame::NoFrame);
+
+    btnClose = new QPushButton(QStringLiteral("Close"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setGeometry(twips(8805, 4965, 2100, 315));
+
+    // Queued: a click may refill the list whose entry was clicked.
+    connect(lstFiles, &QListWidget::itemClicked, this, [this] { lstFiles_Click(); }, Qt::QueuedConnection);
+    connect(lstHelp, &QListWidget::itemClicked, this, [this] { lstHelp_Click(); }, Qt::QueuedConnection);
+    connect(btnClose, &QPushButton::clicked, this, [this] { btnClose_Click(); });
+
+    ShellWindows::Dock(this, Qt::FramelessWindowHint);
+    Form_Load();
+}
+
+frmLogin::~frmLogin() = default;
+
+QString frmLogin::KeyOf(QListWidget *list, int row)
+{
+    QListWidgetItem *item = list->item(row);
+    return item ? item->data(KeyRole).toString() : QString();
+}
+
+void frmLogin::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    QPainter p(this);
+    p.fillRect(twips(-30, -30, 11280, 930), kGreen);
+    p.fillRect(twips(0, 900, 2745, 4695), kGreen);
+}
+
+void frmLogin::place()
+{
+    const QSize inner = ShellWindows::DocumentAreaSize();
+    if (inner.isEmpty())
+        return;
+    QWidget *frame = modWindows::PlacementFrame(this);
+    const bool dual = zv::Val(Settings().GetSetting(QStringLiteral("Settings"), QStringLiteral("Dual"), QStringLiteral("0"))) != 0;
+    const int left = dual ? inner.width() / 4 - frame->width() / 2 : inner.width() / 2 - frame->width() / 2;
+    frame->move(left, inner.height() / 2 - frame->height() / 2);
+}
+
+void frmLogin::Form_Load()
+{
+    try {
+        place();
+        loading_ = true;
+        lblInfo->setText(QStringLiteral("You can easily open and create new portfolios by selecting one of the shortcut "
+                                        "links to the right.\r\n\r\nYou can also use the quick links at the bottom of "
+                                        "the page to get help and view the online tutorials."));
+        fraFiles->setVisible(true);
+        LoadMRUList();
+        struct HelpEntry {
+            const char *key, *text;
+            int icon;
+        } const entries[] = {{"A", "View what's new in version 4.1", 5},
+                             {"B", "View the online Zorvane tutorials", 4},
+                             {"C", "View the Zorvane help file", 4}};
+        for (const HelpEntry &e : entries) {
+            auto *item = new QListWidgetItem(QIcon(listIcon(e.icon)), QString::fromLatin1(e.text), lstHelp);
+            item->setData(KeyRole, QString::fromLatin1(e.key));
+        }
+        chkShow->setChecked(zv::Val(Settings().GetSetting(QStringLiteral("settings"), QStringLiteral("ShowLogin"),
+                                                          QStringLiteral("0"))) == 1);
+        loading_ = false;
+    } catch (const zv::Error &e) {
+        loading_ = false;
+        LogToAppLog(capplog::Form, QStringLiteral("frmLogin"), QStringLiteral("Form_Load"), e, true);
+    }
+}
+
+void frmLogin::LoadMRUList()
+{
+    try {
+        mru_ = std::make_unique<clsMRU>();
+        mru_->LoadList();
+        lstFiles->clear();
+        for (int i = 1; i <= mru_->count(); ++i) {
+            const QString path = mru_->ITem(static_cast<std::int16_t>(i));
+            auto *item = new QListWidgetItem(QIcon(listIcon(3)), MakePathShort(path, ShortPathLength), lstFiles);
+            item->setData(KeyRole, path);
+            item->setToolTip(path);
+        }
+        auto *create = new QListWidgetItem(QIcon(listIcon(2)), QStringLiteral("Create New Zorvane Portfolio..."), lstFiles);
+        create->setData(KeyRole, QStringLiteral("New"));
+        auto *open = new QListWidgetItem(QIcon(listIcon(1)), QStringLiteral("Open Zorvane Portfolio..."), lstFiles);
+        open->setData(KeyRole, QStringLiteral("Open"));
+    } catch (const zv::Error &e) {
+        LogToAppLog(capplog::Form, QStringLiteral("frmLogin"), QStringLiteral("LoadMRUList"), e, true);
+    }
+}
+
+void frmLogin::lstFiles_Click()
+{
+    // Nothing selected: nothing to open.
+    QListWidgetItem *selected = lstFiles->currentItem();
+    if (!selected)
+        return;
+    const QString key = selected->data(KeyRole).toString();
+    if (key.isEmpty())
+        return;
+    try {
+        mdiMain *main = mdiMain::Instance();
+        if (key == QLatin1String("Open")) {
+            CursorGuard hourglass;
+            if (main)
+                main->CloseChildWindows(true);
+            QCoreApplication::processEvents();
+            zv::ui::FileRequest request;
+            request.filter = QStringLiteral("Zorvane Portfolio Files|*.zvd");
+            request.initialDir = WorkingPath;
+            request.fileName = QString();
+            const zv::ui::FileResult chosen = zv::ui::ShowOpen(request);
+            if (chosen.accepted && !chosen.fileName.isEmpty()) {
+                QString path = chosen.fileName;
+                modMain::ConnectDB(path);
+                if (!AppLog)
+                    return;
+                mru_->AddFile(PortfolioPath);
+                mru_->SaveList();
+                if (main)
+                    mru_->UpdateMenu(main->mnuMRUFiles, main->mnuDelete);
+                LoadMRUList();
+            }
+        } else if (key == QLatin1String("New")) {
+            if (QWidget *w = Forms::LoadForm(QStringLiteral("frmNewDB"))) {
+                modWindows::ShowWindow(w);
+                modWindows::PlacementFrame(w)->raise();
+            }
+        } else {
+            CursorGuard hourglass;
+            mru_->AddFile(key);
+            mru_->SaveList();
+            if (main)
+                mru_->UpdateMenu(main->mnuMRUFiles, main->mnuDelete);
+            LoadMRUList();
+            if (main)
+                main->CloseChildWindows(true);
+            QCoreApplication::processEvents();
+            QString path = key;
+            modMain::ConnectDB(path);
+            if (!AppLog)
+                return;
+            OpenLayouts();
+        }
+    } catch (const zv::Error &e) {
+        if (e.Number() == 387)
+            return;
+        LogToAppLog(capplog::Form, QStringLiteral("frmLogin"), QStringLiteral("lstFiles_Click"), e, true);
+    }
+}
+
+void frmLogin::lstHelp_Click()
+{
+    QListWidgetItem *selected = lstHelp->currentItem();
+    if (!selected)
+        return;
+    try {
+        const QString key = selected->data(KeyRole).toString();
+        if (key == QLatin1String("A")) {
+            if (AppHelp)
+                AppHelp->HHDisplayContents(nullptr);
+        } else if (key == QLatin1String("B")) {
+            zv::ui::OpenUrl(ShellWindows::TutorialsPage());
+        } else if (key == QLatin1String("C")) {
+            if (AppHelp)
+                AppHelp->HHDisplayIndex(nullptr);
+        }
+    } catch (const zv::Error &e) {
+        LogToAppLog(capplog::Form, QStringLiteral("frmLogin"), QStringLiteral("lstHelp_Click"), e, true);
+    }
+}
+
+void frmLogin::chkShow_Click()
+{
+    if (loading_)
+        return;
+    if (chkShow->isChecked()) {
+        MessageText = QStringLiteral("To view this screen again select Show Welcome Screen from the help menu.");
+        ShowMessage(MessageText, 0, 2, QString(), QStringLiteral("ShowActivate"));
+        Settings().SaveSetting(QStringLiteral("settings"), QStringLiteral("ShowLogin"), QStringLiteral("1"));
+    } else {
+        Settings().SaveSetting(QStringLiteral("settings"), QStringLiteral("ShowLogin"), QStringLiteral("0"));
+    }
+}
+
+void frmLogin::lblTell_Click() { zv::ui::OpenUrl(ShellWindows::ReferFriendPage()); }
+
+void frmLogin::btnClose_Click() { Forms::Unload(this); }
+
+bool frmLogin::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == lblTell || watched == imgTell) && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        lblTell_Click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

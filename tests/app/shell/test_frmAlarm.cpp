@@ -1,0 +1,162 @@
+#include "AppEnvironment.h"
+#include "common/modForms.h"
+#include "common/modGlobals.h"
+#include "controls/grid/Grid.h"
+#include "db/Connection.h"
+#include "db/Recordset.h"
+#include "runtime/Clock.h"
+#include "runtime/Format.h"
+#include "schema/clsNewDB.h"
+#include "shell/ProgramState.h"
+#include "shell/frmAlarm.h"
+#include "ui/TestBackend.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const zv::Date kToday = zv::Date::FromYMD(2024, 3, 11);
+
+class AlarmTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        zv::Clock::SetFixed(kToday);
+        DateFormat = QStringLiteral("dd/MM/yyyy");
+        const QString path = env.file(QStringLiteral("Alarms.zvd"));
+        auto newDB = zv::com::ComPtr<clsNewDB>::Attach(new clsNewDB());
+        ASSERT_EQ(newDB->CreateMDB(path), 0);
+        PortfolioConnection = std::make_unique<zv::db::Connection>();
+        PortfolioConnection->Open(path);
+    }
+    void TearDown() override
+    {
+        Forms::UnloadAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PortfolioConnection.reset();
+        zv::Clock::UseSystem();
+    }
+
+    long code(const QString &code, const QString &company, const zv::Variant &dividendDate, bool active)
+    {
+        conn().Execute(QStringLiteral("INSERT INTO tblCodes (Code, Company, DividendDate, Active) VALUES (?, ?, ?, ?)"),
+                       {code, company, dividendDate, active});
+        zv::db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT Code_ID FROM tblCodes WHERE Code = ?"), conn(), {code});
+        return zv::CLng(rs.Value(QStringLiteral("Code_ID")));
+    }
+
+    void trade(long codeId, const zv::Variant &expiry, bool open, int instrument, bool isLong, bool isCall,
+               bool isPut = false)
+    {
+        conn().Execute(QStringLiteral("INSERT INTO tblBuy (Code_ID, ExpireDate, TradeOpen, Instrument_ID, Long, Short, "
+                                      "Call, Put, BuyDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       {zv::Variant(codeId), expiry, open, instrument, isLong, !isLong, isCall, isPut,
+                        kToday.AddDays(-30)});
+    }
+
+    static zv::db::Connection &conn() { return *PortfolioConnection; }
+
+    static QStringList lines(frmAlarm &w)
+    {
+        QStringList out;
+        for (int r = 0; r < w.grdAlarms->Rows(); ++r)
+            out << w.grdAlarms->TextMatrix(r, 0);
+        return out;
+    }
+
+    static QString date(int days) { return zv::FormatPicture(zv::Variant(kToday.AddDays(days)), DateFormat); }
+
+    zvtest::AppEnvironment env;
+    zv::ui::TestBackend ui;
+};
+
+} // namespace
+
+TEST_F(AlarmTest, ListsCodesAndOpenOptionsWithinTheDefaultSevenDays)
+{
+    const QString gap(10, QLatin1Char(' '));
+    const QString expiring = QString(9, QLatin1Char(' ')) + "Expiring on ";
+    code("TODAY", "Today Ltd", kToday, false);
+    code("SEVEN", "Seven Ltd", kToday.AddDays(7), false);
+    code("EIGHT", "Eight Ltd", kToday.AddDays(8), false);
+    code("ACTIVE", "Active Ltd", kToday.AddDays(2), true);
+    code("PAST", "Past Ltd", kToday.AddDays(-1), false);
+    const long opt = code("OPT", "Options Ltd", zv::Variant(), true);
+    trade(opt, kToday.AddDays(3), true, 1, true, true);            // Long Call
+    trade(opt, kToday, true, 1, false, false, true);               // Short Put
+    trade(opt, kToday.AddDays(7), true, 1, false, false, false);   // no pair: Unknown
+    trade(opt, kToday.AddDays(2), false, 1, true, true);           // closed
+    trade(opt, kToday.AddDays(2), true, 2, true, true);            // other instrument
+    trade(opt, zv::Variant::Null(), true, 1, true, true);          // no expiry
+    trade(opt, kToday.AddDays(8), true, 1, true, false, true);     // too far
+
+    frmAlarm w;
+    EXPECT_EQ(lines(w), QStringList({
+                            "Ex-Dividend dates in the next 7 days",
+                            "TODAY" + gap + "Today Ltd" + gap + date(0),
+                            "SEVEN" + gap + "Seven Ltd" + gap + date(7),
+                            "Contracts expiring in the next 7 days",
+                            "OPT" + gap + "Short Put" + expiring + date(0),
+                            "OPT" + gap + "Long Call" + expiring + date(3),
+                            "OPT" + gap + "Unknown" + expiring + date(7),
+                        }));
+    for (int r = 0; r < w.grdAlarms->Rows(); ++r) {
+        EXPECT_TRUE(w.grdAlarms->MergeRow(r));
+        EXPECT_EQ(w.grdAlarms->TextMatrix(r, 4), w.grdAlarms->TextMatrix(r, 0));
+    }
+    EXPECT_EQ(w.grdAlarms->CellFont(3, 0).pointSizeF(), 9.0);
+    EXPECT_TRUE(ui.Messages().empty());
+}
+
+TEST_F(AlarmTest, LookAheadsComeFromSettingsAndAreStoredAsTypedAtUnload)
+{
+    Settings().SaveSetting("Settings", "ShowExdate", "1");
+    Settings().SaveSetting("Settings", "ShowContracts", "30");
+    code("ONE", "One Ltd", kToday.AddDays(1), false);
+    code("TWO", "Two Ltd", kToday.AddDays(2), false);
+    auto *w = new frmAlarm();
+    EXPECT_EQ(lines(*w).mid(0, 4), QStringList({"Ex-Dividend dates in the next 1 days",
+                                                "ONE" + QString(10, ' ') + "One Ltd" + QString(10, ' ') + date(1),
+                                                "Contracts expiring in the next 30 days",
+                                                "No contracts expiring in the next 30 days"}));
+    w->txtExdate->setText("14");
+    w->txtContracts->setText("5");
+    // The list is built once: a changed box changes nothing now.
+    EXPECT_EQ(w->grdAlarms->Rows(), 4);
+    QTest::mouseClick(w->cmbCancel, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(IsFormLoaded("frmAlarm"));
+    EXPECT_EQ(Settings().GetSetting("Settings", "ShowExdate"), "14");
+    EXPECT_EQ(Settings().GetSetting("Settings", "ShowContracts"), "5");
+}
+
+TEST_F(AlarmTest, ShowAlarmsIsWrittenOnlyByAClickOrATickedLoad)
+{
+    {
+        frmAlarm w;
+        EXPECT_FALSE(w.chkAlarms->isChecked());
+        EXPECT_EQ(Settings().GetSetting("Settings", "ShowAlarms", "absent"), "absent");
+        QTest::mouseClick(w.chkAlarms, Qt::LeftButton);
+        EXPECT_EQ(Settings().GetSetting("Settings", "ShowAlarms"), "1");
+        QTest::mouseClick(w.chkAlarms, Qt::LeftButton);
+        EXPECT_EQ(Settings().GetSetting("Settings", "ShowAlarms"), "0");
+    }
+    Settings().SaveSetting("Settings", "ShowAlarms", "1");
+    frmAlarm again;
+    EXPECT_TRUE(again.chkAlarms->isChecked());
+    EXPECT_EQ(Settings().GetSetting("Settings", "ShowAlarms"), "1");
+}
+
+TEST_F(AlarmTest, WithoutAPortfolioTheHeaderStaysAndNothingIsReported)
+{
+    PortfolioConnection.reset();
+    frmAlarm w;
+    EXPECT_EQ(lines(w), QStringList({"Ex-Dividend dates in the next 7 days"}));
+    EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_FALSE(w.chkAlarms->isChecked());
+}

@@ -1,0 +1,137 @@
+#include "AppEnvironment.h"
+#include "common/modForms.h"
+#include "shell/ProgramState.h"
+#include "shell/frmAlert.h"
+#include "ui/TestBackend.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+// The close window of another area; it answers ShowDetails by name.
+class FakeCloseTrade : public QWidget {
+    Q_OBJECT
+public:
+    FakeCloseTrade() { Forms::Enter(this, QStringLiteral("frmCloseTrade")); }
+    Q_INVOKABLE void ShowDetails(int Trade_ID) { shownFor = Trade_ID; }
+    int shownFor = 0;
+};
+
+namespace {
+
+class AlertTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        frmAlert::AlertCount = 0;
+        Notifications_Close = false;
+    }
+    void TearDown() override
+    {
+        Forms::UnloadAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Notifications_Close = false;
+    }
+
+    frmAlert *show(std::int32_t id = 7, std::int16_t duration = 5000)
+    {
+        auto *a = new frmAlert();
+        a->DisplayAlert(QStringLiteral("Your trade for 1,000 XYZ Shares has hit your stop loss"),
+                        QStringLiteral("A Stop Loss Was Triggered"), id, duration, 1);
+        return a;
+    }
+
+    static bool risen(frmAlert *a) { return !a->tmrOpen.isActive(); }
+
+    zvtest::AppEnvironment env;
+    zv::ui::TestBackend ui;
+};
+
+} // namespace
+
+TEST_F(AlertTest, AlertsStackInSixSlotsAndTheSeventhTakesTheFirst)
+{
+    const QRect usable = QGuiApplication::primaryScreen()->availableGeometry();
+    const int bottom = (usable.y() + usable.height()) * frmAlert::TwipsPerPixel;
+    QList<frmAlert *> alerts;
+    for (int i = 0; i < 7; ++i)
+        alerts << show();
+    for (int i = 0; i < 7; ++i) {
+        const int slot = i == 6 ? 1 : i + 1;
+        EXPECT_EQ(alerts[i]->Slot(), slot);
+        // Each starts 200 twips high and grows upwards from its slot's bottom edge.
+        EXPECT_EQ(alerts[i]->TopTwips() + alerts[i]->HeightTwips(), bottom - (slot - 1) * frmAlert::SlotSpacing);
+        EXPECT_EQ(alerts[i]->LeftTwips() + alerts[i]->WidthTwips(),
+                  (usable.x() + usable.width()) * frmAlert::TwipsPerPixel - 100);
+    }
+    EXPECT_TRUE(alerts[0]->isVisible());
+    EXPECT_TRUE(alerts[0]->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(alerts[0]->findChild<QLabel *>("imgStop")->isHidden());
+    EXPECT_TRUE(alerts[0]->findChild<QLabel *>("imgProfit")->isHidden());
+}
+
+TEST_F(AlertTest, RisesToItsFullHeightAndStaysWithoutAutoClose)
+{
+    for (std::int16_t duration : {std::int16_t(5000), std::int16_t(1), std::int16_t(0)}) {
+        QPointer<frmAlert> a = show(7, duration);
+        const int bottom = a->TopTwips() + a->HeightTwips();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return risen(a); }, 30000));
+        // Grows in steps of 30 twips from 200 until it reaches the open height.
+        EXPECT_GE(a->HeightTwips(), frmAlert::OpenClientHeight);
+        EXPECT_LT(a->HeightTwips(), frmAlert::OpenClientHeight + 30);
+        EXPECT_EQ(a->TopTwips() + a->HeightTwips(), bottom);
+        QTest::qWait(50);
+        EXPECT_FALSE(a.isNull());
+        EXPECT_FALSE(a->tmrAlert.isActive());
+        EXPECT_FALSE(a->tmrClose.isActive());
+    }
+}
+
+TEST_F(AlertTest, AutoCloseSlidesDownAfterTheDurationAndFreesTheSlot)
+{
+    Notifications_Close = true;
+    QPointer<frmAlert> a = show(7, 20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.isNull(); }, 30000));
+    EXPECT_EQ(frmAlert::AlertCount, 0);
+    // Auto-close with a Duration of 0 still stays.
+    QPointer<frmAlert> b = show(7, 0);
+    EXPECT_EQ(b->Slot(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return risen(b); }, 30000));
+    QTest::qWait(50);
+    EXPECT_FALSE(b.isNull());
+}
+
+TEST_F(AlertTest, TestAlertLinkAnswersWithAMessageAndSlidesAway)
+{
+    QPointer<frmAlert> a = show(-1);
+    ui.Reply(zv::ui::result::OK);
+    QTest::mouseClick(a->findChild<QLabel *>("lblViewTrade"), Qt::LeftButton);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Last().text, QStringLiteral("Testing Notifications"));
+    EXPECT_EQ(ui.Last().title, QStringLiteral("Zorvane"));
+    EXPECT_EQ(ui.Last().icon, zv::ui::icon::Information);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.isNull(); }, 30000));
+    EXPECT_EQ(frmAlert::AlertCount, 0);
+}
+
+TEST_F(AlertTest, CloseTradeLinkOpensTheCloseWindowOnTheTrade)
+{
+    Forms::registerForm(QStringLiteral("frmCloseTrade"), [] { return new FakeCloseTrade(); });
+    QPointer<frmAlert> a = show(42);
+    QTest::mouseClick(a->findChild<QLabel *>("lblContinue"), Qt::LeftButton);
+    EXPECT_TRUE(a->tmrClose.isActive());
+    QPointer<frmAlert> b = show(42);
+    QTest::mouseClick(b->findChild<QLabel *>("lblViewTrade"), Qt::LeftButton);
+    ASSERT_TRUE(IsFormLoaded(QStringLiteral("frmCloseTrade")));
+    EXPECT_TRUE(LoadedForm->isVisible());
+    EXPECT_EQ(static_cast<FakeCloseTrade *>(LoadedForm.data())->shownFor, 42);
+    EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_TRUE(b->tmrClose.isActive());
+    Forms::unregisterForm(QStringLiteral("frmCloseTrade"));
+}
+
+#include "test_frmAlert.moc"

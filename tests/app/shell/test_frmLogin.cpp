@@ -1,0 +1,187 @@
+#include "AppEnvironment.h"
+#include "common/modForms.h"
+#include "common/modWindows.h"
+#include "shell/frmLogin.h"
+#include "shell/frmMenuForms.h"
+#include "shell/mdiMain.h"
+#include "ui/Desktop.h"
+#include "ui/TestBackend.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Other : public QWidget {
+public:
+    Other() { Forms::Enter(this, QStringLiteral("frmOther")); }
+};
+
+class LoginTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ShellWindows::Register();
+        main = new mdiMain();
+        main->resize(1200, 800);
+        main->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        Forms::unregisterForm("frmOther");
+        // The main window goes without its exit question.
+        for (QWidget *w : Forms::Loaded())
+            if (w != main)
+                Forms::Unload(w);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete main;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    frmLogin *open()
+    {
+        auto *w = qobject_cast<frmLogin *>(Forms::LoadForm("frmLogin"));
+        modWindows::ShowWindow(w);
+        return w;
+    }
+    QString portfolio(const QString &name)
+    {
+        const QString path = env.file(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        return path;
+    }
+    static QStringList texts(QListWidget *list)
+    {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    }
+
+    zvtest::AppEnvironment env;
+    zv::ui::TestBackend ui;
+    mdiMain *main = nullptr;
+};
+
+} // namespace
+
+TEST_F(LoginTest, ListsRecentPortfoliosShortenedThenNewAndOpen)
+{
+    const QString shortPath = portfolio("Short.zvd");
+    const QString longPath =
+        portfolio("a-folder-name-long-enough-to-push-the-path-past-seventy/My Long Portfolio.zvd");
+    QDir().mkpath(QFileInfo(longPath).path());
+    QFile(longPath).open(QIODevice::WriteOnly);
+    Settings().SaveSetting("MRUFiles", "1", longPath);
+    Settings().SaveSetting("MRUFiles", "2", shortPath);
+    Settings().SaveSetting("MRUFiles", "3", env.file("Gone.zvd"));
+    frmLogin *w = open();
+    ASSERT_GE(longPath.size(), 70);
+    const QString title = "My Long Portfolio";
+    EXPECT_EQ(texts(w->lstFiles), QStringList({longPath.left(70 - title.size()) + "/.../" + title + ".zvd", shortPath,
+                                               "Create New Zorvane Portfolio...", "Open Zorvane Portfolio..."}));
+    EXPECT_EQ(frmLogin::KeyOf(w->lstFiles, 0), longPath);
+    EXPECT_EQ(frmLogin::KeyOf(w->lstFiles, 2), "New");
+    EXPECT_EQ(frmLogin::KeyOf(w->lstFiles, 3), "Open");
+    EXPECT_EQ(texts(w->lstHelp), QStringList({"View what's new in version 4.1", "View the online Zorvane tutorials",
+                                              "View the Zorvane help file"}));
+    EXPECT_TRUE(w->lblInfo->text().contains("\r\n\r\nYou can also use the quick links"));
+}
+
+TEST_F(LoginTest, WithoutRecentPortfoliosOnlyNewAndOpen)
+{
+    frmLogin *w = open();
+    EXPECT_EQ(texts(w->lstFiles), QStringList({"Create New Zorvane Portfolio...", "Open Zorvane Portfolio..."}));
+}
+
+TEST_F(LoginTest, IsCentredOrMovedLeftForTwoScreens)
+{
+    for (const char *dual : {"0", "1"}) {
+        Settings().SaveSetting("Settings", "Dual", dual);
+        frmLogin *w = open();
+        const QSize inner = main->Area()->viewport()->size();
+        QWidget *frame = modWindows::PlacementFrame(w);
+        const int left = QString(dual) == "1" ? inner.width() / 4 - frame->width() / 2
+                                              : inner.width() / 2 - frame->width() / 2;
+        EXPECT_EQ(frame->pos(), QPoint(left, inner.height() / 2 - frame->height() / 2)) << dual;
+        Forms::Unload(w);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(LoginTest, DontShowAgainWritesTheSettingAndHintsOnce)
+{
+    Settings().SaveSetting("settings", "ShowLogin", "0");
+    frmLogin *w = open();
+    EXPECT_FALSE(w->chkShow->isChecked());
+    ui.Reply(zv::ui::result::OK);
+    QTest::mouseClick(w->chkShow, Qt::LeftButton);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Last().text, "To view this screen again select Show Welcome Screen from the help menu.");
+    EXPECT_EQ(ui.Last().dontShowKey, "ShowActivate");
+    EXPECT_EQ(Settings().GetSetting("Settings", "ShowLogin"), "1");
+    QTest::mouseClick(w->chkShow, Qt::LeftButton);
+    EXPECT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(Settings().GetSetting("Settings", "ShowLogin"), "0");
+
+    // Filling the box at load writes nothing and asks nothing.
+    Settings().SaveSetting("settings", "ShowLogin", "1");
+    Forms::Unload(w);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ui.Clear();
+    w = open();
+    EXPECT_TRUE(w->chkShow->isChecked());
+    EXPECT_TRUE(ui.Messages().empty());
+}
+
+TEST_F(LoginTest, AClickWithoutASelectionDoesNothing)
+{
+    frmLogin *w = open();
+    w->lstFiles->setCurrentItem(nullptr);
+    w->lstFiles_Click();
+    w->lstHelp_Click();
+    EXPECT_TRUE(ui.Requests().empty());
+}
+
+TEST_F(LoginTest, OpenThenCancelClosesOtherWindowsAndKeepsThePortfolio)
+{
+    Forms::registerForm("frmOther", [] { return new Other(); });
+    Forms::LoadForm("frmOther")->show();
+    Forms::LoadForm("frmMenu");
+    frmLogin *w = open();
+    ui.Push(zv::ui::Reply::Cancel());
+    w->lstFiles->setCurrentRow(w->lstFiles->count() - 1);
+    w->lstFiles_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(IsFormLoaded("frmOther"));
+    EXPECT_TRUE(IsFormLoaded("frmMenu"));
+    EXPECT_TRUE(IsFormLoaded("frmLogin"));
+    ASSERT_EQ(ui.Requests().size(), 1u);
+    EXPECT_EQ(ui.Last().filter, "Zorvane Portfolio Files|*.zvd");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(LoginTest, HelpAndReferralLinksGoToTheDesktop)
+{
+    frmLogin *w = open();
+    zv::ui::DesktopRecorder desktop;
+    w->lstHelp->setCurrentRow(1);
+    w->lstHelp_Click();
+    QTest::mouseClick(w->lblTell, Qt::LeftButton);
+    ASSERT_EQ(desktop.Requests().size(), 2);
+    EXPECT_EQ(desktop.Requests()[0].url.toString(), ShellWindows::TutorialsPage());
+    EXPECT_EQ(desktop.Requests()[1].url.toString(), ShellWindows::ReferFriendPage());
+    QTest::mouseClick(w->btnClose, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(IsFormLoaded("frmLogin"));
+}

@@ -1,0 +1,251 @@
+#include "AppEnvironment.h"
+#include "common/capplog.h"
+#include "common/modForms.h"
+#include "controls/explorerbar/ExplorerBar.h"
+#include "common/modWindows.h"
+#include "shell/ProgramState.h"
+#include "shell/frmMenu.h"
+#include "shell/frmMenuForms.h"
+#include "shell/mdiMain.h"
+#include "ui/Desktop.h"
+#include "ui/TestBackend.h"
+
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using zv::controls::ExplorerGroup;
+
+namespace {
+
+// A window of another area, registered under its name for the test.
+class Fake : public QWidget {
+public:
+    explicit Fake(const QString &name, bool hideWhenShown = false) : hideWhenShown_(hideWhenShown)
+    {
+        Forms::Enter(this, name);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        ++shown;
+        // A modal window answers at once.
+        if (hideWhenShown_)
+            QTimer::singleShot(0, this, [this] { hide(); });
+    }
+
+public:
+    int shown = 0;
+
+private:
+    bool hideWhenShown_;
+};
+
+int loadedCount(const QString &name)
+{
+    int n = 0;
+    for (QWidget *w : Forms::Loaded())
+        n += Forms::DesignName(w) == name;
+    return n;
+}
+
+class MenuTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ShellWindows::Register();
+        for (const char *name : {"frmTrade", "frmViewRules", "frmCalculator", "frmFindNotes", "frmNotes"}) {
+            const QString n = QString::fromLatin1(name);
+            Forms::registerForm(n, [n] { return new Fake(n, n == QLatin1String("frmViewRules")); });
+            registered << n;
+        }
+        Enforce_rules = false;
+        main = new mdiMain();
+        main->resize(1000, 700);
+        main->show();
+    }
+    void TearDown() override
+    {
+        for (const QString &n : registered)
+            Forms::unregisterForm(n);
+        // The main window goes without its exit question.
+        for (QWidget *w : Forms::Loaded())
+            if (w != main)
+                Forms::Unload(w);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete main;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Enforce_rules = false;
+        AppLog.reset();
+    }
+
+    frmMenu *openMenu()
+    {
+        auto *menu = qobject_cast<frmMenu *>(Forms::LoadForm("frmMenu"));
+        modWindows::ShowWindow(menu);
+        return menu;
+    }
+    static void closeMenu(frmMenu *menu)
+    {
+        Forms::Unload(menu);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    static QStringList keysOf(ExplorerGroup *g)
+    {
+        QStringList keys;
+        for (int i = 0; i < g->ItemCount(); ++i)
+            keys << g->Item(i)->Key();
+        return keys;
+    }
+
+    zvtest::AppEnvironment env;
+    zv::ui::TestBackend ui;
+    QStringList registered;
+    mdiMain *main = nullptr;
+};
+
+} // namespace
+
+TEST_F(MenuTest, FirstRunShowsFourGroupsOpenAndNoInformationGroup)
+{
+    frmMenu *menu = openMenu();
+    EXPECT_EQ(menu->windowTitle(), "Main Menu");
+    EXPECT_TRUE(qobject_cast<QMdiSubWindow *>(menu->parentWidget()));
+    zv::controls::ExplorerBar *bar = menu->ctlExplorerBar;
+    ASSERT_EQ(bar->GroupCount(), 4);
+    const QStringList captions = {" &Trading", " &Portfolio", " &Diary && Trading Systems", " &Calculators"};
+    const QList<QStringList> items = {{"T1", "T6", "T2", "T5"}, {"A1", "A3", "A4", "A5"}, {"D1", "D2"}, {"C1", "C2", "C5"}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(bar->Group(i)->Key(), QString("%1I").arg(i + 1));
+        EXPECT_EQ(bar->Group(i)->Caption(), captions[i]);
+        EXPECT_EQ(bar->Group(i)->State(), 1);
+        EXPECT_EQ(bar->Group(i)->IconIndex(), i);
+        EXPECT_EQ(keysOf(bar->Group(i)), items[i]);
+    }
+    EXPECT_FALSE(bar->Group(0)->Picture().isNull());
+    EXPECT_EQ(bar->Group("1I")->Item("T1")->Description(), "Enter a trade into your portfolio");
+}
+
+TEST_F(MenuTest, GroupStatesRoundTripThroughSettings)
+{
+    frmMenu *menu = openMenu();
+    menu->ctlExplorerBar->Group("4I")->SetState(0);
+    closeMenu(menu);
+    EXPECT_EQ(Settings().GetSetting("Settings", "4I"), "0");
+    EXPECT_EQ(Settings().GetSetting("Settings", "1I"), "1");
+    menu = openMenu();
+    EXPECT_EQ(menu->ctlExplorerBar->Group("4I")->State(), 0);
+    EXPECT_FALSE(menu->ctlExplorerBar->Group("4I")->IsExpanded());
+    EXPECT_EQ(menu->ctlExplorerBar->Group("1I")->State(), 1);
+}
+
+TEST_F(MenuTest, AStateThatIsNotANumberStopsTheLoadWithALoggedError)
+{
+    AppLog = std::make_unique<capplog>();
+    AppLog->setLogToFile(false);
+    for (int i = 0; i < 5; ++i)
+        ui.Reply(zv::ui::result::OK);
+    Settings().SaveSetting("Settings", "2I", "open");
+    frmMenu *menu = openMenu();
+    EXPECT_EQ(AppLog->LastErrNumber(), 13);
+    EXPECT_EQ(menu->ctlExplorerBar->GroupCount(), 2);
+}
+
+TEST_F(MenuTest, InformationLinksOpenOnlyWebAndMailAddresses)
+{
+    struct Case {
+        const char *url;
+        bool opened;
+    } const cases[] = {
+        {"https://example.com/news", true},
+        {"http://example.com/", true},
+        {"mailto:desk@example.com", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"xdg-open https://example.com", false},
+        {"/usr/bin/xterm", false},
+        {"", false},
+    };
+    Settings().SaveSetting("InfoBar", "Link1", "Market news");
+    for (const Case &c : cases) {
+        Settings().SaveSetting("InfoBar", "Link1URL", c.url);
+        frmMenu *menu = openMenu();
+        ASSERT_EQ(menu->ctlExplorerBar->GroupCount(), 5);
+        ExplorerGroup *info = menu->ctlExplorerBar->Group("5I");
+        EXPECT_EQ(info->Caption(), " &Trading Information");
+        ASSERT_EQ(keysOf(info), QStringList({"INFO1"}));
+        EXPECT_EQ(info->Item("INFO1")->Caption(), "Market news");
+        zv::ui::DesktopRecorder desktop;
+        QTest::mouseClick(info->Item("INFO1"), Qt::LeftButton);
+        ASSERT_EQ(desktop.Requests().size(), c.opened ? 1 : 0) << c.url;
+        if (c.opened) {
+            EXPECT_EQ(desktop.Requests()[0].url.toString(), QString(c.url));
+        }
+        closeMenu(menu);
+    }
+    Settings().SaveSetting("InfoBar", "Link2", "Second");
+    frmMenu *menu = openMenu();
+    EXPECT_EQ(keysOf(menu->ctlExplorerBar->Group("5I")), QStringList({"INFO1", "INFO2"}));
+}
+
+TEST_F(MenuTest, EnterTradeOpensTheChecklistWhenRulesAreEnforced)
+{
+    frmMenu *menu = openMenu();
+    Enforce_rules = true;
+    menu->menuBar_ButtonClick("T1");
+    EXPECT_TRUE(IsFormLoaded("frmViewRules"));
+    EXPECT_EQ(static_cast<Fake *>(LoadedForm.data())->shown, 1);
+    EXPECT_FALSE(IsFormLoaded("frmTrade"));
+
+    Enforce_rules = false;
+    menu->menuBar_ButtonClick("T1");
+    menu->menuBar_ButtonClick("T1");
+    EXPECT_EQ(loadedCount("frmTrade"), 1);
+    ASSERT_TRUE(IsFormLoaded("frmTrade"));
+    EXPECT_TRUE(LoadedForm->isVisible());
+}
+
+TEST_F(MenuTest, CalculatorsAreNewEachTimeAndTheNotesSearchIsOne)
+{
+    frmMenu *menu = openMenu();
+    menu->menuBar_ButtonClick("C1");
+    menu->menuBar_ButtonClick("C1");
+    EXPECT_EQ(loadedCount("frmCalculator"), 2);
+
+    Forms::LoadForm("frmNotes")->show();
+    menu->menuBar_ButtonClick("D1");
+    menu->menuBar_ButtonClick("D1");
+    EXPECT_EQ(loadedCount("frmFindNotes"), 1);
+    ASSERT_TRUE(IsFormLoaded("frmFindNotes"));
+    EXPECT_TRUE(LoadedForm->isVisible());
+
+    // Windows no area has built yet are passed over.
+    for (const char *key : {"T6", "T2", "T5", "C2", "C5", "D2", "A1", "A3", "A4", "nothing"})
+        menu->menuBar_ButtonClick(key);
+    EXPECT_TRUE(ui.Messages().empty());
+}
+
+TEST_F(MenuTest, WebBrowserItemOpensTheProductSite)
+{
+    frmMenu *menu = openMenu();
+    zv::ui::DesktopRecorder desktop;
+    menu->menuBar_ButtonClick("A5");
+    ASSERT_EQ(desktop.Requests().size(), 1);
+    EXPECT_EQ(desktop.Requests()[0].url.toString(), ShellWindows::WebSite());
+}
+
+TEST_F(MenuTest, DockMenuTakesTheLeftEdgeAtFullInnerHeight)
+{
+    frmMenu *menu = openMenu();
+    QWidget *frame = modWindows::PlacementFrame(menu);
+    frame->move(200, 50);
+    main->resize(1100, 800);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(menu->lblDock, Qt::LeftButton);
+    EXPECT_EQ(frame->geometry(), QRect(0, 0, frmMenu::DockWidth / 15, main->Area()->viewport()->height()));
+}
