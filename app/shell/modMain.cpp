@@ -1,4 +1,5 @@
 #include "shell/modMain.h"
+#include "shell/PortfolioFolders.h"
 
 #include "common/AppSettings.h"
 #include "common/capplog.h"
@@ -403,8 +404,7 @@ QString CommandLinePath(const QStringList &arguments)
 
 QString WorkingFolderFor(const QString &storedWorkingPath)
 {
-    return storedWorkingPath.endsWith(QLatin1Char('/')) ? storedWorkingPath + QStringLiteral("My Zorvane Portfolio/")
-                                                        : storedWorkingPath + QStringLiteral("/My Zorvane Portfolio/");
+    return PortfolioFolders::WorkingFolderFor(storedWorkingPath);
 }
 
 void RegisterComponentFiles()

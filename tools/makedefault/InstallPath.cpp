@@ -1,6 +1,7 @@
 #include "InstallPath.h"
 
 #include "registry/Registry.h"
+#include "shell/PortfolioFolders.h"
 #include "runtime/Error.h"
 #include "ui/Paths.h"
 
@@ -35,9 +36,7 @@ QString DefaultPortfolioPath()
     if (!stored.isEmpty())
         return stored;
     const QString working = Setting("WorkingPath", zv::ui::DocumentsFolder());
-    const QString folder = working.endsWith('/') ? working + "My Zorvane Portfolio/"
-                                                 : working + "/My Zorvane Portfolio/";
-    return folder + "Zvdata/Zvdata.zvd";
+    return PortfolioFolders::DefaultPortfolioIn(PortfolioFolders::WorkingFolderFor(working));
 }
 
 InstallResult InstallPortfolio(const QString &source, const QString &target)
