@@ -1,11 +1,13 @@
 #include "common/modForms.h"
 #include "trade_entry/frmMultiple.h"
+#include "trade_entry/frmTrade.h"
 
 namespace trade_entry {
 
 void RegisterTradeEntryForms()
 {
     Forms::registerForm(QStringLiteral("frmMultiple"), [] { return new frmMultiple; });
+    Forms::registerForm(QStringLiteral("frmTrade"), [] { return new frmTrade; });
 }
 
 } // namespace trade_entry
