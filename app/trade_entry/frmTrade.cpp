@@ -177,8 +177,10 @@ frmTrade::frmTrade(QWidget *parent) : QWidget(parent)
     txtOptionCode->SetUpperCase(true);
     txtNumberofShares = box(fraTrade, "txtNumberofShares", 2, false);
     {
+        // Tinted only while it can be typed in, so a disabled box still looks disabled.
         QPalette tint = txtNumberofShares->palette();
-        tint.setColor(QPalette::Base, QColor(255, 255, 225));
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+            tint.setColor(g, QPalette::Base, QColor(255, 255, 225));
         txtNumberofShares->setPalette(tint);
     }
     txtConvRatio = box(fraTrade, "txtConvRatio", 2, false);
