@@ -57,6 +57,9 @@ SaveCheck CheckOpenTrade(const OpenTradeEntry &e, const zv::Date &today, int dec
         return Refuse("What is the strike price for this trade? Enter 0 for no strike price", "txtStrike");
     if (e.optionCodeEnabled && Blank(e.optionCode))
         return Refuse("What is the derivative code?", "txtOptionCode");
+    // A contract cannot expire before it was opened; stored, it would count as expired from the start.
+    if (e.expiryEnabled && e.expireDate.DayNumber() < e.buyDate.DayNumber())
+        return Refuse("The expiry date is before the open date. Please check the expiry date.", "dtExpire");
     if (e.buyDate.DayNumber() > today.DayNumber() + 7) {
         if (!askFutureDate || !askFutureDate(FutureDateQuestion()))
             return {SaveCheck::Declined, QString(), QString()};

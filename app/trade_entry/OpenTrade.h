@@ -31,7 +31,8 @@ struct OpenTradeEntry {
     QString optionCode;
     QString convRatio;               // txtConvRatio
     zv::Date buyDate;                // dtBuyDate
-    zv::Date expireDate;             // dtExpire
+    bool expiryEnabled = false;      // dtExpire
+    zv::Date expireDate;
     int brokerIndex = -1;            // cmbBroker
     std::int32_t brokerId = 0;
     QString brokerageInc, brokerageEx, brokerageGST;

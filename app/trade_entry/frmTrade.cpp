@@ -175,6 +175,7 @@ frmTrade::frmTrade(QWidget *parent) : QWidget(parent)
     txtStrike = box(fraTrade, "txtStrike", 2, true);
     txtOptionCode = box(fraTrade, "txtOptionCode", -1, false);
     txtOptionCode->SetUpperCase(true);
+    txtOptionCode->setMaxLength(50);   // the stored code's length
     txtNumberofShares = box(fraTrade, "txtNumberofShares", 2, false);
     {
         // Tinted only while it can be typed in, so a disabled box still looks disabled.
@@ -729,6 +730,7 @@ trade_entry::OpenTradeEntry frmTrade::Entry() const
     e.optionCode = txtOptionCode->text();
     e.convRatio = txtConvRatio->text();
     e.buyDate = dtBuyDate->IsEmpty() ? zv::Clock::Today() : dtBuyDate->DateValue();
+    e.expiryEnabled = dtExpire->isEnabled();
     e.expireDate = dtExpire->IsEmpty() ? e.buyDate : dtExpire->DateValue();
     e.brokerIndex = cmbBroker->currentIndex();
     e.brokerId = e.brokerIndex >= 0 ? static_cast<std::int32_t>(cmbBroker->currentData().toLongLong()) : 0;

@@ -607,3 +607,40 @@ TEST_F(TradeWindow, CloseUnloadsSoTheNextOpeningStartsAfresh)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TradeWindow, BrokerWithoutAFeeScheduleChargesNothingAndReportsNothing)
+{
+    exec("INSERT INTO tblBroker (CompanyName, Min_fee_inc_GST, percent_fee_inc_GST, GST_Brokerage_Round, "
+         "GST_OCH_Round, Round_Option_Price, OCH_GST, Active, [Default]) VALUES ('Blank Broker', False, False, False, "
+         "False, False, False, True, False)");
+    frmTrade *w = Open();
+    Choose(w->cmbBroker, "Blank Broker");
+    EXPECT_EQ(w->lblTax->text(), "");
+    EXPECT_EQ(w->lblPercent->text(), "");
+    Choose(w->cmbLongShort, "Long");
+    w->txtPrice->setText("5");
+    w->txtQty->setText("1000");
+    EXPECT_EQ(w->txtBrokerageInc->text(), "$0.00");
+    EXPECT_EQ(w->lblTotal->text(), "-$5,000.00");
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
+}
+
+TEST_F(TradeWindow, ExpiryBeforeTheOpenDateIsRefused)
+{
+    frmTrade *w = Open();
+    Choose(w->cmbInstrument, "Future");
+    Choose(w->cmbLongShort, "Short");
+    w->txtSecurityCode->setText("SPI");
+    w->txtPrice->setText("7800");
+    w->txtQty->setText("1");
+    w->txtNumberofShares->setText("25");
+    w->dtExpire->SetValue(zv::Clock::Today().AddDays(-1));
+    ui->Reply(1);
+    emit w->btnSave->clicked();
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_EQ(ui->Messages()[0].text, "The expiry date is before the open date. Please check the expiry date.");
+}
+
+} // namespace

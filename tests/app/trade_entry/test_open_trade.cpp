@@ -40,6 +40,8 @@ OpenTradeEntry ValidOption()
     e.multiplier = "100";
     e.strike = "5.50";
     e.optionCode = "ABCXYZ";
+    e.expiryEnabled = true;
+    e.expireDate = kToday.AddDays(30);
     return e;
 }
 
@@ -90,6 +92,11 @@ const CheckCase kChecks[] = {
     {"a strike of 0 passes", [](OpenTradeEntry &e) { e.strike = "0"; }, "", ""},
     {"no derivative code", [](OpenTradeEntry &e) { e.optionCode = ""; }, "What is the derivative code?",
      "txtOptionCode"},
+    {"an expiry before the open date", [](OpenTradeEntry &e) { e.expireDate = kToday.AddDays(-1); },
+     "The expiry date is before the open date. Please check the expiry date.", "dtExpire"},
+    {"an expiry on the open date passes", [](OpenTradeEntry &e) { e.expireDate = kToday; }, "", ""},
+    {"a share ignores the expiry it does not use",
+     [](OpenTradeEntry &e) { e = ValidShare(); e.expireDate = kToday.AddDays(-40); }, "", ""},
     {"an open date 7 days ahead passes without a question", [](OpenTradeEntry &e) { e.buyDate = kToday.AddDays(7); },
      "", ""},
     {"no broker", [](OpenTradeEntry &e) { e.brokerIndex = -1; },
