@@ -1,6 +1,7 @@
 #include "common/modForms.h"
 #include "trade_entry/frmMultiple.h"
 #include "trade_entry/frmTrade.h"
+#include "trade_entry/frmTradeComfirm.h"
 
 namespace trade_entry {
 
@@ -8,6 +9,7 @@ void RegisterTradeEntryForms()
 {
     Forms::registerForm(QStringLiteral("frmMultiple"), [] { return new frmMultiple; });
     Forms::registerForm(QStringLiteral("frmTrade"), [] { return new frmTrade; });
+    Forms::registerForm(QStringLiteral("frmTradeComfirm"), [] { return new frmTradeComfirm; });
 }
 
 } // namespace trade_entry

@@ -1,0 +1,353 @@
+#include "trade_entry/frmTradeComfirm.h"
+
+#include "common/Globals.h"
+#include "common/capplog.h"
+#include "common/modForms.h"
+#include "common/modFunctions.h"
+#include "common/modMessage.h"
+#include "common/modWindows.h"
+#include "shell/ProgramState.h"
+#include "shell/ctlTopBar.h"
+#include "trade_entry/Keybox.h"
+#include "trade_entry/OpenTradeSave.h"
+#include "trade_entry/frmMultiple.h"
+#include "trade_entry/frmTrade.h"
+
+#include "controls/tabstrip/TabStrip.h"
+
+#include "runtime/Error.h"
+#include "runtime/Value.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMetaMethod>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+
+const QString kModule = QStringLiteral("frmTradeComfirm");
+
+// The numeric value of a label of the entry window: 0 when it holds no number.
+std::int32_t LabelNumber(const QWidget *form, const char *name)
+{
+    if (!form)
+        return 0;
+    const auto *label = form->findChild<QLabel *>(QString::fromLatin1(name));
+    return label ? static_cast<std::int32_t>(zv::Val(label->text())) : 0;
+}
+
+std::int32_t ChosenId(const QComboBox *list)
+{
+    const int i = list->currentIndex();
+    return i < 0 ? 0 : list->itemData(i).toInt();
+}
+
+// Fills `list` from `sql`; nothing is chosen afterwards (a combo box chooses its first item by itself).
+void FillList(QComboBox *list, const QString &sql, const QString &idColumn, const QString &textColumn)
+{
+    list->clear();
+    auto rs = OpenRS(sql);
+    if (rs && rs->IsOpen())
+        AddRSToCombo(list, idColumn, textColumn, *rs);
+    CloseRS(rs);
+    list->setCurrentIndex(-1);
+}
+
+void Preselect(QComboBox *list, std::int32_t stored, std::int32_t fallback)
+{
+    SelectComboByData(stored > 0 ? stored : fallback, list);
+}
+
+// Calls `member` of another window by name, converting the arguments to the types its declaration
+// takes, as a late-bound call would. Nothing is called when the window has no such member.
+bool CallByName(QObject *target, const char *member, const QVariantList &args = {})
+{
+    if (!target)
+        return false;
+    const QMetaObject *mo = target->metaObject();
+    for (int m = mo->methodCount() - 1; m >= 0; --m) {
+        const QMetaMethod method = mo->method(m);
+        if (method.name() != member || method.parameterCount() != args.size() || args.size() > 10)
+            continue;
+        QVariantList converted = args;
+        std::array<QGenericArgument, 10> a;
+        bool ok = true;
+        for (int i = 0; i < args.size() && ok; ++i) {
+            const QMetaType type = method.parameterMetaType(i);
+            ok = converted[i].convert(type);
+            a[static_cast<std::size_t>(i)] = QGenericArgument(type.name(), converted[i].constData());
+        }
+        if (!ok)
+            continue;
+        return method.invoke(target, Qt::DirectConnection, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8],
+                             a[9]);
+    }
+    return false;
+}
+
+// Rebuilds the trade view's current tab, as a change of its trades needs. Its handler takes the tab
+// strip's selected tab; a handler declared on the tab's index is served too.
+void RefreshTradeView(QWidget *view)
+{
+    const QObject *strip = view->findChild<QObject *>(QStringLiteral("tabStrip"));
+    if (const auto *tabs = qobject_cast<const zv::controls::TabStrip *>(strip)) {
+        const zv::controls::TabStrip::Tab tab = tabs->SelectedTab();
+        if (!CallByName(view, "tabStrip_TabClick", {QVariant::fromValue(tab), 1, 0, 0, 0}))
+            CallByName(view, "tabStrip_TabClick", {tab.index, 1, 0, 0, 0});
+        return;
+    }
+    QVariant tab = strip ? strip->property("currentIndex") : QVariant();
+    CallByName(view, "tabStrip_TabClick", {tab.isValid() ? tab : QVariant(0), 1, 0, 0, 0});
+}
+
+void SetLabel(QWidget *form, const char *name, const QString &text)
+{
+    if (auto *label = form->findChild<QLabel *>(QString::fromLatin1(name)))
+        label->setText(text);
+}
+
+// The hourglass for the length of the save, whichever way it ends.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+} // namespace
+
+frmTradeComfirm::frmTradeComfirm(QWidget *parent) : QDialog(parent)
+{
+    Forms::Enter(this, kModule);
+    setWindowTitle(QStringLiteral("Confirm Trade"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    setModal(true);
+
+    TopBar = new ctlTopBar(this);
+    TopBar->setObjectName(QStringLiteral("ctlTopBar"));
+    TopBar->setCaption(QStringLiteral("Confirm Trade"));
+    TopBar->setEnableHelp(false);
+    TopBar->setEnablePrint(false);
+
+    auto makeList = [this](const char *name) {
+        auto *list = new QComboBox(this);
+        list->setObjectName(QString::fromLatin1(name));
+        list->setEditable(false);
+        list->setMinimumWidth(220);
+        return list;
+    };
+    cmbAccount = makeList("cmbAccount");
+    cmbSystem = makeList("cmbSystem");
+    cmbFinance = makeList("cmbFinance");
+    lblAccount = new QLabel(QStringLiteral("Assign Trade to Account"), this);
+    lblAccount->setObjectName(QStringLiteral("lblAccount"));
+    lblSystem = new QLabel(QStringLiteral("Assign Trade to System"), this);
+    lblSystem->setObjectName(QStringLiteral("lblSystem"));
+    lblFinance = new QLabel(QStringLiteral("Finance Provider"), this);
+    lblFinance->setObjectName(QStringLiteral("lblFinance"));
+    chkInsurance = new QCheckBox(QStringLiteral("Option is Insurance"), this);
+    chkInsurance->setObjectName(QStringLiteral("chkInsurance"));
+    chkInsurance->hide();
+
+    fraDetails = new QGroupBox(QStringLiteral("Trade Details"), this);
+    fraDetails->setObjectName(QStringLiteral("fraDetails"));
+    lblTradeDetails = new QLabel(fraDetails);
+    lblTradeDetails->setObjectName(QStringLiteral("lblTradeDetails"));
+    lblTradeDetails->setWordWrap(true);
+    lblTradeDetails->setMinimumHeight(40);
+    lblTradeDetails->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto *details = new QVBoxLayout(fraDetails);
+    details->addWidget(lblTradeDetails);
+
+    btnSave = new QPushButton(QStringLiteral("&Save && Close"), this);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnSave->setAutoDefault(false);
+    btnCancel = new QPushButton(QStringLiteral("&Close"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
+    btnSave->setMinimumWidth(110);
+    btnCancel->setMinimumWidth(110);
+
+    auto *form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->setHorizontalSpacing(10);
+    form->setVerticalSpacing(6);
+    form->addRow(lblAccount, cmbAccount);
+    form->addRow(lblSystem, cmbSystem);
+    form->addRow(lblFinance, cmbFinance);
+    form->addRow(QString(), chkInsurance);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch();
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnCancel);
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(12, 12, 12, 12);
+    body->setSpacing(10);
+    body->addLayout(form);
+    body->addWidget(fraDetails);
+    body->addLayout(buttons);
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    main->addWidget(TopBar);
+    main->addLayout(body);
+    setMinimumWidth(460);
+
+    connect(btnSave, &QPushButton::clicked, this, &frmTradeComfirm::btnSave_Click);
+    connect(btnCancel, &QPushButton::clicked, this, &frmTradeComfirm::btnCancel_Click);
+    connect(chkInsurance, &QCheckBox::toggled, this, &frmTradeComfirm::chkInsurance_Click);
+
+    Form_Load();
+}
+
+void frmTradeComfirm::Form_Load()
+{
+    blnLoading = true;
+    try {
+        QWidget *trade = IsFormLoaded(QStringLiteral("frmTrade")) ? LoadedForm.data() : nullptr;
+
+        FillList(cmbAccount, QStringLiteral("SELECT Active, Accountname, Account_ID FROM tblAccount WHERE Active = True"),
+                 QStringLiteral("Account_ID"), QStringLiteral("Accountname"));
+        Preselect(cmbAccount, LabelNumber(trade, "lblAccount_ID"), DefaultAccountId);
+
+        FillList(cmbSystem, QStringLiteral("SELECT System_ID, SystemName, Active FROM tblSystem WHERE Active = True"),
+                 QStringLiteral("System_ID"), QStringLiteral("SystemName"));
+        systemShown_ = cmbSystem->count() > 0;
+        cmbSystem->setVisible(systemShown_);
+        lblSystem->setVisible(systemShown_);
+        Preselect(cmbSystem, LabelNumber(trade, "lblSystem_ID"), DefaultSystemId);
+
+        FillList(cmbFinance, QStringLiteral("SELECT Finance_ID, FinancerName, Active FROM tblFinance WHERE Active = True"),
+                 QStringLiteral("Finance_ID"), QStringLiteral("FinancerName"));
+        Preselect(cmbFinance, LabelNumber(trade, "lblFinance_ID"), DefaultFinanceId);
+
+        const auto *callPut = trade ? trade->findChild<QComboBox *>(QStringLiteral("cmbCallPut")) : nullptr;
+        if (callPut && callPut->currentIndex() >= 0) {
+            chkInsurance->show();
+            chkInsurance->setChecked(LabelNumber(trade, "lblInsurance") == 1);
+        }
+    } catch (const zv::Error &e) {
+        LogToAppLog(capplog::Form, kModule, QStringLiteral("Form_Load"), e);
+    }
+    blnLoading = false;
+}
+
+void frmTradeComfirm::chkInsurance_Click(bool ticked)
+{
+    if (!ticked || blnLoading)
+        return;
+    ShowMessage(QStringLiteral("If this option trade is insurance for a stock holding position then select insurance. "
+                               "You can view a report of positions held for insurance by going to Portfolio > "
+                               "Reports."),
+                0, 2, QString(), QStringLiteral("Insurance"));
+}
+
+void frmTradeComfirm::btnSave_Click()
+{
+    try {
+        trade_entry::ConfirmChoice choice;
+        choice.accountId = ChosenId(cmbAccount);
+        choice.systemId = ChosenId(cmbSystem);
+        choice.financeId = ChosenId(cmbFinance);
+        choice.insurance = !chkInsurance->isHidden() && chkInsurance->isChecked();
+        const QString refusal = trade_entry::ConfirmRefusal(choice, systemShown_);
+        if (!refusal.isEmpty()) {
+            ShowMessage(refusal, 0, 2);
+            return;
+        }
+
+        WaitCursor hourglass;
+        auto *trade = IsFormLoaded(QStringLiteral("frmTrade")) ? qobject_cast<frmTrade *>(LoadedForm.data()) : nullptr;
+        if (!trade)
+            zv::Raise(zv::err::ObjectNotSet, QStringLiteral("The trade entry window is not open."));
+        const trade_entry::OpenTradeEntry entry = trade->Entry();
+        const std::int32_t editedId = static_cast<std::int32_t>(zv::Val(entry.tradeId));
+
+        auto *fillsWindow =
+            IsFormLoaded(QStringLiteral("frmMultiple")) ? qobject_cast<frmMultiple *>(LoadedForm.data()) : nullptr;
+        std::vector<trade_entry::FillText> fills;
+        if (fillsWindow)
+            fills = fillsWindow->FillRows();
+
+        const trade_entry::SaveOutcome saved =
+            trade_entry::SaveOpenTrade(entry, choice, fillsWindow ? &fills : nullptr, lblTradeDetails->text(), Decimals);
+        if (!saved.saved)
+            return;   // reported by the save; both windows stay as they are
+
+        // From here the entry window holds the stored trade: a further save overwrites it.
+        trade->lblTrade_ID->setText(QString::number(saved.buyId));
+        if (trade->txtPrice)
+            trade->txtPrice->SetDataChanged(false);
+        if (fillsWindow)
+            Forms::Unload(fillsWindow);
+
+        QCoreApplication::processEvents();
+        if (askNotes && ShowMessage(QStringLiteral("Would you like to save some notes about this trade?"), 4, 2) == 6) {
+            if (QWidget *notes = Forms::LoadForm(QStringLiteral("frmNotes"))) {
+                hide();
+                const QString code = trade->txtSecurityCode ? trade->txtSecurityCode->text() : entry.securityCode;
+                if (editedId > 0) {
+                    CallByName(notes, "Update", {QVariant(editedId), QVariant(true)});
+                } else {
+                    SetLabel(notes, "lblcode_ID", QString::number(saved.codeId));
+                    SetLabel(notes, "lblCode", code);
+                    SetLabel(notes, "lblTrade_ID", QString::number(saved.buyId));
+                }
+                if (auto *bar = notes->findChild<ctlTopBar *>())
+                    bar->setCaption(QStringLiteral("Trade notes for ") + code);
+                modWindows::ShowWindow(notes);
+            }
+        }
+
+        if (IsFormLoaded(QStringLiteral("frmViewTrade"))) {
+            RefreshTradeView(LoadedForm);
+        }
+        if (IsFormLoaded(QStringLiteral("frmBanking")))
+            CallByName(LoadedForm, "LoadGrid");
+
+        Forms::Unload(trade);
+        Forms::Unload(this);
+    } catch (const zv::Error &e) {
+        LogToAppLog(capplog::Form, kModule, QStringLiteral("btnSave_Click"), e);
+    }
+}
+
+void frmTradeComfirm::btnCancel_Click()
+{
+    Forms::Unload(this);
+}
+
+void frmTradeComfirm::reject()
+{
+    // Closed any way, the window is unloaded, so that the next save of the entry window loads a fresh one.
+    if (!property("zvUnloaded").toBool()) {
+        Forms::Unload(this);
+        return;
+    }
+    QDialog::reject();
+}
+
+void frmTradeComfirm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (centred_)
+        return;
+    centred_ = true;
+    adjustSize();
+    if (const QScreen *screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}

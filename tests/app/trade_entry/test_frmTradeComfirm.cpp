@@ -1,0 +1,409 @@
+#include "Portfolio.h"
+#include "common/Globals.h"
+#include "common/modForms.h"
+#include "controls/tabstrip/TabStrip.h"
+#include "shell/ProgramState.h"
+#include "shell/ctlTopBar.h"
+#include "trade_entry/Keybox.h"
+#include "trade_entry/frmMultiple.h"
+#include "trade_entry/frmTrade.h"
+#include "trade_entry/frmTradeComfirm.h"
+
+#include "controls/grid/Grid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using zv::controls::TabStrip;
+
+namespace {
+
+// Stand-ins for the windows the confirmation refreshes or opens, with the members it calls by name.
+class ViewStandIn : public QWidget {
+    Q_OBJECT
+public:
+    ViewStandIn()
+    {
+        auto *strip = new TabStrip(this);
+        strip->setObjectName(QStringLiteral("tabStrip"));
+        strip->Add(QStringLiteral("1I"), QStringLiteral("All Trades"));
+        strip->Add(QStringLiteral("3I"), QStringLiteral("Open Positions"));
+        strip->SetSelected(QStringLiteral("3I"));
+    }
+    Q_INVOKABLE void tabStrip_TabClick(const zv::controls::TabStrip::Tab &theTab, int iButton, int Shift, double x,
+                                       double y)
+    {
+        calls << QStringLiteral("%1 %2 %3 %4 %5").arg(theTab.key).arg(iButton).arg(Shift).arg(x).arg(y);
+    }
+    static inline QStringList calls;
+};
+
+class BankingStandIn : public QWidget {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void LoadGrid() { ++loads; }
+    static inline int loads = 0;
+};
+
+class NotesStandIn : public QWidget {
+    Q_OBJECT
+public:
+    NotesStandIn()
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(TopBar = new ctlTopBar(this));
+        for (const char *name : {"lblcode_ID", "lblCode", "lblTrade_ID"}) {
+            auto *label = new QLabel(this);
+            label->setObjectName(QString::fromLatin1(name));
+            layout->addWidget(label);
+        }
+    }
+    Q_INVOKABLE void Update(int ID, bool blnIsNotes) { updates << QStringLiteral("%1 %2").arg(ID).arg(blnIsNotes); }
+    QString Label(const char *name) const { return findChild<QLabel *>(QString::fromLatin1(name))->text(); }
+    ctlTopBar *TopBar = nullptr;
+    static inline QStringList updates;
+};
+
+void Settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+class ConfirmTrade : public zvtest::PortfolioTest {
+protected:
+    void SetUp() override
+    {
+        zvtest::PortfolioTest::SetUp();
+        trade_entry::RegisterTradeEntryForms();
+        for (const char *row : {"1, 'Trading', True", "2, 'Closed Account', False", "3, 'Super Fund', True"})
+            exec(QStringLiteral("INSERT INTO tblAccount (Account_ID, Accountname, Active, Account_Type_ID) VALUES (%1, 1)")
+                     .arg(QLatin1String(row)));
+        for (const char *row : {"1, 'Breakout', True", "2, 'Retired', False"})
+            exec(QStringLiteral("INSERT INTO tblSystem (System_ID, SystemName, Active) VALUES (%1)").arg(QLatin1String(row)));
+        for (const char *row : {"1, 'Own Funds', True", "2, 'Old Lender', False"})
+            exec(QStringLiteral("INSERT INTO tblFinance (Finance_ID, FinancerName, Active, DaysInYear, Long_percent, "
+                                "Short_Percent) VALUES (%1, 365, 0, 0)")
+                     .arg(QLatin1String(row)));
+        DefaultAccountId = 1;
+        DefaultSystemId = 1;
+        DefaultFinanceId = 1;
+        askNotes = false;
+        Decimals = 4;
+        ViewStandIn::calls.clear();
+        BankingStandIn::loads = 0;
+        NotesStandIn::updates.clear();
+    }
+
+    void TearDown() override
+    {
+        Forms::UnloadAll();
+        Settle();
+        for (const char *name : {"frmViewTrade", "frmBanking", "frmNotes"})
+            Forms::unregisterForm(QString::fromLatin1(name));
+        ProgramState::ResetPortfolioSettings();
+        zvtest::PortfolioTest::TearDown();
+    }
+
+    // The entry window with a long share trade of 1000 BHP at 5.00 in its boxes.
+    frmTrade *EnterShareTrade()
+    {
+        auto *t = qobject_cast<frmTrade *>(Forms::LoadForm(QStringLiteral("frmTrade")));
+        if (!t)
+            return nullptr;
+        t->cmbLongShort->setCurrentIndex(0);
+        t->txtSecurityCode->setText(QStringLiteral("BHP"));
+        t->txtPrice->setText(QStringLiteral("5.00"));
+        t->txtQty->setText(QStringLiteral("1000"));
+        t->txtBrokerageInc->setText(QStringLiteral("29.95"));
+        frmTrade::SetPremiumTag(t->lblPremium, QStringLiteral("5000"));
+        return t;
+    }
+
+    frmTradeComfirm *Confirm()
+    {
+        auto *c = qobject_cast<frmTradeComfirm *>(Forms::LoadForm(QStringLiteral("frmTradeComfirm")));
+        if (c)
+            c->lblTradeDetails->setText(QStringLiteral("Open Long 1000 BHP Share @ $5.00"));
+        return c;
+    }
+
+    static bool Loaded(const char *name) { return IsFormLoaded(QString::fromLatin1(name)); }
+};
+
+TEST_F(ConfirmTrade, NewTradeIsStoredWithItsLedgerLineAndBothWindowsClose)
+{
+    QPointer<frmTrade> trade = EnterShareTrade();
+    ASSERT_TRUE(trade);
+    frmTradeComfirm *confirm = Confirm();
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->cmbAccount->currentText(), "Trading");
+    EXPECT_EQ(confirm->cmbSystem->currentText(), "Breakout");
+    EXPECT_EQ(confirm->cmbFinance->currentText(), "Own Funds");
+    EXPECT_EQ(confirm->cmbAccount->count(), 2);   // the inactive account is not offered
+    EXPECT_TRUE(confirm->chkInsurance->isHidden());
+    confirm->cmbAccount->setCurrentIndex(confirm->cmbAccount->findText("Super Fund"));
+
+    confirm->btnSave->click();
+
+    ASSERT_EQ(count("tblBuy"), 1) << zvtest::LoggedErrors().join("\n").toStdString();
+    const std::int32_t id = zv::CLng(scalar("SELECT Buy_ID FROM tblBuy"));
+    EXPECT_EQ(zv::CLng(scalar("SELECT Account_ID FROM tblBuy")), 3);
+    EXPECT_EQ(zv::CLng(scalar("SELECT System_ID FROM tblBuy")), 1);
+    EXPECT_EQ(zv::CLng(scalar("SELECT Finance_ID FROM tblBuy")), 1);
+    EXPECT_FALSE(zv::CBool(scalar("SELECT Insurance FROM tblBuy")));
+    EXPECT_EQ(count("tblLog"), 1);
+    EXPECT_EQ(zv::CLng(scalar("SELECT Account_ID FROM tblLog WHERE Trade_IDOpen = ?", {id})), 3);
+    EXPECT_EQ(zv::CStr(scalar("SELECT Description FROM tblLog")), "Open Long 1000 BHP Share @ $5.00");
+    ASSERT_TRUE(trade);
+    EXPECT_EQ(trade->lblTrade_ID->text(), QString::number(id));   // a second Save could only overwrite it
+    EXPECT_FALSE(Loaded("frmTrade"));
+    EXPECT_FALSE(Loaded("frmTradeComfirm"));
+    EXPECT_TRUE(ui->Messages().empty());
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+    Settle();
+    EXPECT_FALSE(trade);
+}
+
+TEST_F(ConfirmTrade, EditedTradeKeepsItsIdAndOverwritesItsLedgerLine)
+{
+    ASSERT_TRUE(EnterShareTrade());
+    Confirm()->btnSave->click();
+    Settle();
+    ASSERT_EQ(count("tblBuy"), 1);
+    const std::int32_t id = zv::CLng(scalar("SELECT Buy_ID FROM tblBuy"));
+    exec("UPDATE tblBuy SET Closing_Price = 6.5 WHERE Buy_ID = ?", {id});
+
+    frmTrade *trade = EnterShareTrade();
+    trade->lblTrade_ID->setText(QString::number(id));
+    trade->lblAccount_ID->setText("3");
+    trade->cmbLongShort->setCurrentIndex(1);   // now an unleveraged short: a credit
+    frmTradeComfirm *confirm = Confirm();
+    EXPECT_EQ(confirm->cmbAccount->currentText(), "Super Fund");
+    confirm->btnSave->click();
+
+    EXPECT_EQ(count("tblBuy"), 1);
+    EXPECT_EQ(zv::CLng(scalar("SELECT Buy_ID FROM tblBuy")), id);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Closing_Price FROM tblBuy")), 6.5);
+    EXPECT_EQ(count("tblLog"), 1);
+    EXPECT_GT(zv::CDbl(scalar("SELECT Credit FROM tblLog WHERE Trade_IDOpen = ?", {id})), 0);
+    EXPECT_EQ(zv::CLng(scalar("SELECT Account_ID FROM tblLog")), 3);
+    EXPECT_FALSE(Loaded("frmTrade"));
+}
+
+
+TEST_F(ConfirmTrade, MissingChoicesStopTheSaveWithTheirMessage)
+{
+    struct Case {
+        const char *list;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"cmbAccount", "What account do you wish to assign this trade to?"},
+        {"cmbSystem", "What system do you wish to assign this trade to?"},
+        {"cmbFinance", "What finance provider do you wish to assign this trade to?"},
+    };
+    ASSERT_TRUE(EnterShareTrade());
+    for (const Case &c : cases) {
+        frmTradeComfirm *confirm = Confirm();
+        confirm->findChild<QComboBox *>(c.list)->setCurrentIndex(-1);
+        ui->Reply(1);
+        confirm->btnSave->click();
+        EXPECT_EQ(ui->Last().text, c.message) << c.list;
+        EXPECT_EQ(ui->Last().icon, 2);
+        EXPECT_EQ(ui->Last().buttons, 0);
+        EXPECT_TRUE(Loaded("frmTradeComfirm")) << c.list;
+        Forms::Unload(confirm);
+        Settle();
+    }
+    EXPECT_EQ(count("tblBuy"), 0);
+    EXPECT_EQ(count("tblLog"), 0);
+    EXPECT_TRUE(Loaded("frmTrade"));
+}
+
+TEST_F(ConfirmTrade, WithoutAnActiveSystemTheListIsHiddenAndTheSaveSaysWhy)
+{
+    exec("UPDATE tblSystem SET Active = False");
+    ASSERT_TRUE(EnterShareTrade());
+    frmTradeComfirm *confirm = Confirm();
+    EXPECT_TRUE(confirm->cmbSystem->isHidden());
+    EXPECT_TRUE(confirm->lblSystem->isHidden());
+    ui->Reply(1);
+    confirm->btnSave->click();
+    EXPECT_TRUE(ui->Last().text.startsWith("There is no active trading system")) << ui->Last().text.toStdString();
+    EXPECT_EQ(count("tblBuy"), 0);
+    EXPECT_TRUE(Loaded("frmTradeComfirm"));
+}
+
+TEST_F(ConfirmTrade, StoredIdsThatAreNoLongerActiveAreNotPreselected)
+{
+    frmTrade *trade = EnterShareTrade();
+    ASSERT_TRUE(trade);
+    trade->lblAccount_ID->setText("2");
+    trade->lblSystem_ID->setText("2");
+    trade->lblFinance_ID->setText("2");
+    frmTradeComfirm *confirm = Confirm();
+    for (QComboBox *list : {confirm->cmbAccount, confirm->cmbSystem, confirm->cmbFinance})
+        EXPECT_EQ(list->currentIndex(), -1) << list->objectName().toStdString();
+    ui->Reply(1);
+    confirm->btnSave->click();
+    EXPECT_EQ(ui->Last().text, "What account do you wish to assign this trade to?");
+    EXPECT_EQ(count("tblBuy"), 0);
+}
+
+TEST_F(ConfirmTrade, InsuranceBoxOnlyForACallOrPutAndItsHintWhenTicked)
+{
+    ASSERT_TRUE(EnterShareTrade());
+    frmTradeComfirm *share = Confirm();
+    EXPECT_TRUE(share->chkInsurance->isHidden());
+    Forms::Unload(share);
+    Settle();
+
+    frmTrade *trade = qobject_cast<frmTrade *>(Forms::LoadForm("frmTrade"));
+    trade->cmbCallPut->setCurrentIndex(1);
+    trade->lblInsurance->setText("1");
+    frmTradeComfirm *option = Confirm();
+    EXPECT_FALSE(option->chkInsurance->isHidden());
+    EXPECT_TRUE(option->chkInsurance->isChecked());
+    EXPECT_TRUE(ui->Messages().empty());   // set while loading: no hint
+
+    option->chkInsurance->click();   // untick: nothing said
+    EXPECT_TRUE(ui->Messages().empty());
+    ui->Reply(1);
+    option->chkInsurance->click();
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_TRUE(ui->Last().text.startsWith("If this option trade is insurance for a stock holding position"));
+    EXPECT_EQ(ui->Last().dontShowKey, "Insurance");
+    EXPECT_EQ(ui->Last().icon, 2);
+
+    option->btnSave->click();
+    ASSERT_EQ(count("tblBuy"), 1) << zvtest::LoggedErrors().join("\n").toStdString();
+    EXPECT_TRUE(zv::CBool(scalar("SELECT Insurance FROM tblBuy")));
+}
+
+TEST_F(ConfirmTrade, NotesQuestionAndTheEarlierNoteLink)
+{
+    Forms::registerForm("frmNotes", [] { return new NotesStandIn; });
+    exec("INSERT INTO tblNotes (Notes_ID) VALUES (7)");
+    struct Case {
+        bool ask;
+        int answer;
+        bool notesShown;
+    };
+    const Case cases[] = {{false, 0, false}, {true, 7, false}, {true, 6, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "ask " << c.ask << " answer " << c.answer);
+        askNotes = c.ask;
+        ui->Clear();
+        exec("UPDATE tblNotes SET Trade_ID = 0");
+        frmTrade *trade = EnterShareTrade();
+        trade->lblTrade_ID->clear();
+        trade->lblNotes_ID->setText("7");
+        frmTradeComfirm *confirm = Confirm();
+        if (c.ask)
+            ui->Reply(c.answer);
+        confirm->btnSave->click();
+        const std::int32_t id = zv::CLng(scalar("SELECT Buy_ID FROM tblBuy ORDER BY Buy_ID DESC"));
+        EXPECT_EQ(zv::CLng(scalar("SELECT Trade_ID FROM tblNotes WHERE Notes_ID = 7")), id);
+        EXPECT_EQ(ui->Messages().size(), c.ask ? 1u : 0u);
+        if (c.ask) {
+            EXPECT_EQ(ui->Last().text, "Would you like to save some notes about this trade?");
+            EXPECT_EQ(ui->Last().buttons, 4);
+        }
+        EXPECT_EQ(Loaded("frmNotes"), c.notesShown);
+        if (c.notesShown) {
+            auto *notes = qobject_cast<NotesStandIn *>(LoadedForm.data());
+            EXPECT_EQ(notes->Label("lblTrade_ID"), QString::number(id));
+            EXPECT_EQ(notes->Label("lblCode"), "BHP");
+            EXPECT_EQ(notes->Label("lblcode_ID"), zv::CStr(scalar("SELECT Code_ID FROM tblBuy WHERE Buy_ID = ?", {id})));
+            EXPECT_EQ(notes->TopBar->Caption(), "Trade notes for BHP");
+            EXPECT_FALSE(notes->isHidden());
+            EXPECT_TRUE(NotesStandIn::updates.isEmpty());
+
+            // An edited trade's note is looked up by the trade instead.
+            Forms::Unload(notes);
+            Settle();
+            ui->Reply(6);
+            trade = EnterShareTrade();
+            trade->lblTrade_ID->setText(QString::number(id));
+            Confirm()->btnSave->click();
+            EXPECT_EQ(NotesStandIn::updates, QStringList{QStringLiteral("%1 1").arg(id)});
+        }
+        Forms::UnloadAll();
+        Settle();
+    }
+}
+
+TEST_F(ConfirmTrade, OpenTradeViewAndCashRegisterAreRefreshed)
+{
+    Forms::registerForm("frmViewTrade", [] { return new ViewStandIn; });
+    Forms::registerForm("frmBanking", [] { return new BankingStandIn; });
+    Forms::LoadForm("frmViewTrade");
+    Forms::LoadForm("frmBanking");
+    ASSERT_TRUE(EnterShareTrade());
+    Confirm()->btnSave->click();
+    EXPECT_EQ(ViewStandIn::calls, QStringList{"3I 1 0 0 0"});
+    EXPECT_EQ(BankingStandIn::loads, 1);
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+}
+
+TEST_F(ConfirmTrade, FillsOfTheLoadedFillsWindowAreStoredAndItUnloads)
+{
+    frmTrade *trade = EnterShareTrade();
+    auto *fills = qobject_cast<frmMultiple *>(Forms::LoadForm("frmMultiple"));
+    ASSERT_TRUE(fills);
+    fills->grdContracts->SetTextMatrix(1, 0, "4.90");
+    fills->grdContracts->SetTextMatrix(1, 1, "400");
+    fills->AddClickRow(true);
+    fills->grdContracts->SetTextMatrix(2, 0, "5.0667");
+    fills->grdContracts->SetTextMatrix(2, 1, "600");
+    trade->txtPrice->SetDataChanged(true);   // typed by hand after the fills
+    Confirm()->btnSave->click();
+    const std::int32_t id = zv::CLng(scalar("SELECT Buy_ID FROM tblBuy"));
+    EXPECT_EQ(count("tblMultipleEntry"), 2);
+    EXPECT_EQ(zv::CLng(scalar("SELECT SUM(Qty) FROM tblMultipleEntry WHERE Trade_IDOpen = ?", {id})), 1000);
+    EXPECT_EQ(zv::CLng(scalar("SELECT MultiplePriceOpen FROM tblBuy")), 1);
+    EXPECT_FALSE(Loaded("frmMultiple"));
+}
+
+TEST_F(ConfirmTrade, CloseLeavesTheEntryWindowAsTyped)
+{
+    frmTrade *trade = EnterShareTrade();
+    frmTradeComfirm *confirm = Confirm();
+    confirm->btnCancel->click();
+    Settle();
+    EXPECT_FALSE(Loaded("frmTradeComfirm"));
+    ASSERT_TRUE(Loaded("frmTrade"));
+    EXPECT_EQ(LoadedForm.data(), trade);
+    EXPECT_EQ(trade->txtSecurityCode->text(), "BHP");
+    EXPECT_EQ(trade->txtQty->text(), "1000");
+    EXPECT_EQ(count("tblBuy"), 0);
+    // Saving again loads a fresh confirmation window.
+    EXPECT_NE(Confirm(), nullptr);
+    EXPECT_EQ(count("tblBuy"), 0);
+}
+
+TEST_F(ConfirmTrade, FailedSaveWritesNothingAndKeepsBothWindows)
+{
+    exec("DROP TABLE tblLog");
+    frmTrade *trade = EnterShareTrade();
+    frmTradeComfirm *confirm = Confirm();
+    confirm->btnSave->click();
+    Settle();
+    EXPECT_EQ(count("tblBuy"), 0);
+    EXPECT_FALSE(zvtest::LoggedErrors().isEmpty());
+    EXPECT_TRUE(Loaded("frmTradeComfirm"));
+    EXPECT_TRUE(Loaded("frmTrade"));
+    EXPECT_TRUE(trade->lblTrade_ID->text().isEmpty());
+    EXPECT_EQ(confirm->cmbAccount->currentText(), "Trading");
+}
+
+} // namespace
+
+#include "test_frmTradeComfirm.moc"
