@@ -157,7 +157,6 @@ frmTradeComfirm::frmTradeComfirm(QWidget *parent) : QDialog(parent)
     lblFinance->setObjectName(QStringLiteral("lblFinance"));
     chkInsurance = new QCheckBox(QStringLiteral("Option is Insurance"), this);
     chkInsurance->setObjectName(QStringLiteral("chkInsurance"));
-    chkInsurance->hide();
 
     fraDetails = new QGroupBox(QStringLiteral("Trade Details"), this);
     fraDetails->setObjectName(QStringLiteral("fraDetails"));
@@ -178,14 +177,16 @@ frmTradeComfirm::frmTradeComfirm(QWidget *parent) : QDialog(parent)
     btnSave->setMinimumWidth(110);
     btnCancel->setMinimumWidth(110);
 
-    auto *form = new QFormLayout;
+    form_ = new QFormLayout;
+    QFormLayout *form = form_;
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     form->setHorizontalSpacing(10);
     form->setVerticalSpacing(6);
     form->addRow(lblAccount, cmbAccount);
     form->addRow(lblSystem, cmbSystem);
     form->addRow(lblFinance, cmbFinance);
-    form->addRow(QString(), chkInsurance);
+    form->addRow(nullptr, chkInsurance);
+    form->setRowVisible(chkInsurance, false);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch();
@@ -224,8 +225,7 @@ void frmTradeComfirm::Form_Load()
         FillList(cmbSystem, QStringLiteral("SELECT System_ID, SystemName, Active FROM tblSystem WHERE Active = True"),
                  QStringLiteral("System_ID"), QStringLiteral("SystemName"));
         systemShown_ = cmbSystem->count() > 0;
-        cmbSystem->setVisible(systemShown_);
-        lblSystem->setVisible(systemShown_);
+        form_->setRowVisible(cmbSystem, systemShown_);
         Preselect(cmbSystem, LabelNumber(trade, "lblSystem_ID"), DefaultSystemId);
 
         FillList(cmbFinance, QStringLiteral("SELECT Finance_ID, FinancerName, Active FROM tblFinance WHERE Active = True"),
@@ -234,7 +234,7 @@ void frmTradeComfirm::Form_Load()
 
         const auto *callPut = trade ? trade->findChild<QComboBox *>(QStringLiteral("cmbCallPut")) : nullptr;
         if (callPut && callPut->currentIndex() >= 0) {
-            chkInsurance->show();
+            form_->setRowVisible(chkInsurance, true);
             chkInsurance->setChecked(LabelNumber(trade, "lblInsurance") == 1);
         }
     } catch (const zv::Error &e) {

@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -45,6 +46,7 @@ private:
     void btnCancel_Click();
     void chkInsurance_Click(bool ticked);
 
+    QFormLayout *form_ = nullptr;
     bool blnLoading = false;
     bool systemShown_ = true;
     bool centred_ = false;
