@@ -2,6 +2,7 @@
 #include "common/Globals.h"
 #include "common/modForms.h"
 #include "controls/tabstrip/TabStrip.h"
+#include "refdata/DefaultData.h"
 #include "shell/ProgramState.h"
 #include "shell/ctlTopBar.h"
 #include "trade_entry/Keybox.h"
@@ -17,10 +18,13 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using zv::controls::TabStrip;
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -81,7 +85,9 @@ protected:
     void SetUp() override
     {
         zvtest::PortfolioTest::SetUp();
-        trade_entry::RegisterTradeEntryForms();
+        refdata::AddDefaultData(db());
+        for (const char *table : {"tblAccount", "tblSystem", "tblFinance", "tblBroker"})
+            exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
         for (const char *row : {"1, 'Trading', True", "2, 'Closed Account', False", "3, 'Super Fund', True"})
             exec(QStringLiteral("INSERT INTO tblAccount (Account_ID, Accountname, Active, Account_Type_ID) VALUES (%1, 1)")
                      .arg(QLatin1String(row)));
@@ -91,11 +97,24 @@ protected:
             exec(QStringLiteral("INSERT INTO tblFinance (Finance_ID, FinancerName, Active, DaysInYear, Long_percent, "
                                 "Short_Percent) VALUES (%1, 365, 0, 0)")
                      .arg(QLatin1String(row)));
+        // 0.11 % with a minimum of 29.95 including tax at 10 %, no clearing fee.
+        exec("INSERT INTO tblBroker (Broker_ID, CompanyName, Fee, Percent_Fee, Taxrate, Clearing_House_Fees, "
+             "Brokerage_System, Min_fee_inc_GST, percent_fee_inc_GST, GST_Brokerage_Round, GST_OCH_Round, "
+             "Round_Option_Price, OCH_GST, Active, [Default]) VALUES (1, 'Cheap Trades', 29.95, 0.11, 10, 0, 0, True, "
+             "False, False, False, False, False, True, True)");
+        ProgramState::ResetPortfolioSettings();
+        TaxName = QStringLiteral("GST");
+        ClearingHouseName = QStringLiteral("OCH");
+        CurrencySymbol = QStringLiteral("$");
+        Decimals = 4;
         DefaultAccountId = 1;
         DefaultSystemId = 1;
         DefaultFinanceId = 1;
+        DefaultBrokerId = 1;
+        DefaultInstrumentId =
+            zv::CLng(scalar("SELECT Instrument_ID FROM tblInstruments WHERE Instrument = ?", {QString("Share")}));
         askNotes = false;
-        Decimals = 4;
+        trade_entry::RegisterTradeEntryForms();
         ViewStandIn::calls.clear();
         BankingStandIn::loads = 0;
         NotesStandIn::updates.clear();
@@ -111,18 +130,24 @@ protected:
         zvtest::PortfolioTest::TearDown();
     }
 
-    // The entry window with a long share trade of 1000 BHP at 5.00 in its boxes.
+    static void Choose(QComboBox *list, const QString &text)
+    {
+        const int i = list->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        list->setCurrentIndex(i);
+        emit list->activated(i);
+    }
+
+    // The entry window with a long share trade of 1000 BHP at 5.00 typed in; the fees follow by themselves.
     frmTrade *EnterShareTrade()
     {
         auto *t = qobject_cast<frmTrade *>(Forms::LoadForm(QStringLiteral("frmTrade")));
         if (!t)
             return nullptr;
-        t->cmbLongShort->setCurrentIndex(0);
+        Choose(t->cmbLongShort, "Long");
         t->txtSecurityCode->setText(QStringLiteral("BHP"));
-        t->txtPrice->setText(QStringLiteral("5.00"));
+        t->txtPrice->setText(QStringLiteral("5"));
         t->txtQty->setText(QStringLiteral("1000"));
-        t->txtBrokerageInc->setText(QStringLiteral("29.95"));
-        frmTrade::SetPremiumTag(t->lblPremium, QStringLiteral("5000"));
         return t;
     }
 
@@ -171,32 +196,60 @@ TEST_F(ConfirmTrade, NewTradeIsStoredWithItsLedgerLineAndBothWindowsClose)
     EXPECT_FALSE(trade);
 }
 
+TEST_F(ConfirmTrade, SaveOfTheEntryWindowHandsOverAndTheConfirmationWritesTheTrade)
+{
+    frmTrade *trade = EnterShareTrade();
+    ASSERT_TRUE(trade);
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(Loaded("frmTradeComfirm"));
+        auto *confirm = qobject_cast<frmTradeComfirm *>(LoadedForm.data());
+        shown = confirm->lblTradeDetails->text();
+        EXPECT_TRUE(confirm->isModal());
+        confirm->btnSave->click();
+    });
+    trade->btnSave->click();
+    Settle();
+    EXPECT_TRUE(shown.startsWith("Open Long 1000 BHP Share @ $5.0")) << shown.toStdString();
+    ASSERT_EQ(count("tblBuy"), 1) << zvtest::LoggedErrors().join("\n").toStdString();
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT TotalCost FROM tblBuy")), 5000);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Debit FROM tblLog")), 5029.95);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Balance FROM tblLog")), -5029.95);
+    EXPECT_EQ(zv::CStr(scalar("SELECT Description FROM tblLog")), shown);
+    EXPECT_EQ(zv::CStr(scalar("SELECT Code FROM tblCodes")), "BHP");
+    EXPECT_FALSE(Loaded("frmTrade"));
+    EXPECT_FALSE(Loaded("frmTradeComfirm"));
+}
+
 TEST_F(ConfirmTrade, EditedTradeKeepsItsIdAndOverwritesItsLedgerLine)
 {
     ASSERT_TRUE(EnterShareTrade());
-    Confirm()->btnSave->click();
+    frmTradeComfirm *first = Confirm();
+    first->cmbAccount->setCurrentIndex(first->cmbAccount->findText("Super Fund"));
+    first->btnSave->click();
     Settle();
     ASSERT_EQ(count("tblBuy"), 1);
     const std::int32_t id = zv::CLng(scalar("SELECT Buy_ID FROM tblBuy"));
     exec("UPDATE tblBuy SET Closing_Price = 6.5 WHERE Buy_ID = ?", {id});
 
-    frmTrade *trade = EnterShareTrade();
+    auto *trade = qobject_cast<frmTrade *>(Forms::LoadForm(QStringLiteral("frmTrade")));
     trade->lblTrade_ID->setText(QString::number(id));
-    trade->lblAccount_ID->setText("3");
-    trade->cmbLongShort->setCurrentIndex(1);   // now an unleveraged short: a credit
+    trade->EditTradeOpen(id);
+    Choose(trade->cmbLongShort, "Short");   // now an unleveraged short: a credit of value less fees
     frmTradeComfirm *confirm = Confirm();
-    EXPECT_EQ(confirm->cmbAccount->currentText(), "Super Fund");
+    EXPECT_EQ(confirm->cmbAccount->currentText(), "Super Fund");   // the stored account
     confirm->btnSave->click();
 
     EXPECT_EQ(count("tblBuy"), 1);
     EXPECT_EQ(zv::CLng(scalar("SELECT Buy_ID FROM tblBuy")), id);
+    EXPECT_TRUE(zv::CBool(scalar("SELECT Short FROM tblBuy")));
     EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Closing_Price FROM tblBuy")), 6.5);
     EXPECT_EQ(count("tblLog"), 1);
-    EXPECT_GT(zv::CDbl(scalar("SELECT Credit FROM tblLog WHERE Trade_IDOpen = ?", {id})), 0);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Credit FROM tblLog WHERE Trade_IDOpen = ?", {id})), 4970.05);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Debit FROM tblLog WHERE Trade_IDOpen = ?", {id})), 0);
     EXPECT_EQ(zv::CLng(scalar("SELECT Account_ID FROM tblLog")), 3);
     EXPECT_FALSE(Loaded("frmTrade"));
 }
-
 
 TEST_F(ConfirmTrade, MissingChoicesStopTheSaveWithTheirMessage)
 {
@@ -266,7 +319,9 @@ TEST_F(ConfirmTrade, InsuranceBoxOnlyForACallOrPutAndItsHintWhenTicked)
     Settle();
 
     frmTrade *trade = qobject_cast<frmTrade *>(Forms::LoadForm("frmTrade"));
-    trade->cmbCallPut->setCurrentIndex(1);
+    Choose(trade->cmbInstrument, "Option");
+    Choose(trade->cmbCallPut, "Put");
+    trade->txtNumberofShares->setText("100");
     trade->lblInsurance->setText("1");
     frmTradeComfirm *option = Confirm();
     EXPECT_FALSE(option->chkInsurance->isHidden());
