@@ -27,7 +27,15 @@ QString settings() { return QStringLiteral("Settings"); }
 
 long systemColour(QPalette::ColorRole role, QPalette::ColorGroup group = QPalette::Active)
 {
-    const QColor c = QApplication::palette().color(group, role);
+    QColor c = QApplication::palette().color(group, role);
+    if (c.alpha() < 255) {
+        // A colour number has no transparency: take the colour as it shows over the window background, not its
+        // opaque base (a half-transparent black would turn into black).
+        const QColor under = QApplication::palette().color(group, QPalette::Window);
+        const double a = c.alphaF();
+        c = QColor::fromRgbF(float(c.redF() * a + under.redF() * (1 - a)), float(c.greenF() * a + under.greenF() * (1 - a)),
+                             float(c.blueF() * a + under.blueF() * (1 - a)));
+    }
     return c.red() + 256L * c.green() + 65536L * c.blue();
 }
 

@@ -32,6 +32,20 @@ QColor Colour(long value, const QColor &fallback)
 
 } // namespace
 
+QString CaptionText(const QString &caption)
+{
+    QString shown;
+    shown.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&')) {
+            if (++i == caption.size())
+                break;
+        }
+        shown += caption[i];
+    }
+    return shown;
+}
+
 // ---------------------------------------------------------------- item
 
 ExplorerItem::ExplorerItem(ExplorerGroup *group, const QString &key, const QString &caption, int iconIndex)
@@ -176,7 +190,10 @@ void ExplorerGroup::paintEvent(QPaintEvent *event)
     f.setBold(true);
     p.setFont(f);
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(title.adjusted(x, 0, -24, 0), Qt::AlignVCenter | Qt::AlignLeft, caption_);
+    // A caption too long for the title ends in "..." rather than running under the fold mark.
+    const QRect textRect = title.adjusted(x, 0, -24, 0);
+    const QString shown = p.fontMetrics().elidedText(CaptionText(caption_), Qt::ElideRight, textRect.width());
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, shown);
     // The fold mark: an arrow pointing up while open, down while folded.
     const int cx = title.right() - 12, cy = title.center().y();
     QPolygon arrow;

@@ -21,6 +21,9 @@ class ImageList;
 class ExplorerBar;
 class ExplorerGroup;
 
+// The text a caption shows: a single "&" marks the access key and is not shown, "&&" shows one "&".
+QString CaptionText(const QString &caption);
+
 class ExplorerItem : public QToolButton {
     Q_OBJECT
 public:

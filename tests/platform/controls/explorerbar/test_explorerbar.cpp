@@ -68,3 +68,24 @@ TEST(ExplorerBar, GroupsItemsStatesAndItemClick)
         EXPECT_EQ(e.Number(), 457);
     }
 }
+
+TEST(ExplorerBar, CaptionsHideTheAccessKeyMarkAndShowDoubledAmpersandsOnce)
+{
+    const struct {
+        const char *caption, *shown;
+    } cases[] = {
+        {" &Trading", " Trading"},
+        {" &Diary && Trading Systems", " Diary & Trading Systems"},
+        {"&&", "&"},
+        {"&&&x", "&x"},
+        {"Save &", "Save "},
+        {"No marks", "No marks"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CaptionText(QString::fromUtf8(c.caption)), QString::fromUtf8(c.shown)) << c.caption;
+
+    // The stored caption keeps its marks.
+    ExplorerBar bar;
+    EXPECT_EQ(bar.AddGroup("1I", " &Trading")->Caption(), " &Trading");
+}
