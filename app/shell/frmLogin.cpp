@@ -25,6 +25,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int Tw = modWindows::TwipsPerPixel;
@@ -99,6 +101,15 @@ frmLogin::frmLogin(QWidget *parent) : QWidget(parent)
     lblTell->setFont(bold);
     lblTell->move(8655 / Tw, 315 / Tw);
     lblTell->adjustSize();
+    // A wider font than the window was laid out for would push the caption past the right edge: it wraps
+    // instead, around the same middle, staying inside the band.
+    const int room = width() - lblTell->x() - 90 / Tw;
+    if (lblTell->width() > room) {
+        const int middle = lblTell->geometry().center().y();
+        lblTell->setWordWrap(true);
+        const int h = lblTell->heightForWidth(room);
+        lblTell->setGeometry(lblTell->x(), std::max(0, middle - h / 2), room, h);
+    }
     lblTell->setToolTip(
         QStringLiteral("Click here to find out how to add 6 months free supprt and upgrades to your account."));
     for (QLabel *l : {imgTell, lblTell}) {
@@ -179,6 +190,21 @@ void frmLogin::place()
     frame->move(left, inner.height() / 2 - frame->height() / 2);
 }
 
+void frmLogin::fitHelpList()
+{
+    // Tall enough for every quick link, so the few rows never need a scroll bar; kept inside the window.
+    int rows = 2 * lstHelp->frameWidth();
+    for (int i = 0; i < lstHelp->count(); ++i)
+        rows += lstHelp->sizeHintForRow(i) + 2 * lstHelp->spacing();
+    QRect r = lstHelp->geometry();
+    if (rows <= r.height())
+        return;
+    r.setHeight(rows);
+    if (r.bottom() >= height())
+        r.moveBottom(height() - 1);
+    lstHelp->setGeometry(r);
+}
+
 void frmLogin::Form_Load()
 {
     try {
@@ -199,6 +225,7 @@ void frmLogin::Form_Load()
             auto *item = new QListWidgetItem(QIcon(listIcon(e.icon)), QString::fromLatin1(e.text), lstHelp);
             item->setData(KeyRole, QString::fromLatin1(e.key));
         }
+        fitHelpList();
         chkShow->setChecked(zv::Val(Settings().GetSetting(QStringLiteral("settings"), QStringLiteral("ShowLogin"),
                                                           QStringLiteral("0"))) == 1);
         loading_ = false;

@@ -47,6 +47,7 @@ protected:
 
 private:
     void place();
+    void fitHelpList();
     bool loading_ = false;
     std::unique_ptr<clsMRU> mru_;
 };

@@ -12,9 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -102,6 +104,25 @@ TEST_F(LoginTest, WithoutRecentPortfoliosOnlyNewAndOpen)
 {
     frmLogin *w = open();
     EXPECT_EQ(texts(w->lstFiles), QStringList({"Create New Zorvane Portfolio...", "Open Zorvane Portfolio..."}));
+}
+
+TEST_F(LoginTest, ReferralCaptionAndQuickLinksShowWholeInsideTheWindow)
+{
+    frmLogin *w = open();
+    QApplication::processEvents();
+    const QLabel *tell = w->lblTell;
+    EXPECT_EQ(tell->text(), "Get 6 Months Free Upgrades!");
+    const QRect band(0, 0, w->width(), 930 / modWindows::TwipsPerPixel);
+    EXPECT_TRUE(band.contains(tell->geometry())) << tell->geometry().right() << " of " << w->width();
+    if (tell->wordWrap())
+        EXPECT_GE(tell->height(), tell->heightForWidth(tell->width()));
+    else
+        EXPECT_GE(tell->width(), tell->sizeHint().width());
+
+    ASSERT_EQ(w->lstHelp->count(), 3);
+    EXPECT_FALSE(w->lstHelp->verticalScrollBar()->isVisible());
+    EXPECT_LE(w->lstHelp->visualItemRect(w->lstHelp->item(2)).bottom(), w->lstHelp->viewport()->height() - 1);
+    EXPECT_TRUE(w->rect().contains(w->lstHelp->geometry()));
 }
 
 TEST_F(LoginTest, IsCentredOrMovedLeftForTwoScreens)
