@@ -27,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -255,6 +256,14 @@ void frmTradeComfirm::chkInsurance_Click(bool ticked)
 
 void frmTradeComfirm::btnSave_Click()
 {
+    // A second click waiting in the queue would run the save again from the yield below.
+    if (saving_)
+        return;
+    saving_ = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } release{saving_};
     try {
         trade_entry::ConfirmChoice choice;
         choice.accountId = ChosenId(cmbAccount);
@@ -268,7 +277,8 @@ void frmTradeComfirm::btnSave_Click()
         }
 
         WaitCursor hourglass;
-        auto *trade = IsFormLoaded(QStringLiteral("frmTrade")) ? qobject_cast<frmTrade *>(LoadedForm.data()) : nullptr;
+        QPointer<frmTrade> trade =
+            IsFormLoaded(QStringLiteral("frmTrade")) ? qobject_cast<frmTrade *>(LoadedForm.data()) : nullptr;
         if (!trade)
             zv::Raise(zv::err::ObjectNotSet, QStringLiteral("The trade entry window is not open."));
         const trade_entry::OpenTradeEntry entry = trade->Entry();
@@ -291,12 +301,12 @@ void frmTradeComfirm::btnSave_Click()
             trade->txtPrice->SetDataChanged(false);
         if (fillsWindow)
             Forms::Unload(fillsWindow);
+        const QString code = trade->txtSecurityCode ? trade->txtSecurityCode->text() : entry.securityCode;
 
         QCoreApplication::processEvents();
         if (askNotes && ShowMessage(QStringLiteral("Would you like to save some notes about this trade?"), 4, 2) == 6) {
             if (QWidget *notes = Forms::LoadForm(QStringLiteral("frmNotes"))) {
                 hide();
-                const QString code = trade->txtSecurityCode ? trade->txtSecurityCode->text() : entry.securityCode;
                 if (editedId > 0) {
                     CallByName(notes, "Update", {QVariant(editedId), QVariant(true)});
                 } else {
@@ -310,9 +320,8 @@ void frmTradeComfirm::btnSave_Click()
             }
         }
 
-        if (IsFormLoaded(QStringLiteral("frmViewTrade"))) {
+        if (IsFormLoaded(QStringLiteral("frmViewTrade")))
             RefreshTradeView(LoadedForm);
-        }
         if (IsFormLoaded(QStringLiteral("frmBanking")))
             CallByName(LoadedForm, "LoadGrid");
 

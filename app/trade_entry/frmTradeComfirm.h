@@ -49,5 +49,6 @@ private:
     QFormLayout *form_ = nullptr;
     bool blnLoading = false;
     bool systemShown_ = true;
+    bool saving_ = false;
     bool centred_ = false;
 };

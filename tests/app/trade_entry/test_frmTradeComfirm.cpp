@@ -459,6 +459,20 @@ TEST_F(ConfirmTrade, FailedSaveWritesNothingAndKeepsBothWindows)
     EXPECT_EQ(confirm->cmbAccount->currentText(), "Trading");
 }
 
+TEST_F(ConfirmTrade, ASecondClickWaitingInTheQueueDoesNotSaveAgain)
+{
+    askNotes = true;
+    ASSERT_TRUE(EnterShareTrade());
+    frmTradeComfirm *confirm = Confirm();
+    QTimer::singleShot(0, confirm->btnSave, &QPushButton::click);   // runs in the save's own yield
+    ui->Reply(7).Reply(7);
+    confirm->btnSave->click();
+    Settle();
+    EXPECT_EQ(ui->Messages().size(), 1u);
+    EXPECT_EQ(count("tblBuy"), 1);
+    EXPECT_EQ(count("tblLog"), 1);
+}
+
 } // namespace
 
 #include "test_frmTradeComfirm.moc"
