@@ -408,7 +408,7 @@ TEST_F(ConfirmTrade, OpenTradeViewAndCashRegisterAreRefreshed)
     EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
 }
 
-TEST_F(ConfirmTrade, FillsOfTheLoadedFillsWindowAreStoredAndItUnloads)
+TEST_F(ConfirmTrade, FillsOfTheLoadedFillsWindowAreStoredAndATypedPriceLaterRemovesThem)
 {
     frmTrade *trade = EnterShareTrade();
     auto *fills = qobject_cast<frmMultiple *>(Forms::LoadForm("frmMultiple"));
@@ -418,13 +418,25 @@ TEST_F(ConfirmTrade, FillsOfTheLoadedFillsWindowAreStoredAndItUnloads)
     fills->AddClickRow(true);
     fills->grdContracts->SetTextMatrix(2, 0, "5.0667");
     fills->grdContracts->SetTextMatrix(2, 1, "600");
-    trade->txtPrice->SetDataChanged(true);   // typed by hand after the fills
+    ASSERT_TRUE(trade->txtPrice->DataChanged());   // the price typed by hand while the fills window is loaded
     Confirm()->btnSave->click();
+    Settle();
     const std::int32_t id = zv::CLng(scalar("SELECT Buy_ID FROM tblBuy"));
     EXPECT_EQ(count("tblMultipleEntry"), 2);
     EXPECT_EQ(zv::CLng(scalar("SELECT SUM(Qty) FROM tblMultipleEntry WHERE Trade_IDOpen = ?", {id})), 1000);
     EXPECT_EQ(zv::CLng(scalar("SELECT MultiplePriceOpen FROM tblBuy")), 1);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Price FROM tblBuy")), 5);
     EXPECT_FALSE(Loaded("frmMultiple"));
+
+    // Edited later with a price typed and no fills window: the stored fills go.
+    trade = qobject_cast<frmTrade *>(Forms::LoadForm(QStringLiteral("frmTrade")));
+    trade->lblTrade_ID->setText(QString::number(id));
+    trade->EditTradeOpen(id);
+    trade->txtPrice->setText("5.1");
+    Confirm()->btnSave->click();
+    EXPECT_EQ(count("tblMultipleEntry"), 0);
+    EXPECT_EQ(zv::CLng(scalar("SELECT MultiplePriceOpen FROM tblBuy")), 0);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Price FROM tblBuy")), 5.1);
 }
 
 TEST_F(ConfirmTrade, CloseLeavesTheEntryWindowAsTyped)
