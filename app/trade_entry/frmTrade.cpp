@@ -444,7 +444,8 @@ void frmTrade::closeEvent(QCloseEvent *event)
 {
     Form_Unload();
     QWidget::closeEvent(event);
-    if (event->isAccepted())
+    // The close box unloads as Close does, so the next opening starts from the defaults.
+    if (event->isAccepted() && !property("zvUnloaded").toBool())
         Forms::Unload(this);
 }
 

@@ -604,6 +604,12 @@ TEST_F(TradeWindow, CloseUnloadsSoTheNextOpeningStartsAfresh)
     EXPECT_FALSE(IsFormLoaded(QStringLiteral("frmTrade")));
     frmTrade *again = Open();
     EXPECT_EQ(again->txtSecurityCode->text(), "");
+    again->txtSecurityCode->setText("BHP");
+    again->show();
+    again->close();   // the close box
+    Drain();
+    EXPECT_FALSE(IsFormLoaded(QStringLiteral("frmTrade")));
+    EXPECT_EQ(Open()->txtSecurityCode->text(), "");
 }
 
 } // namespace
