@@ -758,6 +758,9 @@ struct Translator {
             if (!toks[close + 1].Is("VALUES") || !toks[close + 2].IsOp("("))
                 Refuse(QStringLiteral("an INSERT with a column list and no VALUES"));
             const size_t vclose = Close(close + 2);
+            // Anything after the one row, a second row of values above all, would otherwise be dropped unseen.
+            if (toks[vclose + 1].type != Token::End)
+                Refuse(QStringLiteral("more than one row of VALUES"));
             const auto values = SplitTop(close + 3, vclose);
             if (values.size() != cols.size())
                 RaiseDb(err::StatementRefused, QStringLiteral("The number of values does not match the number of columns."));

@@ -158,6 +158,7 @@ TEST_F(Dialect, UnknownConstructsAreRefusedByName)
                  {"CREATE TABLE x (a INT)", "CREATE"},
                  {"SELECT DISTINCT Code_ID FROM tblBuy", "DISTINCT"},
                  {"SELECT Buy_ID FROM tblBuy; DELETE FROM tblBuy", "more than one statement"},
+                 {"INSERT INTO tblBuy (Code_ID) VALUES (1), (2)", "more than one row"},
                  {"ALTER TABLE tblBuy ADD COLUMN x GUID", "GUID"}};
     for (const auto &c : cases) {
         try {
