@@ -88,15 +88,20 @@ protected:
         refdata::AddDefaultData(db());
         for (const char *table : {"tblAccount", "tblSystem", "tblFinance", "tblBroker"})
             exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
-        for (const char *row : {"1, 'Trading', True", "2, 'Closed Account', False", "3, 'Super Fund', True"})
-            exec(QStringLiteral("INSERT INTO tblAccount (Account_ID, Accountname, Active, Account_Type_ID) VALUES (%1, 1)")
-                     .arg(QLatin1String(row)));
-        for (const char *row : {"1, 'Breakout', True", "2, 'Retired', False"})
-            exec(QStringLiteral("INSERT INTO tblSystem (System_ID, SystemName, Active) VALUES (%1)").arg(QLatin1String(row)));
-        for (const char *row : {"1, 'Own Funds', True", "2, 'Old Lender', False"})
-            exec(QStringLiteral("INSERT INTO tblFinance (Finance_ID, FinancerName, Active, DaysInYear, Long_percent, "
-                                "Short_Percent) VALUES (%1, 365, 0, 0)")
-                     .arg(QLatin1String(row)));
+        struct Row {
+            int id;
+            const char *name;
+            bool active;
+        };
+        for (const Row &r : {Row{1, "Trading", true}, Row{2, "Closed Account", false}, Row{3, "Super Fund", true}})
+            exec("INSERT INTO tblAccount (Account_ID, Accountname, Active, Account_Type_ID) VALUES (?, ?, ?, 1)",
+                 {r.id, QString(r.name), r.active});
+        for (const Row &r : {Row{1, "Breakout", true}, Row{2, "Retired", false}})
+            exec("INSERT INTO tblSystem (System_ID, SystemName, Active) VALUES (?, ?, ?)", {r.id, QString(r.name), r.active});
+        for (const Row &r : {Row{1, "Own Funds", true}, Row{2, "Old Lender", false}})
+            exec("INSERT INTO tblFinance (Finance_ID, FinancerName, Active, DaysInYear, Long_percent, Short_Percent) "
+                 "VALUES (?, ?, ?, 365, 0, 0)",
+                 {r.id, QString(r.name), r.active});
         // 0.11 % with a minimum of 29.95 including tax at 10 %, no clearing fee.
         exec("INSERT INTO tblBroker (Broker_ID, CompanyName, Fee, Percent_Fee, Taxrate, Clearing_House_Fees, "
              "Brokerage_System, Min_fee_inc_GST, percent_fee_inc_GST, GST_Brokerage_Round, GST_OCH_Round, "
@@ -437,6 +442,49 @@ TEST_F(ConfirmTrade, FillsOfTheLoadedFillsWindowAreStoredAndATypedPriceLaterRemo
     EXPECT_EQ(count("tblMultipleEntry"), 0);
     EXPECT_EQ(zv::CLng(scalar("SELECT MultiplePriceOpen FROM tblBuy")), 0);
     EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Price FROM tblBuy")), 5.1);
+}
+
+TEST_F(ConfirmTrade, OptionFilledAtTwoPricesThroughTheFillsWindowIsStoredWithItsFills)
+{
+    auto *trade = qobject_cast<frmTrade *>(Forms::LoadForm(QStringLiteral("frmTrade")));
+    ASSERT_TRUE(trade);
+    Choose(trade->cmbInstrument, "Option");
+    Choose(trade->cmbLongShort, "Long");
+    Choose(trade->cmbCallPut, "Call");
+    trade->txtSecurityCode->setText("BHPXY6");
+    emit trade->txtSecurityCode->LostFocus();
+    trade->txtNumberofShares->setText("100");
+    trade->txtStrike->setText("46");
+    QTimer::singleShot(0, [] {
+        auto *fills = qobject_cast<frmMultiple *>(Forms::LoadForm(QStringLiteral("frmMultiple")));
+        ASSERT_TRUE(fills);
+        fills->grdContracts->SetTextMatrix(1, 0, "0.80");
+        fills->grdContracts->SetTextMatrix(1, 1, "6");
+        fills->AddClickRow(true);
+        fills->grdContracts->SetTextMatrix(2, 0, "0.90");
+        fills->grdContracts->SetTextMatrix(2, 1, "4");
+        fills->CalcTotals();
+        fills->btnSave->click();
+    });
+    emit trade->txtPrice->ButtonClick();   // the price box's button opens the fills window
+    EXPECT_EQ(trade->txtQty->text(), "10");
+    EXPECT_DOUBLE_EQ(zv::Val(trade->txtPrice->text()), 0.84);
+    QTimer::singleShot(0, [] {
+        if (IsFormLoaded(QStringLiteral("frmTradeComfirm")))
+            qobject_cast<frmTradeComfirm *>(LoadedForm.data())->btnSave->click();
+    });
+    trade->btnSave->click();
+    Settle();
+
+    ASSERT_EQ(count("tblBuy"), 1) << zvtest::LoggedErrors().join("\n").toStdString();
+    EXPECT_TRUE(zv::CBool(scalar("SELECT Call FROM tblBuy")));
+    EXPECT_EQ(zv::CLng(scalar("SELECT MultiplePriceOpen FROM tblBuy")), 1);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Price FROM tblBuy")), 0.84);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT TotalCost FROM tblBuy")), 840);
+    EXPECT_EQ(count("tblMultipleEntry"), 2);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Qty FROM tblMultipleEntry WHERE TradePrice = 0.9")), 4);
+    EXPECT_FALSE(Loaded("frmMultiple"));
+    EXPECT_FALSE(Loaded("frmTrade"));
 }
 
 TEST_F(ConfirmTrade, CloseLeavesTheEntryWindowAsTyped)
