@@ -637,35 +637,25 @@ void frmTrade::WriteFeeBoxes(const FeeBoxes &b)
     lblTotal->setText(b.total);
 }
 
+// The engine works on a copy of the boxes; what it wrote goes back into the window.
+void frmTrade::RunEngine(void (trade_entry::OpenFeeEngine::*step)(FeeBoxes &, const trade_entry::BrokerSchedule &) const)
+{
+    FeeBoxes b = ReadFeeBoxes();
+    (Engine().*step)(b, schedule_);
+    WriteFeeBoxes(b);
+}
+
 void frmTrade::calcTotalsOpen()
 {
-    if (blnLoading)
-        return;
-    FeeBoxes b = ReadFeeBoxes();
-    Engine().CalcTotalsOpen(b, schedule_);
-    WriteFeeBoxes(b);
+    if (!blnLoading)
+        RunEngine(&trade_entry::OpenFeeEngine::CalcTotalsOpen);
 }
 
-void frmTrade::calcShortBrokerageOpen()
-{
-    FeeBoxes b = ReadFeeBoxes();
-    Engine().CalcShortBrokerageOpen(b, schedule_);
-    WriteFeeBoxes(b);
-}
+void frmTrade::calcShortBrokerageOpen() { RunEngine(&trade_entry::OpenFeeEngine::CalcShortBrokerageOpen); }
 
-void frmTrade::txtBrokerageInc_LostFocus()
-{
-    FeeBoxes b = ReadFeeBoxes();
-    Engine().SplitTypedBrokerage(b, schedule_);
-    WriteFeeBoxes(b);
-}
+void frmTrade::txtBrokerageInc_LostFocus() { RunEngine(&trade_entry::OpenFeeEngine::SplitTypedBrokerage); }
 
-void frmTrade::txtOCHInc_LostFocus()
-{
-    FeeBoxes b = ReadFeeBoxes();
-    Engine().SplitTypedClearingFee(b, schedule_);
-    WriteFeeBoxes(b);
-}
+void frmTrade::txtOCHInc_LostFocus() { RunEngine(&trade_entry::OpenFeeEngine::SplitTypedClearingFee); }
 
 void frmTrade::txtNumberofShares_Change()
 {
@@ -781,6 +771,7 @@ void frmTrade::btnSave_Click()
             zv::Raise(zv::err::InvalidCall, QStringLiteral("The trade confirmation window is not available."));
         if (auto *details = confirm->findChild<QLabel *>(QStringLiteral("lblTradeDetails")))
             details->setText(MessageText);
+        // A successful save unloads this window while the confirmation runs: nothing of it is used after.
         Forms::ShowModal(confirm);
     } catch (const zv::Error &e) {
         LogToAppLog(capplog::Form, kModule, QStringLiteral("btnSave_Click"), e, e.Number() != 5);

@@ -128,6 +128,8 @@ private:
     void calcShortBrokerageOpen();
     trade_entry::FeeBoxes ReadFeeBoxes() const;
     void WriteFeeBoxes(const trade_entry::FeeBoxes &b);
+    void RunEngine(void (trade_entry::OpenFeeEngine::*step)(trade_entry::FeeBoxes &,
+                                                           const trade_entry::BrokerSchedule &) const);
     trade_entry::OpenFeeEngine Engine() const;
     void Report(const char *procedure, const zv::Error &e) const;
 

@@ -134,6 +134,24 @@ protected:
         emit box->LostFocus();
     }
 
+    // One correction after another; after each, Save must stop at the next check with its message.
+    struct Step {
+        std::function<void()> fix;
+        const char *message;   // the check that fails next
+    };
+    void ExpectChecksInOrder(frmTrade *w, const std::vector<Step> &steps)
+    {
+        for (const Step &s : steps) {
+            s.fix();
+            ui->Clear();
+            ui->Reply(1);
+            emit w->btnSave->clicked();
+            ASSERT_EQ(ui->Messages().size(), 1u) << s.message;
+            EXPECT_EQ(ui->Messages()[0].text, s.message);
+            EXPECT_EQ(ui->Messages()[0].icon, 2);
+        }
+    }
+
     QStringList MessageTexts() const
     {
         QStringList texts;
@@ -347,11 +365,7 @@ TEST_F(TradeWindow, SaveChecksRunInOrderAndHandOverTheDescription)
     Forms::registerForm(QStringLiteral("frmTradeComfirm"), [] { return new ConfirmStandIn; });
     frmTrade *w = Open();
     w->show();
-    struct Step {
-        std::function<void()> fix;
-        const char *message;   // the check that fails next
-    };
-    const Step steps[] = {
+    ExpectChecksInOrder(w, {
         {[] {}, "Please select if this trade is long or short."},
         {[&] { Choose(w->cmbLongShort, "Long"); }, "Please enter the code/symbol for this transaction."},
         {[&] { w->txtSecurityCode->setText("BHP"); }, "You have not specified the opening price for this trade."},
@@ -359,16 +373,7 @@ TEST_F(TradeWindow, SaveChecksRunInOrderAndHandOverTheDescription)
         {[&] { w->txtQty->setText("abc"); }, "How many units are you opening?"},
         {[&] { w->txtQty->setText("0"); }, "How many units are you opening?"},
         {[&] { w->txtQty->setText("-5"); }, "How many units are you opening?"},
-    };
-    for (const Step &s : steps) {
-        s.fix();
-        ui->Clear();
-        ui->Reply(1);
-        emit w->btnSave->clicked();
-        ASSERT_EQ(ui->Messages().size(), 1u) << s.message;
-        EXPECT_EQ(ui->Messages()[0].text, s.message);
-        EXPECT_EQ(ui->Messages()[0].icon, 2);
-    }
+    });
     w->txtQty->setText("1000");
     w->txtLeverage->setText("50");
     ui->Clear();
@@ -388,11 +393,7 @@ TEST_F(TradeWindow, SaveRefusesMissingOptionTermsAndBroker)
     w->txtSecurityCode->setText("BHP");
     w->txtPrice->setText("0.5");
     w->txtQty->setText("10");
-    struct Step {
-        std::function<void()> fix;
-        const char *message;
-    };
-    const Step steps[] = {
+    ExpectChecksInOrder(w, {
         {[] {}, "Is this a Call or a Put?"},
         {[&] { Choose(w->cmbCallPut, "Put"); }, "You have not specified the number of shares in this contract."},
         {[&] { w->txtNumberofShares->setText("100"); },
@@ -408,15 +409,7 @@ TEST_F(TradeWindow, SaveRefusesMissingOptionTermsAndBroker)
              w->txtBrokerageEx->setText("");
          },
          "How much is brokerage for this transaction?"},
-    };
-    for (const Step &s : steps) {
-        s.fix();
-        ui->Clear();
-        ui->Reply(1);
-        emit w->btnSave->clicked();
-        ASSERT_EQ(ui->Messages().size(), 1u) << s.message;
-        EXPECT_EQ(ui->Messages()[0].text, s.message);
-    }
+    });
     w->txtBrokerageEx->setText("0");
     ui->Clear();
     emit w->btnSave->clicked();

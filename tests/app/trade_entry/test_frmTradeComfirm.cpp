@@ -165,6 +165,21 @@ protected:
     }
 
     static bool Loaded(const char *name) { return IsFormLoaded(QString::fromLatin1(name)); }
+
+    // Types one fill per grid row of the fills window, adding rows as the user does.
+    static void TypeFills(frmMultiple *fills, std::initializer_list<std::pair<const char *, const char *>> rows)
+    {
+        int row = 1;
+        for (const auto &[price, qty] : rows) {
+            if (row > 1)
+                fills->AddClickRow(true);
+            fills->grdContracts->SetTextMatrix(row, 0, QString::fromLatin1(price));
+            fills->grdContracts->SetTextMatrix(row, 1, QString::fromLatin1(qty));
+            ++row;
+        }
+        fills->CalcTotals();
+    }
+
 };
 
 TEST_F(ConfirmTrade, NewTradeIsStoredWithItsLedgerLineAndBothWindowsClose)
@@ -418,11 +433,7 @@ TEST_F(ConfirmTrade, FillsOfTheLoadedFillsWindowAreStoredAndATypedPriceLaterRemo
     frmTrade *trade = EnterShareTrade();
     auto *fills = qobject_cast<frmMultiple *>(Forms::LoadForm("frmMultiple"));
     ASSERT_TRUE(fills);
-    fills->grdContracts->SetTextMatrix(1, 0, "4.90");
-    fills->grdContracts->SetTextMatrix(1, 1, "400");
-    fills->AddClickRow(true);
-    fills->grdContracts->SetTextMatrix(2, 0, "5.0667");
-    fills->grdContracts->SetTextMatrix(2, 1, "600");
+    TypeFills(fills, {{"4.90", "400"}, {"5.0667", "600"}});
     ASSERT_TRUE(trade->txtPrice->DataChanged());   // the price typed by hand while the fills window is loaded
     Confirm()->btnSave->click();
     Settle();
@@ -458,12 +469,7 @@ TEST_F(ConfirmTrade, OptionFilledAtTwoPricesThroughTheFillsWindowIsStoredWithIts
     QTimer::singleShot(0, [] {
         auto *fills = qobject_cast<frmMultiple *>(Forms::LoadForm(QStringLiteral("frmMultiple")));
         ASSERT_TRUE(fills);
-        fills->grdContracts->SetTextMatrix(1, 0, "0.80");
-        fills->grdContracts->SetTextMatrix(1, 1, "6");
-        fills->AddClickRow(true);
-        fills->grdContracts->SetTextMatrix(2, 0, "0.90");
-        fills->grdContracts->SetTextMatrix(2, 1, "4");
-        fills->CalcTotals();
+        TypeFills(fills, {{"0.80", "6"}, {"0.90", "4"}});
         fills->btnSave->click();
     });
     emit trade->txtPrice->ButtonClick();   // the price box's button opens the fills window
