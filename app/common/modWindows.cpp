@@ -15,6 +15,10 @@
 
 namespace modWindows {
 
+WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
+
 QWidget *PlacementFrame(QWidget *window)
 {
     if (!window)

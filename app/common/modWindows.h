@@ -16,6 +16,16 @@ void OpenLayouts();
 
 namespace modWindows {
 constexpr int TwipsPerPixel = 15;
+
+// The hourglass pointer for the life of the guard, whichever way the work ends.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
 // The widget that carries a window's placement: its sub-window frame inside the main window's
 // document area, or the window itself.
 QWidget *PlacementFrame(QWidget *window);

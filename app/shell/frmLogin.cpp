@@ -58,12 +58,6 @@ QPixmap listIcon(int kind)
     return pm;
 }
 
-class CursorGuard {
-public:
-    CursorGuard() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorGuard() { QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 frmLogin::frmLogin(QWidget *parent) : QWidget(parent)
@@ -268,7 +262,7 @@ void frmLogin::lstFiles_Click()
     try {
         mdiMain *main = mdiMain::Instance();
         if (key == QLatin1String("Open")) {
-            CursorGuard hourglass;
+            modWindows::WaitCursor hourglass;
             if (main)
                 main->CloseChildWindows(true);
             QCoreApplication::processEvents();
@@ -294,7 +288,7 @@ void frmLogin::lstFiles_Click()
                 modWindows::PlacementFrame(w)->raise();
             }
         } else {
-            CursorGuard hourglass;
+            modWindows::WaitCursor hourglass;
             mru_->AddFile(key);
             mru_->SaveList();
             if (main)

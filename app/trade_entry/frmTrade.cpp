@@ -41,13 +41,6 @@ constexpr int Tw = modWindows::TwipsPerPixel;
 const QString kModule = QStringLiteral("frmTrade");
 const char *const kTagProperty = "Tag";
 
-struct CursorGuard {
-    CursorGuard() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorGuard() { QApplication::restoreOverrideCursor(); }
-    CursorGuard(const CursorGuard &) = delete;
-    CursorGuard &operator=(const CursorGuard &) = delete;
-};
-
 // What an instrument does to the boxes. Unset fields leave a box as it is.
 enum class Use { Keep, On, Off };
 struct BoxRule {
@@ -381,7 +374,7 @@ frmTrade::~frmTrade() { Form_Unload(); }
 void frmTrade::Form_Load()
 {
     try {
-        CursorGuard hourglass;
+        modWindows::WaitCursor hourglass;
         StartupWindowpos(this, false, true, true, true, true, 10650, 6645);
 
         lblExTax->setText(QStringLiteral("Ex ") + TaxName);

@@ -117,14 +117,6 @@ void SetLabel(QWidget *form, const char *name, const QString &text)
         label->setText(text);
 }
 
-// The hourglass for the length of the save, whichever way it ends.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
 } // namespace
 
 frmTradeComfirm::frmTradeComfirm(QWidget *parent) : QDialog(parent)
@@ -276,7 +268,7 @@ void frmTradeComfirm::btnSave_Click()
             return;
         }
 
-        WaitCursor hourglass;
+        modWindows::WaitCursor hourglass;
         QPointer<frmTrade> trade =
             IsFormLoaded(QStringLiteral("frmTrade")) ? qobject_cast<frmTrade *>(LoadedForm.data()) : nullptr;
         if (!trade)
