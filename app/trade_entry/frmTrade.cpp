@@ -387,20 +387,16 @@ void frmTrade::Form_Load()
         lblStopLoss->setText(QStringLiteral("Stop Loss ") + CurrencySymbol);
         lblTarget->setText(QStringLiteral("Target ") + CurrencySymbol);
 
-        auto rs = OpenRS(QStringLiteral("SELECT Instrument_ID, Instrument, Multipler, Active FROM tblInstruments "
-                                        "WHERE Active = True ORDER BY Instrument"));
-        if (rs && rs->State() != 0)
-            AddRSToCombo(cmbInstrument, QStringLiteral("Instrument_ID"), QStringLiteral("Instrument"), *rs);
-        CloseRS(rs);
-        cmbInstrument->setCurrentIndex(-1);
+        trade_entry::FillList(cmbInstrument,
+                              QStringLiteral("SELECT Instrument_ID, Instrument, Multipler, Active FROM tblInstruments "
+                                             "WHERE Active = True ORDER BY Instrument"),
+                              QStringLiteral("Instrument_ID"), QStringLiteral("Instrument"));
         SelectComboByData(DefaultInstrumentId, cmbInstrument);
 
-        rs = OpenRS(QStringLiteral("SELECT CompanyName, Percent_Fee, Contact, Fee, Broker_ID, Active FROM tblBroker "
-                                   "WHERE Active = True"));
-        if (rs && rs->State() != 0)
-            AddRSToCombo(cmbBroker, QStringLiteral("Broker_ID"), QStringLiteral("CompanyName"), *rs);
-        CloseRS(rs);
-        cmbBroker->setCurrentIndex(-1);
+        trade_entry::FillList(cmbBroker,
+                              QStringLiteral("SELECT CompanyName, Percent_Fee, Contact, Fee, Broker_ID, Active FROM "
+                                             "tblBroker WHERE Active = True"),
+                              QStringLiteral("Broker_ID"), QStringLiteral("CompanyName"));
         SelectComboByData(DefaultBrokerId, cmbBroker);
 
         cmbCallPut->addItems({QStringLiteral("Call"), QStringLiteral("Put")});
@@ -508,7 +504,7 @@ void frmTrade::cmbBroker_Click()
         rs.SetIndex(QStringLiteral("PrimaryKey"));
         rs.Open(QStringLiteral("tblBroker"), Globals::Portfolio(), zv::db::adOpenStatic, zv::db::adLockOptimistic,
                 zv::db::adCmdTableDirect);
-        rs.Seek({zv::Variant(static_cast<std::int32_t>(cmbBroker->currentData().toLongLong()))});
+        rs.Seek({zv::Variant(trade_entry::ChosenId(cmbBroker))});
         if (!rs.Eof()) {
             trade_entry::BrokerSchedule &s = schedule_;
             s.gstBrokerageRound = zv::CBool(FieldValue(rs.Value("GST_Brokerage_Round")));
@@ -697,7 +693,7 @@ trade_entry::OpenTradeEntry frmTrade::Entry() const
     trade_entry::OpenTradeEntry e;
     e.instrumentIndex = cmbInstrument->currentIndex();
     e.instrumentText = cmbInstrument->currentText();
-    e.instrumentId = e.instrumentIndex >= 0 ? static_cast<std::int32_t>(cmbInstrument->currentData().toLongLong()) : 0;
+    e.instrumentId = trade_entry::ChosenId(cmbInstrument);
     e.longShort = cmbLongShort->currentIndex();
     e.longShortText = cmbLongShort->currentText();
     e.securityCode = txtSecurityCode->text();
@@ -717,7 +713,7 @@ trade_entry::OpenTradeEntry frmTrade::Entry() const
     e.expiryEnabled = dtExpire->isEnabled();
     e.expireDate = dtExpire->IsEmpty() ? e.buyDate : dtExpire->DateValue();
     e.brokerIndex = cmbBroker->currentIndex();
-    e.brokerId = e.brokerIndex >= 0 ? static_cast<std::int32_t>(cmbBroker->currentData().toLongLong()) : 0;
+    e.brokerId = trade_entry::ChosenId(cmbBroker);
     e.brokerageInc = txtBrokerageInc->text();
     e.brokerageEx = txtBrokerageEx->text();
     e.brokerageGST = txtBrokerageGST->text();

@@ -8,6 +8,7 @@
 #include "common/modWindows.h"
 #include "shell/ProgramState.h"
 #include "shell/ctlTopBar.h"
+#include "trade_entry/CommonBridge.h"
 #include "trade_entry/Keybox.h"
 #include "trade_entry/OpenTradeSave.h"
 #include "trade_entry/frmMultiple.h"
@@ -34,35 +35,12 @@
 
 #include <array>
 
+using trade_entry::ChosenId;
+using trade_entry::FillList;
+
 namespace {
 
 const QString kModule = QStringLiteral("frmTradeComfirm");
-
-// The numeric value of a label of the entry window: 0 when it holds no number.
-std::int32_t LabelNumber(const QWidget *form, const char *name)
-{
-    if (!form)
-        return 0;
-    const auto *label = form->findChild<QLabel *>(QString::fromLatin1(name));
-    return label ? static_cast<std::int32_t>(zv::Val(label->text())) : 0;
-}
-
-std::int32_t ChosenId(const QComboBox *list)
-{
-    const int i = list->currentIndex();
-    return i < 0 ? 0 : list->itemData(i).toInt();
-}
-
-// Fills `list` from `sql`; nothing is chosen afterwards (a combo box chooses its first item by itself).
-void FillList(QComboBox *list, const QString &sql, const QString &idColumn, const QString &textColumn)
-{
-    list->clear();
-    auto rs = OpenRS(sql);
-    if (rs && rs->IsOpen())
-        AddRSToCombo(list, idColumn, textColumn, *rs);
-    CloseRS(rs);
-    list->setCurrentIndex(-1);
-}
 
 void Preselect(QComboBox *list, std::int32_t stored, std::int32_t fallback)
 {
@@ -209,26 +187,29 @@ void frmTradeComfirm::Form_Load()
 {
     blnLoading = true;
     try {
-        QWidget *trade = IsFormLoaded(QStringLiteral("frmTrade")) ? LoadedForm.data() : nullptr;
+        // The trade's stored ids and its call/put, as the entry window holds them.
+        const auto *trade =
+            IsFormLoaded(QStringLiteral("frmTrade")) ? qobject_cast<const frmTrade *>(LoadedForm.data()) : nullptr;
+        const trade_entry::OpenTradeEntry entry = trade ? trade->Entry() : trade_entry::OpenTradeEntry();
+        auto stored = [](const QString &label) { return static_cast<std::int32_t>(zv::Val(label)); };
 
         FillList(cmbAccount, QStringLiteral("SELECT Active, Accountname, Account_ID FROM tblAccount WHERE Active = True"),
                  QStringLiteral("Account_ID"), QStringLiteral("Accountname"));
-        Preselect(cmbAccount, LabelNumber(trade, "lblAccount_ID"), DefaultAccountId);
+        Preselect(cmbAccount, stored(entry.accountId), DefaultAccountId);
 
         FillList(cmbSystem, QStringLiteral("SELECT System_ID, SystemName, Active FROM tblSystem WHERE Active = True"),
                  QStringLiteral("System_ID"), QStringLiteral("SystemName"));
         systemShown_ = cmbSystem->count() > 0;
         form_->setRowVisible(cmbSystem, systemShown_);
-        Preselect(cmbSystem, LabelNumber(trade, "lblSystem_ID"), DefaultSystemId);
+        Preselect(cmbSystem, stored(entry.systemId), DefaultSystemId);
 
         FillList(cmbFinance, QStringLiteral("SELECT Finance_ID, FinancerName, Active FROM tblFinance WHERE Active = True"),
                  QStringLiteral("Finance_ID"), QStringLiteral("FinancerName"));
-        Preselect(cmbFinance, LabelNumber(trade, "lblFinance_ID"), DefaultFinanceId);
+        Preselect(cmbFinance, stored(entry.financeId), DefaultFinanceId);
 
-        const auto *callPut = trade ? trade->findChild<QComboBox *>(QStringLiteral("cmbCallPut")) : nullptr;
-        if (callPut && callPut->currentIndex() >= 0) {
+        if (entry.callPut >= 0) {
             form_->setRowVisible(chkInsurance, true);
-            chkInsurance->setChecked(LabelNumber(trade, "lblInsurance") == 1);
+            chkInsurance->setChecked(stored(entry.insurance) == 1);
         }
     } catch (const zv::Error &e) {
         LogToAppLog(capplog::Form, kModule, QStringLiteral("Form_Load"), e);
