@@ -1,4 +1,4 @@
-#include "Portfolio.h"
+#include "TradeEntryTest.h"
 #include "common/Globals.h"
 #include "common/modForms.h"
 #include "controls/datepicker/DatePicker.h"
@@ -66,12 +66,11 @@ public:
     static inline QString shownWith;
 };
 
-class TradeWindow : public zvtest::PortfolioTest {
+class TradeWindow : public zvtest::TradeEntryTest {
 protected:
     void SetUp() override
     {
-        zvtest::PortfolioTest::SetUp();
-        refdata::AddDefaultData(db());
+        zvtest::TradeEntryTest::SetUp();
         // A broker charging 0.11 % with a minimum of 29.95 including tax at 10 %.
         exec("INSERT INTO tblBroker (CompanyName, Fee, Percent_Fee, Taxrate, Clearing_House_Fees, Brokerage_System, "
              "Min_fee_inc_GST, percent_fee_inc_GST, GST_Brokerage_Round, GST_OCH_Round, Round_Option_Price, OCH_GST, "
@@ -81,36 +80,14 @@ protected:
              "Min_fee_inc_GST, percent_fee_inc_GST, GST_Brokerage_Round, GST_OCH_Round, Round_Option_Price, OCH_GST, "
              "Active, [Default]) VALUES ('Per Contract', 10, 0, 10, 1, 2, False, False, False, False, False, False, "
              "True, False)");
-        ProgramState::ResetPortfolioSettings();
-        TaxName = QStringLiteral("GST");
-        ClearingHouseName = QStringLiteral("OCH");
-        CurrencySymbol = QStringLiteral("$");
         Decimals = 2;
-        DefaultInstrumentId = instrumentId("Share");
-        DefaultBrokerId = 1;
-        trade_entry::RegisterTradeEntryForms();
     }
     void TearDown() override
     {
         Forms::UnloadAll();
-        Drain();
         Forms::unregisterForm(QStringLiteral("frmAddCode"));
         Forms::unregisterForm(QStringLiteral("frmTradeComfirm"));
-        ProgramState::ResetPortfolioSettings();
-        zvtest::PortfolioTest::TearDown();
-    }
-
-    static void Drain()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
-    }
-
-    std::int32_t instrumentId(const char *name)
-    {
-        return zv::CLng(scalar("SELECT Instrument_ID FROM tblInstruments WHERE Instrument = ?", {QString(name)}));
+        zvtest::TradeEntryTest::TearDown();
     }
 
     frmTrade *Open()
@@ -118,14 +95,6 @@ protected:
         auto *w = qobject_cast<frmTrade *>(Forms::LoadForm(QStringLiteral("frmTrade")));
         EXPECT_NE(w, nullptr);
         return w;
-    }
-
-    static void Choose(QComboBox *list, const QString &text)
-    {
-        const int i = list->findText(text);
-        ASSERT_GE(i, 0) << text.toStdString();
-        list->setCurrentIndex(i);
-        emit list->activated(i);
     }
 
     static void Type(Keybox *box, const QString &text)
@@ -454,7 +423,7 @@ protected:
         exec("INSERT INTO tblAccount (Accountname, Active, Account_Type_ID) VALUES ('Trading', True, 1)");
         trade_entry::OpenTradeEntry e;
         e.instrumentIndex = 0;
-        e.instrumentId = instrumentId(option ? "Option" : "Share");
+        e.instrumentId = InstrumentId(option ? "Option" : "Share");
         e.instrumentText = option ? "Option" : "Share";
         e.longShort = isShort ? 1 : 0;
         e.securityCode = option ? "BHPXYZ" : "BHP";

@@ -1,4 +1,4 @@
-#include "Portfolio.h"
+#include "TradeEntryTest.h"
 #include "common/Globals.h"
 #include "common/modForms.h"
 #include "controls/tabstrip/TabStrip.h"
@@ -74,18 +74,11 @@ public:
     static inline QStringList updates;
 };
 
-void Settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-class ConfirmTrade : public zvtest::PortfolioTest {
+class ConfirmTrade : public zvtest::TradeEntryTest {
 protected:
     void SetUp() override
     {
-        zvtest::PortfolioTest::SetUp();
-        refdata::AddDefaultData(db());
+        zvtest::TradeEntryTest::SetUp();
         for (const char *table : {"tblAccount", "tblSystem", "tblFinance", "tblBroker"})
             exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
         struct Row {
@@ -107,19 +100,10 @@ protected:
              "Brokerage_System, Min_fee_inc_GST, percent_fee_inc_GST, GST_Brokerage_Round, GST_OCH_Round, "
              "Round_Option_Price, OCH_GST, Active, [Default]) VALUES (1, 'Cheap Trades', 29.95, 0.11, 10, 0, 0, True, "
              "False, False, False, False, False, True, True)");
-        ProgramState::ResetPortfolioSettings();
-        TaxName = QStringLiteral("GST");
-        ClearingHouseName = QStringLiteral("OCH");
-        CurrencySymbol = QStringLiteral("$");
         Decimals = 4;
         DefaultAccountId = 1;
         DefaultSystemId = 1;
         DefaultFinanceId = 1;
-        DefaultBrokerId = 1;
-        DefaultInstrumentId =
-            zv::CLng(scalar("SELECT Instrument_ID FROM tblInstruments WHERE Instrument = ?", {QString("Share")}));
-        askNotes = false;
-        trade_entry::RegisterTradeEntryForms();
         ViewStandIn::calls.clear();
         BankingStandIn::loads = 0;
         NotesStandIn::updates.clear();
@@ -128,19 +112,9 @@ protected:
     void TearDown() override
     {
         Forms::UnloadAll();
-        Settle();
         for (const char *name : {"frmViewTrade", "frmBanking", "frmNotes"})
             Forms::unregisterForm(QString::fromLatin1(name));
-        ProgramState::ResetPortfolioSettings();
-        zvtest::PortfolioTest::TearDown();
-    }
-
-    static void Choose(QComboBox *list, const QString &text)
-    {
-        const int i = list->findText(text);
-        ASSERT_GE(i, 0) << text.toStdString();
-        list->setCurrentIndex(i);
-        emit list->activated(i);
+        zvtest::TradeEntryTest::TearDown();
     }
 
     // The entry window with a long share trade of 1000 BHP at 5.00 typed in; the fees follow by themselves.
@@ -212,7 +186,7 @@ TEST_F(ConfirmTrade, NewTradeIsStoredWithItsLedgerLineAndBothWindowsClose)
     EXPECT_FALSE(Loaded("frmTradeComfirm"));
     EXPECT_TRUE(ui->Messages().empty());
     EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
-    Settle();
+    Drain();
     EXPECT_FALSE(trade);
 }
 
@@ -229,7 +203,7 @@ TEST_F(ConfirmTrade, SaveOfTheEntryWindowHandsOverAndTheConfirmationWritesTheTra
         confirm->btnSave->click();
     });
     trade->btnSave->click();
-    Settle();
+    Drain();
     EXPECT_TRUE(shown.startsWith("Open Long 1000 BHP Share @ $5.0")) << shown.toStdString();
     ASSERT_EQ(count("tblBuy"), 1) << zvtest::LoggedErrors().join("\n").toStdString();
     EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT TotalCost FROM tblBuy")), 5000);
@@ -247,7 +221,7 @@ TEST_F(ConfirmTrade, EditedTradeKeepsItsIdAndOverwritesItsLedgerLine)
     frmTradeComfirm *first = Confirm();
     first->cmbAccount->setCurrentIndex(first->cmbAccount->findText("Super Fund"));
     first->btnSave->click();
-    Settle();
+    Drain();
     ASSERT_EQ(count("tblBuy"), 1);
     const std::int32_t id = zv::CLng(scalar("SELECT Buy_ID FROM tblBuy"));
     exec("UPDATE tblBuy SET Closing_Price = 6.5 WHERE Buy_ID = ?", {id});
@@ -293,7 +267,7 @@ TEST_F(ConfirmTrade, MissingChoicesStopTheSaveWithTheirMessage)
         EXPECT_EQ(ui->Last().buttons, 0);
         EXPECT_TRUE(Loaded("frmTradeComfirm")) << c.list;
         Forms::Unload(confirm);
-        Settle();
+        Drain();
     }
     EXPECT_EQ(count("tblBuy"), 0);
     EXPECT_EQ(count("tblLog"), 0);
@@ -336,7 +310,7 @@ TEST_F(ConfirmTrade, InsuranceBoxOnlyForACallOrPutAndItsHintWhenTicked)
     frmTradeComfirm *share = Confirm();
     EXPECT_TRUE(share->chkInsurance->isHidden());
     Forms::Unload(share);
-    Settle();
+    Drain();
 
     frmTrade *trade = qobject_cast<frmTrade *>(Forms::LoadForm("frmTrade"));
     Choose(trade->cmbInstrument, "Option");
@@ -403,7 +377,7 @@ TEST_F(ConfirmTrade, NotesQuestionAndTheEarlierNoteLink)
 
             // An edited trade's note is looked up by the trade instead.
             Forms::Unload(notes);
-            Settle();
+            Drain();
             ui->Reply(6);
             trade = EnterShareTrade();
             trade->lblTrade_ID->setText(QString::number(id));
@@ -411,7 +385,7 @@ TEST_F(ConfirmTrade, NotesQuestionAndTheEarlierNoteLink)
             EXPECT_EQ(NotesStandIn::updates, QStringList{QStringLiteral("%1 1").arg(id)});
         }
         Forms::UnloadAll();
-        Settle();
+        Drain();
     }
 }
 
@@ -436,7 +410,7 @@ TEST_F(ConfirmTrade, FillsOfTheLoadedFillsWindowAreStoredAndATypedPriceLaterRemo
     TypeFills(fills, {{"4.90", "400"}, {"5.0667", "600"}});
     ASSERT_TRUE(trade->txtPrice->DataChanged());   // the price typed by hand while the fills window is loaded
     Confirm()->btnSave->click();
-    Settle();
+    Drain();
     const std::int32_t id = zv::CLng(scalar("SELECT Buy_ID FROM tblBuy"));
     EXPECT_EQ(count("tblMultipleEntry"), 2);
     EXPECT_EQ(zv::CLng(scalar("SELECT SUM(Qty) FROM tblMultipleEntry WHERE Trade_IDOpen = ?", {id})), 1000);
@@ -480,7 +454,7 @@ TEST_F(ConfirmTrade, OptionFilledAtTwoPricesThroughTheFillsWindowIsStoredWithIts
             qobject_cast<frmTradeComfirm *>(LoadedForm.data())->btnSave->click();
     });
     trade->btnSave->click();
-    Settle();
+    Drain();
 
     ASSERT_EQ(count("tblBuy"), 1) << zvtest::LoggedErrors().join("\n").toStdString();
     EXPECT_TRUE(zv::CBool(scalar("SELECT Call FROM tblBuy")));
@@ -498,7 +472,7 @@ TEST_F(ConfirmTrade, CloseLeavesTheEntryWindowAsTyped)
     frmTrade *trade = EnterShareTrade();
     frmTradeComfirm *confirm = Confirm();
     confirm->btnCancel->click();
-    Settle();
+    Drain();
     EXPECT_FALSE(Loaded("frmTradeComfirm"));
     ASSERT_TRUE(Loaded("frmTrade"));
     EXPECT_EQ(LoadedForm.data(), trade);
@@ -516,7 +490,7 @@ TEST_F(ConfirmTrade, FailedSaveWritesNothingAndKeepsBothWindows)
     frmTrade *trade = EnterShareTrade();
     frmTradeComfirm *confirm = Confirm();
     confirm->btnSave->click();
-    Settle();
+    Drain();
     EXPECT_EQ(count("tblBuy"), 0);
     EXPECT_FALSE(zvtest::LoggedErrors().isEmpty());
     EXPECT_TRUE(Loaded("frmTradeComfirm"));
@@ -533,7 +507,7 @@ TEST_F(ConfirmTrade, ASecondClickWaitingInTheQueueDoesNotSaveAgain)
     QTimer::singleShot(0, confirm->btnSave, &QPushButton::click);   // runs in the save's own yield
     ui->Reply(7).Reply(7);
     confirm->btnSave->click();
-    Settle();
+    Drain();
     EXPECT_EQ(ui->Messages().size(), 1u);
     EXPECT_EQ(count("tblBuy"), 1);
     EXPECT_EQ(count("tblLog"), 1);
