@@ -16,7 +16,7 @@ struct FillTotals {
     bool fractionalQty = false;   // some fill has a fraction of a unit, which cannot be stored
 };
 
-// Rows as they stand in the fills grid, command rows included (their texts read as 0).
+// Fill rows as they stand in the grid (a command row's text would read as 0).
 FillTotals TotalFills(const std::vector<FillText> &rows);
 
 // The quantity of a fill must be whole: fills are stored as whole units.

@@ -12,8 +12,6 @@ namespace trade_entry {
 
 namespace {
 
-zv::Variant TextOrNull(const QString &text) { return text.isEmpty() ? zv::Variant::Null() : zv::Variant(text); }
-
 double Num(const zv::Variant &v)
 {
     const zv::Variant f = FieldValue(v);
@@ -83,7 +81,7 @@ SaveOutcome SaveOpenTrade(const OpenTradeEntry &e, const ConfirmChoice &choice, 
         rs.SetValue("TradeOpen", true);
         rs.SetValue("Margin", PercentValue(e.margin, 2));
         rs.SetValue("reconciled", false);
-        rs.SetValue("OptionCode", TextOrNull(e.optionCode));
+        rs.SetValue("OptionCode", NullIt(e.optionCode, false));
         rs.SetValue("tempPrice", 0.0);
         rs.SetValue("tempValue", 0.0);
         rs.SetValue("BrokerageIn", PercentValue(e.brokerageInc, 2));

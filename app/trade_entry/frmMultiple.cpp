@@ -199,10 +199,7 @@ void frmMultiple::CalcTotals()
     try {
         lblContracts->clear();
         lblPrice->clear();
-        std::vector<trade_entry::FillText> rows;
-        for (int r = 1; r <= grdContracts->Rows() - 2; ++r)
-            rows.push_back({grdContracts->TextMatrix(r, 0), grdContracts->TextMatrix(r, 1)});
-        const trade_entry::FillTotals t = trade_entry::TotalFills(rows);
+        const trade_entry::FillTotals t = trade_entry::TotalFills(FillRows());
         lblContracts->setText(t.contracts);
         lblPrice->setText(t.averagePrice);
     } catch (const zv::Error &e) {
