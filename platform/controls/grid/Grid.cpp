@@ -353,6 +353,16 @@ void Grid::RemoveItem(int index)
         rowSel_ = std::max(0, Rows() - 1);
 }
 
+// The view scrolls by items: the bar's value counts the sections on show before the one to come first.
+static void ScrollToSection(QScrollBar *bar, const QHeaderView *header, int section)
+{
+    int shown = 0;
+    for (int s = 0; s < section; ++s)
+        if (!header->isSectionHidden(s))
+            ++shown;
+    bar->setValue(shown);
+}
+
 int Grid::TopRow() const
 {
     if (Batching())
@@ -369,11 +379,7 @@ void Grid::SetTopRow(int row)
         lastTop_ = row;
         return;
     }
-    int visual = 0;
-    for (int mr = 0; mr < row - fixedRows_; ++mr)
-        if (!view_->isRowHidden(mr))
-            ++visual;
-    view_->verticalScrollBar()->setValue(visual);
+    ScrollToSection(view_->verticalScrollBar(), leftHeader_, row - fixedRows_);
 }
 
 int Grid::LeftCol() const
@@ -392,11 +398,7 @@ void Grid::SetLeftCol(int col)
         lastLeft_ = col;
         return;
     }
-    int visual = 0;
-    for (int mc = 0; mc < col - fixedCols_; ++mc)
-        if (!view_->isColumnHidden(mc))
-            ++visual;
-    view_->horizontalScrollBar()->setValue(visual);
+    ScrollToSection(view_->horizontalScrollBar(), topHeader_, col - fixedCols_);
 }
 
 int Grid::BottomRow() const
@@ -1462,17 +1464,8 @@ void Grid::ScrollChanged()
     emit BeforeScroll(lastTop_, lastLeft_, top, left, cancel);
     if (cancel) {
         syncing_ = true;
-        const int oldTop = lastTop_, oldLeft = lastLeft_;
-        int visual = 0;
-        for (int mr = 0; mr < oldTop - fixedRows_; ++mr)
-            if (!view_->isRowHidden(mr))
-                ++visual;
-        view_->verticalScrollBar()->setValue(visual);
-        visual = 0;
-        for (int mc = 0; mc < oldLeft - fixedCols_; ++mc)
-            if (!view_->isColumnHidden(mc))
-                ++visual;
-        view_->horizontalScrollBar()->setValue(visual);
+        ScrollToSection(view_->verticalScrollBar(), leftHeader_, lastTop_ - fixedRows_);
+        ScrollToSection(view_->horizontalScrollBar(), topHeader_, lastLeft_ - fixedCols_);
         syncing_ = false;
         return;
     }
