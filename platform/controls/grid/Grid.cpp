@@ -519,16 +519,11 @@ void Grid::SetCell(int setting, int row1, int col1, int row2, int col2, const QV
         std::swap(col1, col2);
     CheckCell(row1, col1);
     CheckCell(row2, col2);
-    if (setting == cpChecked) {
-        const QString text = value.toInt() == 1 ? QStringLiteral("True") : QStringLiteral("False");
-        for (int r = row1; r <= row2; ++r)
-            for (int c = col1; c <= col2; ++c)
-                CellAt(r, c).text = text;
-        CellsChanged(row1, col1, row2, col2);
-        return;
-    }
-    if (setting == cpText) {
-        const QString text = value.toString();
+    if (setting == cpText || setting == cpChecked) {
+        // A check box is its cell's text.
+        const QString text = setting == cpText      ? value.toString()
+                             : value.toInt() == 1 ? QStringLiteral("True")
+                                                  : QStringLiteral("False");
         for (int r = row1; r <= row2; ++r)
             for (int c = col1; c <= col2; ++c)
                 CellAt(r, c).text = text;
