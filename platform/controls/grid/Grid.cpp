@@ -409,6 +409,38 @@ int Grid::BottomRow() const
 
 // ---------------------------------------------------------------- cells
 
+static QRect CellRectPx(const Grid &g, int row, int col, QTableView *view)
+{
+    // Positions relative to the grid widget.
+    auto *top = view->horizontalHeader();
+    auto *left = view->verticalHeader();
+    const QPoint origin = view->viewport()->mapTo(&g, QPoint(0, 0));
+    int x, w, y, h;
+    if (col < g.FixedCols()) {
+        const QPoint o = left->isVisible() ? left->mapTo(&g, QPoint(0, 0)) : origin;
+        x = o.x();
+        for (int c = 0; c < col; ++c)
+            x += g.ColHidden(c) ? 0 : TwipsToPixels(g.ColWidth(c));
+        w = g.ColHidden(col) ? 0 : TwipsToPixels(g.ColWidth(col));
+    } else {
+        const int mc = col - g.FixedCols();
+        x = origin.x() + top->sectionViewportPosition(mc);
+        w = top->sectionSize(mc);
+    }
+    if (row < g.FixedRows()) {
+        const QPoint o = top->isVisible() ? top->mapTo(&g, QPoint(0, 0)) : origin;
+        y = o.y();
+        for (int r = 0; r < row; ++r)
+            y += g.RowHidden(r) ? 0 : TwipsToPixels(g.RowHeight(r));
+        h = g.RowHidden(row) ? 0 : TwipsToPixels(g.RowHeight(row));
+    } else {
+        const int mr = row - g.FixedRows();
+        y = origin.y() + left->sectionViewportPosition(mr);
+        h = left->sectionSize(mr);
+    }
+    return QRect(x, y, w, h);
+}
+
 QString Grid::TextMatrix(int row, int col) const
 {
     CheckCell(row, col);
@@ -460,15 +492,9 @@ QVariant Grid::Cell(int setting, int row1, int col1) const
     case cpData: return st ? st->data : QVariant();
     case cpCustomFormat: return st ? st->format : QString();
     case cpLeft: case cpTop: case cpWidth: case cpHeight: {
-        const int saveRow = row_, saveCol = col_;
-        auto *self = const_cast<Grid *>(this);
-        self->row_ = r;
-        self->col_ = c;
-        const int v = setting == cpLeft ? CellLeft() : setting == cpTop ? CellTop() : setting == cpWidth ? CellWidth()
-                                                                                                       : CellHeight();
-        self->row_ = saveRow;
-        self->col_ = saveCol;
-        return v;
+        const QRect px = CellRectPx(*this, r, c, view_);
+        return PixelsToTwips(setting == cpLeft ? px.x() : setting == cpTop ? px.y() : setting == cpWidth ? px.width()
+                                                                                                       : px.height());
     }
     default: zv::Raise(zv::err::InvalidCall, QStringLiteral("Cell setting %1 is not supported").arg(setting));
     }
@@ -667,38 +693,6 @@ void Grid::Select(int row, int col, int rowSel, int colSel)
         emit EnterCell();
     }
     emit SelChange();
-}
-
-static QRect CellRectPx(const Grid &g, int row, int col, QTableView *view)
-{
-    // Positions relative to the grid widget.
-    auto *top = view->horizontalHeader();
-    auto *left = view->verticalHeader();
-    const QPoint origin = view->viewport()->mapTo(&g, QPoint(0, 0));
-    int x, w, y, h;
-    if (col < g.FixedCols()) {
-        const QPoint o = left->isVisible() ? left->mapTo(&g, QPoint(0, 0)) : origin;
-        x = o.x();
-        for (int c = 0; c < col; ++c)
-            x += g.ColHidden(c) ? 0 : TwipsToPixels(g.ColWidth(c));
-        w = g.ColHidden(col) ? 0 : TwipsToPixels(g.ColWidth(col));
-    } else {
-        const int mc = col - g.FixedCols();
-        x = origin.x() + top->sectionViewportPosition(mc);
-        w = top->sectionSize(mc);
-    }
-    if (row < g.FixedRows()) {
-        const QPoint o = top->isVisible() ? top->mapTo(&g, QPoint(0, 0)) : origin;
-        y = o.y();
-        for (int r = 0; r < row; ++r)
-            y += g.RowHidden(r) ? 0 : TwipsToPixels(g.RowHeight(r));
-        h = g.RowHidden(row) ? 0 : TwipsToPixels(g.RowHeight(row));
-    } else {
-        const int mr = row - g.FixedRows();
-        y = origin.y() + left->sectionViewportPosition(mr);
-        h = left->sectionSize(mr);
-    }
-    return QRect(x, y, w, h);
 }
 
 int Grid::CellLeft() const { return PixelsToTwips(CellRectPx(*this, row_, col_, view_).x()); }

@@ -152,6 +152,15 @@ TEST(GridCells, CurrentCellSelectionAndRectangle)
     EXPECT_EQ(g->CellTop(), PixelsToTwips(TwipsToPixels(800) + g->View()->frameWidth()));
     EXPECT_EQ(g->CellHeight(), g->RowHeight(1));
     EXPECT_EQ(g->CellWidth(), g->ColWidth(1));
+    // Another cell's rectangle reads without that cell becoming current.
+    const int left = g->CellLeft(), top = g->CellTop();
+    g->Select(2, 3);
+    EXPECT_EQ(g->Cell(cpLeft, 1, 1).toInt(), left);
+    EXPECT_EQ(g->Cell(cpTop, 1, 1).toInt(), top);
+    EXPECT_EQ(g->Cell(cpWidth, 1, 1).toInt(), g->ColWidth(1));
+    EXPECT_EQ(g->Cell(cpHeight, 1, 1).toInt(), g->RowHeight(1));
+    EXPECT_EQ(g->Row(), 2);
+    EXPECT_EQ(g->Col(), 3);
 }
 
 TEST(GridColumns, KeyFollowsAColumnDraggedByItsHeader)
