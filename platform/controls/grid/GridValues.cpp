@@ -68,17 +68,6 @@ bool ReadDate(const QString &text, double &serial)
     return true;
 }
 
-static QString NamedFormat(const QString &format)
-{
-    static const char *const names[] = {"General Number", "Currency", "Fixed", "Standard", "Percent", "Scientific",
-                                        "General Date", "Long Date", "Medium Date", "Short Date", "Long Time",
-                                        "Medium Time", "Short Time", "Yes/No", "True/False", "On/Off"};
-    for (const char *name : names)
-        if (format.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-            return QString::fromLatin1(name);
-    return format;
-}
-
 QString FormatNumber(double value, const QString &format)
 {
     if (format.compare(QLatin1String("number"), Qt::CaseInsensitive) == 0) {
@@ -90,12 +79,12 @@ QString FormatNumber(double value, const QString &format)
     }
     if (format.isEmpty())
         return zv::CStr(zv::Variant(value));
-    return zv::Format(zv::Variant(value), NamedFormat(format));
+    return zv::Format(zv::Variant(value), format);
 }
 
 QString FormatDateSerial(double serial, const QString &format)
 {
-    return zv::Format(zv::Variant(zv::Date(serial)), NamedFormat(format));
+    return zv::Format(zv::Variant(zv::Date(serial)), format);
 }
 
 bool ReadsTrue(const QString &text)
