@@ -1,5 +1,6 @@
 #include "controls/tabstrip/TabStrip.h"
 
+#include "controls/grid/GridTypes.h"
 #include "runtime/Error.h"
 
 #include <QMouseEvent>
@@ -140,12 +141,10 @@ bool TabStrip::eventFilter(QObject *watched, QEvent *event)
         const int i = bar_->tabAt(pos);
         // The press selected the tab; the click is reported once it is the selected one.
         if (i >= 0 && i == bar_->currentIndex()) {
-            const int button = me->button() == Qt::RightButton ? 2 : me->button() == Qt::MiddleButton ? 4 : 1;
-            const int shift = (me->modifiers() & Qt::ShiftModifier ? 1 : 0) | (me->modifiers() & Qt::ControlModifier ? 2 : 0) |
-                              (me->modifiers() & Qt::AltModifier ? 4 : 0);
+            const int button = me->button() == Qt::RightButton ? mbRight : me->button() == Qt::MiddleButton ? mbMiddle : mbLeft;
             const Tab tab = TabAt(i);
             QWidget::eventFilter(watched, event);
-            emit TabClick(tab, button, shift, pos.x() * 15.0, pos.y() * 15.0);
+            emit TabClick(tab, button, ShiftFromQt(me->modifiers()), PixelsToTwips(pos.x()), PixelsToTwips(pos.y()));
         }
     }
     return QWidget::eventFilter(watched, event);
