@@ -232,6 +232,28 @@ static void PaintOutlineButton(const Grid &grid, QPainter &p, const QRect &cellR
     p.restore();
 }
 
+// A cell's picture in the cell's text area, placed by its picture alignment; the other alignments
+// leave it at the left: at the top, or halfway down when `centred`.
+static void PaintPicture(QPainter &p, const QRect &inner, const QPixmap &pic, int alignment, bool centred)
+{
+    const QSize s = pic.deviceIndependentSize().toSize().boundedTo(inner.size());
+    int x = inner.left(), y = centred ? inner.center().y() - s.height() / 2 : inner.top();
+    if (alignment <= alignRightBottom) {
+        const int h = alignment / 3, v = alignment % 3;
+        x = h == 0 ? inner.left() : h == 1 ? inner.center().x() - s.width() / 2 : inner.right() - s.width();
+        y = v == 0 ? inner.top() : v == 1 ? inner.center().y() - s.height() / 2 : inner.bottom() - s.height();
+    }
+    p.drawPixmap(QRect(QPoint(x, y), s), pic);
+}
+
+static void PaintCheckBox(QPainter &p, const QRect &cell, bool checked, const QWidget *widget)
+{
+    QStyleOptionViewItem opt;
+    opt.rect = QRect(cell.center().x() - 7, cell.center().y() - 7, 14, 14);
+    opt.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
+    QApplication::style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &opt, &p, widget);
+}
+
 void PaintCell(const Grid &grid, QPainter &p, const QRect &rect, int row, int col, bool gridLines)
 {
     if (rect.width() <= 0 || rect.height() <= 0)
@@ -241,26 +263,14 @@ void PaintCell(const Grid &grid, QPainter &p, const QRect &rect, int row, int co
     p.fillRect(rect, grid.CellBack(row, col));
     QRect inner = rect.adjusted(2, 1, -2, -1);
     const QPixmap pic = grid.CellPicture(row, col);
-    if (!pic.isNull()) {
-        const int pa = grid.Cell(cpPictureAlignment, row, col).toInt();
-        const QSize s = pic.deviceIndependentSize().toSize().boundedTo(inner.size());
-        int x = inner.left(), y = inner.top();
-        const int h = pa / 3, v = pa % 3;
-        if (pa <= alignRightBottom) {
-            x = h == 0 ? inner.left() : h == 1 ? inner.center().x() - s.width() / 2 : inner.right() - s.width();
-            y = v == 0 ? inner.top() : v == 1 ? inner.center().y() - s.height() / 2 : inner.bottom() - s.height();
-        }
-        p.drawPixmap(QRect(QPoint(x, y), s), pic);
-    }
+    if (!pic.isNull())
+        PaintPicture(p, inner, pic, grid.Cell(cpPictureAlignment, row, col).toInt(), false);
     const int indent = OutlineIndent(grid, row, col);
     if (indent)
         inner.setLeft(inner.left() + indent);
     const bool boolean = !(row < grid.FixedRows() || col < grid.FixedCols()) && grid.ColDataType(col) == dtBoolean;
     if (boolean) {
-        QStyleOptionViewItem opt;
-        opt.rect = QRect(rect.center().x() - 7, rect.center().y() - 7, 14, 14);
-        opt.state = QStyle::State_Enabled | (grid.IsChecked(row, col) ? QStyle::State_On : QStyle::State_Off);
-        QApplication::style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &opt, &p, grid.View());
+        PaintCheckBox(p, rect, grid.IsChecked(row, col), grid.View());
     } else {
         p.setFont(grid.CellFont(row, col));
         p.setPen(grid.CellFore(row, col));
@@ -357,22 +367,10 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
     painter->save();
     QRect inner = opt.rect.adjusted(2, 1, -2, -1);
-    if (!pic.isNull()) {
-        const int pa = grid_->Cell(cpPictureAlignment, r, c).toInt();
-        const QSize s = pic.deviceIndependentSize().toSize().boundedTo(inner.size());
-        const int h = pa / 3, v = pa % 3;
-        int x = inner.left(), y = inner.center().y() - s.height() / 2;
-        if (pa <= alignRightBottom) {
-            x = h == 0 ? inner.left() : h == 1 ? inner.center().x() - s.width() / 2 : inner.right() - s.width();
-            y = v == 0 ? inner.top() : v == 1 ? inner.center().y() - s.height() / 2 : inner.bottom() - s.height();
-        }
-        painter->drawPixmap(QRect(QPoint(x, y), s), pic);
-    }
+    if (!pic.isNull())
+        PaintPicture(*painter, inner, pic, grid_->Cell(cpPictureAlignment, r, c).toInt(), true);
     if (boolean) {
-        QStyleOptionViewItem check;
-        check.rect = QRect(opt.rect.center().x() - 7, opt.rect.center().y() - 7, 14, 14);
-        check.state = QStyle::State_Enabled | (grid_->IsChecked(r, c) ? QStyle::State_On : QStyle::State_Off);
-        QApplication::style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, opt.widget);
+        PaintCheckBox(*painter, opt.rect, grid_->IsChecked(r, c), opt.widget);
     } else {
         inner.setLeft(inner.left() + indent);
         painter->setFont(opt.font);
