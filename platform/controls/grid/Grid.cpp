@@ -1309,17 +1309,24 @@ void Grid::ComputeOutlineHidden(std::vector<char> &hidden) const
         const detail::Row &row = rows_[std::size_t(r)];
         if (!row.subtotal || row.collapsed == outlineExpanded)
             continue;
-        // The rows a node folds: its group, up to the next subtotal row of the same or an outer level.
-        const bool below = subtotalPosition_ == stBelow;
-        const int step = below ? -1 : 1;
-        for (int k = r + step; k >= fixedRows_ && k < n; k += step) {
-            const detail::Row &other = rows_[std::size_t(k)];
-            if (other.subtotal && other.level <= row.level)
-                break;
-            if (row.collapsed == outlineCollapsed || !other.subtotal)
+        const int step = subtotalPosition_ == stBelow ? -1 : 1;
+        const int edge = GroupEdge(r);
+        for (int k = r + step; k != edge; k += step)
+            if (row.collapsed == outlineCollapsed || !rows_[std::size_t(k)].subtotal)
                 hidden[std::size_t(k)] = 1;
-        }
     }
+}
+
+int Grid::GroupEdge(int row) const
+{
+    // A subtotal row's group runs up to the next subtotal row of the same or an outer level.
+    const int step = subtotalPosition_ == stBelow ? -1 : 1;
+    const int level = rows_[std::size_t(row)].level;
+    int k = row + step;
+    while (k >= fixedRows_ && k < Rows() &&
+           !(rows_[std::size_t(k)].subtotal && rows_[std::size_t(k)].level <= level))
+        k += step;
+    return k;
 }
 
 void Grid::SyncHidden()

@@ -299,6 +299,8 @@ private:
     void ScheduleSpans();
     bool Batching() const { return redraw_ == redrawNone; }
     void ComputeOutlineHidden(std::vector<char> &hidden) const;
+    // The first row past the group a subtotal row closes (totals below) or opens (totals above).
+    int GroupEdge(int row) const;
     void SortRows(int first, int last, int colFrom, int colTo, int order);
     int CaptionColumn(int groupOn) const;
     void MapPoint(const QPoint &gridPos, int &row, int &col) const;

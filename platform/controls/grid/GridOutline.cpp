@@ -268,10 +268,7 @@ void Grid::Subtotal(int function, int groupOn, int totalOn, const QString &forma
         if (!row.subtotal || row.level != level)
             continue;
         Group g{r, r, r};
-        const int step = below ? -1 : 1;
-        int k = r + step;
-        while (k >= fixedRows_ && k < n && !(rows_[std::size_t(k)].subtotal && rows_[std::size_t(k)].level <= level))
-            k += step;
+        const int k = GroupEdge(r);
         if (below) {
             g.first = k + 1;
             g.last = r - 1;
