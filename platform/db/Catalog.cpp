@@ -451,13 +451,7 @@ void Catalog::RetypeColumn(const QString &table, const Column &column)
         Column nc = column;
         nc.Name = old.columns[i].name;
         cols.push_back(nc);
-        switch (nc.ColumnKind()) {
-        case Kind::Long: exprs << QStringLiteral("zv_long(%1)").arg(name); break;
-        case Kind::Currency: exprs << QStringLiteral("zv_cur(%1)").arg(name); break;
-        case Kind::Date: exprs << QStringLiteral("zv_date(%1)").arg(name); break;
-        case Kind::YesNo: exprs << QStringLiteral("zv_bool(%1)").arg(name); break;
-        default: exprs << name; break;
-        }
+        exprs << NormalisedSql(nc.ColumnKind(), name);
     }
     Rebuild(c, old, cols, PrimaryColumnOf(old), exprs);
 }

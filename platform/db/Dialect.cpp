@@ -390,7 +390,7 @@ struct Translator {
         // bound "2024/1/5" or "True" compares as the date or flag it stands for.
         auto wrap = [&](size_t k, Kind kind) {
             if (pieces[k].text == QLatin1String("?") && (kind == Kind::Date || kind == Kind::YesNo))
-                pieces[k].text = QStringLiteral("%1(?)").arg(kind == Kind::Date ? QStringLiteral("zv_date") : QStringLiteral("zv_bool"));
+                pieces[k].text = NormalisedSql(kind, pieces[k].text);
         };
         static const char *const comparisons[] = {"=", "<>", "<", ">", "<=", ">="};
         auto isComparison = [&](const Piece &p) {
@@ -625,17 +625,6 @@ struct Translator {
         return plan;
     }
 
-    static QString Normaliser(Kind k, const QString &expr)
-    {
-        switch (k) {
-        case Kind::Date: return QStringLiteral("zv_date(%1)").arg(expr);
-        case Kind::YesNo: return QStringLiteral("zv_bool(%1)").arg(expr);
-        case Kind::Currency: return QStringLiteral("zv_cur(%1)").arg(expr);
-        case Kind::Long: return QStringLiteral("zv_long(%1)").arg(expr);
-        default: return expr;
-        }
-    }
-
     Plan Update(size_t start)
     {
         Plan plan;
@@ -680,7 +669,8 @@ struct Translator {
                     if (IsName(toks[k]) && toks[k + 1].IsOp(".") && Ref(toks[k].text) != target)
                         Refuse(QStringLiteral("an UPDATE whose values come from another table of the join"));
             }
-            sets << QStringLiteral("%1 = %2").arg(QuoteIdent(info.columns[c].name), Normaliser(info.columns[c].kind, Expr(eq + 1, b)));
+            sets << QStringLiteral("%1 = %2").arg(QuoteIdent(info.columns[c].name),
+                                                   NormalisedSql(info.columns[c].kind, Expr(eq + 1, b)));
         }
         const QString where = whereAt < end ? Expr(whereAt + 1, end) : QString();
         QString head = QStringLiteral("UPDATE ") + QuoteIdent(target->table);
@@ -766,7 +756,7 @@ struct Translator {
                 RaiseDb(err::StatementRefused, QStringLiteral("The number of values does not match the number of columns."));
             QStringList vals;
             for (size_t k = 0; k < values.size(); ++k)
-                vals << Normaliser(info.columns[cols[k]].kind, Expr(values[k].first, values[k].second));
+                vals << NormalisedSql(info.columns[cols[k]].kind, Expr(values[k].first, values[k].second));
             if (!plan.targetPath.isEmpty())
                 Refuse(QStringLiteral("VALUES into another database"));
             plan.sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteIdent(info.name), names.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));

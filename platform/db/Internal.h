@@ -104,6 +104,9 @@ bool ParseDateText(const char *text, int len, double &serial);
 Kind KindOfDecl(const QString &decl, int *size = nullptr, bool *fixed = nullptr);
 DataType TypeOfKind(Kind kind, bool fixed);
 void RegisterFunctions(sqlite3 *db);
+// `expr` passed through the registered function that stores a value as a column of this kind reads it;
+// `expr` itself for kinds that need none.
+QString NormalisedSql(Kind kind, const QString &expr);
 
 QString QuoteIdent(QStringView name);
 QString QuoteText(QStringView text);

@@ -368,4 +368,15 @@ void RegisterFunctions(sqlite3 *db)
     sqlite3_create_function(db, "zv_last", 2, SQLITE_UTF8, nullptr, nullptr, PickStep<true>, PickFinal);
 }
 
+QString NormalisedSql(Kind kind, const QString &expr)
+{
+    switch (kind) {
+    case Kind::Date: return QStringLiteral("zv_date(%1)").arg(expr);
+    case Kind::YesNo: return QStringLiteral("zv_bool(%1)").arg(expr);
+    case Kind::Currency: return QStringLiteral("zv_cur(%1)").arg(expr);
+    case Kind::Long: return QStringLiteral("zv_long(%1)").arg(expr);
+    default: return expr;
+    }
+}
+
 } // namespace zv::db
