@@ -242,6 +242,15 @@ void Rebuild(ConnectionImpl &c, const TableInfo &old, const std::vector<Column> 
     sp.Release();
 }
 
+// The table's columns as they are, each carrying its old values over a rebuild.
+void KeepColumns(const TableInfo &old, std::vector<Column> &cols, QStringList &exprs)
+{
+    for (const ColumnInfo &ci : old.columns) {
+        cols.push_back(ColumnOf(ci));
+        exprs << QuoteIdent(ci.name);
+    }
+}
+
 QString PrimaryColumnOf(const TableInfo &t)
 {
     for (const ColumnInfo &c : t.columns)
@@ -281,10 +290,7 @@ void AddColumnTo(ConnectionImpl &c, const QString &table, const Column &column, 
     const TableInfo old = t;
     std::vector<Column> cols;
     QStringList exprs;
-    for (const ColumnInfo &ci : old.columns) {
-        cols.push_back(ColumnOf(ci));
-        exprs << QuoteIdent(ci.name);
-    }
+    KeepColumns(old, cols, exprs);
     cols.push_back(column);
     exprs << QStringLiteral("0");
     Rebuild(c, old, cols, PrimaryColumnOf(old), exprs);
@@ -484,10 +490,7 @@ void Catalog::AppendIndex(const QString &table, const Index &index)
             const TableInfo old = t;
             std::vector<Column> cols;
             QStringList exprs;
-            for (const ColumnInfo &ci : old.columns) {
-                cols.push_back(ColumnOf(ci));
-                exprs << QuoteIdent(ci.name);
-            }
+            KeepColumns(old, cols, exprs);
             Savepoint sp(c);
             Rebuild(c, old, cols, col.name, exprs);
             c.RunPlain(IndexSql(old.name, ix), Context::Definition);
