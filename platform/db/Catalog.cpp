@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace zv::db {
 
@@ -333,16 +332,7 @@ void Catalog::Create(const QString &connectionText)
     if (!l.isEmpty() && !l.startsWith(QLatin1String("microsoft.jet.oledb.4.0")) && l != QLatin1String("zorvane.sqlite"))
         RaiseDb(err::ProviderMissing, QStringLiteral("Provider cannot be found. It may not be properly installed: %1").arg(ct.provider));
     const QString path = ct.dataSource;
-    const QFileInfo fi(path);
-    if (path.isEmpty())
-        RaiseDb(err::PathNotFound, QStringLiteral("Path not found: no file name given."));
-    if (fi.exists() || fi.isSymLink())
-        RaiseDb(err::Other, QStringLiteral("Database already exists: %1").arg(path));
-    const QFileInfo dir(fi.absolutePath());
-    if (!dir.exists() || !dir.isDir())
-        RaiseDb(err::PathNotFound, QStringLiteral("Path not found: %1").arg(fi.absolutePath()));
-    if (!dir.isWritable())
-        RaiseDb(err::FileAccess, QStringLiteral("Path/File access error: %1 cannot be written").arg(fi.absolutePath()));
+    CheckNewFile(path, QStringLiteral("Path not found: no file name given."));
     sqlite3 *db = nullptr;
     const QByteArray p = QFile::encodeName(path);
     int rc = sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr);

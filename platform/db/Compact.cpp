@@ -3,23 +3,13 @@
 #include "db/Internal.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace zv::db {
 
 void CompactDatabase(const QString &source, const QString &destination)
 {
     CheckPortfolioFile(source, false);
-    const QFileInfo dst(destination);
-    if (destination.isEmpty())
-        RaiseDb(err::PathNotFound, QStringLiteral("Path not found: no destination given."));
-    if (dst.exists() || dst.isSymLink())
-        RaiseDb(err::Other, QStringLiteral("Database already exists: %1").arg(destination));
-    const QFileInfo dir(dst.absolutePath());
-    if (!dir.exists() || !dir.isDir())
-        RaiseDb(err::PathNotFound, QStringLiteral("Path not found: %1").arg(dst.absolutePath()));
-    if (!dir.isWritable())
-        RaiseDb(err::FileAccess, QStringLiteral("Path/File access error: %1 cannot be written").arg(dst.absolutePath()));
+    CheckNewFile(destination, QStringLiteral("Path not found: no destination given."));
     sqlite3 *db = OpenFile(source, true);
     sqlite3_stmt *st = nullptr;
     int rc = sqlite3_prepare_v2(db, "VACUUM INTO ?", -1, &st, nullptr);

@@ -66,6 +66,20 @@ static bool KnownProvider(const QString &p)
 
 // ---- file checks ----------------------------------------------------------------------------
 
+void CheckNewFile(const QString &path, const QString &noPathMessage)
+{
+    const QFileInfo fi(path);
+    if (path.isEmpty())
+        RaiseDb(err::PathNotFound, noPathMessage);
+    if (fi.exists() || fi.isSymLink())
+        RaiseDb(err::Other, QStringLiteral("Database already exists: %1").arg(path));
+    const QFileInfo dir(fi.absolutePath());
+    if (!dir.exists() || !dir.isDir())
+        RaiseDb(err::PathNotFound, QStringLiteral("Path not found: %1").arg(fi.absolutePath()));
+    if (!dir.isWritable())
+        RaiseDb(err::FileAccess, QStringLiteral("Path/File access error: %1 cannot be written").arg(fi.absolutePath()));
+}
+
 void CheckPortfolioFile(const QString &path, bool forWrite)
 {
     const QFileInfo fi(path);

@@ -122,6 +122,8 @@ ConnectionText ParseConnectionText(const QString &provider, const QString &conne
 // Checks a file before SQLite sees it; raises 76/75/-2147467259.
 void CheckPortfolioFile(const QString &path, bool forWrite);
 sqlite3 *OpenFile(const QString &path, bool readOnly);
+// Checks the place of a file about to be made: named, not there yet, in a folder that takes files.
+void CheckNewFile(const QString &path, const QString &noPathMessage);
 
 // The dialect.
 struct Plan {
