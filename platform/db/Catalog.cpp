@@ -328,9 +328,7 @@ Connection &Catalog::Need() const
 void Catalog::Create(const QString &connectionText)
 {
     const ConnectionText ct = ParseConnectionText(QString(), connectionText, 3);
-    const QString l = ct.provider.trimmed().toLower();
-    if (!l.isEmpty() && !l.startsWith(QLatin1String("microsoft.jet.oledb.4.0")) && l != QLatin1String("zorvane.sqlite"))
-        RaiseDb(err::ProviderMissing, QStringLiteral("Provider cannot be found. It may not be properly installed: %1").arg(ct.provider));
+    CheckProvider(ct.provider);
     const QString path = ct.dataSource;
     CheckNewFile(path, QStringLiteral("Path not found: no file name given."));
     sqlite3 *db = nullptr;

@@ -57,11 +57,11 @@ ConnectionText ParseConnectionText(const QString &provider, const QString &conne
     return out;
 }
 
-static bool KnownProvider(const QString &p)
+void CheckProvider(const QString &provider)
 {
-    const QString l = p.trimmed().toLower();
-    return l.isEmpty() || l.startsWith(QLatin1String("microsoft.jet.oledb.4.0"))
-           || l == QLatin1String("zorvane.sqlite");
+    const QString l = provider.trimmed().toLower();
+    if (!l.isEmpty() && !l.startsWith(QLatin1String("microsoft.jet.oledb.4.0")) && l != QLatin1String("zorvane.sqlite"))
+        RaiseDb(err::ProviderMissing, QStringLiteral("Provider cannot be found. It may not be properly installed: %1").arg(provider));
 }
 
 // ---- file checks ----------------------------------------------------------------------------
@@ -431,8 +431,7 @@ void Connection::Open(const QString &connectionString)
     if (IsOpen())
         RaiseDb(err::Other, QStringLiteral("Operation is not allowed when the object is open."));
     const ConnectionText ct = ParseConnectionText(provider_, connectionString_, mode_);
-    if (!KnownProvider(ct.provider))
-        RaiseDb(err::ProviderMissing, QStringLiteral("Provider cannot be found. It may not be properly installed: %1").arg(ct.provider));
+    CheckProvider(ct.provider);
     const bool readOnly = ct.mode == 1;
     CheckPortfolioFile(ct.dataSource, !readOnly);
     auto impl = std::make_shared<ConnectionImpl>();

@@ -119,6 +119,8 @@ struct ConnectionText {
     int mode = 3;
 };
 ConnectionText ParseConnectionText(const QString &provider, const QString &connectionString, int mode);
+// Raises 3706 for a provider the layer does not stand in for.
+void CheckProvider(const QString &provider);
 // Checks a file before SQLite sees it; raises 76/75/-2147467259.
 void CheckPortfolioFile(const QString &path, bool forWrite);
 sqlite3 *OpenFile(const QString &path, bool readOnly);
