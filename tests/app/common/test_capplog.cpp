@@ -11,6 +11,8 @@
 #include "ui/Exit.h"
 #include "ui/TestBackend.h"
 
+#include "QStringPrinter.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFrame>
@@ -20,13 +22,6 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 

@@ -13,6 +13,8 @@
 
 #include "runtime/Clock.h"
 
+#include "QStringPrinter.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -20,8 +22,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

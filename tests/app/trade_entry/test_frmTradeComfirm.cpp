@@ -12,6 +12,8 @@
 
 #include "controls/grid/Grid.h"
 
+#include "QStringPrinter.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -23,8 +25,6 @@
 #include <gtest/gtest.h>
 
 using zv::controls::TabStrip;
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
