@@ -236,22 +236,39 @@ bool NumericValue(const Variant &v, Dec &out)
 
 // ---- format sections
 
+// At a quoted text ("..." or an unclosed " to the end) or an escaped character (\x): the text it
+// stands for, with `i` moved to its last character. False elsewhere, a "\" at the end included.
+bool LiteralAt(const QString &fmt, qsizetype &i, QString &text)
+{
+    if (fmt[i] == QLatin1Char('"')) {
+        qsizetype j = fmt.indexOf(QLatin1Char('"'), i + 1);
+        if (j < 0)
+            j = fmt.size();
+        text = fmt.mid(i + 1, j - i - 1);
+        i = j;
+        return true;
+    }
+    if (fmt[i] == QLatin1Char('\\') && i + 1 < fmt.size()) {
+        text = fmt[++i];
+        return true;
+    }
+    return false;
+}
+
 // Splits at ";" outside quotes and escapes.
 QStringList Sections(const QString &fmt)
 {
     QStringList parts;
     QString cur;
-    bool quoted = false;
+    QString literal;
     for (qsizetype i = 0; i < fmt.size(); ++i) {
         QChar c = fmt[i];
-        if (c == QLatin1Char('"'))
-            quoted = !quoted;
-        if (!quoted && c == QLatin1Char('\\') && i + 1 < fmt.size()) {
-            cur += c;
-            cur += fmt[++i];
+        const qsizetype from = i;
+        if (LiteralAt(fmt, i, literal)) {
+            cur += fmt.mid(from, i - from + 1);
             continue;
         }
-        if (!quoted && c == QLatin1Char(';')) {
+        if (c == QLatin1Char(';')) {
             parts << cur;
             cur.clear();
             continue;
@@ -266,19 +283,11 @@ QStringList Sections(const QString &fmt)
 QString Bare(const QString &fmt)
 {
     QString out;
-    bool quoted = false;
+    QString literal;
     for (qsizetype i = 0; i < fmt.size(); ++i) {
         QChar c = fmt[i];
-        if (c == QLatin1Char('"')) {
-            quoted = !quoted;
+        if (LiteralAt(fmt, i, literal) || c == QLatin1Char('\\'))
             continue;
-        }
-        if (quoted)
-            continue;
-        if (c == QLatin1Char('\\')) {
-            ++i;
-            continue;
-        }
         out += c;
     }
     return out;
@@ -310,18 +319,12 @@ Kind KindOf(const QString &fmt)
 QString LiteralText(const QString &fmt)
 {
     QString out;
-    bool quoted = false;
+    QString literal;
     for (qsizetype i = 0; i < fmt.size(); ++i) {
-        QChar c = fmt[i];
-        if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-            continue;
-        }
-        if (!quoted && c == QLatin1Char('\\') && i + 1 < fmt.size()) {
-            out += fmt[++i];
-            continue;
-        }
-        out += c;
+        if (LiteralAt(fmt, i, literal))
+            out += literal;
+        else
+            out += fmt[i];
     }
     return out;
 }
@@ -343,18 +346,13 @@ std::vector<NumToken> NumTokens(const QString &fmt)
     for (qsizetype i = 0; i < fmt.size(); ++i) {
         QChar c = fmt[i];
         switch (c.unicode()) {
-        case '"': {
-            qsizetype j = fmt.indexOf(QLatin1Char('"'), i + 1);
-            if (j < 0)
-                j = fmt.size();
-            literal(fmt.mid(i + 1, j - i - 1));
-            i = j;
+        case '"':
+        case '\\': {
+            QString text;
+            if (LiteralAt(fmt, i, text))
+                literal(text);
             break;
         }
-        case '\\':
-            if (i + 1 < fmt.size())
-                literal(QString(fmt[++i]));
-            break;
         case '0': t.push_back({NumToken::Zero, {}}); break;
         case '#': t.push_back({NumToken::Hash, {}}); break;
         case '.': t.push_back({NumToken::Point, {}}); break;
@@ -569,16 +567,11 @@ QString FormatText(const QString &fmt, QString text)
     };
     std::vector<Piece> pieces;
     int holders = 0;
+    QString literal;
     for (qsizetype i = 0; i < fmt.size(); ++i) {
         QChar c = fmt[i];
-        if (c == QLatin1Char('"')) {
-            qsizetype j = fmt.indexOf(QLatin1Char('"'), i + 1);
-            if (j < 0)
-                j = fmt.size();
-            pieces.push_back({false, {}, fmt.mid(i + 1, j - i - 1)});
-            i = j;
-        } else if (c == QLatin1Char('\\') && i + 1 < fmt.size()) {
-            pieces.push_back({false, {}, QString(fmt[++i])});
+        if (LiteralAt(fmt, i, literal)) {
+            pieces.push_back({false, {}, literal});
         } else if (c == QLatin1Char('@') || c == QLatin1Char('&')) {
             pieces.push_back({true, c, {}});
             ++holders;
@@ -632,20 +625,13 @@ QString FormatDatePattern(const QString &fmt, Date date)
         QString text; // literal or the AM/PM spelling
     };
     std::vector<Tok> toks;
+    QString literal;
     for (qsizetype i = 0; i < fmt.size();) {
         QChar c = fmt[i];
         QChar l = c.toLower();
-        if (c == QLatin1Char('"')) {
-            qsizetype j = fmt.indexOf(QLatin1Char('"'), i + 1);
-            if (j < 0)
-                j = fmt.size();
-            toks.push_back({QChar(), 0, fmt.mid(i + 1, j - i - 1)});
-            i = j + 1;
-            continue;
-        }
-        if (c == QLatin1Char('\\') && i + 1 < fmt.size()) {
-            toks.push_back({QChar(), 0, QString(fmt[i + 1])});
-            i += 2;
+        if (LiteralAt(fmt, i, literal)) {
+            toks.push_back({QChar(), 0, literal});
+            ++i;
             continue;
         }
         if (l == QLatin1Char('a') || l == QLatin1Char('p')) {
