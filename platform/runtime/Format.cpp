@@ -234,6 +234,17 @@ bool NumericValue(const Variant &v, Dec &out)
     }
 }
 
+// The value of FormatCurrency, FormatNumber and FormatPercent: false for Null and Empty, which show
+// ""; a value that is no number is a type mismatch.
+bool NumberArgument(const Variant &value, Dec &out)
+{
+    if (value.IsNull() || value.IsEmpty())
+        return false;
+    if (!NumericValue(value, out))
+        Raise(err::TypeMismatch);
+    return true;
+}
+
 // ---- format sections
 
 // At a quoted text ("..." or an unclosed " to the end) or an escaped character (\x): the text it
@@ -921,22 +932,18 @@ QString Format(const Variant &value, const QString &fmt)
 
 QString FormatCurrency(const Variant &value, int digits)
 {
-    if (value.IsNull() || value.IsEmpty())
-        return QString(QLatin1String(""));
     Dec d;
-    if (!NumericValue(value, d))
-        Raise(err::TypeMismatch);
+    if (!NumberArgument(value, d))
+        return QString(QLatin1String(""));
     Digits g = DigitsOf(d, Places(digits, RegionalSettings::Current().currencyDigits));
     return WrapCurrency(PlainNumber(g, true), d.negative && !g.IsZero());
 }
 
 QString FormatNumber(const Variant &value, int digits, bool grouping)
 {
-    if (value.IsNull() || value.IsEmpty())
-        return QString(QLatin1String(""));
     Dec d;
-    if (!NumericValue(value, d))
-        Raise(err::TypeMismatch);
+    if (!NumberArgument(value, d))
+        return QString(QLatin1String(""));
     Digits g = DigitsOf(d, Places(digits, RegionalSettings::Current().numberDigits));
     QString s = PlainNumber(g, grouping);
     return d.negative && !g.IsZero() ? QLatin1Char('-') + s : s;
@@ -944,11 +951,9 @@ QString FormatNumber(const Variant &value, int digits, bool grouping)
 
 QString FormatPercent(const Variant &value, int digits)
 {
-    if (value.IsNull() || value.IsEmpty())
-        return QString(QLatin1String(""));
     Dec d;
-    if (!NumericValue(value, d))
-        Raise(err::TypeMismatch);
+    if (!NumberArgument(value, d))
+        return QString(QLatin1String(""));
     d.exponent += 2;
     Digits g = DigitsOf(d, Places(digits, RegionalSettings::Current().numberDigits));
     QString s = PlainNumber(g, true) + QLatin1Char('%');
