@@ -177,9 +177,8 @@ ParseResult ParseNumber(const QString &text, ParsedNumber &out)
     int signs = 0, symbols = 0;
     bool negative = false, openParen = false, closeParen = false, percent = false;
     const QString &sym = rs.currencySymbol;
-    // leading decorations in any order: sign, currency symbol, "("
-    for (;;) {
-        c.SkipBlanks();
+    // a sign or the currency symbol: each may come once, before or after the digits
+    auto takeSignOrSymbol = [&] {
         if (c.Take(QLatin1Char('-'))) {
             ++signs;
             negative = true;
@@ -187,10 +186,18 @@ ParseResult ParseNumber(const QString &text, ParsedNumber &out)
             ++signs;
         } else if (!sym.isEmpty() && c.Take(sym)) {
             ++symbols;
-        } else if (!openParen && c.Take(QLatin1Char('('))) {
-            openParen = true;
         } else {
-            break;
+            return false;
+        }
+        return true;
+    };
+    // leading decorations in any order: sign, currency symbol, "("
+    for (;;) {
+        c.SkipBlanks();
+        if (!takeSignOrSymbol()) {
+            if (openParen || !c.Take(QLatin1Char('(')))
+                break;
+            openParen = true;
         }
         if (signs > 1 || symbols > 1)
             return ParseResult::NotANumber;
@@ -201,19 +208,13 @@ ParseResult ParseNumber(const QString &text, ParsedNumber &out)
         c.SkipBlanks();
         if (c.AtEnd())
             break;
-        if (c.Take(QLatin1Char('-'))) {
-            ++signs;
-            negative = true;
-        } else if (c.Take(QLatin1Char('+'))) {
-            ++signs;
-        } else if (!sym.isEmpty() && c.Take(sym)) {
-            ++symbols;
-        } else if (openParen && !closeParen && c.Take(QLatin1Char(')'))) {
-            closeParen = true;
-        } else if (!percent && c.Take(QLatin1Char('%'))) {
-            percent = true;
-        } else {
-            return ParseResult::NotANumber;
+        if (!takeSignOrSymbol()) {
+            if (openParen && !closeParen && c.Take(QLatin1Char(')')))
+                closeParen = true;
+            else if (!percent && c.Take(QLatin1Char('%')))
+                percent = true;
+            else
+                return ParseResult::NotANumber;
         }
         if (signs > 1 || symbols > 1)
             return ParseResult::NotANumber;
