@@ -65,15 +65,20 @@ bool Downloader::OpenInternet()
     return true;
 }
 
+void Downloader::DropReply()
+{
+    if (!reply_)
+        return;
+    reply_->abort();
+    reply_->deleteLater();
+    reply_.clear();
+}
+
 void Downloader::CloseInternet()
 {
     if (!net_)
         return;
-    if (reply_) {
-        reply_->abort();
-        reply_->deleteLater();
-        reply_.clear();
-    }
+    DropReply();
     net_->deleteLater();
     net_ = nullptr;
 }
@@ -206,11 +211,6 @@ void Downloader::CancelDownload()
 
 void Downloader::Disconnect()
 {
-    if (reply_) {
-        reply_->abort();
-        reply_->deleteLater();
-        reply_.clear();
-    }
     CloseInternet();
     cancelled_ = true;
     emit DownloadCancelled(0);
@@ -236,11 +236,6 @@ void Downloader::DownloadFile(qint64 resumeOffset, bool truncate)
     body_.clear();
     auto cancelledEnd = [this] {
         emit DownloadCancelled(total_);
-        if (reply_) {
-            reply_->abort();
-            reply_->deleteLater();
-            reply_.clear();
-        }
         CloseInternet();
         CloseFile();
     };
@@ -291,9 +286,7 @@ void Downloader::DownloadFile(qint64 resumeOffset, bool truncate)
         return cancelledEnd();
     if (timedOut || IsTransportFailure(reply_)) {
         failure_ = timedOut ? QStringLiteral("no answer within %1 ms").arg(timeoutMs_) : reply_->errorString();
-        reply_->abort();
-        reply_->deleteLater();
-        reply_.clear();
+        DropReply();
         emit DownloadError(QStringLiteral("Could not find Url"));
         return;
     }

@@ -70,7 +70,8 @@ private:
     void DownloadFile(qint64 resumeOffset, bool truncate);
     void Inform(bool byDownload);
     bool OpenInternet();
-    void CloseInternet();
+    void DropReply();       // aborts the transfer under way, if any
+    void CloseInternet();   // drops the reply and the connection
     void CloseFile();
     void Yield();
     bool WaitFor(QNetworkReply *reply);
