@@ -6,6 +6,8 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QMdiSubWindow>
+#include <QMetaMethod>
+#include <array>
 
 QPointer<QWidget> LoadedForm;
 
@@ -164,6 +166,31 @@ void ShowModal(QWidget *window)
         guard->removeEventFilter(&watcher);
         guard->setWindowModality(Qt::NonModal);
     }
+}
+
+bool CallByName(QObject *target, const char *member, const QVariantList &args)
+{
+    if (!target)
+        return false;
+    const QMetaObject *mo = target->metaObject();
+    for (int m = mo->methodCount() - 1; m >= 0; --m) {
+        const QMetaMethod method = mo->method(m);
+        if (method.name() != member || method.parameterCount() != args.size() || args.size() > 10)
+            continue;
+        QVariantList converted = args;
+        std::array<QGenericArgument, 10> a;
+        bool ok = true;
+        for (int i = 0; i < args.size() && ok; ++i) {
+            const QMetaType type = method.parameterMetaType(i);
+            ok = converted[i].convert(type);
+            a[static_cast<std::size_t>(i)] = QGenericArgument(type.name(), converted[i].constData());
+        }
+        if (!ok)
+            continue;
+        return method.invoke(target, Qt::DirectConnection, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8],
+                             a[9]);
+    }
+    return false;
 }
 
 } // namespace Forms

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 #include <QWidget>
 #include <functional>
 
@@ -42,6 +43,11 @@ void UnloadAll();
 
 // Shows `window` modally and returns when it has been hidden or destroyed.
 void ShowModal(QWidget *window);
+
+// Calls `member` of another window by name, converting the arguments to the types its declaration
+// takes, as a late-bound call would. False, and nothing called, when the window has no such member
+// taking that many arguments (at most ten) or an argument does not convert.
+bool CallByName(QObject *target, const char *member, const QVariantList &args = {});
 
 } // namespace Forms
 

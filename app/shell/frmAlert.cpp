@@ -10,7 +10,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -288,7 +287,7 @@ void frmAlert::lblViewTrade_Click()
         QWidget *frame = modWindows::PlacementFrame(close);
         frame->raise();
         frame->activateWindow();
-        QMetaObject::invokeMethod(close, "ShowDetails", Qt::DirectConnection, Q_ARG(int, int(tradeId_)));
+        Forms::CallByName(close, "ShowDetails", {tradeId_});
     } catch (const zv::Error &e) {
         LogToAppLog(capplog::Form, QStringLiteral("frmAlert"), QStringLiteral("lblViewTrade_Click"), e, true);
     }

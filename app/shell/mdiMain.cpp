@@ -28,7 +28,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPrinterInfo>
 #include <QScreen>
@@ -53,13 +52,6 @@ const QStringList &NotRecorded()
 void logError(const char *routine, const zv::Error &e)
 {
     LogToAppLog(capplog::Form, QStringLiteral("mdiMain"), QString::fromLatin1(routine), e, true);
-}
-
-// Runs `member` of a loaded window by name; nothing when the window has no such member.
-void callMember(QWidget *window, const char *member)
-{
-    if (window)
-        QMetaObject::invokeMethod(window, member, Qt::DirectConnection);
 }
 
 void showInFront(QWidget *window)
@@ -600,7 +592,7 @@ void mdiMain::mnuTradeItem_Click(int index)
             return;
         if (auto *list = setup->findChild<QListWidget *>(QStringLiteral("lstMenu")))
             list->setCurrentRow(entry);
-        callMember(setup, "lstMenu_Click");
+        Forms::CallByName(setup, "lstMenu_Click");
         showInFront(setup);
     };
     switch (index) {
@@ -633,7 +625,7 @@ void mdiMain::mnuTradeItem_Click(int index)
             list->setCurrentRow(7);
         if (auto *page = setup->findChild<QWidget *>(QStringLiteral("fraSetup_6")))
             page->setVisible(true);
-        callMember(setup, "AddBrokers");
+        Forms::CallByName(setup, "AddBrokers");
         modWindows::ShowWindow(setup);
         break;
     }
@@ -747,7 +739,7 @@ void mdiMain::mnuUpdateMain_Click()
             f->setVisible(false);
         if (auto *f = update->findChild<QWidget *>(QStringLiteral("fraUpdate")))
             f->setVisible(true);
-        callMember(update, "CheckForUpdate");
+        Forms::CallByName(update, "CheckForUpdate");
     } catch (const zv::Error &e) {
         logError("mnuUpdateMain_Click", e);
     }

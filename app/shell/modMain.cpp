@@ -752,7 +752,7 @@ void Startup(const QString &commandLine)
                 if (ShowMessage(MessageText, 4, 2) == 6) {
                     yield();
                     if (QWidget *update = Forms::LoadForm(QStringLiteral("frmUpdate"))) {
-                        QMetaObject::invokeMethod(update, "CheckForUpdate", Qt::DirectConnection);
+                        Forms::CallByName(update, "CheckForUpdate");
                         yield();
                         modWindows::ShowWindow(update);
                     }

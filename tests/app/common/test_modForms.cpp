@@ -110,3 +110,38 @@ TEST_F(FormsTest, ShowModalReturnsWhenTheWindowIsHidden)
     EXPECT_TRUE(wasModal);
     EXPECT_FALSE(w->isVisible());
 }
+
+namespace {
+
+// A window of another area, reached only by its members' names.
+class frmCallee : public QWidget {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void Refresh() { calls << QStringLiteral("Refresh()"); }
+    Q_INVOKABLE void Refresh(qint64 id, bool full) { calls << QStringLiteral("Refresh(%1,%2)").arg(id).arg(full); }
+    Q_INVOKABLE void Show(double amount) { calls << QStringLiteral("Show(%1)").arg(amount); }
+    QStringList calls;
+};
+
+} // namespace
+
+TEST(CallByName, PicksTheMemberByNameAndArgumentCountAndConvertsTheArguments)
+{
+    frmCallee w;
+    EXPECT_TRUE(Forms::CallByName(&w, "Refresh"));
+    EXPECT_TRUE(Forms::CallByName(&w, "Refresh", {QStringLiteral("42"), 1}));
+    EXPECT_TRUE(Forms::CallByName(&w, "Show", {7}));
+    EXPECT_EQ(w.calls, QStringList({"Refresh()", "Refresh(42,1)", "Show(7)"}));
+}
+
+TEST(CallByName, CallsNothingWhenNoMemberFits)
+{
+    frmCallee w;
+    EXPECT_FALSE(Forms::CallByName(&w, "NoSuchMember"));
+    EXPECT_FALSE(Forms::CallByName(&w, "Show"));                                // no member of that many arguments
+    EXPECT_FALSE(Forms::CallByName(&w, "Show", {QStringLiteral("not a number")}));
+    EXPECT_FALSE(Forms::CallByName(nullptr, "Refresh"));
+    EXPECT_TRUE(w.calls.isEmpty());
+}
+
+#include "test_modForms.moc"
