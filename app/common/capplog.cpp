@@ -12,7 +12,7 @@
 #include "ui/Paths.h"
 #include "ui/Ui.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -217,8 +217,7 @@ void capplog::Log(int ModuleType, const QString &ModuleName, const QString &Rout
     try {
         QString machine;
         NameOfPC(machine);
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
+        modWindows::ClearWaitCursors();
 
         switch (ErrNumber) {
         case 5:

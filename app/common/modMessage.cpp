@@ -1,12 +1,11 @@
 #include "common/modMessage.h"
 
 #include "common/AppSettings.h"
+#include "common/modWindows.h"
 #include "runtime/Error.h"
 #include "runtime/Value.h"
 #include "shell/frmMessage.h"
 #include "ui/Ui.h"
-
-#include <QApplication>
 
 QString MessageText;
 
@@ -35,8 +34,7 @@ int ShowMessage(const QString &Text, int Buttons, int Icon, const QString &Capti
     if (modMessage::IsSwitchedOff(DontShowKey))
         return 0;
     // An hourglass left on by the caller must not stay over the message.
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    modWindows::ClearWaitCursors();
     zv::ui::MessageRequest request;
     request.text = Text;
     request.buttons = Buttons;

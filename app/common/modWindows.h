@@ -25,6 +25,8 @@ public:
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
+// Takes every hourglass off, however many were put on.
+void ClearWaitCursors();
 
 // The widget that carries a window's placement: its sub-window frame inside the main window's
 // document area, or the window itself.

@@ -553,8 +553,7 @@ void mdiMain::mnuFile_Click(int index)
             break;
         }
     } catch (const zv::Error &e) {
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
+        modWindows::ClearWaitCursors();
         logError("mnuFile_Click", e);
     }
 }
@@ -580,8 +579,7 @@ void mdiMain::mnuMRUFiles_Click(int index)
     }
     recentFiles.SaveList();
     ShowRecentFiles();
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    modWindows::ClearWaitCursors();
 }
 
 void mdiMain::mnuTradeItem_Click(int index)
@@ -885,8 +883,7 @@ void mdiMain::MDIForm_Unload(int)
     AppLog.reset();
     AppRegistry.reset();
     modMain::ReleaseProgramObjects();
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    modWindows::ClearWaitCursors();
     instance_.reset();
     Forms::Unload(this);
     zv::ui::Exit(0);
