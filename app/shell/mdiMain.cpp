@@ -510,13 +510,14 @@ void mdiMain::mnuFile_Click(int index)
             showInFront(Forms::LoadForm(QStringLiteral("frmNewDB")));
             break;
         case 1: {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            CloseChildWindows();
+            {
+                modWindows::WaitCursor hourglass;
+                CloseChildWindows();
+            }
             zv::ui::FileRequest request;
             request.filter = QStringLiteral("Zorvane Portfolio Files|*.zvd");
             request.initialDir = WorkingPath;
             request.owner = this;
-            QApplication::restoreOverrideCursor();
             const zv::ui::FileResult chosen = zv::ui::ShowOpen(request);
             if (!chosen.fileName.isEmpty())
                 openPortfolio(chosen.fileName);
@@ -534,9 +535,10 @@ void mdiMain::mnuFile_Click(int index)
             break;
         case 15:
         case 17: {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            CloseChildWindows();
-            QApplication::restoreOverrideCursor();
+            {
+                modWindows::WaitCursor hourglass;
+                CloseChildWindows();
+            }
             QWidget *backup = Forms::LoadForm(QStringLiteral("frmBackup"));
             if (!backup)
                 break;
