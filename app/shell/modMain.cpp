@@ -290,6 +290,23 @@ void upgrade(int version, QString &path, zv::db::Recordset &rs)
 
 enum class Outcome { Opened, Refused, Failed };
 
+QString pickPortfolio()
+{
+    return pickFile(QStringLiteral("Database Files|*.zvd"), zv::ui::ProgramFolder(),
+                    QStringLiteral("Select portfolio to open"));
+}
+
+// Opens the portfolio the user picked in place of this one; that open reports its own failures.
+Outcome openInstead(const QString &chosen, QString &Path, bool &handedOver)
+{
+    PortfolioPath = chosen;
+    handedOver = true;
+    QString next = PortfolioPath;
+    const bool ok = ConnectDB(next);
+    Path = next;
+    return ok ? Outcome::Opened : Outcome::Refused;
+}
+
 Outcome open(QString &Path, bool &handedOver)
 {
     // Step 1 never reaches here: the caller checked the file.
@@ -327,18 +344,12 @@ Outcome open(QString &Path, bool &handedOver)
             } else {
                 rs.Close();
                 closeConnection();
-                const QString chosen = pickFile(QStringLiteral("Database Files|*.zvd"), zv::ui::ProgramFolder(),
-                                                QStringLiteral("Select portfolio to open"));
+                const QString chosen = pickPortfolio();
                 if (chosen.isEmpty()) {
                     shutDown();
                     return Outcome::Refused;
                 }
-                PortfolioPath = chosen;
-                handedOver = true;
-                QString next = PortfolioPath;
-                const bool ok = ConnectDB(next);
-                Path = next;
-                return ok ? Outcome::Opened : Outcome::Refused;
+                return openInstead(chosen, Path, handedOver);
             }
         } else if (version < 26) {
             showOk(QStringLiteral("This portfolio needs to be upgraded to the current version 3 portfolio before updating "
@@ -348,18 +359,12 @@ Outcome open(QString &Path, bool &handedOver)
             closeConnection();
             QString chosen;
             for (;;) {
-                chosen = pickFile(QStringLiteral("Database Files|*.zvd"), zv::ui::ProgramFolder(),
-                                  QStringLiteral("Select portfolio to open"));
+                chosen = pickPortfolio();
                 if (!chosen.isEmpty())
                     break;
                 showOk(QStringLiteral("Please select a portfolio to open."));
             }
-            PortfolioPath = chosen;
-            handedOver = true;
-            QString next = PortfolioPath;
-            const bool ok = ConnectDB(next);
-            Path = next;
-            return ok ? Outcome::Opened : Outcome::Refused;
+            return openInstead(chosen, Path, handedOver);
         }
         if (doUpgrade)
             upgrade(version, Path, rs);
