@@ -44,6 +44,16 @@ void ShowWindow(QWidget *window)
         frame->show();
 }
 
+void ShowInFront(QWidget *window)
+{
+    if (!window)
+        return;
+    ShowWindow(window);
+    QWidget *frame = PlacementFrame(window);
+    frame->raise();
+    frame->activateWindow();
+}
+
 } // namespace modWindows
 
 namespace {

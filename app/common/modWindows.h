@@ -33,4 +33,6 @@ void ClearWaitCursors();
 QWidget *PlacementFrame(QWidget *window);
 // Shows a window, inside its document frame when it has one.
 void ShowWindow(QWidget *window);
+// Shows a window and brings it, with its frame, to the front as the active one.
+void ShowInFront(QWidget *window);
 }

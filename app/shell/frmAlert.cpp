@@ -283,10 +283,7 @@ void frmAlert::lblViewTrade_Click()
         QWidget *close = Forms::LoadForm(QStringLiteral("frmCloseTrade"));
         if (!close)
             return;
-        modWindows::ShowWindow(close);
-        QWidget *frame = modWindows::PlacementFrame(close);
-        frame->raise();
-        frame->activateWindow();
+        modWindows::ShowInFront(close);
         Forms::CallByName(close, "ShowDetails", {tradeId_});
     } catch (const zv::Error &e) {
         LogToAppLog(capplog::Form, QStringLiteral("frmAlert"), QStringLiteral("lblViewTrade_Click"), e, true);

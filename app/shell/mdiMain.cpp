@@ -54,16 +54,6 @@ void logError(const char *routine, const zv::Error &e)
     LogToAppLog(capplog::Form, QStringLiteral("mdiMain"), QString::fromLatin1(routine), e, true);
 }
 
-void showInFront(QWidget *window)
-{
-    if (!window)
-        return;
-    modWindows::ShowWindow(window);
-    QWidget *frame = modWindows::PlacementFrame(window);
-    frame->raise();
-    frame->activateWindow();
-}
-
 QString numberWords(int days)
 {
     static const char *const words[] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine",
@@ -79,7 +69,7 @@ QWidget *loadAndShow(const QString &name, bool front)
     if (!w)
         return nullptr;
     if (front)
-        showInFront(w);
+        modWindows::ShowInFront(w);
     else
         modWindows::ShowWindow(w);
     return w;
@@ -507,7 +497,7 @@ void mdiMain::mnuFile_Click(int index)
     try {
         switch (index) {
         case 0:
-            showInFront(Forms::LoadForm(QStringLiteral("frmNewDB")));
+            modWindows::ShowInFront(Forms::LoadForm(QStringLiteral("frmNewDB")));
             break;
         case 1: {
             {
@@ -593,7 +583,7 @@ void mdiMain::mnuTradeItem_Click(int index)
         if (auto *list = setup->findChild<QListWidget *>(QStringLiteral("lstMenu")))
             list->setCurrentRow(entry);
         Forms::CallByName(setup, "lstMenu_Click");
-        showInFront(setup);
+        modWindows::ShowInFront(setup);
     };
     switch (index) {
     case 0:
@@ -734,7 +724,7 @@ void mdiMain::mnuUpdateMain_Click()
         QWidget *update = Forms::LoadForm(QStringLiteral("frmUpdate"));
         if (!update)
             return;
-        showInFront(update);
+        modWindows::ShowInFront(update);
         if (auto *f = update->findChild<QWidget *>(QStringLiteral("fraError")))
             f->setVisible(false);
         if (auto *f = update->findChild<QWidget *>(QStringLiteral("fraUpdate")))
