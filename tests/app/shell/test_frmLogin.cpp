@@ -1,4 +1,5 @@
 #include "AppEnvironment.h"
+#include "CloseMainWindow.h"
 #include "common/modForms.h"
 #include "common/modWindows.h"
 #include "shell/frmLogin.h"
@@ -40,13 +41,7 @@ protected:
     void TearDown() override
     {
         Forms::unregisterForm("frmOther");
-        // The main window goes without its exit question.
-        for (QWidget *w : Forms::Loaded())
-            if (w != main)
-                Forms::Unload(w);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete main;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseMainWindow(main);
     }
 
     frmLogin *open()

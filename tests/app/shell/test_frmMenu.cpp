@@ -1,4 +1,5 @@
 #include "AppEnvironment.h"
+#include "CloseMainWindow.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
 #include "controls/explorerbar/ExplorerBar.h"
@@ -73,13 +74,7 @@ protected:
     {
         for (const QString &n : registered)
             Forms::unregisterForm(n);
-        // The main window goes without its exit question.
-        for (QWidget *w : Forms::Loaded())
-            if (w != main)
-                Forms::Unload(w);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete main;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseMainWindow(main);
         Enforce_rules = false;
         AppLog.reset();
     }
