@@ -117,13 +117,11 @@ const GroupDef kGroups[] = {
       {"C5", "Option Pricing", "Find the theoretical price of an option."}}},
 };
 
-QWidget *frameOf(QWidget *w) { return modWindows::PlacementFrame(w); }
-
 void bringToFront(QWidget *w)
 {
     if (!w)
         return;
-    QWidget *frame = frameOf(w);
+    QWidget *frame = modWindows::PlacementFrame(w);
     frame->raise();
     if (auto *sub = qobject_cast<QMdiSubWindow *>(frame))
         if (sub->mdiArea())
@@ -307,7 +305,8 @@ bool frmMenu::eventFilter(QObject *watched, QEvent *event)
 void frmMenu::lblDock_Click()
 {
     const QSize inner = ShellWindows::DocumentAreaSize();
-    frameOf(this)->setGeometry(0, 0, DockWidth / Tw, inner.height() > 0 ? inner.height() : frameOf(this)->height());
+    QWidget *frame = modWindows::PlacementFrame(this);
+    frame->setGeometry(0, 0, DockWidth / Tw, inner.height() > 0 ? inner.height() : frame->height());
 }
 
 void frmMenu::menuBar_ButtonClick(const QString &key)
