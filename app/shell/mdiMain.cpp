@@ -440,10 +440,9 @@ bool mdiMain::MDIForm_Load()
         StartupWindowpos(this, false, true, true, true, true, w, h);
         const QString printer = QPrinterInfo::defaultPrinterName();
         setPrinterCaption(printer.isEmpty() ? QStringLiteral("No Printer installed") : printer);
-        dual_ = Settings().GetSetting(QStringLiteral("Settings"), QStringLiteral("Dual"), QStringLiteral("False")) ==
-                    QLatin1String("True") ||
-                Settings().GetSetting(QStringLiteral("Settings"), QStringLiteral("Dual"), QStringLiteral("0")) ==
-                    QLatin1String("1");
+        const QString dual =
+            Settings().GetSetting(QStringLiteral("Settings"), QStringLiteral("Dual"), QStringLiteral("False"));
+        dual_ = dual == QLatin1String("True") || dual == QLatin1String("1");
         QCoreApplication::processEvents();
         // The portfolio chosen by start-up joins the list only once it has opened.
         recentFiles.LoadList();
