@@ -735,30 +735,21 @@ std::unique_ptr<Criterion> RecordsetImpl::Parse(const QString &text)
         i = at + 1;
         return c;
     };
-    andExpr = [&]() {
-        auto left = factor();
-        while (toks[i].Is("AND")) {
+    // Terms of the tighter level joined left to right by `word`.
+    auto chain = [&](const char *word, Criterion::Type type, const std::function<std::unique_ptr<Criterion>()> &term) {
+        auto left = term();
+        while (toks[i].Is(word)) {
             ++i;
             auto node = std::make_unique<Criterion>();
-            node->type = Criterion::And;
+            node->type = type;
             node->left = std::move(left);
-            node->right = factor();
+            node->right = term();
             left = std::move(node);
         }
         return left;
     };
-    orExpr = [&]() {
-        auto left = andExpr();
-        while (toks[i].Is("OR")) {
-            ++i;
-            auto node = std::make_unique<Criterion>();
-            node->type = Criterion::Or;
-            node->left = std::move(left);
-            node->right = andExpr();
-            left = std::move(node);
-        }
-        return left;
-    };
+    andExpr = [&]() { return chain("AND", Criterion::And, factor); };
+    orExpr = [&]() { return chain("OR", Criterion::Or, andExpr); };
     auto result = orExpr();
     if (toks[i].type != Token::End)
         return bad(QStringLiteral("'%1' was not expected").arg(toks[i].text));
