@@ -6,33 +6,24 @@
 
 namespace zv::db {
 
-QString QuoteIdent(QStringView name)
-{
-    QString out;
-    out.reserve(name.size() + 2);
-    out += QLatin1Char('"');
-    for (QChar c : name) {
-        if (c == QLatin1Char('"'))
-            out += QLatin1Char('"');
-        out += c;
-    }
-    out += QLatin1Char('"');
-    return out;
-}
-
-QString QuoteText(QStringView text)
+// `text` between two `quote`s, each quote inside doubled.
+static QString Quoted(QStringView text, QLatin1Char quote)
 {
     QString out;
     out.reserve(text.size() + 2);
-    out += QLatin1Char('\'');
+    out += quote;
     for (QChar c : text) {
-        if (c == QLatin1Char('\''))
-            out += QLatin1Char('\'');
+        if (c == quote)
+            out += quote;
         out += c;
     }
-    out += QLatin1Char('\'');
+    out += quote;
     return out;
 }
+
+QString QuoteIdent(QStringView name) { return Quoted(name, QLatin1Char('"')); }
+
+QString QuoteText(QStringView text) { return Quoted(text, QLatin1Char('\'')); }
 
 // Days since 1899-12-30 of a civil date, and back (proleptic Gregorian).
 static long long DaysFromCivil(long long y, unsigned m, unsigned d)
