@@ -64,29 +64,11 @@ namespace {
 
 QString classKey(const Guid &clsid) { return QStringLiteral("CLSID\\") + clsid.ToString(); }
 
-class ClassFactory final : public IClassFactory {
+// Counted among the objects of the library whose class it makes, not of this one.
+class ClassFactory final : public Counted<IClassFactory> {
 public:
     ClassFactory(Module &module, const ClassEntry &entry) : module_(module), entry_(entry) { ++module_.objects; }
 
-    HRESULT QueryInterface(const Guid &iid, void **out) override
-    {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        if (iid != IUnknown::IID && iid != IClassFactory::IID)
-            return E_NOINTERFACE;
-        *out = static_cast<IClassFactory *>(this);
-        AddRef();
-        return S_OK;
-    }
-    std::uint32_t AddRef() override { return ++refs_; }
-    std::uint32_t Release() override
-    {
-        const std::uint32_t left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT CreateInstance(IUnknown *outer, const Guid &iid, void **out) override
     {
         if (!out)
@@ -119,7 +101,6 @@ private:
     ~ClassFactory() override { --module_.objects; }
     Module &module_;
     ClassEntry entry_;
-    std::atomic<std::uint32_t> refs_{1};
 };
 
 } // namespace

@@ -56,8 +56,8 @@ struct ClassRegistrar {
 
 // Reference counting and QueryInterface for a class with the given interfaces. Objects start with one
 // reference, which the creator owns.
-template <class Derived, class First, class... Rest>
-class Object : public First, public Rest... {
+template <class First, class... Rest>
+class Counted : public First, public Rest... {
 public:
     HRESULT QueryInterface(const Guid &iid, void **out) override
     {
@@ -81,16 +81,26 @@ public:
             delete this;
         return left;
     }
+
+protected:
+    Counted() = default;
+    ~Counted() override = default;
+    Counted(const Counted &) = delete;
+    Counted &operator=(const Counted &) = delete;
+
+private:
+    std::atomic<std::uint32_t> refs_{1};
+};
+
+// A class of this library: counted among the library's live objects.
+template <class Derived, class First, class... Rest>
+class Object : public Counted<First, Rest...> {
+public:
     IUnknown *Identity() { return static_cast<First *>(this); }
 
 protected:
     Object() { ++detail::ThisModule().objects; }
     ~Object() override { --detail::ThisModule().objects; }
-    Object(const Object &) = delete;
-    Object &operator=(const Object &) = delete;
-
-private:
-    std::atomic<std::uint32_t> refs_{1};
 };
 
 } // namespace zv::com
