@@ -544,6 +544,16 @@ bool SameName(const char *a, const QString &b)
     return QString::compare(QLatin1String(a), b, Qt::CaseInsensitive) == 0;
 }
 
+template <class Def>
+std::vector<Def> OfTable(const QString &table, std::span<const Def> defs)
+{
+    std::vector<Def> out;
+    for (const Def &d : defs)
+        if (SameName(d.table, table))
+            out.push_back(d);
+    return out;
+}
+
 } // namespace
 
 std::span<const ColumnDef> Columns() { return kColumns; }
@@ -567,23 +577,9 @@ std::vector<QString> TableNames(std::span<const ColumnDef> columns)
     return names;
 }
 
-std::vector<ColumnDef> ColumnsOf(const QString &table, std::span<const ColumnDef> columns)
-{
-    std::vector<ColumnDef> out;
-    for (const ColumnDef &c : columns)
-        if (SameName(c.table, table))
-            out.push_back(c);
-    return out;
-}
+std::vector<ColumnDef> ColumnsOf(const QString &table, std::span<const ColumnDef> columns) { return OfTable(table, columns); }
 
-std::vector<IndexDef> IndexesOf(const QString &table, std::span<const IndexDef> indexes)
-{
-    std::vector<IndexDef> out;
-    for (const IndexDef &i : indexes)
-        if (SameName(i.table, table))
-            out.push_back(i);
-    return out;
-}
+std::vector<IndexDef> IndexesOf(const QString &table, std::span<const IndexDef> indexes) { return OfTable(table, indexes); }
 
 const ColumnDef *FindColumn(const QString &table, const QString &column, std::span<const ColumnDef> columns)
 {
