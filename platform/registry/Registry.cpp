@@ -52,6 +52,14 @@ bool wellFormedMulti(const QByteArray &b)
     return true;
 }
 
+QByteArray littleEndian(std::uint64_t number, int size)
+{
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i)
+        b[i] = static_cast<char>((number >> (8 * i)) & 0xFF);
+    return b;
+}
+
 } // namespace
 
 Value Value::String(const QString &text) { return Raw(Type::String, textBytes(text)); }
@@ -68,21 +76,9 @@ Value Value::MultiString(const QStringList &texts)
     return Raw(Type::MultiString, b);
 }
 
-Value Value::DWord(std::uint32_t number)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = static_cast<char>((number >> (8 * i)) & 0xFF);
-    return Raw(Type::DWord, b);
-}
+Value Value::DWord(std::uint32_t number) { return Raw(Type::DWord, littleEndian(number, 4)); }
 
-Value Value::QWord(std::uint64_t number)
-{
-    QByteArray b(8, '\0');
-    for (int i = 0; i < 8; ++i)
-        b[i] = static_cast<char>((number >> (8 * i)) & 0xFF);
-    return Raw(Type::QWord, b);
-}
+Value Value::QWord(std::uint64_t number) { return Raw(Type::QWord, littleEndian(number, 8)); }
 
 Value Value::Binary(const QByteArray &bytes) { return Raw(Type::Binary, bytes); }
 
