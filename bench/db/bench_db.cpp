@@ -134,6 +134,24 @@ sqlite3 *Raw(const QString &path)
     return db;
 }
 
+// A ledger file holding kRows rows, written straight through SQLite.
+QString FilledFile(const QTemporaryDir &dir, const char *name)
+{
+    const QString path = MakeFile(dir, name);
+    sqlite3 *db = Raw(path);
+    RawInsert(db, kRows);
+    sqlite3_close(db);
+    return path;
+}
+
+// Milliseconds of the layer and of raw SQLite per iteration, and their ratio.
+void ReportTimes(benchmark::State &state, double layer, double raw)
+{
+    state.counters["layer_ms"] = layer / state.iterations();
+    state.counters["raw_ms"] = raw / state.iterations();
+    state.counters["ratio"] = layer / raw;
+}
+
 void BM_AddNewUpdate(benchmark::State &state)
 {
     double layer = 0, raw = 0;
@@ -153,21 +171,14 @@ void BM_AddNewUpdate(benchmark::State &state)
         layer += Ms(t0, t1);
         raw += Ms(t2, t3);
     }
-    state.counters["layer_ms"] = layer / state.iterations();
-    state.counters["raw_ms"] = raw / state.iterations();
-    state.counters["ratio"] = layer / raw;
+    ReportTimes(state, layer, raw);
 }
 BENCHMARK(BM_AddNewUpdate)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_OpenAndWalk(benchmark::State &state)
 {
     QTemporaryDir dir;
-    const QString path = MakeFile(dir, "walk.zvd");
-    {
-        sqlite3 *db = Raw(path);
-        RawInsert(db, kRows);
-        sqlite3_close(db);
-    }
+    const QString path = FilledFile(dir, "walk.zvd");
     Connection conn;
     conn.Open(path);
     sqlite3 *db = Raw(path);
@@ -224,9 +235,7 @@ void BM_OpenAndWalk(benchmark::State &state)
     }
     sqlite3_close(db);
     benchmark::DoNotOptimize(sink);
-    state.counters["layer_ms"] = layer / state.iterations();
-    state.counters["raw_ms"] = raw / state.iterations();
-    state.counters["ratio"] = layer / raw;
+    ReportTimes(state, layer, raw);
     state.counters["open_ms"] = openMs / state.iterations();
     state.counters["snapshot_bytes_per_row"] = perRow;
     state.counters["data_bytes_per_row"] = dataPerRow;
@@ -237,12 +246,7 @@ BENCHMARK(BM_OpenAndWalk)->Iterations(6)->Unit(benchmark::kMillisecond);
 void BM_SeekEditUpdate(benchmark::State &state)
 {
     QTemporaryDir dir;
-    const QString a = MakeFile(dir, "layer.zvd"), b = MakeFile(dir, "raw.zvd");
-    for (const QString &p : {a, b}) {
-        sqlite3 *db = Raw(p);
-        RawInsert(db, kRows);
-        sqlite3_close(db);
-    }
+    const QString a = FilledFile(dir, "layer.zvd"), b = FilledFile(dir, "raw.zvd");
     Connection conn;
     conn.Open(a);
     sqlite3 *db = Raw(b);
@@ -297,9 +301,7 @@ void BM_SeekEditUpdate(benchmark::State &state)
         raw += Ms(t1, t2);
     }
     sqlite3_close(db);
-    state.counters["layer_ms"] = layer / state.iterations();
-    state.counters["raw_ms"] = raw / state.iterations();
-    state.counters["ratio"] = layer / raw;
+    ReportTimes(state, layer, raw);
 }
 BENCHMARK(BM_SeekEditUpdate)->Iterations(3)->Unit(benchmark::kMillisecond);
 
