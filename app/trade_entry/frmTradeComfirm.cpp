@@ -27,16 +27,15 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMetaMethod>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include <array>
 
 using trade_entry::ChosenId;
 using trade_entry::FillList;
+using Forms::CallByName;
 
 namespace {
 
@@ -45,33 +44,6 @@ const QString kModule = QStringLiteral("frmTradeComfirm");
 void Preselect(QComboBox *list, std::int32_t stored, std::int32_t fallback)
 {
     SelectComboByData(stored > 0 ? stored : fallback, list);
-}
-
-// Calls `member` of another window by name, converting the arguments to the types its declaration
-// takes, as a late-bound call would. Nothing is called when the window has no such member.
-bool CallByName(QObject *target, const char *member, const QVariantList &args = {})
-{
-    if (!target)
-        return false;
-    const QMetaObject *mo = target->metaObject();
-    for (int m = mo->methodCount() - 1; m >= 0; --m) {
-        const QMetaMethod method = mo->method(m);
-        if (method.name() != member || method.parameterCount() != args.size() || args.size() > 10)
-            continue;
-        QVariantList converted = args;
-        std::array<QGenericArgument, 10> a;
-        bool ok = true;
-        for (int i = 0; i < args.size() && ok; ++i) {
-            const QMetaType type = method.parameterMetaType(i);
-            ok = converted[i].convert(type);
-            a[static_cast<std::size_t>(i)] = QGenericArgument(type.name(), converted[i].constData());
-        }
-        if (!ok)
-            continue;
-        return method.invoke(target, Qt::DirectConnection, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8],
-                             a[9]);
-    }
-    return false;
 }
 
 // Rebuilds the trade view's current tab, as a change of its trades needs. Its handler takes the tab
