@@ -43,6 +43,7 @@ QString ErrorText(long number)
     case 438: return QStringLiteral("Object doesn't support this property or method");
     case 440: return QStringLiteral("Automation error");
     case 445: return QStringLiteral("Object doesn't support this action");
+    case 457: return QStringLiteral("This key is already associated with an element of this collection");
     default: return QStringLiteral("Application-defined or object-defined error");
     }
 }

@@ -22,6 +22,7 @@ constexpr long ObjectNotSet = 91;      // "Object variable or With block variabl
 constexpr long InvalidNull = 94;       // "Invalid use of Null"
 constexpr long NotAGridFile = 321;     // "Invalid file format"
 constexpr long CannotCreate = 429;     // "ActiveX component can't create object"
+constexpr long DuplicateKey = 457;     // "This key is already associated with an element of this collection"
 } // namespace err
 
 class Error : public std::exception {

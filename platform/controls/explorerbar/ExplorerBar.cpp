@@ -15,7 +15,7 @@ namespace {
 
 [[noreturn]] void DuplicateKey()
 {
-    zv::Raise(457, QStringLiteral("This key is already associated with an element of this collection"));
+    zv::Raise(zv::err::DuplicateKey);
 }
 
 QPixmap ImageOf(ImageList *list, int index)

@@ -7,7 +7,7 @@ namespace zv::controls {
 int ImageList::Add(const QPixmap &picture, const QString &key)
 {
     if (!key.isEmpty() && IndexOf(key) >= 0)
-        zv::Raise(457, QStringLiteral("This key is already associated with an element of this collection"));
+        zv::Raise(zv::err::DuplicateKey);
     pictures_.push_back(picture);
     keys_ << key;
     return Count() - 1;

@@ -27,7 +27,7 @@ TabStrip::TabStrip(QWidget *parent) : QWidget(parent), bar_(new QTabBar(this))
 int TabStrip::Add(const QString &key, const QString &caption, QWidget *panel)
 {
     if (IndexOf(key) >= 0)
-        zv::Raise(457, QStringLiteral("This key is already associated with an element of this collection"));
+        zv::Raise(zv::err::DuplicateKey);
     tabs_.push_back({key, QVariant(), panel});
     const QSignalBlocker block(bar_);
     const int index = bar_->addTab(caption);
