@@ -1,4 +1,5 @@
 // A new portfolio file, checked through the database layer's catalogue listing and by adding rows.
+#include "ErrorOf.h"
 #include "schema/clsNewDB.h"
 #include "schema/SchemaDefs.h"
 
@@ -102,15 +103,7 @@ Variant AddMinimalRow(zv::db::Connection &conn, const QString &table, int n, con
     return rs.Value(QLatin1String(schema::KeyColumn(table)->name));
 }
 
-long ErrorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const zv::Error &e) {
-        return e.Number();
-    }
-    return 0;
-}
+using zvtest::ErrorOf;
 
 long RowCount(zv::db::Connection &conn, const QString &table)
 {

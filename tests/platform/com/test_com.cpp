@@ -1,3 +1,4 @@
+#include "ErrorOf.h"
 #include "Counter.h"
 #include "com/ClassIds.h"
 #include "com/Com.h"
@@ -29,16 +30,7 @@ bool isLoaded(const QString &path)
     return h != nullptr;
 }
 
-template <class F>
-long errorNumber(F f)
-{
-    try {
-        f();
-    } catch (const zv::Error &e) {
-        return e.Number();
-    }
-    return 0;
-}
+using zvtest::ErrorOf;
 
 class ComTest : public ::testing::Test {
 protected:
@@ -181,7 +173,7 @@ TEST_F(ComTest, ClassesThatCannotBeCreatedRaise429)
          }},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(errorNumber(c.create), 429) << c.what;
+        EXPECT_EQ(ErrorOf(c.create), 429) << c.what;
 }
 
 TEST_F(ComTest, UnregisteringRemovesTheClass)
@@ -190,8 +182,8 @@ TEST_F(ComTest, UnregisteringRemovesTheClass)
     ASSERT_TRUE(RegisterComponent(kCounter, false));
     EXPECT_TRUE(RegisteredLibrary(CLSID_Counter).isEmpty());
     EXPECT_FALSE(zv::reg::KeyExists(Hive::ClassesRoot, PROGID_Counter));
-    EXPECT_EQ(errorNumber([] { CreateObject(CLSID_Counter); }), 429);
-    EXPECT_EQ(errorNumber([] { CreateObject(QString(PROGID_Counter)); }), 429);
+    EXPECT_EQ(ErrorOf([] { CreateObject(CLSID_Counter); }), 429);
+    EXPECT_EQ(ErrorOf([] { CreateObject(QString(PROGID_Counter)); }), 429);
 }
 
 TEST_F(ComTest, RegisterComponentRefusesFilesItCannotRun)

@@ -1,5 +1,6 @@
 #pragma once
 // A small portfolio-like file made through the catalogue: one table of each kind of key.
+#include "ErrorOf.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
@@ -84,16 +85,6 @@ protected:
     Connection conn;
 };
 
-// Runs `f` and returns the number of the zv::Error it raised (0 for none).
-template <typename F>
-long ErrorOf(F &&f)
-{
-    try {
-        f();
-    } catch (const zv::Error &e) {
-        return e.Number();
-    }
-    return 0;
-}
+using zvtest::ErrorOf;
 
 } // namespace dbtest

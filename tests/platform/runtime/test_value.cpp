@@ -1,3 +1,4 @@
+#include "ErrorOf.h"
 #include "RegionalGuard.h"
 #include "runtime/Error.h"
 #include "runtime/Format.h"
@@ -10,17 +11,7 @@ using namespace zv;
 
 namespace {
 
-// Runs f and gives the runtime error number it raised, 0 when none.
-template <typename F>
-long ErrorOf(F f)
-{
-    try {
-        f();
-    } catch (const Error &e) {
-        return e.Number();
-    }
-    return 0;
-}
+using zvtest::ErrorOf;
 
 class Runtime : public ::testing::Test {
 protected:

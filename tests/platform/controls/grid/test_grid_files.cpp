@@ -1,4 +1,5 @@
 // Grid files, spreadsheet export and printing.
+#include "ErrorOf.h"
 #include "GridTestSupport.h"
 
 #include "TempDir.h"
@@ -16,15 +17,7 @@ using gridtest::ShownGrid;
 
 namespace {
 
-long ErrorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const zv::Error &e) {
-        return e.Number();
-    }
-    return 0;
-}
+using zvtest::ErrorOf;
 
 void WriteFile(const QString &path, const QByteArray &bytes)
 {

@@ -1,3 +1,4 @@
+#include "ErrorOf.h"
 #include "controls/imagelist/ImageList.h"
 
 #include "runtime/Error.h"
@@ -17,16 +18,8 @@ TEST(ImageList, PicturesByIndexAndKey)
     EXPECT_EQ(list.Picture("edit").cacheKey(), a.cacheKey());
     EXPECT_EQ(list.Picture(1).size(), QSize(8, 8));
     EXPECT_TRUE(list.Picture("none").isNull());
-    auto number = [](auto f) {
-        try {
-            f();
-        } catch (const zv::Error &e) {
-            return e.Number();
-        }
-        return 0L;
-    };
-    EXPECT_EQ(number([&] { list.Add(a, "edit"); }), 457);
-    EXPECT_EQ(number([&] { list.Picture(2); }), zv::err::SubscriptRange);
+    EXPECT_EQ(zvtest::ErrorOf([&] { list.Add(a, "edit"); }), 457);
+    EXPECT_EQ(zvtest::ErrorOf([&] { list.Picture(2); }), zv::err::SubscriptRange);
     list.Remove(0);
     EXPECT_EQ(list.IndexOf("edit"), -1);
     EXPECT_EQ(list.Count(), 1);
