@@ -11,6 +11,11 @@ namespace zv::db {
 
 namespace {
 
+[[noreturn]] void RaiseNoCurrentRow()
+{
+    RaiseDb(err::NoCurrentRow, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+}
+
 // One cell: a tag and eight bytes; text lives in the snapshot's UTF-8 arena.
 enum Tag : std::uint8_t { TNull, TEmpty, TLong, TDouble, TText, TCurrency, TDate, TBool };
 
@@ -767,7 +772,7 @@ Variant Field::Value() const
     if (r.editMode == adEditAdd)
         return Variant();
     if (!r.Live(r.pos))
-        RaiseDb(err::NoCurrentRow, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+        RaiseNoCurrentRow();
     return r.GetCell(size_t(r.view[r.pos]) * r.ncols + index_);
 }
 
@@ -779,7 +784,7 @@ void Field::SetValue(const Variant &value)
         RaiseDb(err::Other, QStringLiteral("The field '%1' cannot be updated.").arg(r.fields[index_].name));
     if (r.editMode == adEditNone) {
         if (!r.Live(r.pos))
-            RaiseDb(err::NoCurrentRow, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+            RaiseNoCurrentRow();
         r.editMode = adEditInProgress;
     }
     r.pending[index_] = NormaliseFor(r.fields[index_].kind, value, r.fields[index_].size);
@@ -1009,10 +1014,10 @@ void Recordset::MoveNext()
     r.Check();
     r.Flush();
     if (r.narrowed && !r.Live(r.pos))
-        RaiseDb(err::NoCurrentRow, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+        RaiseNoCurrentRow();
     r.EnsureLoaded();
     if (r.view.empty() || r.pos >= long(r.view.size()))
-        RaiseDb(err::NoCurrentRow, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+        RaiseNoCurrentRow();
     do
         ++r.pos;
     while (r.pos < long(r.view.size()) && r.deleted[r.view[r.pos]]);
@@ -1024,10 +1029,10 @@ void Recordset::MovePrevious()
     r.Check();
     r.Flush();
     if (r.narrowed && !r.Live(r.pos))
-        RaiseDb(err::NoCurrentRow, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+        RaiseNoCurrentRow();
     r.EnsureLoaded();
     if (r.view.empty() || r.pos < 0)
-        RaiseDb(err::NoCurrentRow, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+        RaiseNoCurrentRow();
     do
         --r.pos;
     while (r.pos >= 0 && r.deleted[r.view[r.pos]]);
@@ -1128,7 +1133,7 @@ void Recordset::Delete()
     r.editMode = adEditNone;
     std::fill(r.pending.begin(), r.pending.end(), std::nullopt);
     if (!r.Live(r.pos))
-        RaiseDb(err::NoCurrentRow, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+        RaiseNoCurrentRow();
     const std::uint32_t row = r.view[r.pos];
     sqlite3_stmt *st = r.conn->Cached(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(QuoteIdent(r.table)), Context::Query);
     sqlite3_bind_int64(st, 1, r.rowids[row]);
