@@ -1,9 +1,13 @@
+#include "common/Register.h"
+#include "shell/Register.h"
 #include "shell/modMain.h"
-#include "trade_entry/frmMultiple.h"
+#include "trade_entry/Register.h"
 
 int main(int argc, char **argv)
 {
-    // Windows are found by name; each subsystem makes its own known before start-up asks for any.
-    trade_entry::RegisterTradeEntryForms();
+    // Windows are found by name; each folder makes its own known before start-up asks for any.
+    common::Register();
+    shell::Register();
+    trade_entry::Register();
     return modMain::Main(argc, argv);
 }

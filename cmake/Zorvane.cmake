@@ -27,17 +27,24 @@ set(ZV_TEST_ENVIRONMENT
     "LANG=C.UTF-8"
     "LC_ALL=C.UTF-8")
 
-# zv_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [XVFB])
+# zv_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [XVFB] [CORE | MAIN <target>])
 # One GoogleTest executable per module; each case is a CTest test with a time-out, so a modal
-# window that nobody answers fails instead of hanging the run.
+# window that nobody answers fails instead of hanging the run. The main is a widget application
+# (zvtestmain); CORE gives a headless test a core application that loads no widgets; MAIN names
+# another main, such as the program's window tests' zvapptestmain.
 function(zv_test name)
-  cmake_parse_arguments(T "XVFB" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "XVFB;CORE" "TIMEOUT;MAIN" "SOURCES;LIBS" ${ARGN})
+  if(T_CORE)
+    set(T_MAIN zvtestmaincore)
+  elseif(NOT T_MAIN)
+    set(T_MAIN zvtestmain)
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 60)
   endif()
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock zvtestmain)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock ${T_MAIN})
   target_compile_definitions(${name} PRIVATE
       ZV_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
       ZV_BIN_DIR="${ZV_BIN_DIR}")

@@ -1,5 +1,5 @@
 // The cash ledger: tblLog rows written by AddTransLog and their running balances rebuilt by ReSyncLog.
-#include "common/CommonSeams.h"
+#include "common/LoggerAndMessages.h"
 #include "common/Globals.h"
 #include "common/JoinedTransaction.h"
 #include "common/modFunctions.h"

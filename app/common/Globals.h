@@ -1,28 +1,78 @@
 #pragma once
-// Program-wide state the common routines read. The shell fills it in when a portfolio is opened and
-// when the preferences are saved. (PortfolioConnection and PortfolioPath: modGlobals.h; MessageText:
-// modMessage.h.)
-#include "common/modGlobals.h"
-#include "common/modMessage.h"
+// The program-wide state, declared in one place. Start-up and the portfolio open fill it in; the
+// preferences change it; every other part of the program reads it from here.
+#include "addon/help/HelpInterface.h"
 #include "db/Connection.h"
 
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <memory>
 
+class capplog;
+class SettingsStore;
+class QWidget;
+
+// ---- the objects every part of the program uses
+
+// The connection to the open portfolio; nullptr before start-up creates it and after shut-down.
+extern std::unique_ptr<zv::db::Connection> PortfolioConnection;
+// The full path of the open portfolio file; empty until one is chosen.
+extern QString PortfolioPath;
+// The program's one logger (capplog.h); nullptr before start-up creates it and after shut-down.
+extern std::unique_ptr<capplog> AppLog;
+// The program-wide settings object (SettingsStore.h); nullptr before start-up sets it and after shut-down.
+extern std::unique_ptr<SettingsStore> AppRegistry;
+// The text of the next message; callers fill it just before ShowMessage and pass it as the text.
+extern QString MessageText;
+// The window left by the last IsLoaded that found one, or the last IsFormLoaded (modForms.h; defined
+// with the windows).
+extern QPointer<QWidget> LoadedForm;
 // The last statement handed to OpenRS (or run by a common routine), kept for the error log.
 extern QString SqlText;
 
+// ---- the working folder and help
+
+// The working folder "<stored working path>/My Zorvane Portfolio/"; always ends with "/".
+extern QString WorkingPath;
+// The open portfolio's folder name under WorkingPath (its file title); "Zvdata/" before the first open.
+extern QString PortfolioFolderName;
+extern QString HelpFilePath;
+extern zv::com::ComPtr<_clsHelp> AppHelp;
+
+// ---- the open portfolio's settings, copied from tblGlobal by the portfolio open
+
 // Decimal places for prices ("Decimals" setting, 4 when missing).
 extern std::int16_t Decimals;
-
 // The portfolio's defaults for a new security code: its exchange and its price-update method
 // (0 DDE link, 1 web quote).
 extern std::int32_t Default_Exchange;
 extern std::int16_t Default_update;
-
 // The portfolio's display date format, for example "dd/MM/yyyy".
 extern QString DateFormat;
+extern bool IncludeFees;
+extern bool askNotes;
+extern bool Save_as_BMP;
+extern bool Include_fess_in_PL;
+extern bool Enforce_rules;
+extern QString Yourname;
+extern bool IncludeOpenPositions;
+extern QString TaxName;
+extern QString CurrencySymbol;
+extern QString ClearingHouseName;
+extern double MaxLoss;
+extern double trailing_stop;
+extern double TargetProfit;
+extern double ShortTarget;
+extern bool Notifications;
+extern bool Notifications_Close;
+
+// Ids of the portfolio's default rows; 0 when the portfolio marks none.
+extern std::int32_t DefaultAccountId;
+extern std::int32_t DefaultSystemId;
+extern std::int32_t DefaultInstrumentId;
+extern std::int32_t DefaultBrokerId;
+extern std::int32_t DefaultFinanceId;
 
 namespace Globals {
 // The open portfolio connection; error 91 when there is none.
@@ -30,3 +80,20 @@ zv::db::Connection &Portfolio();
 // True while the portfolio connection has a transaction open (the caller's, for a common routine).
 bool InTransaction();
 } // namespace Globals
+
+namespace ProgramState {
+// Puts every copied setting and default id back to what a portfolio without them gives, so nothing
+// of one portfolio is used for the next.
+void ResetPortfolioSettings();
+} // namespace ProgramState
+
+// The program's identity, from its build.
+namespace App {
+QString Title();          // "Zorvane"
+QString ProductName();
+int Major();
+int Minor();
+int Revision();
+QString Version();        // "major.minor.revision"
+QString Path();           // the program folder
+} // namespace App

@@ -1,5 +1,5 @@
 // Security codes looked up or added on demand, and an open lot split on a partial close.
-#include "common/CommonSeams.h"
+#include "common/LoggerAndMessages.h"
 #include "common/Globals.h"
 #include "common/JoinedTransaction.h"
 #include "common/modFunctions.h"

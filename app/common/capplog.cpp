@@ -1,11 +1,10 @@
 #include "common/capplog.h"
 
 #include "com/Com.h"
-#include "common/AppSettings.h"
-#include "common/modForms.h"
-#include "common/modGlobals.h"
+#include "common/SettingsStore.h"
+#include "common/Globals.h"
 #include "common/modMessage.h"
-#include "common/modWindows.h"
+#include "common/WaitCursor.h"
 #include "runtime/Clock.h"
 #include "runtime/Value.h"
 #include "ui/Exit.h"
@@ -91,35 +90,16 @@ void showInformation(const QString &text, const QString &caption, const QString 
     ShowMessage(MessageText, 0, 2, caption, QString(), footer);
 }
 
-// The error report window's members are reached by name: it belongs to another part of the program.
-void setChild(QWidget *window, const char *name, const char *property, const QVariant &value)
+capplog::LogWindows &windows()
 {
-    if (QObject *child = window->findChild<QObject *>(QLatin1String(name)))
-        child->setProperty(property, value);
-}
-
-void setChildText(QWidget *window, const char *name, const QString &text)
-{
-    QObject *child = window->findChild<QObject *>(QLatin1String(name));
-    if (!child)
-        return;
-    if (child->metaObject()->indexOfProperty("plainText") >= 0)
-        child->setProperty("plainText", text);
-    else
-        child->setProperty("text", text);
+    static capplog::LogWindows hooks;
+    return hooks;
 }
 
 void showBackupWindow()
 {
-    QWidget *backup = Forms::LoadForm(QStringLiteral("frmBackup"));
-    if (!backup)
-        return;
-    if (backup->isVisible()) {
-        backup->raise();
-        backup->activateWindow();
-        return;
-    }
-    Forms::ShowModal(backup);
+    if (windows().showBackup)
+        windows().showBackup();
 }
 
 int connectionState()
@@ -359,18 +339,13 @@ void capplog::WriteLogEntry(const QString &Text)
 void capplog::ShowErrorReport(long ErrNumber, const QString &ErrDescription, const QString &report)
 {
     Q_UNUSED(ErrNumber);
-    QWidget *window = Forms::LoadForm(QStringLiteral("frmUpdate"));
-    if (!window)
-        return;
-    setChild(window, "fraError", "visible", true);
-    setChild(window, "fraUpdate", "visible", false);
-    setChildText(window, "txtError", report);
-    setChild(window, "ctlTopBar", "Caption", QStringLiteral("Error Report"));
-    setChildText(window, "lblVersion", App::Version());
-    setChildText(window, "lblSubject", ErrDescription);
-    modWindows::ShowWindow(window);
-    window->raise();
-    window->activateWindow();
+    if (windows().showErrorReport)
+        windows().showErrorReport(ErrDescription, report);
+}
+
+void capplog::SetWindows(LogWindows hooks)
+{
+    windows() = std::move(hooks);
 }
 
 QStringList capplog::RepairFiles()
@@ -403,7 +378,8 @@ void capplog::SelfRepair()
         shutdown();
         return;
     }
-    Forms::UnloadAll();
+    if (windows().unloadAll)
+        windows().unloadAll();
     zv::ui::Exit(0);
 }
 

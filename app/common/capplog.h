@@ -4,6 +4,7 @@
 // message for the error numbers that mean something to the user, opens the error report window when
 // asked to, and for a broken installation registers the component files again and closes the program.
 // It never passes a failure back to its caller.
+#include "common/Globals.h"
 #include "runtime/Error.h"
 
 #include <QString>
@@ -58,6 +59,15 @@ public:
     // every window is unloaded and the program asked to exit.
     static void SetShutdown(std::function<void()> shutdown);
 
+    // What the logger asks of the program's windows. The windows library installs them when it
+    // registers (common::Register); a process without windows shows none and only exits on repair.
+    struct LogWindows {
+        std::function<void()> showBackup;
+        std::function<void(const QString &description, const QString &report)> showErrorReport;
+        std::function<void()> unloadAll;
+    };
+    static void SetWindows(LogWindows windows);
+
     // The component files of the program folder that the self-repair registers again.
     static QStringList RepairFiles();
 
@@ -75,8 +85,7 @@ private:
     bool writeFailureShown_ = false;
 };
 
-// The program's one logger; nullptr before start-up creates it and after shut-down.
-extern std::unique_ptr<capplog> AppLog;
+// The program's one logger is AppLog (Globals.h).
 
 // AppLog->LogError when there is a logger; otherwise nothing (callers never test for it).
 void LogToAppLog(int ModuleType, const QString &ModuleName, const QString &RoutineName, const zv::Error &error,

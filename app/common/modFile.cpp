@@ -1,11 +1,10 @@
 #include "common/modFile.h"
 
-#include "common/CommonSeams.h"
+#include "common/LoggerAndMessages.h"
 #include "common/modFunctions.h"
 #include "ui/Paths.h"
 #include "ui/Ui.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -117,21 +116,3 @@ QString MakePathShort(const QString &path, std::int16_t maxLength)
     }
 }
 
-void Findlistindex(QComboBox *list, QString &text)
-{
-    try {
-        if (!list)
-            zv::Raise(zv::err::ObjectNotSet);
-        if (text.isEmpty())
-            text = list->currentText();
-        for (int i = 0; i < list->count(); ++i) {
-            if (list->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
-                SetComboIndex(list, i);
-                return;
-            }
-        }
-    } catch (const zv::Error &e) {
-        if (e.Number() != zv::err::Overflow)
-            common::Report(kModule, QStringLiteral("Findlistindex"), e);
-    }
-}

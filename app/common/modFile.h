@@ -1,9 +1,8 @@
 #pragma once
-// Paths, folders and the case-blind list lookup.
+// Paths and folders. (The case-blind list lookup Findlistindex: modLists.h.)
 #include <QString>
 #include <cstdint>
 
-class QComboBox;
 class QWidget;
 
 // Special-folder ids in the system's numbering: 0 the desktop, 5 Documents ...
@@ -33,7 +32,3 @@ QString GetFileTitle(const QString &path);
 // A path of `maxLength` characters or more becomes its start, "/.../", its title and its own
 // extension. "" (logged) when the title is longer than `maxLength`.
 QString MakePathShort(const QString &path, std::int16_t maxLength);
-
-// Selects the first item whose text equals `text` without regard to case ("" takes the list's own
-// text and hands it back in `text`), and raises the list's click.
-void Findlistindex(QComboBox *list, QString &text);

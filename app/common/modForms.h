@@ -5,6 +5,7 @@
 //
 // "Loaded" means constructed (hidden included) and not yet destroyed. Every window enters the
 // load-ordered list when it is constructed and leaves it when it is destroyed.
+#include "common/Globals.h"
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -52,7 +53,6 @@ bool CallByName(QObject *target, const char *member, const QVariantList &args = 
 } // namespace Forms
 
 // The window left by the last IsLoaded that found one, or the last IsFormLoaded.
-extern QPointer<QWidget> LoadedForm;
 
 // True when that very window is loaded; leaves it in LoadedForm. When not found, LoadedForm is unchanged.
 bool IsLoaded(QWidget *Window);

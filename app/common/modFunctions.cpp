@@ -1,18 +1,16 @@
 #include "common/modFunctions.h"
 
-#include "common/CommonSeams.h"
+#include "common/LoggerAndMessages.h"
 #include "common/Globals.h"
 #include "runtime/Format.h"
 #include "runtime/Regional.h"
 #include "runtime/Clock.h"
 #include "ui/Paths.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QWidget>
 #include <cmath>
 
 namespace {
@@ -86,78 +84,6 @@ zv::Variant NullIt(const QString &text, bool numeric)
     } catch (const zv::Error &e) {
         common::ReportOrRaise(kModule, QStringLiteral("NullIt"), e);
         return zv::Variant();
-    }
-}
-
-zv::Variant NullIt(const QWidget *control, bool numeric)
-{
-    if (!control) {
-        common::ReportOrRaise(kModule, QStringLiteral("NullIt"), zv::Error(zv::err::ObjectNotSet));
-        return zv::Variant();
-    }
-    const QVariant text = control->property("text");
-    if (!text.isValid()) {
-        common::ReportOrRaise(kModule, QStringLiteral("NullIt"),
-                              zv::Error(438, QStringLiteral("Object doesn't support this property or method")));
-        return zv::Variant();
-    }
-    return NullIt(text.toString(), numeric);
-}
-
-void AddRSToCombo(QComboBox *list, const QString &idColumn, const QString &textColumn, zv::db::Recordset &rs,
-                  const QString &secondColumn)
-{
-    try {
-        if (!list)
-            zv::Raise(zv::err::ObjectNotSet);
-        if (rs.Eof())
-            return;
-        rs.MoveFirst();
-        list->setEnabled(false);
-        while (!rs.Eof()) {
-            // A Null text stands for "" in both forms.
-            QString text = zv::CStr(Nullfield(rs.Fields(textColumn).Value()));
-            if (!secondColumn.isEmpty())
-                text += QStringLiteral("   ") + zv::CStr(Nullfield(rs.Fields(secondColumn).Value()));
-            const std::int32_t id = zv::CLng(rs.Fields(idColumn).Value());
-            list->addItem(text, QVariant(id));
-            rs.MoveNext();
-        }
-        list->setEnabled(true);
-    } catch (const zv::Error &e) {
-        common::ReportOrRaise(kModule, QStringLiteral("AddRSToCombo"), e);
-    }
-}
-
-void SetComboIndex(QComboBox *list, int index)
-{
-    list->setCurrentIndex(index);
-    Q_EMIT list->activated(index);
-    Q_EMIT list->textActivated(list->itemText(index));
-}
-
-void SelectComboByData(std::int32_t id, QComboBox *list)
-{
-    if (!list)
-        zv::Raise(zv::err::ObjectNotSet);
-    for (int i = 0; i < list->count(); ++i) {
-        const QVariant data = list->itemData(i);
-        if (data.isValid() && data.toLongLong() == id) {
-            SetComboIndex(list, i);
-            return;
-        }
-    }
-}
-
-void SelectComboByText(const QString &text, QComboBox *list)
-{
-    if (!list)
-        zv::Raise(zv::err::ObjectNotSet);
-    for (int i = 0; i < list->count(); ++i) {
-        if (list->itemText(i) == text) {
-            SetComboIndex(list, i);
-            return;
-        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The shared routines of the program: recordsets and fields, drop-down lists, the cash ledger,
-// security codes, lot splitting, files, dates and numbers.
+// The shared routines of the program: recordsets and fields, the cash ledger,
+// security codes, lot splitting, files, dates and numbers. (Drop-down lists and control texts:
+// modLists.h, with the windows.)
 #include "db/Recordset.h"
 #include "runtime/Value.h"
 
@@ -9,8 +10,6 @@
 #include <memory>
 #include <vector>
 
-class QComboBox;
-class QWidget;
 
 // ---- recordsets, fields, lists
 
@@ -37,20 +36,6 @@ zv::Variant FieldValue(const zv::Variant &value);
 // The value to store from an entry's text: "" gives 0 (numeric) or Null; a numeric entry gives its
 // leading number ("1,250" is 1, "12abc" 12, "abc" 0); other text is returned unchanged.
 zv::Variant NullIt(const QString &text, bool numeric);
-// The same for a control's text (a line edit, a masked entry, anything with a "text" property).
-zv::Variant NullIt(const QWidget *control, bool numeric);
-
-// Adds one item per row: text from `textColumn` ("text   second" when `secondColumn` is given), item
-// data from `idColumn`. Does not clear the list; leaves the recordset at its end.
-void AddRSToCombo(QComboBox *list, const QString &idColumn, const QString &textColumn, zv::db::Recordset &rs,
-                  const QString &secondColumn = QString());
-
-// Program selections raise the list's `activated` signal, where windows connect their click handler,
-// as a choice by the user does.
-void SelectComboByData(std::int32_t id, QComboBox *list);
-void SelectComboByText(const QString &text, QComboBox *list);  // case counts
-// Makes item `index` current and raises the list's click (`activated`).
-void SetComboIndex(QComboBox *list, int index);
 
 // ---- cash ledger (tblLog)
 

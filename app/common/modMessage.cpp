@@ -1,10 +1,9 @@
 #include "common/modMessage.h"
 
-#include "common/AppSettings.h"
-#include "common/modWindows.h"
+#include "common/SettingsStore.h"
+#include "common/WaitCursor.h"
 #include "runtime/Error.h"
 #include "runtime/Value.h"
-#include "shell/frmMessage.h"
 #include "ui/Ui.h"
 
 QString MessageText;
@@ -42,7 +41,6 @@ int ShowMessage(const QString &Text, int Buttons, int Icon, const QString &Capti
     request.caption = Caption;
     request.footer = Footer;
     request.dontShowKey = DontShowKey;
-    frmMessage::Install();
     try {
         return zv::ui::Show(request);
     } catch (const zv::Error &) {

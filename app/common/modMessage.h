@@ -1,10 +1,10 @@
 #pragma once
 // The program's own message box. Every message, warning and question of the program goes through
 // ShowMessage; the message window itself (frmMessage) is the widget back-end of the message seam.
+#include "common/Globals.h"
 #include <QString>
 
 // The text of the next message; callers fill it just before ShowMessage and pass it as the text.
-extern QString MessageText;
 
 // Shows `Text` with the button set `Buttons` (0 OK, 1 and 2 OK/Cancel, 3 Yes/No/Cancel, 4 Yes/No,
 // 5 Retry/Cancel), the picture `Icon` (1 none ... 6 deletion) and `Caption` (empty: the program title).

@@ -1,6 +1,6 @@
 #include "common/modPassword.h"
 
-#include "common/AppSettings.h"
+#include "common/SettingsStore.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #include "common/modWindows.h"
 
-#include "common/AppSettings.h"
+#include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
 #include "runtime/Error.h"
@@ -9,20 +9,43 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <optional>
 
 namespace modWindows {
 
-WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+namespace {
+QPointer<QMdiArea> g_documentArea;
+}
 
-WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
-
-void ClearWaitCursors()
+void SetDocumentArea(QMdiArea *area)
 {
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    g_documentArea = area;
+}
+
+QMdiArea *DocumentArea()
+{
+    return g_documentArea.data();
+}
+
+void Dock(QWidget *window, Qt::WindowFlags flags)
+{
+    QMdiArea *area = g_documentArea.data();
+    if (!area || !window)
+        return;
+    QMdiSubWindow *frame = area->addSubWindow(window, flags);
+    frame->setAttribute(Qt::WA_DeleteOnClose, false);
+    frame->resize(window->size() + (frame->size() - frame->contentsRect().size()));
+    // The frame goes with its window.
+    QObject::connect(window, &QObject::destroyed, frame, &QObject::deleteLater);
+}
+
+QSize DocumentAreaSize()
+{
+    QMdiArea *area = g_documentArea.data();
+    return area ? area->viewport()->size() : QSize();
 }
 
 QWidget *PlacementFrame(QWidget *window)
@@ -167,7 +190,7 @@ void StartupWindowpos(QWidget *Window, bool Saving, bool UseWidth, bool UseHeigh
         LogToAppLog(capplog::Module, QStringLiteral("modFunctions"), QStringLiteral("StartupWindowpos"), e, true);
         return;
     }
-    AppSettings &store = Settings();
+    SettingsStore &store = Settings();
     QWidget *frame = modWindows::PlacementFrame(Window);
 
     if (Saving) {

@@ -1,7 +1,12 @@
 #pragma once
 // Window placement kept from one run to the next, and the windows reopened at start-up.
-#include <QString>
+#include "common/WaitCursor.h"
 
+#include <QSize>
+#include <QString>
+#include <Qt>
+
+class QMdiArea;
 class QWidget;
 
 // Restores (Saving false) or stores (Saving true) the placement of `Window` under the settings section
@@ -17,16 +22,13 @@ void OpenLayouts();
 namespace modWindows {
 constexpr int TwipsPerPixel = 15;
 
-// The hourglass pointer for the life of the guard, whichever way the work ends.
-class WaitCursor {
-public:
-    WaitCursor();
-    ~WaitCursor();
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-// Takes every hourglass off, however many were put on.
-void ClearWaitCursors();
+// Puts `window` into the main window's document area, when the program has one.
+void Dock(QWidget *window, Qt::WindowFlags flags = {});
+// The inner size of the document area in pixels; empty without a main window.
+QSize DocumentAreaSize();
+// The main window makes its document area known here; windows never ask for the main window itself.
+void SetDocumentArea(QMdiArea *area);
+QMdiArea *DocumentArea();
 
 // The widget that carries a window's placement: its sub-window frame inside the main window's
 // document area, or the window itself.

@@ -1,6 +1,6 @@
 #include "shell/clsMRU.h"
 
-#include "common/AppSettings.h"
+#include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/modFile.h"
 #include "common/modFunctions.h"

@@ -1,17 +1,16 @@
 #include "shell/frmAlarm.h"
 
-#include "common/AppSettings.h"
+#include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
-#include "common/modGlobals.h"
+#include "common/Globals.h"
 #include "common/modWindows.h"
 #include "controls/grid/Grid.h"
 #include "db/Recordset.h"
 #include "runtime/Clock.h"
 #include "runtime/Format.h"
-#include "shell/ProgramState.h"
-#include "shell/ctlTopBar.h"
-#include "shell/frmMenuForms.h"
+#include "common/ctlTopBar.h"
+#include "shell/ProductPages.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -97,7 +96,7 @@ frmAlarm::frmAlarm(QWidget *parent) : QWidget(parent)
     connect(TopBar, &ctlTopBar::HelpClick, this, [this] { ctlTopBar_HelpClick(); });
 
     resize(9300 / modWindows::TwipsPerPixel, 4380 / modWindows::TwipsPerPixel);
-    ShellWindows::Dock(this, Qt::Tool);
+    modWindows::Dock(this, Qt::Tool);
     Form_Load();
 }
 

@@ -3,7 +3,7 @@
 #include "common/capplog.h"
 #include "common/modForms.h"
 #include "common/modWindows.h"
-#include "shell/ProgramState.h"
+#include "common/Globals.h"
 #include "ui/Ui.h"
 
 #include <QApplication>

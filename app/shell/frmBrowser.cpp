@@ -1,12 +1,12 @@
 #include "shell/frmBrowser.h"
 
-#include "common/AppSettings.h"
+#include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
 #include "common/modWindows.h"
-#include "shell/ProgramState.h"
-#include "shell/ctlTopBar.h"
-#include "shell/frmMenuForms.h"
+#include "common/Globals.h"
+#include "common/ctlTopBar.h"
+#include "shell/ProductPages.h"
 #include "ui/Desktop.h"
 
 #include <QAction>
@@ -52,7 +52,7 @@ frmBrowser::ViewFactory frmBrowser::SetViewFactory(ViewFactory f)
 
 QString frmBrowser::HomePage()
 {
-    return ShellWindows::WebSite();
+    return ProductPages::WebSite();
 }
 
 QString frmBrowser::SearchPage()
@@ -128,7 +128,7 @@ frmBrowser::frmBrowser(QWidget *parent) : QWidget(parent)
         AppHelp->HHDisplayTopicID(nullptr);
     });
     resize(12000 / TwipsPerPixel, 8350 / TwipsPerPixel);
-    ShellWindows::Dock(this);
+    modWindows::Dock(this);
 }
 
 frmBrowser::~frmBrowser() { saveState(); }
@@ -243,4 +243,10 @@ void frmBrowser::closeEvent(QCloseEvent *event)
 {
     saveState();
     QWidget::closeEvent(event);
+}
+
+// The entry point the program resolves when the browser window is first opened.
+extern "C" Q_DECL_EXPORT QWidget *zvNewBrowserWindow()
+{
+    return new frmBrowser();
 }

@@ -1,15 +1,14 @@
 #include "shell/frmLogin.h"
 
-#include "common/AppSettings.h"
+#include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
-#include "common/modGlobals.h"
+#include "common/Globals.h"
 #include "common/modMessage.h"
 #include "common/modWindows.h"
-#include "shell/ProgramState.h"
 #include "common/modFile.h"
 #include "shell/clsMRU.h"
-#include "shell/frmMenuForms.h"
+#include "shell/ProductPages.h"
 #include "shell/mdiMain.h"
 #include "shell/modMain.h"
 #include "ui/Desktop.h"
@@ -153,7 +152,7 @@ frmLogin::frmLogin(QWidget *parent) : QWidget(parent)
     connect(lstHelp, &QListWidget::itemClicked, this, [this] { lstHelp_Click(); }, Qt::QueuedConnection);
     connect(btnClose, &QPushButton::clicked, this, [this] { btnClose_Click(); });
 
-    ShellWindows::Dock(this, Qt::FramelessWindowHint);
+    modWindows::Dock(this, Qt::FramelessWindowHint);
     Form_Load();
 }
 
@@ -175,7 +174,7 @@ void frmLogin::paintEvent(QPaintEvent *event)
 
 void frmLogin::place()
 {
-    const QSize inner = ShellWindows::DocumentAreaSize();
+    const QSize inner = modWindows::DocumentAreaSize();
     if (inner.isEmpty())
         return;
     QWidget *frame = modWindows::PlacementFrame(this);
@@ -321,7 +320,7 @@ void frmLogin::lstHelp_Click()
             if (AppHelp)
                 AppHelp->HHDisplayContents(nullptr);
         } else if (key == QLatin1String("B")) {
-            zv::ui::OpenUrl(ShellWindows::TutorialsPage());
+            zv::ui::OpenUrl(ProductPages::TutorialsPage());
         } else if (key == QLatin1String("C")) {
             if (AppHelp)
                 AppHelp->HHDisplayIndex(nullptr);
@@ -344,7 +343,7 @@ void frmLogin::chkShow_Click()
     }
 }
 
-void frmLogin::lblTell_Click() { zv::ui::OpenUrl(ShellWindows::ReferFriendPage()); }
+void frmLogin::lblTell_Click() { zv::ui::OpenUrl(ProductPages::ReferFriendPage()); }
 
 void frmLogin::btnClose_Click() { Forms::Unload(this); }
 

@@ -1,13 +1,13 @@
 #include "shell/frmMenu.h"
 
-#include "common/AppSettings.h"
+#include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
 #include "common/modWindows.h"
 #include "controls/explorerbar/ExplorerBar.h"
 #include "controls/imagelist/ImageList.h"
-#include "shell/ProgramState.h"
-#include "shell/frmMenuForms.h"
+#include "common/Globals.h"
+#include "shell/ProductPages.h"
 #include "ui/Desktop.h"
 
 #include <QApplication>
@@ -172,7 +172,7 @@ frmMenu::frmMenu(QWidget *parent) : QWidget(parent)
     Forms::Enter(this, QStringLiteral("frmMenu"));
     setWindowTitle(QStringLiteral("Main Menu"));
     resize(4830 / Tw, 8760 / Tw);
-    ShellWindows::Dock(this, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    modWindows::Dock(this, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
     picBar = new QWidget(this);
     picBar->setObjectName(QStringLiteral("picBar"));
@@ -237,7 +237,7 @@ bool frmMenu::IsOpenableLink(const QString &address)
 void frmMenu::Form_Load()
 {
     try {
-        const int innerHeight = ShellWindows::DocumentAreaSize().height() * Tw;
+        const int innerHeight = modWindows::DocumentAreaSize().height() * Tw;
         StartupWindowpos(this, false, true, true, true, true, DockWidth, innerHeight > 0 ? innerHeight : 8760);
 
         ctlExplorerBar->SetRedraw(false);
@@ -304,7 +304,7 @@ bool frmMenu::eventFilter(QObject *watched, QEvent *event)
 
 void frmMenu::lblDock_Click()
 {
-    const QSize inner = ShellWindows::DocumentAreaSize();
+    const QSize inner = modWindows::DocumentAreaSize();
     QWidget *frame = modWindows::PlacementFrame(this);
     frame->setGeometry(0, 0, DockWidth / Tw, inner.height() > 0 ? inner.height() : frame->height());
 }
@@ -351,7 +351,7 @@ void frmMenu::menuBar_ButtonClick(const QString &key)
         } else if (key == QLatin1String("A4")) {
             frontOrOpen(QStringLiteral("frmReports"), false, false);
         } else if (key == QLatin1String("A5")) {
-            zv::ui::OpenUrl(ShellWindows::WebSite());
+            zv::ui::OpenUrl(ProductPages::WebSite());
         } else if (key == QLatin1String("INFO1") || key == QLatin1String("INFO2")) {
             const QString name = key == QLatin1String("INFO1") ? QStringLiteral("Link1URL") : QStringLiteral("Link2URL");
             // The address comes from outside the program: only a web or mail address is opened.

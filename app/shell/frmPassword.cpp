@@ -3,7 +3,7 @@
 #include "common/modForms.h"
 #include "common/modMessage.h"
 #include "common/modPassword.h"
-#include "shell/ctlTopBar.h"
+#include "common/ctlTopBar.h"
 
 #include <QApplication>
 #include <QCloseEvent>

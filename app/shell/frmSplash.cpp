@@ -2,7 +2,7 @@
 
 #include "common/capplog.h"
 #include "common/modForms.h"
-#include "common/modGlobals.h"
+#include "common/Globals.h"
 #include "db/Recordset.h"
 #include "ui/Paths.h"
 

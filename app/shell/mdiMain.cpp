@@ -1,15 +1,14 @@
 #include "shell/mdiMain.h"
 
-#include "common/AppSettings.h"
+#include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
-#include "common/modGlobals.h"
+#include "common/Globals.h"
 #include "common/modMessage.h"
 #include "common/modWindows.h"
 #include "db/Recordset.h"
 #include "registry/Registry.h"
 #include "runtime/Clock.h"
-#include "shell/ProgramState.h"
 #include "common/modFile.h"
 #include "common/modFunctions.h"
 #include "shell/frmSplash.h"
@@ -87,6 +86,7 @@ mdiMain::mdiMain(QWidget *parent) : QMainWindow(parent)
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
     mdiArea->setBackground(palette().brush(QPalette::Dark));
     setCentralWidget(mdiArea);
+    modWindows::SetDocumentArea(mdiArea);
     buildMenus();
     buildContextMenus();
     buildStatusBar();

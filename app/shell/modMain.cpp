@@ -1,10 +1,10 @@
 #include "shell/modMain.h"
-#include "shell/PortfolioFolders.h"
+#include "common/PortfolioFolders.h"
 
-#include "common/AppSettings.h"
+#include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
-#include "common/modGlobals.h"
+#include "common/Globals.h"
 #include "common/modMessage.h"
 #include "common/modWindows.h"
 #include "com/ClassIds.h"
@@ -17,11 +17,10 @@
 #include "runtime/Error.h"
 #include "runtime/Format.h"
 #include "runtime/Regional.h"
-#include "shell/ProgramState.h"
-#include "shell/RegSettings.h"
+#include "shell/AddonSettings.h"
 #include "common/modFile.h"
 #include "common/modFunctions.h"
-#include "shell/frmMessage.h"
+#include "common/frmMessage.h"
 #include "shell/frmPassword.h"
 #include "shell/frmSplash.h"
 #include "shell/mdiMain.h"
@@ -606,7 +605,7 @@ void Startup(const QString &commandLine)
     try {
         // Our own libraries first: without them the settings class below cannot be created.
         RegisterComponentFiles();
-        AppRegistry = std::make_unique<RegSettings>(QStringLiteral("Zorvane Software"), App::Title());
+        AppRegistry = std::make_unique<AddonSettings>(QStringLiteral("Zorvane Software"), App::Title());
         LoadRegionalSettings();
 
         step = 6;
@@ -706,7 +705,7 @@ void Startup(const QString &commandLine)
         }
 
         step = 15;
-        if (auto *reg = dynamic_cast<RegSettings *>(AppRegistry.get()))
+        if (auto *reg = dynamic_cast<AddonSettings *>(AppRegistry.get()))
             reg->Object().Associate(QStringLiteral("Zorvane"), QStringLiteral(".zvd"), QStringLiteral("Zorvane Data File"),
                                     zv::ui::ProgramFolder() + QStringLiteral("/Icons/ZorvaneData.ico"), QString(),
                                     zv::ui::ProgramFolder() + QStringLiteral("/Zorvane"));

@@ -1,6 +1,6 @@
 #include "trade_entry/FeeEngine.h"
 
-#include "trade_entry/CommonBridge.h"
+#include "trade_entry/Rounding.h"
 
 #include "runtime/Format.h"
 #include "runtime/Value.h"

@@ -3,7 +3,7 @@
 #include "common/Globals.h"
 #include "common/capplog.h"
 #include "common/modFunctions.h"
-#include "trade_entry/CommonBridge.h"
+#include "trade_entry/Rounding.h"
 
 #include "db/Recordset.h"
 #include "runtime/Error.h"

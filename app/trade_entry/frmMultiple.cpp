@@ -4,7 +4,7 @@
 #include "common/modForms.h"
 #include "common/modMessage.h"
 #include "controls/grid/Grid.h"
-#include "trade_entry/Keybox.h"
+#include "common/Keybox.h"
 
 #include "runtime/Value.h"
 

@@ -40,8 +40,3 @@ private:
     void DeleteFill();
     QString editBefore_;
 };
-
-namespace trade_entry {
-// Makes the trade entry windows known to the Forms registry by name.
-void RegisterTradeEntryForms();
-}

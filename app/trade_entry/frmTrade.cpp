@@ -5,15 +5,15 @@
 #include "common/modFile.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
+#include "common/modLists.h"
 #include "common/modMessage.h"
 #include "common/modWindows.h"
 #include "controls/datepicker/DatePicker.h"
 #include "controls/grid/Grid.h"
-#include "shell/ProgramState.h"
-#include "shell/ctlTopBar.h"
-#include "shell/frmMenuForms.h"
-#include "trade_entry/CommonBridge.h"
-#include "trade_entry/Keybox.h"
+#include "common/ctlTopBar.h"
+#include "shell/ProductPages.h"
+#include "trade_entry/Rounding.h"
+#include "common/Keybox.h"
 #include "trade_entry/frmMultiple.h"
 
 #include "db/Recordset.h"
@@ -365,7 +365,7 @@ frmTrade::frmTrade(QWidget *parent) : QWidget(parent)
     cmbBroker->installEventFilter(this);
 
     resize(10530 / Tw, 6225 / Tw);
-    ShellWindows::Dock(this);
+    modWindows::Dock(this);
     Form_Load();
 }
 
@@ -387,13 +387,13 @@ void frmTrade::Form_Load()
         lblStopLoss->setText(QStringLiteral("Stop Loss ") + CurrencySymbol);
         lblTarget->setText(QStringLiteral("Target ") + CurrencySymbol);
 
-        trade_entry::FillList(cmbInstrument,
+        FillList(cmbInstrument,
                               QStringLiteral("SELECT Instrument_ID, Instrument, Multipler, Active FROM tblInstruments "
                                              "WHERE Active = True ORDER BY Instrument"),
                               QStringLiteral("Instrument_ID"), QStringLiteral("Instrument"));
         SelectComboByData(DefaultInstrumentId, cmbInstrument);
 
-        trade_entry::FillList(cmbBroker,
+        FillList(cmbBroker,
                               QStringLiteral("SELECT CompanyName, Percent_Fee, Contact, Fee, Broker_ID, Active FROM "
                                              "tblBroker WHERE Active = True"),
                               QStringLiteral("Broker_ID"), QStringLiteral("CompanyName"));
@@ -504,7 +504,7 @@ void frmTrade::cmbBroker_Click()
         rs.SetIndex(QStringLiteral("PrimaryKey"));
         rs.Open(QStringLiteral("tblBroker"), Globals::Portfolio(), zv::db::adOpenStatic, zv::db::adLockOptimistic,
                 zv::db::adCmdTableDirect);
-        rs.Seek({zv::Variant(trade_entry::ChosenId(cmbBroker))});
+        rs.Seek({zv::Variant(ChosenId(cmbBroker))});
         if (!rs.Eof()) {
             trade_entry::BrokerSchedule &s = schedule_;
             s.gstBrokerageRound = zv::CBool(FieldValue(rs.Value("GST_Brokerage_Round")));
@@ -693,7 +693,7 @@ trade_entry::OpenTradeEntry frmTrade::Entry() const
     trade_entry::OpenTradeEntry e;
     e.instrumentIndex = cmbInstrument->currentIndex();
     e.instrumentText = cmbInstrument->currentText();
-    e.instrumentId = trade_entry::ChosenId(cmbInstrument);
+    e.instrumentId = ChosenId(cmbInstrument);
     e.longShort = cmbLongShort->currentIndex();
     e.longShortText = cmbLongShort->currentText();
     e.securityCode = txtSecurityCode->text();
@@ -713,7 +713,7 @@ trade_entry::OpenTradeEntry frmTrade::Entry() const
     e.expiryEnabled = dtExpire->isEnabled();
     e.expireDate = dtExpire->IsEmpty() ? e.buyDate : dtExpire->DateValue();
     e.brokerIndex = cmbBroker->currentIndex();
-    e.brokerId = trade_entry::ChosenId(cmbBroker);
+    e.brokerId = ChosenId(cmbBroker);
     e.brokerageInc = txtBrokerageInc->text();
     e.brokerageEx = txtBrokerageEx->text();
     e.brokerageGST = txtBrokerageGST->text();

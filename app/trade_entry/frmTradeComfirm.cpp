@@ -4,12 +4,12 @@
 #include "common/capplog.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
+#include "common/modLists.h"
 #include "common/modMessage.h"
 #include "common/modWindows.h"
-#include "shell/ProgramState.h"
-#include "shell/ctlTopBar.h"
-#include "trade_entry/CommonBridge.h"
-#include "trade_entry/Keybox.h"
+#include "common/ctlTopBar.h"
+#include "trade_entry/Rounding.h"
+#include "common/Keybox.h"
 #include "trade_entry/OpenTradeSave.h"
 #include "trade_entry/frmMultiple.h"
 #include "trade_entry/frmTrade.h"
@@ -33,8 +33,6 @@
 #include <QVBoxLayout>
 
 
-using trade_entry::ChosenId;
-using trade_entry::FillList;
 using Forms::CallByName;
 
 namespace {

@@ -1,7 +1,5 @@
 #include "ui/TestBackend.h"
 
-#include <QPageLayout>
-#include <QPrinter>
 #include <cstdio>
 
 namespace zv::ui {
@@ -40,22 +38,6 @@ QString Describe(const Recorded &r)
     if (r.kind == RequestKind::Message)
         what += QStringLiteral(": \"%1\" (buttons %2, icon %3)").arg(r.text).arg(r.buttons).arg(r.icon);
     return what;
-}
-
-void Apply(const PrinterSettings &s, QPrinter *printer)
-{
-    if (!printer)
-        return;
-    if (!s.printerName.isEmpty())
-        printer->setPrinterName(s.printerName);
-    if (s.copies > 0)
-        printer->setCopyCount(s.copies);
-    if (s.orientation == QPageLayout::Portrait || s.orientation == QPageLayout::Landscape)
-        printer->setPageOrientation(static_cast<QPageLayout::Orientation>(s.orientation));
-    if (s.fromPage > 0 || s.toPage > 0) {
-        printer->setPrintRange(QPrinter::PageRange);
-        printer->setFromTo(s.fromPage, s.toPage);
-    }
 }
 
 } // namespace
@@ -262,7 +244,7 @@ bool TestBackend::Print(const PrintRequest &request)
     const zv::ui::Reply reply = Take(r, {zv::ui::Reply::Kind::Printer, zv::ui::Reply::Kind::Cancel});
     if (reply.kind != zv::ui::Reply::Kind::Printer)
         return false;
-    Apply(reply.printer, request.printer);
+    ApplyPrinterSettings(reply.printer, request.printer);
     return true;
 }
 

@@ -2,9 +2,7 @@
 
 #include "runtime/Error.h"
 #include "ui/ConsoleBackend.h"
-#include "ui/WidgetBackend.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -16,16 +14,19 @@ namespace zv::ui {
 namespace {
 
 std::atomic<Backend *> g_backend{nullptr};
+std::atomic<Backend *> g_widgetBackend{nullptr};
+std::atomic<PrinterApplier> g_printerApplier{nullptr};
 std::mutex g_titleMutex;
 QString g_programTitle;
 bool g_titleSet = false;
 
 Backend &DefaultBackend()
 {
-    static WidgetBackend widgets;
     static ConsoleBackend console;
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return widgets;
+    Backend *widgets = g_widgetBackend.load();
+    // A widget application has a style; the plain QGuiApplication of a headless tool has none.
+    if (widgets && QCoreApplication::instance() && QCoreApplication::instance()->inherits("QApplication"))
+        return *widgets;
     return console;
 }
 
@@ -70,6 +71,22 @@ void SetProgramTitle(const QString &title)
 QString TitleOf(const MessageRequest &request)
 {
     return request.caption.isEmpty() ? ProgramTitle() : request.caption;
+}
+
+void SetWidgetBackend(Backend *backend)
+{
+    g_widgetBackend.store(backend);
+}
+
+void SetPrinterApplier(PrinterApplier applier)
+{
+    g_printerApplier.store(applier);
+}
+
+void ApplyPrinterSettings(const PrinterSettings &settings, QPrinter *printer)
+{
+    if (PrinterApplier apply = g_printerApplier.load())
+        apply(settings, printer);
 }
 
 Backend *SetBackend(Backend *backend)

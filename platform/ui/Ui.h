@@ -182,6 +182,15 @@ public:
 Backend *SetBackend(Backend *backend);
 Backend &CurrentBackend();
 
+// The widget back-end lives in its own library (zvuiwidgets), so that headless code never loads the
+// widget toolkit; that library makes itself known here when it is loaded.
+void SetWidgetBackend(Backend *backend);
+
+// Writes a dialog's answer into a printer; known once the widget library is loaded (printers belong to it).
+using PrinterApplier = void (*)(const PrinterSettings &settings, QPrinter *printer);
+void SetPrinterApplier(PrinterApplier applier);
+void ApplyPrinterSettings(const PrinterSettings &settings, QPrinter *printer);
+
 // Installs a back-end for a scope and puts the previous one back.
 class ScopedBackend {
 public:

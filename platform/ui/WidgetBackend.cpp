@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -200,5 +201,34 @@ ColorResult WidgetBackend::Color(const ColorRequest &request)
         return r;
     });
 }
+
+namespace {
+
+void ApplyPrinter(const PrinterSettings &s, QPrinter *printer)
+{
+    if (!printer)
+        return;
+    if (!s.printerName.isEmpty())
+        printer->setPrinterName(s.printerName);
+    if (s.copies > 0)
+        printer->setCopyCount(s.copies);
+    if (s.orientation == QPageLayout::Portrait || s.orientation == QPageLayout::Landscape)
+        printer->setPageOrientation(static_cast<QPageLayout::Orientation>(s.orientation));
+    if (s.fromPage > 0 || s.toPage > 0) {
+        printer->setPrintRange(QPrinter::PageRange);
+        printer->setFromTo(s.fromPage, s.toPage);
+    }
+}
+
+
+// Loading this library is what gives a widget application its real dialogs.
+[[maybe_unused]] const bool g_registered = [] {
+    static WidgetBackend widgets;
+    SetWidgetBackend(&widgets);
+    SetPrinterApplier(&ApplyPrinter);
+    return true;
+}();
+
+} // namespace
 
 } // namespace zv::ui

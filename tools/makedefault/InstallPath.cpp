@@ -1,7 +1,7 @@
 #include "InstallPath.h"
 
 #include "registry/Registry.h"
-#include "shell/PortfolioFolders.h"
+#include "common/PortfolioFolders.h"
 #include "runtime/Error.h"
 #include "ui/Paths.h"
 

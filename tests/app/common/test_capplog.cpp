@@ -3,11 +3,11 @@
 #include "com/Com.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
-#include "common/modGlobals.h"
+#include "common/Globals.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "runtime/Clock.h"
-#include "shell/ctlTopBar.h"
+#include "common/ctlTopBar.h"
 #include "ui/Exit.h"
 #include "ui/TestBackend.h"
 

@@ -5,6 +5,7 @@
 #include "common/capplog.h"
 #include "common/modFile.h"
 #include "common/modFunctions.h"
+#include "common/modLists.h"
 #include "runtime/Clock.h"
 #include "runtime/Regional.h"
 

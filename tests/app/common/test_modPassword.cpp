@@ -1,5 +1,5 @@
 #include "AppEnvironment.h"
-#include "common/AppSettings.h"
+#include "common/SettingsStore.h"
 #include "common/modPassword.h"
 
 #include <QRegularExpression>

@@ -1,11 +1,10 @@
 #include "ShellFixture.h"
 
-#include "common/AppSettings.h"
-#include "common/RegistrySettings.h"
+#include "common/SettingsStore.h"
+#include "common/DirectRegistrySettings.h"
 #include "common/capplog.h"
-#include "common/modGlobals.h"
+#include "common/Globals.h"
 #include "db/Connection.h"
-#include "shell/ProgramState.h"
 #include "shell/mdiMain.h"
 #include "shell/modMain.h"
 
@@ -38,7 +37,7 @@ protected:
         modMain::RegisterComponentFiles();
         AppLog = std::make_unique<capplog>();
         capplog::SetShutdown([] { modMain::ShutDown(); });
-        AppRegistry = std::make_unique<RegistrySettings>();
+        AppRegistry = std::make_unique<DirectRegistrySettings>();
         WorkingPath = Working();
         QDir().mkpath(WorkingPath);
         PortfolioConnection = std::make_unique<zv::db::Connection>();

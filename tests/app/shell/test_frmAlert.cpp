@@ -1,6 +1,6 @@
 #include "AppEnvironment.h"
 #include "common/modForms.h"
-#include "shell/ProgramState.h"
+#include "common/Globals.h"
 #include "shell/frmAlert.h"
 #include "ui/TestBackend.h"
 

@@ -2,7 +2,7 @@
 #include "LocalHttpServer.h"
 #include "common/modForms.h"
 #include "shell/frmBrowser.h"
-#include "shell/frmMenuForms.h"
+#include "shell/ProductPages.h"
 #include "ui/Desktop.h"
 #include "ui/TestBackend.h"
 

@@ -3,7 +3,8 @@
 #include "common/modForms.h"
 #include "common/modWindows.h"
 #include "shell/frmLogin.h"
-#include "shell/frmMenuForms.h"
+#include "shell/ProductPages.h"
+#include "shell/Register.h"
 #include "shell/mdiMain.h"
 #include "ui/Desktop.h"
 #include "ui/TestBackend.h"
@@ -32,7 +33,7 @@ class LoginTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ShellWindows::Register();
+        shell::Register();
         main = new mdiMain();
         main->resize(1200, 800);
         main->show();
@@ -195,8 +196,8 @@ TEST_F(LoginTest, HelpAndReferralLinksGoToTheDesktop)
     w->lstHelp_Click();
     QTest::mouseClick(w->lblTell, Qt::LeftButton);
     ASSERT_EQ(desktop.Requests().size(), 2);
-    EXPECT_EQ(desktop.Requests()[0].url.toString(), ShellWindows::TutorialsPage());
-    EXPECT_EQ(desktop.Requests()[1].url.toString(), ShellWindows::ReferFriendPage());
+    EXPECT_EQ(desktop.Requests()[0].url.toString(), ProductPages::TutorialsPage());
+    EXPECT_EQ(desktop.Requests()[1].url.toString(), ProductPages::ReferFriendPage());
     QTest::mouseClick(w->btnClose, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(IsFormLoaded("frmLogin"));

@@ -4,9 +4,10 @@
 #include "common/modForms.h"
 #include "controls/explorerbar/ExplorerBar.h"
 #include "common/modWindows.h"
-#include "shell/ProgramState.h"
+#include "common/Globals.h"
 #include "shell/frmMenu.h"
-#include "shell/frmMenuForms.h"
+#include "shell/ProductPages.h"
+#include "shell/Register.h"
 #include "shell/mdiMain.h"
 #include "ui/Desktop.h"
 #include "ui/TestBackend.h"
@@ -59,7 +60,7 @@ class MenuTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ShellWindows::Register();
+        shell::Register();
         for (const char *name : {"frmTrade", "frmViewRules", "frmCalculator", "frmFindNotes", "frmNotes"}) {
             const QString n = QString::fromLatin1(name);
             Forms::registerForm(n, [n] { return new Fake(n, n == QLatin1String("frmViewRules")); });
@@ -231,7 +232,7 @@ TEST_F(MenuTest, WebBrowserItemOpensTheProductSite)
     zv::ui::DesktopRecorder desktop;
     menu->menuBar_ButtonClick("A5");
     ASSERT_EQ(desktop.Requests().size(), 1);
-    EXPECT_EQ(desktop.Requests()[0].url.toString(), ShellWindows::WebSite());
+    EXPECT_EQ(desktop.Requests()[0].url.toString(), ProductPages::WebSite());
 }
 
 TEST_F(MenuTest, DockMenuTakesTheLeftEdgeAtFullInnerHeight)

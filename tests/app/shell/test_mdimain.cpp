@@ -1,14 +1,13 @@
 #include "ShellFixture.h"
 
-#include "common/AppSettings.h"
-#include "common/RegistrySettings.h"
+#include "common/SettingsStore.h"
+#include "common/DirectRegistrySettings.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
-#include "common/modGlobals.h"
+#include "common/Globals.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "runtime/Clock.h"
-#include "shell/ProgramState.h"
 #include "shell/clsMRU.h"
 #include "shell/frmSplash.h"
 #include "shell/mdiMain.h"
@@ -234,7 +233,7 @@ TEST(RecentFiles, KeepsFiveDistinctPathsMostRecentFirst)
 {
     zvtest::TempDir dir;
     zv::reg::SetRoot(dir.file("registry"));
-    AppRegistry = std::make_unique<RegistrySettings>();
+    AppRegistry = std::make_unique<DirectRegistrySettings>();
     QStringList paths;
     for (int i = 1; i <= 6; ++i) {
         paths << dir.file(QString("p%1.zvd").arg(i));

@@ -2,12 +2,11 @@
 
 #include "com/ClassIds.h"
 #include "com/Com.h"
-#include "common/RegistrySettings.h"
+#include "common/DirectRegistrySettings.h"
 #include "common/modForms.h"
-#include "common/modGlobals.h"
+#include "common/Globals.h"
 #include "common/modPassword.h"
 #include "registry/Registry.h"
-#include "shell/ProgramState.h"
 #include "shell/mdiMain.h"
 #include "shell/modMain.h"
 
@@ -172,7 +171,7 @@ TEST_F(ShellTest, StartupPasswordLetsInOnlyTheRightPassword)
 {
     MakePortfolio(Working() + "Zvdata/Zvdata.zvd");
     {
-        AppRegistry = std::make_unique<RegistrySettings>();
+        AppRegistry = std::make_unique<DirectRegistrySettings>();
         ASSERT_TRUE(modPassword::SetPassword("s3cret"));
         AppRegistry.reset();
     }
@@ -190,7 +189,7 @@ TEST_F(ShellTest, LeavingFromThePasswordWindowShutsDownBeforeTheLaterSteps)
 {
     MakePortfolio(Working() + "Zvdata/Zvdata.zvd");
     {
-        AppRegistry = std::make_unique<RegistrySettings>();
+        AppRegistry = std::make_unique<DirectRegistrySettings>();
         ASSERT_TRUE(modPassword::SetPassword("s3cret"));
         AppRegistry.reset();
     }

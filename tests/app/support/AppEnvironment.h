@@ -2,8 +2,8 @@
 // The program's surroundings for one test: the settings store, the program and data folders in a
 // temporary folder, the program's title, and AppRegistry over that store.
 #include "TempDir.h"
-#include "common/AppSettings.h"
-#include "common/RegistrySettings.h"
+#include "common/SettingsStore.h"
+#include "common/DirectRegistrySettings.h"
 #include "registry/Registry.h"
 #include "ui/Paths.h"
 #include "ui/Ui.h"
@@ -22,7 +22,7 @@ public:
         zv::ui::SetFolderPath(zv::ui::Folder::Program, ProgramFolder());
         zv::ui::SetFolderPath(zv::ui::Folder::Data, DataFolder());
         zv::ui::SetProgramTitle(QStringLiteral("Zorvane"));
-        AppRegistry = std::make_unique<RegistrySettings>();
+        AppRegistry = std::make_unique<DirectRegistrySettings>();
     }
     ~AppEnvironment()
     {

@@ -5,7 +5,7 @@
 #include "common/Globals.h"
 #include "common/modForms.h"
 #include "refdata/DefaultData.h"
-#include "shell/ProgramState.h"
+#include "trade_entry/Register.h"
 #include "trade_entry/frmMultiple.h"
 
 #include <QComboBox>
@@ -25,7 +25,7 @@ protected:
         CurrencySymbol = QStringLiteral("$");
         DefaultInstrumentId = InstrumentId("Share");
         DefaultBrokerId = 1;
-        trade_entry::RegisterTradeEntryForms();
+        trade_entry::Register();
     }
     void TearDown() override
     {

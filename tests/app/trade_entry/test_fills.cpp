@@ -2,7 +2,8 @@
 #include "common/modForms.h"
 #include "controls/grid/Grid.h"
 #include "trade_entry/Fills.h"
-#include "trade_entry/Keybox.h"
+#include "common/Keybox.h"
+#include "trade_entry/Register.h"
 #include "trade_entry/frmMultiple.h"
 #include "ui/TestBackend.h"
 
@@ -49,7 +50,7 @@ protected:
     void SetUp() override
     {
         zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
-        trade_entry::RegisterTradeEntryForms();
+        trade_entry::Register();
         // The opening window's two boxes, found by name as the fills window finds them.
         opener = new QWidget;
         Forms::Enter(opener, "frmTrade");

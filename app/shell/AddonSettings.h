@@ -2,12 +2,12 @@
 // The program's settings object: the add-on library's settings class, created by class id, seen
 // through the program's settings interface. It also carries the file-type association.
 #include "addon/reg/RegInterface.h"
-#include "common/AppSettings.h"
+#include "common/SettingsStore.h"
 
-class RegSettings : public AppSettings {
+class AddonSettings : public SettingsStore {
 public:
     // Raises 429 when the settings class cannot be created.
-    RegSettings(const QString &company, const QString &appName);
+    AddonSettings(const QString &company, const QString &appName);
 
     QString GetSetting(const QString &Section, const QString &Key, const QString &Default = QString()) override;
     bool SaveSetting(const QString &Section, const QString &Key, const QString &Setting) override;

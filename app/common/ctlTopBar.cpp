@@ -1,4 +1,4 @@
-#include "shell/ctlTopBar.h"
+#include "common/ctlTopBar.h"
 
 #include <QAction>
 #include <QCursor>

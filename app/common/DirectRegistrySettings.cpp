@@ -1,4 +1,4 @@
-#include "common/RegistrySettings.h"
+#include "common/DirectRegistrySettings.h"
 
 #include "registry/Registry.h"
 
@@ -12,17 +12,17 @@ QString valueName(const QString &key)
 }
 } // namespace
 
-RegistrySettings::RegistrySettings(const QString &company, const QString &application)
+DirectRegistrySettings::DirectRegistrySettings(const QString &company, const QString &application)
     : appKey_(QStringLiteral("Software\\") + company + QLatin1Char('\\') + application)
 {
 }
 
-QString RegistrySettings::KeyPath(const QString &Section) const
+QString DirectRegistrySettings::KeyPath(const QString &Section) const
 {
     return Section.isEmpty() ? appKey_ : appKey_ + QLatin1Char('\\') + Section;
 }
 
-QString RegistrySettings::GetSetting(const QString &Section, const QString &Key, const QString &Default)
+QString DirectRegistrySettings::GetSetting(const QString &Section, const QString &Key, const QString &Default)
 {
     const std::optional<zv::reg::Value> v = zv::reg::GetValue(User, KeyPath(Section), valueName(Key));
     if (!v || v->bytes().isEmpty())
@@ -31,19 +31,19 @@ QString RegistrySettings::GetSetting(const QString &Section, const QString &Key,
     return QString::fromUtf8(v->bytes().chopped(1));
 }
 
-bool RegistrySettings::SaveSetting(const QString &Section, const QString &Key, const QString &Setting)
+bool DirectRegistrySettings::SaveSetting(const QString &Section, const QString &Key, const QString &Setting)
 {
     return zv::reg::SetString(User, KeyPath(Section), valueName(Key), Setting);
 }
 
-bool RegistrySettings::DeleteSetting(const QString &Section, const QString &Key)
+bool DirectRegistrySettings::DeleteSetting(const QString &Section, const QString &Key)
 {
     if (Key.isEmpty())
         return !Section.isEmpty() && zv::reg::DeleteKey(User, KeyPath(Section));
     return zv::reg::DeleteValue(User, KeyPath(Section), valueName(Key));
 }
 
-QList<QPair<QString, QString>> RegistrySettings::GetAllSettings(const QString &Section)
+QList<QPair<QString, QString>> DirectRegistrySettings::GetAllSettings(const QString &Section)
 {
     QList<QPair<QString, QString>> out;
     for (const zv::reg::NamedValue &v : zv::reg::Values(User, KeyPath(Section)))

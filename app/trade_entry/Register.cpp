@@ -1,3 +1,5 @@
+#include "trade_entry/Register.h"
+
 #include "common/modForms.h"
 #include "trade_entry/frmMultiple.h"
 #include "trade_entry/frmTrade.h"
@@ -5,7 +7,7 @@
 
 namespace trade_entry {
 
-void RegisterTradeEntryForms()
+void Register()
 {
     Forms::registerForm(QStringLiteral("frmMultiple"), [] { return new frmMultiple; });
     Forms::registerForm(QStringLiteral("frmTrade"), [] { return new frmTrade; });

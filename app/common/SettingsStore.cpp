@@ -1,10 +1,10 @@
-#include "common/AppSettings.h"
+#include "common/SettingsStore.h"
 
-std::unique_ptr<AppSettings> AppRegistry;
+std::unique_ptr<SettingsStore> AppRegistry;
 
 namespace {
 
-class NoSettings : public AppSettings {
+class NoSettings : public SettingsStore {
 public:
     QString GetSetting(const QString &, const QString &, const QString &Default) override { return Default; }
     bool SaveSetting(const QString &, const QString &, const QString &) override { return false; }
@@ -14,7 +14,7 @@ public:
 
 } // namespace
 
-AppSettings &Settings()
+SettingsStore &Settings()
 {
     static NoSettings none;
     return AppRegistry ? *AppRegistry : none;

@@ -1,6 +1,6 @@
 #include "AppEnvironment.h"
 #include "common/modMessage.h"
-#include "shell/frmMessage.h"
+#include "common/frmMessage.h"
 #include "ui/Desktop.h"
 
 #include <QApplication>

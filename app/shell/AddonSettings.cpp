@@ -1,28 +1,28 @@
-#include "shell/RegSettings.h"
+#include "shell/AddonSettings.h"
 
-RegSettings::RegSettings(const QString &company, const QString &appName)
+AddonSettings::AddonSettings(const QString &company, const QString &appName)
     : reg_(zv::com::CreateObject<_clsReg>(zv::com::CLSID_clsReg))
 {
     reg_->SetCompany(company);
     reg_->SetAppName(appName);
 }
 
-QString RegSettings::GetSetting(const QString &Section, const QString &Key, const QString &Default)
+QString AddonSettings::GetSetting(const QString &Section, const QString &Key, const QString &Default)
 {
     return reg_->GetSetting(Section, Key, Default, HKEY_CURRENT_USER);
 }
 
-bool RegSettings::SaveSetting(const QString &Section, const QString &Key, const QString &Setting)
+bool AddonSettings::SaveSetting(const QString &Section, const QString &Key, const QString &Setting)
 {
     return reg_->SaveSetting(Section, Key, Setting, HKEY_CURRENT_USER);
 }
 
-bool RegSettings::DeleteSetting(const QString &Section, const QString &Key)
+bool AddonSettings::DeleteSetting(const QString &Section, const QString &Key)
 {
     return reg_->DeleteSetting(Section, Key, HKEY_CURRENT_USER);
 }
 
-QList<QPair<QString, QString>> RegSettings::GetAllSettings(const QString &Section)
+QList<QPair<QString, QString>> AddonSettings::GetAllSettings(const QString &Section)
 {
     QList<QPair<QString, QString>> out;
     const SettingsArray all = reg_->GetAllSettings(Section, HKEY_CURRENT_USER);

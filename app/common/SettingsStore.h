@@ -3,14 +3,15 @@
 // "Window Startup\frmTrade" ...), as the program-wide AppRegistry gives them. In the running program
 // the store is the add-on library's settings class; the direct store over the registry serves tools
 // and tests with the same rules.
+#include "common/Globals.h"
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <memory>
 
-class AppSettings {
+class SettingsStore {
 public:
-    virtual ~AppSettings() = default;
+    virtual ~SettingsStore() = default;
     // The text of value `Key` of `Section`; `Default` when the section or value is missing or empty.
     virtual QString GetSetting(const QString &Section, const QString &Key, const QString &Default = QString()) = 0;
     // Creates the section when missing; false when the value cannot be written.
@@ -21,9 +22,8 @@ public:
     virtual QList<QPair<QString, QString>> GetAllSettings(const QString &Section) = 0;
 };
 
-// The program-wide settings object; nullptr before start-up sets it and after shut-down.
-extern std::unique_ptr<AppSettings> AppRegistry;
+// The program-wide settings object is AppRegistry (Globals.h).
 
 // AppRegistry, or a store that holds nothing (every read gives its default, every write fails) while
 // there is none, so that no routine has to test for it.
-AppSettings &Settings();
+SettingsStore &Settings();

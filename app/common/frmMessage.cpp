@@ -1,6 +1,6 @@
-#include "shell/frmMessage.h"
+#include "common/frmMessage.h"
 
-#include "common/AppSettings.h"
+#include "common/SettingsStore.h"
 #include "common/modForms.h"
 #include "ui/WidgetBackend.h"
 

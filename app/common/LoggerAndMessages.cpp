@@ -1,4 +1,4 @@
-#include "common/CommonSeams.h"
+#include "common/LoggerAndMessages.h"
 
 #include "common/Globals.h"
 #include "common/capplog.h"

@@ -3,11 +3,11 @@
 // HKEY_CURRENT_USER\Software\<company>\<application>\<section>, with the settings class's rules:
 // a missing or zero-length value reads as the default, "" saved reads back as "", only text values
 // are listed by GetAllSettings.
-#include "common/AppSettings.h"
+#include "common/SettingsStore.h"
 
-class RegistrySettings : public AppSettings {
+class DirectRegistrySettings : public SettingsStore {
 public:
-    explicit RegistrySettings(const QString &company = QStringLiteral("Zorvane Software"),
+    explicit DirectRegistrySettings(const QString &company = QStringLiteral("Zorvane Software"),
                               const QString &application = QStringLiteral("Zorvane"));
 
     QString GetSetting(const QString &Section, const QString &Key, const QString &Default = QString()) override;

@@ -1,4 +1,4 @@
-#include "trade_entry/Keybox.h"
+#include "common/Keybox.h"
 
 #include "runtime/Regional.h"
 

@@ -1,0 +1,71 @@
+#include "common/Register.h"
+
+#include "common/Globals.h"
+#include "common/capplog.h"
+#include "common/frmMessage.h"
+#include "common/modForms.h"
+#include "common/modWindows.h"
+
+#include <QVariant>
+#include <QWidget>
+
+namespace common {
+
+namespace {
+
+// The error report window's members are reached by name: it belongs to another part of the program.
+void setChild(QWidget *window, const char *name, const char *property, const QVariant &value)
+{
+    if (QObject *child = window->findChild<QObject *>(QLatin1String(name)))
+        child->setProperty(property, value);
+}
+
+void setChildText(QWidget *window, const char *name, const QString &text)
+{
+    QObject *child = window->findChild<QObject *>(QLatin1String(name));
+    if (!child)
+        return;
+    if (child->metaObject()->indexOfProperty("plainText") >= 0)
+        child->setProperty("plainText", text);
+    else
+        child->setProperty("text", text);
+}
+
+void showBackupWindow()
+{
+    QWidget *backup = Forms::LoadForm(QStringLiteral("frmBackup"));
+    if (!backup)
+        return;
+    if (backup->isVisible()) {
+        backup->raise();
+        backup->activateWindow();
+        return;
+    }
+    Forms::ShowModal(backup);
+}
+
+void showErrorReport(const QString &ErrDescription, const QString &report)
+{
+    QWidget *window = Forms::LoadForm(QStringLiteral("frmUpdate"));
+    if (!window)
+        return;
+    setChild(window, "fraError", "visible", true);
+    setChild(window, "fraUpdate", "visible", false);
+    setChildText(window, "txtError", report);
+    setChild(window, "ctlTopBar", "Caption", QStringLiteral("Error Report"));
+    setChildText(window, "lblVersion", App::Version());
+    setChildText(window, "lblSubject", ErrDescription);
+    modWindows::ShowWindow(window);
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
+void Register()
+{
+    frmMessage::Install();
+    capplog::SetWindows({&showBackupWindow, &showErrorReport, [] { Forms::UnloadAll(); }});
+}
+
+} // namespace common

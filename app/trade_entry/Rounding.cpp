@@ -1,0 +1,11 @@
+#include "trade_entry/Rounding.h"
+
+#include "common/modFunctions.h"
+
+namespace trade_entry {
+
+double PercentValue(QString text, int places) { return ::PercentValue(text, static_cast<std::int16_t>(places)); }
+
+double RoundNumber(double value, int places) { return ::RoundNumber(value, places); }
+
+} // namespace trade_entry
