@@ -16,7 +16,8 @@
 // next request opens it again.
 //
 // While it waits the link runs the event loop without user input, so windows keep painting but no
-// click starts another request. Needs a Q(Core)Application.
+// click starts another request (a request made meanwhile from a timer is refused, 285); nothing may
+// destroy the link from inside that wait. Needs a Q(Core)Application.
 #include <QByteArray>
 #include <QString>
 #include <memory>
