@@ -36,6 +36,10 @@ QString ErrorText(long number)
     case 91: return QStringLiteral("Object variable or With block variable not set");
     case 92: return QStringLiteral("For loop not initialized");
     case 94: return QStringLiteral("Invalid use of Null");
+    case 282: return QStringLiteral("No foreign application responded to a DDE initiate");
+    case 285: return QStringLiteral("Foreign application won't perform DDE method or operation");
+    case 286: return QStringLiteral("Timeout while waiting for DDE response");
+    case 297: return QStringLiteral("Can't set LinkMode; invalid LinkTopic");
     case 321: return QStringLiteral("Invalid file format");
     case 380: return QStringLiteral("Invalid property value");
     case 424: return QStringLiteral("Object required");
