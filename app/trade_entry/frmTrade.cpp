@@ -14,6 +14,7 @@
 #include "shell/ProductPages.h"
 #include "trade_entry/Rounding.h"
 #include "common/Keybox.h"
+#include "trade_entry/TradeQueries.h"
 #include "trade_entry/frmMultiple.h"
 
 #include "db/Recordset.h"
@@ -500,31 +501,12 @@ void frmTrade::cmbBroker_Click()
     try {
         if (cmbBroker->currentIndex() < 0)
             return;
-        zv::db::Recordset rs;
-        rs.SetIndex(QStringLiteral("PrimaryKey"));
-        rs.Open(QStringLiteral("tblBroker"), Globals::Portfolio(), zv::db::adOpenStatic, zv::db::adLockOptimistic,
-                zv::db::adCmdTableDirect);
-        rs.Seek({zv::Variant(ChosenId(cmbBroker))});
-        if (!rs.Eof()) {
-            trade_entry::BrokerSchedule &s = schedule_;
-            s.gstBrokerageRound = zv::CBool(FieldValue(rs.Value("GST_Brokerage_Round")));
-            s.gstOCHRound = zv::CBool(FieldValue(rs.Value("GST_OCH_Round")));
-            s.percentFeeIncGST = zv::CBool(FieldValue(rs.Value("percent_fee_inc_GST")));
-            s.minFeeIncGST = zv::CBool(FieldValue(rs.Value("Min_fee_inc_GST")));
-            s.roundOptionPrice = zv::CBool(FieldValue(rs.Value("Round_Option_Price")));
-            s.ochGST = zv::CBool(FieldValue(rs.Value("OCH_GST")));
-            lblPercent->setText(NullfieldText(rs.Value("Percent_Fee")));
-            lblMinBrokerage->setText(NullfieldText(rs.Value("Fee")));
-            lblClearing_House_Fees->setText(NullfieldText(rs.Value("Clearing_House_Fees")));
-            lblTax->setText(NullfieldText(rs.Value("Taxrate")));
-            s.percent = lblPercent->text();
-            s.minBrokerage = lblMinBrokerage->text();
-            s.clearingFees = lblClearing_House_Fees->text();
-            s.tax = lblTax->text();
-            s.brokerageSystem = zv::CInt(FieldValue(rs.Value("Brokerage_System")));
-            s.contractFee = zv::CDbl(FieldValue(rs.Value("Contract_Fee")));
+        if (trade_entry::ReadBrokerSchedule(Globals::Portfolio(), ChosenId(cmbBroker), schedule_)) {
+            lblPercent->setText(schedule_.percent);
+            lblMinBrokerage->setText(schedule_.minBrokerage);
+            lblClearing_House_Fees->setText(schedule_.clearingFees);
+            lblTax->setText(schedule_.tax);
         }
-        rs.Close();
         if (!blnLoading)
             calcTotalsOpen();
     } catch (const zv::Error &e) {
@@ -538,12 +520,9 @@ void frmTrade::txtSecurityCode_LostFocus()
     if (code.isEmpty())
         return;
     try {
-        zv::db::Recordset rs;
-        rs.SetIndex(QStringLiteral("Code"));
-        rs.Open(QStringLiteral("tblCodes"), Globals::Portfolio(), zv::db::adOpenStatic, zv::db::adLockOptimistic,
-                zv::db::adCmdTableDirect);
-        rs.Seek({zv::Variant(code)});
-        const bool found = !rs.Eof();
+        const std::optional<trade_entry::SecurityCode> stored =
+            trade_entry::FindSecurityCode(Globals::Portfolio(), code);
+        const bool found = stored.has_value();
         if (!found) {
             // Until the user saves the code there, the save adds it with the portfolio's defaults.
             if (QWidget *editor = Forms::LoadForm(QStringLiteral("frmAddCode"))) {
@@ -561,17 +540,15 @@ void frmTrade::txtSecurityCode_LostFocus()
             }
         }
         if (found && txtNumberofShares->isVisibleTo(this) && txtNumberofShares->isEnabled())
-            txtNumberofShares->setText(NullfieldText(rs.Value("contract_size")));
+            txtNumberofShares->setText(stored->contractSize);
         if (txtOptionCode->isVisibleTo(this) && txtOptionCode->isEnabled())
             txtOptionCode->setText(code.toUpper());
         if (!found) {
             TopBar->setCaption(QStringLiteral("Enter Trade"));
         } else {
-            const QString company = NullfieldText(rs.Value("Company"));
-            if (!company.isEmpty())
-                TopBar->setCaption(QStringLiteral("Enter Trade: ") + company);
+            if (!stored->company.isEmpty())
+                TopBar->setCaption(QStringLiteral("Enter Trade: ") + stored->company);
         }
-        rs.Close();
     } catch (const zv::Error &e) {
         Report("txtSecurityCode_LostFocus", e);
     }
@@ -666,20 +643,14 @@ void frmTrade::txtPrice_ButtonClick()
             return;
         const std::int32_t tradeId = NumberIn(lblTrade_ID);
         if (tradeId > 0) {
-            auto rs = OpenRS(QStringLiteral("SELECT Qty, TradePrice, Trade_IDOpen, Multiple_ID FROM tblMultipleEntry "
-                                            "WHERE Trade_IDOpen = ?"),
-                             {zv::Variant(tradeId)});
-            if (rs && rs->State() != 0 && !rs->Eof()) {
+            const std::vector<trade_entry::FillText> stored = trade_entry::StoredFills(Globals::Portfolio(), tradeId);
+            if (!stored.empty()) {
                 fills->grdContracts->SetRows(1);
-                while (!rs->Eof()) {
-                    fills->grdContracts->AddItem(zv::CStr(FieldValue(rs->Value("TradePrice"))) + QLatin1Char('\t') +
-                                                 zv::CStr(FieldValue(rs->Value("Qty"))));
-                    rs->MoveNext();
-                }
+                for (const trade_entry::FillText &fill : stored)
+                    fills->grdContracts->AddItem(fill.price + QLatin1Char('\t') + fill.qty);
                 fills->AddClickRow(false);
                 fills->CalcTotals();
             }
-            CloseRS(rs);
         }
         fills->Tag = QStringLiteral("Open");
         Forms::ShowModal(fills);
@@ -781,10 +752,8 @@ void frmTrade::EditTradeOpen(int Buy_ID)
     blnLoading = true;
     std::unique_ptr<zv::db::Recordset> rs;
     try {
-        rs = OpenRS(QStringLiteral("SELECT tblBuy.*, tblCodes.Code FROM tblBuy INNER JOIN tblCodes "
-                                   "ON tblBuy.Code_ID = tblCodes.Code_ID WHERE tblBuy.Buy_ID = ?"),
-                    {zv::Variant(static_cast<std::int32_t>(Buy_ID))});
-        if (rs && rs->State() != 0 && !rs->Eof()) {
+        rs = trade_entry::OpenStoredTrade(Globals::Portfolio(), static_cast<std::int32_t>(Buy_ID));
+        if (rs) {
             const zv::db::Recordset &r = *rs;
             lblTrade_ID->setText(zv::CStr(r.Value("Buy_ID")));
             txtStrike->setText(zv::CStr(r.Value("Strike")));

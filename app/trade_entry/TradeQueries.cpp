@@ -1,0 +1,73 @@
+#include "trade_entry/TradeQueries.h"
+
+#include "common/Globals.h"
+#include "common/modFunctions.h"
+
+namespace trade_entry {
+
+namespace {
+QString TextOf(const zv::Variant &v)
+{
+    return zv::CStr(Nullfield(v));
+}
+} // namespace
+
+bool ReadBrokerSchedule(zv::db::Connection &db, std::int32_t brokerId, BrokerSchedule &s)
+{
+    zv::db::Recordset rs;
+    rs.SetIndex(QStringLiteral("PrimaryKey"));
+    rs.Open(QStringLiteral("tblBroker"), db, zv::db::adOpenStatic, zv::db::adLockOptimistic, zv::db::adCmdTableDirect);
+    rs.Seek({zv::Variant(brokerId)});
+    if (rs.Eof())
+        return false;
+    s.gstBrokerageRound = zv::CBool(FieldValue(rs.Value("GST_Brokerage_Round")));
+    s.gstOCHRound = zv::CBool(FieldValue(rs.Value("GST_OCH_Round")));
+    s.percentFeeIncGST = zv::CBool(FieldValue(rs.Value("percent_fee_inc_GST")));
+    s.minFeeIncGST = zv::CBool(FieldValue(rs.Value("Min_fee_inc_GST")));
+    s.roundOptionPrice = zv::CBool(FieldValue(rs.Value("Round_Option_Price")));
+    s.ochGST = zv::CBool(FieldValue(rs.Value("OCH_GST")));
+    s.percent = TextOf(rs.Value("Percent_Fee"));
+    s.minBrokerage = TextOf(rs.Value("Fee"));
+    s.clearingFees = TextOf(rs.Value("Clearing_House_Fees"));
+    s.tax = TextOf(rs.Value("Taxrate"));
+    s.brokerageSystem = zv::CInt(FieldValue(rs.Value("Brokerage_System")));
+    s.contractFee = zv::CDbl(FieldValue(rs.Value("Contract_Fee")));
+    return true;
+}
+
+std::optional<SecurityCode> FindSecurityCode(zv::db::Connection &db, const QString &code)
+{
+    zv::db::Recordset rs;
+    rs.SetIndex(QStringLiteral("Code"));
+    rs.Open(QStringLiteral("tblCodes"), db, zv::db::adOpenStatic, zv::db::adLockOptimistic, zv::db::adCmdTableDirect);
+    rs.Seek({zv::Variant(code)});
+    if (rs.Eof())
+        return std::nullopt;
+    return SecurityCode{TextOf(rs.Value("contract_size")), TextOf(rs.Value("Company"))};
+}
+
+std::vector<FillText> StoredFills(zv::db::Connection &db, std::int32_t tradeId)
+{
+    // Kept for the error log, as every statement the program opens is.
+    SqlText = QStringLiteral("SELECT Qty, TradePrice, Trade_IDOpen, Multiple_ID FROM tblMultipleEntry "
+                             "WHERE Trade_IDOpen = ?");
+    zv::db::Recordset rs;
+    rs.Open(SqlText, db, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, {zv::Variant(tradeId)});
+    std::vector<FillText> fills;
+    for (; !rs.Eof(); rs.MoveNext())
+        fills.push_back({zv::CStr(FieldValue(rs.Value("TradePrice"))), zv::CStr(FieldValue(rs.Value("Qty")))});
+    return fills;
+}
+
+std::unique_ptr<zv::db::Recordset> OpenStoredTrade(zv::db::Connection &db, std::int32_t buyId)
+{
+    SqlText = QStringLiteral("SELECT tblBuy.*, tblCodes.Code FROM tblBuy INNER JOIN tblCodes "
+                             "ON tblBuy.Code_ID = tblCodes.Code_ID WHERE tblBuy.Buy_ID = ?");
+    auto rs = std::make_unique<zv::db::Recordset>();
+    rs->Open(SqlText, db, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, {zv::Variant(buyId)});
+    if (rs->Eof())
+        return nullptr;
+    return rs;
+}
+
+} // namespace trade_entry
