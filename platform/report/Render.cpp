@@ -87,6 +87,8 @@ void Report::PrintTo(QPrinter &printer)
         first = std::max(first, printer.fromPage());
         last = std::min(last, printer.toPage() > 0 ? printer.toPage() : last);
     }
+    if (printer.outputFormat() == QPrinter::NativeFormat && printer.printerName().isEmpty())
+        zv::Raise(err::PrintFailed, QStringLiteral("There is no printer to print on."));
     QPainter painter;
     if (!painter.begin(&printer))
         zv::Raise(err::PrintFailed, QStringLiteral("The printer could not be started."));

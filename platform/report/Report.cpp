@@ -36,7 +36,11 @@ Report::Report(std::unique_ptr<Template> t) : t_(std::move(t))
                 row.emplace_back(c);
             stored.AddRow(std::move(row));
         }
-        Bind(std::move(stored));
+        try {
+            Bind(std::move(stored));
+        } catch (const zv::Error &e) {
+            zv::Raise(err::BadTemplate, QStringLiteral("The report template's own rows do not fit it: ") + e.Description());
+        }
     }
     // Until rows are given the report has none, and no name needs to be found.
 }

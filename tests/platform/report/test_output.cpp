@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
 #include <QToolButton>
@@ -199,6 +200,14 @@ TEST_F(ReportTest, PrintOutAsksNothingAndPrintSetupStaysWithTheReport)
     EXPECT_FALSE(r->PrintOut(true));
     EXPECT_EQ(ui.Last().kind, zv::ui::RequestKind::Print);
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("cancelled.pdf"))));
+}
+
+TEST_F(ReportTest, NoPrinterIsAnErrorNotASuccess)
+{
+    if (!QPrinterInfo::defaultPrinterName().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    auto r = Sample();
+    EXPECT_EQ(ErrorOf([&] { r->PrintOut(); }), zv::report::err::PrintFailed);
 }
 
 struct ExportChoice {

@@ -125,6 +125,15 @@ TEST_F(ReportTest, TemplateMayKeepItsOwnRows)
                                                  "row values=\"CBA|Hold\"\n"
                                                  "band detail height=5\nfield w=20 h=5 value=Code\nfield x=20 w=50 h=5 value=Plan")));
     EXPECT_EQ(AllTexts(*r), (QStringList{"BHP", "Buy below 40", "CBA", "Hold"}));
+    // Rows of the caller's replace them.
+    r->SetDataSource(Rows(QStringLiteral("Code|Plan"), {{"WES", "Sell"}}));
+    EXPECT_EQ(AllTexts(*r), (QStringList{"WES", "Sell"}));
+    // Its own rows must carry the columns it prints.
+    EXPECT_EQ(ErrorOf([] {
+                  Report::FromText(Rpt(QStringLiteral("data columns=Code\nrow values=BHP\n"
+                                                      "band detail height=5\nfield w=20 h=5 value=Plan")));
+              }),
+              zv::report::err::BadTemplate);
 }
 
 } // namespace
