@@ -791,6 +791,7 @@ void Field::SetValue(const Variant &value)
 }
 
 QString Field::Name() const { return rs_->fields[index_].name; }
+QString Field::QualifiedName() const { return rs_->fields[index_].qualified; }
 DataType Field::Type() const { return rs_->fields[index_].type; }
 Kind Field::FieldKind() const { return rs_->fields[index_].kind; }
 int Field::DefinedSize() const { return rs_->fields[index_].size; }

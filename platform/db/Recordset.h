@@ -20,6 +20,7 @@ public:
     void SetValue(const Variant &value);
     Field &operator=(const Variant &value) { SetValue(value); return *this; }
     QString Name() const;
+    QString QualifiedName() const;   // "table.column" where the query named the table; else the name
     DataType Type() const;
     Kind FieldKind() const;
     int DefinedSize() const;

@@ -1,0 +1,452 @@
+// Laying the bound rows out into pages. Bands have fixed heights, so a page's content does not
+// depend on text measurement: one pass finds the page count, a second fills in {pages}.
+#include "report/Internal.h"
+
+#include "runtime/Error.h"
+#include "runtime/Format.h"
+#include "runtime/Regional.h"
+
+#include <algorithm>
+
+namespace zv::report {
+
+namespace detail {
+
+int Compare(const Variant &a, const Variant &b)
+{
+    auto rank = [](const Variant &v) {
+        switch (v.Type()) {
+        case VarType::Empty:
+        case VarType::Null: return 0;
+        case VarType::Date: return 2;
+        case VarType::String: return 3;
+        default: return 1;
+        }
+    };
+    const int ra = rank(a), rb = rank(b);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    switch (ra) {
+    case 0: return 0;
+    case 1: {
+        const double x = zv::CDbl(a), y = zv::CDbl(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case 2: {
+        const double x = a.AsDate().Serial(), y = b.AsDate().Serial();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    default: {
+        const int c = a.AsString().compare(b.AsString(), Qt::CaseInsensitive);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    }
+}
+
+Variant GroupKey(const Variant &value, DatePart by)
+{
+    if (by == DatePart::None || value.IsNull() || value.IsEmpty())
+        return value;
+    if (value.Type() != VarType::Date && !(value.Type() == VarType::String && zv::IsDate(value)))
+        return value;
+    const Date d = zv::CDate(value);
+    switch (by) {
+    case DatePart::Day: return Date::FromYMD(d.Year(), d.Month(), d.Day());
+    case DatePart::Week: return Date::FromYMD(d.Year(), d.Month(), d.Day() - (d.Weekday() - 1));
+    case DatePart::Month: return Date::FromYMD(d.Year(), d.Month(), 1);
+    case DatePart::Quarter: return Date::FromYMD(d.Year(), (d.Month() - 1) / 3 * 3 + 1, 1);
+    case DatePart::Year: return Date::FromYMD(d.Year(), 1, 1);
+    case DatePart::None: break;
+    }
+    return value;
+}
+
+} // namespace detail
+
+class Layout {
+public:
+    explicit Layout(Report &r) : r_(r), t_(*r.t_) { FindGroups(); }
+
+    std::vector<Page> Run(int totalPages);
+    std::vector<QStringList> DetailRows();
+    static std::vector<const Element *> DetailFields(const Template &t);
+
+private:
+    struct Context {
+        int row = -1;          // the bound row the band shows
+        int from = 0, to = 0;  // the rows its summaries cover
+        int group = 0;         // group bands: their level
+    };
+
+    void FindGroups();
+    int GroupEnd(int level, int row) const;   // level from 0
+    QString Formula(const QString &name) const;
+    QString Text(const Element &e, const Context &c) const;
+    Variant Summary(const Element &e, const Context &c) const;
+    QString Format(const Variant &v, const FormatSpec &f) const;
+    QString GroupLabel(const Context &c, const Element &e) const;
+
+    void StartPage(const Band *before = nullptr, const Context *context = nullptr);
+    void FinishPage();
+    void Place(const Band *band, const Context &c, double reserve = 0);
+    void Emit(const Band &band, const Context &c, double top);
+
+    Report &r_;
+    const Template &t_;
+    std::vector<std::vector<int>> groupEnd_;   // [level][row]: the end of the group that starts at the row
+    // layout state
+    std::vector<Page> pages_;
+    int total_ = 0;
+    double y_ = 0;
+    bool bodyEmpty_ = true;
+    bool breakPending_ = false;
+    int lastRow_ = -1;
+    QSizeF size_;
+};
+
+void Layout::FindGroups()
+{
+    const int n = int(r_.bound_.size());
+    const std::size_t levels = t_.groups.size();
+    groupEnd_.assign(levels, std::vector<int>(std::size_t(n), n));
+    for (std::size_t level = 0; level < levels; ++level) {
+        int end = n;
+        for (int row = n - 1; row >= 0; --row) {
+            groupEnd_[level][std::size_t(row)] = end;
+            bool starts = row == 0;
+            for (std::size_t l = 0; !starts && l <= level; ++l)
+                starts = detail::Compare(r_.keys_[std::size_t(row)][l], r_.keys_[std::size_t(row - 1)][l]) != 0;
+            if (starts)
+                end = row;
+        }
+    }
+}
+
+int Layout::GroupEnd(int level, int row) const
+{
+    return groupEnd_[std::size_t(level)][std::size_t(row)];
+}
+
+QString Layout::Formula(const QString &name) const
+{
+    return r_.formulas_[std::size_t(t_.FormulaIndex(name))];
+}
+
+QString Layout::Format(const Variant &v, const FormatSpec &f) const
+{
+    if (v.IsNull() || v.IsEmpty())
+        return QString();
+    auto arg = [&](const QString &s) { return s.startsWith(QLatin1Char('@')) ? Formula(s.mid(1)) : s; };
+    auto digits = [&] {
+        bool ok = false;
+        const int n = arg(f.digits).trimmed().toInt(&ok);
+        return ok && n >= 0 && n <= 15 ? n : -1;
+    };
+    try {
+        switch (f.kind) {
+        case FormatSpec::Kind::Default:
+            return zv::Format(v);
+        case FormatSpec::Kind::Format:
+            return zv::Format(v, arg(f.pattern));
+        case FormatSpec::Kind::Picture: {
+            const QString p = arg(f.pattern);
+            return zv::FormatPicture(v, p.isEmpty() ? zv::RegionalSettings::Current().shortDate : p);
+        }
+        case FormatSpec::Kind::Number: return zv::FormatNumber(v, digits());
+        case FormatSpec::Kind::Currency: return zv::FormatCurrency(v, digits());
+        case FormatSpec::Kind::Percent: return zv::FormatPercent(v, digits());
+        }
+    } catch (const zv::Error &) {
+        // A text that is no number under a number format prints as it is.
+    }
+    return zv::CStr(v);
+}
+
+Variant Layout::Summary(const Element &e, const Context &c) const
+{
+    const auto &rows = r_.bound_;
+    if (e.summary == SummaryKind::Count && e.slot < 0)
+        return Variant(long(c.to - c.from));
+    long count = 0;
+    double sum = 0;
+    Variant best = Variant::Null();
+    for (int i = c.from; i < c.to; ++i) {
+        const Variant &v = rows[std::size_t(i)][std::size_t(e.slot)];
+        if (v.IsNull() || v.IsEmpty())
+            continue;
+        switch (e.summary) {
+        case SummaryKind::Count:
+            ++count;
+            break;
+        case SummaryKind::Sum:
+        case SummaryKind::Average:
+            if (v.Type() != VarType::String || zv::IsNumeric(v)) {
+                sum += zv::CDbl(v.Type() == VarType::Date ? Variant(v.AsDate().Serial()) : v);
+                ++count;
+            }
+            break;
+        case SummaryKind::Minimum:
+        case SummaryKind::Maximum: {
+            const int cmp = best.IsNull() ? 0 : detail::Compare(v, best);
+            if (best.IsNull() || (e.summary == SummaryKind::Minimum ? cmp < 0 : cmp > 0))
+                best = v;
+            break;
+        }
+        }
+    }
+    switch (e.summary) {
+    case SummaryKind::Count: return Variant(count);
+    case SummaryKind::Sum: return Variant(sum);
+    case SummaryKind::Average: return Variant(count ? sum / double(count) : 0.0);
+    default: return best;
+    }
+}
+
+QString Layout::GroupLabel(const Context &c, const Element &e) const
+{
+    const int level = c.group > 0 ? c.group : int(t_.groups.size());
+    if (level < 1 || c.row < 0)
+        return QString();
+    const GroupSpec &g = t_.groups[std::size_t(level - 1)];
+    const Variant &key = r_.keys_[std::size_t(c.row)][std::size_t(level - 1)];
+    if (e.format.kind != FormatSpec::Kind::Default || key.Type() != VarType::Date)
+        return Format(key, e.format);
+    const Date d = key.AsDate();
+    switch (g.by) {
+    case DatePart::Month: return zv::Format(key, QStringLiteral("mmmm yyyy"));
+    case DatePart::Quarter: return QStringLiteral("Q%1 %2").arg((d.Month() - 1) / 3 + 1).arg(d.Year());
+    case DatePart::Year: return QString::number(d.Year());
+    default: return zv::FormatPicture(key, zv::RegionalSettings::Current().shortDate);
+    }
+}
+
+QString Layout::Text(const Element &e, const Context &c) const
+{
+    const int page = pages_.empty() ? 0 : pages_.back().number;
+    if (e.kind == Element::Kind::Text) {
+        QString out;
+        for (const Segment &s : e.segments) {
+            switch (s.kind) {
+            case Segment::Kind::Literal: out += s.text; break;
+            case Segment::Kind::Formula: out += Formula(s.text); break;
+            case Segment::Kind::Title: out += r_.title_; break;
+            case Segment::Kind::Page: out += page > 0 ? QString::number(page) : QString(); break;
+            case Segment::Kind::Pages: out += total_ > 0 ? QString::number(total_) : QString(); break;
+            }
+        }
+        return out;
+    }
+    switch (e.value) {
+    case Element::Value::Column:
+        return c.row < 0 ? QString() : Format(r_.bound_[std::size_t(c.row)][std::size_t(e.slot)], e.format);
+    case Element::Value::Formula: return Formula(e.column);
+    case Element::Value::Title: return r_.title_;
+    case Element::Value::Page: return page > 0 ? QString::number(page) : QString();
+    case Element::Value::Pages: return total_ > 0 ? QString::number(total_) : QString();
+    case Element::Value::RecordNumber: return c.row < 0 ? QString() : QString::number(c.row + 1);
+    case Element::Value::Group: return GroupLabel(c, e);
+    case Element::Value::Summary: {
+        Context whole = c;
+        if (e.reportScope)
+            whole.from = 0, whole.to = int(r_.bound_.size());
+        return Format(Summary(e, whole), e.format);
+    }
+    }
+    return QString();
+}
+
+void Layout::Emit(const Band &band, const Context &c, double top)
+{
+    Page &page = pages_.back();
+    const double left = t_.margins.left();
+    for (const Element &e : band.elements) {
+        const QRectF rect = e.rect.translated(left, top);
+        switch (e.kind) {
+        case Element::Kind::Line:
+            page.lines.push_back({QLineF(rect.topLeft(), rect.bottomRight()), e.lineWidth, e.color});
+            break;
+        case Element::Kind::Box:
+            page.boxes.push_back({rect, e.lineWidth, e.color, e.fill});
+            break;
+        case Element::Kind::Text:
+        case Element::Kind::Field: {
+            PlacedText p;
+            p.rect = rect;
+            p.text = Text(e, c);
+            p.font = e.font.isEmpty() ? t_.font : e.font;
+            p.size = e.size > 0 ? e.size : t_.fontSize;
+            p.bold = e.bold;
+            p.italic = e.italic;
+            p.align = e.align;
+            p.color = e.color;
+            page.texts.push_back(std::move(p));
+            break;
+        }
+        }
+    }
+}
+
+// `before`: a band that goes above the page header (the report header on the first page).
+void Layout::StartPage(const Band *before, const Context *context)
+{
+    Page p;
+    p.number = int(pages_.size()) + 1;
+    p.size = size_;
+    pages_.push_back(std::move(p));
+    y_ = t_.margins.top();
+    bodyEmpty_ = true;
+    breakPending_ = false;
+    if (before) {
+        Emit(*before, *context, y_);
+        y_ += before->height;
+        breakPending_ = before->newPageAfter;
+        if (breakPending_) {
+            FinishPage();
+            StartPage();
+            return;
+        }
+    }
+    if (const Band *h = t_.FindBand(BandKind::PageHeader)) {
+        Context c;
+        c.row = lastRow_ + 1 < int(r_.bound_.size()) ? lastRow_ + 1 : lastRow_;
+        c.to = int(r_.bound_.size());
+        Emit(*h, c, y_);
+        y_ += h->height;
+    }
+    bodyEmpty_ = !before;
+}
+
+void Layout::FinishPage()
+{
+    if (const Band *f = t_.FindBand(BandKind::PageFooter)) {
+        Context c;
+        c.row = lastRow_;
+        c.to = int(r_.bound_.size());
+        Emit(*f, c, size_.height() - t_.margins.bottom() - f->height);
+    }
+}
+
+void Layout::Place(const Band *band, const Context &c, double reserve)
+{
+    if (!band)
+        return;
+    const Band *footer = t_.FindBand(BandKind::PageFooter);
+    const double bottom = size_.height() - t_.margins.bottom() - (footer ? footer->height : 0);
+    const bool full = y_ + band->height + reserve > bottom + 1e-9;
+    if (!bodyEmpty_ && (full || breakPending_ || band->newPageBefore)) {
+        FinishPage();
+        StartPage();
+    }
+    Emit(*band, c, y_);
+    y_ += band->height;
+    bodyEmpty_ = false;
+    breakPending_ = band->newPageAfter;
+    if (c.row > lastRow_)
+        lastRow_ = c.row;
+}
+
+std::vector<Page> Layout::Run(int totalPages)
+{
+    total_ = totalPages;
+    size_ = r_.PageSizeMm();
+    pages_.clear();
+    lastRow_ = -1;
+    const int n = int(r_.bound_.size());
+    const int levels = int(t_.groups.size());
+    const Band *detailBand = t_.FindBand(BandKind::Detail);
+
+    Context all;
+    all.row = n > 0 ? 0 : -1;
+    all.to = n;
+    StartPage(t_.FindBand(BandKind::ReportHeader), &all);
+
+    std::vector<int> groupStart(std::size_t(levels), 0);
+    for (int row = 0; row < n; ++row) {
+        // Headers of the groups that start here, outermost first.
+        for (int level = 0; level < levels; ++level) {
+            const bool starts = row == 0 || GroupEnd(level, row - 1) == row;
+            if (!starts)
+                continue;
+            groupStart[std::size_t(level)] = row;
+            double reserve = detailBand ? detailBand->height : 0;
+            for (int inner = level + 1; inner < levels; ++inner)
+                if (const Band *h = t_.FindBand(BandKind::GroupHeader, inner + 1))
+                    reserve += h->height;
+            Context c{row, row, GroupEnd(level, row), level + 1};
+            Place(t_.FindBand(BandKind::GroupHeader, level + 1), c, reserve);
+        }
+        Context d{row, levels ? groupStart[std::size_t(levels - 1)] : 0, levels ? GroupEnd(levels - 1, row) : n, 0};
+        Place(detailBand, d);
+        lastRow_ = row;
+        // Footers of the groups that end here, innermost first.
+        for (int level = levels - 1; level >= 0; --level) {
+            const int start = groupStart[std::size_t(level)];
+            if (GroupEnd(level, start) != row + 1)
+                continue;
+            Context c{row, start, row + 1, level + 1};
+            Place(t_.FindBand(BandKind::GroupFooter, level + 1), c);
+        }
+    }
+    all.row = n > 0 ? n - 1 : -1;
+    Place(t_.FindBand(BandKind::ReportFooter), all);
+    FinishPage();
+    return std::move(pages_);
+}
+
+std::vector<const Element *> Layout::DetailFields(const Template &t)
+{
+    std::vector<const Element *> fields;
+    if (const Band *d = t.FindBand(BandKind::Detail))
+        for (const Element &e : d->elements)
+            if (e.kind == Element::Kind::Field)
+                fields.push_back(&e);
+    std::stable_sort(fields.begin(), fields.end(), [](const Element *a, const Element *b) { return a->rect.x() < b->rect.x(); });
+    return fields;
+}
+
+std::vector<QStringList> Layout::DetailRows()
+{
+    const std::vector<const Element *> fields = DetailFields(t_);
+    const int n = int(r_.bound_.size());
+    const int levels = int(t_.groups.size());
+    std::vector<QStringList> out;
+    out.reserve(std::size_t(n));
+    int start = 0;
+    for (int row = 0; row < n; ++row) {
+        if (levels && (row == 0 || GroupEnd(levels - 1, row - 1) == row))
+            start = row;
+        Context c{row, levels ? start : 0, levels ? GroupEnd(levels - 1, start) : n, 0};
+        QStringList cells;
+        for (const Element *e : fields)
+            cells << Text(*e, c);
+        out.push_back(cells);
+    }
+    return out;
+}
+
+const std::vector<Page> &Report::Pages()
+{
+    if (!laidOut_) {
+        Layout counting(*this);
+        const int total = int(counting.Run(0).size());
+        Layout layout(*this);
+        pages_ = layout.Run(total);
+        laidOut_ = true;
+    }
+    return pages_;
+}
+
+QStringList Report::DetailCaptions() const
+{
+    QStringList out;
+    for (const Element *e : Layout::DetailFields(*t_))
+        out << e->caption;
+    return out;
+}
+
+std::vector<QStringList> Report::DetailRows()
+{
+    return Layout(*this).DetailRows();
+}
+
+} // namespace zv::report

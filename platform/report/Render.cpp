@@ -1,0 +1,107 @@
+// Drawing the page model with QPainter: on the viewer, a printer or a PDF writer alike.
+#include "report/Internal.h"
+
+#include "runtime/Error.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPrinter>
+
+namespace zv::report {
+
+QStringList Page::Texts() const
+{
+    QStringList out;
+    for (const PlacedText &t : texts)
+        out << t.text;
+    return out;
+}
+
+namespace detail {
+
+void DrawPage(QPainter &painter, const Page &page, double pxPerMm)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    auto px = [&](const QRectF &r) {
+        return QRectF(r.x() * pxPerMm, r.y() * pxPerMm, r.width() * pxPerMm, r.height() * pxPerMm);
+    };
+    auto pen = [&](const QColor &c, double widthMm) {
+        QPen p(c);
+        p.setWidthF(std::max(widthMm * pxPerMm, 1.0));
+        return p;
+    };
+    for (const PlacedBox &b : page.boxes) {
+        painter.setPen(b.width > 0 ? pen(b.color, b.width) : QPen(Qt::NoPen));
+        painter.setBrush(b.fill.isValid() ? QBrush(b.fill) : QBrush(Qt::NoBrush));
+        painter.drawRect(px(b.rect));
+    }
+    painter.setBrush(Qt::NoBrush);
+    for (const PlacedLine &l : page.lines) {
+        painter.setPen(pen(l.color, l.width));
+        painter.drawLine(QLineF(l.line.p1() * pxPerMm, l.line.p2() * pxPerMm));
+    }
+    // Font sizes are points of the page, whatever the device's own resolution.
+    const int deviceDpi = painter.device() ? painter.device()->logicalDpiY() : 96;
+    const double dpi = pxPerMm * 25.4;
+    for (const PlacedText &t : page.texts) {
+        if (t.text.isEmpty())
+            continue;
+        QFont font(t.font);
+        font.setPointSizeF(t.size * dpi / deviceDpi);
+        font.setBold(t.bold);
+        font.setItalic(t.italic);
+        painter.setFont(font);
+        painter.setPen(t.color);
+        const QRectF r = px(t.rect);
+        painter.save();
+        painter.setClipRect(r.adjusted(-1, -1, 1, 1));
+        painter.drawText(r, int(t.align), t.text);
+        painter.restore();
+    }
+    painter.restore();
+}
+
+} // namespace detail
+
+void Report::RenderPage(QPainter &painter, int index, double pixelsPerMm)
+{
+    const std::vector<Page> &pages = Pages();
+    if (index < 0 || index >= int(pages.size()))
+        return;
+    detail::DrawPage(painter, pages[std::size_t(index)], pixelsPerMm);
+}
+
+void Report::PrintTo(QPrinter &printer)
+{
+    const std::vector<Page> &pages = Pages();
+    printer.setFullPage(true);
+    printer.setPageSize(pageSize_);
+    printer.setPageOrientation(QPageLayout::Orientation(orientation_));
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    if (printer.docName().isEmpty())
+        printer.setDocName(title_);
+    int first = 1, last = int(pages.size());
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::max(first, printer.fromPage());
+        last = std::min(last, printer.toPage() > 0 ? printer.toPage() : last);
+    }
+    if (printer.outputFormat() == QPrinter::NativeFormat && printer.printerName().isEmpty())
+        zv::Raise(err::PrintFailed, QStringLiteral("There is no printer to print on."));
+    QPainter painter;
+    if (!painter.begin(&printer))
+        zv::Raise(err::PrintFailed, QStringLiteral("The printer could not be started."));
+    const double pxPerMm = printer.resolution() / 25.4;
+    for (int p = first; p <= last; ++p) {
+        if (p > first && !printer.newPage()) {
+            painter.end();
+            zv::Raise(err::PrintFailed, QStringLiteral("The printer failed on page %1.").arg(p));
+        }
+        detail::DrawPage(painter, pages[std::size_t(p - 1)], pxPerMm);
+    }
+    if (!painter.end() || printer.printerState() == QPrinter::Error)
+        zv::Raise(err::PrintFailed, QStringLiteral("The printer failed."));
+}
+
+} // namespace zv::report

@@ -1,0 +1,342 @@
+// Opening a template, its formula values and title, and binding rows: each name the template
+// uses is looked up once, computed fields are worked out per row, and the rows are put in the
+// order of the groups and sorts.
+#include "report/Report.h"
+
+#include "report/Internal.h"
+#include "report/Template.h"
+
+#include "runtime/Error.h"
+#include "ui/Ui.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QFileInfo>
+#include <QPrinter>
+#include <algorithm>
+#include <functional>
+#include <numeric>
+
+namespace zv::report {
+
+Report::Report(std::unique_ptr<Template> t) : t_(std::move(t))
+{
+    title_ = t_->title;
+    for (const Formula &f : t_->formulas)
+        formulas_.push_back(f.text);
+    pageSize_ = t_->pageSize;
+    orientation_ = t_->orientation;
+    if (t_->hasData) {
+        RowTable stored;
+        for (const QString &c : t_->dataColumns)
+            stored.AddColumn(c);
+        for (const QStringList &cells : t_->dataRows) {
+            std::vector<Variant> row;
+            for (const QString &c : cells)
+                row.emplace_back(c);
+            stored.AddRow(std::move(row));
+        }
+        try {
+            Bind(std::move(stored));
+        } catch (const zv::Error &e) {
+            zv::Raise(err::BadTemplate, QStringLiteral("The report template's own rows do not fit it: ") + e.Description());
+        }
+    }
+    // Until rows are given the report has none, and no name needs to be found.
+}
+
+Report::~Report() = default;
+
+std::shared_ptr<Report> Report::Open(const QString &path)
+{
+    QFile f(path);
+    if (!QFileInfo(path).isFile())
+        zv::Raise(err::TemplateMissing, QStringLiteral("The report template \"%1\" was not found.").arg(path));
+    if (!f.open(QIODevice::ReadOnly))
+        zv::Raise(zv::err::FileAccess, QStringLiteral("The report template \"%1\" cannot be opened: %2").arg(path, f.errorString()));
+    const QByteArray bytes = f.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    if (utf8.hasError())
+        zv::Raise(err::BadTemplate, QStringLiteral("The report template \"%1\" cannot be read: it is not UTF-8 text").arg(QFileInfo(path).fileName()));
+    auto r = FromText(text, QFileInfo(path).fileName());
+    r->fileName_ = QFileInfo(path).absoluteFilePath();
+    return r;
+}
+
+std::shared_ptr<Report> Report::FromText(const QString &text, const QString &origin)
+{
+    auto t = std::make_unique<Template>(ParseTemplate(text, origin));
+    return std::shared_ptr<Report>(new Report(std::move(t)));
+}
+
+void Report::SetTitle(const QString &title)
+{
+    title_ = title;
+    Invalidate();
+}
+
+int Report::FormulaCount() const { return int(formulas_.size()); }
+
+namespace {
+
+[[noreturn]] void NoFormula(const QString &what)
+{
+    zv::Raise(err::UnknownFormula, QStringLiteral("The report has no formula field %1.").arg(what));
+}
+
+int CheckedPosition(int position, int count)
+{
+    if (position < 1 || position > count)
+        NoFormula(QString::number(position));
+    return position - 1;
+}
+
+} // namespace
+
+QString Report::FormulaName(int position) const
+{
+    return t_->formulas[std::size_t(CheckedPosition(position, FormulaCount()))].name;
+}
+
+QString Report::FormulaText(int position) const
+{
+    return formulas_[std::size_t(CheckedPosition(position, FormulaCount()))];
+}
+
+QString Report::FormulaText(const QString &name) const
+{
+    const int i = t_->FormulaIndex(name);
+    if (i < 0)
+        NoFormula(QStringLiteral("\"%1\"").arg(name));
+    return formulas_[std::size_t(i)];
+}
+
+void Report::SetFormulaText(int position, const QString &text)
+{
+    formulas_[std::size_t(CheckedPosition(position, FormulaCount()))] = text;
+    Invalidate();
+}
+
+void Report::SetFormulaText(const QString &name, const QString &text)
+{
+    const int i = t_->FormulaIndex(name);
+    if (i < 0)
+        NoFormula(QStringLiteral("\"%1\"").arg(name));
+    formulas_[std::size_t(i)] = text;
+    Invalidate();
+}
+
+void Report::SetDataSource(zv::db::Recordset &rs)
+{
+    Bind(RowTable::FromRecordset(rs));
+}
+
+void Report::SetDataSource(RowTable rows)
+{
+    Bind(std::move(rows));
+}
+
+namespace {
+
+double Number(const Variant &v)
+{
+    switch (v.Type()) {
+    case VarType::Empty:
+    case VarType::Null:
+        return 0;
+    case VarType::String:
+        return zv::IsNumeric(v) ? zv::CDbl(v) : 0;
+    default:
+        return zv::CDbl(v);
+    }
+}
+
+double Evaluate(const Expr &e, const std::vector<Variant> &row)
+{
+    switch (e.op) {
+    case Expr::Op::Number: return e.number;
+    case Expr::Op::Ref: return Number(row[std::size_t(e.slot)]);
+    case Expr::Op::Neg: return -Evaluate(*e.a, row);
+    case Expr::Op::Add: return Evaluate(*e.a, row) + Evaluate(*e.b, row);
+    case Expr::Op::Sub: return Evaluate(*e.a, row) - Evaluate(*e.b, row);
+    case Expr::Op::Mul: return Evaluate(*e.a, row) * Evaluate(*e.b, row);
+    case Expr::Op::Div: {
+        const double d = Evaluate(*e.b, row);
+        return d == 0 ? 0 : Evaluate(*e.a, row) / d;
+    }
+    }
+    return 0;
+}
+
+// Every name the template uses, with the place its slot goes; `computedBefore` is the number of
+// computed fields a name may refer to (those defined earlier; all of them outside the computed fields).
+void ForEachName(Template &t, const std::function<void(const QString &, int &, int computedBefore)> &fn)
+{
+    const int all = int(t.computed.size());
+    std::function<void(Expr &, int)> walk = [&](Expr &e, int before) {
+        if (e.op == Expr::Op::Ref)
+            fn(e.ref, e.slot, before);
+        if (e.a)
+            walk(*e.a, before);
+        if (e.b)
+            walk(*e.b, before);
+    };
+    for (int i = 0; i < all; ++i)
+        walk(*t.computed[std::size_t(i)].expr, i);
+    for (GroupSpec &g : t.groups)
+        fn(g.column, g.slot, all);
+    for (SortSpec &s : t.sorts)
+        fn(s.column, s.slot, all);
+    for (Band &b : t.bands)
+        for (Element &e : b.elements)
+            if (e.kind == Element::Kind::Field &&
+                (e.value == Element::Value::Column || (e.value == Element::Value::Summary && !e.column.isEmpty())))
+                fn(e.column, e.slot, all);
+}
+
+} // namespace
+
+void Report::Bind(RowTable rows)
+{
+    const int ncols = rows.ColumnCount();
+    auto resolve = [&](const QString &name, int computedBefore) {
+        for (int i = 0; i < computedBefore; ++i)
+            if (t_->computed[std::size_t(i)].name.compare(name, Qt::CaseInsensitive) == 0)
+                return ncols + i;
+        return rows.Find(name);
+    };
+    QStringList missing;
+    ForEachName(*t_, [&](const QString &name, int &, int before) {
+        if (resolve(name, before) < 0 && !missing.contains(name, Qt::CaseInsensitive))
+            missing << name;
+    });
+    if (!missing.isEmpty())
+        zv::Raise(err::MissingColumn,
+                  QStringLiteral("The rows given to the report lack the column%1 %2.")
+                      .arg(missing.size() > 1 ? QStringLiteral("s") : QString(), missing.join(QStringLiteral(", "))));
+    ForEachName(*t_, [&](const QString &name, int &slot, int before) { slot = resolve(name, before); });
+
+    std::vector<std::vector<Variant>> bound;
+    bound.reserve(std::size_t(rows.RowCount()));
+    for (int r = 0; r < rows.RowCount(); ++r) {
+        std::vector<Variant> row = rows.Row(r);
+        row.reserve(row.size() + t_->computed.size());
+        for (const Computed &c : t_->computed)
+            row.emplace_back(Evaluate(*c.expr, row));
+        bound.push_back(std::move(row));
+    }
+
+    // Groups first, outermost first, then the sorts; rows that tie keep the query's order.
+    std::vector<std::vector<Variant>> keys(bound.size());
+    for (std::size_t r = 0; r < bound.size(); ++r)
+        for (const GroupSpec &g : t_->groups)
+            keys[r].push_back(detail::GroupKey(bound[r][std::size_t(g.slot)], g.by));
+    std::vector<std::size_t> order(bound.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        for (std::size_t g = 0; g < t_->groups.size(); ++g) {
+            const int c = detail::Compare(keys[a][g], keys[b][g]);
+            if (c != 0)
+                return t_->groups[g].descending ? c > 0 : c < 0;
+        }
+        for (const SortSpec &s : t_->sorts) {
+            const int c = detail::Compare(bound[a][std::size_t(s.slot)], bound[b][std::size_t(s.slot)]);
+            if (c != 0)
+                return s.descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    bound_.clear();
+    keys_.clear();
+    bound_.reserve(order.size());
+    keys_.reserve(order.size());
+    for (std::size_t i : order) {
+        bound_.push_back(std::move(bound[i]));
+        keys_.push_back(std::move(keys[i]));
+    }
+    rows_ = std::move(rows);
+    Invalidate();
+}
+
+QSizeF Report::PageSizeMm() const
+{
+    const QSizeF s = pageSize_.size(QPageSize::Millimeter);
+    return orientation_ == QPageLayout::Landscape ? s.transposed() : s;
+}
+
+QPrinter &Report::Printer()
+{
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer_->setPageSize(pageSize_);
+        printer_->setPageOrientation(QPageLayout::Orientation(orientation_));
+        if (!title_.isEmpty())
+            printer_->setDocName(title_);
+    }
+    return *printer_;
+}
+
+void Report::AdoptPrinterPage()
+{
+    const QPageLayout layout = Printer().pageLayout();
+    if (!layout.pageSize().isEquivalentTo(pageSize_) || int(layout.orientation()) != orientation_) {
+        pageSize_ = layout.pageSize();
+        orientation_ = int(layout.orientation());
+        Invalidate();
+    }
+}
+
+bool Report::PrinterSetup(QWidget *owner)
+{
+    zv::ui::PrintRequest request;
+    request.printer = &Printer();
+    request.owner = owner;
+    if (!zv::ui::ShowPrintSetup(request))
+        return false;
+    AdoptPrinterPage();
+    return true;
+}
+
+bool Report::PrintOut(bool prompt, QWidget *owner)
+{
+    QPrinter &printer = Printer();
+    if (prompt) {
+        zv::ui::PrintRequest request;
+        request.printer = &printer;
+        request.owner = owner;
+        if (!zv::ui::ShowPrinter(request))
+            return false;
+        AdoptPrinterPage();
+    }
+    PrintTo(printer);
+    return true;
+}
+
+bool Report::Export(QWidget *owner)
+{
+    zv::ui::FileRequest request;
+    request.title = QStringLiteral("Export Report");
+    request.filter = QStringLiteral("PDF Files (*.pdf)|*.pdf|CSV Files (*.csv)|*.csv|HTML Files (*.html)|*.html;*.htm");
+    request.flags = zv::ui::fileflag::OverwritePrompt | zv::ui::fileflag::PathMustExist;
+    request.owner = owner;
+    if (!fileName_.isEmpty())
+        request.fileName = QFileInfo(fileName_).completeBaseName();
+    const zv::ui::FileResult chosen = zv::ui::ShowSave(request);
+    if (!chosen.accepted || chosen.fileName.isEmpty())
+        return false;
+    const ExportFormat format = chosen.filterIndex == 2 ? ExportFormat::Csv
+                                : chosen.filterIndex == 3 ? ExportFormat::Html
+                                                          : ExportFormat::Pdf;
+    QString file = chosen.fileName;
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    const bool known = format == ExportFormat::Pdf   ? suffix == QLatin1String("pdf")
+                       : format == ExportFormat::Csv ? suffix == QLatin1String("csv")
+                                                     : (suffix == QLatin1String("html") || suffix == QLatin1String("htm"));
+    if (!known && suffix.isEmpty())
+        file += format == ExportFormat::Pdf ? QStringLiteral(".pdf") : format == ExportFormat::Csv ? QStringLiteral(".csv") : QStringLiteral(".html");
+    ExportTo(file, format);
+    return true;
+}
+
+} // namespace zv::report

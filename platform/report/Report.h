@@ -1,0 +1,120 @@
+#pragma once
+// The report engine: a template (".rpt", see README.md) filled with rows, formula values and a
+// title, laid out once into pages of placed texts, lines and boxes, then drawn on the viewer, a
+// printer or a PDF, or written out as PDF, CSV or HTML.
+//
+//   auto report = zv::report::Report::Open(folder + "/Reports/rptNotes.rpt");
+//   report->SetDataSource(rs);                        // a zv::db::Recordset, copied once
+//   report->SetFormulaText("DateFormat", "dd/MM/yyyy");
+//   report->PrintOut();                               // the default printer, no dialog
+#include "report/Page.h"
+#include "report/Rows.h"
+
+#include <QPageSize>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QPrinter;
+class QWidget;
+
+namespace zv::db {
+class Recordset;
+}
+
+namespace zv::report {
+
+namespace err {
+constexpr long BadTemplate = 321;             // the runtime's "Invalid file format": damaged, newer or foreign
+constexpr long TemplateMissing = 53;          // "File not found"
+constexpr long UnknownFormula = 9;            // "Subscript out of range": no formula at that position or name
+constexpr long MissingColumn = 3265;          // the rows lack a column the template names
+constexpr long PrintFailed = 75;              // the printer could not be started or failed
+constexpr long ExportFailed = -2147190908;    // the export file could not be written
+} // namespace err
+
+enum class ExportFormat { Pdf = 1, Csv = 2, Html = 3 };
+
+struct Template;
+
+class Report {
+public:
+    // Reads the template file whole, so the file may change or go afterwards.
+    static std::shared_ptr<Report> Open(const QString &path);
+    // The same from template text; `origin` names it in a refusal.
+    static std::shared_ptr<Report> FromText(const QString &text, const QString &origin = QString());
+    ~Report();
+    Report(const Report &) = delete;
+    Report &operator=(const Report &) = delete;
+
+    QString FileName() const { return fileName_; }
+
+    // The title: the template's until set; {title} in texts and value=title fields show it.
+    QString Title() const { return title_; }
+    void SetTitle(const QString &title);
+
+    // Formula fields, in the template's order: positions count from 1, names without regard to
+    // case. A value is plain text, printed as given (quotes, braces and line breaks included) and
+    // never evaluated. An unknown position or name raises err::UnknownFormula.
+    int FormulaCount() const;
+    QString FormulaName(int position) const;
+    QString FormulaText(int position) const;
+    QString FormulaText(const QString &name) const;
+    void SetFormulaText(int position, const QString &text);
+    void SetFormulaText(const QString &name, const QString &text);
+
+    // The rows, copied; a column the template names and the rows lack raises err::MissingColumn
+    // and leaves the report's rows as they were. The recordset is read from its first row (its
+    // filter applies) and left on its first row.
+    void SetDataSource(zv::db::Recordset &rs);
+    void SetDataSource(RowTable rows);
+    const RowTable &Rows() const { return rows_; }
+
+    // The laid-out pages (laid out on first use and again after a change). Sizes in mm.
+    const std::vector<Page> &Pages();
+    int PageCount() { return int(Pages().size()); }
+    QSizeF PageSizeMm() const;
+    // Draws page `index` (from 0) with its top-left corner at the painter's origin.
+    void RenderPage(QPainter &painter, int index, double pixelsPerMm);
+    // The detail rows as printed: one list of texts per row, the detail band's fields left to right.
+    QStringList DetailCaptions() const;
+    std::vector<QStringList> DetailRows();
+
+    // The report's printer: the default printer until print setup changes it.
+    QPrinter &Printer();
+    // Prints every page; with `prompt` the print dialog comes first (false when it is cancelled).
+    bool PrintOut(bool prompt = false, QWidget *owner = nullptr);
+    // The print-setup dialog; the choice stays with the report and lays it out again.
+    bool PrinterSetup(QWidget *owner = nullptr);
+    // Prints on a printer of the caller's (its page range applies), in the report's page size.
+    void PrintTo(QPrinter &printer);
+
+    // Asks for format and file through the save dialog and writes it; false when cancelled.
+    bool Export(QWidget *owner = nullptr);
+    // Writes the file; a failed write raises err::ExportFailed and leaves no partial file.
+    void ExportTo(const QString &fileName, ExportFormat format);
+
+private:
+    explicit Report(std::unique_ptr<Template> t);
+    void Bind(RowTable rows);
+    void Invalidate() { laidOut_ = false; }
+    void AdoptPrinterPage();
+
+    std::unique_ptr<Template> t_;
+    QString fileName_;
+    QString title_;
+    std::vector<QString> formulas_;
+    RowTable rows_;
+    std::vector<std::vector<Variant>> bound_;   // rows in report order, their computed values after the columns
+    std::vector<std::vector<Variant>> keys_;    // each bound row's group keys, outermost first
+    std::unique_ptr<QPrinter> printer_;
+    QPageSize pageSize_;
+    int orientation_ = 0;
+    std::vector<Page> pages_;
+    bool laidOut_ = false;
+
+    friend class Layout;
+};
+
+} // namespace zv::report

@@ -1,0 +1,227 @@
+// Laying rows out: groups, sorting, summaries, computed fields, page breaks, rows from a recordset.
+#include "ReportTestSupport.h"
+
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/Recordset.h"
+
+using namespace reporttest;
+
+namespace {
+
+Date D(int y, int m, int d)
+{
+    return Date::FromYMD(y, m, d);
+}
+
+RowTable Trades()
+{
+    return Rows(QStringLiteral("Code|Account|SoldDate|Qty|Profit"),
+                {{"BHP", "A", D(2024, 1, 15), 100, 50.5},
+                 {"CBA", "B", D(2024, 1, 3), 10, -20.0},
+                 {"NAB", "A", D(2024, 3, 31), 5, 10.0},
+                 {"ANZ", "B", D(2024, 2, 29), 0, Variant::Null()}});
+}
+
+TEST_F(ReportTest, GroupsByMonthWithSummariesAndSorting)
+{
+    auto r = Report::FromText(Rpt(QStringLiteral(
+        "sort column=Code order=desc\n"
+        "group column=SoldDate by=month\n"
+        "band groupheader group=1 height=6\nfield w=60 h=6 value=group\n"
+        "band detail height=5\nfield w=20 h=5 value=Code\nfield x=20 w=20 h=5 value=Profit decimals=2\n"
+        "band groupfooter group=1 height=6\n"
+        "field w=20 h=6 value=count()\nfield x=20 w=20 h=6 value=sum(Profit) decimals=2\n"
+        "field x=40 w=20 h=6 value=avg(Profit) decimals=2\nfield x=60 w=20 h=6 value=min(Code)\n"
+        "field x=80 w=20 h=6 value=max(SoldDate) picture=dd/MM/yyyy\nfield x=100 w=20 h=6 value=count(Profit)\n"
+        "band reportfooter height=6\nfield w=20 h=6 value=sum(Profit) decimals=2\nfield x=30 w=20 h=6 value=count()")));
+    r->SetDataSource(Trades());
+    EXPECT_EQ(AllTexts(*r), (QStringList{
+                                "January 2024", "CBA", "-20.00", "BHP", "50.50",
+                                "2", "30.50", "15.25", "BHP", "15/01/2024", "2",
+                                "February 2024", "ANZ", "",
+                                "1", "0.00", "0.00", "ANZ", "29/02/2024", "0",
+                                "March 2024", "NAB", "10.00",
+                                "1", "10.00", "10.00", "NAB", "31/03/2024", "1",
+                                "40.50", "4"}));
+}
+
+TEST_F(ReportTest, NestedGroupsOnAColumnAndSortWithin)
+{
+    auto r = Report::FromText(Rpt(QStringLiteral(
+        "sort column=Profit order=desc\n"
+        "group column=Account order=desc\n"
+        "band groupheader group=1 height=6\ntext w=20 h=6 text=Account\nfield x=20 w=20 h=6 value=group\n"
+        "band detail height=5\nfield w=20 h=5 value=Code\n"
+        "band groupfooter group=1 height=6\nfield w=20 h=6 value=sum(Qty)\nfield x=20 w=20 h=6 value=sum(Qty) scope=report")));
+    r->SetDataSource(Trades());
+    EXPECT_EQ(AllTexts(*r), (QStringList{"Account", "B", "CBA", "ANZ", "10", "115",
+                                         "Account", "A", "BHP", "NAB", "105", "115"}));
+}
+
+struct DateGrouping {
+    const char *by;
+    QStringList labels;
+};
+
+class GroupByDatePart : public ReportTest, public ::testing::WithParamInterface<DateGrouping> {};
+
+TEST_P(GroupByDatePart, LabelsEachPeriodOnce)
+{
+    auto r = Report::FromText(Rpt(QStringLiteral("group column=When by=%1\n"
+                                                 "band groupheader group=1 height=5\nfield w=40 h=5 value=group")
+                                      .arg(QLatin1String(GetParam().by))));
+    // Wednesday, Saturday and Sunday of one May week, a Tuesday in July, in no order.
+    r->SetDataSource(Rows(QStringLiteral("When"), {{D(2024, 7, 2)}, {D(2024, 5, 18)}, {D(2024, 5, 15)}, {D(2024, 5, 19)}}));
+    EXPECT_EQ(AllTexts(*r), GetParam().labels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, GroupByDatePart,
+    ::testing::Values(DateGrouping{"day", {"15/05/2024", "18/05/2024", "19/05/2024", "02/07/2024"}},
+                      DateGrouping{"week", {"12/05/2024", "19/05/2024", "30/06/2024"}},
+                      DateGrouping{"month", {"May 2024", "July 2024"}},
+                      DateGrouping{"quarter", {"Q2 2024", "Q3 2024"}},
+                      DateGrouping{"year", {"2024"}}),
+    [](const auto &info) { return std::string(info.param.by); });
+
+TEST_F(ReportTest, ComputedFieldsDivideByZeroAsZero)
+{
+    auto r = Report::FromText(Rpt(QStringLiteral(
+        "computed name=PerShare expr=\"Profit / Qty\"\n"
+        "computed name=Adjusted expr=\"-(PerShare * 2) + 1.5 - [Qty] / (Qty - Qty)\"\n"
+        "band detail height=5\nfield w=20 h=5 value=PerShare decimals=3\nfield x=20 w=20 h=5 value=Adjusted decimals=3\n"
+        "band reportfooter height=5\nfield w=20 h=5 value=sum(PerShare) decimals=3")));
+    r->SetDataSource(Trades());
+    EXPECT_EQ(AllTexts(*r), (QStringList{"0.505", "0.490", "-2.000", "5.500", "2.000", "-2.500", "0.000", "1.500",
+                                         "0.505"}));
+}
+
+TEST_F(ReportTest, RowsLackingANamedColumnAreRefused)
+{
+    auto r = Report::FromText(Rpt(QStringLiteral(
+        "computed name=Ratio expr=\"Profit / Missing1\"\nsort column=Missing2\n"
+        "band detail height=5\nfield w=20 h=5 value=Code\nfield x=20 w=20 h=5 value=max(Missing3)")));
+    const RowTable before = Rows(QStringLiteral("Code|Profit|Missing1|Missing2|Missing3"), {{"X", 1, 1, 1, 1}});
+    r->SetDataSource(before);
+    try {
+        r->SetDataSource(Trades());
+        FAIL() << "accepted";
+    } catch (const zv::Error &e) {
+        EXPECT_EQ(e.Number(), zv::report::err::MissingColumn);
+        for (const char *name : {"Missing1", "Missing2", "Missing3"})
+            EXPECT_TRUE(e.Description().contains(QLatin1String(name))) << e.Description().toStdString();
+    }
+    EXPECT_EQ(r->Rows().RowCount(), 1);
+    EXPECT_EQ(AllTexts(*r), (QStringList{"X", "1"}));
+    // A computed field may only use those defined before it.
+    auto later = Report::FromText(Rpt(QStringLiteral("computed name=A expr=B\ncomputed name=B expr=1")));
+    EXPECT_EQ(ErrorOf([&] { later->SetDataSource(Trades()); }), zv::report::err::MissingColumn);
+}
+
+TEST_F(ReportTest, ThousandsOfRowsPageWithRepeatedHeaders)
+{
+    auto r = Report::FromText(Rpt(QStringLiteral(
+        "report paper=A4 margins=\"10 10 10 10\"\n"
+        "band reportheader height=20\ntext w=100 h=10 text=\"Report top\"\n"
+        "band pageheader height=10\ntext w=50 h=10 text=\"Code header\"\n"
+        "band detail height=5\nfield w=30 h=5 value=Code\n"
+        "band reportfooter height=6\ntext w=40 h=6 text=\"The end\"\n"
+        "band pagefooter height=8\ntext w=60 h=8 text=\"Page {page} of {pages}\"")));
+    RowTable rows;
+    rows.AddColumn(QStringLiteral("Code"));
+    for (int i = 0; i < 3000; ++i)
+        rows.AddRow({Variant(QStringLiteral("R%1").arg(i, 4, 10, QLatin1Char('0')))});
+    r->SetDataSource(std::move(rows));
+    const auto &pages = r->Pages();
+    // 47 rows under the report header on the first page, 51 on each further one.
+    ASSERT_EQ(pages.size(), 59u);
+    int next = 0;
+    for (const auto &page : pages) {
+        QStringList texts = page.Texts();
+        const bool first = page.number == 1, last = page.number == 59;
+        // The report header heads the first page, above the page header.
+        if (first) {
+            EXPECT_EQ(texts.takeFirst(), QStringLiteral("Report top"));
+        }
+        EXPECT_EQ(texts.takeFirst(), QStringLiteral("Code header"));
+        EXPECT_EQ(texts.takeLast(), QStringLiteral("Page %1 of 59").arg(page.number));
+        if (last) {
+            EXPECT_EQ(texts.takeLast(), QStringLiteral("The end"));
+        }
+        EXPECT_EQ(texts.size(), first ? 47 : last ? 46 : 51) << page.number;
+        for (const QString &t : texts)
+            EXPECT_EQ(t, QStringLiteral("R%1").arg(next++, 4, 10, QLatin1Char('0')));
+        for (const auto &t : page.texts)
+            EXPECT_LE(t.rect.bottom(), 297.0 - 10.0 + 1e-9);
+    }
+    EXPECT_EQ(next, 3000);
+}
+
+TEST_F(ReportTest, GroupHeadersStartPagesAndKeepWithTheirFirstRow)
+{
+    auto r = Report::FromText(Rpt(QStringLiteral(
+        "report margins=\"10 10 10 10\"\n"
+        "group column=Account\n"
+        "band groupheader group=1 height=10 newpage=before\nfield w=20 h=10 value=group\n"
+        "band detail height=5\nfield w=20 h=5 value=Code")));
+    r->SetDataSource(Trades());
+    ASSERT_EQ(r->PageCount(), 2);
+    EXPECT_EQ(r->Pages()[0].Texts(), (QStringList{"A", "BHP", "NAB"}));
+    EXPECT_EQ(r->Pages()[1].Texts(), (QStringList{"B", "CBA", "ANZ"}));
+
+    // A header with no room for its first row below it goes to the next page with that row.
+    auto keep = Report::FromText(Rpt(QStringLiteral(
+        "report margins=\"10 10 10 10\"\n"
+        "group column=Account\n"
+        "band reportheader height=262\n"
+        "band groupheader group=1 height=10\nfield w=20 h=10 value=group\n"
+        "band detail height=10\nfield w=20 h=5 value=Code")));
+    keep->SetDataSource(Trades());
+    ASSERT_EQ(keep->PageCount(), 2);
+    EXPECT_TRUE(keep->Pages()[0].Texts().isEmpty());
+    EXPECT_EQ(keep->Pages()[1].Texts().mid(0, 2), (QStringList{"A", "BHP"}));
+}
+
+// Rows straight from a recordset of a join: columns by name and by "table.column".
+TEST_F(ReportTest, RowsFromARecordsetByQualifiedName)
+{
+    using namespace zv::db;
+    const QString path = dir.file(QStringLiteral("p.zvd"));
+    {
+        Catalog cat;
+        cat.Create(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + path + QStringLiteral(";"));
+        Table codes(QStringLiteral("tblCodes"));
+        Column id(QStringLiteral("Code_ID"), adInteger);
+        id.AutoIncrement = true;
+        codes.Columns = {id, Column(QStringLiteral("Code"), adVarWChar, 20)};
+        cat.AppendTable(codes);
+        Table buy(QStringLiteral("tblBuy"));
+        Column bid(QStringLiteral("Buy_ID"), adInteger);
+        bid.AutoIncrement = true;
+        buy.Columns = {bid, Column(QStringLiteral("Code_ID"), adInteger), Column(QStringLiteral("BuyDate"), adDate)};
+        cat.AppendTable(buy);
+        cat.Close();
+    }
+    Connection conn;
+    conn.Open(path);
+    conn.Execute("INSERT INTO tblCodes (Code) VALUES (?)", {Variant("BHP")});
+    conn.Execute("INSERT INTO tblCodes (Code) VALUES (?)", {Variant("CBA")});
+    conn.Execute("INSERT INTO tblBuy (Code_ID, BuyDate) VALUES (?, ?)", {Variant(2), Variant(D(2024, 3, 1))});
+    conn.Execute("INSERT INTO tblBuy (Code_ID, BuyDate) VALUES (?, ?)", {Variant(1), Variant(D(2024, 2, 1))});
+    Recordset rs;
+    rs.Open("SELECT tblBuy.*, tblCodes.* FROM tblBuy INNER JOIN tblCodes ON tblBuy.Code_ID = tblCodes.Code_ID", conn,
+            adOpenForwardOnly, adLockReadOnly, adCmdText);
+    auto r = Report::FromText(Rpt(QStringLiteral(
+        "sort column=tblBuy.BuyDate\n"
+        "band detail height=5\nfield w=20 h=5 value=Code\nfield x=20 w=20 h=5 value=tblBuy.BuyDate picture=yyyy-MM-dd\n"
+        "field x=40 w=20 h=5 value=tblCodes.Code_ID\nfield x=60 w=20 h=5 value=[Buy_ID]")));
+    r->SetDataSource(rs);
+    EXPECT_EQ(AllTexts(*r), (QStringList{"BHP", "2024-02-01", "1", "2", "CBA", "2024-03-01", "2", "1"}));
+    EXPECT_FALSE(rs.Eof());
+
+    auto missing = Report::FromText(Rpt(QStringLiteral("band detail height=5\nfield w=20 h=5 value=tblSystem.Code")));
+    EXPECT_EQ(ErrorOf([&] { missing->SetDataSource(rs); }), zv::report::err::MissingColumn);
+}
+
+} // namespace

@@ -1,0 +1,318 @@
+// Printing, exporting and viewing: PDF and printer pages, CSV and HTML read back, the dialogs of the
+// seam, failed and cancelled exports, the viewer widget.
+#include "ReportTestSupport.h"
+
+#include "report/ReportViewer.h"
+#include "ui/TestBackend.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
+#include <QToolButton>
+
+using namespace reporttest;
+using zv::report::ExportFormat;
+using zv::ui::Reply;
+using zv::ui::TestBackend;
+
+namespace {
+
+const QString kSample = Rpt(QStringLiteral(
+    "report title=\"Trade summary\" paper=A4 margins=\"12 12 12 12\" size=9\n"
+    "formula name=Yourname\nformula name=decimals text=2\n"
+    "group column=Account\n"
+    "band reportheader height=16\n"
+    "text w=186 h=10 size=16 bold=1 align=center text=\"{title}\"\n"
+    "text y=10 w=186 h=6 align=center text=\"Prepared for {@Yourname}\"\n"
+    "band pageheader height=8\n"
+    "box w=186 h=7 fill=#dde6f0 width=0\n"
+    "text x=2 w=40 h=7 bold=1 text=Code\ntext x=60 w=40 h=7 bold=1 align=right text=Profit\n"
+    "line y=7 x2=186 y2=7 width=0.3\n"
+    "band groupheader group=1 height=7\nfield x=2 w=80 h=7 bold=1 value=group\n"
+    "band detail height=5\nfield x=2 w=50 h=5 value=Code caption=Code\n"
+    "field x=60 w=40 h=5 align=right value=Profit decimals=@decimals caption=Profit\n"
+    "band groupfooter group=1 height=7\nline x=60 x2=100 width=0.2\n"
+    "field x=60 w=40 h=7 align=right bold=1 value=sum(Profit) decimals=@decimals\n"
+    "band pagefooter height=6\ntext w=186 h=6 align=right size=8 text=\"Page {page} of {pages}\""));
+
+RowTable SampleRows(int count = 6)
+{
+    RowTable t;
+    t.AddColumn(QStringLiteral("Code"));
+    t.AddColumn(QStringLiteral("Account"));
+    t.AddColumn(QStringLiteral("Profit"));
+    const char *codes[] = {"BHP", "CBA, Ltd", "Say \"hi\"", "NAB\nline", "<ANZ>&", "WES"};
+    for (int i = 0; i < count; ++i)
+        t.AddRow({Variant(QString::fromUtf8(codes[i % 6])), Variant(i % 2 ? "Main" : "Super"), Variant(12.5 * (i - 2))});
+    return t;
+}
+
+std::shared_ptr<Report> Sample(int rows = 6)
+{
+    auto r = Report::FromText(kSample, QStringLiteral("sample.rpt"));
+    r->SetDataSource(SampleRows(rows));
+    r->SetFormulaText(QStringLiteral("Yourname"), QStringLiteral("Ann \"A\" {x}"));
+    return r;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int PdfPages(const QString &path)
+{
+    const QByteArray pdf = ReadAll(path);
+    EXPECT_TRUE(pdf.startsWith("%PDF-")) << path.toStdString();
+    return int(QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?![s\\w])"))));
+}
+
+// CSV fields of RFC 4180 text.
+std::vector<QStringList> ParseCsv(const QString &text)
+{
+    std::vector<QStringList> rows;
+    QStringList row;
+    QString cell;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"'))
+                cell += c, ++i;
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                cell += c;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            row << cell, cell.clear();
+        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+            row << cell, cell.clear();
+            rows.push_back(row), row.clear();
+            ++i;
+        } else {
+            cell += c;
+        }
+    }
+    return rows;
+}
+
+TEST_F(ReportTest, CsvHoldsTheDetailRowsAsPrinted)
+{
+    auto r = Sample();
+    const QString path = dir.file(QStringLiteral("out.csv"));
+    r->ExportTo(path, ExportFormat::Csv);
+    const auto rows = ParseCsv(QString::fromUtf8(ReadAll(path)));
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[0], (QStringList{"Code", "Profit"}));
+    // Grouped by account: Main (rows 1, 3, 5), then Super (0, 2, 4).
+    EXPECT_EQ(rows[1], (QStringList{"CBA, Ltd", "-12.50"}));
+    EXPECT_EQ(rows[2], (QStringList{"NAB\nline", "12.50"}));
+    EXPECT_EQ(rows[3], (QStringList{"WES", "37.50"}));
+    EXPECT_EQ(rows[4], (QStringList{"BHP", "-25.00"}));
+    EXPECT_EQ(rows[5], (QStringList{"Say \"hi\"", "0.00"}));
+    EXPECT_EQ(rows[6], (QStringList{"<ANZ>&", "25.00"}));
+}
+
+TEST_F(ReportTest, HtmlHoldsEveryPageTextEscaped)
+{
+    auto r = Sample(40);
+    const QString path = dir.file(QStringLiteral("out.html"));
+    r->ExportTo(path, ExportFormat::Html);
+    const QString html = QString::fromUtf8(ReadAll(path));
+    EXPECT_FALSE(html.contains(QLatin1String("<ANZ>")));
+    QStringList spans;
+    const QRegularExpression span(QStringLiteral("<span>(.*?)</span>"), QRegularExpression::DotMatchesEverythingOption);
+    for (auto it = span.globalMatch(html); it.hasNext();)
+        spans << QTextDocumentFragment::fromHtml(QStringLiteral("<pre>") + it.next().captured(1) + QStringLiteral("</pre>")).toPlainText();
+    QStringList expected = AllTexts(*r);
+    expected.removeAll(QString());
+    spans.removeAll(QString());
+    EXPECT_EQ(spans, expected);
+    EXPECT_TRUE(spans.contains(QStringLiteral("Prepared for Ann \"A\" {x}")));
+    EXPECT_EQ(html.count(QLatin1String("class=\"page\"")), r->PageCount());
+}
+
+TEST_F(ReportTest, PdfHasOnePagePerLaidOutPage)
+{
+    auto r = Sample(200);
+    ASSERT_GT(r->PageCount(), 2);
+    const QString path = dir.file(QStringLiteral("out.pdf"));
+    r->ExportTo(path, ExportFormat::Pdf);
+    EXPECT_EQ(PdfPages(path), r->PageCount());
+}
+
+TEST_F(ReportTest, PrintsOnAPdfPrinterAndItsPageRange)
+{
+    auto r = Sample(200);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.file(QStringLiteral("all.pdf")));
+    r->PrintTo(printer);
+    EXPECT_EQ(PdfPages(dir.file(QStringLiteral("all.pdf"))), r->PageCount());
+
+    QPrinter part(QPrinter::HighResolution);
+    part.setOutputFormat(QPrinter::PdfFormat);
+    part.setOutputFileName(dir.file(QStringLiteral("part.pdf")));
+    part.setPrintRange(QPrinter::PageRange);
+    part.setFromTo(2, 3);
+    r->PrintTo(part);
+    EXPECT_EQ(PdfPages(dir.file(QStringLiteral("part.pdf"))), 2);
+}
+
+TEST_F(ReportTest, PrintOutAsksNothingAndPrintSetupStaysWithTheReport)
+{
+    TestBackend ui;
+    auto r = Sample(200);
+    r->Printer().setOutputFormat(QPrinter::PdfFormat);
+    r->Printer().setOutputFileName(dir.file(QStringLiteral("default.pdf")));
+    const int portraitPages = r->PageCount();
+    EXPECT_TRUE(r->PrintOut());
+    EXPECT_TRUE(ui.Requests().empty());
+    EXPECT_EQ(PdfPages(dir.file(QStringLiteral("default.pdf"))), portraitPages);
+
+    ui.Push(Reply::Cancel());
+    EXPECT_FALSE(r->PrinterSetup());
+    EXPECT_EQ(r->PageSizeMm().toSize(), QSize(210, 297));
+
+    zv::ui::PrinterSettings landscape;
+    landscape.orientation = 1;
+    ui.Push(Reply::Printer(landscape));
+    EXPECT_TRUE(r->PrinterSetup());
+    EXPECT_EQ(ui.Last().kind, zv::ui::RequestKind::PrintSetup);
+    EXPECT_EQ(r->PageSizeMm().toSize(), QSize(297, 210));
+    EXPECT_GT(r->PageCount(), portraitPages);
+    r->Printer().setOutputFileName(dir.file(QStringLiteral("landscape.pdf")));
+    EXPECT_TRUE(r->PrintOut());
+    EXPECT_EQ(PdfPages(dir.file(QStringLiteral("landscape.pdf"))), r->PageCount());
+
+    // With a prompt the print dialog comes first; cancelling it prints nothing.
+    ui.Push(Reply::Cancel());
+    r->Printer().setOutputFileName(dir.file(QStringLiteral("cancelled.pdf")));
+    EXPECT_FALSE(r->PrintOut(true));
+    EXPECT_EQ(ui.Last().kind, zv::ui::RequestKind::Print);
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("cancelled.pdf"))));
+}
+
+TEST_F(ReportTest, NoPrinterIsAnErrorNotASuccess)
+{
+    if (!QPrinterInfo::defaultPrinterName().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    auto r = Sample();
+    EXPECT_EQ(ErrorOf([&] { r->PrintOut(); }), zv::report::err::PrintFailed);
+}
+
+struct ExportChoice {
+    int filterIndex;
+    const char *typed;
+    const char *written;
+    const char *starts;
+};
+
+TEST_F(ReportTest, ExportDialogPicksFormatAndFile)
+{
+    const ExportChoice choices[] = {{1, "a", "a.pdf", "%PDF-"}, {2, "b.csv", "b.csv", "Code,Profit"},
+                                    {3, "c", "c.html", "<!DOCTYPE html>"}, {2, "d.txt", "d.txt", "Code,Profit"}};
+    for (const ExportChoice &c : choices) {
+        TestBackend ui;
+        auto r = Sample();
+        ui.Push(Reply::File(dir.file(QLatin1String(c.typed)), c.filterIndex));
+        EXPECT_TRUE(r->Export());
+        EXPECT_EQ(ui.Last().kind, zv::ui::RequestKind::Save);
+        EXPECT_TRUE(ui.Last().filter.contains(QLatin1String("*.pdf")) && ui.Last().filter.contains(QLatin1String("*.csv")) &&
+                    ui.Last().filter.contains(QLatin1String("*.html")));
+        EXPECT_TRUE(ReadAll(dir.file(QLatin1String(c.written))).startsWith(c.starts)) << c.written;
+        EXPECT_TRUE(ui.Messages().empty());
+    }
+}
+
+TEST_F(ReportTest, CancelledExportWritesAndShowsNothing)
+{
+    TestBackend ui;
+    auto r = Sample();
+    ui.Push(Reply::Cancel());
+    EXPECT_FALSE(r->Export());
+    EXPECT_EQ(ui.Requests().size(), 1u);
+    EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+TEST_F(ReportTest, FailedExportRaisesTheExportError)
+{
+    auto r = Sample();
+    const QString missingFolder = dir.file(QStringLiteral("nowhere/out"));
+    for (ExportFormat f : {ExportFormat::Pdf, ExportFormat::Csv, ExportFormat::Html}) {
+        EXPECT_EQ(ErrorOf([&] { r->ExportTo(missingFolder, f); }), zv::report::err::ExportFailed);
+        EXPECT_EQ(ErrorOf([&] { r->ExportTo(dir.path(), f); }), zv::report::err::ExportFailed);
+    }
+    EXPECT_EQ(zv::report::err::ExportFailed, -2147190908L);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    TestBackend ui;
+    ui.Push(Reply::File(missingFolder + QStringLiteral(".csv"), 2));
+    EXPECT_EQ(ErrorOf([&] { r->Export(); }), zv::report::err::ExportFailed);
+    EXPECT_TRUE(ui.Messages().empty());
+}
+
+TEST_F(ReportTest, ViewerPagesZoomsAndDraws)
+{
+    auto r = Sample(120);
+    zv::report::ReportViewer viewer;
+    int shown = 0;
+    QObject::connect(&viewer, &zv::report::ReportViewer::reportShown, [&] { ++shown; });
+    viewer.resize(900, 1150);
+    viewer.SetReportSource(r);
+    viewer.ViewReport();
+    viewer.SetZoom(100);
+    EXPECT_EQ(shown, 1);
+    const int count = r->PageCount();
+    ASSERT_GT(count, 1);
+    auto *label = viewer.findChild<QLabel *>(QStringLiteral("lblPage"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Page 1 of %1").arg(count));
+    EXPECT_FALSE(viewer.findChild<QToolButton *>(QStringLiteral("cmdPreviousPage"))->isEnabled());
+    viewer.findChild<QToolButton *>(QStringLiteral("cmdNextPage"))->click();
+    EXPECT_EQ(viewer.CurrentPage(), 2);
+    viewer.findChild<QToolButton *>(QStringLiteral("cmdLastPage"))->click();
+    EXPECT_EQ(viewer.CurrentPage(), count);
+    EXPECT_FALSE(viewer.findChild<QToolButton *>(QStringLiteral("cmdNextPage"))->isEnabled());
+    viewer.ShowPage(count + 5);
+    EXPECT_EQ(viewer.CurrentPage(), count);
+    viewer.ShowFirstPage();
+
+    auto *page = viewer.findChild<QWidget *>(QStringLiteral("pgView"));
+    ASSERT_NE(page, nullptr);
+    const QSize full = page->size();
+    viewer.SetZoom(50);
+    EXPECT_NEAR(page->width() - 24, (full.width() - 24) / 2, 1);
+    EXPECT_EQ(viewer.findChild<QComboBox *>(QStringLiteral("cmbZoom"))->currentText(), QStringLiteral("50%"));
+    viewer.SetZoom(1000);
+    EXPECT_EQ(viewer.Zoom(), 400);
+    viewer.SetZoom(100);
+
+    const QImage image = viewer.grab().toImage();
+    if (const char *out = std::getenv("ZV_REPORT_SAMPLE_PNG"))
+        image.save(QString::fromLocal8Bit(out));
+    const QImage paper = page->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < paper.height(); y += 2)
+        for (int x = 0; x < paper.width(); x += 2)
+            dark += qGray(paper.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 200);   // the texts and rules are drawn
+
+    // A report replaced while on show: the viewer follows the new one.
+    auto small = Sample(2);
+    viewer.SetReportSource(small);
+    viewer.ViewReport();
+    EXPECT_EQ(viewer.PageCount(), 1);
+    EXPECT_EQ(label->text(), QStringLiteral("Page 1 of 1"));
+}
+
+} // namespace
