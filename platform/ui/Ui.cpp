@@ -182,25 +182,6 @@ QString BrowseForFolder(const FolderRequest &request)
     return folder.isEmpty() ? QString() : StripTrailingSlash(folder);
 }
 
-bool ShowPrintDialog(const PrintRequest &request)
-{
-    if (!request.printer)
-        Raise(err::InvalidCall, QStringLiteral("A printer dialog needs a printer."));
-    return CurrentBackend().Print(request);
-}
-
-bool ShowPrinter(PrintRequest request)
-{
-    request.mode = PrintRequest::Mode::Print;
-    return ShowPrintDialog(request);
-}
-
-bool ShowPrintSetup(PrintRequest request)
-{
-    request.mode = PrintRequest::Mode::Setup;
-    return ShowPrintDialog(request);
-}
-
 ColorResult ShowColor(const ColorRequest &request)
 {
     ColorResult r = CurrentBackend().Color(request);

@@ -147,6 +147,7 @@ struct PrinterSettings {
 bool ShowPrinter(PrintRequest request);      // request.mode set to Print
 bool ShowPrintSetup(PrintRequest request);   // request.mode set to Setup
 bool ShowPrintDialog(const PrintRequest &request);
+// (The three printer dialogs are defined in the widget library, zvuiwidgets: a printer is a widget-toolkit object.)
 
 struct ColorRequest {
     QColor initial = Qt::black;

@@ -1,5 +1,7 @@
 #include "ui/WidgetBackend.h"
 
+#include "runtime/Error.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QDir>
@@ -222,13 +224,40 @@ void ApplyPrinter(const PrinterSettings &s, QPrinter *printer)
 
 
 // Loading this library is what gives a widget application its real dialogs.
-[[maybe_unused]] const bool g_registered = [] {
-    static WidgetBackend widgets;
-    SetWidgetBackend(&widgets);
-    SetPrinterApplier(&ApplyPrinter);
-    return true;
-}();
+bool Registered()
+{
+    static const bool registered = [] {
+        static WidgetBackend widgets;
+        SetWidgetBackend(&widgets);
+        SetPrinterApplier(&ApplyPrinter);
+        return true;
+    }();
+    return registered;
+}
+[[maybe_unused]] const bool g_registered = Registered();
 
 } // namespace
+
+// Printer dialogs live here, beside the printers they fill in: whoever shows one has loaded this
+// library, and with it the real dialogs.
+bool ShowPrintDialog(const PrintRequest &request)
+{
+    if (!request.printer)
+        Raise(err::InvalidCall, QStringLiteral("A printer dialog needs a printer."));
+    Registered();
+    return CurrentBackend().Print(request);
+}
+
+bool ShowPrinter(PrintRequest request)
+{
+    request.mode = PrintRequest::Mode::Print;
+    return ShowPrintDialog(request);
+}
+
+bool ShowPrintSetup(PrintRequest request)
+{
+    request.mode = PrintRequest::Mode::Setup;
+    return ShowPrintDialog(request);
+}
 
 } // namespace zv::ui
