@@ -4,6 +4,7 @@
 #include "common/JoinedTransaction.h"
 #include "common/modFunctions.h"
 #include "runtime/Format.h"
+#include "ui/Ui.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ std::int32_t AddCheckCode(const QString &Code, double ContractSize)
         if (ContractSize > 0 && ContractSize != stored) {
             MessageText = QStringLiteral("The contract multiplier has changed for this security code.\r\n\r\n"
                                          "Do you wish to update the details on file for future trades?");
-            if (common::Message(MessageText, 4, 5) == 6) {
+            if (common::Message(MessageText, zv::ui::buttons::YesNo, zv::ui::icon::Question) == zv::ui::result::Yes) {
                 common::JoinedTransaction transaction(connection);
                 codes.SetValue("contract_size", ContractSize);
                 codes.Update();
@@ -130,7 +131,7 @@ bool SplitTrade(std::int32_t Buy_ID, double Qty, const QString &Code)
                 zv::Raise(zv::err::InvalidCall, text);
             source.Close();
             transaction.Commit();   // nothing was written
-            common::Message(text, 0, 3);
+            common::Message(text, zv::ui::buttons::OK, zv::ui::icon::Warning);
             return false;
         }
         const double price = Number(source.Value("Opening_Price"));

@@ -87,7 +87,7 @@ QString supportAddress()
 void showInformation(const QString &text, const QString &caption, const QString &footer = QString())
 {
     MessageText = text;
-    ShowMessage(MessageText, 0, 2, caption, QString(), footer);
+    ShowMessage(MessageText, zv::ui::buttons::OK, zv::ui::icon::Information, caption, QString(), footer);
 }
 
 capplog::LogWindows &windows()

@@ -170,8 +170,13 @@ void ShowModal(QWidget *window)
 
 bool CallByName(QObject *target, const char *member, const QVariantList &args)
 {
+    return CallByNameResult(target, member, args).has_value();
+}
+
+std::optional<QVariant> CallByNameResult(QObject *target, const char *member, const QVariantList &args)
+{
     if (!target)
-        return false;
+        return std::nullopt;
     const QMetaObject *mo = target->metaObject();
     for (int m = mo->methodCount() - 1; m >= 0; --m) {
         const QMetaMethod method = mo->method(m);
@@ -187,10 +192,25 @@ bool CallByName(QObject *target, const char *member, const QVariantList &args)
         }
         if (!ok)
             continue;
-        return method.invoke(target, Qt::DirectConnection, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8],
-                             a[9]);
+        // A member that returns nothing answers with an invalid value; one that returns gives its value.
+        const QMetaType returnType = method.returnMetaType();
+        QVariant result;
+        if (returnType.isValid() && returnType.id() != QMetaType::Void)
+            result = QVariant(returnType, nullptr);
+        const QGenericReturnArgument ret =
+            result.isValid() ? QGenericReturnArgument(returnType.name(), result.data()) : QGenericReturnArgument();
+        if (!method.invoke(target, Qt::DirectConnection, ret, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8],
+                           a[9]))
+            return std::nullopt;
+        return result;
     }
-    return false;
+    return std::nullopt;
+}
+
+bool SetChildText(QWidget *window, const char *label, const QString &text)
+{
+    QObject *child = window ? window->findChild<QObject *>(QLatin1String(label)) : nullptr;
+    return child && child->setProperty("text", text);
 }
 
 } // namespace Forms

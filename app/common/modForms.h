@@ -12,6 +12,7 @@
 #include <QVariantList>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace Forms {
 
@@ -49,7 +50,25 @@ void ShowModal(QWidget *window);
 // takes, as a late-bound call would. False, and nothing called, when the window has no such member
 // taking that many arguments (at most ten) or an argument does not convert.
 bool CallByName(QObject *target, const char *member, const QVariantList &args = {});
+// The same, handing back what the member returned (an invalid value for a member returning nothing);
+// nothing when no member was called.
+std::optional<QVariant> CallByNameResult(QObject *target, const char *member, const QVariantList &args = {});
 
+} // namespace Forms
+
+// ---- faces
+// A window that others call has a face: a small header beside it (frmTradeFace.h beside frmTrade.h)
+// holding its form name, the names of the members and hidden labels callers use, and typed wrappers
+// that call them by name through this registry, so a window that is not loaded still does nothing.
+// ZV_FACE_NAME declares such a name once; the window's own source checks each with ZV_FACE_CHECK,
+// so a name the window does not have breaks the build.
+#define ZV_FACE_NAME(member) inline constexpr char member[] = #member
+#define ZV_FACE_CHECK(Window, Face, member) \
+    static_assert(sizeof(&Window::member) > 0 && sizeof(Face::names::member) > 1, #Window " lacks " #member)
+
+namespace Forms {
+// Sets the text of the child `label` (a hidden label a caller writes into); false when there is none.
+bool SetChildText(QWidget *window, const char *label, const QString &text);
 } // namespace Forms
 
 // The window left by the last IsLoaded that found one, or the last IsFormLoaded.

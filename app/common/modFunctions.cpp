@@ -6,6 +6,7 @@
 #include "runtime/Regional.h"
 #include "runtime/Clock.h"
 #include "ui/Paths.h"
+#include "ui/Ui.h"
 
 #include <QDir>
 #include <QFile>
@@ -173,8 +174,7 @@ QString FormatDate(QString &dateText, bool display)
         if (!zv::TryParseDate(dateText, date)) {
             const QString today = ShortDateText(zv::Clock::Today());
             common::Message(QStringLiteral("Invaild date: The date entered ") + dateText +
-                                QStringLiteral(" has been set to ") + today,
-                            0, 2);
+                                QStringLiteral(" has been set to ") + today, zv::ui::buttons::OK, zv::ui::icon::Information);
             return today;
         }
         if (display)

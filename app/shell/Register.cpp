@@ -5,8 +5,11 @@
 #include "common/modForms.h"
 #include "shell/frmAlarm.h"
 #include "shell/frmAlert.h"
+#include "shell/frmAlertFace.h"
 #include "shell/frmLogin.h"
+#include "shell/frmLoginFace.h"
 #include "shell/frmMenu.h"
+#include "shell/frmMenuFace.h"
 
 #include <QLibrary>
 
@@ -36,10 +39,10 @@ QWidget *NewBrowser()
 
 void Register()
 {
-    Forms::registerForm(QStringLiteral("frmMenu"), [] { return new frmMenu(); });
-    Forms::registerForm(QStringLiteral("frmLogin"), [] { return new frmLogin(); });
+    Forms::registerForm(frmMenuFace::Name, [] { return new frmMenu(); });
+    Forms::registerForm(frmLoginFace::Name, [] { return new frmLogin(); });
     Forms::registerForm(QStringLiteral("frmAlarm"), [] { return new frmAlarm(); });
-    Forms::registerForm(QStringLiteral("frmAlert"), [] { return new frmAlert(); });
+    Forms::registerForm(frmAlertFace::Name, [] { return new frmAlert(); });
     Forms::registerForm(QStringLiteral("frmBrowser"), &NewBrowser);
 }
 

@@ -5,6 +5,7 @@
 #include "common/modWindows.h"
 #include "common/Globals.h"
 #include "ui/Ui.h"
+#include "shell/frmAlertFace.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -15,6 +16,9 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <cmath>
+
+// The names the face promises its callers.
+ZV_FACE_CHECK(frmAlert, frmAlertFace, DisplayAlert);
 
 std::int16_t frmAlert::AlertCount = 0;
 
@@ -86,7 +90,7 @@ QPixmap closePicture()
 
 frmAlert::frmAlert(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
-    Forms::Enter(this, QStringLiteral("frmAlert"));
+    Forms::Enter(this, frmAlertFace::Name);
     setWindowTitle(QString());
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(9);

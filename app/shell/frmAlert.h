@@ -23,7 +23,7 @@ public:
     ~frmAlert() override;
 
     // Fills the card, takes the next slot and starts the rise. A Duration of 0 never closes by itself.
-    void DisplayAlert(const QString &MessageText, const QString &strTitle, std::int32_t lngTrade_ID,
+    Q_INVOKABLE void DisplayAlert(const QString &MessageText, const QString &strTitle, std::int32_t lngTrade_ID,
                       std::int16_t Duration, std::int32_t imgType);
 
     int Slot() const { return slot_; }

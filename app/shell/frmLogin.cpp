@@ -13,6 +13,7 @@
 #include "shell/modMain.h"
 #include "ui/Desktop.h"
 #include "ui/Ui.h"
+#include "shell/frmLoginFace.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -61,7 +62,7 @@ QPixmap listIcon(int kind)
 
 frmLogin::frmLogin(QWidget *parent) : QWidget(parent)
 {
-    Forms::Enter(this, QStringLiteral("frmLogin"));
+    Forms::Enter(this, frmLoginFace::Name);
     setWindowTitle(QStringLiteral("Zorvane Start Centre"));
     QFont f(QStringLiteral("Arial"));
     f.setPointSizeF(9);
@@ -336,7 +337,7 @@ void frmLogin::chkShow_Click()
         return;
     if (chkShow->isChecked()) {
         MessageText = QStringLiteral("To view this screen again select Show Welcome Screen from the help menu.");
-        ShowMessage(MessageText, 0, 2, QString(), QStringLiteral("ShowActivate"));
+        ShowMessage(MessageText, zv::ui::buttons::OK, zv::ui::icon::Information, QString(), QStringLiteral("ShowActivate"));
         Settings().SaveSetting(QStringLiteral("settings"), QStringLiteral("ShowLogin"), QStringLiteral("1"));
     } else {
         Settings().SaveSetting(QStringLiteral("settings"), QStringLiteral("ShowLogin"), QStringLiteral("0"));

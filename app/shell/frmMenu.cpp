@@ -9,6 +9,7 @@
 #include "common/Globals.h"
 #include "shell/ProductPages.h"
 #include "ui/Desktop.h"
+#include "shell/frmMenuFace.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -169,7 +170,7 @@ void frontOrOpen(const QString &name, bool yield, bool focus)
 
 frmMenu::frmMenu(QWidget *parent) : QWidget(parent)
 {
-    Forms::Enter(this, QStringLiteral("frmMenu"));
+    Forms::Enter(this, frmMenuFace::Name);
     setWindowTitle(QStringLiteral("Main Menu"));
     resize(4830 / Tw, 8760 / Tw);
     modWindows::Dock(this, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

@@ -4,6 +4,7 @@
 #include "common/modMessage.h"
 #include "common/modPassword.h"
 #include "common/ctlTopBar.h"
+#include "ui/Ui.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -74,7 +75,7 @@ void frmPassword::Login()
         return;
     }
     MessageText = QStringLiteral("Your password did not match your set password.");
-    ShowMessage(MessageText, 0, 2);
+    ShowMessage(MessageText, zv::ui::buttons::OK, zv::ui::icon::Information);
 }
 
 bool frmPassword::ConfirmExit()
@@ -82,7 +83,7 @@ bool frmPassword::ConfirmExit()
     if (blnAllowClose)
         return true;
     MessageText = QStringLiteral("Do you wish to exit Zorvane without logging in?");
-    if (ShowMessage(MessageText, 4, 2) != 6)
+    if (ShowMessage(MessageText, zv::ui::buttons::YesNo, zv::ui::icon::Information) != zv::ui::result::Yes)
         return false;
     blnAllowClose = true;
     left_ = true;

@@ -17,6 +17,9 @@
 #include "ui/Exit.h"
 #include "ui/SingleInstance.h"
 #include "ui/Ui.h"
+#include "shell/mdiMainFace.h"
+#include "shell/frmLoginFace.h"
+#include "shell/frmMenuFace.h"
 
 #include <QAbstractButton>
 #include <algorithm>
@@ -32,6 +35,9 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+
+// The names the face promises its callers.
+ZV_FACE_CHECK(mdiMain, mdiMainFace, SetPanelText);
 
 namespace {
 
@@ -78,7 +84,7 @@ QWidget *loadAndShow(const QString &name, bool front)
 
 mdiMain::mdiMain(QWidget *parent) : QMainWindow(parent)
 {
-    setObjectName(QStringLiteral("mdiMain"));
+    setObjectName(mdiMainFace::Name);
     setWindowTitle(QString::fromUtf8(DesignCaption));
     setProperty("Tag", QStringLiteral("MDIMain"));
     resize(11880 / 15, 7275 / 15);
@@ -90,7 +96,7 @@ mdiMain::mdiMain(QWidget *parent) : QMainWindow(parent)
     buildMenus();
     buildContextMenus();
     buildStatusBar();
-    Forms::Enter(this, QStringLiteral("mdiMain"));
+    Forms::Enter(this, mdiMainFace::Name);
     instance = this;
 }
 
@@ -462,7 +468,7 @@ void mdiMain::ShowRecentFiles()
 void mdiMain::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    if (!IsFormLoaded(QStringLiteral("frmLogin")) || !LoadedForm)
+    if (!IsFormLoaded(frmLoginFace::Name) || !LoadedForm)
         return;
     QWidget *frame = modWindows::PlacementFrame(LoadedForm);
     const QSize inner = mdiArea->viewport()->size();
@@ -474,7 +480,7 @@ void mdiMain::CloseChildWindows(bool keepStartCentre)
 {
     for (QWidget *w : Forms::Loaded()) {
         const QString name = Forms::DesignName(w);
-        if (w == this || name == QLatin1String("frmMenu") || (keepStartCentre && name == QLatin1String("frmLogin")))
+        if (w == this || name == frmMenuFace::Name || (keepStartCentre && name == frmLoginFace::Name))
             continue;
         Forms::Unload(w);
     }
@@ -517,7 +523,7 @@ void mdiMain::mnuFile_Click(int index)
             break;
         case 9:
             MessageText = QStringLiteral("Please select a report for viewing before setting up the printer preferences.");
-            ShowMessage(MessageText, 0, 2);
+            ShowMessage(MessageText, zv::ui::buttons::OK, zv::ui::icon::Information);
             break;
         case 11:
             loadAndShow(QStringLiteral("frmWizard"), false);
@@ -565,7 +571,7 @@ void mdiMain::mnuMRUFiles_Click(int index)
     } else {
         MessageText = QStringLiteral("The file you are trying to open could not be found.\r\n"
                                      "The file may have been moved form this location.");
-        ShowMessage(MessageText, 0, 2);
+        ShowMessage(MessageText, zv::ui::buttons::OK, zv::ui::icon::Information);
         recentFiles.Remove(path);
     }
     recentFiles.SaveList();
@@ -709,7 +715,7 @@ void mdiMain::mnuHelpItem_Click(int index)
 
 void mdiMain::mnuWelcome_Click()
 {
-    QWidget *login = Forms::LoadForm(QStringLiteral("frmLogin"));
+    QWidget *login = Forms::LoadForm(frmLoginFace::Name);
     if (!login)
         return;
     if (auto *files = login->findChild<QWidget *>(QStringLiteral("fraFiles")))
@@ -783,8 +789,8 @@ void mdiMain::MDIForm_QueryUnload(int &Cancel, bool askQuestions)
     try {
         if (askQuestions) {
             MessageText = QStringLiteral("Are you sure you want to exit ") + App::Title() + QStringLiteral("?");
-            const int answer = ShowMessage(MessageText, 4, 2, QString(), QStringLiteral("Exit"));
-            if (answer == 7) {
+            const int answer = ShowMessage(MessageText, zv::ui::buttons::YesNo, zv::ui::icon::Information, QString(), QStringLiteral("Exit"));
+            if (answer == zv::ui::result::No) {
                 Cancel = 1;
                 return;
             }
@@ -799,7 +805,7 @@ void mdiMain::MDIForm_QueryUnload(int &Cancel, bool askQuestions)
             Settings().SaveSetting(QStringLiteral("Layout"), name, name);
         }
         for (QWidget *w : Forms::Loaded())
-            if (w != this && Forms::DesignName(w) != QLatin1String("frmMenu") && !qobject_cast<QMainWindow *>(w))
+            if (w != this && Forms::DesignName(w) != frmMenuFace::Name && !qobject_cast<QMainWindow *>(w))
                 Forms::Unload(w);
 
         zv::Variant lastBackup;
@@ -830,7 +836,7 @@ void mdiMain::MDIForm_QueryUnload(int &Cancel, bool askQuestions)
         if (days > backupDays) {
             MessageText = QStringLiteral("It has been more than ") + numberWords(backupDays) +
                           QStringLiteral(" days since your last backup.\r\nWould you like to backup your portfolio now?");
-            if (ShowMessage(MessageText, 4, 2, QString(), QStringLiteral("Backup")) == 6) {
+            if (ShowMessage(MessageText, zv::ui::buttons::YesNo, zv::ui::icon::Information, QString(), QStringLiteral("Backup")) == zv::ui::result::Yes) {
                 Cancel = 1;
                 if (QWidget *backup = Forms::LoadForm(QStringLiteral("frmBackup")))
                     Forms::ShowModal(backup);

@@ -40,7 +40,7 @@ public:
     QLabel *Panel(int number) const;
     QString PanelTag(int number) const;
     // Sets a panel's text; the panel widens to show all of it.
-    void SetPanelText(int number, const QString &text);
+    Q_INVOKABLE void SetPanelText(int number, const QString &text);
     void SetPanelTag(int number, const QString &tag);
     // Panel 5's fees warning picture.
     void SetFeesWarning(bool warn);

@@ -27,6 +27,8 @@
 #include "ui/Exit.h"
 #include "ui/Paths.h"
 #include "ui/Ui.h"
+#include "shell/frmMenuFace.h"
+#include "shell/frmLoginFace.h"
 
 #include <QApplication>
 #include <QDir>
@@ -205,7 +207,7 @@ QString pickFile(const QString &filter, const QString &initialDir, const QString
 void showOk(const QString &text, const QString &footer = QString())
 {
     MessageText = text;
-    ShowMessage(MessageText, 0, 2, QString(), QString(), footer);
+    ShowMessage(MessageText, zv::ui::buttons::OK, zv::ui::icon::Information, QString(), QString(), footer);
 }
 
 QString supportAddress()
@@ -338,7 +340,7 @@ Outcome open(QString &Path, bool &handedOver)
                 "to use a previous version of Zorvane.\r\n\r\nPlease note it is highly recommended that you complete a "
                 "full backup before proceeding. If you do not have a current backup you must complete one before "
                 "proceeding.\r\n\r\nDo you wish to continue with the upgrade?");
-            if (ShowMessage(MessageText, 4, 3) == 6) {
+            if (ShowMessage(MessageText, zv::ui::buttons::YesNo, zv::ui::icon::Warning) == zv::ui::result::Yes) {
                 doUpgrade = true;
             } else {
                 rs.Close();
@@ -646,7 +648,7 @@ void Startup(const QString &commandLine)
             step = 11;
             MessageText = QStringLiteral("The Data File you are trying to open could not be found.\r\n"
                                          "Please locate your portfolio to continue.");
-            ShowMessage(MessageText, 0, 2);
+            ShowMessage(MessageText, zv::ui::buttons::OK, zv::ui::icon::Information);
             auto *main = new mdiMain();
             if (!main->MDIForm_Load()) {
                 Forms::Unload(main);
@@ -712,7 +714,7 @@ void Startup(const QString &commandLine)
         yield();
 
         step = 16;
-        if (QWidget *menu = Forms::LoadForm(QStringLiteral("frmMenu"))) {
+        if (QWidget *menu = Forms::LoadForm(frmMenuFace::Name)) {
             modWindows::ShowWindow(menu);
             modWindows::PlacementFrame(menu)->raise();
         }
@@ -753,7 +755,7 @@ void Startup(const QString &commandLine)
             if (due && CheckForUpdate()) {
                 MessageText = QStringLiteral(
                     "There is an update available to download. Would you like to update your software now?");
-                if (ShowMessage(MessageText, 4, 2) == 6) {
+                if (ShowMessage(MessageText, zv::ui::buttons::YesNo, zv::ui::icon::Information) == zv::ui::result::Yes) {
                     yield();
                     if (QWidget *update = Forms::LoadForm(QStringLiteral("frmUpdate"))) {
                         Forms::CallByName(update, "CheckForUpdate");
@@ -791,13 +793,13 @@ void Startup(const QString &commandLine)
                 if (e.Number() != zv::err::TypeMismatch)
                     throw;
             }
-            if (IsFormLoaded(QStringLiteral("frmLogin"))) {
+            if (IsFormLoaded(frmLoginFace::Name)) {
                 if (showLogin == 0)
                     modWindows::ShowWindow(LoadedForm);
                 else
                     Forms::Unload(LoadedForm);
             } else if (showLogin == 0) {
-                if (QWidget *login = Forms::LoadForm(QStringLiteral("frmLogin"))) {
+                if (QWidget *login = Forms::LoadForm(frmLoginFace::Name)) {
                     modWindows::ShowWindow(login);
                     modWindows::PlacementFrame(login)->lower();
                 }

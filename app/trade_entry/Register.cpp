@@ -2,16 +2,19 @@
 
 #include "common/modForms.h"
 #include "trade_entry/frmMultiple.h"
+#include "trade_entry/frmMultipleFace.h"
 #include "trade_entry/frmTrade.h"
+#include "trade_entry/frmTradeFace.h"
 #include "trade_entry/frmTradeComfirm.h"
+#include "trade_entry/frmTradeComfirmFace.h"
 
 namespace trade_entry {
 
 void Register()
 {
-    Forms::registerForm(QStringLiteral("frmMultiple"), [] { return new frmMultiple; });
-    Forms::registerForm(QStringLiteral("frmTrade"), [] { return new frmTrade; });
-    Forms::registerForm(QStringLiteral("frmTradeComfirm"), [] { return new frmTradeComfirm; });
+    Forms::registerForm(frmMultipleFace::Name, [] { return new frmMultiple; });
+    Forms::registerForm(frmTradeFace::Name, [] { return new frmTrade; });
+    Forms::registerForm(frmTradeComfirmFace::Name, [] { return new frmTradeComfirm; });
 }
 
 } // namespace trade_entry

@@ -7,6 +7,9 @@
 #include "common/Keybox.h"
 
 #include "runtime/Value.h"
+#include "ui/Ui.h"
+#include "trade_entry/frmMultipleFace.h"
+#include "trade_entry/frmTradeFace.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -58,7 +61,7 @@ const QString &frmMultiple::DeleteRowText()
 
 frmMultiple::frmMultiple(QWidget *parent) : QDialog(parent)
 {
-    Forms::Enter(this, QStringLiteral("frmMultiple"));
+    Forms::Enter(this, frmMultipleFace::Name);
     setWindowTitle(QStringLiteral("Multiple price entry"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setModal(true);
@@ -112,7 +115,7 @@ frmMultiple::frmMultiple(QWidget *parent) : QDialog(parent)
             // Fills are stored as whole units; a fraction would be counted one way and summed another.
             if (col == 1 && !trade_entry::IsWholeQuantity(typed)) {
                 grdContracts->SetTextMatrix(row, col, editBefore_);
-                ShowMessage(trade_entry::FractionalFillMessage(), 0, 2);
+                ShowMessage(trade_entry::FractionalFillMessage(), zv::ui::buttons::OK, zv::ui::icon::Information);
             } else {
                 grdContracts->SetTextMatrix(row, col, zv::CStr(zv::Variant(zv::Val(typed))));
             }
@@ -222,18 +225,17 @@ void frmMultiple::btnSave_Click()
     try {
         if (zv::Val(lblPrice->text()) == 0 && zv::Val(lblContracts->text()) == 0) {
             ShowMessage(QStringLiteral("You have not entered any prices. If your trade was only filled at one price "
-                                       "then then use the price field on the window below."),
-                        0, 2);
+                                       "then then use the price field on the window below."), zv::ui::buttons::OK, zv::ui::icon::Information);
             return;
         }
         if (trade_entry::TotalFills(FillRows()).fractionalQty) {
-            ShowMessage(trade_entry::FractionalFillMessage(), 0, 2);
+            ShowMessage(trade_entry::FractionalFillMessage(), zv::ui::buttons::OK, zv::ui::icon::Information);
             return;
         }
         hide();
         const bool open = Tag == QLatin1String("Open");
         QWidget *opener = nullptr;
-        if (IsFormLoaded(open ? QStringLiteral("frmTrade") : QStringLiteral("frmCloseTrade")))
+        if (IsFormLoaded(open ? frmTradeFace::Name : QStringLiteral("frmCloseTrade")))
             opener = LoadedForm;
         WriteBox(opener, open ? "txtPrice" : "txtSellPrice", lblPrice->text());
         WriteBox(opener, open ? "txtQty" : "txtQtytoClose", lblContracts->text());
@@ -246,7 +248,7 @@ void frmMultiple::btnSave_Click()
 void frmMultiple::btnClose_Click()
 {
     try {
-        if (Tag == QLatin1String("Open") && IsFormLoaded(QStringLiteral("frmTrade")))
+        if (Tag == QLatin1String("Open") && IsFormLoaded(frmTradeFace::Name))
             WriteBox(LoadedForm, "txtPrice", QString());
         hide();
         Forms::Unload(this);

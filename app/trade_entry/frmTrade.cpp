@@ -21,6 +21,10 @@
 #include "runtime/Clock.h"
 #include "runtime/Error.h"
 #include "runtime/Format.h"
+#include "ui/Ui.h"
+#include "trade_entry/frmTradeFace.h"
+#include "trade_entry/frmMultipleFace.h"
+#include "trade_entry/frmTradeComfirmFace.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -34,12 +38,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+// The names the face promises its callers.
+ZV_FACE_CHECK(frmTrade, frmTradeFace, EditTradeOpen);
+ZV_FACE_CHECK(frmTrade, frmTradeFace, lblTrade_ID);
+
 using trade_entry::FeeBoxes;
 
 namespace {
 
 constexpr int Tw = modWindows::TwipsPerPixel;
-const QString kModule = QStringLiteral("frmTrade");
+const QString kModule = frmTradeFace::Name;
 const char *const kTagProperty = "Tag";
 
 // What an instrument does to the boxes. Unset fields leave a box as it is.
@@ -627,7 +635,7 @@ void frmTrade::txtNumberofShares_Change()
 {
     try {
         calcTotalsOpen();
-        if (IsFormLoaded(QStringLiteral("frmMultiple")))
+        if (IsFormLoaded(frmMultipleFace::Name))
             if (auto *fills = qobject_cast<frmMultiple *>(LoadedForm.data()))
                 fills->CalcTotals();
     } catch (const zv::Error &e) {
@@ -638,7 +646,7 @@ void frmTrade::txtNumberofShares_Change()
 void frmTrade::txtPrice_ButtonClick()
 {
     try {
-        auto *fills = qobject_cast<frmMultiple *>(Forms::LoadForm(QStringLiteral("frmMultiple")));
+        auto *fills = qobject_cast<frmMultiple *>(Forms::LoadForm(frmMultipleFace::Name));
         if (!fills)
             return;
         const std::int32_t tradeId = NumberIn(lblTrade_ID);
@@ -715,22 +723,21 @@ void frmTrade::btnSave_Click()
         const trade_entry::OpenTradeEntry entry = Entry();
         const trade_entry::SaveCheck check =
             trade_entry::CheckOpenTrade(entry, zv::Clock::Today(), Decimals, [](const QString &question) {
-                return ShowMessage(question, 4, 2) == 6;
+                return ShowMessage(question, zv::ui::buttons::YesNo, zv::ui::icon::Information) == zv::ui::result::Yes;
             });
         if (check.outcome == trade_entry::SaveCheck::Declined)
             return;
         if (check.outcome == trade_entry::SaveCheck::Refused) {
-            ShowMessage(check.message, 0, 2);
+            ShowMessage(check.message, zv::ui::buttons::OK, zv::ui::icon::Information);
             if (auto *box = findChild<QWidget *>(check.focus))
                 box->setFocus();
             return;
         }
         MessageText = trade_entry::DescribeOpenTrade(entry, Decimals);
-        QWidget *confirm = Forms::LoadForm(QStringLiteral("frmTradeComfirm"));
+        QWidget *confirm = Forms::LoadForm(frmTradeComfirmFace::Name);
         if (!confirm)
             zv::Raise(zv::err::InvalidCall, QStringLiteral("The trade confirmation window is not available."));
-        if (auto *details = confirm->findChild<QLabel *>(QStringLiteral("lblTradeDetails")))
-            details->setText(MessageText);
+        frmTradeComfirmFace::SetTradeDetails(confirm, MessageText);
         // A successful save unloads this window while the confirmation runs: nothing of it is used after.
         Forms::ShowModal(confirm);
     } catch (const zv::Error &e) {

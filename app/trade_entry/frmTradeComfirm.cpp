@@ -18,6 +18,10 @@
 
 #include "runtime/Error.h"
 #include "runtime/Value.h"
+#include "ui/Ui.h"
+#include "trade_entry/frmTradeComfirmFace.h"
+#include "trade_entry/frmTradeFace.h"
+#include "trade_entry/frmMultipleFace.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,12 +36,15 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+// The names the face promises its callers.
+ZV_FACE_CHECK(frmTradeComfirm, frmTradeComfirmFace, lblTradeDetails);
+
 
 using Forms::CallByName;
 
 namespace {
 
-const QString kModule = QStringLiteral("frmTradeComfirm");
+const QString kModule = frmTradeComfirmFace::Name;
 
 void Preselect(QComboBox *list, std::int32_t stored, std::int32_t fallback)
 {
@@ -159,7 +166,7 @@ void frmTradeComfirm::Form_Load()
     try {
         // The trade's stored ids and its call/put, as the entry window holds them.
         const auto *trade =
-            IsFormLoaded(QStringLiteral("frmTrade")) ? qobject_cast<const frmTrade *>(LoadedForm.data()) : nullptr;
+            IsFormLoaded(frmTradeFace::Name) ? qobject_cast<const frmTrade *>(LoadedForm.data()) : nullptr;
         const trade_entry::OpenTradeEntry entry = trade ? trade->Entry() : trade_entry::OpenTradeEntry();
         auto stored = [](const QString &label) { return static_cast<std::int32_t>(zv::Val(label)); };
 
@@ -193,8 +200,7 @@ void frmTradeComfirm::chkInsurance_Click(bool ticked)
         return;
     ShowMessage(QStringLiteral("If this option trade is insurance for a stock holding position then select insurance. "
                                "You can view a report of positions held for insurance by going to Portfolio > "
-                               "Reports."),
-                0, 2, QString(), QStringLiteral("Insurance"));
+                               "Reports."), zv::ui::buttons::OK, zv::ui::icon::Information, QString(), QStringLiteral("Insurance"));
 }
 
 void frmTradeComfirm::btnSave_Click()
@@ -215,20 +221,20 @@ void frmTradeComfirm::btnSave_Click()
         choice.insurance = !chkInsurance->isHidden() && chkInsurance->isChecked();
         const QString refusal = trade_entry::ConfirmRefusal(choice, systemShown_);
         if (!refusal.isEmpty()) {
-            ShowMessage(refusal, 0, 2);
+            ShowMessage(refusal, zv::ui::buttons::OK, zv::ui::icon::Information);
             return;
         }
 
         modWindows::WaitCursor hourglass;
         QPointer<frmTrade> trade =
-            IsFormLoaded(QStringLiteral("frmTrade")) ? qobject_cast<frmTrade *>(LoadedForm.data()) : nullptr;
+            IsFormLoaded(frmTradeFace::Name) ? qobject_cast<frmTrade *>(LoadedForm.data()) : nullptr;
         if (!trade)
             zv::Raise(zv::err::ObjectNotSet, QStringLiteral("The trade entry window is not open."));
         const trade_entry::OpenTradeEntry entry = trade->Entry();
         const std::int32_t editedId = static_cast<std::int32_t>(zv::Val(entry.tradeId));
 
         auto *fillsWindow =
-            IsFormLoaded(QStringLiteral("frmMultiple")) ? qobject_cast<frmMultiple *>(LoadedForm.data()) : nullptr;
+            IsFormLoaded(frmMultipleFace::Name) ? qobject_cast<frmMultiple *>(LoadedForm.data()) : nullptr;
         std::vector<trade_entry::FillText> fills;
         if (fillsWindow)
             fills = fillsWindow->FillRows();
@@ -247,7 +253,7 @@ void frmTradeComfirm::btnSave_Click()
         const QString code = trade->txtSecurityCode ? trade->txtSecurityCode->text() : entry.securityCode;
 
         QCoreApplication::processEvents();
-        if (askNotes && ShowMessage(QStringLiteral("Would you like to save some notes about this trade?"), 4, 2) == 6) {
+        if (askNotes && ShowMessage(QStringLiteral("Would you like to save some notes about this trade?"), zv::ui::buttons::YesNo, zv::ui::icon::Information) == zv::ui::result::Yes) {
             if (QWidget *notes = Forms::LoadForm(QStringLiteral("frmNotes"))) {
                 hide();
                 if (editedId > 0) {
