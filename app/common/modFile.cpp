@@ -109,7 +109,11 @@ QString MakePathShort(const QString &path, std::int16_t maxLength)
         const int keep = maxLength - int(title.size());
         if (keep < 0)
             zv::Raise(zv::err::InvalidCall);
-        return path.left(keep) + QStringLiteral("/.../") + title + extension;
+        QString head = path.left(keep);
+        // A cut just after a separator must not double it.
+        if (head.endsWith(QLatin1Char('/')))
+            head.chop(1);
+        return head + QStringLiteral("/.../") + title + extension;
     } catch (const zv::Error &e) {
         common::Report(kModule, QStringLiteral("MakePathShort"), e);
         return QString();

@@ -6,16 +6,30 @@
 #include "common/modFunctions.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 const QString kSection = QStringLiteral("MRUFiles");
 }
 
+namespace {
+// Paths name one file as the file system sees it: case counts, and a link to a file is that file.
+bool SameFile(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    if (!canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath())
+        return true;
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+} // namespace
+
 qsizetype clsMRU::indexOf(const QString &path) const
 {
-    const QString key = path.toUpper();
     for (qsizetype i = 0; i < files_.size(); ++i)
-        if (files_[i].toUpper() == key)
+        if (SameFile(files_[i], path))
             return i;
     return -1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The recently opened portfolios: at most Number full paths, most recent first, no path twice
-// (compared without regard to case), kept in the settings section "MRUFiles" as "1", "2", ...
+// (compared as the file system does: case counts, a link is the file it names), kept in the settings
+// section "MRUFiles" as "1", "2", ...
 #include <QList>
 #include <QString>
 #include <cstdint>

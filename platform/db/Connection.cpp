@@ -51,7 +51,7 @@ ConnectionText ParseConnectionText(const QString &provider, const QString &conne
     ParsePairs(provider, out, true);
     const QString cs = connectionString.trimmed();
     if (!cs.contains(QLatin1Char('=')))
-        out.dataSource = cs;   // the path alone, as the Parts pass it
+        out.dataSource = cs;   // a bare path, as most callers pass it
     else
         ParsePairs(cs, out, false);
     return out;

@@ -132,7 +132,7 @@ double Val(const QString &text);
 bool IsNumeric(const Variant &v);
 bool IsDate(const Variant &v);
 
-// The guarded division of the Parts: 11 when the divisor is 0, never inf or NaN.
+// Division for amounts: error 11 when the divisor is 0, never inf or NaN.
 double Div(double a, double b);
 
 // The three rounding rules; ties are decided in decimal (1.005 to 2 places is a tie).

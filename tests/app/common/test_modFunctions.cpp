@@ -203,6 +203,11 @@ TEST(Paths, FolderTitleAndShortForm)
     EXPECT_EQ(MakePathShort(p49, 50), p49.left(44) + QStringLiteral("/.../Zvdata.zvd"));
     const QString picture = QStringLiteral("/") + QString(60, QLatin1Char('p')) + QStringLiteral("/photo.jpg");
     EXPECT_EQ(MakePathShort(picture, 50), picture.left(45) + QStringLiteral("/.../photo.jpg"));
+    // A cut that falls just after a separator does not double it.
+    const QString cut = QStringLiteral("/home/trader/Portfolio/") + QString(20, QLatin1Char('y')) +
+                        QStringLiteral("/") + QString(20, QLatin1Char('z')) + QStringLiteral("/Zvdata.zvd");
+    ASSERT_EQ(cut.left(44).back(), QLatin1Char('/'));
+    EXPECT_EQ(MakePathShort(cut, 50), cut.left(43) + QStringLiteral("/.../Zvdata.zvd"));
 
     EXPECT_EQ(StripIlligalChars(QStringLiteral("a*B/c"), QStringLiteral("*/")), QStringLiteral("aBc"));
     EXPECT_EQ(StripIlligalChars(QStringLiteral("a*B/c"), QStringLiteral("b")), QStringLiteral("a*B/c"));
