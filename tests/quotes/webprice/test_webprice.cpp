@@ -1,6 +1,7 @@
 #include "webprice/clsWebPriceUpdate.h"
 
 #include "LocalHttpServer.h"
+#include "Mutator.h"
 #include "TempDir.h"
 #include "registry/Registry.h"
 #include "runtime/Error.h"
@@ -8,8 +9,6 @@
 
 #include <QUrlQuery>
 #include <gtest/gtest.h>
-#include <cmath>
-#include <random>
 
 using namespace zvquotes;
 using zvtest::HttpReply;
@@ -193,40 +192,24 @@ TEST(WebPriceUpdate, ANumberThatOverflowsIsABadReplyNotAFatalError)
 // Damaged replies: every line is either read into a record or refused with error 9, never another error.
 TEST(WebPriceUpdate, DamagedQuoteLinesGiveARecordOrError9)
 {
-    const QByteArray base = ExampleLine.trimmed();
-    const QByteArray boundary[] = {"", "1e308", "1e309", "-1e999", "1e-400", "&H7FFFFFFF", "&HFFFFFFFF",
-                                   "&H100000000", "&O37777777777", "&O40000000000", QByteArray(400, '9'),
-                                   "9e99999999999999999999", ".", "-", "E5", "\"N/A\"", "1,5"};
-    std::mt19937 rng(20261215);
+    zvtest::Mutator damage(ExampleLine.trimmed(), ',',
+                           {"", "0", "1e308", "1e309", "-1e999", "1e-400", "&H7FFFFFFF", "&HFFFFFFFF", "&H100000000",
+                            "&O37777777777", "&O40000000000", QByteArray(400, '9'), "9e99999999999999999999", ".",
+                            "-", "E5", "\"N/A\"", "1,5"});
     int accepted = 0, refused = 0;
     const int kMutations = 4000;
     for (int n = 0; n < kMutations; ++n) {
-        QByteArray line = base;
-        const int steps = 1 + int(rng() % 3);
-        for (int s = 0; s < steps && !line.isEmpty(); ++s) {
-            QList<QByteArray> fields = line.split(',');
-            const auto at = [&](qsizetype size) { return qsizetype(rng() % quint32(std::max<qsizetype>(1, size))); };
-            switch (rng() % 5) {
-            case 0: line[at(line.size())] ^= char(1 << (rng() % 8)); break;
-            case 1: line.truncate(at(line.size())); break;
-            case 2: fields.insert(at(fields.size()), fields[at(fields.size())]); line = fields.join(','); break;
-            case 3: fields.removeAt(at(fields.size())); line = fields.join(','); break;
-            default:
-                fields[at(fields.size())] = boundary[rng() % std::size(boundary)];
-                line = fields.join(',');
-            }
-        }
-        const QString text = QString::fromLatin1(line);
+        const QString text = QString::fromLatin1(damage.Next());
         try {
             const OHLCData r = clsWebPriceUpdate::ParseQuoteLine(text);
             const QStringList parts = text.split(',');
-            ASSERT_GE(parts.size(), 9) << line.constData();
+            ASSERT_GE(parts.size(), 9) << qPrintable(text);
             EXPECT_EQ(r.strCode, parts[0]);
-            EXPECT_EQ(r.dlbClose, zv::Val(parts[1])) << line.constData();
-            EXPECT_EQ(r.dblVolume, zv::Val(parts[8])) << line.constData();
+            EXPECT_EQ(r.dlbClose, zv::Val(parts[1])) << qPrintable(text);
+            EXPECT_EQ(r.dblVolume, zv::Val(parts[8])) << qPrintable(text);
             ++accepted;
         } catch (const zv::Error &e) {
-            ASSERT_EQ(e.Number(), 9) << line.constData() << ": " << e.Description().toStdString();
+            ASSERT_EQ(e.Number(), 9) << qPrintable(text) << ": " << qPrintable(e.Description());
             ++refused;
         }
     }
