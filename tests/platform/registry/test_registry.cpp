@@ -2,10 +2,8 @@
 #include "Mutator.h"
 #include "TempDir.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace zv::reg;
@@ -400,8 +398,7 @@ TEST_F(RegistryTest, LenientFormsAreDamage)
 // write keeps the damaged original when anything was passed over, and what was read survives that write.
 TEST_F(RegistryTest, DamagedCopiesOfItsOwnFileReadBackWhatWasRead)
 {
-    // On a memory file system where there is one: every write of the store is synced to disk.
-    QTemporaryDir memory(QDir("/dev/shm").exists() ? "/dev/shm/zv-registry-XXXXXX" : QDir::tempPath() + "/zv-XXXXXX");
+    zvtest::TempDir memory(true);
     ASSERT_TRUE(memory.isValid());
     SetRoot(root = memory.path());
     const QString emoji = QString::fromUtf8("Ann \xF0\x9F\x98\x80");
