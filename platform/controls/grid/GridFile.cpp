@@ -545,7 +545,8 @@ void GridFileIo::Load(Grid &g, const QString &fileName, int setting)
         g.mergeCompare_ = get("MergeCompare", g.mergeCompare_);
         g.allowUserResizing_ = get("AllowUserResizing", g.allowUserResizing_);
         g.SetEditable(get("Editable", g.editable_));
-        g.outlineCol_ = settings.empty() ? std::clamp(g.outlineCol_, 0, std::max(0, g.Cols() - 1)) : get("OutlineCol", 0);
+        g.outlineCol_ = settings.empty() ? std::clamp(g.outlineCol_, 0, std::max(0, g.Cols() - 1))
+                                         : get("OutlineCol", 0);
         g.outlineBar_ = get("OutlineBar", g.outlineBar_);
         g.subtotalPosition_ = get("SubtotalPosition", g.subtotalPosition_);
         g.ApplyHeaderModes();

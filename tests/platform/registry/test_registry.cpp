@@ -374,7 +374,8 @@ TEST_F(RegistryTest, LenientFormsAreDamage)
         "\"B\"=sz:\"overlong \xc0\xaf\"", QByteArray("\"a\0b\"=sz:\"x\"", 12), "\"B\"=sz:\"raw\ttab\"",
         "\"B\"=multi:\"a\", \"b\"", "[Software\\Bad \xff key]\n\"B\"=sz:\"x\""};
     for (const QByteArray &line : lines) {
-        writeFile(Hive::CurrentUser, "[Software\\App]\n\"A\"=sz:\"1\"\n" + line + "\n[Software\\App]\n\"C\"=sz:\"3\"\n");
+        writeFile(Hive::CurrentUser,
+                  "[Software\\App]\n\"A\"=sz:\"1\"\n" + line + "\n[Software\\App]\n\"C\"=sz:\"3\"\n");
         QFile::remove(HiveFile(Hive::CurrentUser) + ".damaged");
         reopen();
         EXPECT_EQ(names(Hive::CurrentUser, "Software\\App"), QStringList({"A", "C"})) << line.constData();

@@ -169,8 +169,8 @@ TEST(WebPriceUpdate, ANumberThatOverflowsIsABadReplyNotAFatalError)
             QByteArray line = ExampleLine;
             line.replace(replaced, field);
             QString description;
-            EXPECT_EQ(ErrorNumberOf([&] { clsWebPriceUpdate::ParseQuoteLine(QString::fromLatin1(line)); }, &description),
-                      9)
+            const QString text = QString::fromLatin1(line);
+            EXPECT_EQ(ErrorNumberOf([&] { clsWebPriceUpdate::ParseQuoteLine(text); }, &description), 9)
                 << field << " for " << replaced;
             EXPECT_TRUE(description.contains("Overflow")) << description.toStdString();
         }

@@ -289,16 +289,18 @@ QByteArray PngBase64(int width, int height)
 TEST(GridFile, CountsAreCheckedBeforeAnythingIsAllocated)
 {
     zvtest::TempDir dir;
-    const QByteArray fiveCols = "col\t0\t\t-1\t0\t0\t10\t\t\t0\ncol\t1\t\t-1\t0\t0\t10\t\t\t0\ncol\t2\t\t-1\t0\t0\t10\t\t\t0\n"
-                                "col\t3\t\t-1\t0\t0\t10\t\t\t0\ncol\t4\t\t-1\t0\t0\t10\t\t\t0\n";
+    QByteArray fiveCols;
+    for (int c = 0; c < 5; ++c)
+        fiveCols += "col\t" + QByteArray::number(c) + "\t\t-1\t0\t0\t10\t\t\t0\n";
+    const QByteArray damageBelow = "cell\t0\t0\tx\t0\nbad\n";
     const std::vector<std::pair<const char *, QByteArray>> refused = {
         {"50,000,000 rows in 30 bytes", "ZSF\t1\ngrid\t50000000\t1\t0\t0\nend\n"},
         {"100,000 columns", "ZSF\t1\ngrid\t500\t100000\t0\t0\nend\n"},
         {"rows past the limit", "ZSF\t1\ngrid\t1048577\t1\t0\t0\nend\n"},
         {"columns past the limit", "ZSF\t1\ngrid\t1\t16385\t0\t0\nend\n"},
         {"cells past the limit", "ZSF\t1\ngrid\t1048576\t5\t0\t0\nend\n"},
-        {"8,100,001 rows, damage further down", "ZSF\t1\ngrid\t8100001\t5\t1\t1\n" + fiveCols + "cell\t0\t0\tx\t0\nbad\n"},
-        {"damage after a large grid line", "ZSF\t1\ngrid\t800000\t5\t1\t1\n" + fiveCols + "cell\t0\t0\tx\t0\nbad\nend\n"},
+        {"8,100,001 rows, damage further down", "ZSF\t1\ngrid\t8100001\t5\t1\t1\n" + fiveCols + damageBelow},
+        {"damage after a large grid line", "ZSF\t1\ngrid\t800000\t5\t1\t1\n" + fiveCols + damageBelow + "end\n"},
         {"more columns than column lines", "ZSF\t1\ngrid\t2\t6\t0\t0\n" + fiveCols + "end\n"},
         {"a second grid line", "ZSF\t1\ngrid\t2\t2\t0\t0\ngrid\t800000\t5\t0\t0\nend\n"},
         {"a picture too large to decode", "ZSF\t1\ngrid\t1\t1\t0\t0\nfmt\t1\t-1\t-1\t-1\t-1\t-1\t-1\t-1\t-1\t0\t\t\t" +
