@@ -8,7 +8,7 @@
 //   row <index> <height> <hidden> <merge> <subtotal> <level> <collapsed>     rows with a setting only
 //   fmt <id> <back> <fore> <align> <picAlign> <bold> <italic> <underline> <strike> <size> <font>
 //       <format> <picture>                          a cell format; picture as base64 PNG
-//   cell <row> <col> <text> <fmt id>                cells with a text or a format only
+//   cell <row> <col> <text> <fmt id>                cells with a text or a format only, row by row
 //   end                                             last line: a file without it is incomplete
 //
 // Widths and heights are twips (-1 the default), colours the colour numbers (-1 not set), flags 0/1,
@@ -34,6 +34,7 @@
 #include <QImageReader>
 #include <QLocale>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
 #include <array>
@@ -173,6 +174,14 @@ struct Fields {
     }
 };
 
+// A format whose only setting is the program's cell data, which the file does not keep, is not written.
+bool SavesNothing(const detail::CellStyle &st)
+{
+    detail::CellStyle kept = st;
+    kept.data = QVariant();
+    return kept.IsPlain();
+}
+
 QString PictureText(const QPixmap &pm)
 {
     if (pm.isNull())
@@ -234,7 +243,7 @@ void GridFileIo::Save(const Grid &g, const QString &fileName, int setting)
         for (int r = 0; r < g.Rows(); ++r)
             for (const auto &cell : g.rows_[std::size_t(r)].cells) {
                 const detail::CellStyle *st = cell.style.get();
-                if (!st || st->IsPlain() || ids.count(st))
+                if (!st || SavesNothing(*st) || ids.count(st))
                     continue;
                 const int id = int(ids.size()) + 1;
                 ids.emplace(st, id);
@@ -343,8 +352,9 @@ FileContent ReadContent(const QByteArray &bytes)
 {
     if (!bytes.startsWith("ZSF\t"))
         NotAGridFile(QStringLiteral("not a grid file"));
-    const QString content = QString::fromUtf8(bytes);
-    if (content.toUtf8() != bytes)
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString content = utf8.decode(bytes);
+    if (utf8.hasError())
         NotAGridFile(QStringLiteral("not UTF-8 text"));
     FileContent file;
     std::vector<char> colSeen, rowSeen;
@@ -463,6 +473,10 @@ FileContent ReadContent(const QByteArray &bytes)
                            int(f.Number(4, 0, (long long)file.styles.size()))};
             if (rec.text.isEmpty() && rec.fmt == 0)
                 NotAGridFile(QStringLiteral("cell without text or format"));
+            // Cells come row by row, left to right, so one comparison finds a cell written twice.
+            if (!file.cells.empty() &&
+                std::tie(rec.row, rec.col) <= std::tie(file.cells.back().row, file.cells.back().col))
+                NotAGridFile(QStringLiteral("cell out of order"));
             file.cells.push_back(std::move(rec));
         } else {
             NotAGridFile(QStringLiteral("unknown record"));
@@ -476,11 +490,6 @@ FileContent ReadContent(const QByteArray &bytes)
         NotAGridFile(QStringLiteral("columns missing"));
     if (!file.settings.empty() && file.settings.size() != std::size(kSettings))
         NotAGridFile(QStringLiteral("settings missing"));
-    std::sort(file.cells.begin(), file.cells.end(),
-              [](const CellRecord &a, const CellRecord &b) { return std::tie(a.row, a.col) < std::tie(b.row, b.col); });
-    for (std::size_t k = 1; k < file.cells.size(); ++k)
-        if (file.cells[k].row == file.cells[k - 1].row && file.cells[k].col == file.cells[k - 1].col)
-            NotAGridFile(QStringLiteral("cell twice"));
     return file;
 }
 

@@ -376,6 +376,15 @@ TEST(GridFile, ValuesOutsideTheFormatAreRefused)
         EXPECT_EQ(ErrorOf([&] { h->LoadGrid(dir.file("bad.zsf")); }), 321) << line.constData();
         EXPECT_EQ(SavedBytes(*h, dir.file("after.zsf")), before) << line.constData();
     }
+    // Every form the grid writes reads back: texts only, formats only, a format holding only cell data
+    // (which the file does not keep).
+    g->SetCell(cpData, 2, 2, 42);
+    for (int setting : {fileData, fileFormat, fileAll}) {
+        g->SaveGrid(dir.file("own.zsf"), setting);
+        EXPECT_EQ(ErrorOf([&] { h->LoadGrid(dir.file("own.zsf"), setting); }), 0) << setting;
+        EXPECT_EQ(ErrorOf([&] { h->LoadGrid(dir.file("own.zsf"), fileAll); }), 0) << setting;
+    }
+    EXPECT_EQ(h->TextMatrix(1, 2), g->TextMatrix(1, 2));
     // A font size keeps every digit it has, and the bounds of each setting are read.
     g->SetCell(cpFontSize, 1, 1, 8.123456789);
     g->SetOutlineCol(4);
