@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -26,6 +27,9 @@ QByteArray textBytes(const QString &text)
     return b;
 }
 
+// Decoding replaces a bad sequence, so only valid UTF-8 comes back unchanged.
+bool isUtf8(const QByteArray &b) { return QString::fromUtf8(b).toUtf8() == b; }
+
 // Text kinds hold UTF-8 ending in one NUL with none inside; anything else is kept as raw bytes.
 bool wellFormedText(const QByteArray &b)
 {
@@ -34,7 +38,7 @@ bool wellFormedText(const QByteArray &b)
     QByteArray body = b.left(b.size() - 1);
     if (body.contains('\0'))
         return false;
-    return QString::fromUtf8(body).toUtf8() == body;
+    return isUtf8(body);
 }
 
 bool wellFormedMulti(const QByteArray &b)
@@ -47,7 +51,7 @@ bool wellFormedMulti(const QByteArray &b)
     if (body.back() != '\0')
         return false;
     for (const QByteArray &part : body.left(body.size() - 1).split('\0'))
-        if (part.isEmpty() || QString::fromUtf8(part).toUtf8() != part)
+        if (part.isEmpty() || !isUtf8(part))
             return false;
     return true;
 }
@@ -136,49 +140,86 @@ QString HiveName(Hive hive)
 
 namespace {
 
-bool sameName(const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
+// The registry's own bounds: deeper keys or longer names are not a store any program wrote.
+constexpr qsizetype kMaxDepth = 512;
+constexpr qsizetype kMaxKeyName = 255;
+constexpr qsizetype kMaxValueName = 16383;
 
+// Names match as QString::compare(Qt::CaseInsensitive) matches them: code point by code point, folded.
+QString foldedName(const QString &n)
+{
+    QList<uint> points = n.toUcs4();
+    for (uint &p : points)
+        p = QChar::toCaseFolded(char32_t(p));
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
+}
+
+// Children and values are found through an index by folded name, so a key with many siblings or values
+// reads in linear time.
 struct Key {
     QString name;
     std::vector<std::unique_ptr<Key>> children;
+    QHash<QString, Key *> childIndex;
     QList<NamedValue> values;
+    QHash<QString, qsizetype> valueIndexOf;
 
-    Key *child(const QString &n) const
-    {
-        for (const auto &c : children)
-            if (sameName(c->name, n))
-                return c.get();
-        return nullptr;
-    }
+    Key *child(const QString &n) const { return childIndex.value(foldedName(n)); }
     Key *addChild(const QString &n)
     {
         children.push_back(std::make_unique<Key>());
         children.back()->name = n;
+        childIndex.insert(foldedName(n), children.back().get());
         return children.back().get();
     }
-    qsizetype valueIndex(const QString &n) const
+    void removeChild(Key *c)
     {
-        for (qsizetype i = 0; i < values.size(); ++i)
-            if (sameName(values[i].name, n))
-                return i;
-        return -1;
+        childIndex.remove(foldedName(c->name));
+        for (auto it = children.begin(); it != children.end(); ++it)
+            if (it->get() == c) {
+                children.erase(it);
+                return;
+            }
     }
+    qsizetype valueIndex(const QString &n) const { return valueIndexOf.value(foldedName(n), -1); }
     void setValue(const QString &n, const Value &v)
     {
         qsizetype i = valueIndex(n);
-        if (i >= 0)
+        if (i >= 0) {
             values[i].value = v;
-        else
-            values.append({n, v});
+            return;
+        }
+        valueIndexOf.insert(foldedName(n), values.size());
+        values.append({n, v});
+    }
+    void removeValue(qsizetype i)
+    {
+        values.removeAt(i);
+        valueIndexOf.clear();
+        for (qsizetype k = 0; k < values.size(); ++k)
+            valueIndexOf.insert(foldedName(values[k].name), k);
     }
 };
 
-bool validKeyName(const QString &n) { return !n.isEmpty() && !n.contains(u'\n') && !n.contains(u'\r'); }
+// A name must survive the file as written: valid UTF-16 (it is stored as UTF-8) and no NUL, which the
+// registry does not allow in names either.
+bool storableName(const QString &n, qsizetype maxLength)
+{
+    return n.size() <= maxLength && !n.contains(QChar(0)) && QStringView(n).isValidUtf16();
+}
+
+bool validKeyName(const QString &n)
+{
+    return !n.isEmpty() && !n.contains(u'\n') && !n.contains(u'\r') && storableName(n, kMaxKeyName);
+}
+
+bool validValueName(const QString &n) { return storableName(n, kMaxValueName); }
 
 QStringList splitPath(const QString &path) { return path.split(u'\\', Qt::SkipEmptyParts); }
 
 bool validPath(const QStringList &parts)
 {
+    if (parts.size() > kMaxDepth)
+        return false;
     for (const QString &p : parts)
         if (!validKeyName(p))
             return false;
@@ -208,21 +249,22 @@ Key *makeKey(Key *root, const QStringList &parts)
 
 // --- writing -------------------------------------------------------------------------------------------
 
+// Byte by byte over the UTF-8, so a character outside the BMP stays one character.
 void quoteInto(QByteArray &out, const QString &text)
 {
     out.append('"');
-    for (QChar ch : text) {
-        switch (ch.unicode()) {
+    for (char ch : text.toUtf8()) {
+        switch (ch) {
         case '\\': out.append("\\\\"); break;
         case '"': out.append("\\\""); break;
         case '\n': out.append("\\n"); break;
         case '\r': out.append("\\r"); break;
         case '\t': out.append("\\t"); break;
         default:
-            if (ch.unicode() < 0x20)
-                out.append(QByteArray("\\x") + QByteArray::number(ch.unicode(), 16).rightJustified(2, '0'));
+            if (static_cast<unsigned char>(ch) < 0x20)
+                out.append(QByteArray("\\x") + QByteArray::number(static_cast<int>(ch), 16).rightJustified(2, '0'));
             else
-                out.append(QString(ch).toUtf8());
+                out.append(ch);
         }
     }
     out.append('"');
@@ -290,26 +332,31 @@ void writeValue(QByteArray &out, const NamedValue &nv)
     hexInto(out, b);
 }
 
-void writeKey(QByteArray &out, const Key &k, const QString &path)
-{
-    if (!path.isEmpty() || !k.values.isEmpty()) {
-        out.append('[');
-        out.append(path.toUtf8());
-        out.append("]\n");
-        for (const NamedValue &nv : k.values) {
-            writeValue(out, nv);
-            out.append('\n');
-        }
-        out.append('\n');
-    }
-    for (const auto &c : k.children)
-        writeKey(out, *c, path.isEmpty() ? c->name : path + u'\\' + c->name);
-}
-
+// Parents before children, depth first, with a stack of our own: a deep tree must not exhaust the call stack.
 QByteArray serialize(Hive hive, const Key &root)
 {
     QByteArray out = "; Zorvane settings store: " + HiveName(hive).toUtf8() + ", format 1\n\n";
-    writeKey(out, root, QString());
+    std::vector<std::pair<const Key *, QByteArray>> todo;
+    todo.emplace_back(&root, QByteArray());
+    while (!todo.empty()) {
+        const Key *k = todo.back().first;
+        const QByteArray path = std::move(todo.back().second);
+        todo.pop_back();
+        if (!path.isEmpty() || !k->values.isEmpty()) {
+            out.append('[');
+            out.append(path);
+            out.append("]\n");
+            for (const NamedValue &nv : k->values) {
+                writeValue(out, nv);
+                out.append('\n');
+            }
+            out.append('\n');
+        }
+        for (auto it = k->children.rbegin(); it != k->children.rend(); ++it) {
+            const QByteArray name = (*it)->name.toUtf8();
+            todo.emplace_back(it->get(), path.isEmpty() ? name : path + '\\' + name);
+        }
+    }
     return out;
 }
 
@@ -327,6 +374,8 @@ public:
         i_ += l.size();
         return true;
     }
+    // Only the forms the writer makes: control characters escaped, \xHH for an ASCII character other than
+    // NUL, valid UTF-8.
     bool quoted(QString &out)
     {
         if (!take("\""))
@@ -335,9 +384,13 @@ public:
         while (i_ < s_.size()) {
             char c = s_[i_++];
             if (c == '"') {
+                if (!isUtf8(raw))
+                    return false;
                 out = QString::fromUtf8(raw);
                 return true;
             }
+            if (static_cast<unsigned char>(c) < 0x20)
+                return false;
             if (c != '\\') {
                 raw.append(c);
                 continue;
@@ -352,12 +405,10 @@ public:
             case 'r': raw.append('\r'); break;
             case 't': raw.append('\t'); break;
             case 'x': {
-                bool ok = false;
-                int n = s_.mid(i_, 2).toInt(&ok, 16);
-                if (!ok || s_.mid(i_, 2).size() != 2 || n == 0)
+                std::uint64_t n = 0;
+                if (!hexNumber(2, n) || n == 0 || n > 0x7F)
                     return false;
                 raw.append(static_cast<char>(n));
-                i_ += 2;
                 break;
             }
             default: return false;
@@ -365,35 +416,65 @@ public:
         }
         return false; // the line ended inside the text
     }
+    // Exactly `digits` hex digits: no sign, prefix or blank.
     bool hexNumber(int digits, std::uint64_t &out)
     {
-        QByteArray d = s_.mid(i_, digits);
-        bool ok = false;
-        if (d.size() != digits)
+        if (s_.size() - i_ < digits)
             return false;
-        out = d.toULongLong(&ok, 16);
+        out = 0;
+        for (int k = 0; k < digits; ++k) {
+            const int d = hexDigit(s_[i_ + k]);
+            if (d < 0)
+                return false;
+            out = (out << 4) | std::uint64_t(d);
+        }
         i_ += digits;
-        return ok;
+        return true;
     }
+    // The rest of the line: nothing, or two-digit bytes separated by commas.
     bool hexBytes(QByteArray &out)
     {
-        QByteArray rest = s_.mid(i_);
-        i_ = s_.size();
-        if (rest.trimmed().isEmpty())
+        if (atEnd())
             return true;
-        for (const QByteArray &part : rest.split(',')) {
-            QByteArray p = part.trimmed();
-            bool ok = false;
-            int n = p.toInt(&ok, 16);
-            if (!ok || p.size() != 2)
+        for (;;) {
+            std::uint64_t n = 0;
+            if (!hexNumber(2, n))
                 return false;
             out.append(static_cast<char>(n));
+            if (atEnd())
+                return true;
+            if (!take(","))
+                return false;
         }
+    }
+    // A type number as the writer writes it: decimal digits without sign or leading zero, at most INT_MAX.
+    bool typeNumber(int &out)
+    {
+        const qsizetype from = i_;
+        std::uint64_t n = 0;
+        while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') {
+            n = n * 10 + std::uint64_t(s_[i_++] - '0');
+            if (n > 0x7FFFFFFF)
+                return false;
+        }
+        if (i_ == from || (s_[from] == '0' && i_ - from > 1))
+            return false;
+        out = static_cast<int>(n);
         return true;
     }
     bool restIsBlank() const { return s_.mid(i_).trimmed().isEmpty(); }
 
 private:
+    static int hexDigit(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
     QByteArray s_;
     qsizetype i_ = 0;
 };
@@ -403,7 +484,7 @@ bool parseValue(const QByteArray &line, NamedValue &out)
     Cursor c(line);
     if (c.take("@")) {
         out.name.clear();
-    } else if (!c.quoted(out.name)) {
+    } else if (!c.quoted(out.name) || !validValueName(out.name)) {
         return false;
     }
     if (!c.take("="))
@@ -449,15 +530,9 @@ bool parseValue(const QByteArray &line, NamedValue &out)
         out.value = Value::Binary(bytes);
         return true;
     }
+    int type = 0;
     if (c.take("hex(")) {
-        const qsizetype close = line.indexOf("):");
-        const qsizetype open = line.indexOf("hex(") + 4;
-        bool ok = false;
-        int type = close > open ? line.mid(open, close - open).toInt(&ok) : -1;
-        if (!ok || type < 0)
-            return false;
-        Cursor rest(line.mid(close + 2));
-        if (!rest.hexBytes(bytes))
+        if (!c.typeNumber(type) || !c.take("):") || !c.hexBytes(bytes))
             return false;
         out.value = Value::Raw(static_cast<Type>(type), bytes);
         return true;
@@ -484,9 +559,9 @@ std::unique_ptr<Key> parse(const QByteArray &data, bool &damaged)
                 damaged = true;
                 continue;
             }
-            const QString path = QString::fromUtf8(line.mid(1, line.size() - 2));
-            const QStringList parts = splitPath(path);
-            if (!validPath(parts)) {
+            const QByteArray pathBytes = line.mid(1, line.size() - 2);
+            const QStringList parts = splitPath(QString::fromUtf8(pathBytes));
+            if (!isUtf8(pathBytes) || !validPath(parts)) {
                 current = nullptr;
                 damaged = true;
                 continue;
@@ -668,16 +743,12 @@ bool DeleteKey(Hive hive, const QString &path, bool recursive)
         Key *parent = findKey(&root, parts);
         if (!parent)
             return false;
-        for (auto it = parent->children.begin(); it != parent->children.end(); ++it) {
-            if (!sameName((*it)->name, last))
-                continue;
-            if (!recursive && !(*it)->children.empty())
-                return false;
-            parent->children.erase(it);
-            changed = true;
-            return true;
-        }
-        return false;
+        Key *k = parent->child(last);
+        if (!k || (!recursive && !k->children.empty()))
+            return false;
+        parent->removeChild(k);
+        changed = true;
+        return true;
     });
 }
 
@@ -718,7 +789,7 @@ std::optional<QString> GetString(Hive hive, const QString &path, const QString &
 bool SetValue(Hive hive, const QString &path, const QString &name, const Value &value)
 {
     const QStringList parts = splitPath(path);
-    if (!validPath(parts))
+    if (!validPath(parts) || !validValueName(name) || static_cast<int>(value.type()) < 0)
         return false;
     return modify(hive, [&](Key &root, bool &changed) {
         Key *k = makeKey(&root, parts);
@@ -746,7 +817,7 @@ bool DeleteValue(Hive hive, const QString &path, const QString &name)
         qsizetype i = k->valueIndex(name);
         if (i < 0)
             return false;
-        k->values.removeAt(i);
+        k->removeValue(i);
         changed = true;
         return true;
     });

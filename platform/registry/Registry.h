@@ -68,8 +68,8 @@ QString Root();
 QString HiveFile(Hive hive);
 
 bool KeyExists(Hive hive, const QString &path);
-// Creates the key and every missing parent. False for a name holding a line break, or when the file
-// cannot be written.
+// Creates the key and every missing parent. False for a path deeper than 512 keys, a name longer than 255
+// characters or holding a line break or a NUL, or when the file cannot be written.
 bool CreateKey(Hive hive, const QString &path);
 // Without `recursive`, a key that has subkeys is refused (false) and kept. False for a missing key.
 bool DeleteKey(Hive hive, const QString &path, bool recursive = false);
@@ -79,7 +79,8 @@ QStringList SubKeys(Hive hive, const QString &path);
 std::optional<Value> GetValue(Hive hive, const QString &path, const QString &name);
 // The text of a string value; nullopt when the key or value is missing or the value is not a string.
 std::optional<QString> GetString(Hive hive, const QString &path, const QString &name);
-// Creates the key when it is missing.
+// Creates the key when it is missing. False, as CreateKey, for a path the store cannot hold, and for a
+// value name longer than 16,383 characters, holding a NUL or not valid UTF-16, or a negative type.
 bool SetValue(Hive hive, const QString &path, const QString &name, const Value &value);
 bool SetString(Hive hive, const QString &path, const QString &name, const QString &text);
 // False when the key or the value is missing.

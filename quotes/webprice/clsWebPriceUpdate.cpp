@@ -22,6 +22,21 @@ constexpr qint64 MaxReplyBytes = 1 << 20;
     zv::Raise(zv::err::SubscriptRange, QStringLiteral("No quote: %1").arg(why));
 }
 
+// A field the number reading cannot take (one that overflows, "1e999") is a bad reply like any other,
+// so the caller passes over this lot instead of ending the whole update on another error number.
+double FieldNumber(const QString &field, int index)
+{
+    try {
+        return zv::Val(field);
+    } catch (const zv::Error &e) {
+        const QString cause = e.Description().isEmpty() ? zv::ErrorText(e.Number()) : e.Description();
+        QuoteFailure(QStringLiteral("field %1 of the quote line (\"%2\") cannot be read: %3 (error %4)")
+                         .arg(index)
+                         .arg(field.left(40), cause)
+                         .arg(e.Number()));
+    }
+}
+
 } // namespace
 
 ZV_COM_CLASS(clsWebPriceUpdate, zv::com::CLSID_clsWebPriceUpdate, zv::com::PROGID_clsWebPriceUpdate)
@@ -55,13 +70,13 @@ OHLCData clsWebPriceUpdate::ParseQuoteLine(const QString &line)
         return parts.at(i);
     };
     OHLCData r;
-    r.dblHigh = zv::Val(part(6));
-    r.dblLow = zv::Val(part(7));
-    r.dblOpen = zv::Val(part(5));
+    r.dblHigh = FieldNumber(part(6), 6);
+    r.dblLow = FieldNumber(part(7), 7);
+    r.dblOpen = FieldNumber(part(5), 5);
     r.dblPreClose = 0;
-    r.dblVolume = zv::Val(part(8));
-    r.dlbClose = zv::Val(part(1));
-    r.dblChange = zv::Val(part(4));
+    r.dblVolume = FieldNumber(part(8), 8);
+    r.dlbClose = FieldNumber(part(1), 1);
+    r.dblChange = FieldNumber(part(4), 4);
     r.strCode = part(0);
     return r;
 }

@@ -3,6 +3,9 @@
 
 namespace zvtest {
 
-TempDir::TempDir() : dir_(QDir::tempPath() + "/zv-test-XXXXXX") {}
+TempDir::TempDir(bool inMemory)
+    : dir_((inMemory && QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm") : QDir::tempPath()) + "/zv-test-XXXXXX")
+{
+}
 
 } // namespace zvtest

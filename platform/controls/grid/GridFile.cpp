@@ -8,12 +8,20 @@
 //   row <index> <height> <hidden> <merge> <subtotal> <level> <collapsed>     rows with a setting only
 //   fmt <id> <back> <fore> <align> <picAlign> <bold> <italic> <underline> <strike> <size> <font>
 //       <format> <picture>                          a cell format; picture as base64 PNG
-//   cell <row> <col> <text> <fmt id>                cells with a text or a format only
+//   cell <row> <col> <text> <fmt id>                cells with a text or a format only, row by row
 //   end                                             last line: a file without it is incomplete
 //
 // Widths and heights are twips (-1 the default), colours the colour numbers (-1 not set), flags 0/1,
-// font flags -1 (as the grid), 0 or 1. A file that does not follow this form is not a grid file
-// (error 321), and loading it leaves the grid as it was.
+// font flags -1 (as the grid), 0 or 1, settings within their enumerations (OutlineCol a column), a font
+// size from 0 to 1000 in its shortest exact form. Numbers have no sign but a minus and no leading zero;
+// the text is valid UTF-8. Each column, row, cell and setting has at most one line; a file with formats
+// has a line for every column and every setting; formats are numbered from 1 in the order written; row,
+// format and cell lines are written only when they set something.
+//
+// Limits (a count beyond them is refused before anything is allocated): 1,048,576 rows, 16,384 columns,
+// 4,194,304 cells; a cell picture at most 4096 pixels a side, the pictures of one file 16,777,216 pixels
+// in all. A file that does not follow this form is not a grid file (error 321), and loading it leaves the
+// grid as it was.
 #include "controls/grid/Grid.h"
 
 #include "controls/grid/GridView.h"
@@ -23,10 +31,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QLocale>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 namespace zv::controls {
@@ -34,7 +47,16 @@ namespace zv::controls {
 namespace {
 
 constexpr int kVersion = 1;
-constexpr long long kMaxCells = 50'000'000;   // far beyond any grid of the program; guards against a damaged count
+// Counts beyond any grid the program saves, so a damaged count is refused before anything is allocated.
+// Rows and columns: the spreadsheet limits (a larger grid could not be exported either). Cells: the trade
+// view at its largest, 32,766 lots each with a subtotal row, the header and the total, by 42 columns, is
+// 2.75 million.
+constexpr long long kMaxRows = 1'048'576;
+constexpr long long kMaxCols = 16'384;
+constexpr long long kMaxCells = 4'194'304;
+// Cell pictures are icons; these bound what a damaged picture can make the decoder allocate.
+constexpr int kMaxPictureSide = 4096;
+constexpr long long kMaxPicturePixels = 16'777'216;
 
 QString Escape(const QString &s)
 {
@@ -54,7 +76,7 @@ QString Escape(const QString &s)
 
 bool Unescape(QStringView s, QString &out)
 {
-    if (!s.contains(QLatin1Char('\\'))) {
+    if (!s.contains(QLatin1Char('\\')) && !s.contains(QLatin1Char('\r'))) {
         out = s.toString();
         return true;
     }
@@ -62,6 +84,8 @@ bool Unescape(QStringView s, QString &out)
     out.reserve(s.size());
     for (int i = 0; i < s.size(); ++i) {
         const QChar ch = s[i];
+        if (ch == QLatin1Char('\r'))
+            return false;   // written escaped
         if (ch != QLatin1Char('\\')) {
             out += ch;
             continue;
@@ -83,6 +107,8 @@ bool Unescape(QStringView s, QString &out)
 {
     zv::Raise(zv::err::NotAGridFile, QStringLiteral("Invalid file format (%1)").arg(why));
 }
+
+QString RealText(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
 
 // One record split at its tabs; a record never has more fields than the longest kind ("fmt").
 struct Fields {
@@ -112,7 +138,7 @@ struct Fields {
             NotAGridFile(QStringLiteral("bad text field"));
         return out;
     }
-    // Whole numbers as this file writes them: an optional minus and up to eighteen digits.
+    // Whole numbers as this file writes them: an optional minus and up to eighteen digits, no leading zero.
     long long Number(int i, long long lo, long long hi) const
     {
         if (i >= n)
@@ -122,7 +148,7 @@ struct Fields {
         const bool negative = f.startsWith(QLatin1Char('-'));
         if (negative)
             ++k;
-        if (k >= f.size() || f.size() - k > 18)
+        if (k >= f.size() || f.size() - k > 18 || (f[k] == QLatin1Char('0') && (negative || f.size() - k > 1)))
             NotAGridFile(QStringLiteral("bad number field"));
         long long v = 0;
         for (; k < f.size(); ++k) {
@@ -137,15 +163,24 @@ struct Fields {
             NotAGridFile(QStringLiteral("number out of range"));
         return v;
     }
+    // A font size from 0 to 1000 in the shortest form that reads back exactly ("nan" is no size).
     double Real(int i) const
     {
         bool ok = false;
         const double v = i < n ? raw[std::size_t(i)].toDouble(&ok) : 0;
-        if (!ok || v < 0 || v > 1000)
+        if (!ok || !(v >= 0 && v <= 1000) || RealText(v) != raw[std::size_t(i)])
             NotAGridFile(QStringLiteral("bad size field"));
         return v;
     }
 };
+
+// A format whose only setting is the program's cell data, which the file does not keep, is not written.
+bool SavesNothing(const detail::CellStyle &st)
+{
+    detail::CellStyle kept = st;
+    kept.data = QVariant();
+    return kept.IsPlain();
+}
 
 QString PictureText(const QPixmap &pm)
 {
@@ -208,13 +243,13 @@ void GridFileIo::Save(const Grid &g, const QString &fileName, int setting)
         for (int r = 0; r < g.Rows(); ++r)
             for (const auto &cell : g.rows_[std::size_t(r)].cells) {
                 const detail::CellStyle *st = cell.style.get();
-                if (!st || st->IsPlain() || ids.count(st))
+                if (!st || SavesNothing(*st) || ids.count(st))
                     continue;
                 const int id = int(ids.size()) + 1;
                 ids.emplace(st, id);
                 line({QStringLiteral("fmt"), num(id), num(st->back), num(st->fore), num(st->alignment),
                       num(st->pictureAlignment), num(st->bold), num(st->italic), num(st->underline), num(st->strike),
-                      QString::number(st->fontSize), Escape(st->fontName), Escape(st->format), PictureText(st->picture)});
+                      RealText(st->fontSize), Escape(st->fontName), Escape(st->format), PictureText(st->picture)});
             }
     }
     for (int r = 0; r < g.Rows(); ++r) {
@@ -246,24 +281,86 @@ void GridFileIo::Save(const Grid &g, const QString &fileName, int setting)
         zv::Raise(zv::err::FileAccess, QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
 }
 
-void GridFileIo::Load(Grid &g, const QString &fileName, int setting)
-{
-    QFile file(fileName);
-    if (!QFileInfo::exists(fileName))
-        zv::Raise(zv::err::FileNotFound, QStringLiteral("File not found: %1").arg(fileName));
-    if (!file.open(QIODevice::ReadOnly))
-        zv::Raise(zv::err::FileAccess, QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (!bytes.startsWith("ZSF\t"))
-        NotAGridFile(QStringLiteral("not a grid file"));
-    const QString content = QString::fromUtf8(bytes);
-    // Everything is read into a new grid state first; the grid changes only when the whole file read.
-    std::vector<detail::Row> rows;
-    std::vector<detail::Column> cols;
+namespace {
+
+// What a file holds, read and checked in full before the grid's storage is allocated.
+struct ColRecord {
+    int index;
+    detail::Column col;
+};
+struct RowRecord {
+    int index;
+    detail::Row row;   // settings only, no cells
+};
+struct CellRecord {
+    int row, col;
+    QString text;
+    int fmt;
+};
+struct FileContent {
+    long long rows = 0, cols = 0;
     int fixedRows = 0, fixedCols = 0;
     std::map<QString, int> settings;
-    std::map<int, std::shared_ptr<detail::CellStyle>> styles;
-    bool haveGrid = false, ended = false;
+    std::vector<ColRecord> cols_;
+    std::vector<RowRecord> rows_;
+    std::vector<std::shared_ptr<detail::CellStyle>> styles;   // fmt id n at n - 1
+    std::vector<CellRecord> cells;
+};
+
+// Grid-wide settings and their ranges; OutlineCol is bounded by the columns.
+struct SettingRange {
+    const char *name;
+    int lo, hi;
+};
+constexpr SettingRange kSettings[] = {
+    {"WordWrap", 0, 1},
+    {"ExplorerBar", ebNone, ebSortAndMove},
+    {"SelectionMode", selFree, selListBox},
+    {"FocusRect", focusNone, focusHeavy},
+    {"MergeCells", mergeNever, mergeRestrictAll},
+    {"MergeCompare", mcExact, mcIncludeNulls},
+    {"AllowUserResizing", resizeNone, resizeBoth},
+    {"Editable", edNone, edKbdMouse},
+    {"OutlineCol", 0, 0},
+    {"OutlineBar", outlineBarNone, outlineBarSimple},
+    {"SubtotalPosition", stBelow, stAbove},
+};
+
+QPixmap ReadPicture(QStringView field, long long &pixelsLeft)
+{
+    const QByteArray base64 = field.toLatin1();
+    const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.toBase64() != base64)
+        NotAGridFile(QStringLiteral("bad picture"));
+    QBuffer buffer;
+    buffer.setData(decoded.decoded);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "PNG");
+    const QSize size = reader.size();
+    // The size is read from the header, before any pixel is decoded.
+    if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide ||
+        (long long)size.width() * size.height() > pixelsLeft)
+        NotAGridFile(QStringLiteral("picture too large"));
+    pixelsLeft -= (long long)size.width() * size.height();
+    const QImage image = reader.read();
+    if (image.isNull() || image.size() != size)
+        NotAGridFile(QStringLiteral("bad picture"));
+    return QPixmap::fromImage(image);
+}
+
+FileContent ReadContent(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("ZSF\t"))
+        NotAGridFile(QStringLiteral("not a grid file"));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString content = utf8.decode(bytes);
+    if (utf8.hasError())
+        NotAGridFile(QStringLiteral("not UTF-8 text"));
+    FileContent file;
+    std::vector<char> colSeen, rowSeen;
+    std::array<bool, std::size(kSettings)> settingSeen{};
+    long long pixelsLeft = kMaxPicturePixels;
+    bool ended = false;
     const QStringView all(content);
     qsizetype from = 0;
     for (int i = 0; from <= all.size(); ++i) {
@@ -281,58 +378,78 @@ void GridFileIo::Load(Grid &g, const QString &fileName, int setting)
             const long long version = f.Number(1, 1, 1'000'000);
             if (version > kVersion)
                 NotAGridFile(QStringLiteral("written by a newer version"));
+            if (f.Size() != 2)
+                NotAGridFile(QStringLiteral("bad first line"));
+            continue;
+        }
+        if (i == 1) {
+            if (kind != QLatin1String("grid") || f.Size() != 5)
+                NotAGridFile(QStringLiteral("no grid line"));
+            file.rows = f.Number(1, 0, kMaxRows);
+            file.cols = f.Number(2, 0, kMaxCols);
+            if (file.rows * std::max(1LL, file.cols) > kMaxCells)
+                NotAGridFile(QStringLiteral("too many cells"));
+            file.fixedRows = int(f.Number(3, 0, file.rows));
+            file.fixedCols = int(f.Number(4, 0, file.cols));
+            colSeen.assign(std::size_t(file.cols), 0);
+            rowSeen.assign(std::size_t(file.rows), 0);
             continue;
         }
         if (kind == QLatin1String("end")) {
+            if (f.Size() != 1)
+                NotAGridFile(QStringLiteral("bad end"));
             ended = true;
-            continue;
-        }
-        if (kind == QLatin1String("grid")) {
-            const long long nr = f.Number(1, 0, kMaxCells), nc = f.Number(2, 0, 100000);
-            if (nr * std::max(1LL, nc) > kMaxCells)
-                NotAGridFile(QStringLiteral("too many cells"));
-            fixedRows = int(f.Number(3, 0, nr));
-            fixedCols = int(f.Number(4, 0, nc));
-            cols.assign(std::size_t(nc), detail::Column());
-            detail::Row blank;
-            blank.cells.resize(std::size_t(nc));
-            rows.assign(std::size_t(nr), blank);
-            haveGrid = true;
-            continue;
-        }
-        if (!haveGrid)
-            NotAGridFile(QStringLiteral("no grid line"));
-        if (kind == QLatin1String("set")) {
+        } else if (kind == QLatin1String("set")) {
             if (f.Size() != 3)
                 NotAGridFile(QStringLiteral("bad setting"));
-            settings[f.Text(1)] = int(f.Number(2, -1, 1'000'000));
+            const QString name = f.Text(1);
+            std::size_t k = 0;
+            while (k < std::size(kSettings) && name != QLatin1String(kSettings[k].name))
+                ++k;
+            if (k == std::size(kSettings) || settingSeen[k])
+                NotAGridFile(QStringLiteral("bad setting"));
+            settingSeen[k] = true;
+            const bool outlineCol = name == QLatin1String("OutlineCol");
+            file.settings[name] = int(f.Number(2, kSettings[k].lo, outlineCol ? std::max(0LL, file.cols - 1)
+                                                                               : kSettings[k].hi));
         } else if (kind == QLatin1String("col")) {
-            if (f.Size() != 10 || cols.empty())
+            if (f.Size() != 10 || file.cols == 0)
                 NotAGridFile(QStringLiteral("bad column"));
-            detail::Column &col = cols[std::size_t(f.Number(1, 0, (long long)cols.size() - 1))];
-            col.key = f.Text(2);
-            col.width = int(f.Number(3, -1, 10'000'000));
-            col.hidden = f.Number(4, 0, 1);
-            col.dataType = int(f.Number(5, 0, 8192));
-            col.alignment = int(f.Number(6, 0, 11));
-            col.format = f.Text(7);
-            col.comboList = f.Text(8);
-            col.merge = f.Number(9, 0, 1);
+            ColRecord rec{int(f.Number(1, 0, file.cols - 1)), {}};
+            if (colSeen[std::size_t(rec.index)]++)
+                NotAGridFile(QStringLiteral("column twice"));
+            rec.col.key = f.Text(2);
+            rec.col.width = int(f.Number(3, -1, 10'000'000));
+            rec.col.hidden = f.Number(4, 0, 1);
+            rec.col.dataType = int(f.Number(5, 0, 8192));
+            rec.col.alignment = int(f.Number(6, 0, 11));
+            rec.col.format = f.Text(7);
+            rec.col.comboList = f.Text(8);
+            rec.col.merge = f.Number(9, 0, 1);
+            file.cols_.push_back(std::move(rec));
         } else if (kind == QLatin1String("row")) {
-            if (f.Size() != 8 || rows.empty())
+            if (f.Size() != 8 || file.rows == 0)
                 NotAGridFile(QStringLiteral("bad row"));
-            detail::Row &row = rows[std::size_t(f.Number(1, 0, (long long)rows.size() - 1))];
+            RowRecord rec{int(f.Number(1, 0, file.rows - 1)), {}};
+            if (rowSeen[std::size_t(rec.index)]++)
+                NotAGridFile(QStringLiteral("row twice"));
+            detail::Row &row = rec.row;
             row.height = int(f.Number(2, -1, 10'000'000));
             row.hidden = f.Number(3, 0, 1);
             row.merge = f.Number(4, 0, 1);
             row.subtotal = f.Number(5, 0, 1);
             row.level = int(f.Number(6, -1, 100000));
             row.collapsed = int(f.Number(7, 0, 2));
+            if (row.height < 0 && !row.hidden && !row.merge && !row.subtotal && row.level == 0 &&
+                row.collapsed == outlineExpanded)
+                NotAGridFile(QStringLiteral("row without a setting"));
+            file.rows_.push_back(std::move(rec));
         } else if (kind == QLatin1String("fmt")) {
             if (f.Size() != 14)
                 NotAGridFile(QStringLiteral("bad format"));
+            // Formats are numbered from 1 in the order written.
+            f.Number(1, (long long)file.styles.size() + 1, (long long)file.styles.size() + 1);
             auto st = std::make_shared<detail::CellStyle>();
-            const int id = int(f.Number(1, 1, kMaxCells));
             st->back = long(f.Number(2, -1, 0xFFFFFFFFLL));
             st->fore = long(f.Number(3, -1, 0xFFFFFFFFLL));
             st->alignment = int(f.Number(4, -1, 11));
@@ -344,31 +461,65 @@ void GridFileIo::Load(Grid &g, const QString &fileName, int setting)
             st->fontSize = f.Real(10);
             st->fontName = f.Text(11);
             st->format = f.Text(12);
-            if (!f.raw[13].isEmpty()) {
-                if (!st->picture.loadFromData(QByteArray::fromBase64(f.raw[13].toLatin1()), "PNG"))
-                    NotAGridFile(QStringLiteral("bad picture"));
-            }
-            styles[id] = std::move(st);
+            if (!f.raw[13].isEmpty())
+                st->picture = ReadPicture(f.raw[13], pixelsLeft);
+            if (st->IsPlain())
+                NotAGridFile(QStringLiteral("format without a setting"));
+            file.styles.push_back(std::move(st));
         } else if (kind == QLatin1String("cell")) {
-            if (f.Size() != 5 || rows.empty() || cols.empty())
+            if (f.Size() != 5 || file.rows == 0 || file.cols == 0)
                 NotAGridFile(QStringLiteral("bad cell"));
-            const int r = int(f.Number(1, 0, (long long)rows.size() - 1));
-            const int c = int(f.Number(2, 0, (long long)cols.size() - 1));
-            detail::Cell &cell = rows[std::size_t(r)].cells[std::size_t(c)];
-            cell.text = f.Text(3);
-            const int id = int(f.Number(4, 0, kMaxCells));
-            if (id != 0) {
-                auto it = styles.find(id);
-                if (it == styles.end())
-                    NotAGridFile(QStringLiteral("unknown format"));
-                cell.style = it->second;
-            }
+            CellRecord rec{int(f.Number(1, 0, file.rows - 1)), int(f.Number(2, 0, file.cols - 1)), f.Text(3),
+                           int(f.Number(4, 0, (long long)file.styles.size()))};
+            if (rec.text.isEmpty() && rec.fmt == 0)
+                NotAGridFile(QStringLiteral("cell without text or format"));
+            // Cells come row by row, left to right, so one comparison finds a cell written twice.
+            if (!file.cells.empty() &&
+                std::tie(rec.row, rec.col) <= std::tie(file.cells.back().row, file.cells.back().col))
+                NotAGridFile(QStringLiteral("cell out of order"));
+            file.cells.push_back(std::move(rec));
         } else {
             NotAGridFile(QStringLiteral("unknown record"));
         }
     }
     if (!ended)
         NotAGridFile(QStringLiteral("incomplete file"));
+    // A file with formats has one line for each column and each setting: a count its lines do not
+    // carry is damage.
+    if (!file.cols_.empty() && (long long)file.cols_.size() != file.cols)
+        NotAGridFile(QStringLiteral("columns missing"));
+    if (!file.settings.empty() && file.settings.size() != std::size(kSettings))
+        NotAGridFile(QStringLiteral("settings missing"));
+    return file;
+}
+
+} // namespace
+
+void GridFileIo::Load(Grid &g, const QString &fileName, int setting)
+{
+    QFile file(fileName);
+    if (!QFileInfo::exists(fileName))
+        zv::Raise(zv::err::FileNotFound, QStringLiteral("File not found: %1").arg(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        zv::Raise(zv::err::FileAccess, QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString()));
+    // Everything is read and checked first; the grid's storage is made, and the grid changed, only then.
+    FileContent in = ReadContent(file.readAll());
+    std::vector<detail::Column> cols(std::size_t(in.cols));
+    for (ColRecord &rec : in.cols_)
+        cols[std::size_t(rec.index)] = std::move(rec.col);
+    std::vector<detail::Row> rows(std::size_t(in.rows));
+    for (RowRecord &rec : in.rows_)
+        rows[std::size_t(rec.index)] = std::move(rec.row);
+    for (detail::Row &row : rows)
+        row.cells.resize(std::size_t(in.cols));
+    for (CellRecord &rec : in.cells) {
+        detail::Cell &cell = rows[std::size_t(rec.row)].cells[std::size_t(rec.col)];
+        cell.text = std::move(rec.text);
+        if (rec.fmt != 0)
+            cell.style = in.styles[std::size_t(rec.fmt - 1)];
+    }
+    const int fixedRows = in.fixedRows, fixedCols = in.fixedCols;
+    const std::map<QString, int> &settings = in.settings;
 
     const int redraw = g.redraw_;
     if (redraw != redrawNone)
@@ -403,7 +554,8 @@ void GridFileIo::Load(Grid &g, const QString &fileName, int setting)
         g.mergeCompare_ = get("MergeCompare", g.mergeCompare_);
         g.allowUserResizing_ = get("AllowUserResizing", g.allowUserResizing_);
         g.SetEditable(get("Editable", g.editable_));
-        g.outlineCol_ = std::clamp(get("OutlineCol", g.outlineCol_), 0, std::max(0, g.Cols() - 1));
+        g.outlineCol_ = settings.empty() ? std::clamp(g.outlineCol_, 0, std::max(0, g.Cols() - 1))
+                                         : get("OutlineCol", 0);
         g.outlineBar_ = get("OutlineBar", g.outlineBar_);
         g.subtotalPosition_ = get("SubtotalPosition", g.subtotalPosition_);
         g.ApplyHeaderModes();

@@ -1,9 +1,11 @@
 #include "webprice/clsWebPriceUpdate.h"
 
 #include "LocalHttpServer.h"
+#include "Mutator.h"
 #include "TempDir.h"
 #include "registry/Registry.h"
 #include "runtime/Error.h"
+#include "runtime/Value.h"
 
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -156,6 +158,64 @@ TEST(WebPriceUpdate, FailuresRaiseError9WithTheirCause)
         EXPECT_EQ(number, 9) << c.name;
         EXPECT_TRUE(description.contains(c.cause)) << c.name << ": " << description.toStdString();
     }
+}
+
+TEST(WebPriceUpdate, ANumberThatOverflowsIsABadReplyNotAFatalError)
+{
+    // Error 6 would end the whole price update; error 9 passes over this one lot.
+    const char *fields[] = {"1e999", "-1e999", "&H100000000", "&O40000000000", "1e400000000000000000000"};
+    for (const char *field : fields) {
+        for (const char *replaced : {"12.34", "12.55", "1234567"}) {
+            QByteArray line = ExampleLine;
+            line.replace(replaced, field);
+            QString description;
+            const QString text = QString::fromLatin1(line);
+            EXPECT_EQ(ErrorNumberOf([&] { clsWebPriceUpdate::ParseQuoteLine(text); }, &description), 9)
+                << field << " for " << replaced;
+            EXPECT_TRUE(description.contains("Overflow")) << description.toStdString();
+        }
+    }
+    QByteArray line = ExampleLine;
+    line.replace("12.34", "1e999");
+    QuoteService service(line);
+    QString description;
+    EXPECT_EQ(ErrorNumberOf([&] { service.get("ABC.AX", zvStock); }, &description), 9);
+    EXPECT_TRUE(description.contains("field 1")) << description.toStdString();
+    // The largest numbers that still fit are read, not refused.
+    line = ExampleLine;
+    line.replace("12.34", "1.7976931348623157e308").replace("1234567", "&HFFFFFFFF");
+    const OHLCData r = clsWebPriceUpdate::ParseQuoteLine(QString::fromLatin1(line));
+    EXPECT_DOUBLE_EQ(r.dlbClose, 1.7976931348623157e308);
+    EXPECT_EQ(r.dblVolume, -1);
+}
+
+// Damaged replies: every line is either read into a record or refused with error 9, never another error.
+TEST(WebPriceUpdate, DamagedQuoteLinesGiveARecordOrError9)
+{
+    zvtest::Mutator damage(ExampleLine.trimmed(), ',',
+                           {"", "0", "1e308", "1e309", "-1e999", "1e-400", "&H7FFFFFFF", "&HFFFFFFFF", "&H100000000",
+                            "&O37777777777", "&O40000000000", QByteArray(400, '9'), "9e99999999999999999999", ".",
+                            "-", "E5", "\"N/A\"", "1,5"});
+    int accepted = 0, refused = 0;
+    const int kMutations = 4000;
+    for (int n = 0; n < kMutations; ++n) {
+        const QString text = QString::fromLatin1(damage.Next());
+        try {
+            const OHLCData r = clsWebPriceUpdate::ParseQuoteLine(text);
+            const QStringList parts = text.split(',');
+            ASSERT_GE(parts.size(), 9) << qPrintable(text);
+            EXPECT_EQ(r.strCode, parts[0]);
+            EXPECT_EQ(r.dlbClose, zv::Val(parts[1])) << qPrintable(text);
+            EXPECT_EQ(r.dblVolume, zv::Val(parts[8])) << qPrintable(text);
+            ++accepted;
+        } catch (const zv::Error &e) {
+            ASSERT_EQ(e.Number(), 9) << qPrintable(text) << ": " << qPrintable(e.Description());
+            ++refused;
+        }
+    }
+    EXPECT_GT(accepted, 0);
+    EXPECT_GT(refused, 0);
+    RecordProperty("mutations", kMutations);
 }
 
 TEST(WebPriceUpdate, TheProgramCreatesItByClassIdAndItReadsTheServiceAddressFromTheSettings)

@@ -1,11 +1,13 @@
 // Grid files, spreadsheet export and printing.
 #include "ErrorOf.h"
+#include "Mutator.h"
 #include "GridTestSupport.h"
 
 #include "TempDir.h"
 #include "runtime/Error.h"
 #include "ui/TestBackend.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -245,4 +247,206 @@ TEST(GridPrint, TheDialogIsAskedThroughTheSeamAndCancelPrintsNothing)
     EXPECT_FALSE(g->PrintGrid("Banking", true, 2, 400, 400));
     ASSERT_EQ(answers.Requests().size(), 1u);
     EXPECT_EQ(answers.Last().kind, zv::ui::RequestKind::Print);
+}
+
+namespace {
+
+QByteArray SavedBytes(const Grid &g, const QString &path)
+{
+    g.SaveGrid(path, fileAll);
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The lines of a saved layout, with one line replaced (or added before "end" when none starts so).
+QByteArray WithLine(const QByteArray &file, const QByteArray &start, const QByteArray &line)
+{
+    QList<QByteArray> lines = file.split('\n');
+    for (QByteArray &l : lines)
+        if (l.startsWith(start)) {
+            l = line;
+            return lines.join('\n');
+        }
+    lines.insert(lines.indexOf("end"), line);
+    return lines.join('\n');
+}
+
+QByteArray PngBase64(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toBase64();
+}
+
+} // namespace
+
+// A count is refused before the grid's storage is allocated: beyond the limits no saved layout reaches, or
+// more columns than the file's column lines carry. Some of these once allocated gigabytes.
+TEST(GridFile, CountsAreCheckedBeforeAnythingIsAllocated)
+{
+    zvtest::TempDir dir;
+    QByteArray fiveCols;
+    for (int c = 0; c < 5; ++c)
+        fiveCols += "col\t" + QByteArray::number(c) + "\t\t-1\t0\t0\t10\t\t\t0\n";
+    const QByteArray damageBelow = "cell\t0\t0\tx\t0\nbad\n";
+    const std::vector<std::pair<const char *, QByteArray>> refused = {
+        {"50,000,000 rows in 30 bytes", "ZSF\t1\ngrid\t50000000\t1\t0\t0\nend\n"},
+        {"100,000 columns", "ZSF\t1\ngrid\t500\t100000\t0\t0\nend\n"},
+        {"rows past the limit", "ZSF\t1\ngrid\t1048577\t1\t0\t0\nend\n"},
+        {"columns past the limit", "ZSF\t1\ngrid\t1\t16385\t0\t0\nend\n"},
+        {"cells past the limit", "ZSF\t1\ngrid\t1048576\t5\t0\t0\nend\n"},
+        {"8,100,001 rows, damage further down", "ZSF\t1\ngrid\t8100001\t5\t1\t1\n" + fiveCols + damageBelow},
+        {"damage after a large grid line", "ZSF\t1\ngrid\t800000\t5\t1\t1\n" + fiveCols + damageBelow + "end\n"},
+        {"more columns than column lines", "ZSF\t1\ngrid\t2\t6\t0\t0\n" + fiveCols + "end\n"},
+        {"a second grid line", "ZSF\t1\ngrid\t2\t2\t0\t0\ngrid\t800000\t5\t0\t0\nend\n"},
+        {"a picture too large to decode", "ZSF\t1\ngrid\t1\t1\t0\t0\nfmt\t1\t-1\t-1\t-1\t-1\t-1\t-1\t-1\t-1\t0\t\t\t" +
+                                              PngBase64(4097, 1) + "\ncell\t0\t0\t\t1\nend\n"},
+    };
+    auto h = ShownGrid(3, 3);
+    h->SetTextMatrix(1, 1, "unchanged");
+    const QByteArray before = SavedBytes(*h, dir.file("before.zsf"));
+    for (const auto &[name, content] : refused) {
+        WriteFile(dir.file("bad.zsf"), content);
+        EXPECT_EQ(ErrorOf([&] { h->LoadGrid(dir.file("bad.zsf")); }), 321) << name;
+        EXPECT_EQ(SavedBytes(*h, dir.file("after.zsf")), before) << name;
+    }
+    // Within the limits: a text-only file with many empty rows, and a picture at the largest side.
+    WriteFile(dir.file("big.zsf"), "ZSF\t1\ngrid\t200000\t3\t1\t0\ncell\t199999\t2\tlast\t0\nend\n");
+    h->LoadGrid(dir.file("big.zsf"));
+    EXPECT_EQ(h->Rows(), 200000);
+    EXPECT_EQ(h->TextMatrix(199999, 2), "last");
+    WriteFile(dir.file("pic.zsf"), "ZSF\t1\ngrid\t1\t1\t0\t0\nfmt\t1\t-1\t-1\t-1\t-1\t-1\t-1\t-1\t-1\t0\t\t\t" +
+                                       PngBase64(4096, 1) + "\ncell\t0\t0\t\t1\nend\n");
+    h->LoadGrid(dir.file("pic.zsf"));
+    EXPECT_EQ(h->CellPicture(0, 0).width(), 4096);
+}
+
+// What the writer never writes is damage, not a value stored and written back.
+TEST(GridFile, ValuesOutsideTheFormatAreRefused)
+{
+    zvtest::TempDir dir;
+    auto g = LayoutGrid();
+    const QByteArray good = SavedBytes(*g, dir.file("good.zsf"));
+    const QByteArray fmt = "fmt\t1\t-1\t-1\t4\t-1\t-1\t-1\t-1\t-1\t";
+    const std::vector<std::pair<QByteArray, QByteArray>> replaced = {
+        {"fmt\t1\t", fmt + "nan\t\t\t"},
+        {"fmt\t1\t", fmt + "inf\t\t\t"},
+        {"fmt\t1\t", fmt + "-1\t\t\t"},
+        {"fmt\t1\t", fmt + "1001\t\t\t"},
+        {"fmt\t1\t", fmt + "8.0\t\t\t"},
+        {"fmt\t1\t", fmt + " 8\t\t\t"},
+        {"fmt\t1\t", fmt + "8\t\t\t!!notbase64"},
+        {"fmt\t1\t", "fmt\t1\t-1\t-1\t-1\t-1\t-1\t-1\t-1\t-1\t0\t\t\t"},   // a format that sets nothing
+        {"fmt\t1\t", "fmt\t2\t-1\t-1\t4\t-1\t-1\t-1\t-1\t-1\t8\t\t\t"},   // numbered out of order
+        {"set\tSelectionMode\t", "set\tSelectionMode\t999999"},
+        {"set\tEditable\t", "set\tEditable\t77"},
+        {"set\tExplorerBar\t", "set\tExplorerBar\t-1"},
+        {"set\tFocusRect\t", "set\tFocusRect\t55"},
+        {"set\tMergeCells\t", "set\tMergeCells\t-1"},
+        {"set\tOutlineBar\t", "set\tOutlineBar\t999"},
+        {"set\tOutlineCol\t", "set\tOutlineCol\t5"},
+        {"set\tWordWrap\t", "set\tWordWrap\t2"},
+        {"set\tWordWrap\t", "set\tNoSuchSetting\t1"},
+        {"set\tWordWrap\t", "set\tWordWrap\t01"},
+        {"set\tOutlineBar\t", "set\tWordWrap\t1"},                         // twice
+        {"set\tWordWrap\t", "set\tSelectionMode\t-0"},
+        {"cell\t1\t2\t", "cell\t1\t2\tbad \xff byte\t0"},
+        {"cell\t1\t2\t", "cell\t1\t2\toverlong \xc0\xaf\t0"},
+        {"cell\t1\t2\t", "cell\t1\t2\tsurrogate \xed\xa0\x80\t0"},
+        {"cell\t1\t2\t", "cell\t1\t2\traw \r return\t0"},
+        {"cell\t1\t2\t", "cell\t2\t1\tthe same cell twice\t0"},
+        {"cell\t1\t2\t", "cell\t1\t2\t\t0"},                                // a cell that holds nothing
+        {"col\t1\t", "col\t0\t0\t-1\t1\t0\t10\t\t\t0"},                      // column 0 twice, 1 missing
+        {"row\t0\t", "row\t0\t800\t0\t0\t0\t0\t0\t0"},                       // a field too many
+        {"row\t0\t", "row\t1\t-1\t0\t0\t0\t0\t0"},                           // a row that sets nothing
+        {"end", "end\t"},
+        {"ZSF\t1", "ZSF\t1\tx"},
+    };
+    auto h = ShownGrid(3, 3);
+    h->SetTextMatrix(1, 1, "unchanged");
+    const QByteArray before = SavedBytes(*h, dir.file("before.zsf"));
+    for (const auto &[start, line] : replaced) {
+        const QByteArray bad = WithLine(good, start, line);
+        ASSERT_NE(bad, good) << line.constData();
+        WriteFile(dir.file("bad.zsf"), bad);
+        EXPECT_EQ(ErrorOf([&] { h->LoadGrid(dir.file("bad.zsf")); }), 321) << line.constData();
+        EXPECT_EQ(SavedBytes(*h, dir.file("after.zsf")), before) << line.constData();
+    }
+    // Every form the grid writes reads back: texts only, formats only, a format holding only cell data
+    // (which the file does not keep).
+    g->SetCell(cpData, 2, 2, 42);
+    for (int setting : {fileData, fileFormat, fileAll}) {
+        g->SaveGrid(dir.file("own.zsf"), setting);
+        EXPECT_EQ(ErrorOf([&] { h->LoadGrid(dir.file("own.zsf"), setting); }), 0) << setting;
+        EXPECT_EQ(ErrorOf([&] { h->LoadGrid(dir.file("own.zsf"), fileAll); }), 0) << setting;
+    }
+    EXPECT_EQ(h->TextMatrix(1, 2), g->TextMatrix(1, 2));
+    // A font size keeps every digit it has, and the bounds of each setting are read.
+    g->SetCell(cpFontSize, 1, 1, 8.123456789);
+    g->SetOutlineCol(4);
+    g->SetFocusRect(focusHeavy);
+    g->SaveGrid(dir.file("exact.zsf"));
+    h->LoadGrid(dir.file("exact.zsf"));
+    EXPECT_EQ(h->Cell(cpFontSize, 1, 1).toDouble(), 8.123456789);
+    EXPECT_EQ(h->OutlineCol(), 4);
+    EXPECT_EQ(h->FocusRect(), focusHeavy);
+}
+
+// A few thousand damaged copies of a layout the grid saved: each is refused with 321 and the grid unchanged,
+// or accepted with every record it holds, and then written in a form that reads back the same.
+TEST(GridFile, DamagedCopiesOfItsOwnLayoutAreRefusedOrReadExactly)
+{
+    zvtest::TempDir dir(true);
+    auto source = LayoutGrid();
+    QPixmap half(4, 4);
+    half.fill(QColor(0, 128, 255, 100));
+    source->SetCell(cpPicture, 2, 3, half);
+    source->SetCell(cpFontSize, 3, 0, 9.75);
+    source->SetRowHeight(2, 400);
+    const QByteArray own = SavedBytes(*source, dir.file("own.zsf"));
+    zvtest::Mutator damage(own, '\n', {"0", "-1", "1", "-0", "01", "2", "11", "12", "4096", "4097", "16384", "16385",
+                                       "1048576", "1048577", "4194304", "8100001", "50000000", "999999999999999999",
+                                       "9999999999999999999", "nan", "inf", "1e308", "4294967295", "4294967296"});
+    auto h = std::make_unique<Grid>();
+    h->SetCols(3);
+    h->SetRows(3);
+    h->SetTextMatrix(1, 1, "unchanged");
+    const QByteArray before = SavedBytes(*h, dir.file("before.zsf"));
+    h->SaveGrid(dir.file("reset.zsf"));
+    const int kMutations = 3000;
+    int accepted = 0;
+    for (int n = 0; n < kMutations; ++n) {
+        const QByteArray text = damage.Next();
+        WriteFile(dir.file("damaged.zsf"), text);
+        const long number = ErrorOf([&] { h->LoadGrid(dir.file("damaged.zsf")); });
+        if (number != 0) {
+            ASSERT_EQ(number, 321) << text.constData();
+            ASSERT_EQ(SavedBytes(*h, dir.file("after.zsf")), before) << text.constData();
+            continue;
+        }
+        ++accepted;
+        const QByteArray written = SavedBytes(*h, dir.file("written.zsf"));
+        // The records that need no renumbering come back line for line (formats and their cells may be
+        // numbered anew, and a picture encoded anew).
+        const QList<QByteArray> lines = written.split('\n');
+        for (const QByteArray &line : text.split('\n')) {
+            const bool kept = line.startsWith("grid\t") || line.startsWith("set\t") || line.startsWith("col\t") ||
+                              line.startsWith("row\t") || (line.startsWith("cell\t") && line.endsWith("\t0"));
+            if (kept) {
+                ASSERT_TRUE(lines.contains(line)) << line.constData() << "\nin\n" << text.constData();
+            }
+        }
+        auto k = std::make_unique<Grid>();
+        ASSERT_EQ(ErrorOf([&] { k->LoadGrid(dir.file("written.zsf")); }), 0) << written.constData();
+        ASSERT_EQ(SavedBytes(*k, dir.file("again.zsf")), written) << text.constData();
+        h->LoadGrid(dir.file("reset.zsf"));
+    }
+    EXPECT_GT(accepted, 0);
+    EXPECT_LT(accepted, kMutations);
+    RecordProperty("mutations", kMutations);
+    RecordProperty("accepted", accepted);
 }
