@@ -290,75 +290,67 @@ double TreeVolatility(const Market &m, int steps, int style, double price, bool 
     return Solve(value, slope, price, lo, kVolHigh, guess);
 }
 
-} // namespace
-
-double OptionPricing::CallValue(double S, double K, double r, double T, double v, double q) const
+Figures Evaluate(double S, double K, double r, double T, double v, double q)
 {
     const Market m = CheckMarket(S, K, r, T, q);
     CheckVolatility(v);
-    const double x = BlackScholes(m, v).call;
+    return BlackScholes(m, v);
+}
+
+double Checked(double x)
+{
     CheckResults({x});
     return x;
 }
 
+void WritePair(double call, double put, double &callOut, double &putOut)
+{
+    CheckResults({call, put});
+    callOut = call;
+    putOut = put;
+}
+
+} // namespace
+
+double OptionPricing::CallValue(double S, double K, double r, double T, double v, double q) const
+{
+    return Checked(Evaluate(S, K, r, T, v, q).call);
+}
+
 double OptionPricing::PutValue(double S, double K, double r, double T, double v, double q) const
 {
-    const Market m = CheckMarket(S, K, r, T, q);
-    CheckVolatility(v);
-    const double x = BlackScholes(m, v).put;
-    CheckResults({x});
-    return x;
+    return Checked(Evaluate(S, K, r, T, v, q).put);
 }
 
 void OptionPricing::Delta(double S, double K, double r, double T, double v, double q, double &callDelta,
                           double &putDelta) const
 {
-    const Market m = CheckMarket(S, K, r, T, q);
-    CheckVolatility(v);
-    const Figures f = BlackScholes(m, v);
-    CheckResults({f.callDelta, f.putDelta});
-    callDelta = f.callDelta;
-    putDelta = f.putDelta;
+    const Figures f = Evaluate(S, K, r, T, v, q);
+    WritePair(f.callDelta, f.putDelta, callDelta, putDelta);
 }
 
 void OptionPricing::Theta(double S, double K, double r, double T, double v, double q, double &callTheta,
                           double &putTheta) const
 {
-    const Market m = CheckMarket(S, K, r, T, q);
-    CheckVolatility(v);
-    const Figures f = BlackScholes(m, v);
-    CheckResults({f.callTheta, f.putTheta});
-    callTheta = f.callTheta;
-    putTheta = f.putTheta;
+    const Figures f = Evaluate(S, K, r, T, v, q);
+    WritePair(f.callTheta, f.putTheta, callTheta, putTheta);
 }
 
 void OptionPricing::Rho(double S, double K, double r, double T, double v, double q, double &callRho,
                         double &putRho) const
 {
-    const Market m = CheckMarket(S, K, r, T, q);
-    CheckVolatility(v);
-    const Figures f = BlackScholes(m, v);
-    CheckResults({f.callRho, f.putRho});
-    callRho = f.callRho;
-    putRho = f.putRho;
+    const Figures f = Evaluate(S, K, r, T, v, q);
+    WritePair(f.callRho, f.putRho, callRho, putRho);
 }
 
 void OptionPricing::Gamma(double S, double K, double r, double T, double v, double q, double &gamma) const
 {
-    const Market m = CheckMarket(S, K, r, T, q);
-    CheckVolatility(v);
-    const Figures f = BlackScholes(m, v);
-    CheckResults({f.gamma});
-    gamma = f.gamma;
+    gamma = Checked(Evaluate(S, K, r, T, v, q).gamma);
 }
 
 void OptionPricing::Vega(double S, double K, double r, double T, double v, double q, double &vega) const
 {
-    const Market m = CheckMarket(S, K, r, T, q);
-    CheckVolatility(v);
-    const Figures f = BlackScholes(m, v);
-    CheckResults({f.vega});
-    vega = f.vega;
+    vega = Checked(Evaluate(S, K, r, T, v, q).vega);
 }
 
 double OptionPricing::CallImpliedVolatility(double S, double K, double r, double T, double q, double price) const
