@@ -252,8 +252,10 @@ double Solve(Price price, Slope slope, double target, double lo, double hi, doub
     Fail(QStringLiteral("The implied volatility did not converge"));
 }
 
+// In percent.
 double BlackScholesVolatility(const Market &m, double price, bool call)
 {
+    CheckPrice(price);
     auto value = [&](double v) {
         const Figures f = BlackScholes(m, v);
         return call ? f.call : f.put;
@@ -263,11 +265,13 @@ double BlackScholesVolatility(const Market &m, double price, bool call)
     const double forward = m.S * std::exp((m.r - m.q) * m.T);
     const double guess = std::max(std::sqrt(2.0 * std::fabs(std::log(forward / m.K)) / m.T),
                                   std::sqrt(2.0 * std::numbers::pi / m.T) * price / m.S);
-    return Solve(value, slope, price, kVolLow, kVolHigh, guess);
+    return Solve(value, slope, price, kVolLow, kVolHigh, guess) * 100.0;
 }
 
+// In percent.
 double TreeVolatility(const Market &m, int steps, int style, double price, bool call)
 {
+    CheckPrice(price);
     const bool american = style == OptionPricing::American;
     auto value = [&](double v) {
         const TreeFigures f = Tree(m, v, steps, american, call, !call);
@@ -284,10 +288,10 @@ double TreeVolatility(const Market &m, int steps, int style, double price, bool 
     // The Black-Scholes volatility of the same price is close, and cheap to find.
     double guess = 0.3;
     try {
-        guess = BlackScholesVolatility(m, price, call);
+        guess = BlackScholesVolatility(m, price, call) / 100.0;
     } catch (const Error &) {
     }
-    return Solve(value, slope, price, lo, kVolHigh, guess);
+    return Solve(value, slope, price, lo, kVolHigh, guess) * 100.0;
 }
 
 Figures Evaluate(double S, double K, double r, double T, double v, double q)
@@ -355,16 +359,12 @@ void OptionPricing::Vega(double S, double K, double r, double T, double v, doubl
 
 double OptionPricing::CallImpliedVolatility(double S, double K, double r, double T, double q, double price) const
 {
-    const Market m = CheckMarket(S, K, r, T, q);
-    CheckPrice(price);
-    return BlackScholesVolatility(m, price, true) * 100.0;
+    return BlackScholesVolatility(CheckMarket(S, K, r, T, q), price, true);
 }
 
 double OptionPricing::PutImpliedVolatility(double S, double K, double r, double T, double q, double price) const
 {
-    const Market m = CheckMarket(S, K, r, T, q);
-    CheckPrice(price);
-    return BlackScholesVolatility(m, price, false) * 100.0;
+    return BlackScholesVolatility(CheckMarket(S, K, r, T, q), price, false);
 }
 
 void OptionPricing::Binomial(double S, double K, double r, double T, double v, double q, int greeks,
@@ -426,8 +426,7 @@ double OptionPricing::BinomialCallImpliedVolatility(double S, double K, double r
 {
     const Market m = CheckMarket(S, K, r, T, q);
     CheckTree(steps, style);
-    CheckPrice(price);
-    return TreeVolatility(m, steps, style, price, true) * 100.0;
+    return TreeVolatility(m, steps, style, price, true);
 }
 
 double OptionPricing::BinomialPutImpliedVolatility(double S, double K, double r, double T, double q, int /*flag*/,
@@ -435,8 +434,7 @@ double OptionPricing::BinomialPutImpliedVolatility(double S, double K, double r,
 {
     const Market m = CheckMarket(S, K, r, T, q);
     CheckTree(steps, style);
-    CheckPrice(price);
-    return TreeVolatility(m, steps, style, price, false) * 100.0;
+    return TreeVolatility(m, steps, style, price, false);
 }
 
 } // namespace zv::controls
