@@ -226,6 +226,8 @@ void ConnectionImpl::Close()
     db = nullptr;
     txLevel = 0;
     schemaVersion = -1;
+    totalWatches.clear();
+    quietDefined = false;
 }
 
 void ConnectionImpl::Check() const
@@ -546,6 +548,9 @@ void Connection::RollbackTrans()
     }
     --c.txLevel;
     c.SchemaChanged();
+    // What the tracking recorded may have gone back with the rows, or not: trust none of it.
+    for (auto &w : c.totalWatches)
+        w.valid = false;
 }
 
 QString Connection::IntegrityCheck()

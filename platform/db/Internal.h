@@ -77,6 +77,15 @@ struct ConnectionImpl {
     QHash<QString, std::shared_ptr<TableInfo>> tables;   // lower-case name; entries never move
     QHash<QString, std::shared_ptr<Plan>> plans;
     int schemaVersion = -1;
+    // Running totals whose changes this connection tracks (see RunningTotal.h), by table and column.
+    struct TotalWatch {
+        int schemaVersion = -1;
+        sqlite3_int64 dataVersion = -1;
+        bool valid = false;
+    };
+    QHash<QString, TotalWatch> totalWatches;
+    int quietTriggers = 0;   // while set, the tracking triggers ignore the totals being written
+    bool quietDefined = false;
 
     ~ConnectionImpl();
     void Close();
