@@ -198,6 +198,12 @@ sqlite3 *OpenFile(const QString &path, bool readOnly)
     // A misspelt "name" must stay an unknown name, never turn into a text.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // SQLite's default page cache is 2 MB. A ledger of 200,000 lines is 43 MB with its indexes (20 MB of
+    // it the table and the date-order index a rebuild walks), in a file of 64 MB with 100,000 lots: with
+    // 128 MB the whole of such a portfolio stays in cache and a rebuild reads each page once (the
+    // 200,000-line rebuild from zero: 0.64 s against 0.77-0.86 s). Pages are taken only as they are read,
+    // so a small portfolio uses no more memory than before, and a huge one no more than 128 MB.
+    sqlite3_exec(db, "PRAGMA cache_size = -131072", nullptr, nullptr, nullptr);
     RegisterFunctions(db);
     return db;
 }
