@@ -195,17 +195,17 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // One more round of each, side by side, for the ratios the targets speak of; everything made is
-    // destroyed after its timing.
+    // One more round of each, side by side, for the ratios the targets speak of; what each fill made is
+    // destroyed after its timing and before the next fill starts.
     std::unique_ptr<std::vector<QString>> flat;
     std::unique_ptr<QStandardItemModel> model;
     std::unique_ptr<Grid> g;
     const double floor = Millis([&] { flat = FlatFill(); });
+    flat.reset();
     const double bare = Millis([&] { model = BareFill(); });
+    model.reset();
     const double fill = Millis([&] { g = GridFill(); });
     const double totals = Millis([&] { SubtotalAndSort(*g); });
-    flat.reset();
-    model.reset();
     g.reset();
     std::printf("flat vector fill (floor):     %8.1f ms\n", floor);
     std::printf("bare model fill:              %8.1f ms\n", bare);
