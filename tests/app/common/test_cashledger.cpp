@@ -1,6 +1,7 @@
 // The cash ledger on a real portfolio: rows found again by their link, provisional balances, and the
 // rebuild of every account's running balance.
 #include "Portfolio.h"
+#include "PortfolioGen.h"
 
 #include "common/Globals.h"
 #include "common/capplog.h"
@@ -328,5 +329,47 @@ const LedgerChange kChanges[] = {
 
 INSTANTIATE_TEST_SUITE_P(Changes, IncrementalRebuild, ::testing::ValuesIn(kChanges),
                          [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The generated portfolio the benchmarks run on: its balances are those of a rebuild, and the same
+// options make the same ledger.
+TEST_F(CashLedger, TheGeneratedPortfolioHasExactBalances)
+{
+    portfoliogen::Options o;
+    o.lots = 300;
+    o.ledgerLines = 700;
+    o.accounts = 3;
+    o.codes = 20;
+    const QString generated = env->file(QStringLiteral("generated.zvd"));
+    const portfoliogen::Summary s = portfoliogen::Make(generated, o);
+    EXPECT_EQ(s.lots, 300);
+    EXPECT_EQ(s.ledgerLines, 700);
+    ASSERT_EQ(s.accounts.size(), 3u);
+    PortfolioConnection->Close();
+    PortfolioConnection->Open(generated);
+    EXPECT_EQ(count(QStringLiteral("tblLog")), 700);
+    EXPECT_EQ(count(QStringLiteral("tblBuy")), 300);
+    std::vector<std::vector<Row>> before;
+    for (std::int32_t a : s.accounts)
+        before.push_back(rows(a));
+    ASSERT_TRUE(ReSyncLog(1));
+    for (size_t i = 0; i < s.accounts.size(); ++i) {
+        const std::vector<Row> after = rows(s.accounts[i]);
+        ASSERT_EQ(after.size(), before[i].size());
+        EXPECT_GT(after.size(), 100u);
+        for (size_t k = 0; k < after.size(); ++k)
+            EXPECT_EQ(after[k].balance, before[i][k].balance) << "line " << after[k].id;
+    }
+
+    const QString again = env->file(QStringLiteral("again.zvd"));
+    portfoliogen::Make(again, o);
+    PortfolioConnection->Close();
+    PortfolioConnection->Open(again);
+    EXPECT_EQ(rows(s.accounts[1]).size(), before[1].size());
+    EXPECT_EQ(rows(s.accounts[1]).back().balance, before[1].back().balance);
+}
 
 } // namespace
