@@ -3,6 +3,7 @@
 #include "common/Globals.h"
 #include "common/JoinedTransaction.h"
 #include "common/modFunctions.h"
+#include "db/RunningTotal.h"
 
 namespace {
 
@@ -61,15 +62,17 @@ bool AddTransLog(double Credit, double Debit, const QString &Description, std::i
         zv::db::Connection &connection = Globals::Portfolio();
         common::JoinedTransaction transaction(connection);
 
-        auto last = OpenRS(QStringLiteral("SELECT tblLog.log_ID, tblLog.Balance, tblLog.Account_ID From tblLog "
-                                          "Where (((tblLog.Account_ID) = ?)) ORDER BY tblLog.log_ID;"),
-                           {zv::Variant(Account_ID)});
+        // The account's newest entry by order of entry: one keyed row, not the whole account.
+        SqlText = QStringLiteral("SELECT tblLog.log_ID, tblLog.Balance, tblLog.Account_ID From tblLog "
+                                 "Where (((tblLog.Account_ID) = ?)) ORDER BY tblLog.log_ID DESC;");
+        zv::db::Recordset last;
+        last.SetMaxRecords(1);
+        last.Open(SqlText, connection, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText,
+                  {zv::Variant(Account_ID)});
         zv::Currency balance;
-        if (!last->Eof()) {
-            last->MoveLast();
-            balance = Amount(last->Value("Balance"));
-        }
-        CloseRS(last);
+        if (!last.Eof())
+            balance = Amount(last.Value("Balance"));
+        last.Close();
         balance += zv::Currency::FromDouble(Credit) - zv::Currency::FromDouble(Debit);
 
         const LinkKey link = LinkOf(ByTrade, Transaction_Type_ID, Bank_ID, Trade_IDOpen, Trade_IDCLose, Dividend_ID,
@@ -116,31 +119,16 @@ bool ReSyncLog(std::int32_t, const QString &)
     try {
         zv::db::Connection &connection = Globals::Portfolio();
         common::JoinedTransaction transaction(connection);
-        auto accounts = OpenRS(QStringLiteral("SELECT tblAccount.Account_ID FROM tblAccount;"));
-        while (!accounts->Eof()) {
-            auto rows = OpenRS(QStringLiteral("SELECT tblLog.Debit, tblLog.Credit, tblLog.Balance, tblLog.Log_date, "
-                                              "tblLog.log_ID, tblLog.Account_ID From tblLog Where "
-                                              "(((tblLog.Account_ID) = ?)) ORDER BY tblLog.Log_date, tblLog.log_ID;"),
-                               zv::db::adOpenStatic, zv::db::adLockOptimistic, zv::db::adCmdText,
-                               {accounts->Value("Account_ID")});
-            const zv::db::Field credit = rows->Fields("Credit");
-            const zv::db::Field debit = rows->Fields("Debit");
-            zv::db::Field balance = rows->Fields("Balance");
-            zv::Currency total;
-            while (!rows->Eof()) {
-                total += Amount(credit.Value()) - Amount(debit.Value());
-                const zv::Variant stored = balance.Value();
-                // A row already right is left alone: the rebuild writes only what changes.
-                if (stored.IsNull() || zv::CCur(stored) != total) {
-                    balance.SetValue(total);
-                    rows->Update();
-                }
-                rows->MoveNext();
-            }
-            CloseRS(rows);
-            accounts->MoveNext();
-        }
-        CloseRS(accounts);
+        SqlText = QStringLiteral("SELECT tblLog.Debit, tblLog.Credit, tblLog.Balance, tblLog.Log_date, tblLog.log_ID, "
+                                 "tblLog.Account_ID From tblLog Where (((tblLog.Account_ID) = ?)) "
+                                 "ORDER BY tblLog.Log_date, tblLog.log_ID;");
+        // The same balances as a rebuild of every account from its first row, redone only from the
+        // first line of each account whose balance can have changed since the last rebuild.
+        static const zv::db::RunningTotal ledger{QStringLiteral("tblLog"),     QStringLiteral("log_ID"),
+                                                 QStringLiteral("Account_ID"), QStringLiteral("Log_date"),
+                                                 QStringLiteral("Credit"),     QStringLiteral("Debit"),
+                                                 QStringLiteral("Balance"),    QStringLiteral("tblAccount")};
+        zv::db::UpdateRunningTotals(connection, ledger);
         transaction.Commit();
     } catch (const zv::Error &e) {
         common::ReportOrRaise(kModule, QStringLiteral("ReSyncLog"), e);

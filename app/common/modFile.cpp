@@ -63,8 +63,14 @@ QString GetSpecialFolder(std::int32_t id)
     const std::optional<QString> path = SpecialFolderPath(id);
     if (!path || path->isEmpty())
         return QString();
-    if (!QDir().mkpath(*path))
+    // Made with its parents, as the system makes a special folder it is asked to create.
+    if (!QFileInfo(*path).isDir() && !QDir().mkpath(*path)) {
+        common::Message(QStringLiteral("The folder ") + *path +
+                            QStringLiteral(" does not exist and could not be created.\r\n"
+                                           "Please check that you may write to its parent folder."),
+                        0, 3);
         return QString();
+    }
     return *path;
 }
 

@@ -21,7 +21,8 @@ constexpr std::int32_t MyPictures = 0x27;
 
 // The folder the user picks under the root (0: everything); "" when cancelled.
 QString BrowseForFolder(QWidget *owner, const QString &title, std::int32_t flags, std::int32_t root);
-// The special folder's path, made when missing; "" for an id this system does not have.
+// The special folder's path, made (with its parents) when missing; "" for an id this system does not
+// have, and "" after telling the user when the folder cannot be made.
 QString GetSpecialFolder(std::int32_t id);
 // The special folder's path, or "Folder Does Not Exist" / "Folder Not Valid on this OS".
 QString GetMySpecialPath(std::int32_t id);

@@ -1,21 +1,25 @@
-// ReSyncLog on a real portfolio beside one window-function UPDATE that computes the same running
-// balances on a copy of the file, in one run. Each run starts from balances that are all wrong (0).
-// Reports resync_ms, sql_ms and their ratio (target: ratio <= 2), at 20,000 and 200,000 rows.
+// The cash ledger on the generated portfolio (tools/portfoliogen), each beside a raw floor in the same run.
+// - Rebuild from zero: ReSyncLog on a fresh connection after every balance was set to 0, beside one
+//   window-function UPDATE computing the same balances on a copy (target: ratio <= 2), at 20,000 and
+//   200,000 ledger lines.
+// - A trade save on 100,000 lots and 200,000 lines: AddTransLog + ReSyncLog in the save's transaction,
+//   of a newest-dated line (target: ratio <= 3) and of a back-dated one (target: ratio <= 2), beside raw
+//   SQLite doing the same change on a copy: the last balance by one keyed query, the insert, the later
+//   lines of the account shifted by the amount, the commit.
+#include "PortfolioGen.h"
 #include "common/Globals.h"
 #include "common/modFunctions.h"
-#include "schema/clsNewDB.h"
+#include "registry/Registry.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <random>
 #include <sqlite3.h>
 
 namespace {
 
-constexpr int kAccounts = 5;
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
@@ -29,100 +33,203 @@ void Sql(sqlite3 *db, const char *sql)
     }
 }
 
-// A portfolio with the accounts and `rows` ledger rows spread over them, dates out of entry order.
-QString MakePortfolio(const QTemporaryDir &dir, int rows)
+sqlite3 *Raw(const QString &path)
 {
-    const QString path = dir.filePath(QStringLiteral("ledger%1.zvd").arg(rows));
-    auto newDB = zv::com::ComPtr<clsNewDB>::Attach(new clsNewDB());
-    if (newDB->CreateMDB(path) != 0)
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         std::abort();
-    zv::db::Connection c;
-    c.Open(path);
-    zv::db::Transaction t(c);
-    for (int a = 1; a <= kAccounts; ++a)
-        c.Execute(QStringLiteral("INSERT INTO tblAccount (Account_ID, Account_Type_ID) VALUES (?, 1)"), {a});
-    std::mt19937 random(7);
-    for (int i = 0; i < rows; ++i) {
-        const zv::Date date = zv::Date::FromYMD(2020, 1, 1 + int(random() % 1500));
-        const double amount = double(random() % 100000) / 100.0;
-        const bool credit = random() % 3 == 0;
-        c.Execute(QStringLiteral("INSERT INTO tblLog (Account_ID, Log_date, Credit, Debit, Balance, "
-                                 "Transaction_Type_ID) VALUES (?, ?, ?, ?, 0, 8)"),
-                  {int(1 + i % kAccounts), date, credit ? amount : 0.0, credit ? 0.0 : amount});
+    return db;
+}
+
+QTemporaryDir &Dir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// One file per size, made once and copied for each benchmark.
+QString Portfolio(int lines)
+{
+    const QString path = Dir().filePath(QStringLiteral("generated%1.zvd").arg(lines));
+    if (!QFile::exists(path)) {
+        portfoliogen::Options o;
+        o.ledgerLines = lines;
+        o.lots = lines / 2;
+        portfoliogen::Make(path, o);
     }
-    t.Commit();
     return path;
+}
+
+QString Copy(int lines, const char *name)
+{
+    const QString copy = Dir().filePath(QString::fromLatin1(name));
+    QFile::remove(copy);
+    if (!QFile::copy(Portfolio(lines), copy))
+        std::abort();
+    return copy;
 }
 
 void ResetBalances(const QString &path)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3 *db = Raw(path);
     Sql(db, "UPDATE tblLog SET Balance = 0");
     sqlite3_close(db);
+}
+
+void OpenPortfolio(const QString &path)
+{
+    PortfolioConnection = std::make_unique<zv::db::Connection>();
+    PortfolioConnection->Open(path);
+}
+
+void ClosePortfolio()
+{
+    PortfolioConnection->Close();
+    PortfolioConnection.reset();
 }
 
 double RunResync(const QString &path)
 {
     ResetBalances(path);
-    PortfolioConnection = std::make_unique<zv::db::Connection>();
-    PortfolioConnection->Open(path);
+    OpenPortfolio(path);
     const auto a = Clock::now();
     if (!ReSyncLog(1))
         std::abort();
     const auto b = Clock::now();
-    PortfolioConnection->Close();
-    PortfolioConnection.reset();
+    ClosePortfolio();
     return Ms(a, b);
 }
 
 double RunWindowUpdate(const QString &copy)
 {
     ResetBalances(copy);
-    sqlite3 *db = nullptr;
-    sqlite3_open(copy.toUtf8().constData(), &db);
+    sqlite3 *db = Raw(copy);
     const auto a = Clock::now();
-    Sql(db, "UPDATE tblLog SET Balance = w.b FROM (SELECT log_ID, round(SUM(coalesce(Credit, 0) - coalesce(Debit, 0)) "
-            "OVER (PARTITION BY Account_ID ORDER BY Log_date, log_ID), 4) AS b FROM tblLog "
-            "WHERE Account_ID IN (SELECT Account_ID FROM tblAccount)) AS w WHERE w.log_ID = tblLog.log_ID");
+    Sql(db, "UPDATE tblLog SET Balance = w.b FROM (SELECT log_ID, SUM(CAST(round(coalesce(Credit, 0) * 10000) AS INTEGER) "
+            "- CAST(round(coalesce(Debit, 0) * 10000) AS INTEGER)) OVER (PARTITION BY Account_ID ORDER BY Log_date, log_ID) "
+            "/ 10000.0 AS b FROM tblLog WHERE Account_ID IN (SELECT Account_ID FROM tblAccount)) AS w "
+            "WHERE w.log_ID = tblLog.log_ID");
     const auto b = Clock::now();
     sqlite3_close(db);
     return Ms(a, b);
 }
 
-void BM_ReSyncLog(benchmark::State &state)
+void BM_RebuildFromZero(benchmark::State &state)
 {
-    const int rows = int(state.range(0));
-    QTemporaryDir dir;
-    const QString path = MakePortfolio(dir, rows);
-    const QString copy = dir.filePath(QStringLiteral("copy.zvd"));
-    QFile::copy(path, copy);
+    const int lines = int(state.range(0));
+    const QString path = Copy(lines, "rebuild.zvd");
+    const QString copy = Copy(lines, "rebuild-floor.zvd");
     double resync = 0, sql = 0;
     int runs = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         const double r = RunResync(path);
         const double s = RunWindowUpdate(copy);
-        state.ResumeTiming();
         resync += r;
         sql += s;
         ++runs;
         state.SetIterationTime(r / 1000.0);
     }
-    state.counters["rows"] = rows;
+    state.counters["lines"] = lines;
     state.counters["resync_ms"] = resync / runs;
     state.counters["sql_ms"] = sql / runs;
     state.counters["ratio"] = resync / sql;
-    state.counters["resync_us_per_row"] = 1000.0 * resync / runs / rows;
 }
-BENCHMARK(BM_ReSyncLog)->Arg(20000)->Arg(200000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildFromZero)->Arg(20000)->Arg(200000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The raw floor of one saved line: what the save must change, and nothing more.
+double RawSave(sqlite3 *db, int account, const char *date, double debit, int bankId)
+{
+    const auto a = Clock::now();
+    Sql(db, "BEGIN IMMEDIATE");
+    sqlite3_stmt *st = nullptr;
+    // The balance of the line before it in date order; the new line comes after every line of its date.
+    sqlite3_prepare_v2(db, "SELECT Balance FROM tblLog WHERE Account_ID = ?1 AND Log_date <= ?2 "
+                           "ORDER BY Log_date DESC, log_ID DESC LIMIT 1", -1, &st, nullptr);
+    sqlite3_bind_int(st, 1, account);
+    sqlite3_bind_text(st, 2, date, -1, SQLITE_STATIC);
+    const double before = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_double(st, 0) : 0.0;
+    sqlite3_finalize(st);
+    sqlite3_prepare_v2(db, "INSERT INTO tblLog (Log_date, Description, Credit, Debit, Balance, Bank_ID, Trade_IDOpen, "
+                           "Trade_IDCLose, Transaction_Type_ID, Account_ID, Dividend_ID, Capital_ID, Code_Split_ID, "
+                           "reconcile) VALUES (?1, 'Withdrawal', 0, ?2, ?3, ?4, 0, 0, 2, ?5, 0, 0, 0, 0)", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, date, -1, SQLITE_STATIC);
+    sqlite3_bind_double(st, 2, debit);
+    sqlite3_bind_double(st, 3, before - debit);
+    sqlite3_bind_int(st, 4, bankId);
+    sqlite3_bind_int(st, 5, account);
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+    const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
+    sqlite3_prepare_v2(db, "UPDATE tblLog SET Balance = Balance - ?1 WHERE Account_ID = ?2 AND (Log_date, log_ID) > (?3, ?4)",
+                       -1, &st, nullptr);
+    sqlite3_bind_double(st, 1, debit);
+    sqlite3_bind_int(st, 2, account);
+    sqlite3_bind_text(st, 3, date, -1, SQLITE_STATIC);
+    sqlite3_bind_int64(st, 4, id);
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+    Sql(db, "COMMIT");
+    return Ms(a, Clock::now());
+}
+
+double ProgramSave(int account, const char *date, double debit, int bankId)
+{
+    const auto a = Clock::now();
+    zv::db::Transaction save(*PortfolioConnection);
+    if (!AddTransLog(0, debit, QStringLiteral("Withdrawal"), bankId, 0, false, QString::fromLatin1(date), 0, 2, account,
+                     0, 0, 0) ||
+        !ReSyncLog(account))
+        std::abort();
+    save.Commit();
+    return Ms(a, Clock::now());
+}
+
+// date: "" for the newest (a day after the ledger's last), else a back-dated day.
+void Save(benchmark::State &state, const char *date)
+{
+    const QString path = Copy(200000, "save.zvd");
+    const QString copy = Copy(200000, "save-floor.zvd");
+    OpenPortfolio(path);
+    // The session's first rebuild checks every account: it runs before the saves are timed.
+    auto a = Clock::now();
+    ReSyncLog(1);
+    const double first = Ms(a, Clock::now());
+    sqlite3 *raw = Raw(copy);
+    Sql(raw, "CREATE INDEX zv_floor ON tblLog (Account_ID, Log_date, log_ID)");
+    const int account = 3;
+    const char *day = *date ? date : "2025-01-01";
+    double program = 0, floor = 0;
+    int runs = 0, bankId = 900000;
+    for (auto _ : state) {
+        const double p = ProgramSave(account, day, 12.34, ++bankId);
+        const double f = RawSave(raw, account, day, 12.34, ++bankId);
+        program += p;
+        floor += f;
+        ++runs;
+        state.SetIterationTime(p / 1000.0);
+    }
+    sqlite3_close(raw);
+    ClosePortfolio();
+    state.counters["save_ms"] = program / runs;
+    state.counters["floor_ms"] = floor / runs;
+    state.counters["ratio"] = program / floor;
+    state.counters["first_resync_ms"] = first;
+}
+
+void BM_SaveNewestLine(benchmark::State &state) { Save(state, ""); }
+void BM_SaveBackDatedLine(benchmark::State &state) { Save(state, "2024-10-15"); }
+BENCHMARK(BM_SaveNewestLine)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBackDatedLine)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
+    // The generated files must not read or change the settings of whoever runs the benchmark.
+    QTemporaryDir settings;
+    zv::reg::SetRoot(settings.path());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,5 +1,7 @@
-// The trade grid at its size in the field: 20,000 rows of 42 columns. The grid's fill runs beside a
-// bare QStandardItemModel fill of the same texts; subtotal and sort, and the grid file both ways.
+// The trade grid at its size in the field: 20,000 rows of 42 columns. The grid's fill runs beside two
+// baselines holding the same texts: the floor, one flat vector the texts are copied into, and a bare
+// QStandardItemModel (an object per cell, so a weak baseline). Subtotal and sort, and the grid file
+// both ways. Timings never include destroying what was filled, on any side.
 // Targets: the fill within twice the bare model's time; subtotal plus sort under the fill's own time.
 #include "controls/grid/Grid.h"
 
@@ -46,6 +48,19 @@ size_t HeapInUse()
 {
     const struct mallinfo2 mi = mallinfo2();
     return mi.uordblks + mi.hblkhd;
+}
+
+// The floor: the cells' texts in one block, row by row.
+std::unique_ptr<std::vector<QString>> FlatFill()
+{
+    const auto &t = Texts();
+    auto v = std::make_unique<std::vector<QString>>();
+    v->reserve(t.size() + kCols);
+    v->resize(kCols);   // the header row
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c)
+            v->push_back(t[std::size_t(r) * kCols + std::size_t(c)]);
+    return v;
 }
 
 std::unique_ptr<QStandardItemModel> BareFill()
@@ -103,31 +118,27 @@ void SubtotalAndSort(Grid &g)
     g.SetRedraw(redrawBuffered);
 }
 
-void BM_BareModelFill(benchmark::State &state)
+// One fill per iteration; what it made is destroyed with the timer stopped.
+template <typename Fill>
+void FillBenchmark(benchmark::State &state, Fill fill)
 {
     Texts();
     size_t heap = 0;
     for (auto _ : state) {
         const size_t before = HeapInUse();
-        auto m = BareFill();
+        auto made = fill();
         heap = HeapInUse() - before;
-        benchmark::DoNotOptimize(m.get());
+        benchmark::DoNotOptimize(made.get());
+        state.PauseTiming();
+        made.reset();
+        state.ResumeTiming();
     }
     state.counters["heap_MB"] = double(heap) / (1 << 20);
 }
 
-void BM_GridFill(benchmark::State &state)
-{
-    Texts();
-    size_t heap = 0;
-    for (auto _ : state) {
-        const size_t before = HeapInUse();
-        auto g = GridFill();
-        heap = HeapInUse() - before;
-        benchmark::DoNotOptimize(g.get());
-    }
-    state.counters["heap_MB"] = double(heap) / (1 << 20);
-}
+void BM_FlatFill(benchmark::State &state) { FillBenchmark(state, FlatFill); }
+void BM_BareModelFill(benchmark::State &state) { FillBenchmark(state, BareFill); }
+void BM_GridFill(benchmark::State &state) { FillBenchmark(state, GridFill); }
 
 void BM_GridSubtotalAndSort(benchmark::State &state)
 {
@@ -159,6 +170,7 @@ void BM_GridLoadGrid(benchmark::State &state)
         g.LoadGrid(dir.filePath("Trade.zsf"), fileAll);
 }
 
+BENCHMARK(BM_FlatFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareModelFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GridFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GridSubtotalAndSort)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -183,12 +195,24 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // One more round of each, side by side, for the ratios the targets speak of.
-    const double bare = Millis([] { BareFill(); });
+    // One more round of each, side by side, for the ratios the targets speak of; what each fill made is
+    // destroyed after its timing and before the next fill starts.
+    std::unique_ptr<std::vector<QString>> flat;
+    std::unique_ptr<QStandardItemModel> model;
     std::unique_ptr<Grid> g;
+    const double floor = Millis([&] { flat = FlatFill(); });
+    flat.reset();
+    const double bare = Millis([&] { model = BareFill(); });
+    model.reset();
     const double fill = Millis([&] { g = GridFill(); });
     const double totals = Millis([&] { SubtotalAndSort(*g); });
-    std::printf("grid fill / bare model fill: %.2f (target <= 2)\n", fill / bare);
-    std::printf("subtotal+sort / grid fill:   %.2f (target < 1)\n", totals / fill);
+    g.reset();
+    std::printf("flat vector fill (floor):     %8.1f ms\n", floor);
+    std::printf("bare model fill:              %8.1f ms\n", bare);
+    std::printf("grid fill:                    %8.1f ms\n", fill);
+    std::printf("subtotal+sort:                %8.1f ms\n", totals);
+    std::printf("grid fill / flat floor:       %8.2f\n", fill / floor);
+    std::printf("grid fill / bare model fill:  %8.2f (target <= 2)\n", fill / bare);
+    std::printf("subtotal+sort / grid fill:    %8.2f (target < 1)\n", totals / fill);
     return 0;
 }

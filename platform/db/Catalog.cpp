@@ -301,6 +301,20 @@ void DropColumnFrom(ConnectionImpl &c, const QString &table, const QString &colu
     const int i = t.Find(column);
     if (i < 0)
         RaiseDb(missing, QStringLiteral("Item cannot be found in the collection: column '%1' of '%2'.").arg(column, t.name));
+    // The layer's own lookup indexes would refuse the drop; they are made again when next needed.
+    QStringList lookups;
+    {
+        sqlite3_stmt *st = c.Cached(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
+                                                   "AND substr(name, 1, 3) = 'zv_'"),
+                                    Context::Definition);
+        const QByteArray tn = t.name.toUtf8();
+        sqlite3_bind_text(st, 1, tn.constData(), tn.size(), SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            lookups << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_reset(st);
+    }
+    for (const QString &name : std::as_const(lookups))
+        c.RunPlain(QStringLiteral("DROP INDEX %1").arg(QuoteIdent(name)), Context::Definition);
     const QString sql = QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QuoteIdent(t.name), QuoteIdent(t.columns[i].name));
     c.RunPlain(sql, Context::Definition);
     c.SchemaChanged();

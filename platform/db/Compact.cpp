@@ -8,7 +8,7 @@ namespace zv::db {
 
 void CompactDatabase(const QString &source, const QString &destination)
 {
-    CheckPortfolioFile(source, false);
+    CheckPortfolioAccess(source, false);
     CheckNewFile(destination, QStringLiteral("Path not found: no destination given."));
     sqlite3 *db = OpenFile(source, true);
     sqlite3_stmt *st = nullptr;
@@ -33,7 +33,7 @@ void CompactDatabase(const QString &source, const QString &destination)
 
 QString CheckIntegrity(const QString &path)
 {
-    CheckPortfolioFile(path, false);
+    CheckPortfolioAccess(path, false);
     sqlite3 *db = OpenFile(path, true);
     sqlite3_stmt *st = nullptr;
     QString result;

@@ -80,7 +80,7 @@ void CheckNewFile(const QString &path, const QString &noPathMessage)
         RaiseDb(err::FileAccess, QStringLiteral("Path/File access error: %1 cannot be written").arg(fi.absolutePath()));
 }
 
-void CheckPortfolioFile(const QString &path, bool forWrite)
+void CheckPortfolioAccess(const QString &path, bool forWrite)
 {
     const QFileInfo fi(path);
     if (path.isEmpty() || !fi.exists())
@@ -92,6 +92,13 @@ void CheckPortfolioFile(const QString &path, bool forWrite)
         RaiseDb(err::FileAccess, QStringLiteral("Path/File access error: %1 cannot be read").arg(path));
     if (forWrite && !fi.isWritable())
         RaiseDb(err::FileAccess, QStringLiteral("Path/File access error: %1 cannot be written").arg(path));
+}
+
+void CheckPortfolioContent(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        RaiseDb(err::FileAccess, QStringLiteral("Path/File access error: %1 cannot be read").arg(path));
     const qint64 size = f.size();
     const QByteArray head = f.read(100);
     f.close();
@@ -123,7 +130,24 @@ void CheckPortfolioFile(const QString &path, bool forWrite)
         RaiseDb(err::Unspecified, notPortfolio.arg(path, QStringLiteral("the file is truncated")));
 }
 
-sqlite3 *OpenFile(const QString &path, bool readOnly)
+void CheckPortfolioFile(const QString &path, bool forWrite)
+{
+    CheckPortfolioAccess(path, forWrite);
+    CheckPortfolioContent(path);
+}
+
+// The first read of the schema: SQLite rolls back a hot journal left by a crash before it reads.
+static int ReadSchema(sqlite3 *db, QString &message)
+{
+    char *errmsg = nullptr;
+    const int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &errmsg);
+    if (rc != SQLITE_OK)
+        message = QString::fromUtf8(errmsg ? errmsg : sqlite3_errstr(rc));
+    sqlite3_free(errmsg);
+    return rc;
+}
+
+static sqlite3 *OpenHandle(const QString &path, bool readOnly)
 {
     sqlite3 *db = nullptr;
     const QByteArray p = QFile::encodeName(path);
@@ -136,22 +160,51 @@ sqlite3 *OpenFile(const QString &path, bool readOnly)
                 QStringLiteral("%1: %2").arg(path, msg));
     }
     sqlite3_extended_result_codes(db, 1);
-    // A misspelt "name" must stay an unknown name, never turn into a text.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db, 2000);
-    RegisterFunctions(db);
-    // Reading the schema tells a damaged or foreign file from a portfolio without writing to it.
-    char *errmsg = nullptr;
-    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &errmsg);
-    if (rc != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(errmsg ? errmsg : sqlite3_errstr(rc));
-        sqlite3_free(errmsg);
+    return db;
+}
+
+sqlite3 *OpenFile(const QString &path, bool readOnly)
+{
+    sqlite3 *db = OpenHandle(path, readOnly);
+    QString msg;
+    int rc = ReadSchema(db, msg);
+    if (rc == SQLITE_READONLY_ROLLBACK && QFileInfo(path).isWritable()) {
+        // A read-only handle cannot roll a crashed commit back; a short read-write one does, as any
+        // later writer would, and the file is read from its last commit.
         sqlite3_close(db);
+        db = OpenHandle(path, false);
+        rc = ReadSchema(db, msg);
+        sqlite3_close(db);
+        db = OpenHandle(path, true);
+        if (rc == SQLITE_OK)
+            rc = ReadSchema(db, msg);
+    }
+    // Judged only now that any crashed commit is undone: before that the header and size may be
+    // those of the half-written commit.
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        CheckPortfolioContent(path);
         const int primary = rc & 0xff;
         RaiseDb(primary == SQLITE_CANTOPEN || primary == SQLITE_PERM ? err::FileAccess : err::Unspecified,
                 QStringLiteral("%1 is not a portfolio file: %2").arg(path, msg));
     }
+    try {
+        CheckPortfolioContent(path);
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    // A misspelt "name" must stay an unknown name, never turn into a text.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // SQLite's default page cache is 2 MB. A ledger of 200,000 lines is 43 MB with its indexes (20 MB of
+    // it the table and the date-order index a rebuild walks), in a file of 64 MB with 100,000 lots: with
+    // 128 MB the whole of such a portfolio stays in cache and a rebuild reads each page once (the
+    // 200,000-line rebuild from zero: 0.64 s against 0.77-0.86 s). Pages are taken only as they are read,
+    // so a small portfolio uses no more memory than before, and a huge one no more than 128 MB.
+    sqlite3_exec(db, "PRAGMA cache_size = -131072", nullptr, nullptr, nullptr);
+    RegisterFunctions(db);
     return db;
 }
 
@@ -179,6 +232,8 @@ void ConnectionImpl::Close()
     db = nullptr;
     txLevel = 0;
     schemaVersion = -1;
+    totalWatches.clear();
+    quietDefined = false;
 }
 
 void ConnectionImpl::Check() const
@@ -433,7 +488,7 @@ void Connection::Open(const QString &connectionString)
     const ConnectionText ct = ParseConnectionText(provider_, connectionString_, mode_);
     CheckProvider(ct.provider);
     const bool readOnly = ct.mode == 1;
-    CheckPortfolioFile(ct.dataSource, !readOnly);
+    CheckPortfolioAccess(ct.dataSource, !readOnly);
     auto impl = std::make_shared<ConnectionImpl>();
     impl->db = OpenFile(ct.dataSource, readOnly);
     impl->path = QFileInfo(ct.dataSource).absoluteFilePath();
@@ -499,6 +554,9 @@ void Connection::RollbackTrans()
     }
     --c.txLevel;
     c.SchemaChanged();
+    // What the tracking recorded may have gone back with the rows, or not: trust none of it.
+    for (auto &w : c.totalWatches)
+        w.valid = false;
 }
 
 QString Connection::IntegrityCheck()

@@ -31,7 +31,8 @@ public:
     int CursorLocation() const { return cursorLocation_; }
 
     // 76 for a missing path, 75 for one that cannot be read or written, -2147467259 for a file that
-    // is not a portfolio (empty, truncated, another format, a Jet file); the file is never touched.
+    // is not a portfolio (empty, truncated, another format, a Jet file); such a file is never touched.
+    // A commit cut by a crash (a hot journal beside the file) is rolled back first, as SQLite does.
     void Open(const QString &connectionString = QString());
     void Close();
     bool IsOpen() const;

@@ -933,18 +933,24 @@ static long CopyRows(ConnectionImpl &c, const Plan &plan)
             return QStringLiteral("main");
         if (c.txLevel > 0)
             RaiseDb(err::Other, QStringLiteral("Rows cannot be copied from another file inside a transaction."));
-        CheckPortfolioFile(path, true);
+        CheckPortfolioAccess(path, true);
         const QString alias = QStringLiteral("zvext%1").arg(attached.size() + 1);
         sqlite3_stmt *st = nullptr;
         const QByteArray q = QStringLiteral("ATTACH DATABASE ? AS %1").arg(alias).toUtf8();
         sqlite3_prepare_v2(c.db, q.constData(), -1, &st, nullptr);
         const QByteArray p = QFile::encodeName(path);
         sqlite3_bind_text(st, 1, p.constData(), p.size(), SQLITE_TRANSIENT);
-        const int rc = sqlite3_step(st);
+        int rc = sqlite3_step(st);
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE)
             RaiseSqlite(c.db, rc, Context::Query, path);
         attached << alias;
+        // Its first read recovers a crashed commit; only then are its header and size judged.
+        const QByteArray read = QStringLiteral("SELECT count(*) FROM %1.sqlite_master").arg(alias).toUtf8();
+        rc = sqlite3_exec(c.db, read.constData(), nullptr, nullptr, nullptr);
+        CheckPortfolioContent(path);
+        if (rc != SQLITE_OK)
+            RaiseSqlite(c.db, rc, Context::Query, path);
         return alias;
     };
     auto detach = [&]() {

@@ -77,6 +77,15 @@ struct ConnectionImpl {
     QHash<QString, std::shared_ptr<TableInfo>> tables;   // lower-case name; entries never move
     QHash<QString, std::shared_ptr<Plan>> plans;
     int schemaVersion = -1;
+    // Running totals whose changes this connection tracks (see RunningTotal.h), by table and column.
+    struct TotalWatch {
+        int schemaVersion = -1;
+        sqlite3_int64 dataVersion = -1;
+        bool valid = false;
+    };
+    QHash<QString, TotalWatch> totalWatches;
+    int quietTriggers = 0;   // while set, the tracking triggers ignore the totals being written
+    bool quietDefined = false;
 
     ~ConnectionImpl();
     void Close();
@@ -121,8 +130,13 @@ struct ConnectionText {
 ConnectionText ParseConnectionText(const QString &provider, const QString &connectionString, int mode);
 // Raises 3706 for a provider the layer does not stand in for.
 void CheckProvider(const QString &provider);
-// Checks a file before SQLite sees it; raises 76/75/-2147467259.
+// A file's place and permissions (76/75), checked before SQLite sees it.
+void CheckPortfolioAccess(const QString &path, bool forWrite);
+// Whether the file's size and header are those of a portfolio (-2147467259); judged only once SQLite
+// has rolled back any crashed commit.
+void CheckPortfolioContent(const QString &path);
 void CheckPortfolioFile(const QString &path, bool forWrite);
+// Opens a file that passed CheckPortfolioAccess: SQLite recovers it, then its content is judged.
 sqlite3 *OpenFile(const QString &path, bool readOnly);
 // Checks the place of a file about to be made: named, not there yet, in a folder that takes files.
 void CheckNewFile(const QString &path, const QString &noPathMessage);

@@ -152,6 +152,7 @@ struct RecordsetImpl {
     long pos = -1;
 
     QString index, sort, filter;
+    long maxRecords = 0;
     bool tableDirect = false;
     bool loaded = true;
     bool narrowed = false;   // holds only the rows of the last equal-key Seek
@@ -822,6 +823,15 @@ void Recordset::SetIndex(const QString &index)
 
 QString Recordset::Index() const { return impl_->index; }
 
+void Recordset::SetMaxRecords(long count)
+{
+    if (impl_->open)
+        RaiseDb(err::Other, QStringLiteral("Operation is not allowed when the object is open."));
+    impl_->maxRecords = count < 0 ? 0 : count;
+}
+
+long Recordset::MaxRecords() const { return impl_->maxRecords; }
+
 void Recordset::Open(const QString &source, Connection &connection, int, int lockType, int options,
                      const std::vector<Variant> &params)
 {
@@ -830,9 +840,11 @@ void Recordset::Open(const QString &source, Connection &connection, int, int loc
     if (!connection.IsOpen())
         RaiseDb(err::ConnectionClosed, QStringLiteral("Operation is not allowed when the connection is closed."));
     const QString index = impl_->index;
+    const long maxRecords = impl_->maxRecords;
     impl_ = std::make_unique<RecordsetImpl>();
     RecordsetImpl &r = *impl_;
     r.index = index;
+    r.maxRecords = maxRecords;
     r.conn = connection.Impl();
     r.readOnly = lockType == adLockReadOnly;
 
@@ -885,8 +897,11 @@ void Recordset::Open(const QString &source, Connection &connection, int, int loc
         }
         r.nrefs = int(infos.size());
         r.refTables = std::vector<QString>(plan->refTables.begin(), plan->refTables.end());
-        sqlite3_stmt *st = r.conn->Cached(plan->sql, Context::Query);
-        const int count = sqlite3_bind_parameter_count(st);
+        const bool limited = r.maxRecords > 0;
+        sqlite3_stmt *st = r.conn->Cached(limited ? plan->sql + QStringLiteral(" LIMIT ?") : plan->sql, Context::Query);
+        const int count = sqlite3_bind_parameter_count(st) - (limited ? 1 : 0);
+        if (limited)
+            sqlite3_bind_int64(st, count + 1, r.maxRecords);
         if (int(params.size()) < count)
             RaiseDb(err::UnknownParameter, QStringLiteral("No value given for one or more required parameters."));
         if (int(params.size()) > count)

@@ -42,6 +42,9 @@ public:
     // Before a table-direct Open: the index by name (without regard to case) for order and Seek.
     void SetIndex(const QString &index);
     QString Index() const;
+    // Before a query's Open: at most this many rows are read (0, the default: all of them).
+    void SetMaxRecords(long count);
+    long MaxRecords() const;
 
     void Open(const QString &source, Connection &connection, int cursorType = adOpenForwardOnly,
               int lockType = adLockReadOnly, int options = adCmdUnspecified,

@@ -177,6 +177,26 @@ TEST_F(HelpWindowTest, ContentsIndexAndSearchAreFilledFromTheBuiltHelpFile)
     EXPECT_FALSE(QFileInfo::exists(ZV_BIN_DIR "/.Zorvane"));
 }
 
+// One index entry per keyword whatever its case; the lower-case spelling still finds the page.
+TEST_F(HelpWindowTest, TheIndexListsEachKeywordOnce)
+{
+    help->SetCHMFile(BuiltHelp());
+    help->HHDisplayIndex();
+    QHelpIndexModel *index = EngineOf(help->HelpWindow())->indexModel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !index->isCreatingIndex() && index->rowCount() > 0; }, 10000));
+    QHash<QString, QString> seen;
+    for (const QString &k : index->stringList()) {
+        const QString folded = k.toCaseFolded();
+        EXPECT_FALSE(seen.contains(folded)) << k.toStdString() << " beside " << seen.value(folded).toStdString();
+        seen.insert(folded, k);
+    }
+    for (const char *k : {"accounts", "Alarms", "brokers"}) {
+        help->SetHHKeyword(k);
+        help->HHDisplayKeyword();
+        EXPECT_EQ(Page(help->HelpWindow())->documentTitle().toLower(), QString(k).toLower()) << k;
+    }
+}
+
 TEST_F(HelpWindowTest, KeywordLookupShowsItsPageOrTheFailureTextAndDefaultPage)
 {
     help->SetCHMFile(BuiltHelp());

@@ -1,6 +1,7 @@
 // The cash ledger on a real portfolio: rows found again by their link, provisional balances, and the
 // rebuild of every account's running balance.
 #include "Portfolio.h"
+#include "PortfolioGen.h"
 
 #include "common/Globals.h"
 #include "common/capplog.h"
@@ -223,3 +224,152 @@ TEST_F(CashLedger, RebuildOnAClosedPortfolioIsLoggedAndFails)
     PortfolioConnection->Open(path);
     EXPECT_EQ(balances(1), (std::vector<double>{1, 1}));
 }
+
+namespace {
+
+// After one change and a rebuild, the balances must be those of a rebuild from zero on a fresh
+// connection, which cannot know what changed.
+struct LedgerChange {
+    const char *name;
+    std::function<void(zv::db::Connection &db, const QString &path)> apply;
+};
+
+void PrintTo(const LedgerChange &change, std::ostream *os) { *os << change.name; }
+
+class IncrementalRebuild : public CashLedger, public ::testing::WithParamInterface<LedgerChange> {
+protected:
+    void SetUp() override
+    {
+        CashLedger::SetUp();
+        for (int i = 1; i <= 30; ++i)
+            bank(i, 1 + i % 7, i % 3 ? 0 : 100.25 * i, i % 3 ? 12.3456 * i : 0,
+                 QStringLiteral("2024/%1/%2").arg(1 + i % 3).arg(1 + (i * 7) % 5), 1 + i % 2);
+        ASSERT_TRUE(ReSyncLog(1));
+    }
+
+    std::vector<std::pair<long, zv::Variant>> all()
+    {
+        zv::db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT log_ID, Balance FROM tblLog ORDER BY log_ID"), db(), {});
+        std::vector<std::pair<long, zv::Variant>> out;
+        for (; !rs.Eof(); rs.MoveNext())
+            out.push_back({zv::CLng(rs("log_ID")), rs("Balance")});
+        return out;
+    }
+};
+
+TEST_P(IncrementalRebuild, GivesTheBalancesOfARebuildFromZero)
+{
+    GetParam().apply(db(), path);
+    ASSERT_TRUE(ReSyncLog(1));
+    const auto incremental = all();
+
+    exec(QStringLiteral("UPDATE tblLog SET Balance = 0 WHERE Account_ID > 0"));
+    PortfolioConnection->Close();
+    PortfolioConnection->Open(path);
+    ASSERT_TRUE(ReSyncLog(1));
+    const auto rebuilt = all();
+    ASSERT_EQ(incremental.size(), rebuilt.size());
+    for (size_t i = 0; i < rebuilt.size(); ++i) {
+        EXPECT_EQ(incremental[i].first, rebuilt[i].first);
+        EXPECT_TRUE(incremental[i].second == rebuilt[i].second)
+            << "log_ID " << rebuilt[i].first << ": " << zv::CStr(incremental[i].second).toStdString() << " against "
+            << zv::CStr(rebuilt[i].second).toStdString();
+    }
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+}
+
+void Bank(long id, double credit, double debit, const char *date, std::int32_t account)
+{
+    AddTransLog(credit, debit, QStringLiteral("Bank"), id, 0, false, QString::fromLatin1(date), 0, 1, account, 0, 0, 0);
+}
+
+const LedgerChange kChanges[] = {
+    {"NewestLine", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) { Bank(100, 0, 55.5, "2024/6/1", 1); }},
+    {"BackDatedLine", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) { Bank(100, 1000, 0, "2024/1/2", 1); }},
+    {"BeforeEveryLine", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) { Bank(100, 0, 3, "2023/12/31", 2); }},
+    {"SameDateAsOthers", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) { Bank(100, 7, 0, "2024/2/3", 1); }},
+    {"SeveralAccounts", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) {
+         Bank(100, 10, 0, "2024/2/1", 1);
+         Bank(101, 0, 20, "2024/1/4", 2);
+         Bank(102, 30, 0, "2024/3/5", 1);
+     }},
+    {"RewrittenLineWithANewAmount", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) { Bank(4, 0, 999.99, "2024/2/4", 1); }},
+    {"RewrittenLineMovedLater", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) { Bank(3, 1, 0, "2024/9/9", 2); }},
+    {"DeletedLine", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) { db.Execute(QStringLiteral("DELETE FROM tblLog WHERE Bank_ID = 7")); }},
+    {"DeletedFirstLine", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) {
+         zv::db::Recordset first;
+         first.Open(QStringLiteral("SELECT log_ID FROM tblLog WHERE Account_ID = 1 ORDER BY Log_date, log_ID"), db, {});
+         const zv::Variant id = first("log_ID");
+         first.Close();
+         db.Execute(QStringLiteral("DELETE FROM tblLog WHERE log_ID = ?"), {id});
+     }},
+    {"DateMovedLaterBySql", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) { db.Execute(QStringLiteral("UPDATE tblLog SET Log_date = #2024/12/1# WHERE Bank_ID = 2")); }},
+    {"LineMovedToAnotherAccount", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) { db.Execute(QStringLiteral("UPDATE tblLog SET Account_ID = 2 WHERE Bank_ID = 8")); }},
+    {"BalanceOverwritten", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) { db.Execute(QStringLiteral("UPDATE tblLog SET Balance = 0 WHERE Bank_ID = 15")); }},
+    {"LineWithoutADate", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) { db.Execute(QStringLiteral("UPDATE tblLog SET Log_date = Null WHERE Bank_ID = 20")); }},
+    {"AccountKeptFromNowOn", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) {
+         db.Execute(QStringLiteral("UPDATE tblLog SET Account_ID = 3, Balance = 0 WHERE Bank_ID = 5 OR Bank_ID = 6"));
+         db.Execute(QStringLiteral("INSERT INTO tblAccount (Account_ID, Account_Type_ID, Accountname) VALUES (3, 1, 'Three')"));
+     }},
+    {"ChangeRolledBack", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) {
+         {
+             zv::db::Transaction caller(db);
+             Bank(100, 0, 500, "2024/1/1", 1);
+             ASSERT_TRUE(ReSyncLog(1));
+         }
+         db.Execute(QStringLiteral("DELETE FROM tblLog WHERE Bank_ID = 10"));
+     }},
+    {"WrittenByAnotherConnection", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) {
+         zv::db::Connection other;
+         other.Open(path);
+         other.Execute(QStringLiteral("UPDATE tblLog SET Credit = 1 WHERE Bank_ID = 9"));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, IncrementalRebuild, ::testing::ValuesIn(kChanges),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The generated portfolio the benchmarks run on: its balances are those of a rebuild, and the same
+// options make the same ledger.
+TEST_F(CashLedger, TheGeneratedPortfolioHasExactBalances)
+{
+    portfoliogen::Options o;
+    o.lots = 300;
+    o.ledgerLines = 700;
+    o.accounts = 3;
+    o.codes = 20;
+    const QString generated = env->file(QStringLiteral("generated.zvd"));
+    const portfoliogen::Summary s = portfoliogen::Make(generated, o);
+    EXPECT_EQ(s.lots, 300);
+    EXPECT_EQ(s.ledgerLines, 700);
+    ASSERT_EQ(s.accounts.size(), 3u);
+    PortfolioConnection->Close();
+    PortfolioConnection->Open(generated);
+    EXPECT_EQ(count(QStringLiteral("tblLog")), 700);
+    EXPECT_EQ(count(QStringLiteral("tblBuy")), 300);
+    std::vector<std::vector<Row>> before;
+    for (std::int32_t a : s.accounts)
+        before.push_back(rows(a));
+    ASSERT_TRUE(ReSyncLog(1));
+    for (size_t i = 0; i < s.accounts.size(); ++i) {
+        const std::vector<Row> after = rows(s.accounts[i]);
+        ASSERT_EQ(after.size(), before[i].size());
+        EXPECT_GT(after.size(), 100u);
+        for (size_t k = 0; k < after.size(); ++k)
+            EXPECT_EQ(after[k].balance, before[i][k].balance) << "line " << after[k].id;
+    }
+
+    const QString again = env->file(QStringLiteral("again.zvd"));
+    portfoliogen::Make(again, o);
+    PortfolioConnection->Close();
+    PortfolioConnection->Open(again);
+    EXPECT_EQ(rows(s.accounts[1]).size(), before[1].size());
+    EXPECT_EQ(rows(s.accounts[1]).back().balance, before[1].back().balance);
+}
+
+} // namespace

@@ -264,3 +264,28 @@ TEST_F(Files, SpecialFolders)
     EXPECT_EQ(BrowseForFolder(nullptr, QStringLiteral("Choose a backup location:"), 1, 0), QString());
     EXPECT_EQ(ui->Last().title.isEmpty() ? ui->Last().text : ui->Last().title, QStringLiteral("Choose a backup location:"));
 }
+
+// A fresh home has no Documents folder, nor perhaps its parents: they are made. A folder that cannot
+// be made gives "" and the user is told why.
+TEST_F(Files, SpecialFolderIsMadeWithItsParentsOrTheUserIsTold)
+{
+    const QString docs = env->file(QStringLiteral("home/user/Documents"));
+    zv::ui::SetFolderPath(zv::ui::Folder::Documents, docs);
+    EXPECT_EQ(GetSpecialFolder(csidl::Personal), docs);
+    EXPECT_TRUE(QFileInfo(docs).isDir());
+    EXPECT_TRUE(ui->Messages().empty());
+
+    // A file where the parent folder should be: no one can make the folder.
+    QFile blocker(env->file(QStringLiteral("blocked")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString blocked = blocker.fileName() + QStringLiteral("/Documents");
+    zv::ui::SetFolderPath(zv::ui::Folder::Documents, blocked);
+    ui->Reply(zv::ui::result::OK);
+    EXPECT_EQ(GetSpecialFolder(csidl::Personal), QString());
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_TRUE(ui->Last().text.contains(blocked)) << ui->Last().text.toStdString();
+    EXPECT_EQ(ui->Last().buttons, 0);
+    EXPECT_EQ(GetMySpecialPath(csidl::Personal), QStringLiteral("Folder Does Not Exist"));
+    zv::ui::SetFolderPath(zv::ui::Folder::Documents, QString());
+}

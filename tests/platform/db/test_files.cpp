@@ -68,6 +68,57 @@ TEST_F(DbTest, FilesThatAreNotPortfoliosAreRefusedAndLeftUnchanged)
     }
 }
 
+// A commit cut by a crash: page 1 of the new state written (it counts pages the file does not have
+// yet) and the journal of the old pages beside it. SQLite rolls it back; the file then opens intact.
+TEST_F(DbTest, AFileLeftWithAHotJournalOpensAtItsLastCommit)
+{
+    for (int i = 1; i <= 50; ++i)
+        conn.Execute("INSERT INTO tblLog (Account_ID) VALUES (?)", {Variant(i)});
+    conn.Close();
+
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &writer), SQLITE_OK);
+    // A small cache spills the transaction's pages into the file, each spill after the journal is synced.
+    sqlite3_exec(writer, "PRAGMA cache_size = 10; BEGIN IMMEDIATE; PRAGMA user_version = 7", nullptr, nullptr, nullptr);
+    for (int i = 0; i < 2000; ++i)
+        sqlite3_exec(writer, "INSERT INTO tblLog (Account_ID, Description) VALUES (999, printf('%.90c', 'x'))", nullptr,
+                     nullptr, nullptr);
+    const QStringList crashed = {dir.file("crashed.zvd"), dir.file("checked.zvd")};
+    for (const QString &copy : crashed) {
+        ASSERT_TRUE(QFile::copy(path, copy));
+        ASSERT_TRUE(QFile::copy(path + "-journal", copy + "-journal"));
+    }
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+
+    for (const QString &copy : crashed) {
+        // Page 1 as the cut commit left it: it counts pages beyond the end of the file.
+        QByteArray bytes = Read(copy);
+        const int pageSize = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+        const quint32 pages = quint32(bytes.size() / pageSize) + 20;
+        for (int k = 0; k < 4; ++k) {
+            bytes[28 + k] = char(pages >> (24 - 8 * k));
+            bytes[92 + k] = bytes[24 + k];
+        }
+        Write(copy, bytes);
+    }
+
+    Connection c;
+    c.Open(crashed[0]);
+    Recordset rs;
+    rs.Open("SELECT Account_ID FROM tblLog ORDER BY log_ID", c);
+    EXPECT_EQ(rs.RecordCount(), 50);
+    rs.MoveLast();
+    EXPECT_EQ(zv::CLng(rs("Account_ID")), 50);
+    EXPECT_EQ(c.IntegrityCheck(), "ok");
+    c.Close();
+    EXPECT_FALSE(QFileInfo::exists(crashed[0] + "-journal"));
+
+    // The integrity check opens read-only: the file is recovered all the same.
+    EXPECT_EQ(CheckIntegrity(crashed[1]), "ok");
+    EXPECT_FALSE(QFileInfo::exists(crashed[1] + "-journal"));
+}
+
 TEST_F(DbTest, AMissingPathIs76AndNoFileIsMade)
 {
     Connection other;

@@ -47,6 +47,28 @@ TEST_F(Ledger, WalksASnapshotAndFindsFieldsWithoutRegardToCase)
     EXPECT_EQ(none.RecordCount(), 0);
 }
 
+// MaxRecords reads only the first rows of the query's order; its values are still bound; the
+// recordset can change the rows it read.
+TEST_F(Ledger, MaxRecordsReadsOnlyTheFirstRows)
+{
+    Recordset rs;
+    rs.SetMaxRecords(1);
+    rs.Open("SELECT log_ID, Credit FROM tblLog WHERE Account_ID = ? ORDER BY log_ID DESC;", conn, {Variant(2)});
+    EXPECT_EQ(rs.RecordCount(), 1);
+    EXPECT_EQ(zv::CLng(rs("log_ID")), 4);
+    EXPECT_EQ(ErrorOf([&] { rs.SetMaxRecords(5); }), 3001) << "only before Open";
+    rs("Credit");
+    rs.SetValue("Credit", Variant(1.5));
+    rs.Update();
+    rs.Close();
+    rs.SetMaxRecords(0);
+    rs.Open("SELECT log_ID, Credit FROM tblLog WHERE Account_ID = ? ORDER BY log_ID DESC", conn, {Variant(2)});
+    EXPECT_EQ(rs.RecordCount(), 2);
+    EXPECT_TRUE(rs("Credit") == Variant(Currency::FromDouble(1.5)));
+    EXPECT_EQ(ErrorOf([&] { Recordset r; r.SetMaxRecords(2); r.Open("SELECT * FROM tblLog WHERE log_ID = ?", conn, {}); }),
+              -2147217904);
+}
+
 TEST_F(Ledger, EditsAndDeletesThroughTheSnapshot)
 {
     Recordset rs;

@@ -1,0 +1,165 @@
+#include "PortfolioGen.h"
+
+#include "db/Connection.h"
+#include "db/Recordset.h"
+#include "refdata/DefaultData.h"
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+using zv::Currency;
+using zv::Date;
+using zv::Variant;
+
+namespace portfoliogen {
+
+namespace {
+
+constexpr int kDays = 3653;   // ten years
+
+struct Line {
+    Date date;
+    double entered = 0;   // when it was typed in: its place in entry order
+    Currency credit, debit, balance;
+    std::int32_t account = 0, open = 0, close = 0, bank = 0, type = 8;
+    QString description;
+};
+
+Currency Cents(double value) { return Currency::FromScaled(std::int64_t(value * 100.0 + 0.5) * 100); }
+
+std::set<std::int32_t> Accounts(zv::db::Connection &c)
+{
+    zv::db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT Account_ID FROM tblAccount"), c, {});
+    std::set<std::int32_t> ids;
+    for (; !rs.Eof(); rs.MoveNext())
+        ids.insert(zv::CLng(rs("Account_ID")));
+    return ids;
+}
+
+} // namespace
+
+Summary Make(const QString &path, const Options &o)
+{
+    refdata::MakeDefaultPortfolio(path);
+    zv::db::Connection c;
+    c.Open(path);
+    zv::db::Transaction tx(c);
+    std::mt19937 random(o.seed);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+
+    Summary out;
+    const std::set<std::int32_t> before = Accounts(c);
+    for (int a = 1; a <= o.accounts; ++a)
+        c.Execute(QStringLiteral("INSERT INTO tblAccount (Accountname, CompanyName, Account_Number, Account_Type_ID, "
+                                 "Active) VALUES (?, ?, ?, 1, True)"),
+                  {Variant(QStringLiteral("Trading %1").arg(a)), Variant(QStringLiteral("Broker %1").arg(a)),
+                   Variant(QStringLiteral("AC%1").arg(100000 + a))});
+    for (std::int32_t id : Accounts(c))
+        if (!before.count(id))
+            out.accounts.push_back(id);
+
+    for (int k = 0; k < o.codes; ++k) {
+        QString code;
+        for (int n = k + 26 * 26; n > 0; n /= 26)
+            code.prepend(QChar('A' + n % 26));
+        c.Execute(QStringLiteral("INSERT INTO tblCodes (Code_ID, Code, Company, exchange_ID, Active) VALUES (?, ?, ?, 8, True)"),
+                  {Variant(k + 1), Variant(code), Variant(QStringLiteral("%1 Holdings Ltd").arg(code))});
+    }
+
+    const Date start = Date::FromYMD(2015, 1, 1);
+    out.first = start;
+    out.last = start.AddDays(kDays - 1);
+    const int lots = std::max(0, std::min(o.lots, o.ledgerLines));
+    const int closings = std::min(lots * 6 / 10, o.ledgerLines - lots);
+    std::vector<Line> lines;
+    lines.reserve(std::size_t(o.ledgerLines));
+    // Entered on the day, or up to a few days later; one line in twenty months late.
+    auto entered = [&](Date d) { return d.Serial() + (pick(20) == 0 ? uniform(10, 60) : uniform(0, 3)); };
+
+    for (int i = 0; i < lots; ++i) {
+        const std::int32_t lot = i + 1;
+        const std::int32_t account = out.accounts[std::size_t(pick(int(out.accounts.size())))];
+        const int code = 1 + pick(o.codes);
+        const Date bought = start.AddDays(pick(kDays - 30));
+        const double qty = 100.0 * (1 + pick(50));
+        const double price = std::round(uniform(0.2, 80.0) * 1000.0) / 1000.0;
+        const Currency cost = Cents(qty * price), brokerage = Cents(std::max(19.95, qty * price * 0.001));
+        const bool closed = i < closings;
+        const Date sold = closed ? std::min(out.last, bought.AddDays(1 + pick(700))) : Date();
+        const double sellPrice = std::round(price * uniform(0.7, 1.5) * 1000.0) / 1000.0;
+        const Currency proceeds = Cents(qty * sellPrice), brokerageOut = Cents(std::max(19.95, qty * sellPrice * 0.001));
+        c.Execute(QStringLiteral("INSERT INTO tblBuy (Buy_ID, Code_ID, Account_ID, BuyDate, Opening_Qty, Opening_Price, "
+                                 "TotalCost, BrokerageIn, Long, TradeOpen, SoldDate, Closing_Qty, Closing_Price, "
+                                 "TotalSellPrice, BrokerageOut) VALUES (?, ?, ?, ?, ?, ?, ?, ?, True, ?, ?, ?, ?, ?, ?)"),
+                  {Variant(lot), Variant(code), Variant(account), Variant(bought), Variant(qty), Variant(price),
+                   Variant(cost), Variant(brokerage), Variant(!closed), closed ? Variant(sold) : Variant::Null(),
+                   closed ? Variant(qty) : Variant::Null(), closed ? Variant(sellPrice) : Variant::Null(),
+                   closed ? Variant(proceeds) : Variant::Null(), closed ? Variant(brokerageOut) : Variant::Null()});
+        Line open;
+        open.date = bought;
+        open.entered = entered(bought);
+        open.debit = cost + brokerage;
+        open.account = account;
+        open.open = lot;
+        open.description = QStringLiteral("Bought %1 of code %2 @ %3").arg(qty).arg(code).arg(price);
+        lines.push_back(open);
+        if (closed) {
+            Line close;
+            close.date = sold;
+            close.entered = entered(sold);
+            close.credit = proceeds - brokerageOut;
+            close.account = account;
+            close.close = lot;
+            close.description = QStringLiteral("Sold %1 of code %2 @ %3").arg(qty).arg(code).arg(sellPrice);
+            lines.push_back(close);
+        }
+    }
+    for (int b = 1; int(lines.size()) < o.ledgerLines; ++b) {
+        Line bank;
+        bank.date = start.AddDays(pick(kDays));
+        bank.entered = entered(bank.date);
+        bank.account = out.accounts[std::size_t(pick(int(out.accounts.size())))];
+        bank.bank = b;
+        bank.type = 1 + pick(7);
+        (pick(3) ? bank.credit : bank.debit) = Cents(uniform(100, 25000));
+        bank.description = bank.credit > Currency() ? QStringLiteral("Deposit") : QStringLiteral("Withdrawal");
+        lines.push_back(bank);
+    }
+
+    // Entry order gives the line ids; the balances run in date order, then id, per account.
+    std::stable_sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) { return a.entered < b.entered; });
+    std::vector<std::size_t> order(lines.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return lines[a].account != lines[b].account ? lines[a].account < lines[b].account : lines[a].date < lines[b].date;
+    });
+    std::int32_t account = -1;
+    Currency running;
+    for (std::size_t i : order) {
+        if (lines[i].account != account) {
+            account = lines[i].account;
+            running = Currency();
+        }
+        running += lines[i].credit - lines[i].debit;
+        lines[i].balance = running;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Line &l = lines[i];
+        c.Execute(QStringLiteral("INSERT INTO tblLog (log_ID, Log_date, Description, Credit, Debit, Balance, Bank_ID, "
+                                 "Trade_IDOpen, Trade_IDCLose, Transaction_Type_ID, Account_ID, Dividend_ID, Capital_ID, "
+                                 "Code_Split_ID, reconcile) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, False)"),
+                  {Variant(int(i + 1)), Variant(l.date), Variant(l.description), Variant(l.credit), Variant(l.debit),
+                   Variant(l.balance), Variant(l.bank), Variant(l.open), Variant(l.close), Variant(l.type),
+                   Variant(l.account)});
+    }
+    tx.Commit();
+    out.lots = lots;
+    out.ledgerLines = int(lines.size());
+    return out;
+}
+
+} // namespace portfoliogen
