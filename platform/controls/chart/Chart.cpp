@@ -496,43 +496,45 @@ void Chart::BuildBarsOrLines(bool bars)
     };
 
     if (bars) {
-        // One bar series per value axis, each holding a set for every series (transparent where the
-        // series belongs to the other axis), so the bars of a category stand side by side.
-        QBarSeries *barSeries[2] = {new QBarSeries, anySecondary ? new QBarSeries : nullptr};
-        for (int a = 0; a < 2 && barSeries[a]; ++a) {
-            for (int s = 1; s <= nSeries; ++s) {
-                const bool own = SeriesStyle(s).secondaryAxis == (a == 1);
+        // One bar series per value axis; Qt Charts sets bar series side by side within a category,
+        // each in its share of the category's width.
+        std::vector<int> members[2];
+        for (int s = 1; s <= nSeries; ++s)
+            members[SeriesStyle(s).secondaryAxis ? 1 : 0].push_back(s);
+        std::vector<QBarSeries *> barSeries;
+        for (int a = 0; a < 2; ++a) {
+            if (a == 1 && members[a].empty())
+                continue;
+            auto *series = new QBarSeries;
+            for (int s : members[a]) {
                 auto *set = new QBarSet(SeriesName(s));
                 for (int c = 1; c <= nCategories; ++c) {
-                    const double value = own ? ValueOf(s, c).value_or(0) : 0;
+                    const double value = ValueOf(s, c).value_or(0);
                     set->append(value);
                     low[a] = std::min(low[a], value);
                     high[a] = std::max(high[a], value);
                 }
-                if (own) {
-                    const QColor color = SeriesColor(s, false);
-                    set->setColor(color);
-                    set->setBorderColor(color.darker(130));
-                } else {
-                    set->setColor(Qt::transparent);
-                    set->setBorderColor(Qt::transparent);
-                }
-                barSeries[a]->append(set);
+                const QColor color = SeriesColor(s, false);
+                set->setColor(color);
+                set->setBorderColor(color.darker(130));
+                series->append(set);
             }
-            chart_->addSeries(barSeries[a]);
-            barSeries[a]->attachAxis(categoryAxis);
-            barSeries[a]->attachAxis(valueAxes[a]);
-            const QList<QLegendMarker *> markers = chart_->legend()->markers(barSeries[a]);
-            for (int s = 1; s <= nSeries && s <= markers.size(); ++s)
-                markers[s - 1]->setVisible(SeriesStyle(s).secondaryAxis == (a == 1));
-            for (int s = 1; s <= nSeries; ++s) {
-                if (SeriesStyle(s).secondaryAxis != (a == 1))
-                    continue;
+            chart_->addSeries(series);
+            series->attachAxis(categoryAxis);
+            series->attachAxis(valueAxes[a]);
+            barSeries.push_back(series);
+        }
+        const int shares = int(barSeries.size());
+        for (int k = 0; k < shares; ++k) {
+            const int a = k == 0 && !members[0].empty() ? 0 : 1;
+            const int n = int(members[a].size());
+            const double share = 1.0 / shares;
+            for (int i = 0; i < n; ++i) {
+                const int s = members[a][i];
+                const double offset = (k + 0.5) * share - 0.5 - kBarWidth * share / 2 + (i + 0.5) * kBarWidth * share / n;
                 for (int c = 1; c <= nCategories; ++c)
-                    if (std::optional<double> value = ValueOf(s, c)) {
-                        const double x = (c - 1) - kBarWidth / 2 + (s - 0.5) * kBarWidth / nSeries;
-                        addLabel(s, c, *value, QPointF(x, *value), barSeries[a]);
-                    }
+                    if (std::optional<double> value = ValueOf(s, c))
+                        addLabel(s, c, *value, QPointF(c - 1 + offset, *value), barSeries[k]);
             }
         }
     } else {
@@ -559,9 +561,19 @@ void Chart::BuildBarsOrLines(bool bars)
         }
     }
 
+    // Room above and below the bars for labels placed outside them.
+    bool labelled[2] = {false, false};
+    for (int s = 1; s <= nSeries; ++s)
+        if (SeriesStyle(s).labelLocation == LabelLocation::Outside)
+            labelled[SeriesStyle(s).secondaryAxis ? 1 : 0] = true;
     for (int a = 0; a < 2 && valueAxes[a]; ++a) {
         if (high[a] == low[a])
             high[a] = low[a] + 1;
+        if (labelled[a]) {
+            const double room = (high[a] - low[a]) * 0.08;
+            high[a] += high[a] > 0 ? room : 0;
+            low[a] -= low[a] < 0 ? room : 0;
+        }
         valueAxes[a]->setRange(low[a], high[a]);
         valueAxes[a]->applyNiceNumbers();
     }
@@ -642,8 +654,10 @@ void Chart::PlaceLabels()
     for (const PieCaption &caption : captions_) {
         const int col = caption.index % columns, row = caption.index / columns;
         const QRectF box = caption.item->boundingRect();
+        // Under the pie, clear of labels placed outside it, within the pie's cell.
+        const double below = area.top() + row * cellH + pieH / 2 + diameter / 2 + captionH;
         caption.item->setPos(area.left() + (col + 0.5) * cellW - box.width() / 2,
-                             area.top() + (row + 1) * cellH - captionH + 2);
+                             std::min(below, area.top() + (row + 1) * cellH - captionH + 2));
     }
 }
 

@@ -374,15 +374,16 @@ TEST_F(ChartTest, AxisTitlesAndTheSecondaryAxis)
     EXPECT_LE(right->max(), 10.0);                      // scaled to its own series only
     EXPECT_GE(left->max(), 400.0);
 
-    // Bars: one bar series per axis, each series drawn in its own axis' series only.
+    // Bars: one bar series per axis.
     chart.SetType(ChartType::Bar3D);
     chart.SetShowLegend(true);
     chart.show();
     Settle();
     auto bars = SeriesOf<QBarSeries>(chart.chart());
     ASSERT_EQ(bars.size(), 2u);
-    EXPECT_EQ(bars[0]->barSets()[1]->at(1), 400.0);
-    EXPECT_EQ(bars[0]->barSets()[0]->color(), QColor(Qt::transparent));
+    ASSERT_EQ(bars[0]->count(), 1);
+    EXPECT_EQ(bars[0]->barSets()[0]->label(), "S2");
+    EXPECT_EQ(bars[0]->barSets()[0]->at(1), 400.0);
     EXPECT_EQ(bars[1]->barSets()[0]->at(1), 2.0);
     EXPECT_TRUE(bars[1]->attachedAxes().contains(ValueAxis(chart.chart(), Qt::AlignRight)));
     int shown = 0;
@@ -510,4 +511,24 @@ TEST_F(ChartTest, BarLineAndPieDrawOffScreen)
     chart.SetPointsFillColor(2, {200, 0, 0});
     QImage pie = shoot("pie");
     EXPECT_TRUE(hasColour(pie, QColor(200, 0, 0)));
+
+    // Bars on both value axes, and repeated (empty) category labels.
+    chart.SetType(ChartType::Bar3D);
+    chart.SetSeriesSecondaryAxis(1, true);
+    chart.SetPointsLabelComponent(1, labelValue);
+    chart.SetPointsLabelLocation(2, LabelLocation::Outside);
+    chart.SetPointsLabelComponent(2, labelValue);
+    chart.SetAxisTitle(ChartAxis::SecondValue, "Delta");
+    chart.SetRowCount(12);
+    chart.SetColumnCount(2);
+    for (int r = 1; r <= 12; ++r) {
+        chart.SetRow(r);
+        chart.SetRowLabel("");
+        for (int c = 1; c <= 2; ++c) {
+            chart.SetColumn(c);
+            chart.SetData(QString::number(c == 1 ? r * 0.1 : 100 - r * 10));
+        }
+    }
+    QImage both = shoot("two_axes");
+    EXPECT_TRUE(hasColour(both, QColor(0, 200, 200)));
 }
