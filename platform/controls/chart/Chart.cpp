@@ -223,23 +223,9 @@ void Chart::SetColumnLabelCount(int count)
 
 // ---------------------------------------------------------------- chart-wide settings
 
-void Chart::SetType(ChartType type)
-{
-    type_ = type;
-    Changed();
-}
-
-void Chart::SetTitle(const QString &title)
-{
-    title_ = title;
-    Changed();
-}
-
-void Chart::SetShowLegend(bool show)
-{
-    showLegend_ = show;
-    Changed();
-}
+void Chart::SetType(ChartType type) { Assign(type_, type); }
+void Chart::SetTitle(const QString &title) { Assign(title_, title); }
+void Chart::SetShowLegend(bool show) { Assign(showLegend_, show); }
 
 void Chart::SetRepaint(bool on)
 {
@@ -248,36 +234,21 @@ void Chart::SetRepaint(bool on)
         Flush();
 }
 
-void Chart::SetSeriesInRows(bool inRows)
-{
-    seriesInRows_ = inRows;
-    Changed();
-}
+void Chart::SetSeriesInRows(bool inRows) { Assign(seriesInRows_, inRows); }
 
 void Chart::SetBackdropFill(FillStyle style, ChartColor color)
 {
-    backdropFill_ = style;
     backdropColor_ = color;
-    Changed();
+    Assign(backdropFill_, style);
 }
 
-void Chart::SetBackdropFrame(FrameStyle style)
-{
-    backdropFrame_ = style;
-    Changed();
-}
-
-void Chart::SetBackdropShadow(ShadowStyle style)
-{
-    backdropShadow_ = style;
-    Changed();
-}
+void Chart::SetBackdropFrame(FrameStyle style) { Assign(backdropFrame_, style); }
+void Chart::SetBackdropShadow(ShadowStyle style) { Assign(backdropShadow_, style); }
 
 void Chart::SetWallFill(FillStyle style, ChartColor color)
 {
-    wallFill_ = style;
     wallColor_ = color;
-    Changed();
+    Assign(wallFill_, style);
 }
 
 void Chart::SetBase(int heightTwips, FillStyle style, ChartColor color, PenStyle pen)

@@ -172,6 +172,12 @@ private:
     void CheckSeries(int series) const;
     ChartSeriesStyle &Style(int series);
     void Changed();
+    template <typename T>
+    void Assign(T &field, const T &value)
+    {
+        field = value;
+        Changed();
+    }
     void Flush();
     void Build();
     void BuildBarsOrLines(bool bars);
