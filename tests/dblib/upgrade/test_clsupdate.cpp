@@ -206,8 +206,9 @@ TEST_P(FromVersion, EndsAsANewFile)
     EXPECT_TRUE(Copies().empty());
 
     // The differences of an upgraded file: step 37 drops tblLog.Type and rewrites the report catalogue
-    // from a higher AutoNumber, so step 41, when it runs, finds a row 41; step 44, when it runs, appends Picname as fixed text
-    // without the empty-text rule. Column order is not compared (tblCodes keeps its older order).
+    // from a higher AutoNumber, so step 41, when it runs, finds a row 41; step 44, when it runs, appends
+    // Picname as fixed text without the empty-text rule. Column order is not compared (tblCodes keeps
+    // its older order).
     Layout expected = LayoutOf(fresh);
     Layout upgraded = LayoutOf(path);
     expected.columns.erase({"tbllog", "Type", int(zv::db::Kind::Long), 0, "auto=0 null=1 empty=0 default="});
@@ -403,6 +404,19 @@ TEST_F(Upgrade, BadInputTouchesNothing)
         QString path = f.path;
         EXPECT_EQ(zvtest::ErrorOf([&] { UpdateDB(42, path); }), f.error);
         EXPECT_EQ(Bytes(f.path), was);
+        EXPECT_TRUE(Copies().empty());
+    }
+
+    // A file another connection holds in a transaction: the upgrade writes nothing and says so.
+    {
+        const QByteArray was = Bytes(good);
+        auto holder = OpenPortfolio(good);
+        holder->BeginTrans();
+        QString path = good;
+        EXPECT_NE(zvtest::ErrorOf([&] { UpdateDB(42, path); }), 0);
+        holder->RollbackTrans();
+        EXPECT_EQ(Bytes(good), was);
+        EXPECT_EQ(Stored(good), "41");
         EXPECT_TRUE(Copies().empty());
     }
     EXPECT_TRUE(ui.Messages().empty());
