@@ -62,6 +62,20 @@ void EditOrAdd(Connection &conn, const refdata::TableRows &rows, const QString &
     }
 }
 
+// Sets one field of the row with the primary key `key`; a missing row is left missing.
+void SetWhenFound(Connection &conn, const QString &table, const zv::Variant &key, const char *column,
+                  const zv::Variant &value)
+{
+    Recordset rs;
+    OpenForSeek(rs, table, QStringLiteral("PrimaryKey"), conn);
+    rs.Seek(key);
+    if (!rs.Eof()) {
+        rs.SetValue(column, value);
+        rs.Update();
+    }
+    rs.Close();
+}
+
 refdata::TableRows OneReport(const refdata::ReportRow &row)
 {
     return refdata::ReportTable(std::span<const refdata::ReportRow>(&row, 1));
@@ -270,14 +284,8 @@ void clsUpdate::Update40()
 // The row is found by its AutoNumber, as the catalogue of an upgraded file numbers it.
 void clsUpdate::Update41()
 {
-    Recordset rs;
-    OpenForSeek(rs, QStringLiteral("tblreports"), QStringLiteral("PrimaryKey"), *UpdateConnection);
-    rs.Seek(zv::Variant(refdata::Step41ReportId));
-    if (!rs.Eof()) {
-        rs.SetValue("HasInstrument", false);
-        rs.Update();
-    }
-    rs.Close();
+    SetWhenFound(*UpdateConnection, QStringLiteral("tblreports"), zv::Variant(refdata::Step41ReportId),
+                 "HasInstrument", false);
 }
 
 void clsUpdate::Update42()
@@ -297,15 +305,8 @@ void clsUpdate::Update44()
     catalog.RetypeColumn(QStringLiteral("tblBuy"), Appended("StampDutyOut", adDouble, 10));
     AppendWhenAbsent(catalog, "tblPic", Appended("Picname", adWChar, 60));
     AppendWhenAbsent(catalog, "tblRule", Appended("System_ID", adInteger, 0));
-
-    Recordset rs;
-    OpenForSeek(rs, QStringLiteral("tblInstruments"), QStringLiteral("PrimaryKey"), *UpdateConnection);
-    rs.Seek(zv::Variant(refdata::Step44MultiplerInstrumentId));
-    if (!rs.Eof()) {
-        rs.SetValue("Multipler", true);
-        rs.Update();
-    }
-    rs.Close();
+    SetWhenFound(*UpdateConnection, QStringLiteral("tblInstruments"),
+                 zv::Variant(refdata::Step44MultiplerInstrumentId), "Multipler", true);
 }
 
 void clsUpdate::Update45()
