@@ -11,7 +11,7 @@
 #include "com/Com.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
-#include "dblib/update/UpdateInterface.h"
+#include "dblib/upgrade/UpdateInterface.h"
 #include "registry/Registry.h"
 #include "runtime/Clock.h"
 #include "runtime/Error.h"

@@ -273,20 +273,6 @@ TableRows InstrumentTable(std::span<const InstrumentRow> rows)
     return t;
 }
 
-TableRows ReportTable(std::span<const ReportRow> rows)
-{
-    TableRows t{"tblReports",
-                {"ShowName", "ReportName", "Description", "HasDate", "HasCode", "Group_ID", "IconIndex", "Key",
-                 "level", "HasAccount", "HasInstrument", "HasSystem"},
-                {},
-                true};
-    for (const auto &r : rows)
-        t.rows.append({Text(r.ShowName), Text(r.ReportName), Text(r.Description), r.HasDate, r.HasCode,
-                       r.Group_ID, r.IconIndex, Text(r.Key), r.level, r.HasAccount, r.HasInstrument,
-                       r.HasSystem});
-    return t;
-}
-
 TableRows SystemTable(std::span<const SystemRow> rows)
 {
     TableRows t{"tblSystem", {"SystemName", "Active", "Default"}, {}};
@@ -300,18 +286,6 @@ TableRows AccountTypeTable(std::span<const AccountTypeRow> rows)
     TableRows t{"tblType_Account", {"Account_Type", "Tax_Rate"}, {}};
     for (const auto &r : rows)
         t.rows.append({Text(r.Account_Type), r.Tax_Rate});
-    return t;
-}
-
-TableRows ExchangeTable(std::span<const ExchangeRow> rows)
-{
-    TableRows t{"tblExchanges",
-                {"Exchange_ID", "ExchangeCountry", "ExchangeName", "ExchangeCode", "ExchangePrefix", "ExchnageURL",
-                 "ExchangeDelay"},
-                {}};
-    for (const auto &r : rows)
-        t.rows.append({r.Exchange_ID, Text(r.ExchangeCountry), Text(r.ExchangeName), Text(r.ExchangeCode),
-                       Text(r.ExchangePrefix), Text(r.ExchnageURL), r.ExchangeDelay});
     return t;
 }
 
@@ -343,6 +317,32 @@ QList<TableRows> Tables(std::span<const InstrumentRow> instruments, std::span<co
 }
 
 } // namespace
+
+TableRows ReportTable(std::span<const ReportRow> rows)
+{
+    TableRows t{"tblReports",
+                {"ShowName", "ReportName", "Description", "HasDate", "HasCode", "Group_ID", "IconIndex", "Key",
+                 "level", "HasAccount", "HasInstrument", "HasSystem"},
+                {},
+                true};
+    for (const auto &r : rows)
+        t.rows.append({Text(r.ShowName), Text(r.ReportName), Text(r.Description), r.HasDate, r.HasCode,
+                       r.Group_ID, r.IconIndex, Text(r.Key), r.level, r.HasAccount, r.HasInstrument,
+                       r.HasSystem});
+    return t;
+}
+
+TableRows ExchangeTable(std::span<const ExchangeRow> rows)
+{
+    TableRows t{"tblExchanges",
+                {"Exchange_ID", "ExchangeCountry", "ExchangeName", "ExchangeCode", "ExchangePrefix", "ExchnageURL",
+                 "ExchangeDelay"},
+                {}};
+    for (const auto &r : rows)
+        t.rows.append({r.Exchange_ID, Text(r.ExchangeCountry), Text(r.ExchangeName), Text(r.ExchangeCode),
+                       Text(r.ExchangePrefix), Text(r.ExchnageURL), r.ExchangeDelay});
+    return t;
+}
 
 std::span<const char *const> BaseDividendTypes() { return kBaseDividendTypes; }
 std::span<const AccountRow> BaseAccounts() { return kBaseAccounts; }

@@ -112,6 +112,10 @@ struct TableRows {
     bool emptyFirst = false;   // every existing row is deleted before these are stored
 };
 
+// Catalogue and exchange rows in the form they are written, columns in the order they are set.
+TableRows ReportTable(std::span<const ReportRow> rows);
+TableRows ExchangeTable(std::span<const ExchangeRow> rows);
+
 // The tables in the order AddDefaultData writes them.
 QList<TableRows> BaseTables();
 // The same tables as a file of the current version holds them: the base rows with the changes and

@@ -6,7 +6,7 @@
 #include "com/Server.h"
 #include "runtime/Error.h"
 #include "db/Connection.h"
-#include "dblib/update/UpdateInterface.h"
+#include "dblib/upgrade/UpdateInterface.h"
 
 #include <QFile>
 #include <QTextStream>

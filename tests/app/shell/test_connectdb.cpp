@@ -7,6 +7,8 @@
 #include "db/Connection.h"
 #include "shell/mdiMain.h"
 #include "shell/modMain.h"
+#include "com/ClassIds.h"
+#include "registry/Registry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -152,6 +154,8 @@ TEST_F(ConnectDBTest, UpgradeClassThatCannotBeCreatedIsReportedAsTheInstallation
     Global g;
     g.version = "44";
     const QString path = MakePortfolio(File("p.zvd"), g);
+    // The database library that the start-up registered carries the upgrade class: take it out again.
+    zv::reg::DeleteKey(zv::reg::Hive::ClassesRoot, "CLSID\\" + zv::com::CLSID_clsUpdate.ToString(), true);
     ui.Reply(result::OK);
     EXPECT_FALSE(Open(path));
     ASSERT_FALSE(ui.Messages().empty());

@@ -16,7 +16,8 @@ public:
 
     // Runs the chain of upgrade steps that starts at iVersion on the portfolio at strDBPath. On return
     // strDBPath holds the portfolio's path after the chain, which differs from the one passed in only
-    // when a step moved the file. A failing step shows its own message and stops the chain; only a
-    // failure to open the file raises.
+    // when a step moved the file. Each step commits with its own version stamp; a failing step is
+    // rolled back, shows its own message and stops the chain. A failure to open the file, a failing
+    // step without a message of its own (28, 44) and a version this release cannot upgrade raise.
     virtual void UpdateDB(std::int16_t &iVersion, QString &strDBPath) = 0;
 };

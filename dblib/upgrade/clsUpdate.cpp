@@ -1,0 +1,335 @@
+#include "upgrade/clsUpdate.h"
+
+#include "upgrade/LibFunctions.h"
+
+#include "refdata/RefData.h"
+
+#include "com/ClassIds.h"
+#include "db/Catalog.h"
+#include "db/Recordset.h"
+#include "registry/Registry.h"
+#include "runtime/Error.h"
+#include "ui/Ui.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+ZV_COM_CLASS(clsUpdate, zv::com::CLSID_clsUpdate, zv::com::PROGID_clsUpdate)
+
+using namespace zv::db;
+using upgrade::FileExists;
+using upgrade::GetFileTitle;
+using upgrade::GetFolderOfPath;
+
+namespace {
+
+constexpr int kFirstUpgradable = 27;
+constexpr long kNotSupported = 3251;
+
+void Yield()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+void OpenForSeek(Recordset &rs, const QString &table, const QString &index, Connection &conn)
+{
+    rs.SetIndex(index);
+    rs.Open(table, conn, adOpenStatic, adLockOptimistic, adCmdTableDirect);
+}
+
+void SetFields(Recordset &rs, const refdata::TableRows &rows, int row)
+{
+    for (int i = 0; i < rows.columns.size(); ++i)
+        rs.Fields(rows.columns[i]).SetValue(rows.rows[row][i]);
+}
+
+// Rewrites the row whose `index` key is the value of `keyColumn`, or adds it when there is none, so
+// that running a step again never leaves a second copy of its rows.
+void EditOrAdd(Connection &conn, const refdata::TableRows &rows, const QString &index, const QString &keyColumn)
+{
+    const int key = int(rows.columns.indexOf(keyColumn));
+    for (int r = 0; r < rows.rows.size(); ++r) {
+        Recordset rs;
+        OpenForSeek(rs, rows.table, index, conn);
+        rs.Seek(rows.rows[r][key]);
+        if (rs.Eof())
+            rs.AddNew();
+        SetFields(rs, rows, r);
+        rs.Update();
+        rs.Close();
+    }
+}
+
+// Sets one field of the row with the primary key `key`; a missing row is left missing.
+void SetWhenFound(Connection &conn, const QString &table, const zv::Variant &key, const char *column,
+                  const zv::Variant &value)
+{
+    Recordset rs;
+    OpenForSeek(rs, table, QStringLiteral("PrimaryKey"), conn);
+    rs.Seek(key);
+    if (!rs.Eof()) {
+        rs.SetValue(column, value);
+        rs.Update();
+    }
+    rs.Close();
+}
+
+refdata::TableRows OneReport(const refdata::ReportRow &row)
+{
+    return refdata::ReportTable(std::span<const refdata::ReportRow>(&row, 1));
+}
+
+// A column the step appends, left nullable as an appended column is.
+Column Appended(const char *name, DataType type, int size)
+{
+    Column c(QLatin1String(name), type, size);
+    c.Nullable = true;
+    return c;
+}
+
+void AppendWhenAbsent(Catalog &catalog, const char *table, const Column &column)
+{
+    if (!catalog.GetTable(QLatin1String(table)).FindColumn(column.Name))
+        catalog.AppendColumn(QLatin1String(table), column);
+}
+
+} // namespace
+
+clsUpdate::clsUpdate() = default;
+
+clsUpdate::~clsUpdate() = default;
+
+const clsUpdate::Step *clsUpdate::FindStep(int number)
+{
+    // Steps 27 to 37 join this table as they are built.
+    static const Step steps[] = {
+        {38, &clsUpdate::Update38, true, nullptr},
+        {39, &clsUpdate::Update39, true, nullptr},
+        {40, &clsUpdate::Update40, true, nullptr},
+        {41, &clsUpdate::Update41, true, nullptr},
+        {42, &clsUpdate::Update42, true, nullptr},
+        {43, &clsUpdate::Update43, true, nullptr},
+        {44, &clsUpdate::Update44, false, nullptr},
+        {45, &clsUpdate::Update45, true, nullptr},
+    };
+    for (const Step &s : steps)
+        if (s.number == number)
+            return &s;
+    return nullptr;
+}
+
+int clsUpdate::ChainEnd(int first)
+{
+    if (first < kFirstUpgradable || first > refdata::CurrentVersion)
+        return 0;
+    if (first <= 37)
+        return 37;
+    if (first <= 42)
+        return 42;
+    return first == 43 ? 43 : refdata::CurrentVersion;
+}
+
+QString clsUpdate::KeepCopy(const QString &path, int storedVersion)
+{
+    const QString folder = GetFolderOfPath(path);
+    const QString title = GetFileTitle(path);
+    const QString stem = folder + title + QStringLiteral(".v") + QString::number(storedVersion);
+    QString copy = stem + QStringLiteral(".zvb");
+    for (int n = 2; FileExists(copy); ++n)
+        copy = stem + QStringLiteral(" (%1).zvb").arg(n);
+    QFile source(path);
+    bool copied = folder != QLatin1String("-1") && title != QLatin1String("-1") && source.copy(copy);
+    copied = copied && QFileInfo(copy).size() == QFileInfo(path).size();
+    if (!copied) {
+        QFile::remove(copy);
+        zv::Raise(err::FileAccess, QStringLiteral("Path/File access error: the portfolio could not be copied to ") +
+                                       copy + QStringLiteral(" before the upgrade."));
+    }
+    return copy;
+}
+
+void clsUpdate::UpdateDB(std::int16_t &iVersion, QString &strDBPath)
+{
+    DbPath = strDBPath;
+    copyPath_.clear();
+    const int first = iVersion;
+    const int last = ChainEnd(first);
+    if (last == 0)
+        return;
+    for (int n = first; n <= last; ++n)
+        if (!FindStep(n))
+            zv::Raise(kNotSupported, QStringLiteral("This release cannot upgrade a portfolio of version %1: its "
+                                                    "upgrade step %2 is not available.")
+                                         .arg(first - 1)
+                                         .arg(n));
+
+    // Steps 27 and 37 drop tables and columns of the older layout: the file as it was is kept aside.
+    if (first <= 37)
+        copyPath_ = KeepCopy(DbPath, first - 1);
+
+    UpdateConnection = std::make_unique<Connection>();
+    UpdateConnection->SetProvider(QStringLiteral("Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=") +
+                                  zv::reg::ConfigString(QStringLiteral("DatabasePassword"),
+                                                        QStringLiteral("kelptowerquailz")));
+    UpdateConnection->SetConnectionString(DbPath);
+    UpdateConnection->SetCursorLocation(3);
+    UpdateConnection->SetMode(3);
+    try {
+        UpdateConnection->Open();
+    } catch (const zv::Error &) {
+        UpdateConnection.reset();
+        if (!copyPath_.isEmpty())
+            QFile::remove(copyPath_);
+        throw;
+    }
+
+    try {
+        for (int n = first; n <= last && RunStep(*FindStep(n)); ++n) {
+        }
+    } catch (...) {
+        UpdateConnection.reset();
+        throw;
+    }
+    UpdateConnection->Close();
+    UpdateConnection.reset();
+    strDBPath = DbPath;
+}
+
+bool clsUpdate::RunStep(const Step &step)
+{
+    QString failure;
+    {
+        Transaction transaction(*UpdateConnection);
+        try {
+            (this->*step.work)();
+        } catch (const zv::Error &e) {
+            if (!step.handled)
+                throw;   // the transaction rolls back on the way out
+            failure = e.Description() + QLatin1Char(' ') + QString::number(e.Number()) +
+                      QStringLiteral(" Update ") + QString::number(step.number);
+        }
+        if (failure.isEmpty()) {
+            try {
+                UpdateVersion(static_cast<std::int16_t>(step.number));
+            } catch (const zv::Error &e) {
+                failure = e.Description() + QLatin1Char(' ') + QString::number(e.Number()) +
+                          QStringLiteral(" Update Version");
+            }
+        }
+        if (failure.isEmpty()) {
+            try {
+                transaction.Commit();
+            } catch (const zv::Error &e) {
+                failure = e.Description() + QLatin1Char(' ') + QString::number(e.Number()) +
+                          QStringLiteral(" Update ") + QString::number(step.number);
+            }
+        } else {
+            transaction.Rollback();
+        }
+    }
+    // The box waits for the user: never while the file is held in a transaction.
+    if (!failure.isEmpty()) {
+        Report(failure);
+        return false;
+    }
+    if (step.after)
+        (this->*step.after)();
+    Yield();
+    return true;
+}
+
+void clsUpdate::Report(const QString &text) const
+{
+    QString message = text;
+    if (!copyPath_.isEmpty())
+        message += QStringLiteral("\r\nA copy of the portfolio as it was before the upgrade is kept at ") + copyPath_ +
+                   QLatin1Char('.');
+    zv::ui::Show(message, zv::ui::buttons::OK, zv::ui::icon::None, QString(), zv::ui::BoxStyle::System);
+}
+
+// Step 38 has no work of its own; its stamp marks the chain as entered.
+void clsUpdate::Update38() {}
+
+void clsUpdate::Update39()
+{
+    EditOrAdd(*UpdateConnection, refdata::ExchangeTable(refdata::Step39EditedExchanges()), QStringLiteral("PrimaryKey"),
+              QStringLiteral("Exchange_ID"));
+    EditOrAdd(*UpdateConnection, refdata::ExchangeTable(refdata::Step39AddedExchanges()), QStringLiteral("PrimaryKey"),
+              QStringLiteral("Exchange_ID"));
+}
+
+void clsUpdate::Update40()
+{
+    EditOrAdd(*UpdateConnection, refdata::ExchangeTable(refdata::Step40Exchanges()), QStringLiteral("PrimaryKey"),
+              QStringLiteral("Exchange_ID"));
+    for (const char *sector : refdata::Step40Sectors()) {
+        Recordset found;
+        found.Open(QStringLiteral("SELECT Sector_ID FROM tblSector WHERE Sector = ?"), *UpdateConnection,
+                   {zv::Variant(sector)});
+        const bool present = !found.Eof();
+        found.Close();
+        if (present)
+            continue;
+        Recordset rs;
+        rs.Open(QStringLiteral("tblSector"), *UpdateConnection, adOpenStatic, adLockOptimistic, adCmdTable);
+        rs.AddNew();
+        rs.SetValue("Sector", zv::Variant(sector));
+        rs.Update();
+        rs.Close();
+    }
+}
+
+// The row is found by its AutoNumber, as the catalogue of an upgraded file numbers it.
+void clsUpdate::Update41()
+{
+    SetWhenFound(*UpdateConnection, QStringLiteral("tblreports"), zv::Variant(refdata::Step41ReportId),
+                 "HasInstrument", false);
+}
+
+void clsUpdate::Update42()
+{
+    EditOrAdd(*UpdateConnection, OneReport(refdata::Step42Report()), QStringLiteral("Key"), QStringLiteral("Key"));
+}
+
+void clsUpdate::Update43()
+{
+    EditOrAdd(*UpdateConnection, OneReport(refdata::Step43Report()), QStringLiteral("Key"), QStringLiteral("Key"));
+}
+
+void clsUpdate::Update44()
+{
+    Catalog catalog(*UpdateConnection);
+    // Long integer to Double with every value kept, Null staying Null.
+    catalog.RetypeColumn(QStringLiteral("tblBuy"), Appended("StampDutyOut", adDouble, 10));
+    AppendWhenAbsent(catalog, "tblPic", Appended("Picname", adWChar, 60));
+    AppendWhenAbsent(catalog, "tblRule", Appended("System_ID", adInteger, 0));
+    SetWhenFound(*UpdateConnection, QStringLiteral("tblInstruments"),
+                 zv::Variant(refdata::Step44MultiplerInstrumentId), "Multipler", true);
+}
+
+void clsUpdate::Update45()
+{
+    const refdata::TableRows rows = OneReport(refdata::Step45Report());
+    Recordset rs;
+    OpenForSeek(rs, QStringLiteral("tblReports"), QStringLiteral("Key"), *UpdateConnection);
+    rs.Seek(zv::Variant(refdata::Step45Report().Key));
+    if (!rs.Eof()) {
+        SetFields(rs, rows, 0);
+        rs.Update();
+    }
+    rs.Close();
+}
+
+// The first row holds the version as its decimal digits; a table without rows is left as it is.
+void clsUpdate::UpdateVersion(std::int16_t version)
+{
+    Recordset rs;
+    rs.Open(QStringLiteral("tblGlobal"), *UpdateConnection, adOpenStatic, adLockOptimistic, adCmdTable);
+    if (!rs.Eof()) {
+        rs.SetValue("db_version", QString::number(version));
+        rs.Update();
+    }
+    rs.Close();
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Brings an older portfolio file forward to the current schema, one step per version. Created by class
+// id through the component registry for one UpdateDB call and released afterwards.
+//
+// Each step runs in a transaction of its own together with the stamp of its number in
+// tblGlobal.db_version: a step that fails leaves the file as the step before it left it, stamped so,
+// and the next opening starts again at the failed step. Work on whole files (compaction, moving or
+// deleting files) runs after its step's commit, never inside a transaction.
+#include "upgrade/UpdateInterface.h"
+
+#include "com/Server.h"
+#include "db/Connection.h"
+
+#include <cstdint>
+#include <memory>
+
+class clsUpdate final : public zv::com::Object<clsUpdate, _clsUpdate> {
+public:
+    clsUpdate();
+
+    // Runs the chain the stored version iVersion - 1 calls for. A step with its own handler shows its
+    // failure and stops the chain without raising; the connection's own errors, a failing step without
+    // a handler (28, 44) and a version whose steps this release lacks raise to the caller.
+    void UpdateDB(std::int16_t &iVersion, QString &strDBPath) override;
+
+    // The last step of the chain that starts at `first`; 0 when no chain starts there.
+    static int ChainEnd(int first);
+
+    // Copies the closed file byte for byte to "<title>.v<storedVersion>.zvb" in its folder (" (2)" and
+    // so on before ".zvb" when that name is taken) and gives the copy's path. Raises 75 when no
+    // complete copy can be made; nothing is left behind then.
+    static QString KeepCopy(const QString &path, int storedVersion);
+
+private:
+    ~clsUpdate() override;
+
+    struct Step {
+        int number;
+        void (clsUpdate::*work)();
+        bool handled;                  // false: its failure raises out of UpdateDB after the rollback
+        void (clsUpdate::*after)();    // file-level work once the step has committed; may be null
+    };
+    static const Step *FindStep(int number);
+
+    // One step and its stamp in one transaction; false when it failed and the chain stops.
+    bool RunStep(const Step &step);
+    void Report(const QString &text) const;
+
+    void Update38();
+    void Update39();
+    void Update40();
+    void Update41();
+    void Update42();
+    void Update43();
+    void Update44();
+    void Update45();
+    void UpdateVersion(std::int16_t version);
+
+    QString DbPath;
+    std::unique_ptr<zv::db::Connection> UpdateConnection;
+    QString StepSql;
+    QString copyPath_;   // the copy UpdateDB kept of the file, "" when none
+};
