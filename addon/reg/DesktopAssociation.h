@@ -1,8 +1,8 @@
 #pragma once
 // The desktop's own side of a file-type association: a shared-mime-info type for the extension, its icon
-// and a .desktop entry that opens the files (with the program's icon when it has one), under the user's data folder ($XDG_DATA_HOME, normally
-// ~/.local/share). Files are written only when missing or different, and the desktop's caches are brought
-// up to date only when something changed.
+// and a .desktop entry that opens the files, with the program's icon when it has one, under the user's data
+// folder ($XDG_DATA_HOME, normally ~/.local/share). Files are written only when missing or different, and
+// the desktop's caches are brought up to date only when something changed.
 #include <QString>
 
 namespace zvaddon {

@@ -60,9 +60,11 @@ frmAlert::frmAlert(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::FramelessWi
     want->setStyleSheet(QStringLiteral("color: white;"));
     want->adjustSize();
 
-    label(QStringLiteral("imgViewStop"), QString(), 735, 1620, 240, 240)->setPixmap(picture("alert-link-stop.svg", 16, 16));
+    label(QStringLiteral("imgViewStop"), QString(), 735, 1620, 240, 240)
+        ->setPixmap(picture("alert-link-stop.svg", 16, 16));
     lblViewTrade = label(QStringLiteral("lblViewTrade"), QStringLiteral("Close the Trade..."), 945, 1635, 0, 0);
-    label(QStringLiteral("imgContinue"), QString(), 750, 1965, 240, 240)->setPixmap(picture("alert-link-continue.svg", 16, 16));
+    label(QStringLiteral("imgContinue"), QString(), 750, 1965, 240, 240)
+        ->setPixmap(picture("alert-link-continue.svg", 16, 16));
     lblContinue = label(QStringLiteral("lblContinue"), QStringLiteral("Continue what I was doing..."), 945, 2010, 0, 0);
     for (QLabel *link : {lblViewTrade, lblContinue}) {
         link->setFont(small);
