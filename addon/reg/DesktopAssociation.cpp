@@ -126,6 +126,13 @@ bool WriteDesktopAssociation(const DesktopAssociation &a)
     const QByteArray png = pngOf(a.iconFile);
     const QString iconPath = data + QStringLiteral("/icons/hicolor/48x48/mimetypes/") + iconName + QStringLiteral(".png");
     bool iconChanged = !png.isEmpty() && writeIfChanged(iconPath, png);
+    // The program's icon goes where icon themes look for applications' scalable icons.
+    QByteArray programSvg;
+    if (QFile svg(a.programIcon); !a.programIcon.isEmpty() && svg.open(QIODevice::ReadOnly))
+        programSvg = svg.readAll();
+    const QString programIconPath =
+        data + QStringLiteral("/icons/hicolor/scalable/apps/") + slug(a.appTitle) + QStringLiteral(".svg");
+    const bool programIconChanged = !programSvg.isEmpty() && writeIfChanged(programIconPath, programSvg);
 
     QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                  "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n");
@@ -144,7 +151,9 @@ bool WriteDesktopAssociation(const DesktopAssociation &a)
     entry += QStringLiteral("Name=") + entryValue(a.appTitle) + u'\n';
     entry += QStringLiteral("Comment=") + entryValue(a.typeName) + u'\n';
     entry += QStringLiteral("Exec=") + entryValue(DesktopExecArgument(a.program) + QStringLiteral(" %f")) + u'\n';
-    if (!png.isEmpty())
+    if (!programSvg.isEmpty())
+        entry += QStringLiteral("Icon=") + entryValue(programIconPath) + u'\n';
+    else if (!png.isEmpty())
         entry += QStringLiteral("Icon=") + entryValue(iconPath) + u'\n';
     entry += QStringLiteral("MimeType=") + mime + QStringLiteral(";\nTerminal=false\nCategories=Office;Finance;\n");
     const QString appsFolder = data + QStringLiteral("/applications");
@@ -154,7 +163,7 @@ bool WriteDesktopAssociation(const DesktopAssociation &a)
         runIfPresent(QStringLiteral("update-mime-database"), mimeFolder);
     if (entryChanged)
         runIfPresent(QStringLiteral("update-desktop-database"), appsFolder);
-    return mimeChanged || iconChanged || entryChanged;
+    return mimeChanged || iconChanged || programIconChanged || entryChanged;
 }
 
 } // namespace zvaddon

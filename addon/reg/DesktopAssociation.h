@@ -1,8 +1,8 @@
 #pragma once
 // The desktop's own side of a file-type association: a shared-mime-info type for the extension, its icon
-// and a .desktop entry that opens the files, under the user's data folder ($XDG_DATA_HOME, normally
-// ~/.local/share). Files are written only when missing or different, and the desktop's caches are brought
-// up to date only when something changed.
+// and a .desktop entry that opens the files, with the program's icon when it has one, under the user's data
+// folder ($XDG_DATA_HOME, normally ~/.local/share). Files are written only when missing or different, and
+// the desktop's caches are brought up to date only when something changed.
 #include <QString>
 
 namespace zvaddon {
@@ -13,6 +13,7 @@ struct DesktopAssociation {
     QString typeName;      // "Zorvane Data File"
     QString iconFile;      // any image Qt reads (.ico included); may be empty
     QString program;       // the program that opens the files
+    QString programIcon;   // the program's own icon (SVG), named by the entry; may be empty
 };
 
 // "application/x-zorvane-zvd"

@@ -5,6 +5,8 @@
 #include "com/Server.h"
 #include "registry/Registry.h"
 
+#include <QFileInfo>
+
 #include <optional>
 
 namespace {
@@ -112,7 +114,13 @@ public:
                            program + (params.isEmpty() ? QStringLiteral("\"%1\"") : params));
         if (!IconFileName.isEmpty())
             zv::reg::SetString(Hive::ClassesRoot, AppTitle + QStringLiteral("\\DefaultIcon"), QString(), IconFileName);
-        zvaddon::WriteDesktopAssociation({AppTitle, FileExtension, FileType, IconFileName, strEXEpathandName});
+        // The program's icon ships beside it, in its Icons folder, named after the program.
+        const QString programIcon = strEXEpathandName.isEmpty()
+                                        ? QString()
+                                        : QFileInfo(strEXEpathandName).absolutePath() + QStringLiteral("/Icons/") +
+                                              QFileInfo(strEXEpathandName).fileName() + QStringLiteral(".svg");
+        zvaddon::WriteDesktopAssociation(
+            {AppTitle, FileExtension, FileType, IconFileName, strEXEpathandName, programIcon});
     }
 
 private:

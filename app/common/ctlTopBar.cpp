@@ -1,5 +1,8 @@
 #include "common/ctlTopBar.h"
 
+#include "common/Look.h"
+#include "common/Twips.h"
+
 #include <QAction>
 #include <QCursor>
 #include <QLabel>
@@ -7,56 +10,19 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 
-constexpr int StripHeight = ctlTopBar::HeightTwips / 15;   // 30 pixels at 96 dpi
+constexpr int StripHeight = Twips::ToPixels(ctlTopBar::HeightTwips);   // 30 pixels at 96 dpi
 
 QPixmap gradient()
 {
     QPixmap pm(256, StripHeight);
     QPainter p(&pm);
     QLinearGradient g(0, 0, 256, 0);
-    g.setColorAt(0, QColor(10, 40, 120));
-    g.setColorAt(1, QColor(90, 150, 230));
+    g.setColorAt(0, Look::Colour::TitleStripFrom);
+    g.setColorAt(1, Look::Colour::TitleStripTo);
     p.fillRect(pm.rect(), g);
-    return pm;
-}
-
-QPixmap helpIcon()
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0, 40, 130), 1));
-    p.setBrush(QColor(40, 110, 220));
-    p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
-    QFont f(QStringLiteral("Arial"));
-    f.setBold(true);
-    f.setPixelSize(12);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
-    return pm;
-}
-
-QPixmap printIcon()
-{
-    QPixmap pm(24, 24);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(40, 40, 40), 1));
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(6.5, 2.5, 11, 8));        // paper in
-    p.setBrush(QColor(170, 170, 170));
-    p.drawRoundedRect(QRectF(1.5, 9.5, 21, 9), 2, 2);
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(6.5, 15.5, 11, 7));       // paper out
-    p.setBrush(QColor(40, 180, 60));
-    p.drawEllipse(QRectF(18, 11, 2.5, 2.5));
     return pm;
 }
 
@@ -80,17 +46,14 @@ ctlTopBar::ctlTopBar(QWidget *parent) : QWidget(parent)
 
     lblCaption = new QLabel(this);
     lblCaption->setObjectName(QStringLiteral("lblCaption"));
-    QFont f(QStringLiteral("Arial"), 9);
-    f.setBold(true);
-    f.setItalic(true);
-    lblCaption->setFont(f);
+    lblCaption->setFont(Look::ProgramFont(9, true, true));
     lblCaption->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     lblCaption->setTextFormat(Qt::PlainText);
-    lblCaption->move(105 / 15, 75 / 15);
+    lblCaption->move(Twips::ToPixels(105), Twips::ToPixels(75));
 
     imgHelp = new QLabel(this);
     imgHelp->setObjectName(QStringLiteral("imgHelp"));
-    imgHelp->setPixmap(helpIcon());
+    imgHelp->setPixmap(Look::Picture(QStringLiteral("help.svg"), QSize(16, 16)));
     imgHelp->setGeometry(0, (StripHeight - 16) / 2, 16, 16);
     imgHelp->setCursor(Qt::PointingHandCursor);
     imgHelp->setToolTip(QStringLiteral("Get Help on this window"));
@@ -98,7 +61,7 @@ ctlTopBar::ctlTopBar(QWidget *parent) : QWidget(parent)
 
     imgPrint = new QLabel(this);
     imgPrint->setObjectName(QStringLiteral("imgPrint"));
-    imgPrint->setPixmap(printIcon());
+    imgPrint->setPixmap(Look::Picture(QStringLiteral("print.svg"), QSize(24, 24)));
     imgPrint->setGeometry(0, (StripHeight - 24) / 2, 24, 24);
     imgPrint->setCursor(Qt::PointingHandCursor);
     imgPrint->setToolTip(QStringLiteral("Print"));

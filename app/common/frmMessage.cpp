@@ -1,6 +1,8 @@
 #include "common/frmMessage.h"
 
+#include "common/Look.h"
 #include "common/SettingsStore.h"
+#include "common/Twips.h"
 #include "common/modForms.h"
 #include "ui/WidgetBackend.h"
 
@@ -10,8 +12,6 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -21,12 +21,12 @@ namespace {
 
 int px(int twips)
 {
-    return qRound(twips / double(frmMessage::TwipsPerPixel));
+    return Twips::RoundToPixels(twips);
 }
 
 int tw(int pixels)
 {
-    return pixels * frmMessage::TwipsPerPixel;
+    return int(Twips::FromPixels(pixels));
 }
 
 void place(QWidget *w, int left, int top, int width, int height)
@@ -39,70 +39,21 @@ void moveTo(QWidget *w, int left, int top)
     w->move(px(left), px(top));
 }
 
-// The six pictures, drawn rather than taken from a theme so they look the same everywhere.
+// The six pictures (the first is none), drawn by us so they look the same everywhere.
 QPixmap picture(int index)
 {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QFont f(QStringLiteral("Arial"));
-    f.setBold(true);
-    f.setPixelSize(22);
-    p.setFont(f);
-    auto disc = [&](const QColor &color, const QString &glyph) {
-        p.setPen(QPen(color.darker(130), 1.5));
-        p.setBrush(color);
-        p.drawEllipse(QRectF(2, 2, 28, 28));
-        p.setPen(Qt::white);
-        p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, glyph);
-    };
-    switch (index) {
-    case 2: disc(QColor(30, 90, 200), QStringLiteral("i")); break;
-    case 3: {
-        QPainterPath tri;
-        tri.moveTo(16, 2);
-        tri.lineTo(30, 29);
-        tri.lineTo(2, 29);
-        tri.closeSubpath();
-        p.setPen(QPen(QColor(150, 0, 0), 1.5));
-        p.setBrush(QColor(255, 215, 60));
-        p.drawPath(tri);
-        p.setPen(QColor(200, 0, 0));
-        p.drawText(QRect(0, 5, 32, 26), Qt::AlignCenter, QStringLiteral("!"));
-        break;
-    }
-    case 4: {
-        p.setPen(QPen(QColor(140, 0, 0), 1.5));
-        p.setBrush(QColor(210, 20, 20));
-        p.drawEllipse(QRectF(2, 2, 28, 28));
-        p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(10, 10), QPointF(22, 22));
-        p.drawLine(QPointF(22, 10), QPointF(10, 22));
-        break;
-    }
-    case 5: disc(QColor(20, 150, 40), QStringLiteral("?")); break;
-    case 6: {
-        p.setPen(QPen(QColor(70, 70, 70), 1.5));
-        p.setBrush(QColor(190, 190, 190));
-        p.drawRect(QRectF(8, 9, 16, 20));
-        p.drawRect(QRectF(6, 5, 20, 4));
-        p.drawRect(QRectF(13, 2, 6, 3));
-        p.setPen(QPen(QColor(20, 150, 40), 2.5, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(11, 13, 10, 10), 30 * 16, 270 * 16);
-        p.drawLine(QPointF(20, 13), QPointF(21, 17));
-        break;
-    }
-    default: break;
-    }
-    return pm;
+    static const char *const names[] = {"", "msg-information.svg", "msg-warning.svg", "msg-error.svg",
+                                        "msg-question.svg", "msg-deletion.svg"};
+    if (index < 2 || index > 6)
+        return {};
+    return Look::Picture(QLatin1String(names[index - 1]), QSize(32, 32));
 }
 
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, int left)
 {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
-    b->setFont(QFont(QStringLiteral("Arial"), 9));
+    b->setFont(Look::ProgramFont(9));
     // No default and no cancel button: Enter acts on the focused button, Escape does nothing.
     b->setAutoDefault(false);
     b->setDefault(false);
@@ -135,7 +86,7 @@ frmMessage::frmMessage(QWidget *parent) : QDialog(parent)
     messagelabel->setObjectName(QStringLiteral("messagelabel"));
     messagelabel->setWordWrap(true);
     messagelabel->setTextFormat(Qt::PlainText);
-    messagelabel->setFont(QFont(QStringLiteral("Arial"), 9.75));
+    messagelabel->setFont(Look::ProgramFont(9.75));
     messagelabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     place(messagelabel, 960, 285, 4950, 255);
 
@@ -177,7 +128,7 @@ frmMessage::frmMessage(QWidget *parent) : QDialog(parent)
     place(picholder, 75, 1845, 3915, 300);
     chkShowit = new QCheckBox(QStringLiteral("Please don't show this message again."), picholder);
     chkShowit->setObjectName(QStringLiteral("chkShowit"));
-    chkShowit->setFont(QFont(QStringLiteral("Arial"), 8.25));
+    chkShowit->setFont(Look::ProgramFont(8.25));
     chkShowit->move(px(75), px(15));
     chkShowit->resize(qMax(px(3405), chkShowit->sizeHint().width()), chkShowit->sizeHint().height());
     picholder->resize(picholder->width(), qMax(picholder->height(), chkShowit->y() + chkShowit->height()));
@@ -191,15 +142,15 @@ frmMessage::frmMessage(QWidget *parent) : QDialog(parent)
 
     lblHyperlink = new QLabel(this);
     lblHyperlink->setObjectName(QStringLiteral("lblHyperlink"));
-    lblHyperlink->setFont(QFont(QStringLiteral("Arial"), 9));
+    lblHyperlink->setFont(Look::ProgramFont(9));
     lblHyperlink->setTextFormat(Qt::PlainText);
-    lblHyperlink->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255);"));
+    lblHyperlink->setStyleSheet(QStringLiteral("color: %1;").arg(Look::Colour::Link.name()));
     lblHyperlink->setCursor(Qt::PointingHandCursor);
     lblHyperlink->move(px(1155), px(750));
     lblHyperlink->hide();
     lblHyperlink->installEventFilter(this);
 
-    Line1 = makeLine(this, "Line1", QColor(0, 0, 255), 1650);
+    Line1 = makeLine(this, "Line1", Look::Colour::Link, 1650);
     Line2 = makeLine(this, "Line2", Qt::white, 1695);
 
     setFixedSize(px(WindowWidth), px(2160 - NonClientHeight));

@@ -3,6 +3,7 @@
 // an optional footer (a mail link when it holds an address) and an optional "don't show again" box
 // whose state is written at once under the settings section "Messages".
 // Lengths are kept in twips, 15 to a pixel, as the window was drawn.
+#include "common/Twips.h"
 #include "ui/Ui.h"
 
 #include <QDialog>
@@ -15,7 +16,7 @@ class QPushButton;
 class frmMessage : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int TwipsPerPixel = 15;
+    static constexpr int TwipsPerPixel = Twips::PerPixel;
     static constexpr int WindowWidth = 6120;
     // The title bar and borders of the tool window, part of its height as the layout counts it.
     static constexpr int NonClientHeight = 330;

@@ -1,5 +1,6 @@
 #include "common/modWindows.h"
 
+#include "common/Look.h"
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
@@ -37,6 +38,7 @@ void Dock(QWidget *window, Qt::WindowFlags flags)
         return;
     QMdiSubWindow *frame = area->addSubWindow(window, flags);
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
+    frame->setWindowIcon(Look::ProgramIcon());   // else the frame shows the style's generic icon
     frame->resize(window->size() + (frame->size() - frame->contentsRect().size()));
     // The frame goes with its window.
     QObject::connect(window, &QObject::destroyed, frame, &QObject::deleteLater);
@@ -81,16 +83,14 @@ void ShowInFront(QWidget *window)
 
 namespace {
 
-using modWindows::TwipsPerPixel;
-
 int toPixels(double twips)
 {
-    return qRound(twips / TwipsPerPixel);
+    return Twips::RoundToPixels(twips);
 }
 
 long toTwips(int pixels)
 {
-    return long(pixels) * TwipsPerPixel;
+    return Twips::FromPixels(pixels);
 }
 
 // A stored text as a number; nullopt when it is not one (that value is then left undone).

@@ -1,5 +1,6 @@
 #pragma once
 // Window placement kept from one run to the next, and the windows reopened at start-up.
+#include "common/Twips.h"
 #include "common/WaitCursor.h"
 
 #include <QSize>
@@ -20,7 +21,7 @@ void StartupWindowpos(QWidget *Window, bool Saving, bool UseWidth, bool UseHeigh
 void OpenLayouts();
 
 namespace modWindows {
-constexpr int TwipsPerPixel = 15;
+constexpr int TwipsPerPixel = Twips::PerPixel;
 
 // Puts `window` into the main window's document area, when the program has one.
 void Dock(QWidget *window, Qt::WindowFlags flags = {});

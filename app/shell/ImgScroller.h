@@ -1,6 +1,8 @@
 #pragma once
 // A picture shown at its own size under two scroll bars, or stretched over the whole control without
 // them. Lengths and scroll positions are in twips, as the hosts place the control.
+#include "common/Twips.h"
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -10,7 +12,7 @@ class QScrollBar;
 class ImgScroller : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int TwipsPerPixel = 15;
+    static constexpr int TwipsPerPixel = Twips::PerPixel;
 
     explicit ImgScroller(QWidget *parent = nullptr);
 

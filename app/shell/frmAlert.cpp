@@ -1,5 +1,6 @@
 #include "shell/frmAlert.h"
 
+#include "common/Look.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
 #include "common/modWindows.h"
@@ -13,9 +14,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
-#include <cmath>
 
 // The names the face promises its callers.
 ZV_FACE_CHECK(frmAlert, frmAlertFace, DisplayAlert);
@@ -26,64 +25,11 @@ namespace {
 
 constexpr int px(int twips) { return twips / frmAlert::TwipsPerPixel; }
 
-const QColor kBlue(125, 187, 227);
+const QColor &kBlue = Look::Colour::AlertBand;
 
-QPixmap stopPicture()
+QPixmap picture(const char *name, int width, int height)
 {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPolygonF octagon;
-    for (int i = 0; i < 8; ++i) {
-        const double a = (22.5 + 45.0 * i) * 3.14159265358979 / 180.0;
-        octagon << QPointF(16 + 15 * std::cos(a), 16 + 15 * std::sin(a));
-    }
-    p.setBrush(QColor(200, 30, 30));
-    p.setPen(QPen(Qt::white, 2));
-    p.drawPolygon(octagon);
-    p.setPen(QPen(Qt::white, 3));
-    p.drawLine(9, 16, 23, 16);
-    return pm;
-}
-
-QPixmap profitPicture()
-{
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(40, 160, 60));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(1, 1, 30, 30);
-    p.setPen(QPen(Qt::white, 3));
-    p.drawLine(8, 22, 16, 10);
-    p.drawLine(16, 10, 24, 22);
-    return pm;
-}
-
-QPixmap linkPicture(const QColor &colour)
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(colour);
-    p.setPen(Qt::NoPen);
-    p.drawPolygon(QPolygonF({QPointF(4, 2), QPointF(13, 8), QPointF(4, 14)}));
-    return pm;
-}
-
-QPixmap closePicture()
-{
-    QPixmap pm(13, 12);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::white, 2));
-    p.drawLine(2, 2, 11, 10);
-    p.drawLine(11, 2, 2, 10);
-    return pm;
+    return Look::Picture(QLatin1String(name), QSize(width, height));
 }
 
 } // namespace
@@ -92,51 +38,44 @@ frmAlert::frmAlert(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::FramelessWi
 {
     Forms::Enter(this, frmAlertFace::Name);
     setWindowTitle(QString());
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(9);
-    setFont(font);
+    setFont(Look::ProgramFont(9));
     resize(px(DesignWidth), px(2490));
 
     imgStop = label(QStringLiteral("imgStop"), QString(), 150, 165, 480, 480);
-    imgStop->setPixmap(stopPicture());
+    imgStop->setPixmap(picture("alert-stop.svg", 32, 32));
     imgStop->hide();
     imgProfit = label(QStringLiteral("imgProfit"), QString(), 135, 165, 480, 480);
-    imgProfit->setPixmap(profitPicture());
+    imgProfit->setPixmap(picture("alert-profit.svg", 32, 32));
     imgProfit->hide();
 
     lblTitle = label(QStringLiteral("lblTitle"), QString(), 690, 240, 3345, 315);
-    QFont titleFont(QStringLiteral("Arial"));
-    titleFont.setPointSizeF(9.75);
-    titleFont.setBold(true);
-    lblTitle->setFont(titleFont);
-    lblTitle->setStyleSheet(QStringLiteral("color: rgb(0,0,128);"));
+    lblTitle->setFont(Look::ProgramFont(9.75, true));
+    lblTitle->setStyleSheet(QStringLiteral("color: %1;").arg(Look::Colour::AlertTitle.name()));
     lblTitle->setWordWrap(true);
 
-    QFont small(QStringLiteral("Arial"));
-    small.setPointSizeF(8.25);
+    const QFont small = Look::ProgramFont(8.25);
     lblAlert = label(QStringLiteral("lblAlert"), QString(), 165, 690, 4245, 405);
     lblAlert->setFont(small);
     lblAlert->setStyleSheet(QStringLiteral("color: black;"));
     lblAlert->setWordWrap(true);
 
     QLabel *want = label(QStringLiteral("Label"), QStringLiteral("I want to..."), 105, 1140, 0, 0);
-    QFont bold(QStringLiteral("Arial"));
-    bold.setPointSizeF(9);
-    bold.setBold(true);
-    want->setFont(bold);
+    want->setFont(Look::ProgramFont(9, true));
     want->setStyleSheet(QStringLiteral("color: white;"));
     want->adjustSize();
 
-    label(QStringLiteral("imgViewStop"), QString(), 735, 1620, 240, 240)->setPixmap(linkPicture(QColor(200, 30, 30)));
+    label(QStringLiteral("imgViewStop"), QString(), 735, 1620, 240, 240)
+        ->setPixmap(picture("alert-link-stop.svg", 16, 16));
     lblViewTrade = label(QStringLiteral("lblViewTrade"), QStringLiteral("Close the Trade..."), 945, 1635, 0, 0);
-    label(QStringLiteral("imgContinue"), QString(), 750, 1965, 240, 240)->setPixmap(linkPicture(QColor(40, 160, 60)));
+    label(QStringLiteral("imgContinue"), QString(), 750, 1965, 240, 240)
+        ->setPixmap(picture("alert-link-continue.svg", 16, 16));
     lblContinue = label(QStringLiteral("lblContinue"), QStringLiteral("Continue what I was doing..."), 945, 2010, 0, 0);
     for (QLabel *link : {lblViewTrade, lblContinue}) {
         link->setFont(small);
         link->adjustSize();
     }
     imgClose = label(QStringLiteral("imgClose"), QString(), 4305, 165, 195, 180);
-    imgClose->setPixmap(closePicture());
+    imgClose->setPixmap(picture("alert-close.svg", 13, 12));
     imgClose->setToolTip(QStringLiteral("Close the alert"));
     for (QLabel *clickable : {lblViewTrade, lblContinue, imgClose}) {
         clickable->setCursor(Qt::PointingHandCursor);

@@ -2,6 +2,8 @@
 // A notification card that rises from the bottom right corner of the screen, shows one alert with two
 // links and a close glyph, and slides back down and closes. Each alert is its own window; up to six
 // stand in numbered slots, one above the other.
+#include "common/Twips.h"
+
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -11,7 +13,7 @@ class QLabel;
 class frmAlert : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int TwipsPerPixel = 15;
+    static constexpr int TwipsPerPixel = Twips::PerPixel;
     static constexpr int DesignWidth = 4665;
     static constexpr int OpenClientHeight = 2460;
     static constexpr int SlotSpacing = 800;

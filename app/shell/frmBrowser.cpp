@@ -1,5 +1,6 @@
 #include "shell/frmBrowser.h"
 
+#include "common/Look.h"
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
@@ -65,9 +66,7 @@ frmBrowser::frmBrowser(QWidget *parent) : QWidget(parent)
     Q_UNUSED(kContextsShared);
     Forms::Enter(this, QStringLiteral("frmBrowser"));
     setWindowTitle(QStringLiteral("Web Browser"));
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(8.25);
-    setFont(f);
+    setFont(Look::ProgramFont(8.25));
 
     TopBar = new ctlTopBar(this);
     TopBar->setObjectName(QStringLiteral("ctlTopBar"));

@@ -1,5 +1,6 @@
 #include "shell/frmLogin.h"
 
+#include "common/Look.h"
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
@@ -31,31 +32,16 @@ namespace {
 
 constexpr int Tw = modWindows::TwipsPerPixel;
 constexpr int KeyRole = Qt::UserRole + 1;
-const QColor kGreen(136, 221, 0);
+const QColor &kGreen = Look::Colour::StartBand;
 
 QRect twips(int left, int top, int width, int height) { return {left / Tw, top / Tw, width / Tw, height / Tw}; }
 
+// 1 open, 2 create, 3 learn more, 4 help, 5 news.
 QPixmap listIcon(int kind)
 {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor colours[] = {QColor(230, 170, 30), QColor(40, 160, 60), QColor(0, 90, 170), QColor(120, 40, 140),
-                              QColor(200, 60, 30)};
-    p.setBrush(colours[(kind - 1) % 5]);
-    p.setPen(QPen(Qt::white, 2));
-    if (kind == 1) {   // an opening folder
-        p.drawRect(3, 9, 26, 18);
-        p.drawRect(3, 5, 11, 5);
-    } else if (kind == 2) {   // a new sheet
-        p.drawRect(7, 3, 18, 26);
-        p.drawLine(16, 10, 16, 22);
-        p.drawLine(10, 16, 22, 16);
-    } else {
-        p.drawRoundedRect(4, 4, 24, 24, 5, 5);
-    }
-    return pm;
+    static const char *const names[] = {"start-open.svg", "start-new.svg", "start-learn.svg", "start-help.svg",
+                                        "start-news.svg"};
+    return Look::Picture(QLatin1String(names[(kind - 1) % 5]), QSize(32, 32));
 }
 
 } // namespace
@@ -64,9 +50,7 @@ frmLogin::frmLogin(QWidget *parent) : QWidget(parent)
 {
     Forms::Enter(this, frmLoginFace::Name);
     setWindowTitle(QStringLiteral("Zorvane Start Centre"));
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(9);
-    setFont(f);
+    setFont(Look::ProgramFont(9));
     resize(DesignWidth / Tw, DesignHeight / Tw);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -75,10 +59,7 @@ frmLogin::frmLogin(QWidget *parent) : QWidget(parent)
 
     auto *title = new QLabel(QStringLiteral("Zorvane Portfolio Management Software"), this);
     title->setObjectName(QStringLiteral("Label4"));
-    QFont big(QStringLiteral("Arial"));
-    big.setPointSizeF(12);
-    big.setBold(true);
-    title->setFont(big);
+    title->setFont(Look::ProgramFont(12, true));
     title->move(240 / Tw, 285 / Tw);
     title->adjustSize();
 
@@ -89,10 +70,7 @@ frmLogin::frmLogin(QWidget *parent) : QWidget(parent)
     imgTell->setToolTip(QStringLiteral("Click here to tell a friend about Zorvane"));
     lblTell = new QLabel(QStringLiteral("Get 6 Months Free Upgrades!"), this);
     lblTell->setObjectName(QStringLiteral("lblTell"));
-    QFont bold(QStringLiteral("Arial"));
-    bold.setPointSizeF(9);
-    bold.setBold(true);
-    lblTell->setFont(bold);
+    lblTell->setFont(Look::ProgramFont(9, true));
     lblTell->move(8655 / Tw, 315 / Tw);
     lblTell->adjustSize();
     // A wider font than the window was laid out for would push the caption past the right edge: it wraps

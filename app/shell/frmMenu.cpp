@@ -1,5 +1,6 @@
 #include "shell/frmMenu.h"
 
+#include "common/Look.h"
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
@@ -17,7 +18,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QUrl>
 
 namespace {
@@ -38,55 +38,6 @@ long systemColour(QPalette::ColorRole role, QPalette::ColorGroup group = QPalett
                              float(c.blueF() * a + under.blueF() * (1 - a)));
     }
     return c.red() + 256L * c.green() + 65536L * c.blue();
-}
-
-// A small candlestick chart for the first group.
-QPixmap candlesticks()
-{
-    QPixmap pm(85, 75);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    const int bars[][4] = {{50, 30, 60, 20}, {40, 25, 45, 15}, {45, 20, 55, 10}, {35, 15, 40, 8},
-                           {30, 12, 38, 5},  {25, 18, 32, 10}, {20, 8, 26, 3}};
-    for (int i = 0; i < 7; ++i) {
-        const int x = 6 + i * 11, open = bars[i][0], close = bars[i][1], low = bars[i][2], high = bars[i][3];
-        p.setPen(Qt::black);
-        p.drawLine(x + 3, high, x + 3, low);
-        p.fillRect(QRect(x, std::min(open, close), 7, std::abs(open - close) + 1),
-                   close < open ? QColor(40, 160, 60) : QColor(200, 30, 30));
-    }
-    return pm;
-}
-
-QPixmap titleIcon(const QColor &colour, int kind)
-{
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(colour);
-    p.setPen(QPen(Qt::white, 2));
-    p.drawRoundedRect(3, 3, 26, 26, 6, 6);
-    p.setPen(QPen(Qt::white, 3));
-    switch (kind) {
-    case 0: p.drawPolyline(QPolygon({QPoint(8, 22), QPoint(14, 14), QPoint(18, 18), QPoint(24, 9)})); break;
-    case 1: p.drawRect(9, 9, 14, 14); break;
-    case 2: p.drawLine(10, 10, 22, 10); p.drawLine(10, 16, 22, 16); p.drawLine(10, 22, 18, 22); break;
-    default: p.drawText(QRect(3, 3, 26, 26), Qt::AlignCenter, QStringLiteral("=")); break;
-    }
-    return pm;
-}
-
-QPixmap itemIcon()
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0, 90, 170));
-    p.setPen(Qt::NoPen);
-    p.drawPolygon(QPolygon({QPoint(5, 3), QPoint(12, 8), QPoint(5, 13)}));
-    return pm;
 }
 
 struct ItemDef {
@@ -183,10 +134,7 @@ frmMenu::frmMenu(QWidget *parent) : QWidget(parent)
     picBar->setPalette(barPalette);
     lblDock = new QLabel(QStringLiteral("Dock menu"), picBar);
     lblDock->setObjectName(QStringLiteral("lblDock"));
-    QFont dockFont(QStringLiteral("Arial"));
-    dockFont.setPointSizeF(8.25);
-    dockFont.setBold(true);
-    lblDock->setFont(dockFont);
+    lblDock->setFont(Look::ProgramFont(8.25, true));
     QPalette dockPalette = lblDock->palette();
     dockPalette.setColor(QPalette::WindowText, dockPalette.color(QPalette::Inactive, QPalette::PlaceholderText));
     lblDock->setPalette(dockPalette);
@@ -196,18 +144,17 @@ frmMenu::frmMenu(QWidget *parent) : QWidget(parent)
 
     picRes = new QLabel(this);
     picRes->setObjectName(QStringLiteral("picRes"));
-    picRes->setPixmap(candlesticks());
+    picRes->setPixmap(Look::Picture(QStringLiteral("menu-chart.svg"), QSize(85, 75)));
     picRes->hide();
 
     imList32 = new zv::controls::ImageList(this);
     imList32->setObjectName(QStringLiteral("imList32"));
-    imList32->Add(itemIcon());
+    imList32->Add(Look::Picture(QStringLiteral("menu-item.svg"), QSize(16, 16)));
     ilsTitleIcons = new zv::controls::ImageList(this);
     ilsTitleIcons->setObjectName(QStringLiteral("ilsTitleIcons"));
     ilsTitleIcons->SetImageSize(QSize(32, 32));
-    const QColor titleColours[] = {QColor(0, 120, 60), QColor(0, 90, 170), QColor(150, 90, 0), QColor(120, 40, 140)};
-    for (int i = 0; i < 4; ++i)
-        ilsTitleIcons->Add(titleIcon(titleColours[i], i));
+    for (const char *name : {"menu-trading.svg", "menu-portfolio.svg", "menu-diary.svg", "menu-calculators.svg"})
+        ilsTitleIcons->Add(Look::Picture(QLatin1String(name), QSize(32, 32)));
 
     ctlExplorerBar = new zv::controls::ExplorerBar(this);
     ctlExplorerBar->setObjectName(QStringLiteral("ctlExplorerBar"));

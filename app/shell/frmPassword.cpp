@@ -1,5 +1,7 @@
 #include "shell/frmPassword.h"
 
+#include "common/Look.h"
+#include "common/Twips.h"
 #include "common/modForms.h"
 #include "common/modMessage.h"
 #include "common/modPassword.h"
@@ -16,7 +18,7 @@
 #include <QStyle>
 
 namespace {
-constexpr int px(int twips) { return twips / 15; }
+constexpr int px(int twips) { return Twips::ToPixels(twips); }
 }
 
 frmPassword::frmPassword(QWidget *parent) : QDialog(parent)
@@ -38,7 +40,7 @@ frmPassword::frmPassword(QWidget *parent) : QDialog(parent)
     frame->setObjectName(QStringLiteral("fraLogin"));
     frame->setGeometry(px(120), px(525), px(6105), px(1530));
     auto *label = new QLabel(QStringLiteral("Enter Password"), frame);
-    label->setFont(QFont(QStringLiteral("Arial"), 9));
+    label->setFont(Look::ProgramFont(9));
     label->move(px(1635), px(615));
     txtPassword = new QLineEdit(frame);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));

@@ -1,5 +1,7 @@
 #include "shell/frmSplash.h"
 
+#include "common/Look.h"
+#include "common/Twips.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
 #include "common/Globals.h"
@@ -21,7 +23,7 @@
 
 namespace {
 
-constexpr int px(int twips) { return twips / 15; }
+constexpr int px(int twips) { return Twips::ToPixels(twips); }
 
 QPointer<frmSplash> current;
 
@@ -57,7 +59,7 @@ frmSplash::frmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::F
     imgLogo->setScaledContents(true);
     imgLogo->installEventFilter(this);
 
-    QFont bold(QStringLiteral("Arial"), 9, QFont::Bold);
+    const QFont bold = Look::ProgramFont(9, true);
     lblZorvaneVersion = new QLabel(this);
     lblZorvaneVersion->setObjectName(QStringLiteral("lblZorvaneVersion"));
     lblZorvaneVersion->setGeometry(px(2160), px(3720), px(4635), px(285));
@@ -68,8 +70,7 @@ frmSplash::frmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::F
     lblDatbaseVersion->setGeometry(px(225), px(3750), px(3060), px(285));
     lblDatbaseVersion->setFont(bold);
 
-    QFont small(QStringLiteral("Arial"));
-    small.setPointSizeF(8.25);
+    const QFont small = Look::ProgramFont(8.25);
     txtCopyRight = new QPlainTextEdit(this);
     txtCopyRight->setObjectName(QStringLiteral("txtCopyRight"));
     txtCopyRight->setGeometry(px(225), px(4455), px(6555), px(1290));

@@ -5,6 +5,7 @@
 #include "common/modForms.h"
 #include "common/Globals.h"
 #include "common/modMessage.h"
+#include "common/Twips.h"
 #include "common/modWindows.h"
 #include "db/Recordset.h"
 #include "registry/Registry.h"
@@ -87,7 +88,7 @@ mdiMain::mdiMain(QWidget *parent) : QMainWindow(parent)
     setObjectName(mdiMainFace::Name);
     setWindowTitle(QString::fromUtf8(DesignCaption));
     setProperty("Tag", QStringLiteral("MDIMain"));
-    resize(11880 / 15, 7275 / 15);
+    resize(Twips::ToPixels(11880), Twips::ToPixels(7275));
     mdiArea = new QMdiArea(this);
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
     mdiArea->setBackground(palette().brush(QPalette::Dark));
@@ -314,7 +315,7 @@ void mdiMain::buildStatusBar()
     for (int i = 0; i < 6; ++i) {
         auto *label = new QLabel(row);
         label->setObjectName(QStringLiteral("stBar_Panel%1").arg(i + 1));
-        label->setMinimumWidth(widths[i] / 15);
+        label->setMinimumWidth(Twips::ToPixels(widths[i]));
         label->installEventFilter(this);
         if (i == 4) {
             feesIcon_ = new QLabel(row);
@@ -377,7 +378,7 @@ void mdiMain::SetPanelText(int number, const QString &text)
         return;
     static const int widths[6] = {1440, 50, 1440, 90, 1440, 7050};
     p->setText(text);
-    p->setMinimumWidth(std::max(widths[number - 1] / 15, p->sizeHint().width()));
+    p->setMinimumWidth(std::max(Twips::ToPixels(widths[number - 1]), p->sizeHint().width()));
     arrangePanels();
 }
 

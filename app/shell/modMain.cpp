@@ -1,6 +1,7 @@
 #include "shell/modMain.h"
 #include "common/PortfolioFolders.h"
 
+#include "common/Look.h"
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
@@ -818,6 +819,7 @@ int Main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zorvane"));
     QApplication::setOrganizationName(QStringLiteral("Zorvane Software"));
+    Look::InstallProgramIcon();
     zv::ui::SetProgramTitle(App::Title());
     frmMessage::Install();
     Startup(CommandLinePath(QCoreApplication::arguments()));

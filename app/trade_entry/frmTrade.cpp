@@ -1,6 +1,7 @@
 #include "trade_entry/frmTrade.h"
 
 #include "common/Globals.h"
+#include "common/Look.h"
 #include "common/capplog.h"
 #include "common/modFile.h"
 #include "common/modForms.h"
@@ -133,9 +134,7 @@ frmTrade::frmTrade(QWidget *parent) : QWidget(parent)
 {
     Forms::Enter(this, kModule);
     setWindowTitle(QStringLiteral("Enter Trade"));
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(9);
-    setFont(font);
+    setFont(Look::ProgramFont(9));
 
     TopBar = new ctlTopBar(this);
     TopBar->setObjectName(QStringLiteral("ctlTopBar"));
@@ -183,7 +182,7 @@ frmTrade::frmTrade(QWidget *parent) : QWidget(parent)
         // Tinted only while it can be typed in, so a disabled box still looks disabled.
         QPalette tint = txtNumberofShares->palette();
         for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
-            tint.setColor(g, QPalette::Base, QColor(255, 255, 225));
+            tint.setColor(g, QPalette::Base, Look::Colour::EntryTint);
         txtNumberofShares->setPalette(tint);
     }
     txtConvRatio = box(fraTrade, "txtConvRatio", 2, false);

@@ -109,6 +109,25 @@ TEST_F(AssociateTest, WritesTheDesktopFilesOnlyWhenMissingOrChanged)
     EXPECT_TRUE(read(data + desktop).contains("Comment=Zorvane Portfolio\n"));
 }
 
+TEST_F(AssociateTest, TheEntryNamesTheProgramIconShippedBesideTheProgram)
+{
+    const QString shipped = home.path() + "/Program Folder/Icons/Zorvane.svg";
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\"/>";
+    QFile out(shipped);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(svg);
+    out.close();
+
+    associate();
+    const QString installed = data + "/icons/hicolor/scalable/apps/zorvane.svg";
+    EXPECT_EQ(read(installed).toUtf8(), svg);
+    const QString entry = read(data + desktop);
+    EXPECT_TRUE(entry.contains("Icon=" + installed + "\n")) << entry.toStdString();
+    EXPECT_EQ(entry.count("Icon="), 1);
+    // The data files keep their own icon.
+    EXPECT_TRUE(read(data + mimeXml).contains("<icon name=\"application-x-zorvane-zvd\"/>"));
+}
+
 TEST_F(AssociateTest, TheDesktopCommandQuotesSpecialCharacters)
 {
     reg->Associate("Zorvane", ".zvd", "Zorvane Data File", "", "", "/opt/50% off/$x/Zorvane");

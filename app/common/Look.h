@@ -1,0 +1,42 @@
+#pragma once
+// The program's look in one place: its font, its pictures (drawn as SVG, compiled in) and its colours.
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+namespace Look {
+
+// The windows were drawn in Arial: where it is not installed, a face with the same metrics stands in
+// (Liberation Sans), else DejaVu Sans, so the layouts keep their widths. Resolved once.
+QString ProgramFamily();
+QFont ProgramFont(double pointSize, bool bold = false, bool italic = false);
+
+// A picture of the program's resources by file name ("msg-warning.svg"), drawn at `size` pixels; a
+// null pixmap when there is no such picture.
+QPixmap Picture(const QString &name, QSize size);
+// The resource path of a picture, for the few users that read the file itself.
+QString PicturePath(const QString &name);
+
+// The program icon, at the sizes title bars, task bars and desktops ask for.
+QIcon ProgramIcon();
+// Makes the program icon the default of every window (once, at start-up).
+void InstallProgramIcon();
+
+namespace Colour {
+// The title strip's gradient, dark to light.
+inline const QColor TitleStripFrom{10, 40, 120};
+inline const QColor TitleStripTo{90, 150, 230};
+// The notification card's frame and band, and its title.
+inline const QColor AlertBand{125, 187, 227};
+inline const QColor AlertTitle{0, 0, 128};
+// The start centre's bands.
+inline const QColor StartBand{136, 221, 0};
+// Links and the message window's rule.
+inline const QColor Link{0, 0, 255};
+// The tint of a box that needs the user's attention.
+inline const QColor EntryTint{255, 255, 225};
+} // namespace Colour
+
+} // namespace Look
