@@ -25,12 +25,12 @@ struct OHLCData {
     double dblOpen = 0;
     double dblHigh = 0;
     double dblLow = 0;
-    double dlbClose = 0;      // the last traded price; 0 means no price came back
+    double dlbClose = 0; // the last traded price; 0 means no price came back
     double dblVolume = 0;
     double dblPreClose = 0;
     double dblChange = 0;
     std::int32_t lngOI = 0;
-    QString strCode;          // as the service wrote it, quotes included
+    QString strCode; // as the service wrote it, quotes included
 };
 
 // The setting that holds the quote service's base address, and its default.

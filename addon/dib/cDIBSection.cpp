@@ -32,7 +32,7 @@ constexpr long kJpegError = 26001;
 
 std::uint8_t Rop3(std::uint32_t rop, std::uint8_t s, std::uint8_t d)
 {
-    constexpr std::uint8_t p = 0xFF;   // a fresh device's brush is white
+    constexpr std::uint8_t p = 0xFF; // a fresh device's brush is white
     const std::uint8_t code = static_cast<std::uint8_t>((rop >> 16) & 0xFF);
     std::uint8_t out = 0;
     for (int i = 0; i < 8; ++i) {
@@ -45,13 +45,29 @@ std::uint8_t Rop3(std::uint32_t rop, std::uint8_t s, std::uint8_t d)
 
 // Copies a w x h block between two row-addressed BGR pictures, clipped to both.
 template <class SrcRow, class DstRow>
-void Blt(SrcRow srcRow, int srcW, int srcH, int sx, int sy, DstRow dstRow, int dstW, int dstH, int dx, int dy,
-         int w, int h, std::uint32_t rop)
+void Blt(SrcRow srcRow, int srcW, int srcH, int sx, int sy, DstRow dstRow, int dstW, int dstH, int dx, int dy, int w,
+         int h, std::uint32_t rop)
 {
-    if (sx < 0) { dx -= sx; w += sx; sx = 0; }
-    if (sy < 0) { dy -= sy; h += sy; sy = 0; }
-    if (dx < 0) { sx -= dx; w += dx; dx = 0; }
-    if (dy < 0) { sy -= dy; h += dy; dy = 0; }
+    if (sx < 0) {
+        dx -= sx;
+        w += sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        dy -= sy;
+        h += sy;
+        sy = 0;
+    }
+    if (dx < 0) {
+        sx -= dx;
+        w += dx;
+        dx = 0;
+    }
+    if (dy < 0) {
+        sy -= dy;
+        h += dy;
+        dy = 0;
+    }
     w = std::min({w, srcW - sx, dstW - dx});
     h = std::min({h, srcH - sy, dstH - dy});
     for (int y = 0; y < h; ++y) {
@@ -183,7 +199,7 @@ public:
     DibPtr Resample(std::int32_t newHeight, std::int32_t newWidth) override
     {
         if (bits_.empty())
-            return {};   // nothing to read from
+            return {}; // nothing to read from
         auto *fresh = new cDIBSection;
         DibPtr out = DibPtr::Attach(fresh);
         if (!fresh->Create(newWidth, newHeight))
@@ -222,7 +238,8 @@ public:
     bool SaveJPG(_cDIBSection *dib, const QString &file, std::int32_t quality) override
     {
         if (!QImageWriter::supportedImageFormats().contains("jpeg"))
-            RaiseJpeg(QStringLiteral("Failed to initialise the IJL library: %1").arg(QImageWriter::UnsupportedFormatError));
+            RaiseJpeg(
+                QStringLiteral("Failed to initialise the IJL library: %1").arg(QImageWriter::UnsupportedFormatError));
 
         const QFileInfo old(file);
         const bool replacing = old.exists();
@@ -231,7 +248,7 @@ public:
         if (replacing) {
             permissions = QFile::permissions(file);
             if (!(permissions & QFileDevice::WriteOwner) || old.isDir())
-                zv::Raise(zv::err::FileAccess);   // a read-only file is not replaced
+                zv::Raise(zv::err::FileAccess); // a read-only file is not replaced
             accessed = old.lastRead();
             modified = old.lastModified();
         }
@@ -278,7 +295,10 @@ public:
 private:
     static std::int32_t Stride(std::int32_t w) { return (3 * std::max(w, 0) + 3) & ~3; }
     // Rows by storage order (0 = the picture's bottom row) and by picture order (0 = top row).
-    std::uint8_t *StoredRow(int r) { return bits_.data() + static_cast<size_t>(r) * static_cast<size_t>(Stride(width_)); }
+    std::uint8_t *StoredRow(int r)
+    {
+        return bits_.data() + static_cast<size_t>(r) * static_cast<size_t>(Stride(width_));
+    }
     const std::uint8_t *StoredRow(int r) const
     {
         return bits_.data() + static_cast<size_t>(r) * static_cast<size_t>(Stride(width_));

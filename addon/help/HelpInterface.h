@@ -21,20 +21,39 @@ class QObject;
 class QWidget;
 
 enum PopupType : std::int32_t {
-    HH_CHM_POPUP = 1,        // text number HHPopupID of the text-popup file HHPopupFile inside the help file
-    HH_RESOURCE_POPUP = 2,   // a string resource of the library (it carries none: the call raises 326)
-    HH_TEXT_POPUP = 4,       // HHPopupText
+    HH_CHM_POPUP = 1, // text number HHPopupID of the text-popup file HHPopupFile inside the help file
+    HH_RESOURCE_POPUP = 2, // a string resource of the library (it carries none: the call raises 326)
+    HH_TEXT_POPUP = 4, // HHPopupText
 };
 
 // Minimum releases for HHVerifyMinConfig.
 enum HHVersion : std::int32_t {
-    HH_1_0 = 16, HH_1_1 = 17, HH_1_1A = 18, HH_1_1B = 19, HH_1_2 = 20, HH_1_21 = 21, HH_1_21A = 22,
-    HH_1_22 = 23, HH_1_3 = 24,
+    HH_1_0 = 16,
+    HH_1_1 = 17,
+    HH_1_1A = 18,
+    HH_1_1B = 19,
+    HH_1_2 = 20,
+    HH_1_21 = 21,
+    HH_1_21A = 22,
+    HH_1_22 = 23,
+    HH_1_3 = 24,
 };
 enum IEVersion : std::int32_t {
-    IE_3_0 = 256, IE_3_0_OSR2 = 257, IE_3_01 = 258, IE_3_02 = 259, IE_4_0_PP2 = 260, IE_4_0 = 261,
-    IE_4_01 = 262, IE_4_01_SP1 = 263, IE_4_01_SP2 = 264, IE_5_0_Beta1 = 265, IE_5_0_Beta2 = 266, IE_5_0 = 267,
-    IE_5_0A = 268, IE_5_0B = 269, IE_5_0C = 270,
+    IE_3_0 = 256,
+    IE_3_0_OSR2 = 257,
+    IE_3_01 = 258,
+    IE_3_02 = 259,
+    IE_4_0_PP2 = 260,
+    IE_4_0 = 261,
+    IE_4_01 = 262,
+    IE_4_01_SP1 = 263,
+    IE_4_01_SP2 = 264,
+    IE_5_0_Beta1 = 265,
+    IE_5_0_Beta2 = 266,
+    IE_5_0 = 267,
+    IE_5_0A = 268,
+    IE_5_0B = 269,
+    IE_5_0C = 270,
 };
 enum HHWIN_NAVTAB_ : std::int32_t { HHWIN_NAVTAB_TOP = 0, HHWIN_NAVTAB_LEFT = 1, HHWIN_NAVTAB_BOTTOM = 2 };
 

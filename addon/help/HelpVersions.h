@@ -8,7 +8,7 @@
 
 namespace zvaddon {
 
-using FileVersion = std::array<std::int16_t, 4>;   // major, minor, build, private
+using FileVersion = std::array<std::int16_t, 4>; // major, minor, build, private
 
 // major "." minor (2 digits) "." then build (2) "." private (2) when build > 0, else private (4).
 QString VersionText(const FileVersion &v);

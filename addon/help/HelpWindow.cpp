@@ -5,7 +5,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
-#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -23,6 +22,7 @@
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -74,7 +74,7 @@ QString WorkingCollection(const QString &collection)
     for (const QString &doc : docs) {
         const QString rel = info.absoluteDir().relativeFilePath(doc);
         if (rel.startsWith("..") || QDir::isAbsolutePath(rel))
-            continue;   // registered elsewhere: the copy finds it by its own absolute path
+            continue; // registered elsewhere: the copy finds it by its own absolute path
         QDir().mkpath(QFileInfo(dir + "/" + rel).absolutePath());
         if (!CopyIfChanged(doc, dir + "/" + rel))
             return QString();
@@ -196,11 +196,10 @@ HelpWindow::HelpWindow(const QString &collection) : source_(QFileInfo(collection
     });
     connect(results, &QHelpSearchResultWidget::requestShowLink, this, &HelpWindow::ShowPage);
 
-    connect(engine_->contentModel(), &QHelpContentModel::contentsCreated, contents,
-            [this, contents] {
-                contents->expandToDepth(0);
-                SyncContents();
-            });
+    connect(engine_->contentModel(), &QHelpContentModel::contentsCreated, contents, [this, contents] {
+        contents->expandToDepth(0);
+        SyncContents();
+    });
     if (valid_) {
         engine_->contentModel()->createContents(QString());
         engine_->indexModel()->createIndex(QString());

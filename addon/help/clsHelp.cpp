@@ -102,7 +102,7 @@ std::pair<QString, QString> LookUpValue(const QString &root, const QString &path
     else if (root.compare("HKCR", Qt::CaseInsensitive) == 0)
         hive = reg::Hive::ClassesRoot;
     else
-        return {};   // HKU, HKDD, HKCC: hives this store does not keep
+        return {}; // HKU, HKDD, HKCC: hives this store does not keep
     for (const reg::NamedValue &v : reg::Values(hive, path)) {
         if (!v.value.isString() || v.name.compare(name, Qt::CaseInsensitive) != 0)
             continue;
@@ -288,8 +288,7 @@ public:
     {
         QString text;
         switch (popupType_) {
-        case 0:
-            return;
+        case 0: return;
         case HH_CHM_POPUP: {
             if (!NameTest(chmFile_) || !EnsureFileExists(chmFile_))
                 return;
@@ -313,8 +312,7 @@ public:
                 return;
             text = popupText_;
             break;
-        default:
-            return;
+        default: return;
         }
         if (popupFont_.isEmpty())
             popupFont_ = QStringLiteral("Arial");
@@ -529,8 +527,8 @@ private:
     {
         const QString registered =
             LongPath(DataOf(LookUpValue("HKCR", help ? kHelpControlKey : kWebControlKey, QString())));
-        const QString path = registered.isEmpty() ? (help ? zvaddon::HelpEngineLibrary() : zvaddon::WebEngineLibrary())
-                                                  : registered;
+        const QString path =
+            registered.isEmpty() ? (help ? zvaddon::HelpEngineLibrary() : zvaddon::WebEngineLibrary()) : registered;
         if (path.isEmpty()) {
             ErrorBox(help ? QStringLiteral("Hhctrl.ocx is not registered.  Please install HTML Help.")
                           : QStringLiteral("Shdocvw.dll is not registered.  Please install Internet Explorer."));

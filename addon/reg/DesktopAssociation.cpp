@@ -27,7 +27,10 @@ QString slug(const QString &text)
     return out.isEmpty() ? QStringLiteral("app") : out;
 }
 
-QString xmlEscaped(const QString &text) { return text.toHtmlEscaped(); }
+QString xmlEscaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
 
 // A desktop-entry string value: backslashes and line breaks escaped.
 QString entryValue(const QString &text)
@@ -124,7 +127,8 @@ bool WriteDesktopAssociation(const DesktopAssociation &a)
         ext.prepend(u'.');
 
     const QByteArray png = pngOf(a.iconFile);
-    const QString iconPath = data + QStringLiteral("/icons/hicolor/48x48/mimetypes/") + iconName + QStringLiteral(".png");
+    const QString iconPath =
+        data + QStringLiteral("/icons/hicolor/48x48/mimetypes/") + iconName + QStringLiteral(".png");
     bool iconChanged = !png.isEmpty() && writeIfChanged(iconPath, png);
     // The program's icon goes where icon themes look for applications' scalable icons.
     QByteArray programSvg;
@@ -143,9 +147,9 @@ bool WriteDesktopAssociation(const DesktopAssociation &a)
     xml += QStringLiteral("    <glob pattern=\"*%1\"/>\n").arg(xmlEscaped(ext));
     xml += QStringLiteral("  </mime-type>\n</mime-info>\n");
     const QString mimeFolder = data + QStringLiteral("/mime");
-    const bool mimeChanged =
-        writeIfChanged(mimeFolder + QStringLiteral("/packages/") + slug(a.appTitle) + u'-' + slug(ext) + QStringLiteral(".xml"),
-                       xml.toUtf8());
+    const bool mimeChanged = writeIfChanged(mimeFolder + QStringLiteral("/packages/") + slug(a.appTitle) + u'-' +
+                                                slug(ext) + QStringLiteral(".xml"),
+                                            xml.toUtf8());
 
     QString entry = QStringLiteral("[Desktop Entry]\nType=Application\n");
     entry += QStringLiteral("Name=") + entryValue(a.appTitle) + u'\n';
@@ -157,7 +161,8 @@ bool WriteDesktopAssociation(const DesktopAssociation &a)
         entry += QStringLiteral("Icon=") + entryValue(iconPath) + u'\n';
     entry += QStringLiteral("MimeType=") + mime + QStringLiteral(";\nTerminal=false\nCategories=Office;Finance;\n");
     const QString appsFolder = data + QStringLiteral("/applications");
-    const bool entryChanged = writeIfChanged(appsFolder + u'/' + slug(a.appTitle) + QStringLiteral(".desktop"), entry.toUtf8());
+    const bool entryChanged =
+        writeIfChanged(appsFolder + u'/' + slug(a.appTitle) + QStringLiteral(".desktop"), entry.toUtf8());
 
     if (mimeChanged || iconChanged)
         runIfPresent(QStringLiteral("update-mime-database"), mimeFolder);

@@ -8,12 +8,12 @@
 namespace zvaddon {
 
 struct DesktopAssociation {
-    QString appTitle;      // "Zorvane"
-    QString extension;     // ".zvd"
-    QString typeName;      // "Zorvane Data File"
-    QString iconFile;      // any image Qt reads (.ico included); may be empty
-    QString program;       // the program that opens the files
-    QString programIcon;   // the program's own icon (SVG), named by the entry; may be empty
+    QString appTitle; // "Zorvane"
+    QString extension; // ".zvd"
+    QString typeName; // "Zorvane Data File"
+    QString iconFile; // any image Qt reads (.ico included); may be empty
+    QString program; // the program that opens the files
+    QString programIcon; // the program's own icon (SVG), named by the entry; may be empty
 };
 
 // "application/x-zorvane-zvd"

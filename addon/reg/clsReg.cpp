@@ -37,10 +37,16 @@ std::optional<Hive> hiveOf(HKeys key)
 }
 
 // "*" names the key's default value.
-QString valueName(const QString &key) { return key == u"*" ? QString() : key; }
+QString valueName(const QString &key)
+{
+    return key == u"*" ? QString() : key;
+}
 
 // The value's bytes read as text, less the last one (the terminator); the type is not looked at.
-QString textOf(const QByteArray &bytes) { return QString::fromUtf8(bytes.left(bytes.size() - 1)); }
+QString textOf(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes.left(bytes.size() - 1));
+}
 
 class clsReg final : public zv::com::Object<clsReg, _clsReg> {
 public:
@@ -108,7 +114,8 @@ public:
         zv::reg::SetString(Hive::ClassesRoot, AppTitle, QString(), FileType);
         zv::reg::SetString(Hive::ClassesRoot, FileExtension, QString(), AppTitle);
         // Quoted, so that paths with blanks reach the program as one argument.
-        const QString program = strEXEpathandName.isEmpty() ? QString() : u'"' + strEXEpathandName + QStringLiteral("\" ");
+        const QString program =
+            strEXEpathandName.isEmpty() ? QString() : u'"' + strEXEpathandName + QStringLiteral("\" ");
         const QString params = trimBlanks(Parameters);
         zv::reg::SetString(Hive::ClassesRoot, AppTitle + QStringLiteral("\\shell\\open\\command"), QString(),
                            program + (params.isEmpty() ? QStringLiteral("\"%1\"") : params));

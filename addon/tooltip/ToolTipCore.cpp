@@ -8,7 +8,10 @@
 namespace zvaddon::tooltip {
 
 namespace {
-int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+int RoundEven(double v)
+{
+    return static_cast<int>(std::nearbyint(v));
+}
 } // namespace
 
 bool Machine::Arm()
@@ -35,7 +38,7 @@ void Machine::Destroy()
     a_.destroy();
     tip_ = false;
     if (watchingTip_)
-        alive = false;   // the tooltip window's end, as the watched window reports it
+        alive = false; // the tooltip window's end, as the watched window reports it
     watchingTip_ = false;
 }
 
@@ -192,9 +195,7 @@ QImage Compose(const Content &c, const Look &look, const Placement &p, const Out
     QPainter g(&img);
     // Background.
     switch (look.backStyle) {
-    case 1:
-        g.fillRect(img.rect(), look.back);
-        break;
+    case 1: g.fillRect(img.rect(), look.back); break;
     case 4:
         if (!look.picture.isNull())
             g.drawTiledPixmap(img.rect(), look.picture);
@@ -206,7 +207,8 @@ QImage Compose(const Content &c, const Look &look, const Placement &p, const Out
         for (int i = 0; i <= span; ++i) {
             auto comp = [&](int a, int b) {
                 return std::clamp(RoundEven(static_cast<float>(a) + static_cast<float>(i) * static_cast<float>(b - a) /
-                                                                   static_cast<float>(std::max(span, 1))), 0, 255);
+                                                                        static_cast<float>(std::max(span, 1))),
+                                  0, 255);
             };
             g.setPen(QColor(comp(s.red(), e.red()), comp(s.green(), e.green()), comp(s.blue(), e.blue())));
             if (across)
@@ -233,14 +235,16 @@ QImage Compose(const Content &c, const Look &look, const Placement &p, const Out
     bold.setBold(true);
     g.setPen(look.text);
     g.setFont(bold);
-    const QPoint titleAt = hasIcon ? QPoint(look.iconSize + 20, 1 + RoundEven(look.iconSize / 2.0) + sPlus) : QPoint(10, 6 + sPlus);
-    g.drawText(QRect(titleAt, QSize(w, h)), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextExpandTabs, c.title);
+    const QPoint titleAt =
+        hasIcon ? QPoint(look.iconSize + 20, 1 + RoundEven(look.iconSize / 2.0) + sPlus) : QPoint(10, 6 + sPlus);
+    g.drawText(QRect(titleAt, QSize(w, h)), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextExpandTabs,
+               c.title);
     g.setFont(look.font);
     const int textTop = !c.title.trimmed().isEmpty()
                             ? 5 + sPlus + c.titleHeightRegular + (hasIcon ? look.iconSize : 3)
                             : 5 + RoundEven(c.titleHeightRegular / 2.0 - 5 + sPlus) + (hasIcon ? look.iconSize : 0);
-    g.drawText(QRect(QPoint(10, textTop), QSize(w, h)), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextExpandTabs,
-               c.text);
+    g.drawText(QRect(QPoint(10, textTop), QSize(w, h)),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextExpandTabs, c.text);
     return img;
 }
 
@@ -266,9 +270,10 @@ QImage BlendWithScreen(const QImage &tip, const QImage &screen, int opacity)
         auto *o = reinterpret_cast<QRgb *>(out.scanLine(y));
         const auto *s = reinterpret_cast<const QRgb *>(back.constScanLine(y));
         for (int x = 0; x < out.width() && x < back.width(); ++x)
-            o[x] = qRgb(tables.Blend(static_cast<std::uint8_t>(qRed(s[x])), static_cast<std::uint8_t>(qRed(o[x])), opacity),
-                        tables.Blend(static_cast<std::uint8_t>(qGreen(s[x])), static_cast<std::uint8_t>(qGreen(o[x])), opacity),
-                        tables.Blend(static_cast<std::uint8_t>(qBlue(s[x])), static_cast<std::uint8_t>(qBlue(o[x])), opacity));
+            o[x] = qRgb(
+                tables.Blend(static_cast<std::uint8_t>(qRed(s[x])), static_cast<std::uint8_t>(qRed(o[x])), opacity),
+                tables.Blend(static_cast<std::uint8_t>(qGreen(s[x])), static_cast<std::uint8_t>(qGreen(o[x])), opacity),
+                tables.Blend(static_cast<std::uint8_t>(qBlue(s[x])), static_cast<std::uint8_t>(qBlue(o[x])), opacity));
     }
     return out;
 }

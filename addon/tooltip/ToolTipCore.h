@@ -19,8 +19,8 @@ namespace zvaddon::tooltip {
 // What a tick, a mouse move or a click asks the window side to do.
 struct Actions {
     std::function<void()> startTimer, stopTimer;
-    std::function<bool()> create;          // shows the tooltip; false when it could not be made
-    std::function<void()> destroy;         // takes it down (only called while one exists)
+    std::function<bool()> create; // shows the tooltip; false when it could not be made
+    std::function<void()> destroy; // takes it down (only called while one exists)
     std::function<void()> resetProperties;
 };
 
@@ -57,8 +57,8 @@ private:
 struct Placement {
     QPoint topLeft;
     QSize size;
-    int hOffset = 0;   // +17 stem at the left, -17 at the right, 0 plain
-    int vOffset = 0;   // +17 stem above the body, -17 below, 0 plain
+    int hOffset = 0; // +17 stem at the left, -17 at the right, 0 plain
+    int vOffset = 0; // +17 stem above the body, -17 below, 0 plain
 };
 Placement Place(QPoint tip, QSize content, QSize screen, bool balloon);
 
@@ -80,7 +80,7 @@ struct Look {
 
 struct Content {
     QString title, text;
-    QIcon icon;          // null: none
+    QIcon icon; // null: none
     int width = 0, height = 0;
     int titleHeightRegular = 0;
 };

@@ -82,10 +82,7 @@ public:
 private:
     void Arm(QWidget *owner, const QString &title, const QString &text, const QIcon &icon, std::int32_t alpha);
     void Unwatch();
-    bool OwnerUnderCursor() const
-    {
-        return owner_ && QApplication::widgetAt(QCursor::pos()) == owner_.data();
-    }
+    bool OwnerUnderCursor() const { return owner_ && QApplication::widgetAt(QCursor::pos()) == owner_.data(); }
     bool CreateTip();
     void DestroyTip();
     void ResetProperties();
@@ -116,7 +113,7 @@ public:
     bool eventFilter(QObject *, QEvent *e) override
     {
         tip_->OwnerEvent(e);
-        return false;   // the owner handles every message too
+        return false; // the owner handles every message too
     }
 
 private:
@@ -184,7 +181,7 @@ void clsToolTip::Arm(QWidget *owner, const QString &title, const QString &text, 
     owner_ = owner;
     filter_ = new OwnerFilter(this);
     ownerTracked_ = owner->hasMouseTracking();
-    owner->setMouseTracking(true);   // moves are reported without a button held, as the watched window's are
+    owner->setMouseTracking(true); // moves are reported without a button held, as the watched window's are
     owner->installEventFilter(filter_);
 }
 
@@ -192,17 +189,10 @@ void clsToolTip::OwnerEvent(QEvent *e)
 {
     switch (e->type()) {
     case QEvent::MouseMove:
-    case QEvent::Enter:
-        machine_.MouseMove(OwnerUnderCursor());
-        break;
-    case QEvent::Leave:
-        machine_.MouseMove(false);
-        break;
-    case QEvent::MouseButtonPress:
-        machine_.Activate();
-        break;
-    default:
-        break;
+    case QEvent::Enter: machine_.MouseMove(OwnerUnderCursor()); break;
+    case QEvent::Leave: machine_.MouseMove(false); break;
+    case QEvent::MouseButtonPress: machine_.Activate(); break;
+    default: break;
     }
 }
 
@@ -235,8 +225,8 @@ bool clsToolTip::CreateTip()
         gradientEnd_ = zvaddon::ColorValue(look.gradientEnd);
     }
     const QSize screenSize = screen->geometry().size();
-    const tt::Placement place = tt::Place(at - screen->geometry().topLeft(), QSize(content_.width, content_.height),
-                                          screenSize, look.balloon);
+    const tt::Placement place =
+        tt::Place(at - screen->geometry().topLeft(), QSize(content_.width, content_.height), screenSize, look.balloon);
     if (place.size.isEmpty())
         return false;
     const tt::Outline outline = tt::BalloonOutline(content_.width, content_.height, place.hOffset, place.vOffset);

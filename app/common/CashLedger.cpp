@@ -1,7 +1,7 @@
 // The cash ledger: tblLog rows written by AddTransLog and their running balances rebuilt by ReSyncLog.
-#include "common/LoggerAndMessages.h"
 #include "common/Globals.h"
 #include "common/JoinedTransaction.h"
+#include "common/LoggerAndMessages.h"
 #include "common/modFunctions.h"
 #include "db/RunningTotal.h"
 

@@ -14,8 +14,7 @@ QString valueName(const QString &key)
 
 DirectRegistrySettings::DirectRegistrySettings(const QString &company, const QString &application)
     : appKey_(QStringLiteral("Software\\") + company + QLatin1Char('\\') + application)
-{
-}
+{}
 
 QString DirectRegistrySettings::KeyPath(const QString &Section) const
 {

@@ -8,7 +8,7 @@
 class DirectRegistrySettings : public SettingsStore {
 public:
     explicit DirectRegistrySettings(const QString &company = QStringLiteral("Zorvane Software"),
-                              const QString &application = QStringLiteral("Zorvane"));
+                                    const QString &application = QStringLiteral("Zorvane"));
 
     QString GetSetting(const QString &Section, const QString &Key, const QString &Default = QString()) override;
     bool SaveSetting(const QString &Section, const QString &Key, const QString &Setting) override;

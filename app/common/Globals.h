@@ -89,11 +89,11 @@ void ResetPortfolioSettings();
 
 // The program's identity, from its build.
 namespace App {
-QString Title();          // "Zorvane"
+QString Title(); // "Zorvane"
 QString ProductName();
 int Major();
 int Minor();
 int Revision();
-QString Version();        // "major.minor.revision"
-QString Path();           // the program folder
+QString Version(); // "major.minor.revision"
+QString Path(); // the program folder
 } // namespace App

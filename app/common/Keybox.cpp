@@ -15,7 +15,7 @@ Keybox::Keybox(QWidget *parent) : QLineEdit(parent)
     connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (upper_ && text != text.toUpper()) {
             const int pos = cursorPosition();
-            setText(text.toUpper());   // raises the change once more, with the upper-cased text
+            setText(text.toUpper()); // raises the change once more, with the upper-cased text
             setCursorPosition(pos);
             return;
         }

@@ -12,7 +12,7 @@ public:
     explicit Keybox(QWidget *parent = nullptr);
 
     // Design settings.
-    void SetDecimals(int places);             // -1: a text box (no number mask)
+    void SetDecimals(int places); // -1: a text box (no number mask)
     int Decimals() const { return decimals_; }
     void SetCurrencyLook(bool on) { currency_ = on; }
     bool CurrencyLook() const { return currency_; }
@@ -24,7 +24,7 @@ public:
     void SetDataChanged(bool on) { dataChanged_ = on; }
 
 signals:
-    void Change();        // every change of the text, the program's writes included
+    void Change(); // every change of the text, the program's writes included
     void KeyUp(int key);
     void LostFocus();
     void ButtonClick();

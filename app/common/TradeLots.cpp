@@ -1,7 +1,7 @@
 // Security codes looked up or added on demand, and an open lot split on a partial close.
-#include "common/LoggerAndMessages.h"
 #include "common/Globals.h"
 #include "common/JoinedTransaction.h"
+#include "common/LoggerAndMessages.h"
 #include "common/modFunctions.h"
 #include "runtime/Format.h"
 #include "ui/Ui.h"
@@ -40,7 +40,8 @@ Posting OpeningPosting(const zv::db::Recordset &lot)
     const zv::Currency total = zv::CCur(FieldValue(lot.Value("TotalCost")));
     const double lvg = Number(lot.Value("LVG"));
     const zv::Currency base = lvg > 0 ? total * (lvg / 100.0) : total;
-    const zv::Currency fees = zv::CCur(FieldValue(lot.Value("BrokerageIn"))) + zv::CCur(FieldValue(lot.Value("OCHFees"))) +
+    const zv::Currency fees = zv::CCur(FieldValue(lot.Value("BrokerageIn"))) +
+                              zv::CCur(FieldValue(lot.Value("OCHFees"))) +
                               zv::Currency::FromDouble(Number(lot.Value("StampDutyIn")));
     Posting p;
     if (Flag(lot.Value("Short")) && !(lvg > 0))
@@ -130,7 +131,7 @@ bool SplitTrade(std::int32_t Buy_ID, double Qty, const QString &Code)
             if (joined)
                 zv::Raise(zv::err::InvalidCall, text);
             source.Close();
-            transaction.Commit();   // nothing was written
+            transaction.Commit(); // nothing was written
             common::Message(text, zv::ui::buttons::OK, zv::ui::icon::Warning);
             return false;
         }
@@ -146,8 +147,9 @@ bool SplitTrade(std::int32_t Buy_ID, double Qty, const QString &Code)
         remainder.Open(QStringLiteral("SELECT * FROM tblBuy WHERE Buy_ID = 0"), connection, zv::db::adOpenStatic,
                        zv::db::adLockOptimistic, zv::db::adCmdText);
         remainder.AddNew();
-        static const char *const kCopied[] = {"Call", "Put", "Long", "Short", "Strike", "Code_ID", "BuyDate",
-                                              "ExpireDate", "Opening_Price", "SharesinOption", "Broker_ID"};
+        static const char *const kCopied[] = {"Call",     "Put",     "Long",       "Short",         "Strike",
+                                              "Code_ID",  "BuyDate", "ExpireDate", "Opening_Price", "SharesinOption",
+                                              "Broker_ID"};
         for (const char *name : kCopied)
             remainder.SetValue(name, source.Value(name));
         remainder.SetValue("OCHFees", zv::Currency());
@@ -183,8 +185,8 @@ bool SplitTrade(std::int32_t Buy_ID, double Qty, const QString &Code)
         AddTransLog(rp.credit, rp.debit, SplitDescription(remainder, Code), 0, newId, true, remainderDate, 0, 8,
                     account, 0, 0, 0);
         const Posting sp = OpeningPosting(source);
-        AddTransLog(sp.credit, sp.debit, SplitDescription(source, Code), 0, Buy_ID, true, sourceDate, 0, 8, account,
-                    0, 0, 0);
+        AddTransLog(sp.credit, sp.debit, SplitDescription(source, Code), 0, Buy_ID, true, sourceDate, 0, 8, account, 0,
+                    0, 0);
         ReSyncLog(account, QString());
         remainder.Close();
         source.Close();

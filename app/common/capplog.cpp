@@ -1,10 +1,10 @@
 #include "common/capplog.h"
 
 #include "com/Com.h"
-#include "common/SettingsStore.h"
 #include "common/Globals.h"
-#include "common/modMessage.h"
+#include "common/SettingsStore.h"
 #include "common/WaitCursor.h"
+#include "common/modMessage.h"
 #include "runtime/Clock.h"
 #include "runtime/Value.h"
 #include "ui/Exit.h"
@@ -65,7 +65,8 @@ QString corruptText()
     return QStringLiteral("The portfolio has become corrupt  or someone has the portfolio open exclusive and it can "
                           "not be opened") +
            QStringLiteral(" by another user.  If you know no one else has it open then it will need to be repaired.") +
-           QStringLiteral("\n") + QStringLiteral("It is recomended that you do a backup and then compact your portfolio.");
+           QStringLiteral("\n") +
+           QStringLiteral("It is recomended that you do a backup and then compact your portfolio.");
 }
 
 QString lostConnectionText()
@@ -73,8 +74,8 @@ QString lostConnectionText()
     const QString title = App::Title();
     return QStringLiteral("The connection to the portfolio was lost or the portfolio your're trying to open is not a "
                           "vaild ") +
-           title + QStringLiteral(" portfolio.") + QStringLiteral("\r\r") + QStringLiteral("It is recommed that you close ") +
-           title +
+           title + QStringLiteral(" portfolio.") + QStringLiteral("\r\r") +
+           QStringLiteral("It is recommed that you close ") + title +
            QStringLiteral(" and reopen the program to reconnect to the portfolio or open another Zorvane portfolio..");
 }
 
@@ -201,9 +202,7 @@ void capplog::Log(int ModuleType, const QString &ModuleName, const QString &Rout
 
         switch (ErrNumber) {
         case 5:
-        case 91:
-            DisplayMessage = false;
-            break;
+        case 91: DisplayMessage = false; break;
         case 7:
             showInformation(memoryText(), QStringLiteral("Error number 7"));
             DisplayMessage = true;
@@ -231,8 +230,7 @@ void capplog::Log(int ModuleType, const QString &ModuleName, const QString &Rout
             SendEmail = false;
             DisplayMessage = false;
             break;
-        default:
-            break;
+        default: break;
         }
 
         if (ErrNumber == 0 && ErrDescription.isEmpty())
@@ -268,8 +266,8 @@ void capplog::LogValues(int ModuleType, const QString &ModuleName, const QString
     Log(ModuleType, ModuleName, RoutineName, ErrNumber, description, DisplayMessage, sendEmail, Linenumber);
 }
 
-void capplog::LogError(int ModuleType, const QString &ModuleName, const QString &RoutineName,
-                       const zv::Error &error, bool DisplayMessage)
+void capplog::LogError(int ModuleType, const QString &ModuleName, const QString &RoutineName, const zv::Error &error,
+                       bool DisplayMessage)
 {
     LogValues(ModuleType, ModuleName, RoutineName, error.Number(), error.Description(), DisplayMessage, error.Line());
 }

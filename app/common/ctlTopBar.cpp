@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int StripHeight = Twips::ToPixels(ctlTopBar::HeightTwips);   // 30 pixels at 96 dpi
+constexpr int StripHeight = Twips::ToPixels(ctlTopBar::HeightTwips); // 30 pixels at 96 dpi
 
 QPixmap gradient()
 {

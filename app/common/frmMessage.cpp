@@ -6,9 +6,9 @@
 #include "common/modForms.h"
 #include "ui/WidgetBackend.h"
 
+#include "ui/Desktop.h"
 #include <QApplication>
 #include <QCheckBox>
-#include "ui/Desktop.h"
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -42,8 +42,8 @@ void moveTo(QWidget *w, int left, int top)
 // The six pictures (the first is none), drawn by us so they look the same everywhere.
 QPixmap picture(int index)
 {
-    static const char *const names[] = {"", "msg-information.svg", "msg-warning.svg", "msg-error.svg",
-                                        "msg-question.svg", "msg-deletion.svg"};
+    static const char *const names[] = {
+        "", "msg-information.svg", "msg-warning.svg", "msg-error.svg", "msg-question.svg", "msg-deletion.svg"};
     if (index < 2 || index > 6)
         return {};
     return Look::Picture(QLatin1String(names[index - 1]), QSize(32, 32));
@@ -168,8 +168,8 @@ int frmMessage::HeightTwips() const
     return tw(height()) + NonClientHeight;
 }
 
-void frmMessage::Layout(const QString &Text, int Buttons, int Icon, const QString &Caption,
-                        const QString &DontShowKey, const QString &Footer)
+void frmMessage::Layout(const QString &Text, int Buttons, int Icon, const QString &Caption, const QString &DontShowKey,
+                        const QString &Footer)
 {
     auto labelHeight = [this] { return tw(messagelabel->heightForWidth(messagelabel->width())); };
     // Line breaks arrive as CR LF, LF or a lone CR.
@@ -181,13 +181,28 @@ void frmMessage::Layout(const QString &Text, int Buttons, int Icon, const QStrin
     int stripWidth = TwipsOf(buttonframe).width();
     QList<QPushButton *> buttons;
     switch (Buttons) {
-    case 0: buttons = {okbutton}; stripWidth = 1500; break;
+    case 0:
+        buttons = {okbutton};
+        stripWidth = 1500;
+        break;
     // Cancel sits in the third slot, so the strip must reach past it.
     case 1:
-    case 2: buttons = {okbutton, cancelbutton}; stripWidth = 4600; break;
-    case 3: buttons = {yesbutton, nobutton, cancelbutton}; stripWidth = 4600; break;
-    case 4: buttons = {yesbutton, nobutton}; stripWidth = 3100; break;
-    case 5: buttons = {retrybutton, cancelbutton}; stripWidth = 4600; break;
+    case 2:
+        buttons = {okbutton, cancelbutton};
+        stripWidth = 4600;
+        break;
+    case 3:
+        buttons = {yesbutton, nobutton, cancelbutton};
+        stripWidth = 4600;
+        break;
+    case 4:
+        buttons = {yesbutton, nobutton};
+        stripWidth = 3100;
+        break;
+    case 5:
+        buttons = {retrybutton, cancelbutton};
+        stripWidth = 4600;
+        break;
     default: break;
     }
     for (QPushButton *b : buttons)
@@ -286,7 +301,7 @@ void frmMessage::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Escape:
-        event->accept();   // no cancel button: Escape does nothing
+        event->accept(); // no cancel button: Escape does nothing
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -294,8 +309,7 @@ void frmMessage::keyPressEvent(QKeyEvent *event)
             b->click();
         event->accept();
         return;
-    default:
-        QDialog::keyPressEvent(event);
+    default: QDialog::keyPressEvent(event);
     }
 }
 

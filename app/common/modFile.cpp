@@ -22,26 +22,16 @@ std::optional<QString> SpecialFolderPath(std::int32_t id)
     };
     switch (id) {
     case csidl::Desktop:
-    case csidl::DesktopDirectory:
-        return standard(QStandardPaths::DesktopLocation);
-    case csidl::Personal:
-        return zv::ui::DocumentsFolder();
-    case csidl::MyMusic:
-        return standard(QStandardPaths::MusicLocation);
-    case csidl::MyVideo:
-        return standard(QStandardPaths::MoviesLocation);
-    case csidl::MyPictures:
-        return standard(QStandardPaths::PicturesLocation);
-    case csidl::AppData:
-        return zv::ui::ConfigFolder();
-    case csidl::LocalAppData:
-        return zv::ui::DataFolder();
-    case csidl::InternetCache:
-        return standard(QStandardPaths::GenericCacheLocation);
-    case csidl::Profile:
-        return QDir::homePath();
-    default:
-        return std::nullopt;
+    case csidl::DesktopDirectory: return standard(QStandardPaths::DesktopLocation);
+    case csidl::Personal: return zv::ui::DocumentsFolder();
+    case csidl::MyMusic: return standard(QStandardPaths::MusicLocation);
+    case csidl::MyVideo: return standard(QStandardPaths::MoviesLocation);
+    case csidl::MyPictures: return standard(QStandardPaths::PicturesLocation);
+    case csidl::AppData: return zv::ui::ConfigFolder();
+    case csidl::LocalAppData: return zv::ui::DataFolder();
+    case csidl::InternetCache: return standard(QStandardPaths::GenericCacheLocation);
+    case csidl::Profile: return QDir::homePath();
+    default: return std::nullopt;
     }
 }
 
@@ -125,4 +115,3 @@ QString MakePathShort(const QString &path, std::int16_t maxLength)
         return QString();
     }
 }
-

@@ -15,7 +15,7 @@ namespace Forms {
 namespace {
 
 struct Entry {
-    const QObject *raw;         // identity, still comparable while the object is being destroyed
+    const QObject *raw; // identity, still comparable while the object is being destroyed
     QPointer<QWidget> window;
     QString name;
 };

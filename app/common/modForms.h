@@ -63,7 +63,7 @@ std::optional<QVariant> CallByNameResult(QObject *target, const char *member, co
 // ZV_FACE_NAME declares such a name once; the window's own source checks each with ZV_FACE_CHECK,
 // so a name the window does not have breaks the build.
 #define ZV_FACE_NAME(member) inline constexpr char member[] = #member
-#define ZV_FACE_CHECK(Window, Face, member) \
+#define ZV_FACE_CHECK(Window, Face, member)                                                                            \
     static_assert(sizeof(&Window::member) > 0 && sizeof(Face::names::member) > 1, #Window " lacks " #member)
 
 namespace Forms {

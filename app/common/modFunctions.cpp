@@ -1,10 +1,10 @@
 #include "common/modFunctions.h"
 
-#include "common/LoggerAndMessages.h"
 #include "common/Globals.h"
+#include "common/LoggerAndMessages.h"
+#include "runtime/Clock.h"
 #include "runtime/Format.h"
 #include "runtime/Regional.h"
-#include "runtime/Clock.h"
 #include "ui/Paths.h"
 #include "ui/Ui.h"
 
@@ -174,7 +174,8 @@ QString FormatDate(QString &dateText, bool display)
         if (!zv::TryParseDate(dateText, date)) {
             const QString today = ShortDateText(zv::Clock::Today());
             common::Message(QStringLiteral("Invaild date: The date entered ") + dateText +
-                                QStringLiteral(" has been set to ") + today, zv::ui::buttons::OK, zv::ui::icon::Information);
+                                QStringLiteral(" has been set to ") + today,
+                            zv::ui::buttons::OK, zv::ui::icon::Information);
             return today;
         }
         if (display)
@@ -192,10 +193,9 @@ zv::Date LastOfMonth(QString &dateText)
         if (dateText.isEmpty())
             dateText = ShortDateText(zv::Clock::Today());
         const zv::Date date = zv::CDate(zv::Variant(dateText));
-        QDate next = date.ToQDate().addMonths(1);   // a shorter month cuts the day back
+        QDate next = date.ToQDate().addMonths(1); // a shorter month cuts the day back
         next = next.addDays(-next.day());
-        return zv::Date::FromYMDHMS(next.year(), next.month(), next.day(), date.Hour(), date.Minute(),
-                                    date.Second());
+        return zv::Date::FromYMDHMS(next.year(), next.month(), next.day(), date.Hour(), date.Minute(), date.Second());
     } catch (const zv::Error &e) {
         common::Report(QStringLiteral("FUNCTIONS_MODULE"), QStringLiteral("LastOfMonth"), e);
         return zv::Date();

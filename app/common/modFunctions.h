@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-
 // ---- recordsets, fields, lists
 
 // Opens `sql` on PortfolioConnection with the values bound to its `?` marks, and keeps the

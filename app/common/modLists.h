@@ -22,7 +22,7 @@ void AddRSToCombo(QComboBox *list, const QString &idColumn, const QString &textC
 // Program selections raise the list's `activated` signal, where windows connect their click handler,
 // as a choice by the user does.
 void SelectComboByData(std::int32_t id, QComboBox *list);
-void SelectComboByText(const QString &text, QComboBox *list);  // case counts
+void SelectComboByText(const QString &text, QComboBox *list); // case counts
 // Makes item `index` current and raises the list's click (`activated`).
 void SetComboIndex(QComboBox *list, int index);
 

@@ -44,6 +44,6 @@ int ShowMessage(const QString &Text, int Buttons, int Icon, const QString &Capti
     try {
         return zv::ui::Show(request);
     } catch (const zv::Error &) {
-        return 0;   // never an error for the caller: the message is simply not answered
+        return 0; // never an error for the caller: the message is simply not answered
     }
 }

@@ -18,4 +18,4 @@ namespace modMessage {
 // True when the "Messages" flag of `key` switches the message off: its text reads as the number 1.
 // A flag that is missing, empty or not a number leaves the message on.
 bool IsSwitchedOff(const QString &key);
-}
+} // namespace modMessage

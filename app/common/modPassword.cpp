@@ -40,8 +40,8 @@ constexpr int SaltBytes = 16;
 QByteArray digestOf(const QString &password, const QByteArray &salt, int rounds, const QString &key)
 {
     // The login key is part of the salt, so a digest made with another key never matches.
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(),
-                                              salt + key.toUtf8(), rounds, DigestBytes);
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt + key.toUtf8(),
+                                              rounds, DigestBytes);
 }
 
 QString makeDigest(const QString &password, const QString &key)
@@ -109,7 +109,7 @@ QString EncodePassword(const QString &Text, const QString &KeyText)
         }
     };
     mix(P, SP, XP, Text);
-    mix(K, SK, XK, KeyText);   // k goes on from where the password left it
+    mix(K, SK, XK, KeyText); // k goes on from where the password left it
     const int total = fits16(SP + SK) ? SP + SK : 0;
     const int T = total & M;
 

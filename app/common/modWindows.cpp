@@ -38,7 +38,7 @@ void Dock(QWidget *window, Qt::WindowFlags flags)
         return;
     QMdiSubWindow *frame = area->addSubWindow(window, flags);
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
-    frame->setWindowIcon(Look::ProgramIcon());   // else the frame shows the style's generic icon
+    frame->setWindowIcon(Look::ProgramIcon()); // else the frame shows the style's generic icon
     frame->resize(window->size() + (frame->size() - frame->contentsRect().size()));
     // The frame goes with its window.
     QObject::connect(window, &QObject::destroyed, frame, &QObject::deleteLater);

@@ -38,4 +38,4 @@ QWidget *PlacementFrame(QWidget *window);
 void ShowWindow(QWidget *window);
 // Shows a window and brings it, with its frame, to the front as the active one.
 void ShowInFront(QWidget *window);
-}
+} // namespace modWindows

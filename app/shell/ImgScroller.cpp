@@ -92,7 +92,10 @@ void ImgScroller::SetScrollbar()
         VScroll->setMaximum(picH - tw(VScroll->height()) + 300);
 }
 
-void ImgScroller::Refresh() { layOut(); }
+void ImgScroller::Refresh()
+{
+    layOut();
+}
 
 void ImgScroller::Clear()
 {

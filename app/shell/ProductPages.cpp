@@ -2,7 +2,6 @@
 
 #include "common/SettingsStore.h"
 
-
 namespace ProductPages {
 
 QString WebSite()

@@ -1,15 +1,15 @@
 #include "shell/frmAlarm.h"
 
+#include "common/Globals.h"
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
+#include "common/ctlTopBar.h"
 #include "common/modForms.h"
-#include "common/Globals.h"
 #include "common/modWindows.h"
 #include "controls/grid/Grid.h"
 #include "db/Recordset.h"
 #include "runtime/Clock.h"
 #include "runtime/Format.h"
-#include "common/ctlTopBar.h"
 #include "shell/ProductPages.h"
 
 #include <QCheckBox>
@@ -25,7 +25,10 @@ namespace {
 
 constexpr long NoConnection = 3709;
 
-QString section() { return QStringLiteral("Settings"); }
+QString section()
+{
+    return QStringLiteral("Settings");
+}
 
 // The numeric value of a look-ahead text: its leading number, 0 when it holds none.
 int days(const QString &text)
@@ -34,9 +37,15 @@ int days(const QString &text)
 }
 
 // A text field, "" for Null.
-QString text(const zv::Variant &v) { return v.IsNull() || v.IsEmpty() ? QString() : zv::CStr(v); }
+QString text(const zv::Variant &v)
+{
+    return v.IsNull() || v.IsEmpty() ? QString() : zv::CStr(v);
+}
 
-long colourNumber(const QColor &c) { return c.red() + 256L * c.green() + 65536L * c.blue(); }
+long colourNumber(const QColor &c)
+{
+    return c.red() + 256L * c.green() + 65536L * c.blue();
+}
 
 } // namespace
 
@@ -100,7 +109,10 @@ frmAlarm::frmAlarm(QWidget *parent) : QWidget(parent)
     Form_Load();
 }
 
-frmAlarm::~frmAlarm() { saveState(); }
+frmAlarm::~frmAlarm()
+{
+    saveState();
+}
 
 QString frmAlarm::TradeKind(bool isLong, bool isShort, bool isCall, bool isPut)
 {
@@ -172,9 +184,8 @@ void frmAlarm::Form_Load()
             addLine(QStringLiteral("No dividend dates in the next ") + txtExdate->text() + QStringLiteral(" days"));
         const QString gap(10, QLatin1Char(' '));
         for (; !rsCodes.Eof(); rsCodes.MoveNext())
-            addLine(text(rsCodes.Value(QStringLiteral("Code"))) + gap +
-                    text(rsCodes.Value(QStringLiteral("Company"))) + gap +
-                    zv::FormatPicture(rsCodes.Value(QStringLiteral("DividendDate")), DateFormat));
+            addLine(text(rsCodes.Value(QStringLiteral("Code"))) + gap + text(rsCodes.Value(QStringLiteral("Company"))) +
+                    gap + zv::FormatPicture(rsCodes.Value(QStringLiteral("DividendDate")), DateFormat));
 
         line = 6;
         const int ctDays = days(txtContracts->text());
@@ -194,10 +205,9 @@ void frmAlarm::Form_Load()
             addLine(QStringLiteral("No contracts expiring in the next ") + txtContracts->text() +
                     QStringLiteral(" days"));
         for (; !rsTrades.Eof(); rsTrades.MoveNext()) {
-            const QString kind = TradeKind(zv::CBool(rsTrades.Value(QStringLiteral("Long"))),
-                                           zv::CBool(rsTrades.Value(QStringLiteral("Short"))),
-                                           zv::CBool(rsTrades.Value(QStringLiteral("Call"))),
-                                           zv::CBool(rsTrades.Value(QStringLiteral("Put"))));
+            const QString kind = TradeKind(
+                zv::CBool(rsTrades.Value(QStringLiteral("Long"))), zv::CBool(rsTrades.Value(QStringLiteral("Short"))),
+                zv::CBool(rsTrades.Value(QStringLiteral("Call"))), zv::CBool(rsTrades.Value(QStringLiteral("Put"))));
             addLine(text(rsTrades.Value(QStringLiteral("Code"))) + gap + kind +
                     QStringLiteral("         Expiring on ") +
                     zv::FormatPicture(rsTrades.Value(QStringLiteral("ExpireDate")), DateFormat));
@@ -208,7 +218,8 @@ void frmAlarm::Form_Load()
         rsTrades.Close();
 
         line = 9;
-        chkAlarms->setChecked(zv::Val(Settings().GetSetting(section(), QStringLiteral("ShowAlarms"), QStringLiteral("0"))) != 0);
+        chkAlarms->setChecked(
+            zv::Val(Settings().GetSetting(section(), QStringLiteral("ShowAlarms"), QStringLiteral("0"))) != 0);
     } catch (const zv::Error &e) {
         if (e.Number() != NoConnection && AppLog) {
             long number = e.Number();
@@ -227,7 +238,10 @@ void frmAlarm::chkAlarms_Click()
                            chkAlarms->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void frmAlarm::cmbCancel_Click() { Forms::Unload(this); }
+void frmAlarm::cmbCancel_Click()
+{
+    Forms::Unload(this);
+}
 
 void frmAlarm::ctlTopBar_HelpClick()
 {
@@ -249,7 +263,10 @@ void frmAlarm::saveState()
     StartupWindowpos(this, true, true, true, true, true, 9300, 4380);
 }
 
-void frmAlarm::showEvent(QShowEvent *event) { QWidget::showEvent(event); }
+void frmAlarm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+}
 
 void frmAlarm::closeEvent(QCloseEvent *event)
 {

@@ -1,12 +1,12 @@
 #include "shell/frmAlert.h"
 
+#include "common/Globals.h"
 #include "common/Look.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
 #include "common/modWindows.h"
-#include "common/Globals.h"
-#include "ui/Ui.h"
 #include "shell/frmAlertFace.h"
+#include "ui/Ui.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -23,7 +23,10 @@ std::int16_t frmAlert::AlertCount = 0;
 
 namespace {
 
-constexpr int px(int twips) { return twips / frmAlert::TwipsPerPixel; }
+constexpr int px(int twips)
+{
+    return twips / frmAlert::TwipsPerPixel;
+}
 
 const QColor &kBlue = Look::Colour::AlertBand;
 
@@ -210,9 +213,15 @@ void frmAlert::tmrClose_Timer()
     place();
 }
 
-void frmAlert::lblContinue_Click() { tmrClose.start(); }
+void frmAlert::lblContinue_Click()
+{
+    tmrClose.start();
+}
 
-void frmAlert::imgClose_Click() { tmrClose.start(); }
+void frmAlert::imgClose_Click()
+{
+    tmrClose.start();
+}
 
 void frmAlert::lblViewTrade_Click()
 {

@@ -26,7 +26,7 @@ public:
 
     // Fills the card, takes the next slot and starts the rise. A Duration of 0 never closes by itself.
     Q_INVOKABLE void DisplayAlert(const QString &MessageText, const QString &strTitle, std::int32_t lngTrade_ID,
-                      std::int16_t Duration, std::int32_t imgType);
+                                  std::int16_t Duration, std::int32_t imgType);
 
     int Slot() const { return slot_; }
     std::int32_t TradeId() const { return tradeId_; }

@@ -1,12 +1,12 @@
 #include "shell/frmBrowser.h"
 
+#include "common/Globals.h"
 #include "common/Look.h"
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
+#include "common/ctlTopBar.h"
 #include "common/modForms.h"
 #include "common/modWindows.h"
-#include "common/Globals.h"
-#include "common/ctlTopBar.h"
 #include "shell/ProductPages.h"
 #include "ui/Desktop.h"
 
@@ -40,7 +40,10 @@ frmBrowser::ViewFactory &factory()
     return f;
 }
 
-QUrl toUrl(const QString &address) { return QUrl::fromUserInput(address.trimmed()); }
+QUrl toUrl(const QString &address)
+{
+    return QUrl::fromUserInput(address.trimmed());
+}
 
 } // namespace
 
@@ -80,10 +83,10 @@ frmBrowser::frmBrowser(QWidget *parent) : QWidget(parent)
         const char *key;
         QStyle::StandardPixmap icon;
     };
-    const Button buttons[] = {{"Back", QStyle::SP_ArrowBack},        {"Forward", QStyle::SP_ArrowForward},
-                              {nullptr, QStyle::SP_CustomBase},      {"Refresh", QStyle::SP_BrowserReload},
-                              {"Home", QStyle::SP_DirHomeIcon},      {"Search", QStyle::SP_FileDialogContentsView},
-                              {nullptr, QStyle::SP_CustomBase},      {"Stop", QStyle::SP_BrowserStop}};
+    const Button buttons[] = {{"Back", QStyle::SP_ArrowBack},   {"Forward", QStyle::SP_ArrowForward},
+                              {nullptr, QStyle::SP_CustomBase}, {"Refresh", QStyle::SP_BrowserReload},
+                              {"Home", QStyle::SP_DirHomeIcon}, {"Search", QStyle::SP_FileDialogContentsView},
+                              {nullptr, QStyle::SP_CustomBase}, {"Stop", QStyle::SP_BrowserStop}};
     for (const Button &b : buttons) {
         if (!b.key) {
             tbToolBar->addSeparator();
@@ -130,7 +133,10 @@ frmBrowser::frmBrowser(QWidget *parent) : QWidget(parent)
     modWindows::Dock(this);
 }
 
-frmBrowser::~frmBrowser() { saveState(); }
+frmBrowser::~frmBrowser()
+{
+    saveState();
+}
 
 void frmBrowser::showEvent(QShowEvent *event)
 {

@@ -1,20 +1,20 @@
 #include "shell/frmLogin.h"
 
+#include "common/Globals.h"
 #include "common/Look.h"
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
+#include "common/modFile.h"
 #include "common/modForms.h"
-#include "common/Globals.h"
 #include "common/modMessage.h"
 #include "common/modWindows.h"
-#include "common/modFile.h"
-#include "shell/clsMRU.h"
 #include "shell/ProductPages.h"
+#include "shell/clsMRU.h"
+#include "shell/frmLoginFace.h"
 #include "shell/mdiMain.h"
 #include "shell/modMain.h"
 #include "ui/Desktop.h"
 #include "ui/Ui.h"
-#include "shell/frmLoginFace.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,7 +34,10 @@ constexpr int Tw = modWindows::TwipsPerPixel;
 constexpr int KeyRole = Qt::UserRole + 1;
 const QColor &kGreen = Look::Colour::StartBand;
 
-QRect twips(int left, int top, int width, int height) { return {left / Tw, top / Tw, width / Tw, height / Tw}; }
+QRect twips(int left, int top, int width, int height)
+{
+    return {left / Tw, top / Tw, width / Tw, height / Tw};
+}
 
 // 1 open, 2 create, 3 learn more, 4 help, 5 news.
 QPixmap listIcon(int kind)
@@ -127,8 +130,10 @@ frmLogin::frmLogin(QWidget *parent) : QWidget(parent)
     btnClose->setGeometry(twips(8805, 4965, 2100, 315));
 
     // Queued: a click may refill the list whose entry was clicked.
-    connect(lstFiles, &QListWidget::itemClicked, this, [this] { lstFiles_Click(); }, Qt::QueuedConnection);
-    connect(lstHelp, &QListWidget::itemClicked, this, [this] { lstHelp_Click(); }, Qt::QueuedConnection);
+    connect(
+        lstFiles, &QListWidget::itemClicked, this, [this] { lstFiles_Click(); }, Qt::QueuedConnection);
+    connect(
+        lstHelp, &QListWidget::itemClicked, this, [this] { lstHelp_Click(); }, Qt::QueuedConnection);
     connect(btnClose, &QPushButton::clicked, this, [this] { btnClose_Click(); });
 
     modWindows::Dock(this, Qt::FramelessWindowHint);
@@ -157,7 +162,8 @@ void frmLogin::place()
     if (inner.isEmpty())
         return;
     QWidget *frame = modWindows::PlacementFrame(this);
-    const bool dual = zv::Val(Settings().GetSetting(QStringLiteral("Settings"), QStringLiteral("Dual"), QStringLiteral("0"))) != 0;
+    const bool dual =
+        zv::Val(Settings().GetSetting(QStringLiteral("Settings"), QStringLiteral("Dual"), QStringLiteral("0"))) != 0;
     const int left = dual ? inner.width() / 4 - frame->width() / 2 : inner.width() / 2 - frame->width() / 2;
     frame->move(left, inner.height() / 2 - frame->height() / 2);
 }
@@ -182,9 +188,10 @@ void frmLogin::Form_Load()
     try {
         place();
         loading_ = true;
-        lblInfo->setText(QStringLiteral("You can easily open and create new portfolios by selecting one of the shortcut "
-                                        "links to the right.\r\n\r\nYou can also use the quick links at the bottom of "
-                                        "the page to get help and view the online tutorials."));
+        lblInfo->setText(
+            QStringLiteral("You can easily open and create new portfolios by selecting one of the shortcut "
+                           "links to the right.\r\n\r\nYou can also use the quick links at the bottom of "
+                           "the page to get help and view the online tutorials."));
         fraFiles->setVisible(true);
         LoadMRUList();
         struct HelpEntry {
@@ -219,7 +226,8 @@ void frmLogin::LoadMRUList()
             item->setData(KeyRole, path);
             item->setToolTip(path);
         }
-        auto *create = new QListWidgetItem(QIcon(listIcon(2)), QStringLiteral("Create New Zorvane Portfolio..."), lstFiles);
+        auto *create =
+            new QListWidgetItem(QIcon(listIcon(2)), QStringLiteral("Create New Zorvane Portfolio..."), lstFiles);
         create->setData(KeyRole, QStringLiteral("New"));
         auto *open = new QListWidgetItem(QIcon(listIcon(1)), QStringLiteral("Open Zorvane Portfolio..."), lstFiles);
         open->setData(KeyRole, QStringLiteral("Open"));
@@ -315,16 +323,23 @@ void frmLogin::chkShow_Click()
         return;
     if (chkShow->isChecked()) {
         MessageText = QStringLiteral("To view this screen again select Show Welcome Screen from the help menu.");
-        ShowMessage(MessageText, zv::ui::buttons::OK, zv::ui::icon::Information, QString(), QStringLiteral("ShowActivate"));
+        ShowMessage(MessageText, zv::ui::buttons::OK, zv::ui::icon::Information, QString(),
+                    QStringLiteral("ShowActivate"));
         Settings().SaveSetting(QStringLiteral("settings"), QStringLiteral("ShowLogin"), QStringLiteral("1"));
     } else {
         Settings().SaveSetting(QStringLiteral("settings"), QStringLiteral("ShowLogin"), QStringLiteral("0"));
     }
 }
 
-void frmLogin::lblTell_Click() { zv::ui::OpenUrl(ProductPages::ReferFriendPage()); }
+void frmLogin::lblTell_Click()
+{
+    zv::ui::OpenUrl(ProductPages::ReferFriendPage());
+}
 
-void frmLogin::btnClose_Click() { Forms::Unload(this); }
+void frmLogin::btnClose_Click()
+{
+    Forms::Unload(this);
+}
 
 bool frmLogin::eventFilter(QObject *watched, QEvent *event)
 {

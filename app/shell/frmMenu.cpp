@@ -1,5 +1,6 @@
 #include "shell/frmMenu.h"
 
+#include "common/Globals.h"
 #include "common/Look.h"
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
@@ -7,10 +8,9 @@
 #include "common/modWindows.h"
 #include "controls/explorerbar/ExplorerBar.h"
 #include "controls/imagelist/ImageList.h"
-#include "common/Globals.h"
 #include "shell/ProductPages.h"
-#include "ui/Desktop.h"
 #include "shell/frmMenuFace.h"
+#include "ui/Desktop.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,7 +24,10 @@ namespace {
 
 constexpr int Tw = modWindows::TwipsPerPixel;
 
-QString settings() { return QStringLiteral("Settings"); }
+QString settings()
+{
+    return QStringLiteral("Settings");
+}
 
 long systemColour(QPalette::ColorRole role, QPalette::ColorGroup group = QPalette::Active)
 {
@@ -34,7 +37,8 @@ long systemColour(QPalette::ColorRole role, QPalette::ColorGroup group = QPalett
         // opaque base (a half-transparent black would turn into black).
         const QColor under = QApplication::palette().color(group, QPalette::Window);
         const double a = c.alphaF();
-        c = QColor::fromRgbF(float(c.redF() * a + under.redF() * (1 - a)), float(c.greenF() * a + under.greenF() * (1 - a)),
+        c = QColor::fromRgbF(float(c.redF() * a + under.redF() * (1 - a)),
+                             float(c.greenF() * a + under.greenF() * (1 - a)),
                              float(c.blueF() * a + under.blueF() * (1 - a)));
     }
     return c.red() + 256L * c.green() + 65536L * c.blue();
@@ -50,20 +54,28 @@ struct GroupDef {
 };
 
 const GroupDef kGroups[] = {
-    {"1I", " &Trading", 0,
+    {"1I",
+     " &Trading",
+     0,
      {{"T1", "Enter Trade", "Enter a trade into your portfolio"},
       {"T6", "Multiple Leg Trade", "Enter an trade which consists of multiple legs. E.g. Credit Spread"},
       {"T2", "View Trades", "View trades that you have previously entered."},
       {"T5", "Watch List", "Keep track of companies that you have been watching for possible trades."}}},
-    {"2I", " &Portfolio", 1,
+    {"2I",
+     " &Portfolio",
+     1,
      {{"A1", "Performance Graphs", "View graphs of your trading performance."},
       {"A3", "Banking", "View your bank account and enter trading related expenses."},
       {"A4", "Reports", "View your performance in various reports."},
       {"A5", "Web Browser", "Go to your internet home page."}}},
-    {"3I", " &Diary && Trading Systems", 2,
+    {"3I",
+     " &Diary && Trading Systems",
+     2,
      {{"D1", "Search Your Trading Notes", "Locate notes that you have made about previous trades."},
       {"D2", "Trading Systems", "Add and edit trading systems."}}},
-    {"4I", " &Calculators", 3,
+    {"4I",
+     " &Calculators",
+     3,
      {{"C1", "Position Size Calculator", "Calculate the position size for your trade."},
       {"C2", "Covered Calls", "Calculate the possible ROI for a covered call."},
       {"C5", "Option Pricing", "Find the theoretical price of an option."}}},
@@ -169,7 +181,10 @@ frmMenu::frmMenu(QWidget *parent) : QWidget(parent)
     Form_Load();
 }
 
-frmMenu::~frmMenu() { saveState(); }
+frmMenu::~frmMenu()
+{
+    saveState();
+}
 
 bool frmMenu::IsOpenableLink(const QString &address)
 {
@@ -212,7 +227,8 @@ void frmMenu::Form_Load()
         if (!link1.isEmpty()) {
             zv::controls::ExplorerGroup *info =
                 ctlExplorerBar->AddGroup(QStringLiteral("5I"), QStringLiteral(" &Trading Information"));
-            info->SetState(zv::CLng(zv::Variant(Settings().GetSetting(settings(), QStringLiteral("5I"), QStringLiteral("1")))));
+            info->SetState(
+                zv::CLng(zv::Variant(Settings().GetSetting(settings(), QStringLiteral("5I"), QStringLiteral("1")))));
             info->AddItem(QStringLiteral("INFO1"), link1, 0);
             const QString link2 = Settings().GetSetting(QStringLiteral("InfoBar"), QStringLiteral("Link2"));
             if (!link2.isEmpty())
@@ -301,7 +317,8 @@ void frmMenu::menuBar_ButtonClick(const QString &key)
         } else if (key == QLatin1String("A5")) {
             zv::ui::OpenUrl(ProductPages::WebSite());
         } else if (key == QLatin1String("INFO1") || key == QLatin1String("INFO2")) {
-            const QString name = key == QLatin1String("INFO1") ? QStringLiteral("Link1URL") : QStringLiteral("Link2URL");
+            const QString name =
+                key == QLatin1String("INFO1") ? QStringLiteral("Link1URL") : QStringLiteral("Link2URL");
             // The address comes from outside the program: only a web or mail address is opened.
             const QString address = Settings().GetSetting(QStringLiteral("InfoBar"), name);
             if (IsOpenableLink(address))

@@ -8,7 +8,7 @@ namespace zv::controls {
 class ExplorerBar;
 class ExplorerItem;
 class ImageList;
-}
+} // namespace zv::controls
 
 class frmMenu : public QWidget {
     Q_OBJECT

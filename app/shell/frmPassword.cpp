@@ -2,10 +2,10 @@
 
 #include "common/Look.h"
 #include "common/Twips.h"
+#include "common/ctlTopBar.h"
 #include "common/modForms.h"
 #include "common/modMessage.h"
 #include "common/modPassword.h"
-#include "common/ctlTopBar.h"
 #include "ui/Ui.h"
 
 #include <QApplication>
@@ -18,8 +18,11 @@
 #include <QStyle>
 
 namespace {
-constexpr int px(int twips) { return Twips::ToPixels(twips); }
+constexpr int px(int twips)
+{
+    return Twips::ToPixels(twips);
 }
+} // namespace
 
 frmPassword::frmPassword(QWidget *parent) : QDialog(parent)
 {

@@ -1,10 +1,10 @@
 #include "shell/frmSplash.h"
 
+#include "common/Globals.h"
 #include "common/Look.h"
 #include "common/Twips.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
-#include "common/Globals.h"
 #include "db/Recordset.h"
 #include "ui/Paths.h"
 
@@ -23,7 +23,10 @@
 
 namespace {
 
-constexpr int px(int twips) { return Twips::ToPixels(twips); }
+constexpr int px(int twips)
+{
+    return Twips::ToPixels(twips);
+}
 
 QPointer<frmSplash> current;
 
@@ -34,12 +37,11 @@ QString splashFile()
 
 QString noticeText()
 {
-    return QStringLiteral(
-               "Warning: this computer program is protected by copyright law. Unauthorised reproduction or "
-               "distribution of this program, or any part of it, may result in severe civil and criminal "
-               "penalties and will be prosecuted to the maximum extent possible under the law.\r\n\r\n"
-               "This program includes the Qt toolkit %1 (The Qt Company, LGPL version 3) and SQLite %2 "
-               "(public domain).")
+    return QStringLiteral("Warning: this computer program is protected by copyright law. Unauthorised reproduction or "
+                          "distribution of this program, or any part of it, may result in severe civil and criminal "
+                          "penalties and will be prosecuted to the maximum extent possible under the law.\r\n\r\n"
+                          "This program includes the Qt toolkit %1 (The Qt Company, LGPL version 3) and SQLite %2 "
+                          "(public domain).")
         .arg(QString::fromLatin1(qVersion()), QString::fromLatin1(sqlite3_libversion()));
 }
 
@@ -110,14 +112,16 @@ void frmSplash::About()
     try {
         setFixedHeight(px(AboutHeightTwips));
         setWindowTitle(QStringLiteral("About ") + App::Title());
-        lblZorvaneVersion->setText(QStringLiteral("Zorvane build %1.%2.%3").arg(App::Major()).arg(App::Minor()).arg(App::Revision()));
+        lblZorvaneVersion->setText(
+            QStringLiteral("Zorvane build %1.%2.%3").arg(App::Major()).arg(App::Minor()).arg(App::Revision()));
         if (!PortfolioConnection)
             zv::Raise(91);
         zv::db::Recordset rs;
         rs.Open(QStringLiteral("tblGlobal"), *PortfolioConnection, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly,
                 zv::db::adCmdTable);
         if (!rs.Eof())
-            lblDatbaseVersion->setText(QStringLiteral("Portfolio Version ") + (rs("db_version").IsNull() ? QString() : zv::CStr(rs("db_version"))));
+            lblDatbaseVersion->setText(QStringLiteral("Portfolio Version ") +
+                                       (rs("db_version").IsNull() ? QString() : zv::CStr(rs("db_version"))));
         rs.Close();
         txtCopyRight->setPlainText(noticeText());
         LoadLogo();

@@ -1,29 +1,28 @@
 #include "shell/mdiMain.h"
 
-#include "common/SettingsStore.h"
-#include "common/capplog.h"
-#include "common/modForms.h"
 #include "common/Globals.h"
-#include "common/modMessage.h"
+#include "common/SettingsStore.h"
 #include "common/Twips.h"
+#include "common/capplog.h"
+#include "common/modFile.h"
+#include "common/modForms.h"
+#include "common/modFunctions.h"
+#include "common/modMessage.h"
 #include "common/modWindows.h"
 #include "db/Recordset.h"
 #include "registry/Registry.h"
 #include "runtime/Clock.h"
-#include "common/modFile.h"
-#include "common/modFunctions.h"
+#include "shell/frmLoginFace.h"
+#include "shell/frmMenuFace.h"
 #include "shell/frmSplash.h"
+#include "shell/mdiMainFace.h"
 #include "shell/modMain.h"
 #include "ui/Desktop.h"
 #include "ui/Exit.h"
 #include "ui/SingleInstance.h"
 #include "ui/Ui.h"
-#include "shell/mdiMainFace.h"
-#include "shell/frmLoginFace.h"
-#include "shell/frmMenuFace.h"
 
 #include <QAbstractButton>
-#include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -36,6 +35,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <algorithm>
 
 // The names the face promises its callers.
 ZV_FACE_CHECK(mdiMain, mdiMainFace, SetPanelText);
@@ -47,11 +47,16 @@ QPointer<mdiMain> instance;
 // The windows "Layout" never records.
 const QStringList &NotRecorded()
 {
-    static const QStringList names{
-        "frmMenu", "frmTip", "frmLogin", "frmViewer", "frmAlarm", "frmUpdate", "frmNotes", "frmSplash", "frmSetup",
-        "frmExerciseExpire", "frmCoveredcall", "frmWizard", "frmAddAccount", "frmAddBanking", "frmAddBroker",
-        "frmAddCode", "frmAddFinance", "frmAlert", "frmCloseTrade", "frmCodeChange", "frmCodes", "frmDividend",
-        "frmNewDB", "frmRules", "frmSplit", "frmViewGraphs", "frmGlobalFinanceUpdate", "frmPassword"};
+    static const QStringList names{"frmMenu",           "frmTip",         "frmLogin",
+                                   "frmViewer",         "frmAlarm",       "frmUpdate",
+                                   "frmNotes",          "frmSplash",      "frmSetup",
+                                   "frmExerciseExpire", "frmCoveredcall", "frmWizard",
+                                   "frmAddAccount",     "frmAddBanking",  "frmAddBroker",
+                                   "frmAddCode",        "frmAddFinance",  "frmAlert",
+                                   "frmCloseTrade",     "frmCodeChange",  "frmCodes",
+                                   "frmDividend",       "frmNewDB",       "frmRules",
+                                   "frmSplit",          "frmViewGraphs",  "frmGlobalFinanceUpdate",
+                                   "frmPassword"};
     return names;
 }
 
@@ -62,8 +67,8 @@ void logError(const char *routine, const zv::Error &e)
 
 QString numberWords(int days)
 {
-    static const char *const words[] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine",
-                                        "ten", "eleven", "twelve"};
+    static const char *const words[] = {"zero",  "one",   "two",  "three", "four",   "five",  "six",
+                                        "seven", "eight", "nine", "ten",   "eleven", "twelve"};
     if (days >= 0 && days <= 12)
         return QString::fromLatin1(words[days]);
     return QString::number(days);
@@ -190,7 +195,8 @@ void mdiMain::buildMenus()
         {14, "Preferences && Setup", QKeySequence(Qt::CTRL | Qt::Key_U), true},
     };
     for (const auto &item : editItems) {
-        QAction *a = add(edit, QStringLiteral("mnuTradeItem_%1").arg(item.index), QString::fromUtf8(item.caption), item.key);
+        QAction *a =
+            add(edit, QStringLiteral("mnuTradeItem_%1").arg(item.index), QString::fromUtf8(item.caption), item.key);
         a->setVisible(item.visible);
         mnuTradeItem[item.index] = a;
         const int index = item.index;
@@ -204,8 +210,8 @@ void mdiMain::buildMenus()
 
     QMenu *window = bar->addMenu(QStringLiteral("&Window"));
     window->setObjectName(QStringLiteral("mnuWindow"));
-    const char *windowItems[] = {"&Cascade", "Tile &horizontal", "Tile &vertical", "&Arrange icons", "Close all windows",
-                                 "Window list"};
+    const char *windowItems[] = {"&Cascade",       "Tile &horizontal",  "Tile &vertical",
+                                 "&Arrange icons", "Close all windows", "Window list"};
     for (int i = 0; i < 6; ++i) {
         QAction *a = add(window, QStringLiteral("mnuWindowItem_%1").arg(i), QString::fromLatin1(windowItems[i]));
         a->setVisible(i != 3);
@@ -269,8 +275,14 @@ void mdiMain::buildContextMenus()
         return menu;
     };
     mnuGridMain = build(QStringLiteral("mnuGridMain"), QStringLiteral("Grid"), QStringLiteral("mnuGrid"),
-                        {{"Modify Layout", false}, {"Hide Column", true}, {"-", true}, {"Sort Ascending", true},
-                         {"Sort Descending", true}, {"-", true}, {"Edit Trade", true}, {"Edit Dividend", true},
+                        {{"Modify Layout", false},
+                         {"Hide Column", true},
+                         {"-", true},
+                         {"Sort Ascending", true},
+                         {"Sort Descending", true},
+                         {"-", true},
+                         {"Edit Trade", true},
+                         {"Edit Dividend", true},
                          {"Rollback", true}});
     QMenu *close = mnuGridMain->addMenu(QStringLiteral("Close Position"));
     close->setObjectName(QStringLiteral("mnuCloseItem"));
@@ -286,18 +298,22 @@ void mdiMain::buildContextMenus()
         }
     };
     more(mnuGridMain, QStringLiteral("mnuGridMain"),
-         {{"Add Leg To Strategy", false}, {"Add trade to what if screen", true}, {"Delete Trade", true},
+         {{"Add Leg To Strategy", false},
+          {"Add trade to what if screen", true},
+          {"Delete Trade", true},
           {"Delete Dividend", true}});
     QMenu *corporate = mnuGridMain->addMenu(QStringLiteral("Corporate Action"));
     corporate->setObjectName(QStringLiteral("mnuCorporate"));
     more(corporate, QStringLiteral("mnuCorporate"),
-         {{"Split / Consolidate", true}, {"Dividend Earning", true}, {"Symbol / Name Change", true},
+         {{"Split / Consolidate", true},
+          {"Dividend Earning", true},
+          {"Symbol / Name Change", true},
           {"Reconstruction", false}});
     more(mnuGridMain, QStringLiteral("mnuGridMain"),
          {{"Finance Costs", true}, {"Print Summary", true}, {"Yahoo! Research", true}, {"Cancel Menu", true}});
-    mnuTreeView = build(QStringLiteral("mnuTreeView"), QStringLiteral("TreeView"), QStringLiteral("mnuTree"),
-                        {{"Add New Entry", true}, {"Edit Entry", true}, {"Delete Entry", true}, {"-", true},
-                         {"Cancel", true}});
+    mnuTreeView =
+        build(QStringLiteral("mnuTreeView"), QStringLiteral("TreeView"), QStringLiteral("mnuTree"),
+              {{"Add New Entry", true}, {"Edit Entry", true}, {"Delete Entry", true}, {"-", true}, {"Cancel", true}});
     mnuPrint = build(QStringLiteral("mnuPrint"), QStringLiteral("mnuPrint"), QStringLiteral("mnuPrintReport"),
                      {{"Display", true}, {"Print", true}, {"Export", true}, {"-", true}, {"Cancel", true}});
 }
@@ -502,9 +518,7 @@ void mdiMain::mnuFile_Click(int index)
 {
     try {
         switch (index) {
-        case 0:
-            modWindows::ShowInFront(Forms::LoadForm(QStringLiteral("frmNewDB")));
-            break;
+        case 0: modWindows::ShowInFront(Forms::LoadForm(QStringLiteral("frmNewDB"))); break;
         case 1: {
             {
                 modWindows::WaitCursor hourglass;
@@ -523,12 +537,11 @@ void mdiMain::mnuFile_Click(int index)
             // Prints the report on show; there is none until a report window has built one.
             break;
         case 9:
-            MessageText = QStringLiteral("Please select a report for viewing before setting up the printer preferences.");
+            MessageText =
+                QStringLiteral("Please select a report for viewing before setting up the printer preferences.");
             ShowMessage(MessageText, zv::ui::buttons::OK, zv::ui::icon::Information);
             break;
-        case 11:
-            loadAndShow(QStringLiteral("frmWizard"), false);
-            break;
+        case 11: loadAndShow(QStringLiteral("frmWizard"), false); break;
         case 15:
         case 17: {
             {
@@ -544,11 +557,8 @@ void mdiMain::mnuFile_Click(int index)
             Forms::ShowModal(backup);
             break;
         }
-        case 19:
-            close();
-            break;
-        default:
-            break;
+        case 19: close(); break;
+        default: break;
         }
     } catch (const zv::Error &e) {
         modWindows::ClearWaitCursors();
@@ -592,27 +602,13 @@ void mdiMain::mnuTradeItem_Click(int index)
         modWindows::ShowInFront(setup);
     };
     switch (index) {
-    case 0:
-        loadAndShow(QStringLiteral("frmRules"), true);
-        break;
-    case 3:
-        loadAndShow(QStringLiteral("frmAlarm"), true);
-        break;
-    case 5:
-        setupOnPage(10);
-        break;
-    case 6:
-        loadAndShow(QStringLiteral("frmCodes"), true);
-        break;
-    case 7:
-        loadAndShow(QStringLiteral("frmCodeChange"), true);
-        break;
-    case 8:
-        setupOnPage(5);
-        break;
-    case 10:
-        setupOnPage(4);
-        break;
+    case 0: loadAndShow(QStringLiteral("frmRules"), true); break;
+    case 3: loadAndShow(QStringLiteral("frmAlarm"), true); break;
+    case 5: setupOnPage(10); break;
+    case 6: loadAndShow(QStringLiteral("frmCodes"), true); break;
+    case 7: loadAndShow(QStringLiteral("frmCodeChange"), true); break;
+    case 8: setupOnPage(5); break;
+    case 10: setupOnPage(4); break;
     case 12: {
         QWidget *setup = Forms::LoadForm(QStringLiteral("frmSetup"));
         if (!setup)
@@ -634,8 +630,7 @@ void mdiMain::mnuTradeItem_Click(int index)
         modWindows::ShowWindow(setup);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -653,9 +648,7 @@ void mdiMain::mnuWindowItem_Click(int index)
 {
     try {
         switch (index) {
-        case 0:
-            mdiArea->cascadeSubWindows();
-            break;
+        case 0: mdiArea->cascadeSubWindows(); break;
         case 1: {
             // One above the other, each the full width.
             const auto subs = mdiArea->subWindowList();
@@ -669,19 +662,14 @@ void mdiMain::mnuWindowItem_Click(int index)
             }
             break;
         }
-        case 2:
-            mdiArea->tileSubWindows();
-            break;
+        case 2: mdiArea->tileSubWindows(); break;
         case 3:
             for (QMdiSubWindow *sub : mdiArea->subWindowList())
                 if (sub->isMinimized())
                     sub->showMinimized();
             break;
-        case 4:
-            CloseChildWindows(false);
-            break;
-        default:
-            break;
+        case 4: CloseChildWindows(false); break;
+        default: break;
         }
     } catch (const zv::Error &e) {
         logError("mnuWindowItem_Click", e);
@@ -694,20 +682,11 @@ void mdiMain::mnuHelpItem_Click(int index)
         if (!AppHelp)
             return;
         switch (index) {
-        case 0:
-            AppHelp->HHDisplayContents(nullptr);
-            break;
-        case 1:
-            AppHelp->HHInvokeWhatsThisHelp(this);
-            break;
-        case 2:
-            AppHelp->HHDisplaySearch(nullptr);
-            break;
-        case 3:
-            AppHelp->HHDisplayIndex(nullptr);
-            break;
-        default:
-            break;
+        case 0: AppHelp->HHDisplayContents(nullptr); break;
+        case 1: AppHelp->HHInvokeWhatsThisHelp(this); break;
+        case 2: AppHelp->HHDisplaySearch(nullptr); break;
+        case 3: AppHelp->HHDisplayIndex(nullptr); break;
+        default: break;
         }
     } catch (const zv::Error &e) {
         logError("mnuHelpItem_Click", e);
@@ -790,7 +769,8 @@ void mdiMain::MDIForm_QueryUnload(int &Cancel, bool askQuestions)
     try {
         if (askQuestions) {
             MessageText = QStringLiteral("Are you sure you want to exit ") + App::Title() + QStringLiteral("?");
-            const int answer = ShowMessage(MessageText, zv::ui::buttons::YesNo, zv::ui::icon::Information, QString(), QStringLiteral("Exit"));
+            const int answer = ShowMessage(MessageText, zv::ui::buttons::YesNo, zv::ui::icon::Information, QString(),
+                                           QStringLiteral("Exit"));
             if (answer == zv::ui::result::No) {
                 Cancel = 1;
                 return;
@@ -832,12 +812,14 @@ void mdiMain::MDIForm_QueryUnload(int &Cancel, bool askQuestions)
             return;
         const zv::Date last = zv::CDate(lastBackup);
         const long days = static_cast<long>(zv::Clock::Today().Serial()) - static_cast<long>(last.Serial());
-        const int backupDays = zv::CInt(zv::Variant(Settings().GetSetting(QStringLiteral("Settings"),
-                                                                          QStringLiteral("BackupDays"), QStringLiteral("5"))));
+        const int backupDays = zv::CInt(zv::Variant(
+            Settings().GetSetting(QStringLiteral("Settings"), QStringLiteral("BackupDays"), QStringLiteral("5"))));
         if (days > backupDays) {
-            MessageText = QStringLiteral("It has been more than ") + numberWords(backupDays) +
-                          QStringLiteral(" days since your last backup.\r\nWould you like to backup your portfolio now?");
-            if (ShowMessage(MessageText, zv::ui::buttons::YesNo, zv::ui::icon::Information, QString(), QStringLiteral("Backup")) == zv::ui::result::Yes) {
+            MessageText =
+                QStringLiteral("It has been more than ") + numberWords(backupDays) +
+                QStringLiteral(" days since your last backup.\r\nWould you like to backup your portfolio now?");
+            if (ShowMessage(MessageText, zv::ui::buttons::YesNo, zv::ui::icon::Information, QString(),
+                            QStringLiteral("Backup")) == zv::ui::result::Yes) {
                 Cancel = 1;
                 if (QWidget *backup = Forms::LoadForm(QStringLiteral("frmBackup")))
                     Forms::ShowModal(backup);

@@ -1,15 +1,18 @@
 #include "shell/modMain.h"
 #include "common/PortfolioFolders.h"
 
+#include "com/ClassIds.h"
+#include "com/Com.h"
+#include "common/Globals.h"
 #include "common/Look.h"
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
+#include "common/frmMessage.h"
+#include "common/modFile.h"
 #include "common/modForms.h"
-#include "common/Globals.h"
+#include "common/modFunctions.h"
 #include "common/modMessage.h"
 #include "common/modWindows.h"
-#include "com/ClassIds.h"
-#include "com/Com.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "dblib/upgrade/UpdateInterface.h"
@@ -19,17 +22,14 @@
 #include "runtime/Format.h"
 #include "runtime/Regional.h"
 #include "shell/AddonSettings.h"
-#include "common/modFile.h"
-#include "common/modFunctions.h"
-#include "common/frmMessage.h"
+#include "shell/frmLoginFace.h"
+#include "shell/frmMenuFace.h"
 #include "shell/frmPassword.h"
 #include "shell/frmSplash.h"
 #include "shell/mdiMain.h"
 #include "ui/Exit.h"
 #include "ui/Paths.h"
 #include "ui/Ui.h"
-#include "shell/frmMenuFace.h"
-#include "shell/frmLoginFace.h"
 
 #include <QApplication>
 #include <QDir>
@@ -326,9 +326,10 @@ Outcome open(QString &Path, bool &handedOver)
     if (!rs.Eof()) {
         const int version = versionOf(rs);
         if (version > CurrentVersion) {
-            showOk(QStringLiteral("The portfolio you're using is designed for a newer version of the software (portfolio "
-                                  "version %1). You will need to update your software to continue using this portfolio.")
-                       .arg(version));
+            showOk(
+                QStringLiteral("The portfolio you're using is designed for a newer version of the software (portfolio "
+                               "version %1). You will need to update your software to continue using this portfolio.")
+                    .arg(version));
             rs.Close();
             closeConnection();
             shutDown();
@@ -337,7 +338,8 @@ Outcome open(QString &Path, bool &handedOver)
         bool doUpgrade = version >= 27 && version < CurrentVersion;
         if (version == 26) {
             MessageText = QStringLiteral(
-                "You are about to upgrade your portfolio to version 4. Once the upgrade is complete you will not be able "
+                "You are about to upgrade your portfolio to version 4. Once the upgrade is complete you will not be "
+                "able "
                 "to use a previous version of Zorvane.\r\n\r\nPlease note it is highly recommended that you complete a "
                 "full backup before proceeding. If you do not have a current backup you must complete one before "
                 "proceeding.\r\n\r\nDo you wish to continue with the upgrade?");
@@ -354,9 +356,10 @@ Outcome open(QString &Path, bool &handedOver)
                 return openInstead(chosen, Path, handedOver);
             }
         } else if (version < 26) {
-            showOk(QStringLiteral("This portfolio needs to be upgraded to the current version 3 portfolio before updating "
-                                  "to version 4.\r\n\r\nPlease download and run the current version 3 Zorvane before "
-                                  "upgrading to version 4."));
+            showOk(
+                QStringLiteral("This portfolio needs to be upgraded to the current version 3 portfolio before updating "
+                               "to version 4.\r\n\r\nPlease download and run the current version 3 Zorvane before "
+                               "upgrading to version 4."));
             rs.Close();
             closeConnection();
             QString chosen;
@@ -380,10 +383,12 @@ Outcome open(QString &Path, bool &handedOver)
 
     readDefaultId(QStringLiteral("SELECT * FROM tblAccount WHERE tblAccount.Default = True"), "Account_ID",
                   DefaultAccountId);
-    readDefaultId(QStringLiteral("SELECT * FROM tblSystem WHERE tblSystem.Default = True"), "System_ID", DefaultSystemId);
+    readDefaultId(QStringLiteral("SELECT * FROM tblSystem WHERE tblSystem.Default = True"), "System_ID",
+                  DefaultSystemId);
     readDefaultId(QStringLiteral("SELECT * FROM tblInstruments WHERE tblInstruments.Default = True"), "Instrument_ID",
                   DefaultInstrumentId);
-    readDefaultId(QStringLiteral("SELECT * FROM tblBroker WHERE tblBroker.Default = True"), "Broker_ID", DefaultBrokerId);
+    readDefaultId(QStringLiteral("SELECT * FROM tblBroker WHERE tblBroker.Default = True"), "Broker_ID",
+                  DefaultBrokerId);
     readDefaultId(QStringLiteral("SELECT * FROM tblFinance WHERE tblFinance.Default_Finance = True"), "Finance_ID",
                   DefaultFinanceId);
 
@@ -455,7 +460,8 @@ void LoadRegionalSettings()
     };
     const QString dayFirst = Settings().GetSetting(QStringLiteral("Config"), QStringLiteral("DayFirst"), QString());
     if (!dayFirst.isEmpty())
-        r.dayFirst = dayFirst != QLatin1String("0") && dayFirst.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
+        r.dayFirst =
+            dayFirst != QLatin1String("0") && dayFirst.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
     text("ShortDate", r.shortDate);
     text("CurrencySymbol", r.currencySymbol);
     text("NegativeCurrency", r.negativeCurrency);
@@ -508,11 +514,13 @@ bool ConnectDB(QString &Path)
             "have not been installed.");
         switch (n) {
         case zv::db::err::ProviderMissing:
-            showOk(installation + QStringLiteral("Please conatact support for ionformation on how to fix this problem."));
+            showOk(installation +
+                   QStringLiteral("Please conatact support for ionformation on how to fix this problem."));
             shutDown();
             return false;
         case -2147024769:
-            showOk(installation + QStringLiteral("Please conatact support for information on how to fix this problem."));
+            showOk(installation +
+                   QStringLiteral("Please conatact support for information on how to fix this problem."));
             shutDown();
             return false;
         case zv::db::err::ConnectionClosed:
@@ -528,7 +536,8 @@ bool ConnectDB(QString &Path)
             } catch (const zv::Error &) {
             }
             showOk(App::Title() + QStringLiteral(" was unable to connect to ") + PortfolioPath +
-                       QStringLiteral("\r\nPlease contact ") + supportAddress() + QStringLiteral(" for further assistance."),
+                       QStringLiteral("\r\nPlease contact ") + supportAddress() +
+                       QStringLiteral(" for further assistance."),
                    supportAddress());
             closeConnection();
             zv::ui::Exit(1);
@@ -540,9 +549,10 @@ bool ConnectDB(QString &Path)
             shutDown();
             return false;
         case zv::db::err::ItemNotFound:
-            showOk(QStringLiteral("There was a problem opening the portfolio. This portfolio may be an old version that "
-                                  "has not been upgraded to the new version.") +
-                   QStringLiteral("Please contact support for information on how to fix this problem."));
+            showOk(
+                QStringLiteral("There was a problem opening the portfolio. This portfolio may be an old version that "
+                               "has not been upgraded to the new version.") +
+                QStringLiteral("Please contact support for information on how to fix this problem."));
             closeConnection();
             zv::ui::Exit(1);
             return false;
@@ -553,8 +563,7 @@ bool ConnectDB(QString &Path)
             closeConnection();
             shutDown();
             return false;
-        default:
-            break;
+        default: break;
         }
         if (AppLog)
             AppLog->LogValues(capplog::Module, QStringLiteral("modMain"), QStringLiteral("ConnectDB"), n,
@@ -569,7 +578,8 @@ bool ConnectDB(QString &Path)
             ConnectDB(back);
         } else if (startingUp) {
             // The logger may say nothing of it: the refusal is said here.
-            showOk(QStringLiteral("The portfolio ") + Path + QStringLiteral(" could not be opened.\r\n") + e.Description());
+            showOk(QStringLiteral("The portfolio ") + Path + QStringLiteral(" could not be opened.\r\n") +
+                   e.Description());
             shutDown();
         } else {
             PortfolioPath = previous;
@@ -709,7 +719,8 @@ void Startup(const QString &commandLine)
 
         step = 15;
         if (auto *reg = dynamic_cast<AddonSettings *>(AppRegistry.get()))
-            reg->Object().Associate(QStringLiteral("Zorvane"), QStringLiteral(".zvd"), QStringLiteral("Zorvane Data File"),
+            reg->Object().Associate(QStringLiteral("Zorvane"), QStringLiteral(".zvd"),
+                                    QStringLiteral("Zorvane Data File"),
                                     zv::ui::ProgramFolder() + QStringLiteral("/Icons/ZorvaneData.ico"), QString(),
                                     zv::ui::ProgramFolder() + QStringLiteral("/Zorvane"));
         yield();
@@ -756,7 +767,8 @@ void Startup(const QString &commandLine)
             if (due && CheckForUpdate()) {
                 MessageText = QStringLiteral(
                     "There is an update available to download. Would you like to update your software now?");
-                if (ShowMessage(MessageText, zv::ui::buttons::YesNo, zv::ui::icon::Information) == zv::ui::result::Yes) {
+                if (ShowMessage(MessageText, zv::ui::buttons::YesNo, zv::ui::icon::Information) ==
+                    zv::ui::result::Yes) {
                     yield();
                     if (QWidget *update = Forms::LoadForm(QStringLiteral("frmUpdate"))) {
                         Forms::CallByName(update, "CheckForUpdate");

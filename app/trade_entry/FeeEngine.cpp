@@ -12,7 +12,10 @@ namespace trade_entry {
 
 namespace {
 
-double Round2Even(double x) { return zv::Round(x, 2, zv::Rounding::HalfEven); }
+double Round2Even(double x)
+{
+    return zv::Round(x, 2, zv::Rounding::HalfEven);
+}
 
 // The minimum is charged unless it is strictly below the computed figure. Products of a rate and
 // an amount carry binary noise (29950 x 0.001 is not exactly 29.95), so a difference far below a
@@ -34,13 +37,25 @@ double ReadFull(const QString &text)
 
 } // namespace
 
-double OpenFeeEngine::Read(const QString &text, int places) const { return PercentValue(text, places); }
+double OpenFeeEngine::Read(const QString &text, int places) const
+{
+    return PercentValue(text, places);
+}
 
-QString OpenFeeEngine::Money(double value) const { return zv::FormatCurrency(zv::Variant(value), decimals_); }
+QString OpenFeeEngine::Money(double value) const
+{
+    return zv::FormatCurrency(zv::Variant(value), decimals_);
+}
 
-QString OpenFeeEngine::Money2(double value) { return zv::FormatCurrency(zv::Variant(value), 2); }
+QString OpenFeeEngine::Money2(double value)
+{
+    return zv::FormatCurrency(zv::Variant(value), 2);
+}
 
-QString OpenFeeEngine::Plain(double value) { return zv::CStr(zv::Variant(value)); }
+QString OpenFeeEngine::Plain(double value)
+{
+    return zv::CStr(zv::Variant(value));
+}
 
 void OpenFeeEngine::Fail(const char *procedure, const zv::Error &e) const
 {
@@ -105,8 +120,7 @@ void OpenFeeEngine::CalcTotalsOpen(FeeBoxes &b, const BrokerSchedule &s) const
         CalcOCHFees(b, s);
 
         b.totalFeesIncGST = Plain(Read(b.brokerageInc, decimals_) + Read(b.ochInc, decimals_));
-        b.total = Money(Read(b.premium, decimals_) - Read(b.totalFeesIncGST, decimals_) -
-                        Read(b.stampDuty, decimals_));
+        b.total = Money(Read(b.premium, decimals_) - Read(b.totalFeesIncGST, decimals_) - Read(b.stampDuty, decimals_));
         b.totalFeesIncGST = Money(Read(b.ochInc, decimals_) + Read(b.brokerageInc, decimals_));
         b.premium = Money(ReadFull(b.premium));
         b.gstTotal = Money(Read(b.ochGST, decimals_) + Read(b.brokerageGST, decimals_));
@@ -141,8 +155,8 @@ void OpenFeeEngine::CalcOCHFees(FeeBoxes &b, const BrokerSchedule &s) const
             const double base = Read(b.premiumNormal, 2);
             b.ochEx = Money(base * ex);
             b.ochInc = Money(base * inc);
-            b.ochGST = s.gstOCHRound ? Money(RoundNumber(base * (inc - ex), 2))
-                                     : Money(Read(b.ochInc, 2) - Read(b.ochEx, 2));
+            b.ochGST =
+                s.gstOCHRound ? Money(RoundNumber(base * (inc - ex), 2)) : Money(Read(b.ochInc, 2) - Read(b.ochEx, 2));
         }
     } catch (const zv::Error &e) {
         Fail("CalcOCHFees", e);

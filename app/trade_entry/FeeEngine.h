@@ -12,40 +12,40 @@ namespace trade_entry {
 // The boxes and labels the engine reads and writes, by the trade window's control names.
 struct FeeBoxes {
     // typed by the user
-    QString price;          // txtPrice
-    QString qty;            // txtQty
-    QString multiplier;     // txtNumberofShares
-    QString leverage;       // txtLeverage
-    QString stampDuty;      // txtStampDuty
-    int longShort = -1;     // cmbLongShort: 0 Long, 1 Short, -1 nothing chosen
-    bool clearingEnabled = true;   // txtOCHEx enabled (the instrument has a clearing fee)
+    QString price; // txtPrice
+    QString qty; // txtQty
+    QString multiplier; // txtNumberofShares
+    QString leverage; // txtLeverage
+    QString stampDuty; // txtStampDuty
+    int longShort = -1; // cmbLongShort: 0 Long, 1 Short, -1 nothing chosen
+    bool clearingEnabled = true; // txtOCHEx enabled (the instrument has a clearing fee)
 
     // fee boxes: written by the engine, or typed
-    QString brokerageInc, brokerageEx, brokerageGST;   // txtBrokerageInc/Ex/GST
-    QString ochInc, ochEx, ochGST;                     // txtOCHInc/Ex/GST
+    QString brokerageInc, brokerageEx, brokerageGST; // txtBrokerageInc/Ex/GST
+    QString ochInc, ochEx, ochGST; // txtOCHInc/Ex/GST
 
     // results
-    QString premium;          // lblPremium caption: the shown position
-    QString premiumTag;       // lblPremium Tag: the position before leverage, unsigned
-    QString premiumNormal;    // lblPremiumNormal
-    QString totalFeesIncGST;  // lblTotalFeesIncGST
-    QString gstTotal;         // lblGstTotal
-    QString total;            // lblTotal
+    QString premium; // lblPremium caption: the shown position
+    QString premiumTag; // lblPremium Tag: the position before leverage, unsigned
+    QString premiumNormal; // lblPremiumNormal
+    QString totalFeesIncGST; // lblTotalFeesIncGST
+    QString gstTotal; // lblGstTotal
+    QString total; // lblTotal
 };
 
 // The selected broker's schedule, as the window copies it from its tblBroker row.
 struct BrokerSchedule {
-    QString percent;          // lblPercent: Percent_Fee
-    QString minBrokerage;     // lblMinBrokerage: Fee
-    QString clearingFees;     // lblClearing_House_Fees: Clearing_House_Fees
-    QString tax;              // lblTax: Taxrate in percent
+    QString percent; // lblPercent: Percent_Fee
+    QString minBrokerage; // lblMinBrokerage: Fee
+    QString clearingFees; // lblClearing_House_Fees: Clearing_House_Fees
+    QString tax; // lblTax: Taxrate in percent
     bool gstBrokerageRound = false;
     bool gstOCHRound = false;
     bool ochGST = false;
     bool roundOptionPrice = false;
     bool percentFeeIncGST = false;
     bool minFeeIncGST = false;
-    int brokerageSystem = 0;  // 0 percentage with a minimum, 1 per contract with a minimum
+    int brokerageSystem = 0; // 0 percentage with a minimum, 1 per contract with a minimum
     double contractFee = 0;
 };
 
@@ -76,9 +76,9 @@ public:
 
 private:
     double Read(const QString &text, int places) const;
-    QString Money(double value) const;        // currency text with Decimals places
-    static QString Money2(double value);      // currency text with 2 places
-    static QString Plain(double value);       // plain number text
+    QString Money(double value) const; // currency text with Decimals places
+    static QString Money2(double value); // currency text with 2 places
+    static QString Plain(double value); // plain number text
     double PositionValue(const FeeBoxes &b, const BrokerSchedule &s) const;
     void Fail(const char *procedure, const zv::Error &e) const;
 

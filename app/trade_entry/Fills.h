@@ -11,9 +11,9 @@ struct FillText {
 };
 
 struct FillTotals {
-    QString contracts;        // lblContracts: the total as a whole number
-    QString averagePrice;     // lblPrice: "" when there is no average
-    bool fractionalQty = false;   // some fill has a fraction of a unit, which cannot be stored
+    QString contracts; // lblContracts: the total as a whole number
+    QString averagePrice; // lblPrice: "" when there is no average
+    bool fractionalQty = false; // some fill has a fraction of a unit, which cannot be stored
 };
 
 // Fill rows as they stand in the grid (a command row's text would read as 0).

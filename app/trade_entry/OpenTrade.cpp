@@ -13,7 +13,10 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 // A box of blanks holds nothing a trade can use.
-bool Blank(const QString &text) { return text.trimmed().isEmpty(); }
+bool Blank(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
 
 double Number(const QString &text)
 {
@@ -100,8 +103,8 @@ QString DescribeOpenTrade(const OpenTradeEntry &e, int decimals)
     return text;
 }
 
-LedgerAmount OpeningLedgerAmount(double totalCost, double leverage, bool isShort, double brokerageIn,
-                                 double ochFees, double stampDutyIn)
+LedgerAmount OpeningLedgerAmount(double totalCost, double leverage, bool isShort, double brokerageIn, double ochFees,
+                                 double stampDutyIn)
 {
     const double value = leverage > 0 ? totalCost * leverage / 100 : totalCost;
     const double fees = brokerageIn + ochFees + stampDutyIn;

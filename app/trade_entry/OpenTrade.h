@@ -12,35 +12,35 @@ namespace trade_entry {
 
 // The trade window's entries, by control name. Texts are the boxes' texts as shown.
 struct OpenTradeEntry {
-    int instrumentIndex = -1;        // cmbInstrument
+    int instrumentIndex = -1; // cmbInstrument
     QString instrumentText;
     std::int32_t instrumentId = 0;
-    int longShort = -1;              // cmbLongShort: 0 Long, 1 Short
+    int longShort = -1; // cmbLongShort: 0 Long, 1 Short
     QString longShortText;
-    QString securityCode;            // txtSecurityCode
-    QString price;                   // txtPrice
-    bool priceChanged = false;       // txtPrice.DataChanged
-    QString qty;                     // txtQty
-    bool callPutEnabled = false;     // cmbCallPut
-    int callPut = -1;                // 0 Call, 1 Put
-    bool multiplierEnabled = false;  // txtNumberofShares
+    QString securityCode; // txtSecurityCode
+    QString price; // txtPrice
+    bool priceChanged = false; // txtPrice.DataChanged
+    QString qty; // txtQty
+    bool callPutEnabled = false; // cmbCallPut
+    int callPut = -1; // 0 Call, 1 Put
+    bool multiplierEnabled = false; // txtNumberofShares
     QString multiplier;
-    bool strikeEnabled = false;      // txtStrike
+    bool strikeEnabled = false; // txtStrike
     QString strike;
-    bool optionCodeEnabled = false;  // txtOptionCode
+    bool optionCodeEnabled = false; // txtOptionCode
     QString optionCode;
-    QString convRatio;               // txtConvRatio
-    zv::Date buyDate;                // dtBuyDate
-    bool expiryEnabled = false;      // dtExpire
+    QString convRatio; // txtConvRatio
+    zv::Date buyDate; // dtBuyDate
+    bool expiryEnabled = false; // dtExpire
     zv::Date expireDate;
-    int brokerIndex = -1;            // cmbBroker
+    int brokerIndex = -1; // cmbBroker
     std::int32_t brokerId = 0;
     QString brokerageInc, brokerageEx, brokerageGST;
     QString ochInc, ochEx, ochGST;
     QString stampDuty, target, stopLoss, leverage, margin;
-    QString gstTotal;                // lblGstTotal
-    QString premiumTag;              // lblPremium.Tag
-    QString total;                   // lblTotal
+    QString gstTotal; // lblGstTotal
+    QString premiumTag; // lblPremium.Tag
+    QString total; // lblTotal
     // hidden labels
     QString tradeId, accountId, systemId, financeId, insurance, writeId, notesId;
 };
@@ -51,7 +51,7 @@ struct SaveCheck {
     enum Outcome { Pass, Refused, Declined };
     Outcome outcome = Pass;
     QString message;
-    QString focus;   // object name of the control that gets the focus
+    QString focus; // object name of the control that gets the focus
 };
 
 // The question asked before accepting an open date more than seven days ahead.
@@ -71,13 +71,13 @@ struct LedgerAmount {
 };
 // An unleveraged short is a credit of its value less fees; every other trade a debit of value plus
 // fees, a leveraged short included.
-LedgerAmount OpeningLedgerAmount(double totalCost, double leverage, bool isShort, double brokerageIn,
-                                 double ochFees, double stampDutyIn);
+LedgerAmount OpeningLedgerAmount(double totalCost, double leverage, bool isShort, double brokerageIn, double ochFees,
+                                 double stampDutyIn);
 
 // Position and total shown for a stored trade, from its TotalCost and stored fees.
 struct StoredPosition {
-    QString premium;   // lblPremium
-    QString total;     // lblTotal
+    QString premium; // lblPremium
+    QString total; // lblTotal
 };
 StoredPosition StoredTradePosition(const QString &premiumNormal, bool isShort, double leverage, double brokerageIn,
                                    double ochFees, double stampDutyIn);

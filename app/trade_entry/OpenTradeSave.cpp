@@ -109,16 +109,17 @@ SaveOutcome SaveOpenTrade(const OpenTradeEntry &e, const ConfirmChoice &choice, 
         if (fills) {
             c.Execute(removeFills, {zv::Variant(editedId)});
             for (const FillText &f : *fills)
-                c.Execute(QStringLiteral("INSERT INTO tblMultipleEntry (Trade_IDOpen, TradePrice, Qty) VALUES (?, ?, ?)"),
-                          {zv::Variant(buyId), zv::Variant(zv::Val(f.price)),
-                           zv::Variant(zv::CLng(zv::Variant(zv::Val(f.qty))))});
+                c.Execute(
+                    QStringLiteral("INSERT INTO tblMultipleEntry (Trade_IDOpen, TradePrice, Qty) VALUES (?, ?, ?)"),
+                    {zv::Variant(buyId), zv::Variant(zv::Val(f.price)),
+                     zv::Variant(zv::CLng(zv::Variant(zv::Val(f.qty))))});
             rs.SetValue("MultiplePriceOpen", 1);
         }
         rs.Update();
 
-        const LedgerAmount a =
-            OpeningLedgerAmount(Num(rs.Value("TotalCost")), Num(rs.Value("LVG")), zv::CBool(FieldValue(rs.Value("Short"))),
-                                Num(rs.Value("BrokerageIn")), Num(rs.Value("OCHFees")), Num(rs.Value("StampDutyIn")));
+        const LedgerAmount a = OpeningLedgerAmount(
+            Num(rs.Value("TotalCost")), Num(rs.Value("LVG")), zv::CBool(FieldValue(rs.Value("Short"))),
+            Num(rs.Value("BrokerageIn")), Num(rs.Value("OCHFees")), Num(rs.Value("StampDutyIn")));
         const QString logDate = StorageDate(zv::CDate(rs.Value("BuyDate")));
         rs.Close();
         if (!AddTransLog(a.credit, a.debit, description, 0, buyId, true, logDate, 0, 8, choice.accountId, 0, 0, 0))

@@ -28,7 +28,7 @@ QString ConfirmRefusal(const ConfirmChoice &choice, bool systemListShown);
 
 // Writes the trade. `fills` is null when the fills window is not loaded. Failures are logged and
 // rolled back; the outcome says whether the trade is stored.
-SaveOutcome SaveOpenTrade(const OpenTradeEntry &entry, const ConfirmChoice &choice,
-                          const std::vector<FillText> *fills, const QString &description, int decimals);
+SaveOutcome SaveOpenTrade(const OpenTradeEntry &entry, const ConfirmChoice &choice, const std::vector<FillText> *fills,
+                          const QString &description, int decimals);
 
 } // namespace trade_entry

@@ -4,9 +4,9 @@
 #include "trade_entry/frmMultiple.h"
 #include "trade_entry/frmMultipleFace.h"
 #include "trade_entry/frmTrade.h"
-#include "trade_entry/frmTradeFace.h"
 #include "trade_entry/frmTradeComfirm.h"
 #include "trade_entry/frmTradeComfirmFace.h"
+#include "trade_entry/frmTradeFace.h"
 
 namespace trade_entry {
 

@@ -4,8 +4,14 @@
 
 namespace trade_entry {
 
-double PercentValue(QString text, int places) { return ::PercentValue(text, static_cast<std::int16_t>(places)); }
+double PercentValue(QString text, int places)
+{
+    return ::PercentValue(text, static_cast<std::int16_t>(places));
+}
 
-double RoundNumber(double value, int places) { return ::RoundNumber(value, places); }
+double RoundNumber(double value, int places)
+{
+    return ::RoundNumber(value, places);
+}
 
 } // namespace trade_entry

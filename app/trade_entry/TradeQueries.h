@@ -21,8 +21,8 @@ namespace trade_entry {
 bool ReadBrokerSchedule(zv::db::Connection &db, std::int32_t brokerId, BrokerSchedule &schedule);
 
 struct SecurityCode {
-    QString contractSize;   // "" when not stored
-    QString company;        // "" when not stored
+    QString contractSize; // "" when not stored
+    QString company; // "" when not stored
 };
 // The code's row found by the "Code" index; nothing when the code is not known.
 std::optional<SecurityCode> FindSecurityCode(zv::db::Connection &db, const QString &code);

@@ -1,15 +1,15 @@
 #include "trade_entry/frmMultiple.h"
 
+#include "common/Keybox.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
 #include "common/modMessage.h"
 #include "controls/grid/Grid.h"
-#include "common/Keybox.h"
 
 #include "runtime/Value.h"
-#include "ui/Ui.h"
 #include "trade_entry/frmMultipleFace.h"
 #include "trade_entry/frmTradeFace.h"
+#include "ui/Ui.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -100,7 +100,10 @@ frmMultiple::frmMultiple(QWidget *parent) : QDialog(parent)
     auto *f4 = new QShortcut(QKeySequence(Qt::Key_F4), this);
     connect(f4, &QShortcut::activated, this, [this] { AddClickRow(true); });
     auto *f8 = new QShortcut(QKeySequence(Qt::Key_F8), this);
-    connect(f8, &QShortcut::activated, this, [this] { DeleteFill(); CalcTotals(); });
+    connect(f8, &QShortcut::activated, this, [this] {
+        DeleteFill();
+        CalcTotals();
+    });
 
     connect(grdContracts, &Grid::BeforeEdit, this, [this](int row, int col, bool &cancel) {
         const int n = grdContracts->Rows();
@@ -168,7 +171,8 @@ void frmMultiple::AddClickRow(bool blnClear)
             grdContracts->SetMergeRow(row, true);
             grdContracts->SetCell(zv::controls::cpFontSize, row, 0, row, 1, 8.0);
             grdContracts->SetCell(zv::controls::cpForeColor, row, 0, row, 1, zv::controls::RGBColor(255, 255, 255));
-            grdContracts->SetCell(zv::controls::cpBackColor, row, 0, row, 1, zv::controls::syscolor::ApplicationWorkspace);
+            grdContracts->SetCell(zv::controls::cpBackColor, row, 0, row, 1,
+                                  zv::controls::syscolor::ApplicationWorkspace);
             grdContracts->SetCell(zv::controls::cpAlignment, row, 0, row, 1,
                                   static_cast<long>(zv::controls::alignCenterCenter));
         }
@@ -225,7 +229,8 @@ void frmMultiple::btnSave_Click()
     try {
         if (zv::Val(lblPrice->text()) == 0 && zv::Val(lblContracts->text()) == 0) {
             ShowMessage(QStringLiteral("You have not entered any prices. If your trade was only filled at one price "
-                                       "then then use the price field on the window below."), zv::ui::buttons::OK, zv::ui::icon::Information);
+                                       "then then use the price field on the window below."),
+                        zv::ui::buttons::OK, zv::ui::icon::Information);
             return;
         }
         if (trade_entry::TotalFills(FillRows()).fractionalQty) {

@@ -1,8 +1,10 @@
 #include "trade_entry/frmTrade.h"
 
 #include "common/Globals.h"
+#include "common/Keybox.h"
 #include "common/Look.h"
 #include "common/capplog.h"
+#include "common/ctlTopBar.h"
 #include "common/modFile.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
@@ -11,10 +13,8 @@
 #include "common/modWindows.h"
 #include "controls/datepicker/DatePicker.h"
 #include "controls/grid/Grid.h"
-#include "common/ctlTopBar.h"
 #include "shell/ProductPages.h"
 #include "trade_entry/Rounding.h"
-#include "common/Keybox.h"
 #include "trade_entry/TradeQueries.h"
 #include "trade_entry/frmMultiple.h"
 
@@ -22,10 +22,10 @@
 #include "runtime/Clock.h"
 #include "runtime/Error.h"
 #include "runtime/Format.h"
-#include "ui/Ui.h"
-#include "trade_entry/frmTradeFace.h"
 #include "trade_entry/frmMultipleFace.h"
 #include "trade_entry/frmTradeComfirmFace.h"
+#include "trade_entry/frmTradeFace.h"
+#include "ui/Ui.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -56,7 +56,7 @@ enum class Use { Keep, On, Off };
 struct BoxRule {
     Use use = Use::Keep;
     bool clear = false;
-    int shown = -1;   // -1 keep, 0 hidden, 1 shown
+    int shown = -1; // -1 keep, 0 hidden, 1 shown
 };
 struct InstrumentRule {
     const char *name;
@@ -110,11 +110,20 @@ void Apply(Keybox *box, QLabel *label, const BoxRule &r)
         box->setText(QString());
 }
 
-QString NullfieldText(const zv::Variant &v) { return zv::CStr(Nullfield(v)); }
+QString NullfieldText(const zv::Variant &v)
+{
+    return zv::CStr(Nullfield(v));
+}
 
-QString CurrencyOf(const zv::Variant &v) { return zv::FormatCurrency(FieldValue(v), 2); }
+QString CurrencyOf(const zv::Variant &v)
+{
+    return zv::FormatCurrency(FieldValue(v), 2);
+}
 
-std::int32_t NumberIn(const QLabel *label) { return static_cast<std::int32_t>(zv::Val(label->text())); }
+std::int32_t NumberIn(const QLabel *label)
+{
+    return static_cast<std::int32_t>(zv::Val(label->text()));
+}
 
 QLabel *HiddenLabel(QWidget *parent, const char *name)
 {
@@ -126,9 +135,15 @@ QLabel *HiddenLabel(QWidget *parent, const char *name)
 
 } // namespace
 
-QString frmTrade::PremiumTag(const QLabel *premium) { return premium->property(kTagProperty).toString(); }
+QString frmTrade::PremiumTag(const QLabel *premium)
+{
+    return premium->property(kTagProperty).toString();
+}
 
-void frmTrade::SetPremiumTag(QLabel *premium, const QString &tag) { premium->setProperty(kTagProperty, tag); }
+void frmTrade::SetPremiumTag(QLabel *premium, const QString &tag)
+{
+    premium->setProperty(kTagProperty, tag);
+}
 
 frmTrade::frmTrade(QWidget *parent) : QWidget(parent)
 {
@@ -176,7 +191,7 @@ frmTrade::frmTrade(QWidget *parent) : QWidget(parent)
     txtStrike = box(fraTrade, "txtStrike", 2, true);
     txtOptionCode = box(fraTrade, "txtOptionCode", -1, false);
     txtOptionCode->SetUpperCase(true);
-    txtOptionCode->setMaxLength(50);   // the stored code's length
+    txtOptionCode->setMaxLength(50); // the stored code's length
     txtNumberofShares = box(fraTrade, "txtNumberofShares", 2, false);
     {
         // Tinted only while it can be typed in, so a disabled box still looks disabled.
@@ -377,7 +392,10 @@ frmTrade::frmTrade(QWidget *parent) : QWidget(parent)
     Form_Load();
 }
 
-frmTrade::~frmTrade() { Form_Unload(); }
+frmTrade::~frmTrade()
+{
+    Form_Unload();
+}
 
 void frmTrade::Form_Load()
 {
@@ -396,15 +414,15 @@ void frmTrade::Form_Load()
         lblTarget->setText(QStringLiteral("Target ") + CurrencySymbol);
 
         FillList(cmbInstrument,
-                              QStringLiteral("SELECT Instrument_ID, Instrument, Multipler, Active FROM tblInstruments "
-                                             "WHERE Active = True ORDER BY Instrument"),
-                              QStringLiteral("Instrument_ID"), QStringLiteral("Instrument"));
+                 QStringLiteral("SELECT Instrument_ID, Instrument, Multipler, Active FROM tblInstruments "
+                                "WHERE Active = True ORDER BY Instrument"),
+                 QStringLiteral("Instrument_ID"), QStringLiteral("Instrument"));
         SelectComboByData(DefaultInstrumentId, cmbInstrument);
 
         FillList(cmbBroker,
-                              QStringLiteral("SELECT CompanyName, Percent_Fee, Contact, Fee, Broker_ID, Active FROM "
-                                             "tblBroker WHERE Active = True"),
-                              QStringLiteral("Broker_ID"), QStringLiteral("CompanyName"));
+                 QStringLiteral("SELECT CompanyName, Percent_Fee, Contact, Fee, Broker_ID, Active FROM "
+                                "tblBroker WHERE Active = True"),
+                 QStringLiteral("Broker_ID"), QStringLiteral("CompanyName"));
         SelectComboByData(DefaultBrokerId, cmbBroker);
 
         cmbCallPut->addItems({QStringLiteral("Call"), QStringLiteral("Put")});
@@ -448,9 +466,8 @@ void frmTrade::closeEvent(QCloseEvent *event)
 
 bool frmTrade::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool enter = event->type() == QEvent::KeyPress &&
-                       (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return ||
-                        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter);
+    const bool enter = event->type() == QEvent::KeyPress && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return ||
+                                                             static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter);
     if (watched == cmbCallPut) {
         if (enter) {
             txtPrice->setFocus();
@@ -561,9 +578,15 @@ void frmTrade::txtSecurityCode_LostFocus()
     }
 }
 
-void frmTrade::txtPrice_LostFocus() { txtPrice->setText(Engine().FormatPriceText(txtPrice->text())); }
+void frmTrade::txtPrice_LostFocus()
+{
+    txtPrice->setText(Engine().FormatPriceText(txtPrice->text()));
+}
 
-void frmTrade::txtStrike_LostFocus() { txtStrike->setText(Engine().FormatPriceText(txtStrike->text())); }
+void frmTrade::txtStrike_LostFocus()
+{
+    txtStrike->setText(Engine().FormatPriceText(txtStrike->text()));
+}
 
 FeeBoxes frmTrade::ReadFeeBoxes() const
 {
@@ -611,7 +634,8 @@ void frmTrade::WriteFeeBoxes(const FeeBoxes &b)
 }
 
 // The engine works on a copy of the boxes; what it wrote goes back into the window.
-void frmTrade::RunEngine(void (trade_entry::OpenFeeEngine::*step)(FeeBoxes &, const trade_entry::BrokerSchedule &) const)
+void frmTrade::RunEngine(void (trade_entry::OpenFeeEngine::*step)(FeeBoxes &, const trade_entry::BrokerSchedule &)
+                             const)
 {
     FeeBoxes b = ReadFeeBoxes();
     (Engine().*step)(b, schedule_);
@@ -624,11 +648,20 @@ void frmTrade::calcTotalsOpen()
         RunEngine(&trade_entry::OpenFeeEngine::CalcTotalsOpen);
 }
 
-void frmTrade::calcShortBrokerageOpen() { RunEngine(&trade_entry::OpenFeeEngine::CalcShortBrokerageOpen); }
+void frmTrade::calcShortBrokerageOpen()
+{
+    RunEngine(&trade_entry::OpenFeeEngine::CalcShortBrokerageOpen);
+}
 
-void frmTrade::txtBrokerageInc_LostFocus() { RunEngine(&trade_entry::OpenFeeEngine::SplitTypedBrokerage); }
+void frmTrade::txtBrokerageInc_LostFocus()
+{
+    RunEngine(&trade_entry::OpenFeeEngine::SplitTypedBrokerage);
+}
 
-void frmTrade::txtOCHInc_LostFocus() { RunEngine(&trade_entry::OpenFeeEngine::SplitTypedClearingFee); }
+void frmTrade::txtOCHInc_LostFocus()
+{
+    RunEngine(&trade_entry::OpenFeeEngine::SplitTypedClearingFee);
+}
 
 void frmTrade::txtNumberofShares_Change()
 {
@@ -781,7 +814,7 @@ void frmTrade::EditTradeOpen(int Buy_ID)
             lblAccount_ID->setText(zv::CStr(r.Value("Account_ID")));
             lblSystem_ID->setText(zv::CStr(r.Value("System_ID")));
             lblInsurance->setText(zv::CBool(FieldValue(r.Value("Insurance"))) ? QStringLiteral("1")
-                                                                               : QStringLiteral("0"));
+                                                                              : QStringLiteral("0"));
             lblFinance_ID->setText(zv::CStr(r.Value("Finance_ID")));
             txtConvRatio->setText(NullfieldText(r.Value("Conv_Ratio")));
             if (zv::CBool(FieldValue(r.Value("Call"))))
@@ -798,14 +831,13 @@ void frmTrade::EditTradeOpen(int Buy_ID)
             txtOCHEx->setText(CurrencyOf(r.Value("OCH_Ex_In")));
             txtOCHInc->setText(CurrencyOf(r.Value("OCHFees")));
             txtOCHGST->setText(CurrencyOf(r.Value("OCH_GST_In")));
-            lblTotalFeesIncGST->setText(zv::FormatCurrency(
-                zv::Variant(trade_entry::PercentValue(txtBrokerageInc->text(), 2) +
-                            trade_entry::PercentValue(txtOCHInc->text(), 2)),
-                2));
-            lblGstTotal->setText(zv::FormatCurrency(
-                zv::Variant(trade_entry::PercentValue(txtBrokerageGST->text(), 2) +
-                            trade_entry::PercentValue(txtOCHGST->text(), 2)),
-                2));
+            lblTotalFeesIncGST->setText(
+                zv::FormatCurrency(zv::Variant(trade_entry::PercentValue(txtBrokerageInc->text(), 2) +
+                                               trade_entry::PercentValue(txtOCHInc->text(), 2)),
+                                   2));
+            lblGstTotal->setText(zv::FormatCurrency(zv::Variant(trade_entry::PercentValue(txtBrokerageGST->text(), 2) +
+                                                                trade_entry::PercentValue(txtOCHGST->text(), 2)),
+                                                    2));
             txtStampDuty->setText(NullfieldText(r.Value("StampDutyIn")));
             lblPremiumNormal->setText(zv::CStr(FieldValue(r.Value("TotalCost"))));
 

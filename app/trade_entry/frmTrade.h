@@ -73,7 +73,7 @@ public:
     QLabel *lblTotalIncTax = nullptr;
     QLabel *lblGstTotal = nullptr;
     QLabel *lblTotalFeesIncGST = nullptr;
-    QLabel *lblPremium = nullptr;   // its "Tag" property: the position before leverage, unsigned
+    QLabel *lblPremium = nullptr; // its "Tag" property: the position before leverage, unsigned
     QLabel *lblTotal = nullptr;
     Keybox *txtStampDuty = nullptr;
     Keybox *txtTarget = nullptr;
@@ -129,7 +129,7 @@ private:
     trade_entry::FeeBoxes ReadFeeBoxes() const;
     void WriteFeeBoxes(const trade_entry::FeeBoxes &b);
     void RunEngine(void (trade_entry::OpenFeeEngine::*step)(trade_entry::FeeBoxes &,
-                                                           const trade_entry::BrokerSchedule &) const);
+                                                            const trade_entry::BrokerSchedule &) const);
     trade_entry::OpenFeeEngine Engine() const;
     void Report(const char *procedure, const zv::Error &e) const;
 

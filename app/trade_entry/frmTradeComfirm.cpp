@@ -1,16 +1,16 @@
 #include "trade_entry/frmTradeComfirm.h"
 
 #include "common/Globals.h"
+#include "common/Keybox.h"
 #include "common/capplog.h"
+#include "common/ctlTopBar.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
 #include "common/modLists.h"
 #include "common/modMessage.h"
 #include "common/modWindows.h"
-#include "common/ctlTopBar.h"
-#include "trade_entry/Rounding.h"
-#include "common/Keybox.h"
 #include "trade_entry/OpenTradeSave.h"
+#include "trade_entry/Rounding.h"
 #include "trade_entry/frmMultiple.h"
 #include "trade_entry/frmTrade.h"
 
@@ -18,10 +18,10 @@
 
 #include "runtime/Error.h"
 #include "runtime/Value.h"
-#include "ui/Ui.h"
+#include "trade_entry/frmMultipleFace.h"
 #include "trade_entry/frmTradeComfirmFace.h"
 #include "trade_entry/frmTradeFace.h"
-#include "trade_entry/frmMultipleFace.h"
+#include "ui/Ui.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,7 +38,6 @@
 
 // The names the face promises its callers.
 ZV_FACE_CHECK(frmTradeComfirm, frmTradeComfirmFace, lblTradeDetails);
-
 
 using Forms::CallByName;
 
@@ -170,7 +169,8 @@ void frmTradeComfirm::Form_Load()
         const trade_entry::OpenTradeEntry entry = trade ? trade->Entry() : trade_entry::OpenTradeEntry();
         auto stored = [](const QString &label) { return static_cast<std::int32_t>(zv::Val(label)); };
 
-        FillList(cmbAccount, QStringLiteral("SELECT Active, Accountname, Account_ID FROM tblAccount WHERE Active = True"),
+        FillList(cmbAccount,
+                 QStringLiteral("SELECT Active, Accountname, Account_ID FROM tblAccount WHERE Active = True"),
                  QStringLiteral("Account_ID"), QStringLiteral("Accountname"));
         Preselect(cmbAccount, stored(entry.accountId), DefaultAccountId);
 
@@ -180,7 +180,8 @@ void frmTradeComfirm::Form_Load()
         form_->setRowVisible(cmbSystem, systemShown_);
         Preselect(cmbSystem, stored(entry.systemId), DefaultSystemId);
 
-        FillList(cmbFinance, QStringLiteral("SELECT Finance_ID, FinancerName, Active FROM tblFinance WHERE Active = True"),
+        FillList(cmbFinance,
+                 QStringLiteral("SELECT Finance_ID, FinancerName, Active FROM tblFinance WHERE Active = True"),
                  QStringLiteral("Finance_ID"), QStringLiteral("FinancerName"));
         Preselect(cmbFinance, stored(entry.financeId), DefaultFinanceId);
 
@@ -200,7 +201,8 @@ void frmTradeComfirm::chkInsurance_Click(bool ticked)
         return;
     ShowMessage(QStringLiteral("If this option trade is insurance for a stock holding position then select insurance. "
                                "You can view a report of positions held for insurance by going to Portfolio > "
-                               "Reports."), zv::ui::buttons::OK, zv::ui::icon::Information, QString(), QStringLiteral("Insurance"));
+                               "Reports."),
+                zv::ui::buttons::OK, zv::ui::icon::Information, QString(), QStringLiteral("Insurance"));
 }
 
 void frmTradeComfirm::btnSave_Click()
@@ -239,10 +241,10 @@ void frmTradeComfirm::btnSave_Click()
         if (fillsWindow)
             fills = fillsWindow->FillRows();
 
-        const trade_entry::SaveOutcome saved =
-            trade_entry::SaveOpenTrade(entry, choice, fillsWindow ? &fills : nullptr, lblTradeDetails->text(), Decimals);
+        const trade_entry::SaveOutcome saved = trade_entry::SaveOpenTrade(entry, choice, fillsWindow ? &fills : nullptr,
+                                                                          lblTradeDetails->text(), Decimals);
         if (!saved.saved)
-            return;   // reported by the save; both windows stay as they are
+            return; // reported by the save; both windows stay as they are
 
         // From here the entry window holds the stored trade: a further save overwrites it.
         trade->lblTrade_ID->setText(QString::number(saved.buyId));
@@ -253,7 +255,8 @@ void frmTradeComfirm::btnSave_Click()
         const QString code = trade->txtSecurityCode ? trade->txtSecurityCode->text() : entry.securityCode;
 
         QCoreApplication::processEvents();
-        if (askNotes && ShowMessage(QStringLiteral("Would you like to save some notes about this trade?"), zv::ui::buttons::YesNo, zv::ui::icon::Information) == zv::ui::result::Yes) {
+        if (askNotes && ShowMessage(QStringLiteral("Would you like to save some notes about this trade?"),
+                                    zv::ui::buttons::YesNo, zv::ui::icon::Information) == zv::ui::result::Yes) {
             if (QWidget *notes = Forms::LoadForm(QStringLiteral("frmNotes"))) {
                 hide();
                 if (editedId > 0) {

@@ -21,7 +21,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double Ms(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
 
 void Sql(sqlite3 *db, const char *sql)
 {
@@ -105,10 +108,12 @@ double RunWindowUpdate(const QString &copy)
     ResetBalances(copy);
     sqlite3 *db = Raw(copy);
     const auto a = Clock::now();
-    Sql(db, "UPDATE tblLog SET Balance = w.b FROM (SELECT log_ID, SUM(CAST(round(coalesce(Credit, 0) * 10000) AS INTEGER) "
-            "- CAST(round(coalesce(Debit, 0) * 10000) AS INTEGER)) OVER (PARTITION BY Account_ID ORDER BY Log_date, log_ID) "
-            "/ 10000.0 AS b FROM tblLog WHERE Account_ID IN (SELECT Account_ID FROM tblAccount)) AS w "
-            "WHERE w.log_ID = tblLog.log_ID");
+    Sql(db,
+        "UPDATE tblLog SET Balance = w.b FROM (SELECT log_ID, SUM(CAST(round(coalesce(Credit, 0) * 10000) AS INTEGER) "
+        "- CAST(round(coalesce(Debit, 0) * 10000) AS INTEGER)) OVER (PARTITION BY Account_ID ORDER BY Log_date, "
+        "log_ID) "
+        "/ 10000.0 AS b FROM tblLog WHERE Account_ID IN (SELECT Account_ID FROM tblAccount)) AS w "
+        "WHERE w.log_ID = tblLog.log_ID");
     const auto b = Clock::now();
     sqlite3_close(db);
     return Ms(a, b);
@@ -143,15 +148,19 @@ double RawSave(sqlite3 *db, int account, const char *date, double debit, int ban
     Sql(db, "BEGIN IMMEDIATE");
     sqlite3_stmt *st = nullptr;
     // The balance of the line before it in date order; the new line comes after every line of its date.
-    sqlite3_prepare_v2(db, "SELECT Balance FROM tblLog WHERE Account_ID = ?1 AND Log_date <= ?2 "
-                           "ORDER BY Log_date DESC, log_ID DESC LIMIT 1", -1, &st, nullptr);
+    sqlite3_prepare_v2(db,
+                       "SELECT Balance FROM tblLog WHERE Account_ID = ?1 AND Log_date <= ?2 "
+                       "ORDER BY Log_date DESC, log_ID DESC LIMIT 1",
+                       -1, &st, nullptr);
     sqlite3_bind_int(st, 1, account);
     sqlite3_bind_text(st, 2, date, -1, SQLITE_STATIC);
     const double before = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_double(st, 0) : 0.0;
     sqlite3_finalize(st);
-    sqlite3_prepare_v2(db, "INSERT INTO tblLog (Log_date, Description, Credit, Debit, Balance, Bank_ID, Trade_IDOpen, "
-                           "Trade_IDCLose, Transaction_Type_ID, Account_ID, Dividend_ID, Capital_ID, Code_Split_ID, "
-                           "reconcile) VALUES (?1, 'Withdrawal', 0, ?2, ?3, ?4, 0, 0, 2, ?5, 0, 0, 0, 0)", -1, &st, nullptr);
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO tblLog (Log_date, Description, Credit, Debit, Balance, Bank_ID, Trade_IDOpen, "
+                       "Trade_IDCLose, Transaction_Type_ID, Account_ID, Dividend_ID, Capital_ID, Code_Split_ID, "
+                       "reconcile) VALUES (?1, 'Withdrawal', 0, ?2, ?3, ?4, 0, 0, 2, ?5, 0, 0, 0, 0)",
+                       -1, &st, nullptr);
     sqlite3_bind_text(st, 1, date, -1, SQLITE_STATIC);
     sqlite3_bind_double(st, 2, debit);
     sqlite3_bind_double(st, 3, before - debit);
@@ -160,8 +169,9 @@ double RawSave(sqlite3 *db, int account, const char *date, double debit, int ban
     sqlite3_step(st);
     sqlite3_finalize(st);
     const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
-    sqlite3_prepare_v2(db, "UPDATE tblLog SET Balance = Balance - ?1 WHERE Account_ID = ?2 AND (Log_date, log_ID) > (?3, ?4)",
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(
+        db, "UPDATE tblLog SET Balance = Balance - ?1 WHERE Account_ID = ?2 AND (Log_date, log_ID) > (?3, ?4)", -1, &st,
+        nullptr);
     sqlite3_bind_double(st, 1, debit);
     sqlite3_bind_int(st, 2, account);
     sqlite3_bind_text(st, 3, date, -1, SQLITE_STATIC);
@@ -216,8 +226,14 @@ void Save(benchmark::State &state, const char *date)
     state.counters["first_resync_ms"] = first;
 }
 
-void BM_SaveNewestLine(benchmark::State &state) { Save(state, ""); }
-void BM_SaveBackDatedLine(benchmark::State &state) { Save(state, "2024-10-15"); }
+void BM_SaveNewestLine(benchmark::State &state)
+{
+    Save(state, "");
+}
+void BM_SaveBackDatedLine(benchmark::State &state)
+{
+    Save(state, "2024-10-15");
+}
 BENCHMARK(BM_SaveNewestLine)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveBackDatedLine)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 

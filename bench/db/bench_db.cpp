@@ -25,7 +25,10 @@ constexpr int kRows = 100000;
 constexpr int kSeeks = 10000;
 
 using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double Ms(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
 
 Column C(const char *name, DataType type, int size = 0)
 {
@@ -44,9 +47,19 @@ QString MakeFile(const QTemporaryDir &dir, const char *name)
     Table t("tblLog");
     Column key("log_ID", adInteger);
     key.AutoIncrement = true;
-    t.Columns = {key, C("Log_date", adDate), C("Description", adVarWChar, 100), C("Credit", adCurrency), C("Debit", adCurrency),
-                 C("Balance", adCurrency), C("Bank_ID", adInteger), C("Trade_IDOpen", adInteger), C("Trade_IDCLose", adInteger),
-                 C("Transaction_Type_ID", adInteger), C("Account_ID", adInteger), C("Dividend_ID", adInteger), C("reconcile", adBoolean)};
+    t.Columns = {key,
+                 C("Log_date", adDate),
+                 C("Description", adVarWChar, 100),
+                 C("Credit", adCurrency),
+                 C("Debit", adCurrency),
+                 C("Balance", adCurrency),
+                 C("Bank_ID", adInteger),
+                 C("Trade_IDOpen", adInteger),
+                 C("Trade_IDCLose", adInteger),
+                 C("Transaction_Type_ID", adInteger),
+                 C("Account_ID", adInteger),
+                 C("Dividend_ID", adInteger),
+                 C("reconcile", adBoolean)};
     cat.AppendTable(t);
     cat.AppendIndex("tblLog", Index("PrimaryKey", "log_ID", true));
     cat.AppendIndex("tblLog", Index("Account_ID", "Account_ID"));
@@ -63,13 +76,23 @@ struct Row {
 
 Row RowOf(int i)
 {
-    return Row{Date::FromYMD(2020, 1, 1).AddDays(i % 1500), QStringLiteral("Ledger line %1 for account").arg(i),
-               Currency::FromScaled(i * 1234LL % 100000000), Currency::FromScaled(0), Currency::FromScaled(i * 10000LL),
-               i % 50, i, 0, 1 + i % 13, 1 + i % 4, 0, (i & 1) != 0};
+    return Row{Date::FromYMD(2020, 1, 1).AddDays(i % 1500),
+               QStringLiteral("Ledger line %1 for account").arg(i),
+               Currency::FromScaled(i * 1234LL % 100000000),
+               Currency::FromScaled(0),
+               Currency::FromScaled(i * 10000LL),
+               i % 50,
+               i,
+               0,
+               1 + i % 13,
+               1 + i % 4,
+               0,
+               (i & 1) != 0};
 }
 
-const char *kInsert = "INSERT INTO tblLog (Log_date, Description, Credit, Debit, Balance, Bank_ID, Trade_IDOpen, Trade_IDCLose, "
-                      "Transaction_Type_ID, Account_ID, Dividend_ID, reconcile) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)";
+const char *kInsert =
+    "INSERT INTO tblLog (Log_date, Description, Credit, Debit, Balance, Bank_ID, Trade_IDOpen, Trade_IDCLose, "
+    "Transaction_Type_ID, Account_ID, Dividend_ID, reconcile) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)";
 
 void RawInsert(sqlite3 *db, int rows)
 {
@@ -182,8 +205,9 @@ void BM_OpenAndWalk(benchmark::State &state)
     Connection conn;
     conn.Open(path);
     sqlite3 *db = Raw(path);
-    const char *names[] = {"log_ID", "Log_date", "Description", "Credit", "Debit", "Balance", "Bank_ID",
-                           "Trade_IDOpen", "Trade_IDCLose", "Transaction_Type_ID", "Account_ID", "Dividend_ID", "reconcile"};
+    const char *names[] = {"log_ID",     "Log_date",    "Description",  "Credit",        "Debit",
+                           "Balance",    "Bank_ID",     "Trade_IDOpen", "Trade_IDCLose", "Transaction_Type_ID",
+                           "Account_ID", "Dividend_ID", "reconcile"};
     double layer = 0, raw = 0, perRow = 0, dataPerRow = 0, openMs = 0;
     long long sink = 0;
     for (auto _ : state) {
@@ -210,11 +234,17 @@ void BM_OpenAndWalk(benchmark::State &state)
         while (sqlite3_step(st) == SQLITE_ROW) {
             for (int c = 0; c < 13; ++c) {
                 switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: sink += sqlite3_column_int64(st, c); data += 8; break;
-                case SQLITE_FLOAT: sink += int(sqlite3_column_double(st, c)); data += 8; break;
+                case SQLITE_INTEGER:
+                    sink += sqlite3_column_int64(st, c);
+                    data += 8;
+                    break;
+                case SQLITE_FLOAT:
+                    sink += int(sqlite3_column_double(st, c));
+                    data += 8;
+                    break;
                 case SQLITE_TEXT: {
                     const int n = sqlite3_column_bytes(st, c);
-                    if (c == 1) {   // the date: 8 bytes as a value
+                    if (c == 1) { // the date: 8 bytes as a value
                         sink += sqlite3_column_text(st, c)[0];
                         data += 8;
                     } else {
@@ -275,9 +305,11 @@ void BM_SeekEditUpdate(benchmark::State &state)
         auto t1 = Clock::now();
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_stmt *sel = nullptr, *upd = nullptr;
-        sqlite3_prepare_v2(db, "SELECT log_ID, Log_date, Description, Credit, Debit, Balance, Bank_ID, Trade_IDOpen, Trade_IDCLose, "
-                               "Transaction_Type_ID, Account_ID, Dividend_ID, reconcile, rowid FROM tblLog WHERE log_ID = ?",
-                           -1, &sel, nullptr);
+        sqlite3_prepare_v2(
+            db,
+            "SELECT log_ID, Log_date, Description, Credit, Debit, Balance, Bank_ID, Trade_IDOpen, Trade_IDCLose, "
+            "Transaction_Type_ID, Account_ID, Dividend_ID, reconcile, rowid FROM tblLog WHERE log_ID = ?",
+            -1, &sel, nullptr);
         sqlite3_prepare_v2(db, "UPDATE tblLog SET Balance = ? WHERE rowid = ?", -1, &upd, nullptr);
         for (int k : keys) {
             sqlite3_bind_int(sel, 1, k);

@@ -10,8 +10,8 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -32,8 +32,17 @@ const std::vector<QString> &Texts()
                 switch (c % 7) {
                 case 0: t.push_back(QString::number(r + 1)); break;
                 case 1: t.push_back(QString::fromLatin1(codes[(r / 5) % 8])); break;
-                case 2: t.push_back(QStringLiteral("%1/%2/2024").arg(1 + r % 28, 2, 10, QChar('0')).arg(1 + r % 12, 2, 10, QChar('0'))); break;
-                case 3: t.push_back(QStringLiteral("%1$%2.%3").arg(r % 3 ? "" : "-").arg((r * 37 + c) % 9000).arg(r % 100, 2, 10, QChar('0'))); break;
+                case 2:
+                    t.push_back(QStringLiteral("%1/%2/2024")
+                                    .arg(1 + r % 28, 2, 10, QChar('0'))
+                                    .arg(1 + r % 12, 2, 10, QChar('0')));
+                    break;
+                case 3:
+                    t.push_back(QStringLiteral("%1$%2.%3")
+                                    .arg(r % 3 ? "" : "-")
+                                    .arg((r * 37 + c) % 9000)
+                                    .arg(r % 100, 2, 10, QChar('0')));
+                    break;
                 case 4: t.push_back(QString::number((r * 13 + c) % 5000)); break;
                 case 5: t.push_back(QStringLiteral("Open")); break;
                 default: t.push_back(QStringLiteral("%1.%2%").arg(r % 50).arg(c % 10)); break;
@@ -56,7 +65,7 @@ std::unique_ptr<std::vector<QString>> FlatFill()
     const auto &t = Texts();
     auto v = std::make_unique<std::vector<QString>>();
     v->reserve(t.size() + kCols);
-    v->resize(kCols);   // the header row
+    v->resize(kCols); // the header row
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kCols; ++c)
             v->push_back(t[std::size_t(r) * kCols + std::size_t(c)]);
@@ -136,9 +145,18 @@ void FillBenchmark(benchmark::State &state, Fill fill)
     state.counters["heap_MB"] = double(heap) / (1 << 20);
 }
 
-void BM_FlatFill(benchmark::State &state) { FillBenchmark(state, FlatFill); }
-void BM_BareModelFill(benchmark::State &state) { FillBenchmark(state, BareFill); }
-void BM_GridFill(benchmark::State &state) { FillBenchmark(state, GridFill); }
+void BM_FlatFill(benchmark::State &state)
+{
+    FillBenchmark(state, FlatFill);
+}
+void BM_BareModelFill(benchmark::State &state)
+{
+    FillBenchmark(state, BareFill);
+}
+void BM_GridFill(benchmark::State &state)
+{
+    FillBenchmark(state, GridFill);
+}
 
 void BM_GridSubtotalAndSort(benchmark::State &state)
 {

@@ -4,8 +4,8 @@
 // ten outputs (five trees) and an implied volatility each within a second.
 #include "controls/optionpricing/OptionPricing.h"
 
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -73,8 +73,8 @@ void BM_TreeImpliedVolatility(benchmark::State &state)
 {
     OptionPricing op;
     double o[10] = {};
-    op.Binomial(S, K, r, T, v, 0, 0, 0.0, kSteps, OptionPricing::American, o[0], o[1], o[2], o[3], o[4], o[5], o[6],
-                1, o[7], 1, o[8], o[9]);
+    op.Binomial(S, K, r, T, v, 0, 0, 0.0, kSteps, OptionPricing::American, o[0], o[1], o[2], o[3], o[4], o[5], o[6], 1,
+                o[7], 1, o[8], o[9]);
     for (auto _ : state)
         benchmark::DoNotOptimize(
             op.BinomialPutImpliedVolatility(S, K, r, T, 0, 1, 0.0, kSteps, OptionPricing::American, o[1]));

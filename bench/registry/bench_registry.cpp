@@ -1,6 +1,6 @@
 // The settings store on files far larger than the program writes: 100,000 sibling keys of one value
-// each, and as many values in one key, read beside a plain read of the same lines into a hash; and the write of a key at
-// the deepest level allowed. Target: reading within ten times the plain read, so it grows linearly.
+// each, and as many values in one key, read beside a plain read of the same lines into a hash; and the write of a key
+// at the deepest level allowed. Target: reading within ten times the plain read, so it grows linearly.
 #include "registry/Registry.h"
 
 #include <QElapsedTimer>
@@ -51,7 +51,7 @@ int main()
     }
     const double plain = double(timer.nsecsElapsed()) / 1e6;
     timer.restart();
-    SetRoot(dir.path());   // nothing cached
+    SetRoot(dir.path()); // nothing cached
     const qsizetype keys = SubKeys(Hive::CurrentUser, "Software\\Many").size();
     const double store = double(timer.nsecsElapsed()) / 1e6;
     timer.restart();

@@ -19,14 +19,10 @@ const FinanceRow kBaseFinance[] = {
 
 // Instrument, Multipler, Active, Default, CallPut. Ids 1 (Option), 2 (Share) and 5 (Future) are relied on.
 const InstrumentRow kBaseInstruments[] = {
-    {"Option", true, true, false, true},
-    {"Share", false, true, true, false},
-    {"Warrant", false, true, false, true},
-    {"CFD", false, true, false, false},
-    {"Future", false, true, false, false},
-    {"ISF", false, true, false, false},
-    {"Trust", false, true, false, false},
-    {"Managed Fund", false, true, false, false},
+    {"Option", true, true, false, true},   {"Share", false, true, true, false},
+    {"Warrant", false, true, false, true}, {"CFD", false, true, false, false},
+    {"Future", false, true, false, false}, {"ISF", false, true, false, false},
+    {"Trust", false, true, false, false},  {"Managed Fund", false, true, false, false},
     {"Forex", false, true, false, false},
 };
 
@@ -47,8 +43,18 @@ const char *const kBasePaymentTypes[] = {"Dividend", "Trust Distribution"};
 
 // The ledger's type codes 1 to 13.
 const char *const kBaseTransactionTypes[] = {
-    "Credit", "Debit", "Interest", "Fees", "Trading Expense", "Tax Payment", "Interest Expense",
-    "Auto Trade Transaction", "Dividend", "Code Change", "Stock Split", "Capital Return",
+    "Credit",
+    "Debit",
+    "Interest",
+    "Fees",
+    "Trading Expense",
+    "Tax Payment",
+    "Interest Expense",
+    "Auto Trade Transaction",
+    "Dividend",
+    "Code Change",
+    "Stock Split",
+    "Capital Return",
     "Dividend Reinvestment",
 };
 
@@ -114,59 +120,58 @@ const ReportRow kBaseReports[] = {
      "A listing of all the companies on file and their Ex-Dividend dates. Report is sorted by Ex-Dividend Dates.",
      false, false, 4, 1, "1", 20, false, false, false},
     {"Trade Analysis by Week", "rptTradeAnalysisW.rpt",
-     "This report will give you analysis such as number of trades, percent of profitable trades and average profit. This report is done on a weekly basis",
+     "This report will give you analysis such as number of trades, percent of profitable trades and average profit. "
+     "This report is done on a weekly basis",
      true, true, 2, 1, "3", 2, true, true, true},
     {"Banking Transactions", "rptBankTransactions.rpt",
-     "View a list of bank transactions that have been processed for a selected period.",
-     true, false, 3, 1, "5", 15, true, false, false},
+     "View a list of bank transactions that have been processed for a selected period.", true, false, 3, 1, "5", 15,
+     true, false, false},
     {"Ex-dividend Dates by Company", "rptCompanyListC.rpt",
-     "A listing of all the companies on file and their Ex-Dividend dates. Report is sorted by company name.",
-     false, false, 4, 1, "6", 21, false, false, false},
-    {"Closing Trades", "rptSellOrders.rpt",
-     "A list of closing orders that have been completed for a selected period",
+     "A listing of all the companies on file and their Ex-Dividend dates. Report is sorted by company name.", false,
+     false, 4, 1, "6", 21, false, false, false},
+    {"Closing Trades", "rptSellOrders.rpt", "A list of closing orders that have been completed for a selected period",
      true, true, 1, 1, "7", 8, true, true, true},
     {"Trade Analysis by Month", "rptTradeAnalysisM.rpt",
-     "This report will give you analysis such as number of trades, percent of profitable trades and average profit. This report is done on a monthly basis",
+     "This report will give you analysis such as number of trades, percent of profitable trades and average profit. "
+     "This report is done on a monthly basis",
      true, true, 2, 1, "8", 3, true, true, true},
-    {"Profit && Loss", "rptProfitLoss.rpt",
-     "Shows the profit/loss for a selected period grouped by months.",
-     true, true, 1, 1, "9", 1, true, true, true},
-    {"Opening Trades", "rptBuyOrders.rpt",
-     "A list of opening orders that have been completed for a selected period",
+    {"Profit && Loss", "rptProfitLoss.rpt", "Shows the profit/loss for a selected period grouped by months.", true,
+     true, 1, 1, "9", 1, true, true, true},
+    {"Opening Trades", "rptBuyOrders.rpt", "A list of opening orders that have been completed for a selected period",
      true, true, 1, 1, "10", 7, true, true, true},
     {"Options Bought for Insurance", "rptInsurance.rpt",
-     "If you bought any options for insurance this will give you a listing and all related expenses.",
-     true, true, 1, 1, "11", 6, true, true, true},
+     "If you bought any options for insurance this will give you a listing and all related expenses.", true, true, 1, 1,
+     "11", 6, true, true, true},
     {"Trade Analysis by Quarter", "rptTradeAnalysisQ.rpt",
-     "This report will give you analysis such as number of trades, percent of profitable trades and average profit. This report is done on a quarterly basis",
+     "This report will give you analysis such as number of trades, percent of profitable trades and average profit. "
+     "This report is done on a quarterly basis",
      true, true, 2, 1, "12", 4, true, true, true},
     {"Trading Costs Closed", "rptTradingCosts.rpt",
-     "Want to know how much your spending on brokerage and Tax this will let you know.",
-     true, true, 1, 1, "13", 4, true, true, true},
+     "Want to know how much your spending on brokerage and Tax this will let you know.", true, true, 1, 1, "13", 4,
+     true, true, true},
     {"Trading Overview", "rptYearlyOverview.rpt",
-     "This report will detail your month by month turnover, brokerage and % profit/loss. Use the options below to refine your results.",
+     "This report will detail your month by month turnover, brokerage and % profit/loss. Use the options below to "
+     "refine your results.",
      true, true, 1, 1, "14", 6, true, true, true},
     {"Banking", "rptBanking.rpt",
-     "This report will list all transactions that have been done by you in the specified period. It includes banking transactions as well as trading transactions",
+     "This report will list all transactions that have been done by you in the specified period. It includes banking "
+     "transactions as well as trading transactions",
      true, false, 3, 1, "15", 16, true, false, false},
-    {"Current Open Positions", "rptOpenTrades.rpt",
-     "View and print a list of your current open positions",
-     false, false, 2, 1, "17", 5, true, true, true},
-    {"Trade Planner", "rptTradeplan.rpt",
-     "Use to plan your trade before you enter the market",
-     false, false, 2, 1, "19", 6, false, false, false},
-    {"Interest and Fees", "rptInterestandfees.rpt",
-     "View and print a list of your interest payments and trading fees",
+    {"Current Open Positions", "rptOpenTrades.rpt", "View and print a list of your current open positions", false,
+     false, 2, 1, "17", 5, true, true, true},
+    {"Trade Planner", "rptTradeplan.rpt", "Use to plan your trade before you enter the market", false, false, 2, 1,
+     "19", 6, false, false, false},
+    {"Interest and Fees", "rptInterestandfees.rpt", "View and print a list of your interest payments and trading fees",
      true, false, 3, 1, "21", 17, true, false, false},
     {"Trading Costs Open && Closed", "rptTradingCosts.rpt",
-     "Want to know how much your spending on brokerage and Tax this will let you know. This report includes open positions",
+     "Want to know how much your spending on brokerage and Tax this will let you know. This report includes open "
+     "positions",
      true, true, 1, 1, "22", 5, true, true, true},
     {"Profit && Loss Detail", "rptProfitLossDetail.rpt",
-     "Shows the profit/loss for a selected period on a trade by trade basis.",
-     true, true, 1, 1, "23", 2, true, true, true},
-    {"Dividend Income", "rptDividends.rpt",
-     "Shows a list of dividends paid",
-     true, true, 1, 1, "25", 3, true, true, true},
+     "Shows the profit/loss for a selected period on a trade by trade basis.", true, true, 1, 1, "23", 2, true, true,
+     true},
+    {"Dividend Income", "rptDividends.rpt", "Shows a list of dividends paid", true, true, 1, 1, "25", 3, true, true,
+     true},
     {"Trade Analysis", "rptTradeAnalysis.rpt",
      "This report will give you analysis such as number of trades, percent of profitable trades and average profit.",
      true, true, 2, 1, "26", 1, true, true, true},
@@ -217,22 +222,50 @@ const ExchangeRow kStep40Exchanges[] = {
 
 const char *const kStep40Sectors[] = {"Indices"};
 
-const ReportRow kStep42Report = {
-    "Current Open Positions By Date", "rptOpenTradesByDate.rpt",
-    "View and print a list of your current open positions at a specific date.",
-    true, false, 2, 1, "27", 5, true, true, true};
+const ReportRow kStep42Report = {"Current Open Positions By Date",
+                                 "rptOpenTradesByDate.rpt",
+                                 "View and print a list of your current open positions at a specific date.",
+                                 true,
+                                 false,
+                                 2,
+                                 1,
+                                 "27",
+                                 5,
+                                 true,
+                                 true,
+                                 true};
 
-const ReportRow kStep43Report = {
-    "Profit && Loss by Strategy", "rptProfitLossStrategies.rpt",
-    "Shows the profit/loss for a selected period on a strategy by strategy basis.",
-    true, true, 1, 1, "28", 2, true, true, true};
+const ReportRow kStep43Report = {"Profit && Loss by Strategy",
+                                 "rptProfitLossStrategies.rpt",
+                                 "Shows the profit/loss for a selected period on a strategy by strategy basis.",
+                                 true,
+                                 true,
+                                 1,
+                                 1,
+                                 "28",
+                                 2,
+                                 true,
+                                 true,
+                                 true};
 
-const ReportRow kStep45Report = {
-    "Trading Costs Open && Closed", "rptTradingCostsOpenAndClosed.rpt",
-    "Want to know how much your spending on brokerage and Tax this will let you know. This report includes open positions",
-    true, true, 1, 1, "22", 5, true, true, true};
+const ReportRow kStep45Report = {"Trading Costs Open && Closed",
+                                 "rptTradingCostsOpenAndClosed.rpt",
+                                 "Want to know how much your spending on brokerage and Tax this will let you know. "
+                                 "This report includes open positions",
+                                 true,
+                                 true,
+                                 1,
+                                 1,
+                                 "22",
+                                 5,
+                                 true,
+                                 true,
+                                 true};
 
-zv::Variant Text(const char *s) { return zv::Variant(QString::fromUtf8(s)); }
+zv::Variant Text(const char *s)
+{
+    return zv::Variant(QString::fromUtf8(s));
+}
 
 TableRows NameTable(const char *table, const char *column, std::span<const char *const> names)
 {
@@ -244,12 +277,11 @@ TableRows NameTable(const char *table, const char *column, std::span<const char 
 
 TableRows AccountTable(std::span<const AccountRow> rows)
 {
-    TableRows t{"tblAccount",
-                {"Accountname", "CompanyName", "Account_Number", "Account_Type_ID", "Active", "Default"},
-                {}};
+    TableRows t{
+        "tblAccount", {"Accountname", "CompanyName", "Account_Number", "Account_Type_ID", "Active", "Default"}, {}};
     for (const auto &r : rows)
-        t.rows.append({Text(r.Accountname), Text(r.CompanyName), Text(r.Account_Number), r.Account_Type_ID,
-                       r.Active, r.Default});
+        t.rows.append(
+            {Text(r.Accountname), Text(r.CompanyName), Text(r.Account_Number), r.Account_Type_ID, r.Active, r.Default});
     return t;
 }
 
@@ -260,8 +292,8 @@ TableRows FinanceTable(std::span<const FinanceRow> rows)
                  "Long_credit", "Short_credit"},
                 {}};
     for (const auto &r : rows)
-        t.rows.append({Text(r.FinancerName), r.Long_percent, r.Short_Percent, r.DaysInYear, r.Default_Finance,
-                       r.Active, r.Long_credit, r.Short_credit});
+        t.rows.append({Text(r.FinancerName), r.Long_percent, r.Short_Percent, r.DaysInYear, r.Default_Finance, r.Active,
+                       r.Long_credit, r.Short_credit});
     return t;
 }
 
@@ -321,14 +353,13 @@ QList<TableRows> Tables(std::span<const InstrumentRow> instruments, std::span<co
 TableRows ReportTable(std::span<const ReportRow> rows)
 {
     TableRows t{"tblReports",
-                {"ShowName", "ReportName", "Description", "HasDate", "HasCode", "Group_ID", "IconIndex", "Key",
-                 "level", "HasAccount", "HasInstrument", "HasSystem"},
+                {"ShowName", "ReportName", "Description", "HasDate", "HasCode", "Group_ID", "IconIndex", "Key", "level",
+                 "HasAccount", "HasInstrument", "HasSystem"},
                 {},
                 true};
     for (const auto &r : rows)
-        t.rows.append({Text(r.ShowName), Text(r.ReportName), Text(r.Description), r.HasDate, r.HasCode,
-                       r.Group_ID, r.IconIndex, Text(r.Key), r.level, r.HasAccount, r.HasInstrument,
-                       r.HasSystem});
+        t.rows.append({Text(r.ShowName), Text(r.ReportName), Text(r.Description), r.HasDate, r.HasCode, r.Group_ID,
+                       r.IconIndex, Text(r.Key), r.level, r.HasAccount, r.HasInstrument, r.HasSystem});
     return t;
 }
 
@@ -344,27 +375,87 @@ TableRows ExchangeTable(std::span<const ExchangeRow> rows)
     return t;
 }
 
-std::span<const char *const> BaseDividendTypes() { return kBaseDividendTypes; }
-std::span<const AccountRow> BaseAccounts() { return kBaseAccounts; }
-std::span<const FinanceRow> BaseFinance() { return kBaseFinance; }
-std::span<const InstrumentRow> BaseInstruments() { return kBaseInstruments; }
-std::span<const ReportRow> BaseReports() { return kBaseReports; }
-std::span<const char *const> BaseSectors() { return kBaseSectors; }
-std::span<const SystemRow> BaseSystems() { return kBaseSystems; }
-std::span<const AccountTypeRow> BaseAccountTypes() { return kBaseAccountTypes; }
-std::span<const char *const> BaseDividendStatuses() { return kBaseDividendStatuses; }
-std::span<const char *const> BaseIncomeTypes() { return kBaseIncomeTypes; }
-std::span<const char *const> BasePaymentTypes() { return kBasePaymentTypes; }
-std::span<const char *const> BaseTransactionTypes() { return kBaseTransactionTypes; }
-std::span<const ExchangeRow> BaseExchanges() { return kBaseExchanges; }
+std::span<const char *const> BaseDividendTypes()
+{
+    return kBaseDividendTypes;
+}
+std::span<const AccountRow> BaseAccounts()
+{
+    return kBaseAccounts;
+}
+std::span<const FinanceRow> BaseFinance()
+{
+    return kBaseFinance;
+}
+std::span<const InstrumentRow> BaseInstruments()
+{
+    return kBaseInstruments;
+}
+std::span<const ReportRow> BaseReports()
+{
+    return kBaseReports;
+}
+std::span<const char *const> BaseSectors()
+{
+    return kBaseSectors;
+}
+std::span<const SystemRow> BaseSystems()
+{
+    return kBaseSystems;
+}
+std::span<const AccountTypeRow> BaseAccountTypes()
+{
+    return kBaseAccountTypes;
+}
+std::span<const char *const> BaseDividendStatuses()
+{
+    return kBaseDividendStatuses;
+}
+std::span<const char *const> BaseIncomeTypes()
+{
+    return kBaseIncomeTypes;
+}
+std::span<const char *const> BasePaymentTypes()
+{
+    return kBasePaymentTypes;
+}
+std::span<const char *const> BaseTransactionTypes()
+{
+    return kBaseTransactionTypes;
+}
+std::span<const ExchangeRow> BaseExchanges()
+{
+    return kBaseExchanges;
+}
 
-std::span<const ExchangeRow> Step39EditedExchanges() { return kStep39EditedExchanges; }
-std::span<const ExchangeRow> Step39AddedExchanges() { return kStep39AddedExchanges; }
-std::span<const ExchangeRow> Step40Exchanges() { return kStep40Exchanges; }
-std::span<const char *const> Step40Sectors() { return kStep40Sectors; }
-const ReportRow &Step42Report() { return kStep42Report; }
-const ReportRow &Step43Report() { return kStep43Report; }
-const ReportRow &Step45Report() { return kStep45Report; }
+std::span<const ExchangeRow> Step39EditedExchanges()
+{
+    return kStep39EditedExchanges;
+}
+std::span<const ExchangeRow> Step39AddedExchanges()
+{
+    return kStep39AddedExchanges;
+}
+std::span<const ExchangeRow> Step40Exchanges()
+{
+    return kStep40Exchanges;
+}
+std::span<const char *const> Step40Sectors()
+{
+    return kStep40Sectors;
+}
+const ReportRow &Step42Report()
+{
+    return kStep42Report;
+}
+const ReportRow &Step43Report()
+{
+    return kStep43Report;
+}
+const ReportRow &Step45Report()
+{
+    return kStep45Report;
+}
 
 QList<TableRows> BaseTables()
 {

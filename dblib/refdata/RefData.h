@@ -79,37 +79,37 @@ struct AccountTypeRow {
 };
 
 // Rows written by AddDefaultData, in stored order (AutoNumber ids follow that order).
-std::span<const char *const> BaseDividendTypes();        // tblType_Dividend.Dividend_Type
+std::span<const char *const> BaseDividendTypes(); // tblType_Dividend.Dividend_Type
 std::span<const AccountRow> BaseAccounts();
 std::span<const FinanceRow> BaseFinance();
 std::span<const InstrumentRow> BaseInstruments();
 std::span<const ReportRow> BaseReports();
-std::span<const char *const> BaseSectors();              // tblSector.Sector
+std::span<const char *const> BaseSectors(); // tblSector.Sector
 std::span<const SystemRow> BaseSystems();
 std::span<const AccountTypeRow> BaseAccountTypes();
-std::span<const char *const> BaseDividendStatuses();     // tblType_Dividend_Status.Dividend_Status
-std::span<const char *const> BaseIncomeTypes();          // tblType_Income.Income_Type
-std::span<const char *const> BasePaymentTypes();         // tblType_Payment_Type.Payment_Type
-std::span<const char *const> BaseTransactionTypes();     // tblType_Transaction.Transaction_Type
-std::span<const ExchangeRow> BaseExchanges();            // ids 1 to 51
+std::span<const char *const> BaseDividendStatuses(); // tblType_Dividend_Status.Dividend_Status
+std::span<const char *const> BaseIncomeTypes(); // tblType_Income.Income_Type
+std::span<const char *const> BasePaymentTypes(); // tblType_Payment_Type.Payment_Type
+std::span<const char *const> BaseTransactionTypes(); // tblType_Transaction.Transaction_Type
+std::span<const ExchangeRow> BaseExchanges(); // ids 1 to 51
 
 // What the upgrade steps after 37 add or change.
-std::span<const ExchangeRow> Step39EditedExchanges();    // 52, 53: rewritten when present, else added
-std::span<const ExchangeRow> Step39AddedExchanges();     // 54 to 57: added without a look-up
-std::span<const ExchangeRow> Step40Exchanges();          // 58
-std::span<const char *const> Step40Sectors();            // "Indices"
-constexpr int Step41ReportId = 41;                        // its HasInstrument becomes False
-const ReportRow &Step42Report();                          // Key "27"
-const ReportRow &Step43Report();                          // Key "28"
-constexpr int Step44MultiplerInstrumentId = 5;            // its Multipler becomes True
-const ReportRow &Step45Report();                          // new values of the row with Key "22"
+std::span<const ExchangeRow> Step39EditedExchanges(); // 52, 53: rewritten when present, else added
+std::span<const ExchangeRow> Step39AddedExchanges(); // 54 to 57: added without a look-up
+std::span<const ExchangeRow> Step40Exchanges(); // 58
+std::span<const char *const> Step40Sectors(); // "Indices"
+constexpr int Step41ReportId = 41; // its HasInstrument becomes False
+const ReportRow &Step42Report(); // Key "27"
+const ReportRow &Step43Report(); // Key "28"
+constexpr int Step44MultiplerInstrumentId = 5; // its Multipler becomes True
+const ReportRow &Step45Report(); // new values of the row with Key "22"
 
 // One table's rows as they are written: columns set in this order, one list of values per row.
 struct TableRows {
     QString table;
     QStringList columns;
     QList<QList<zv::Variant>> rows;
-    bool emptyFirst = false;   // every existing row is deleted before these are stored
+    bool emptyFirst = false; // every existing row is deleted before these are stored
 };
 
 // Catalogue and exchange rows in the form they are written, columns in the order they are set.

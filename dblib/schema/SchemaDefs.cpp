@@ -523,7 +523,8 @@ constexpr IndexDef kIndexes[] = {
     {"tblType_Payment_Type", "Payment_Type_ID", "Payment_Type_ID", Order::Ascending, false, false, Nulls::Allowed},
     // tblType_Transaction
     {"tblType_Transaction", "PrimaryKey", "Transaction_Type_ID", Order::Ascending, true, true, Nulls::Disallowed},
-    {"tblType_Transaction", "Transaction_Type_ID", "Transaction_Type_ID", Order::Ascending, false, false, Nulls::Allowed},
+    {"tblType_Transaction", "Transaction_Type_ID", "Transaction_Type_ID", Order::Ascending, false, false,
+     Nulls::Allowed},
     // tblWatch
     {"tblWatch", "PrimaryKey", "Watch_ID", Order::Ascending, true, true, Nulls::Disallowed},
     {"tblWatch", "Code_ID", "Code_ID", Order::Ascending, false, false, Nulls::Allowed},
@@ -556,9 +557,15 @@ std::vector<Def> OfTable(const QString &table, std::span<const Def> defs)
 
 } // namespace
 
-std::span<const ColumnDef> Columns() { return kColumns; }
+std::span<const ColumnDef> Columns()
+{
+    return kColumns;
+}
 
-std::span<const IndexDef> Indexes() { return kIndexes; }
+std::span<const IndexDef> Indexes()
+{
+    return kIndexes;
+}
 
 const Definitions &Portfolio()
 {
@@ -577,9 +584,15 @@ std::vector<QString> TableNames(std::span<const ColumnDef> columns)
     return names;
 }
 
-std::vector<ColumnDef> ColumnsOf(const QString &table, std::span<const ColumnDef> columns) { return OfTable(table, columns); }
+std::vector<ColumnDef> ColumnsOf(const QString &table, std::span<const ColumnDef> columns)
+{
+    return OfTable(table, columns);
+}
 
-std::vector<IndexDef> IndexesOf(const QString &table, std::span<const IndexDef> indexes) { return OfTable(table, indexes); }
+std::vector<IndexDef> IndexesOf(const QString &table, std::span<const IndexDef> indexes)
+{
+    return OfTable(table, indexes);
+}
 
 const ColumnDef *FindColumn(const QString &table, const QString &column, std::span<const ColumnDef> columns)
 {
@@ -600,15 +613,23 @@ const ColumnDef *KeyColumn(const QString &table, std::span<const ColumnDef> colu
 zv::db::Column MakeColumn(const ColumnDef &def)
 {
     using namespace zv::db;
-    static constexpr DataType kTypes[] = {adInteger, adVarWChar, adLongVarWChar, adCurrency, adDouble, adDate,
-                                          adBoolean};
+    static constexpr DataType kTypes[] = {adInteger, adVarWChar, adLongVarWChar, adCurrency,
+                                          adDouble,  adDate,     adBoolean};
     Column c(QLatin1String(def.name), kTypes[static_cast<int>(def.kind)],
-             def.kind == Kind::Text ? def.size : def.kind == Kind::YesNo ? 2 : 0);
+             def.kind == Kind::Text    ? def.size
+             : def.kind == Kind::YesNo ? 2
+                                       : 0);
     switch (def.rule) {
     case Rule::AutoNumber: c.AutoIncrement = true; break;
     case Rule::NullAllowed: c.Nullable = true; break;
-    case Rule::NullOrEmpty: c.Nullable = true; c.AllowZeroLength = true; break;
-    case Rule::NullDefault1: c.Nullable = true; c.Default = zv::Variant(std::int16_t(1)); break;
+    case Rule::NullOrEmpty:
+        c.Nullable = true;
+        c.AllowZeroLength = true;
+        break;
+    case Rule::NullDefault1:
+        c.Nullable = true;
+        c.Default = zv::Variant(std::int16_t(1));
+        break;
     case Rule::WriterKey:
     case Rule::Required:
     case Rule::NeverNull: break;

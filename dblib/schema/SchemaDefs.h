@@ -13,13 +13,13 @@ namespace schema {
 enum class Kind { Long, Text, Memo, Currency, Double, Date, YesNo };
 
 enum class Rule {
-    AutoNumber,    // numbered by the database, never Null
-    WriterKey,     // key the writer always gives; Null refused
+    AutoNumber, // numbered by the database, never Null
+    WriterKey, // key the writer always gives; Null refused
     NullAllowed,
-    NullOrEmpty,   // Text/Memo: Null or "" as well as text
-    Required,      // Null refused
-    NullDefault1,  // Null allowed, a row added without it holds 1
-    NeverNull,     // Yes/No: True or False, False when not given
+    NullOrEmpty, // Text/Memo: Null or "" as well as text
+    Required, // Null refused
+    NullDefault1, // Null allowed, a row added without it holds 1
+    NeverNull, // Yes/No: True or False, False when not given
 };
 
 enum class Order { Ascending, Descending };
@@ -29,7 +29,7 @@ struct ColumnDef {
     const char *table;
     const char *name;
     Kind kind;
-    int size;      // characters of a Text column, 0 otherwise
+    int size; // characters of a Text column, 0 otherwise
     Rule rule;
 };
 

@@ -31,7 +31,8 @@ long clsNewDB::CreateMDB(const QString &strPath)
         if (!strPath.isEmpty() && !CarriedByConnectionText(strPath))
             zv::Raise(zv::err::FileAccess,
                       QStringLiteral("Path/File access error: a portfolio file name cannot contain \";\" "
-                                     "or begin or end with a blank: %1").arg(strPath));
+                                     "or begin or end with a blank: %1")
+                          .arg(strPath));
         FileCatalog->Create(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;") + QStringLiteral("Data Source=") +
                             strPath + QStringLiteral(";") + QStringLiteral("Jet OLEDB:Database Password=;") +
                             QStringLiteral("Jet OLEDB:Engine Type=5;"));

@@ -105,14 +105,10 @@ const clsUpdate::Step *clsUpdate::FindStep(int number)
 {
     // Steps 27 to 37 join this table as they are built.
     static const Step steps[] = {
-        {38, &clsUpdate::Update38, true, nullptr},
-        {39, &clsUpdate::Update39, true, nullptr},
-        {40, &clsUpdate::Update40, true, nullptr},
-        {41, &clsUpdate::Update41, true, nullptr},
-        {42, &clsUpdate::Update42, true, nullptr},
-        {43, &clsUpdate::Update43, true, nullptr},
-        {44, &clsUpdate::Update44, false, nullptr},
-        {45, &clsUpdate::Update45, true, nullptr},
+        {38, &clsUpdate::Update38, true, nullptr},  {39, &clsUpdate::Update39, true, nullptr},
+        {40, &clsUpdate::Update40, true, nullptr},  {41, &clsUpdate::Update41, true, nullptr},
+        {42, &clsUpdate::Update42, true, nullptr},  {43, &clsUpdate::Update43, true, nullptr},
+        {44, &clsUpdate::Update44, false, nullptr}, {45, &clsUpdate::Update45, true, nullptr},
     };
     for (const Step &s : steps)
         if (s.number == number)
@@ -170,9 +166,9 @@ void clsUpdate::UpdateDB(std::int16_t &iVersion, QString &strDBPath)
         copyPath_ = KeepCopy(DbPath, first - 1);
 
     UpdateConnection = std::make_unique<Connection>();
-    UpdateConnection->SetProvider(QStringLiteral("Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=") +
-                                  zv::reg::ConfigString(QStringLiteral("DatabasePassword"),
-                                                        QStringLiteral("kelptowerquailz")));
+    UpdateConnection->SetProvider(
+        QStringLiteral("Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=") +
+        zv::reg::ConfigString(QStringLiteral("DatabasePassword"), QStringLiteral("kelptowerquailz")));
     UpdateConnection->SetConnectionString(DbPath);
     UpdateConnection->SetCursorLocation(3);
     UpdateConnection->SetMode(3);
@@ -206,9 +202,9 @@ bool clsUpdate::RunStep(const Step &step)
             (this->*step.work)();
         } catch (const zv::Error &e) {
             if (!step.handled)
-                throw;   // the transaction rolls back on the way out
-            failure = e.Description() + QLatin1Char(' ') + QString::number(e.Number()) +
-                      QStringLiteral(" Update ") + QString::number(step.number);
+                throw; // the transaction rolls back on the way out
+            failure = e.Description() + QLatin1Char(' ') + QString::number(e.Number()) + QStringLiteral(" Update ") +
+                      QString::number(step.number);
         }
         if (failure.isEmpty()) {
             try {
@@ -284,8 +280,8 @@ void clsUpdate::Update40()
 // The row is found by its AutoNumber, as the catalogue of an upgraded file numbers it.
 void clsUpdate::Update41()
 {
-    SetWhenFound(*UpdateConnection, QStringLiteral("tblreports"), zv::Variant(refdata::Step41ReportId),
-                 "HasInstrument", false);
+    SetWhenFound(*UpdateConnection, QStringLiteral("tblreports"), zv::Variant(refdata::Step41ReportId), "HasInstrument",
+                 false);
 }
 
 void clsUpdate::Update42()
@@ -305,8 +301,8 @@ void clsUpdate::Update44()
     catalog.RetypeColumn(QStringLiteral("tblBuy"), Appended("StampDutyOut", adDouble, 10));
     AppendWhenAbsent(catalog, "tblPic", Appended("Picname", adWChar, 60));
     AppendWhenAbsent(catalog, "tblRule", Appended("System_ID", adInteger, 0));
-    SetWhenFound(*UpdateConnection, QStringLiteral("tblInstruments"),
-                 zv::Variant(refdata::Step44MultiplerInstrumentId), "Multipler", true);
+    SetWhenFound(*UpdateConnection, QStringLiteral("tblInstruments"), zv::Variant(refdata::Step44MultiplerInstrumentId),
+                 "Multipler", true);
 }
 
 void clsUpdate::Update45()

@@ -37,8 +37,8 @@ private:
     struct Step {
         int number;
         void (clsUpdate::*work)();
-        bool handled;                  // false: its failure raises out of UpdateDB after the rollback
-        void (clsUpdate::*after)();    // file-level work once the step has committed; may be null
+        bool handled; // false: its failure raises out of UpdateDB after the rollback
+        void (clsUpdate::*after)(); // file-level work once the step has committed; may be null
     };
     static const Step *FindStep(int number);
 
@@ -59,5 +59,5 @@ private:
     QString DbPath;
     std::unique_ptr<zv::db::Connection> UpdateConnection;
     QString StepSql;
-    QString copyPath_;   // the copy UpdateDB kept of the file, "" when none
+    QString copyPath_; // the copy UpdateDB kept of the file, "" when none
 };

@@ -49,7 +49,9 @@ std::optional<Guid> Guid::FromString(const QString &text)
 
 QString Guid::ToString() const
 {
-    auto hex = [](std::uint64_t v, int digits) { return QString::number(v, 16).toUpper().rightJustified(digits, u'0'); };
+    auto hex = [](std::uint64_t v, int digits) {
+        return QString::number(v, 16).toUpper().rightJustified(digits, u'0');
+    };
     QString s = u'{' + hex(data1, 8) + u'-' + hex(data2, 4) + u'-' + hex(data3, 4) + u'-' + hex(data4[0], 2) +
                 hex(data4[1], 2) + u'-';
     for (int i = 2; i < 8; ++i)
@@ -62,7 +64,10 @@ QString Guid::ToString() const
 
 namespace {
 
-QString classKey(const Guid &clsid) { return QStringLiteral("CLSID\\") + clsid.ToString(); }
+QString classKey(const Guid &clsid)
+{
+    return QStringLiteral("CLSID\\") + clsid.ToString();
+}
 
 // Counted among the objects of the library whose class it makes, not of this one.
 class ClassFactory final : public Counted<IClassFactory> {
@@ -80,7 +85,7 @@ public:
         try {
             object = entry_.create();
         } catch (...) {
-            return E_FAIL;   // a constructor that throws is a class that cannot be created
+            return E_FAIL; // a constructor that throws is a class that cannot be created
         }
         if (!object)
             return E_OUTOFMEMORY;
@@ -152,7 +157,8 @@ HRESULT UnregisterServer(Module &module)
             if (progId.isEmpty())
                 continue;
             // Only our own programmatic id: another class may have taken the name since.
-            std::optional<QString> owner = reg::GetString(Hive::ClassesRoot, progId + QStringLiteral("\\CLSID"), QString());
+            std::optional<QString> owner =
+                reg::GetString(Hive::ClassesRoot, progId + QStringLiteral("\\CLSID"), QString());
             std::optional<Guid> ownerId = owner ? Guid::FromString(*owner) : std::nullopt;
             if (!owner || (ownerId && *ownerId == c.clsid))
                 reg::DeleteKey(Hive::ClassesRoot, progId, true);
@@ -183,7 +189,10 @@ HRESULT GetClassObject(Module &module, const Guid *clsid, const Guid *iid, void 
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-HRESULT CanUnloadNow(Module &module) { return module.objects == 0 && module.locks == 0 ? S_OK : S_FALSE; }
+HRESULT CanUnloadNow(Module &module)
+{
+    return module.objects == 0 && module.locks == 0 ? S_OK : S_FALSE;
+}
 
 } // namespace server
 
@@ -203,11 +212,14 @@ struct Loaded {
 };
 
 std::mutex g_loadMutex;
-std::map<QString, Loaded> g_loaded;   // by absolute path
+std::map<QString, Loaded> g_loaded; // by absolute path
 
 } // namespace
 
-void RaiseCannotCreate(const QString &what) { throw Error(err::CannotCreate, QString(), what); }
+void RaiseCannotCreate(const QString &what)
+{
+    throw Error(err::CannotCreate, QString(), what);
+}
 
 QString RegisteredLibrary(const Guid &clsid)
 {
@@ -325,7 +337,7 @@ bool RegisterComponent(const QString &fileName, bool doRegister, std::chrono::mi
     }
     std::unique_lock lock(done->m);
     if (!done->cv.wait_for(lock, limit, [&] { return done->finished; }))
-        return false;   // the handle stays open: the entry may still be running in the library
+        return false; // the handle stays open: the entry may still be running in the library
     lock.unlock();
     dlclose(handle);
     return true;

@@ -25,7 +25,10 @@ constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
 constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = static_cast<HRESULT>(0x80040111u);
 constexpr HRESULT SELFREG_E_CLASS = static_cast<HRESULT>(0x80040201u);
-constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
+constexpr bool Succeeded(HRESULT hr)
+{
+    return hr >= 0;
+}
 
 // The base of every interface. An object lives while it holds references; the last Release frees it.
 // Each interface names its id as `static constexpr Guid IID`.
@@ -113,16 +116,16 @@ template <class I>
 ComPtr<I> CreateObject(const Guid &clsid)
 {
     ComPtr<I> p = CreateObject(clsid).template As<I>();
-    if (!p)
-        [[unlikely]] RaiseCannotCreate(clsid.ToString());
+    if (!p) [[unlikely]]
+        RaiseCannotCreate(clsid.ToString());
     return p;
 }
 template <class I>
 ComPtr<I> CreateObject(const QString &progIdOrClassId)
 {
     ComPtr<I> p = CreateObject(progIdOrClassId).template As<I>();
-    if (!p)
-        [[unlikely]] RaiseCannotCreate(progIdOrClassId);
+    if (!p) [[unlikely]]
+        RaiseCannotCreate(progIdOrClassId);
     return p;
 }
 // The library path registered for a class; empty when the class is not registered.

@@ -43,10 +43,10 @@ private:
         std::uint64_t v = 0;
         for (int i = from; i < from + count; ++i) {
             char c = t[i];
-            int d = c >= '0' && c <= '9' ? c - '0'
-                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                  : throw "malformed class id";
+            int d = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                           : throw "malformed class id";
             v = v * 16 + static_cast<std::uint64_t>(d);
         }
         return v;

@@ -20,9 +20,9 @@ namespace zv::com {
 
 struct ClassEntry {
     Guid clsid;
-    const char *progId;   // may be empty
-    const char *name;     // the class name, written as the class key's default value
-    IUnknown *(*create)();  // a new object holding one reference
+    const char *progId; // may be empty
+    const char *name; // the class name, written as the class key's default value
+    IUnknown *(*create)(); // a new object holding one reference
 };
 
 // What one library knows of its classes and its live objects.
@@ -43,6 +43,8 @@ QString LibraryPath(const void *address);
 } // namespace server
 
 // Hidden: every shared object that includes this header gets a module of its own.
+// The formatter misreads a namespace with an attribute.
+// clang-format off
 namespace detail __attribute__((visibility("hidden"))) {
 inline Module &ThisModule()
 {
@@ -53,6 +55,7 @@ struct ClassRegistrar {
     explicit ClassRegistrar(const ClassEntry &entry) { ThisModule().classes.push_back(entry); }
 };
 } // namespace detail
+// clang-format on
 
 // Reference counting and QueryInterface for a class with the given interfaces. Objects start with one
 // reference, which the creator owns.
@@ -109,26 +112,26 @@ protected:
 #define ZV_COM_CONCAT(a, b) ZV_COM_CONCAT2(a, b)
 
 // Declares a creatable class of this library: its class id and programmatic id ("" for none).
-#define ZV_COM_CLASS(Class, clsid, progId)                                                               \
-    static const ::zv::com::detail::ClassRegistrar ZV_COM_CONCAT(zvComClass_, Class){::zv::com::ClassEntry{ \
+#define ZV_COM_CLASS(Class, clsid, progId)                                                                             \
+    static const ::zv::com::detail::ClassRegistrar ZV_COM_CONCAT(zvComClass_, Class){::zv::com::ClassEntry{            \
         (clsid), (progId), #Class, []() -> ::zv::com::IUnknown * { return (new Class)->Identity(); }}};
 
 // The four entry points of this library; once per library.
-#define ZV_COM_SERVER()                                                                                  \
-    extern "C" __attribute__((visibility("default"))) ::zv::com::HRESULT DllRegisterServer()             \
-    {                                                                                                    \
-        return ::zv::com::server::RegisterServer(::zv::com::detail::ThisModule());                      \
-    }                                                                                                    \
-    extern "C" __attribute__((visibility("default"))) ::zv::com::HRESULT DllUnregisterServer()           \
-    {                                                                                                    \
-        return ::zv::com::server::UnregisterServer(::zv::com::detail::ThisModule());                    \
-    }                                                                                                    \
-    extern "C" __attribute__((visibility("default"))) ::zv::com::HRESULT DllGetClassObject(              \
-        const ::zv::com::Guid *clsid, const ::zv::com::Guid *iid, void **out)                            \
-    {                                                                                                    \
-        return ::zv::com::server::GetClassObject(::zv::com::detail::ThisModule(), clsid, iid, out);      \
-    }                                                                                                    \
-    extern "C" __attribute__((visibility("default"))) ::zv::com::HRESULT DllCanUnloadNow()               \
-    {                                                                                                    \
-        return ::zv::com::server::CanUnloadNow(::zv::com::detail::ThisModule());                        \
+#define ZV_COM_SERVER()                                                                                                \
+    extern "C" __attribute__((visibility("default"))) ::zv::com::HRESULT DllRegisterServer()                           \
+    {                                                                                                                  \
+        return ::zv::com::server::RegisterServer(::zv::com::detail::ThisModule());                                     \
+    }                                                                                                                  \
+    extern "C" __attribute__((visibility("default"))) ::zv::com::HRESULT DllUnregisterServer()                         \
+    {                                                                                                                  \
+        return ::zv::com::server::UnregisterServer(::zv::com::detail::ThisModule());                                   \
+    }                                                                                                                  \
+    extern "C" __attribute__((visibility("default"))) ::zv::com::HRESULT DllGetClassObject(                            \
+        const ::zv::com::Guid *clsid, const ::zv::com::Guid *iid, void **out)                                          \
+    {                                                                                                                  \
+        return ::zv::com::server::GetClassObject(::zv::com::detail::ThisModule(), clsid, iid, out);                    \
+    }                                                                                                                  \
+    extern "C" __attribute__((visibility("default"))) ::zv::com::HRESULT DllCanUnloadNow()                             \
+    {                                                                                                                  \
+        return ::zv::com::server::CanUnloadNow(::zv::com::detail::ThisModule());                                       \
     }

@@ -24,7 +24,8 @@ Kind Column::ColumnKind() const
 }
 
 Index::Index(const QString &name, const QString &column, bool primary, bool unique, SortOrder order)
-    : Name(name), PrimaryKey(primary), Unique(unique || primary), Nulls(primary ? adIndexNullsDisallow : adIndexNullsAllow)
+    : Name(name), PrimaryKey(primary), Unique(unique || primary),
+      Nulls(primary ? adIndexNullsDisallow : adIndexNullsAllow)
 {
     Columns.push_back(IndexColumn{column, order});
 }
@@ -83,8 +84,8 @@ QString ColumnSql(const Column &c, bool primaryKey)
     case adWChar:
     case adVarWChar: {
         const int n = c.DefinedSize > 0 ? c.DefinedSize : 255;
-        sql += (c.Type == adWChar ? QStringLiteral("CHAR(%1)") : QStringLiteral("VARCHAR(%1)")).arg(n) + notNull
-               + QStringLiteral(" COLLATE NOCASE CHECK(length(%1) <= %2)").arg(name).arg(n);
+        sql += (c.Type == adWChar ? QStringLiteral("CHAR(%1)") : QStringLiteral("VARCHAR(%1)")).arg(n) + notNull +
+               QStringLiteral(" COLLATE NOCASE CHECK(length(%1) <= %2)").arg(name).arg(n);
         if (!c.AllowZeroLength)
             sql += QStringLiteral(" CHECK(%1 <> '')").arg(name);
         break;
@@ -98,7 +99,9 @@ QString ColumnSql(const Column &c, bool primaryKey)
     case adDouble: sql += QStringLiteral("DOUBLE") + notNull; break;
     case adDate: sql += QStringLiteral("DATETEXT") + notNull; break;
     case adBoolean: return sql + QStringLiteral("BOOLEAN NOT NULL DEFAULT 0 CHECK(%1 IN (-1,0))").arg(name);
-    default: RaiseDb(err::Other, QStringLiteral("The data type %1 of column %2 is not supported.").arg(int(c.Type)).arg(c.Name));
+    default:
+        RaiseDb(err::Other,
+                QStringLiteral("The data type %1 of column %2 is not supported.").arg(int(c.Type)).arg(c.Name));
     }
     if (!c.Default.IsEmpty() && !c.Default.IsNull())
         sql += QStringLiteral(" DEFAULT ") + Literal(NormaliseFor(c.ColumnKind(), c.Default));
@@ -149,7 +152,10 @@ namespace {
 struct Savepoint {
     ConnectionImpl &c;
     bool done = false;
-    explicit Savepoint(ConnectionImpl &conn) : c(conn) { c.RunPlain(QStringLiteral("SAVEPOINT zv_ddl"), Context::Definition); }
+    explicit Savepoint(ConnectionImpl &conn) : c(conn)
+    {
+        c.RunPlain(QStringLiteral("SAVEPOINT zv_ddl"), Context::Definition);
+    }
     void Release()
     {
         c.RunPlain(QStringLiteral("RELEASE zv_ddl"), Context::Definition);
@@ -204,8 +210,8 @@ sqlite3_int64 Sequence(ConnectionImpl &c, const QString &table, bool &has)
 
 // Rebuilds a table with new column definitions; `exprs` gives each new column's value from the old
 // row. Row ids, indexes and the AutoNumber's next value are kept.
-void Rebuild(ConnectionImpl &c, const TableInfo &old, const std::vector<Column> &columns,
-             const QString &primaryColumn, const QStringList &exprs)
+void Rebuild(ConnectionImpl &c, const TableInfo &old, const std::vector<Column> &columns, const QString &primaryColumn,
+             const QStringList &exprs)
 {
     const QString table = old.name;
     std::vector<IndexInfo> indexes = old.indexes;
@@ -220,13 +226,16 @@ void Rebuild(ConnectionImpl &c, const TableInfo &old, const std::vector<Column> 
         alias = alias || col.AutoIncrement;
     }
     const QString tmp = QStringLiteral("zv_rebuild");
-    c.RunPlain(QStringLiteral("CREATE TABLE %1 (%2)").arg(QuoteIdent(tmp), defs.join(QStringLiteral(", "))), Context::Definition);
+    c.RunPlain(QStringLiteral("CREATE TABLE %1 (%2)").arg(QuoteIdent(tmp), defs.join(QStringLiteral(", "))),
+               Context::Definition);
     const QString rowid = alias ? QString() : QStringLiteral("rowid, ");
     c.RunPlain(QStringLiteral("INSERT INTO %1 (%2%3) SELECT %2%4 FROM %5")
-                   .arg(QuoteIdent(tmp), rowid, names.join(QStringLiteral(", ")), exprs.join(QStringLiteral(", ")), QuoteIdent(table)),
+                   .arg(QuoteIdent(tmp), rowid, names.join(QStringLiteral(", ")), exprs.join(QStringLiteral(", ")),
+                        QuoteIdent(table)),
                Context::Definition);
     c.RunPlain(QStringLiteral("DROP TABLE %1").arg(QuoteIdent(table)), Context::Definition);
-    c.RunPlain(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QuoteIdent(tmp), QuoteIdent(table)), Context::Definition);
+    c.RunPlain(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QuoteIdent(tmp), QuoteIdent(table)),
+               Context::Definition);
     for (const IndexInfo &i : indexes)
         c.RunPlain(IndexSql(table, IndexOf(i)), Context::Definition);
     if (hasSeq) {
@@ -264,11 +273,13 @@ void AddColumnTo(ConnectionImpl &c, const QString &table, const Column &column, 
 {
     const TableInfo &t = NeedTable(c, table, missing);
     if (t.Find(column.Name) >= 0)
-        RaiseDb(err::ColumnExists, QStringLiteral("Column '%1' already exists in table '%2'.").arg(column.Name, t.name));
+        RaiseDb(err::ColumnExists,
+                QStringLiteral("Column '%1' already exists in table '%2'.").arg(column.Name, t.name));
     if (column.AutoIncrement)
         RaiseDb(err::Other, QStringLiteral("An AutoNumber column cannot be added to an existing table."));
     const QString sql = ColumnSql(column);
-    const bool required = !column.Nullable && column.Type != adBoolean && (column.Default.IsEmpty() || column.Default.IsNull());
+    const bool required =
+        !column.Nullable && column.Type != adBoolean && (column.Default.IsEmpty() || column.Default.IsNull());
     bool hasRows = false;
     if (required) {
         sqlite3_stmt *st = nullptr;
@@ -285,7 +296,8 @@ void AddColumnTo(ConnectionImpl &c, const QString &table, const Column &column, 
     // A required number added to a table with rows: the rows hold 0, as no row may hold Null.
     const Kind k = column.ColumnKind();
     if (k != Kind::Long && k != Kind::Double && k != Kind::Currency)
-        RaiseDb(err::RuleRefused, QStringLiteral("The required column '%1' cannot be added to a table that has rows.").arg(column.Name));
+        RaiseDb(err::RuleRefused,
+                QStringLiteral("The required column '%1' cannot be added to a table that has rows.").arg(column.Name));
     const TableInfo old = t;
     std::vector<Column> cols;
     QStringList exprs;
@@ -300,13 +312,15 @@ void DropColumnFrom(ConnectionImpl &c, const QString &table, const QString &colu
     const TableInfo &t = NeedTable(c, table, missing);
     const int i = t.Find(column);
     if (i < 0)
-        RaiseDb(missing, QStringLiteral("Item cannot be found in the collection: column '%1' of '%2'.").arg(column, t.name));
+        RaiseDb(missing,
+                QStringLiteral("Item cannot be found in the collection: column '%1' of '%2'.").arg(column, t.name));
     // The layer's own lookup indexes would refuse the drop; they are made again when next needed.
     QStringList lookups;
     {
-        sqlite3_stmt *st = c.Cached(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
-                                                   "AND substr(name, 1, 3) = 'zv_'"),
-                                    Context::Definition);
+        sqlite3_stmt *st =
+            c.Cached(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
+                                    "AND substr(name, 1, 3) = 'zv_'"),
+                     Context::Definition);
         const QByteArray tn = t.name.toUtf8();
         sqlite3_bind_text(st, 1, tn.constData(), tn.size(), SQLITE_TRANSIENT);
         while (sqlite3_step(st) == SQLITE_ROW)
@@ -315,7 +329,8 @@ void DropColumnFrom(ConnectionImpl &c, const QString &table, const QString &colu
     }
     for (const QString &name : std::as_const(lookups))
         c.RunPlain(QStringLiteral("DROP INDEX %1").arg(QuoteIdent(name)), Context::Definition);
-    const QString sql = QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QuoteIdent(t.name), QuoteIdent(t.columns[i].name));
+    const QString sql =
+        QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QuoteIdent(t.name), QuoteIdent(t.columns[i].name));
     c.RunPlain(sql, Context::Definition);
     c.SchemaChanged();
 }
@@ -325,7 +340,8 @@ void DropIndexFrom(ConnectionImpl &c, const QString &table, const QString &index
     const TableInfo &t = NeedTable(c, table, missing);
     const IndexInfo *i = t.FindIndex(index);
     if (!i)
-        RaiseDb(missing, QStringLiteral("Item cannot be found in the collection: index '%1' of '%2'.").arg(index, t.name));
+        RaiseDb(missing,
+                QStringLiteral("Item cannot be found in the collection: index '%1' of '%2'.").arg(index, t.name));
     c.RunPlain(QStringLiteral("DROP INDEX %1").arg(QuoteIdent(i->sqlName)), Context::Definition);
     c.SchemaChanged();
 }
@@ -347,9 +363,10 @@ void Catalog::Create(const QString &connectionText)
     CheckNewFile(path, QStringLiteral("Path not found: no file name given."));
     sqlite3 *db = nullptr;
     const QByteArray p = QFile::encodeName(path);
-    int rc = sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr);
+    int rc = sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE,
+                             nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, "PRAGMA application_id = 1515608132", nullptr, nullptr, nullptr);   // "ZVdD"
+        rc = sqlite3_exec(db, "PRAGMA application_id = 1515608132", nullptr, nullptr, nullptr); // "ZVdD"
     if (rc != SQLITE_OK) {
         const QString msg = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close(db);
@@ -374,12 +391,15 @@ std::vector<Table> Catalog::Tables() const
     ConnectionImpl &c = *Need().Impl();
     QStringList names;
     sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(c.db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                             "AND name <> 'zv_rebuild'", -1, &st, nullptr);
+    sqlite3_prepare_v2(c.db,
+                       "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                       "AND name <> 'zv_rebuild'",
+                       -1, &st, nullptr);
     while (st && sqlite3_step(st) == SQLITE_ROW)
         names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     std::vector<Table> out;
     for (const QString &n : std::as_const(names))
         out.push_back(GetTable(n));
@@ -397,7 +417,10 @@ Table Catalog::GetTable(const QString &name) const
     return out;
 }
 
-bool Catalog::HasTable(const QString &name) const { return Need().Impl()->Table(name) != nullptr; }
+bool Catalog::HasTable(const QString &name) const
+{
+    return Need().Impl()->Table(name) != nullptr;
+}
 
 void Catalog::AppendTable(const Table &table)
 {
@@ -421,7 +444,8 @@ void Catalog::AppendTable(const Table &table)
         defs << ColumnSql(col, !col.AutoIncrement && col.Name.compare(primary, Qt::CaseInsensitive) == 0);
     }
     Savepoint sp(c);
-    c.RunPlain(QStringLiteral("CREATE TABLE %1 (%2)").arg(QuoteIdent(table.Name), defs.join(QStringLiteral(", "))), Context::Definition);
+    c.RunPlain(QStringLiteral("CREATE TABLE %1 (%2)").arg(QuoteIdent(table.Name), defs.join(QStringLiteral(", "))),
+               Context::Definition);
     c.SchemaChanged();
     for (const Index &i : table.Indexes)
         AppendIndex(table.Name, i);
@@ -436,9 +460,15 @@ void Catalog::DeleteTable(const QString &name)
     c.SchemaChanged();
 }
 
-void Catalog::AppendColumn(const QString &table, const Column &column) { AddColumnTo(*Need().Impl(), table, column); }
+void Catalog::AppendColumn(const QString &table, const Column &column)
+{
+    AddColumnTo(*Need().Impl(), table, column);
+}
 
-void Catalog::DeleteColumn(const QString &table, const QString &column) { DropColumnFrom(*Need().Impl(), table, column); }
+void Catalog::DeleteColumn(const QString &table, const QString &column)
+{
+    DropColumnFrom(*Need().Impl(), table, column);
+}
 
 void Catalog::RetypeColumn(const QString &table, const Column &column)
 {
@@ -446,7 +476,9 @@ void Catalog::RetypeColumn(const QString &table, const Column &column)
     const TableInfo old = NeedTable(c, table, err::ItemNotFound);
     const int at = old.Find(column.Name);
     if (at < 0)
-        RaiseDb(err::ItemNotFound, QStringLiteral("Item cannot be found in the collection: column '%1' of '%2'.").arg(column.Name, old.name));
+        RaiseDb(
+            err::ItemNotFound,
+            QStringLiteral("Item cannot be found in the collection: column '%1' of '%2'.").arg(column.Name, old.name));
     std::vector<Column> cols;
     QStringList exprs;
     for (int i = 0; i < static_cast<int>(old.columns.size()); ++i) {
@@ -472,7 +504,9 @@ void Catalog::AppendIndex(const QString &table, const Index &index)
         RaiseDb(err::Other, QStringLiteral("An index needs a name and a column."));
     for (const IndexColumn &ic : index.Columns)
         if (t.Find(ic.Name) < 0)
-            RaiseDb(err::ItemNotFound, QStringLiteral("Item cannot be found in the collection: column '%1' of '%2'.").arg(ic.Name, t.name));
+            RaiseDb(
+                err::ItemNotFound,
+                QStringLiteral("Item cannot be found in the collection: column '%1' of '%2'.").arg(ic.Name, t.name));
     if (t.FindIndex(index.Name))
         RaiseDb(err::IndexExists, QStringLiteral("Index '%1' already exists on table '%2'.").arg(index.Name, t.name));
     const bool primary = index.PrimaryKey || index.Name.compare(QLatin1String("PrimaryKey"), Qt::CaseInsensitive) == 0;
@@ -504,6 +538,9 @@ void Catalog::AppendIndex(const QString &table, const Index &index)
     c.SchemaChanged();
 }
 
-void Catalog::DeleteIndex(const QString &table, const QString &index) { DropIndexFrom(*Need().Impl(), table, index); }
+void Catalog::DeleteIndex(const QString &table, const QString &index)
+{
+    DropIndexFrom(*Need().Impl(), table, index);
+}
 
 } // namespace zv::db

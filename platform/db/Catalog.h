@@ -12,11 +12,11 @@ namespace zv::db {
 struct Column {
     QString Name;
     DataType Type = adVarWChar;
-    int DefinedSize = 0;          // characters of a text column; 0 takes 255
-    bool AutoIncrement = false;   // the AutoNumber key
-    bool Nullable = false;        // without it a column is required (Yes/No never holds Null)
+    int DefinedSize = 0; // characters of a text column; 0 takes 255
+    bool AutoIncrement = false; // the AutoNumber key
+    bool Nullable = false; // without it a column is required (Yes/No never holds Null)
     bool AllowZeroLength = false; // text: "" accepted
-    Variant Default;              // Empty: no default
+    Variant Default; // Empty: no default
 
     Column() = default;
     Column(const QString &name, DataType type, int size = 0) : Name(name), Type(type), DefinedSize(size) {}
@@ -48,7 +48,7 @@ struct Table {
 
     explicit Table(const QString &name = QString()) : Name(name) {}
     Column &AppendColumn(const QString &name, DataType type, int size = 0);
-    const Column *FindColumn(const QString &name) const;   // without regard to case
+    const Column *FindColumn(const QString &name) const; // without regard to case
     const Index *FindIndex(const QString &name) const;
 };
 
@@ -61,10 +61,10 @@ public:
     void Create(const QString &connectionText);
     void SetActiveConnection(Connection *connection) { connection_ = connection; }
     Connection *ActiveConnection() const { return connection_; }
-    void Close();   // drops the connection that Create made
+    void Close(); // drops the connection that Create made
 
     std::vector<Table> Tables() const;
-    Table GetTable(const QString &name) const;   // 3265 when missing
+    Table GetTable(const QString &name) const; // 3265 when missing
     bool HasTable(const QString &name) const;
 
     // Creates the table with its columns (and any indexes it carries).

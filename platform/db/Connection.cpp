@@ -51,7 +51,7 @@ ConnectionText ParseConnectionText(const QString &provider, const QString &conne
     ParsePairs(provider, out, true);
     const QString cs = connectionString.trimmed();
     if (!cs.contains(QLatin1Char('=')))
-        out.dataSource = cs;   // a bare path, as most callers pass it
+        out.dataSource = cs; // a bare path, as most callers pass it
     else
         ParsePairs(cs, out, false);
     return out;
@@ -61,7 +61,8 @@ void CheckProvider(const QString &provider)
 {
     const QString l = provider.trimmed().toLower();
     if (!l.isEmpty() && !l.startsWith(QLatin1String("microsoft.jet.oledb.4.0")) && l != QLatin1String("zorvane.sqlite"))
-        RaiseDb(err::ProviderMissing, QStringLiteral("Provider cannot be found. It may not be properly installed: %1").arg(provider));
+        RaiseDb(err::ProviderMissing,
+                QStringLiteral("Provider cannot be found. It may not be properly installed: %1").arg(provider));
 }
 
 // ---- file checks ----------------------------------------------------------------------------
@@ -210,7 +211,10 @@ sqlite3 *OpenFile(const QString &path, bool readOnly)
 
 // ---- ConnectionImpl -------------------------------------------------------------------------
 
-ConnectionImpl::~ConnectionImpl() { Close(); }
+ConnectionImpl::~ConnectionImpl()
+{
+    Close();
+}
 
 void ConnectionImpl::FinalizeCache()
 {
@@ -269,7 +273,8 @@ long ConnectionImpl::Run(const QString &sql, const std::vector<Variant> &params,
     if (static_cast<int>(params.size()) < count)
         RaiseDb(err::UnknownParameter, QStringLiteral("No value given for one or more required parameters."));
     if (static_cast<int>(params.size()) > count)
-        RaiseDb(err::Other, QStringLiteral("The statement takes %1 values, %2 were given.").arg(count).arg(params.size()));
+        RaiseDb(err::Other,
+                QStringLiteral("The statement takes %1 values, %2 were given.").arg(count).arg(params.size()));
     for (int i = 0; i < count; ++i)
         BindValue(st, i + 1, params[i]);
     int rc;
@@ -380,8 +385,9 @@ const TableInfo *ConnectionImpl::Table(QStringView name)
     if (it != tables.end())
         return it->get();
 
-    sqlite3_stmt *st = Cached(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"),
-                              Context::Definition);
+    sqlite3_stmt *st =
+        Cached(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"),
+               Context::Definition);
     const QByteArray u = key.toUtf8();
     sqlite3_bind_text(st, 1, u.constData(), u.size(), SQLITE_TRANSIENT);
     if (sqlite3_step(st) != SQLITE_ROW) {
@@ -410,7 +416,8 @@ const TableInfo *ConnectionImpl::Table(QStringView name)
             c.primaryKey = sqlite3_column_int(ti, 5) != 0;
             c.kind = KindOfDecl(c.decl, &c.size, &c.fixed);
             c.type = TypeOfKind(c.kind, c.fixed);
-            if (c.kind == Kind::Long && c.decl.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0 && c.primaryKey)
+            if (c.kind == Kind::Long && c.decl.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0 &&
+                c.primaryKey)
                 c.notNull = true;
             const auto d = defs.find(c.name.toLower());
             if (d != defs.end()) {
@@ -418,7 +425,8 @@ const TableInfo *ConnectionImpl::Table(QStringView name)
                 for (size_t k = 0; k < ts.size(); ++k) {
                     if (ts[k].Is("AUTOINCREMENT"))
                         c.autoInc = true;
-                    if (ts[k].IsOp("<>") && k + 1 < ts.size() && ts[k + 1].type == Token::String && ts[k + 1].text.isEmpty())
+                    if (ts[k].IsOp("<>") && k + 1 < ts.size() && ts[k + 1].type == Token::String &&
+                        ts[k + 1].text.isEmpty())
                         c.allowZeroLength = false;
                 }
             }
@@ -437,8 +445,9 @@ const TableInfo *ConnectionImpl::Table(QStringView name)
         sqlite3_finalize(il);
 
         sqlite3_stmt *ix = nullptr;
-        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=? COLLATE NOCASE ORDER BY rowid",
-                           -1, &ix, nullptr);
+        sqlite3_prepare_v2(
+            db, "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=? COLLATE NOCASE ORDER BY rowid", -1,
+            &ix, nullptr);
         const QByteArray tn = info.name.toUtf8();
         sqlite3_bind_text(ix, 1, tn.constData(), tn.size(), SQLITE_TRANSIENT);
         const QString prefix = info.name + QStringLiteral("__");
@@ -455,7 +464,7 @@ const TableInfo *ConnectionImpl::Table(QStringView name)
             sqlite3_prepare_v2(db, q.constData(), -1, &xi, nullptr);
             while (xi && sqlite3_step(xi) == SQLITE_ROW) {
                 if (sqlite3_column_int(xi, 5) == 0)
-                    continue;   // the row id that every index carries
+                    continue; // the row id that every index carries
                 IndexColumn col;
                 col.Name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(xi, 2)));
                 col.Order = sqlite3_column_int(xi, 3) ? adSortDescending : adSortAscending;
@@ -503,11 +512,20 @@ void Connection::Close()
     impl_.reset();
 }
 
-bool Connection::IsOpen() const { return impl_ && impl_->db; }
+bool Connection::IsOpen() const
+{
+    return impl_ && impl_->db;
+}
 
-QString Connection::Path() const { return impl_ ? impl_->path : QString(); }
+QString Connection::Path() const
+{
+    return impl_ ? impl_->path : QString();
+}
 
-int Connection::TransactionLevel() const { return impl_ ? impl_->txLevel : 0; }
+int Connection::TransactionLevel() const
+{
+    return impl_ ? impl_->txLevel : 0;
+}
 
 static ConnectionImpl &Need(const std::shared_ptr<ConnectionImpl> &impl)
 {

@@ -31,8 +31,9 @@ std::vector<Token> Tokenize(QStringView s, bool sqliteQuotes)
         QString text;
         for (;;) {
             if (i >= n)
-                RaiseDb(err::StatementRefused, QStringLiteral("Syntax error: unterminated %1 at position %2.")
-                                                    .arg(QString(close)).arg(t.pos + 1));
+                RaiseDb(
+                    err::StatementRefused,
+                    QStringLiteral("Syntax error: unterminated %1 at position %2.").arg(QString(close)).arg(t.pos + 1));
             if (s[i] == close) {
                 if (doubling && i + 1 < n && s[i + 1] == close) {
                     text += close;
@@ -145,9 +146,13 @@ Date JetDate(const QString &text)
     if (m.hasMatch()) {
         const int a = m.captured(1).toInt(), b = m.captured(2).toInt(), c = m.captured(3).toInt();
         if (m.captured(1).size() >= 3) {
-            y = a; mo = b; d = c;
+            y = a;
+            mo = b;
+            d = c;
         } else {
-            mo = a; d = b; y = c;
+            mo = a;
+            d = b;
+            y = c;
             if (mo > 12 && d <= 12)
                 std::swap(mo, d);
             if (m.captured(3).size() <= 2) {
@@ -179,25 +184,28 @@ Date JetDate(const QString &text)
     return parsed;
 }
 
-static QString DateLiteral(const QString &text) { return DateText(JetDate(text)); }
+static QString DateLiteral(const QString &text)
+{
+    return DateText(JetDate(text));
+}
 
 // ---- translation ----------------------------------------------------------------------------
 
 namespace {
 
 struct TableRef {
-    QString alias;   // as the statement names it
-    QString table;   // as stored
-    bool nested = false;   // inside "JOIN (...)", where SQLite does not show its row id
+    QString alias; // as the statement names it
+    QString table; // as stored
+    bool nested = false; // inside "JOIN (...)", where SQLite does not show its row id
 };
 
-const char *const kRefused[] = {"LIKE", "IN", "HAVING", "UNION", "DISTINCT", "DISTINCTROW", "TOP", "EXISTS",
-                                "INTO", "PIVOT", "TRANSFORM", "CASE", "ALL", "ANY", "SOME", "PARAMETERS",
-                                "WITH", "OUTER", "RIGHT", "FULL", "CROSS", "LIMIT", "VALUES", "CREATE",
-                                "MOD", "XOR", "EQV", "IMP", "ESCAPE"};
-const char *const kKeywords[] = {"AND", "OR", "NOT", "IS", "NULL", "BETWEEN", "AS", "ON", "INNER", "LEFT",
-                                 "JOIN", "ORDER", "BY", "GROUP", "ASC", "DESC", "SELECT", "FROM", "WHERE",
-                                 "SET", "UPDATE", "DELETE"};
+const char *const kRefused[] = {
+    "LIKE",      "IN",    "HAVING", "UNION",  "DISTINCT", "DISTINCTROW", "TOP",  "EXISTS", "INTO",  "PIVOT",
+    "TRANSFORM", "CASE",  "ALL",    "ANY",    "SOME",     "PARAMETERS",  "WITH", "OUTER",  "RIGHT", "FULL",
+    "CROSS",     "LIMIT", "VALUES", "CREATE", "MOD",      "XOR",         "EQV",  "IMP",    "ESCAPE"};
+const char *const kKeywords[] = {"AND",    "OR",   "NOT",   "IS",    "NULL",   "BETWEEN", "AS",  "ON",
+                                 "INNER",  "LEFT", "JOIN",  "ORDER", "BY",     "GROUP",   "ASC", "DESC",
+                                 "SELECT", "FROM", "WHERE", "SET",   "UPDATE", "DELETE"};
 
 bool IsKeyword(const Token &t)
 {
@@ -209,7 +217,10 @@ bool IsKeyword(const Token &t)
     return false;
 }
 
-bool IsName(const Token &t) { return (t.type == Token::Word && !IsKeyword(t)) || t.type == Token::Ident; }
+bool IsName(const Token &t)
+{
+    return (t.type == Token::Word && !IsKeyword(t)) || t.type == Token::Ident;
+}
 
 struct Translator {
     const std::vector<Token> &toks;
@@ -288,7 +299,7 @@ struct Translator {
     struct Piece {
         QString text;
         bool operand;
-        Kind kind = Kind::Other;   // of a bare column reference
+        Kind kind = Kind::Other; // of a bare column reference
     };
     Kind lastGroupKind = Kind::Other;
 
@@ -379,8 +390,9 @@ struct Translator {
             if (pieces[k].text == QLatin1String("&") && !pieces[k].operand) {
                 if (k == 0 || k + 1 >= pieces.size() || !pieces[k - 1].operand || !pieces[k + 1].operand)
                     Refuse(QStringLiteral("an incomplete & expression"));
-                Piece joined{QStringLiteral("(COALESCE(%1,'') || COALESCE(%2,''))").arg(pieces[k - 1].text, pieces[k + 1].text),
-                             true};
+                Piece joined{
+                    QStringLiteral("(COALESCE(%1,'') || COALESCE(%2,''))").arg(pieces[k - 1].text, pieces[k + 1].text),
+                    true};
                 pieces.erase(pieces.begin() + static_cast<long>(k) - 1, pieces.begin() + static_cast<long>(k) + 2);
                 pieces.insert(pieces.begin() + static_cast<long>(k) - 1, joined);
                 --k;
@@ -406,7 +418,8 @@ struct Translator {
                 wrap(k + 2, pieces[k].kind);
                 wrap(k, pieces[k + 2].kind);
             }
-            if (k + 4 < pieces.size() && pieces[k + 1].text == QLatin1String("BETWEEN") && pieces[k + 3].text == QLatin1String("AND")) {
+            if (k + 4 < pieces.size() && pieces[k + 1].text == QLatin1String("BETWEEN") &&
+                pieces[k + 3].text == QLatin1String("AND")) {
                 wrap(k + 2, pieces[k].kind);
                 wrap(k + 4, pieces[k].kind);
             }
@@ -425,7 +438,7 @@ struct Translator {
     QString From(size_t from, size_t to)
     {
         QString out;
-        std::vector<bool> groups;   // per open parenthesis: a group right of a JOIN
+        std::vector<bool> groups; // per open parenthesis: a group right of a JOIN
         for (size_t i = from; i < to; ++i) {
             const Token &t = toks[i];
             if (t.IsOp("("))
@@ -499,7 +512,8 @@ struct Translator {
     {
         const TableInfo &info = TableOf(r.table);
         for (const ColumnInfo &c : info.columns)
-            items << QStringLiteral("%1.%2 AS %3").arg(QuoteIdent(r.alias), QuoteIdent(c.name), QuoteIdent(r.alias + QLatin1Char('.') + c.name));
+            items << QStringLiteral("%1.%2 AS %3")
+                         .arg(QuoteIdent(r.alias), QuoteIdent(c.name), QuoteIdent(r.alias + QLatin1Char('.') + c.name));
     }
 
     Kind KindOfColumn(size_t from, size_t to)
@@ -532,7 +546,8 @@ struct Translator {
             Refuse(QStringLiteral("a SELECT without FROM"));
         auto clause = [&](size_t from) {
             return FindTop(from, end, [](const Token &t) {
-                return t.Is("WHERE") || t.Is("GROUP") || t.Is("ORDER") || t.Is("HAVING") || t.Is("UNION") || t.IsOp(";");
+                return t.Is("WHERE") || t.Is("GROUP") || t.Is("ORDER") || t.Is("HAVING") || t.Is("UNION") ||
+                       t.IsOp(";");
             });
         };
         const size_t fromEnd = clause(fromAt + 1);
@@ -550,13 +565,16 @@ struct Translator {
             if (b - a == 3 && IsName(toks[a]) && toks[a + 1].IsOp(".") && toks[a + 2].IsOp("*")) {
                 const TableRef *r = Ref(toks[a].text);
                 if (!r)
-                    RaiseDb(err::UnknownParameter, QStringLiteral("No value given for one or more required parameters: %1.*").arg(toks[a].text));
+                    RaiseDb(
+                        err::UnknownParameter,
+                        QStringLiteral("No value given for one or more required parameters: %1.*").arg(toks[a].text));
                 ExpandAll(*r, items);
                 continue;
             }
             if (b - a == 3 && IsName(toks[a]) && toks[a + 1].IsOp(".") && IsName(toks[a + 2])) {
-                items << QStringLiteral("%1.%2 AS %3").arg(QuoteIdent(toks[a].text), QuoteIdent(toks[a + 2].text),
-                                                           QuoteIdent(toks[a].text + QLatin1Char('.') + toks[a + 2].text));
+                items << QStringLiteral("%1.%2 AS %3")
+                             .arg(QuoteIdent(toks[a].text), QuoteIdent(toks[a + 2].text),
+                                  QuoteIdent(toks[a].text + QLatin1Char('.') + toks[a + 2].text));
                 continue;
             }
             // expression [AS alias]
@@ -573,8 +591,8 @@ struct Translator {
             aggregate = aggregate || wasAggregate;
             if (alias.isEmpty())
                 alias = exprEnd - a == 1 && IsName(toks[a]) ? toks[a].text : QStringLiteral("Expr%1").arg(exprNo++);
-            if (isAggregate && exprEnd - a >= 4 && toks[a].type == Token::Word && toks[a + 1].IsOp("(")
-                && Close(a + 1) == exprEnd - 1) {
+            if (isAggregate && exprEnd - a >= 4 && toks[a].type == Token::Word && toks[a + 1].IsOp("(") &&
+                Close(a + 1) == exprEnd - 1) {
                 const Kind k = KindOfColumn(a + 2, exprEnd - 1);
                 if (toks[a].Is("First") || toks[a].Is("Last") || k == Kind::Currency || k == Kind::Double)
                     plan.kinds.insert(alias.toLower(), k);
@@ -589,7 +607,8 @@ struct Translator {
             if (t.Is("HAVING") || t.Is("UNION"))
                 Refuse(t.text.toUpper());
             const size_t next = FindTop(i + 1, end, [](const Token &x) {
-                return x.Is("WHERE") || x.Is("GROUP") || x.Is("ORDER") || x.Is("HAVING") || x.Is("UNION") || x.IsOp(";");
+                return x.Is("WHERE") || x.Is("GROUP") || x.Is("ORDER") || x.Is("HAVING") || x.Is("UNION") ||
+                       x.IsOp(";");
             });
             if (t.Is("WHERE")) {
                 rest += QStringLiteral(" WHERE ") + Expr(i + 1, next);
@@ -621,7 +640,8 @@ struct Translator {
             if (refs.size() == 1)
                 plan.table = refs[0].table;
         }
-        plan.sql = QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + QStringLiteral(" FROM") + fromSql + rest;
+        plan.sql =
+            QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + QStringLiteral(" FROM") + fromSql + rest;
         return plan;
     }
 
@@ -654,7 +674,8 @@ struct Translator {
             } else {
                 Refuse(QStringLiteral("this SET target"));
             }
-            const TableRef *r = qualifier.isEmpty() ? (target ? target : (refs.size() == 1 ? &refs[0] : nullptr)) : Ref(qualifier);
+            const TableRef *r =
+                qualifier.isEmpty() ? (target ? target : (refs.size() == 1 ? &refs[0] : nullptr)) : Ref(qualifier);
             if (!r)
                 Refuse(QStringLiteral("a SET target without its table in a join"));
             if (target && r != target)
@@ -663,14 +684,15 @@ struct Translator {
             const TableInfo &info = TableOf(r->table);
             const int c = info.Find(column);
             if (c < 0)
-                RaiseDb(err::UnknownParameter, QStringLiteral("No value given for one or more required parameters: %1").arg(column));
+                RaiseDb(err::UnknownParameter,
+                        QStringLiteral("No value given for one or more required parameters: %1").arg(column));
             if (joined) {
                 for (size_t k = eq + 1; k + 1 < b; ++k)
                     if (IsName(toks[k]) && toks[k + 1].IsOp(".") && Ref(toks[k].text) != target)
                         Refuse(QStringLiteral("an UPDATE whose values come from another table of the join"));
             }
             sets << QStringLiteral("%1 = %2").arg(QuoteIdent(info.columns[c].name),
-                                                   NormalisedSql(info.columns[c].kind, Expr(eq + 1, b)));
+                                                  NormalisedSql(info.columns[c].kind, Expr(eq + 1, b)));
         }
         const QString where = whereAt < end ? Expr(whereAt + 1, end) : QString();
         QString head = QStringLiteral("UPDATE ") + QuoteIdent(target->table);
@@ -679,7 +701,8 @@ struct Translator {
         plan.sql = head + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
         if (joined)
             plan.sql += QStringLiteral(" WHERE rowid IN (SELECT %1.rowid FROM%2%3)")
-                            .arg(QuoteIdent(target->alias), fromSql, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+                            .arg(QuoteIdent(target->alias), fromSql,
+                                 where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
         else if (!where.isEmpty())
             plan.sql += QStringLiteral(" WHERE ") + where;
         return plan;
@@ -741,7 +764,8 @@ struct Translator {
                     Refuse(QStringLiteral("this INSERT column list"));
                 const int c = info.Find(toks[a].text);
                 if (c < 0)
-                    RaiseDb(err::UnknownParameter, QStringLiteral("No value given for one or more required parameters: %1").arg(toks[a].text));
+                    RaiseDb(err::UnknownParameter,
+                            QStringLiteral("No value given for one or more required parameters: %1").arg(toks[a].text));
                 cols.push_back(c);
                 names << QuoteIdent(info.columns[c].name);
             }
@@ -753,13 +777,16 @@ struct Translator {
                 Refuse(QStringLiteral("more than one row of VALUES"));
             const auto values = SplitTop(close + 3, vclose);
             if (values.size() != cols.size())
-                RaiseDb(err::StatementRefused, QStringLiteral("The number of values does not match the number of columns."));
+                RaiseDb(err::StatementRefused,
+                        QStringLiteral("The number of values does not match the number of columns."));
             QStringList vals;
             for (size_t k = 0; k < values.size(); ++k)
                 vals << NormalisedSql(info.columns[cols[k]].kind, Expr(values[k].first, values[k].second));
             if (!plan.targetPath.isEmpty())
                 Refuse(QStringLiteral("VALUES into another database"));
-            plan.sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteIdent(info.name), names.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+            plan.sql =
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(QuoteIdent(info.name), names.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
             return plan;
         }
         // INSERT INTO [path].t SELECT * FROM [path].t: every row, matched by column name.
@@ -811,9 +838,9 @@ struct Translator {
                 const char *word;
                 DataType type;
             };
-            static const Name names[] = {{"DOUBLE", adDouble}, {"FLOAT", adDouble}, {"LONG", adInteger},
+            static const Name names[] = {{"DOUBLE", adDouble},   {"FLOAT", adDouble},      {"LONG", adInteger},
                                          {"INTEGER", adInteger}, {"CURRENCY", adCurrency}, {"DATETIME", adDate},
-                                         {"TEXT", adVarWChar}, {"MEMO", adLongVarWChar}, {"YESNO", adBoolean},
+                                         {"TEXT", adVarWChar},   {"MEMO", adLongVarWChar}, {"YESNO", adBoolean},
                                          {"BIT", adBoolean}};
             bool found = false;
             for (const Name &n : names) {
@@ -902,13 +929,19 @@ static std::shared_ptr<Plan> PlanFor(ConnectionImpl &c, const QString &sql)
     return plan;
 }
 
-std::shared_ptr<Plan> PlanOf(ConnectionImpl &c, const QString &sql) { return PlanFor(c, sql); }
+std::shared_ptr<Plan> PlanOf(ConnectionImpl &c, const QString &sql)
+{
+    return PlanFor(c, sql);
+}
 
 static QStringList ColumnsIn(ConnectionImpl &c, const QString &schema, const QString &table, QString &stored)
 {
     QStringList cols;
     sqlite3_stmt *st = nullptr;
-    const QByteArray q = QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='table' AND name=? COLLATE NOCASE").arg(schema).toUtf8();
+    const QByteArray q =
+        QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='table' AND name=? COLLATE NOCASE")
+            .arg(schema)
+            .toUtf8();
     sqlite3_prepare_v2(c.db, q.constData(), -1, &st, nullptr);
     const QByteArray t = table.toUtf8();
     sqlite3_bind_text(st, 1, t.constData(), t.size(), SQLITE_TRANSIENT);
@@ -955,12 +988,14 @@ static long CopyRows(ConnectionImpl &c, const Plan &plan)
     };
     auto detach = [&]() {
         for (const QString &a : std::as_const(attached))
-            sqlite3_exec(c.db, QStringLiteral("DETACH DATABASE %1").arg(a).toUtf8().constData(), nullptr, nullptr, nullptr);
+            sqlite3_exec(c.db, QStringLiteral("DETACH DATABASE %1").arg(a).toUtf8().constData(), nullptr, nullptr,
+                         nullptr);
         attached.clear();
     };
     try {
         const QString src = schemaOf(plan.sourcePath);
-        const QString dst = plan.targetPath.compare(plan.sourcePath, Qt::CaseSensitive) == 0 ? src : schemaOf(plan.targetPath);
+        const QString dst =
+            plan.targetPath.compare(plan.sourcePath, Qt::CaseSensitive) == 0 ? src : schemaOf(plan.targetPath);
         QString srcTable, dstTable;
         const QStringList srcCols = ColumnsIn(c, src, plan.sourceTable, srcTable);
         const QStringList dstCols = ColumnsIn(c, dst, plan.targetTable, dstTable);
@@ -970,7 +1005,9 @@ static long CopyRows(ConnectionImpl &c, const Plan &plan)
             for (const QString &d : dstCols)
                 found = found || d.compare(col, Qt::CaseInsensitive) == 0;
             if (!found)
-                RaiseDb(err::StatementRefused, QStringLiteral("The INSERT INTO statement contains the following unknown field name: '%1'.").arg(col));
+                RaiseDb(err::StatementRefused,
+                        QStringLiteral("The INSERT INTO statement contains the following unknown field name: '%1'.")
+                            .arg(col));
             names << QuoteIdent(col);
         }
         const QString list = names.join(QStringLiteral(", "));
@@ -997,9 +1034,7 @@ long Connection::Execute(const QString &sql, const std::vector<Variant> &params)
     ConnectionImpl &c = *impl_;
     const std::shared_ptr<Plan> plan = PlanFor(c, sql);
     switch (plan->type) {
-    case Plan::Query:
-        c.Run(plan->sql, params, Context::Query);
-        return 0;
+    case Plan::Query: c.Run(plan->sql, params, Context::Query); return 0;
     case Plan::Statement: {
         const bool ddl = plan->sql.startsWith(QLatin1String("DROP"));
         const long n = c.Run(plan->sql, params, ddl ? Context::Definition : Context::Query);

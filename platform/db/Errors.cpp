@@ -55,21 +55,16 @@ void RaiseSqlite(sqlite3 *db, int rc, Context context, const QString &what)
         RaiseDb(err::FileVanished, QStringLiteral("The portfolio file is no longer readable: ") + message);
     const QString lower = message.toLower();
     switch (primary) {
-    case SQLITE_CONSTRAINT:
-        RaiseDb(err::RuleRefused, message);
+    case SQLITE_CONSTRAINT: RaiseDb(err::RuleRefused, message);
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        RaiseDb(err::Unspecified, message);
+    case SQLITE_LOCKED: RaiseDb(err::Unspecified, message);
     case SQLITE_READONLY:
-    case SQLITE_PERM:
-        RaiseDb(err::FileAccess, message);
+    case SQLITE_PERM: RaiseDb(err::FileAccess, message);
     case SQLITE_IOERR:
-    case SQLITE_CANTOPEN:
-        RaiseDb(context == Context::Open ? err::FileAccess : err::FileVanished, message);
-    case SQLITE_FULL:
-        RaiseDb(err::FileAccess, message);
+    case SQLITE_CANTOPEN: RaiseDb(context == Context::Open ? err::FileAccess : err::FileVanished, message);
+    case SQLITE_FULL: RaiseDb(err::FileAccess, message);
     case SQLITE_ERROR:
         if (lower.contains(QLatin1String("no such column")))
             RaiseDb(context == Context::Query ? err::UnknownParameter : err::StatementRefused, message);
@@ -82,8 +77,7 @@ void RaiseSqlite(sqlite3 *db, int rc, Context context, const QString &what)
         if (lower.contains(QLatin1String("not null constraint")))
             RaiseDb(err::RuleRefused, message);
         RaiseDb(err::StatementRefused, message);
-    default:
-        RaiseDb(err::Other, message);
+    default: RaiseDb(err::Other, message);
     }
 }
 

@@ -7,9 +7,9 @@
 
 #include <QHash>
 #include <QString>
-#include <sqlite3.h>
 #include <memory>
 #include <optional>
+#include <sqlite3.h>
 #include <vector>
 
 namespace zv::db {
@@ -17,7 +17,7 @@ namespace zv::db {
 // What the layer knows of one stored column.
 struct ColumnInfo {
     QString name;
-    QString decl;        // declared type as stored
+    QString decl; // declared type as stored
     Kind kind = Kind::Other;
     DataType type = adEmpty;
     int size = 0;
@@ -25,13 +25,13 @@ struct ColumnInfo {
     bool autoInc = false;
     bool primaryKey = false;
     bool allowZeroLength = true;
-    bool fixed = false;  // CHAR(n)
-    QString defaultSql;  // as stored, "" for none
+    bool fixed = false; // CHAR(n)
+    QString defaultSql; // as stored, "" for none
 };
 
 struct IndexInfo {
-    QString name;        // without the "<table>__" prefix
-    QString sqlName;     // as stored
+    QString name; // without the "<table>__" prefix
+    QString sqlName; // as stored
     std::vector<IndexColumn> columns;
     bool unique = false;
     bool primary = false;
@@ -41,7 +41,7 @@ struct TableInfo {
     QString name;
     std::vector<ColumnInfo> columns;
     std::vector<IndexInfo> indexes;
-    int Find(QStringView column) const;          // -1 when missing
+    int Find(QStringView column) const; // -1 when missing
     const IndexInfo *FindIndex(QStringView name) const;
 };
 
@@ -58,9 +58,12 @@ bool FileGone(sqlite3 *db);
 struct Token {
     enum Type { Word, Ident, String, Number, DateLit, Param, Op, End };
     Type type = End;
-    QString text;   // Ident/String/DateLit: the contents without quotes
+    QString text; // Ident/String/DateLit: the contents without quotes
     int pos = 0;
-    bool Is(const char *word) const { return type == Word && text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
+    bool Is(const char *word) const
+    {
+        return type == Word && text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    }
     bool IsOp(const char *op) const { return type == Op && text == QLatin1String(op); }
 };
 std::vector<Token> Tokenize(QStringView text, bool sqliteQuotes);
@@ -74,7 +77,7 @@ struct ConnectionImpl {
     int txLevel = 0;
     int savepointSeq = 0;
     QHash<QString, sqlite3_stmt *> stmtCache;
-    QHash<QString, std::shared_ptr<TableInfo>> tables;   // lower-case name; entries never move
+    QHash<QString, std::shared_ptr<TableInfo>> tables; // lower-case name; entries never move
     QHash<QString, std::shared_ptr<Plan>> plans;
     int schemaVersion = -1;
     // Running totals whose changes this connection tracks (see RunningTotal.h), by table and column.
@@ -84,12 +87,12 @@ struct ConnectionImpl {
         bool valid = false;
     };
     QHash<QString, TotalWatch> totalWatches;
-    int quietTriggers = 0;   // while set, the tracking triggers ignore the totals being written
+    int quietTriggers = 0; // while set, the tracking triggers ignore the totals being written
     bool quietDefined = false;
 
     ~ConnectionImpl();
     void Close();
-    void Check() const;                 // 3709 when closed
+    void Check() const; // 3709 when closed
     // Prepared statement from the cache (reset, bindings cleared).
     sqlite3_stmt *Cached(const QString &sql, Context context);
     void FinalizeCache();
@@ -98,9 +101,9 @@ struct ConnectionImpl {
     void RunPlain(const QString &sql, Context context);
     // The catalogue, refreshed when the schema changed.
     const TableInfo *Table(QStringView name);
-    void CheckSchema();                 // drops what the layer knows when the schema changed
+    void CheckSchema(); // drops what the layer knows when the schema changed
     void SchemaChanged();
-    QString TableFileName(QStringView name);   // as stored, or empty
+    QString TableFileName(QStringView name); // as stored, or empty
 };
 
 // Binding and reading values across the boundary.
@@ -146,13 +149,13 @@ struct Plan {
     enum Type { Query, Statement, DropIndex, AddColumn, DropColumn, CopyRows };
     Type type = Statement;
     QString sql;
-    QString table;               // the one table of a query that can add and delete rows
-    bool rowid = false;          // the last result columns are the row ids of refTables
+    QString table; // the one table of a query that can add and delete rows
+    bool rowid = false; // the last result columns are the row ids of refTables
     QStringList refAliases, refTables;
-    QHash<QString, Kind> kinds;  // result column (lower case) -> kind, where SQLite cannot tell
-    QString name;                // index or column of a definition
-    Column column;               // ADD COLUMN
-    QString sourcePath, targetPath, sourceTable, targetTable;   // CopyRows
+    QHash<QString, Kind> kinds; // result column (lower case) -> kind, where SQLite cannot tell
+    QString name; // index or column of a definition
+    Column column; // ADD COLUMN
+    QString sourcePath, targetPath, sourceTable, targetTable; // CopyRows
 };
 Plan Translate(const QString &jet, ConnectionImpl &conn);
 // A #date# literal read as the original reads it.
@@ -161,10 +164,11 @@ Date JetDate(const QString &literal);
 // Catalogue helpers used by the dialect.
 // `missing` is the number raised for a table or column that is not there.
 void AddColumnTo(ConnectionImpl &conn, const QString &table, const Column &column, long missing = err::ItemNotFound);
-void DropColumnFrom(ConnectionImpl &conn, const QString &table, const QString &column, long missing = err::ItemNotFound);
+void DropColumnFrom(ConnectionImpl &conn, const QString &table, const QString &column,
+                    long missing = err::ItemNotFound);
 void DropIndexFrom(ConnectionImpl &conn, const QString &table, const QString &index, long missing = err::ItemNotFound);
 std::shared_ptr<Plan> PlanOf(ConnectionImpl &conn, const QString &sql);
 QString ColumnSql(const Column &column, bool primaryKey = false);
-Variant DefaultValueOf(const ColumnInfo &column);   // Empty when the column has none
+Variant DefaultValueOf(const ColumnInfo &column); // Empty when the column has none
 
 } // namespace zv::db

@@ -22,12 +22,12 @@ enum Tag : std::uint8_t { TNull, TEmpty, TLong, TDouble, TText, TCurrency, TDate
 struct FieldMeta {
     QString name;
     QString qualified;
-    QString origin;         // the table's own column name
+    QString origin; // the table's own column name
     Kind kind = Kind::Other;
     DataType type = adEmpty;
     int size = 0;
     int tableCol = -1;
-    int ref = -1;           // the table of the statement it comes from, for changes
+    int ref = -1; // the table of the statement it comes from, for changes
     size_t hash = 0;
     size_t qhash = 0;
 };
@@ -133,34 +133,34 @@ struct RecordsetImpl {
     std::shared_ptr<ConnectionImpl> conn;
     bool open = false;
     bool readOnly = true;
-    QString table;          // editable table, as stored
+    QString table; // editable table, as stored
     std::vector<FieldMeta> fields;
     int ncols = 0;
 
     Blocks<std::uint8_t> tags;
     Blocks<std::uint64_t> cells;
     std::string arena;
-    std::vector<sqlite3_int64> rowids;       // of the first table
-    std::vector<sqlite3_int64> moreRowids;   // of the other tables of a join, nrefs - 1 per row
+    std::vector<sqlite3_int64> rowids; // of the first table
+    std::vector<sqlite3_int64> moreRowids; // of the other tables of a join, nrefs - 1 per row
     std::vector<QString> refTables;
     int nrefs = 0;
     std::vector<std::uint8_t> deleted;
     size_t nrows = 0;
 
-    std::vector<std::uint32_t> natural;   // after the filter
-    std::vector<std::uint32_t> view;      // after the sort
+    std::vector<std::uint32_t> natural; // after the filter
+    std::vector<std::uint32_t> view; // after the sort
     long pos = -1;
 
     QString index, sort, filter;
     long maxRecords = 0;
     bool tableDirect = false;
     bool loaded = true;
-    bool narrowed = false;   // holds only the rows of the last equal-key Seek
+    bool narrowed = false; // holds only the rows of the last equal-key Seek
     std::vector<IndexColumn> indexCols;
 
     int editMode = adEditNone;
     std::vector<std::optional<Variant>> pending;
-    QHash<QByteArray, QString> insertSql, updateSql;   // by the set of assigned columns
+    QHash<QByteArray, QString> insertSql, updateSql; // by the set of assigned columns
 
     void Check() const
     {
@@ -178,16 +178,25 @@ struct RecordsetImpl {
         switch (v.Type()) {
         case VarType::Empty: tag = TEmpty; break;
         case VarType::Null: tag = TNull; break;
-        case VarType::Boolean: tag = TBool; bits = v.AsBool(); break;
+        case VarType::Boolean:
+            tag = TBool;
+            bits = v.AsBool();
+            break;
         case VarType::Integer:
-        case VarType::Long: tag = TLong; bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(v.AsLong())); break;
+        case VarType::Long:
+            tag = TLong;
+            bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(v.AsLong()));
+            break;
         case VarType::Double: {
             tag = TDouble;
             const double d = v.AsDouble();
             std::memcpy(&bits, &d, 8);
             break;
         }
-        case VarType::Currency: tag = TCurrency; bits = static_cast<std::uint64_t>(v.AsCurrency().Scaled()); break;
+        case VarType::Currency:
+            tag = TCurrency;
+            bits = static_cast<std::uint64_t>(v.AsCurrency().Scaled());
+            break;
         case VarType::Date: {
             tag = TDate;
             const double d = v.AsDate().Serial();
@@ -355,8 +364,9 @@ struct RecordsetImpl {
             if (withRowid) {
                 rowids[r] = sqlite3_column_int64(st, ncols);
                 for (int k = 1; k < nrefs; ++k)
-                    moreRowids[r * (nrefs - 1) + k - 1] =
-                        sqlite3_column_type(st, ncols + k) == SQLITE_NULL ? kNoRow : sqlite3_column_int64(st, ncols + k);
+                    moreRowids[r * (nrefs - 1) + k - 1] = sqlite3_column_type(st, ncols + k) == SQLITE_NULL
+                                                              ? kNoRow
+                                                              : sqlite3_column_int64(st, ncols + k);
             }
         }
         if (rc != SQLITE_DONE) {
@@ -386,7 +396,8 @@ struct RecordsetImpl {
         if (c.op == QLatin1String("LIKE")) {
             QString pattern = QRegularExpression::escape(CStr(c.value));
             pattern.replace(QLatin1String("\\*"), QLatin1String(".*")).replace(QLatin1String("%"), QLatin1String(".*"));
-            const QRegularExpression re(QLatin1Char('^') + pattern + QLatin1Char('$'), QRegularExpression::CaseInsensitiveOption);
+            const QRegularExpression re(QLatin1Char('^') + pattern + QLatin1Char('$'),
+                                        QRegularExpression::CaseInsensitiveOption);
             return re.match(CStr(v)).hasMatch();
         }
         const int r = CompareVariants(v, c.value);
@@ -469,8 +480,8 @@ struct RecordsetImpl {
 
     void LoadTable(const QString &where, const std::vector<Variant> &keys)
     {
-        const QString sql = QStringLiteral("SELECT %1, rowid FROM %2%3%4")
-                                .arg(SelectList(), QuoteIdent(table), where, OrderBy());
+        const QString sql =
+            QStringLiteral("SELECT %1, rowid FROM %2%3%4").arg(SelectList(), QuoteIdent(table), where, OrderBy());
         sqlite3_stmt *st = conn->Cached(sql, Context::Query);
         for (size_t i = 0; i < keys.size(); ++i)
             BindValue(st, int(i) + 1, keys[i]);
@@ -485,7 +496,7 @@ struct RecordsetImpl {
     }
 
     void Update();
-    std::vector<int> lookup;   // open addressing over the name hashes
+    std::vector<int> lookup; // open addressing over the name hashes
     mutable std::vector<int> successor;
     mutable int lastHit = -1;
     void BuildLookup();
@@ -604,7 +615,8 @@ void RecordsetImpl::Update()
                 QStringList marks;
                 for (size_t i = 0; i < cols.size(); ++i)
                     marks << QStringLiteral("?");
-                sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteIdent(table), names().join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+                sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(QuoteIdent(table), names().join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
             }
         }
         conn->Run(sql, values, Context::Query);
@@ -658,7 +670,8 @@ void RecordsetImpl::Update()
                 QStringList sets;
                 for (int c : mine)
                     sets << QuoteIdent(fields[c].origin) + QStringLiteral("=?");
-                sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(QuoteIdent(refTables[ref]), sets.join(QLatin1Char(',')));
+                sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
+                          .arg(QuoteIdent(refTables[ref]), sets.join(QLatin1Char(',')));
             }
             sqlite3_stmt *st = conn->Cached(sql, Context::Query);
             for (size_t i = 0; i < vals.size(); ++i)
@@ -708,8 +721,9 @@ std::unique_ptr<Criterion> RecordsetImpl::Parse(const QString &text)
         const Token &op = toks[i];
         if (op.Is("LIKE"))
             c->op = QStringLiteral("LIKE");
-        else if (op.type == Token::Op && (op.text == QLatin1String("=") || op.text == QLatin1String("<>") || op.text == QLatin1String("<")
-                                          || op.text == QLatin1String(">") || op.text == QLatin1String("<=") || op.text == QLatin1String(">=")))
+        else if (op.type == Token::Op &&
+                 (op.text == QLatin1String("=") || op.text == QLatin1String("<>") || op.text == QLatin1String("<") ||
+                  op.text == QLatin1String(">") || op.text == QLatin1String("<=") || op.text == QLatin1String(">=")))
             c->op = op.text;
         else
             return bad(QStringLiteral("an operator was expected after %1").arg(name));
@@ -781,7 +795,8 @@ void Field::SetValue(const Variant &value)
 {
     RecordsetImpl &r = *rs_;
     r.Check();
-    if (r.readOnly || r.fields[index_].ref < 0 || r.fields[index_].tableCol < 0 || (r.editMode == adEditAdd && r.fields[index_].ref != 0))
+    if (r.readOnly || r.fields[index_].ref < 0 || r.fields[index_].tableCol < 0 ||
+        (r.editMode == adEditAdd && r.fields[index_].ref != 0))
         RaiseDb(err::Other, QStringLiteral("The field '%1' cannot be updated.").arg(r.fields[index_].name));
     if (r.editMode == adEditNone) {
         if (!r.Live(r.pos))
@@ -791,11 +806,26 @@ void Field::SetValue(const Variant &value)
     r.pending[index_] = NormaliseFor(r.fields[index_].kind, value, r.fields[index_].size);
 }
 
-QString Field::Name() const { return rs_->fields[index_].name; }
-QString Field::QualifiedName() const { return rs_->fields[index_].qualified; }
-DataType Field::Type() const { return rs_->fields[index_].type; }
-Kind Field::FieldKind() const { return rs_->fields[index_].kind; }
-int Field::DefinedSize() const { return rs_->fields[index_].size; }
+QString Field::Name() const
+{
+    return rs_->fields[index_].name;
+}
+QString Field::QualifiedName() const
+{
+    return rs_->fields[index_].qualified;
+}
+DataType Field::Type() const
+{
+    return rs_->fields[index_].type;
+}
+Kind Field::FieldKind() const
+{
+    return rs_->fields[index_].kind;
+}
+int Field::DefinedSize() const
+{
+    return rs_->fields[index_].size;
+}
 
 // ---- Recordset ------------------------------------------------------------------------------
 
@@ -813,7 +843,8 @@ void Recordset::SetIndex(const QString &index)
         const TableInfo *info = impl_->conn->Table(impl_->table);
         const IndexInfo *ix = info ? info->FindIndex(index) : nullptr;
         if (!ix)
-            RaiseDb(err::ItemNotFound, QStringLiteral("Item cannot be found in the collection: index '%1'.").arg(index));
+            RaiseDb(err::ItemNotFound,
+                    QStringLiteral("Item cannot be found in the collection: index '%1'.").arg(index));
         impl_->Flush();
         impl_->indexCols = ix->columns;
         impl_->loaded = false;
@@ -821,7 +852,10 @@ void Recordset::SetIndex(const QString &index)
     }
 }
 
-QString Recordset::Index() const { return impl_->index; }
+QString Recordset::Index() const
+{
+    return impl_->index;
+}
 
 void Recordset::SetMaxRecords(long count)
 {
@@ -830,7 +864,10 @@ void Recordset::SetMaxRecords(long count)
     impl_->maxRecords = count < 0 ? 0 : count;
 }
 
-long Recordset::MaxRecords() const { return impl_->maxRecords; }
+long Recordset::MaxRecords() const
+{
+    return impl_->maxRecords;
+}
 
 void Recordset::Open(const QString &source, Connection &connection, int, int lockType, int options,
                      const std::vector<Variant> &params)
@@ -850,9 +887,11 @@ void Recordset::Open(const QString &source, Connection &connection, int, int loc
 
     const QString src = source.trimmed();
     const std::vector<Token> toks = Tokenize(src, false);
-    const bool bareName = toks.size() == 2 && (toks[0].type == Token::Ident || (toks[0].type == Token::Word && !toks[0].Is("SELECT")));
+    const bool bareName =
+        toks.size() == 2 && (toks[0].type == Token::Ident || (toks[0].type == Token::Word && !toks[0].Is("SELECT")));
     if (options == adCmdTable || options == adCmdTableDirect || bareName) {
-        const QString name = toks.size() >= 2 && (toks[0].type == Token::Ident || toks[0].type == Token::Word) ? toks[0].text : src;
+        const QString name =
+            toks.size() >= 2 && (toks[0].type == Token::Ident || toks[0].type == Token::Word) ? toks[0].text : src;
         const TableInfo *info = r.conn->Table(name);
         if (!info)
             RaiseMissingTable(r.conn->db, name);
@@ -876,7 +915,8 @@ void Recordset::Open(const QString &source, Connection &connection, int, int loc
         if (!index.isEmpty()) {
             const IndexInfo *ix = info->FindIndex(index);
             if (!ix)
-                RaiseDb(err::ItemNotFound, QStringLiteral("Item cannot be found in the collection: index '%1'.").arg(index));
+                RaiseDb(err::ItemNotFound,
+                        QStringLiteral("Item cannot be found in the collection: index '%1'.").arg(index));
             r.indexCols = ix->columns;
             r.loaded = false;
         }
@@ -905,7 +945,8 @@ void Recordset::Open(const QString &source, Connection &connection, int, int loc
         if (int(params.size()) < count)
             RaiseDb(err::UnknownParameter, QStringLiteral("No value given for one or more required parameters."));
         if (int(params.size()) > count)
-            RaiseDb(err::Other, QStringLiteral("The query takes %1 values, %2 were given.").arg(count).arg(params.size()));
+            RaiseDb(err::Other,
+                    QStringLiteral("The query takes %1 values, %2 were given.").arg(count).arg(params.size()));
         for (int i = 0; i < count; ++i)
             BindValue(st, i + 1, params[i]);
         const int total = sqlite3_column_count(st) - r.nrefs;
@@ -976,7 +1017,10 @@ void Recordset::Close()
     impl_->conn.reset();
 }
 
-bool Recordset::IsOpen() const { return impl_->open; }
+bool Recordset::IsOpen() const
+{
+    return impl_->open;
+}
 
 bool Recordset::Eof() const
 {
@@ -1090,7 +1134,10 @@ Field Recordset::Fields(int index) const
     return Field(impl_.get(), index);
 }
 
-Field Recordset::Fields(const QString &name) const { return Fields(QStringView(name)); }
+Field Recordset::Fields(const QString &name) const
+{
+    return Fields(QStringView(name));
+}
 
 Field Recordset::Fields(const char *name) const
 {
@@ -1111,7 +1158,9 @@ Field Recordset::Fields(QStringView name) const
     impl_->Check();
     const int i = impl_->FieldIndex(name);
     if (i < 0)
-        RaiseDb(err::ItemNotFound, QStringLiteral("Item cannot be found in the collection corresponding to the requested name: %1.").arg(name.toString()));
+        RaiseDb(err::ItemNotFound,
+                QStringLiteral("Item cannot be found in the collection corresponding to the requested name: %1.")
+                    .arg(name.toString()));
     return Field(impl_.get(), i);
 }
 
@@ -1122,12 +1171,15 @@ void Recordset::AddNew()
     if (r.readOnly || r.table.isEmpty())
         RaiseDb(err::Other, QStringLiteral("The recordset does not support adding rows."));
     r.Flush();
-    r.loaded = true;   // a table opened on an index but never read: the new row stands alone
+    r.loaded = true; // a table opened on an index but never read: the new row stands alone
     r.editMode = adEditAdd;
     std::fill(r.pending.begin(), r.pending.end(), std::nullopt);
 }
 
-void Recordset::Update() { impl_->Update(); }
+void Recordset::Update()
+{
+    impl_->Update();
+}
 
 void Recordset::CancelUpdate()
 {
@@ -1151,7 +1203,8 @@ void Recordset::Delete()
     if (!r.Live(r.pos))
         RaiseNoCurrentRow();
     const std::uint32_t row = r.view[r.pos];
-    sqlite3_stmt *st = r.conn->Cached(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(QuoteIdent(r.table)), Context::Query);
+    sqlite3_stmt *st =
+        r.conn->Cached(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(QuoteIdent(r.table)), Context::Query);
     sqlite3_bind_int64(st, 1, r.rowids[row]);
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
@@ -1160,7 +1213,10 @@ void Recordset::Delete()
     r.deleted[row] = 1;
 }
 
-int Recordset::EditModeValue() const { return impl_->editMode; }
+int Recordset::EditModeValue() const
+{
+    return impl_->editMode;
+}
 
 void Recordset::Seek(const std::vector<Variant> &keysIn, int option)
 {
@@ -1276,7 +1332,10 @@ void Recordset::SetSort(const QString &sort)
     r.Rebuild();
 }
 
-QString Recordset::Sort() const { return impl_->sort; }
+QString Recordset::Sort() const
+{
+    return impl_->sort;
+}
 
 void Recordset::SetFilter(const QString &filter)
 {
@@ -1289,7 +1348,10 @@ void Recordset::SetFilter(const QString &filter)
     r.Rebuild();
 }
 
-QString Recordset::Filter() const { return impl_->filter; }
+QString Recordset::Filter() const
+{
+    return impl_->filter;
+}
 
 void Recordset::Find(const QString &criteria, long skip, int direction)
 {
@@ -1318,9 +1380,9 @@ void Recordset::Find(const QString &criteria, long skip, int direction)
 size_t Recordset::SnapshotBytes() const
 {
     const RecordsetImpl &r = *impl_;
-    return r.tags.capacity() + r.cells.capacity() * sizeof(std::uint64_t) + r.arena.capacity()
-           + r.rowids.capacity() * sizeof(sqlite3_int64) + r.deleted.capacity() + r.natural.capacity() * 4
-           + r.view.capacity() * 4;
+    return r.tags.capacity() + r.cells.capacity() * sizeof(std::uint64_t) + r.arena.capacity() +
+           r.rowids.capacity() * sizeof(sqlite3_int64) + r.deleted.capacity() + r.natural.capacity() * 4 +
+           r.view.capacity() * 4;
 }
 
 } // namespace zv::db

@@ -18,9 +18,13 @@ class Field {
 public:
     Variant Value() const;
     void SetValue(const Variant &value);
-    Field &operator=(const Variant &value) { SetValue(value); return *this; }
+    Field &operator=(const Variant &value)
+    {
+        SetValue(value);
+        return *this;
+    }
     QString Name() const;
-    QString QualifiedName() const;   // "table.column" where the query named the table; else the name
+    QString QualifiedName() const; // "table.column" where the query named the table; else the name
     DataType Type() const;
     Kind FieldKind() const;
     int DefinedSize() const;
@@ -47,8 +51,7 @@ public:
     long MaxRecords() const;
 
     void Open(const QString &source, Connection &connection, int cursorType = adOpenForwardOnly,
-              int lockType = adLockReadOnly, int options = adCmdUnspecified,
-              const std::vector<Variant> &params = {});
+              int lockType = adLockReadOnly, int options = adCmdUnspecified, const std::vector<Variant> &params = {});
     void Open(const QString &source, Connection &connection, const std::vector<Variant> &params)
     {
         Open(source, connection, adOpenStatic, adLockOptimistic, adCmdText, params);
@@ -64,13 +67,13 @@ public:
     void MoveNext();
     void MovePrevious();
     long RecordCount() const;
-    long AbsolutePosition() const;     // 1-based; -1 when at BOF/EOF
+    long AbsolutePosition() const; // 1-based; -1 when at BOF/EOF
 
     int FieldCount() const;
-    Field Fields(int index) const;     // 3265 outside the range
-    Field Fields(const QString &name) const;  // 3265 when no field has the name
+    Field Fields(int index) const; // 3265 outside the range
+    Field Fields(const QString &name) const; // 3265 when no field has the name
     Field Fields(QStringView name) const;
-    Field Fields(const char *name) const;     // a literal name, looked up without copying it
+    Field Fields(const char *name) const; // a literal name, looked up without copying it
     Variant Value(const QString &name) const { return Fields(name).Value(); }
     Variant Value(const char *name) const { return Fields(name).Value(); }
     void SetValue(const QString &name, const Variant &value) { Fields(name).SetValue(value); }

@@ -12,14 +12,22 @@ namespace {
 
 struct Names {
     QString table, key, group, order, plus, minus, total, groups;
-    QString touched, index, watch;   // our own objects
+    QString touched, index, watch; // our own objects
 };
 
 Names NamesOf(const RunningTotal &spec)
 {
-    Names n{QuoteIdent(spec.table), QuoteIdent(spec.key),   QuoteIdent(spec.group), QuoteIdent(spec.order),
-            QuoteIdent(spec.plus),  QuoteIdent(spec.minus), QuoteIdent(spec.total), QuoteIdent(spec.groups),
-            {}, {}, {}};
+    Names n{QuoteIdent(spec.table),
+            QuoteIdent(spec.key),
+            QuoteIdent(spec.group),
+            QuoteIdent(spec.order),
+            QuoteIdent(spec.plus),
+            QuoteIdent(spec.minus),
+            QuoteIdent(spec.total),
+            QuoteIdent(spec.groups),
+            {},
+            {},
+            {}};
     const QString tag = spec.table + QLatin1Char('_') + spec.total;
     n.touched = QuoteIdent(QStringLiteral("zv_touched_") + tag);
     // Not named "<table>__...": the catalogue lists only the portfolio's own indexes.
@@ -47,7 +55,7 @@ std::optional<Currency> Stored(sqlite3_stmt *st, int col)
     case SQLITE_FLOAT: return CurrencyOfStored(sqlite3_column_double(st, col));
     default: {
         const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, col)),
-                                                sqlite3_column_bytes(st, col));
+                                               sqlite3_column_bytes(st, col));
         if (text.isEmpty())
             return std::nullopt;
         return CCur(Variant(text));
@@ -55,7 +63,10 @@ std::optional<Currency> Stored(sqlite3_stmt *st, int col)
     }
 }
 
-Currency Amount(sqlite3_stmt *st, int col) { return Stored(st, col).value_or(Currency()); }
+Currency Amount(sqlite3_stmt *st, int col)
+{
+    return Stored(st, col).value_or(Currency());
+}
 
 void QuietFlag(sqlite3_context *ctx, int, sqlite3_value **)
 {
@@ -70,7 +81,7 @@ void Track(ConnectionImpl &c, const Names &n)
         sqlite3_create_function(c.db, "zv_quiet_totals", 0, SQLITE_UTF8, &c.quietTriggers, QuietFlag, nullptr, nullptr);
         c.quietDefined = true;
     }
-    const QString &t = n.touched;   // a trigger's statements name their tables unqualified
+    const QString &t = n.touched; // a trigger's statements name their tables unqualified
     auto trig = [&](const QString &suffix, const QString &event, const QString &body) {
         return QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER %2 BEGIN %3 END;")
             .arg(QuoteIdent(QStringLiteral("zv_track_") + n.watch + suffix), event, body);
@@ -84,8 +95,7 @@ void Track(ConnectionImpl &c, const Names &n)
     sql += trig(QStringLiteral("_ins"), QStringLiteral("INSERT") + on, note("NEW"));
     sql += trig(QStringLiteral("_del"), QStringLiteral("DELETE") + on, note("OLD"));
     sql += trig(QStringLiteral("_upd"),
-                QStringLiteral("UPDATE OF %1, %2, %3, %4, %5%6")
-                    .arg(n.group, n.order, n.key, n.plus, n.minus, on),
+                QStringLiteral("UPDATE OF %1, %2, %3, %4, %5%6").arg(n.group, n.order, n.key, n.plus, n.minus, on),
                 note("OLD") + note("NEW"));
     // The totals are a change too when someone else writes them, not when we do.
     sql += trig(QStringLiteral("_tot"), QStringLiteral("UPDATE OF %1%2 WHEN zv_quiet_totals() = 0").arg(n.total, on),
@@ -99,7 +109,7 @@ void Track(ConnectionImpl &c, const Names &n)
 }
 
 struct Start {
-    bool whole = true;       // from the group's first row
+    bool whole = true; // from the group's first row
     sqlite3_value *ord = nullptr;
     sqlite3_int64 key = 0;
 };
@@ -121,7 +131,7 @@ long UpdateRunningTotals(Connection &connection, const RunningTotal &spec)
     const sqlite3_int64 data = Pragma(c, QStringLiteral("PRAGMA main.data_version"));
     ConnectionImpl::TotalWatch &watch = c.totalWatches[n.watch];
     const bool whole = !watch.valid || watch.schemaVersion != schema || watch.dataVersion != data;
-    watch.valid = false;   // until this pass has finished
+    watch.valid = false; // until this pass has finished
     Track(c, n);
 
     // The groups kept, each with the place it is redone from.
@@ -129,7 +139,11 @@ long UpdateRunningTotals(Connection &connection, const RunningTotal &spec)
     std::vector<sqlite3_value *> owned;
     struct Free {
         std::vector<sqlite3_value *> &v;
-        ~Free() { for (sqlite3_value *x : v) sqlite3_value_free(x); }
+        ~Free()
+        {
+            for (sqlite3_value *x : v)
+                sqlite3_value_free(x);
+        }
     } freeOwned{owned};
     if (whole) {
         sqlite3_stmt *st = c.Cached(QStringLiteral("SELECT %1 FROM main.%2").arg(n.group, n.groups), Context::Query);
@@ -138,10 +152,11 @@ long UpdateRunningTotals(Connection &connection, const RunningTotal &spec)
         sqlite3_reset(st);
     } else {
         // Earliest place first within each group, in the order the totals run (Null places first).
-        sqlite3_stmt *st = c.Cached(QStringLiteral("SELECT grp, ord, k FROM temp.%1 WHERE grp IN (SELECT %2 FROM main.%3) "
-                                                   "ORDER BY grp, ord, k")
-                                        .arg(n.touched, n.group, n.groups),
-                                    Context::Query);
+        sqlite3_stmt *st =
+            c.Cached(QStringLiteral("SELECT grp, ord, k FROM temp.%1 WHERE grp IN (SELECT %2 FROM main.%3) "
+                                    "ORDER BY grp, ord, k")
+                         .arg(n.touched, n.group, n.groups),
+                     Context::Query);
         while (sqlite3_step(st) == SQLITE_ROW) {
             const sqlite3_int64 g = sqlite3_column_int64(st, 0);
             if (!groups.empty() && groups.back().first == g)
@@ -198,7 +213,7 @@ long UpdateRunningTotals(Connection &connection, const RunningTotal &spec)
                 sqlite3_reset(b);
                 RaiseSqlite(c.db, rc, Context::Query);
             } else {
-                start.whole = true;   // nothing before it: the group's first row
+                start.whole = true; // nothing before it: the group's first row
             }
             sqlite3_reset(b);
         }

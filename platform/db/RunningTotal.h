@@ -10,7 +10,7 @@ namespace zv::db {
 
 struct RunningTotal {
     QString table, key, group, order, plus, minus, total;
-    QString groups;   // the table whose `group` column lists the groups kept; other rows are left alone
+    QString groups; // the table whose `group` column lists the groups kept; other rows are left alone
 };
 
 // Writes every total that differs from a rebuild from zero, and only those; returns how many.

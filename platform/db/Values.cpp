@@ -21,9 +21,15 @@ static QString Quoted(QStringView text, QLatin1Char quote)
     return out;
 }
 
-QString QuoteIdent(QStringView name) { return Quoted(name, QLatin1Char('"')); }
+QString QuoteIdent(QStringView name)
+{
+    return Quoted(name, QLatin1Char('"'));
+}
 
-QString QuoteText(QStringView text) { return Quoted(text, QLatin1Char('\'')); }
+QString QuoteText(QStringView text)
+{
+    return Quoted(text, QLatin1Char('\''));
+}
 
 // Days since 1899-12-30 of a civil date, and back (proleptic Gregorian).
 static long long DaysFromCivil(long long y, unsigned m, unsigned d)
@@ -33,7 +39,7 @@ static long long DaysFromCivil(long long y, unsigned m, unsigned d)
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
     const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468 + 25569;   // 25569: 1970-01-01 as a serial
+    return era * 146097 + static_cast<long long>(doe) - 719468 + 25569; // 25569: 1970-01-01 as a serial
 }
 
 static void CivilFromDays(long long serial, int &y, int &m, int &d)
@@ -94,8 +100,8 @@ bool ParseDateText(const char *t, int len, double &serial)
         return false;
     if (!digits(t, 4, y) || t[4] != '-' || !digits(t + 5, 2, m) || t[7] != '-' || !digits(t + 8, 2, d))
         return false;
-    if (len == 19 && (t[10] != ' ' || !digits(t + 11, 2, h) || t[13] != ':' || !digits(t + 14, 2, mi)
-                      || t[16] != ':' || !digits(t + 17, 2, s)))
+    if (len == 19 && (t[10] != ' ' || !digits(t + 11, 2, h) || t[13] != ':' || !digits(t + 14, 2, mi) || t[16] != ':' ||
+                      !digits(t + 17, 2, s)))
         return false;
     if (m < 1 || m > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59)
         return false;
@@ -103,7 +109,7 @@ bool ParseDateText(const char *t, int len, double &serial)
     int cy, cm, cd;
     CivilFromDays(days, cy, cm, cd);
     if (cd != d || cm != m)
-        return false;   // 31 April and the like
+        return false; // 31 April and the like
     if (days >= 0 && y >= 100)
         serial = static_cast<double>(days) + (h * 3600 + mi * 60 + s) / 86400.0;
     else
@@ -239,8 +245,8 @@ Variant FromSqlValue(sqlite3_value *v)
     }
     case SQLITE_FLOAT: return Variant(sqlite3_value_double(v));
     case SQLITE_TEXT:
-        return Variant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)),
-                                         sqlite3_value_bytes(v)));
+        return Variant(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
     default: return Variant::Null();
     }
 }

@@ -21,8 +21,8 @@ const QByteArray kRefused = QByteArrayLiteral("REFUSED");
 
 bool IsNameChar(QChar c)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' ||
-           c == u'_' || c == u'-';
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'_' ||
+           c == u'-';
 }
 
 // Tab and line ends separate the protocol's fields and lines; no other control character belongs in a name.

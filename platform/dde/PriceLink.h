@@ -34,8 +34,8 @@ constexpr long BadSetting = 380;
 
 constexpr int DefaultTimeoutMs = 5000;
 constexpr int MaxApplicationLength = 64;
-constexpr int MaxTopicLength = 255;       // topic and item, in characters
-constexpr int MaxAnswerBytes = 4096;      // one answer line with its line end
+constexpr int MaxTopicLength = 255; // topic and item, in characters
+constexpr int MaxAnswerBytes = 4096; // one answer line with its line end
 
 // Where the server of `application` listens: "<runtime folder>/zv-dde-<application>.sock", the name in
 // lower case (application names match without regard to case). Empty for a name that cannot be used:
@@ -68,7 +68,7 @@ public:
 
 private:
     void Open();
-    [[noreturn]] void Fail(long number);   // drops the link and raises
+    [[noreturn]] void Fail(long number); // drops the link and raises
 
     QString application_;
     QString topic_;

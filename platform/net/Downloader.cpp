@@ -48,17 +48,12 @@ bool Downloader::OpenInternet()
         return true;
     QNetworkProxy proxySetting;
     switch (ConnectType) {
-    case Preconfig:
-        proxySetting = QNetworkProxy(QNetworkProxy::DefaultProxy);
-        break;
+    case Preconfig: proxySetting = QNetworkProxy(QNetworkProxy::DefaultProxy); break;
     case proxy:
         proxySetting = QNetworkProxy(QNetworkProxy::HttpProxy, ProxyServer, static_cast<quint16>(ProxyPort));
         break;
-    case Direct:
-        proxySetting = QNetworkProxy(QNetworkProxy::NoProxy);
-        break;
-    default:
-        return false;
+    case Direct: proxySetting = QNetworkProxy(QNetworkProxy::NoProxy); break;
+    default: return false;
     }
     net_ = new QNetworkAccessManager(this);
     net_->setProxy(proxySetting);
@@ -102,7 +97,10 @@ bool Downloader::WaitFor(QNetworkReply *reply)
     bool timedOut = false;
     QTimer timer;
     timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, &loop, [&] { timedOut = true; loop.quit(); });
+    connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
     connect(reply, &QNetworkReply::readyRead, &loop, &QEventLoop::quit);
     connect(reply, &QNetworkReply::metaDataChanged, &loop, &QEventLoop::quit);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -151,8 +149,8 @@ void Downloader::Inform(bool byDownload)
     if (status.isValid()) {
         status_ = status.toInt();
         const QByteArray modified = head->rawHeader("Last-Modified");
-        lastModified_ = head->hasRawHeader("Last-Modified") ? QString::fromLatin1(modified)
-                                                            : QStringLiteral("Not Available");
+        lastModified_ =
+            head->hasRawHeader("Last-Modified") ? QString::fromLatin1(modified) : QStringLiteral("Not Available");
         if (head->hasRawHeader("Content-Length")) {
             bool ok = false;
             const qlonglong size = head->rawHeader("Content-Length").trimmed().toLongLong(&ok);
@@ -275,8 +273,8 @@ void Downloader::DownloadFile(qint64 resumeOffset, bool truncate)
 
     // Wait for the answer's headers: no answer at all means the address could not be opened.
     bool timedOut = false;
-    while (reply_ && !reply_->isFinished() &&
-           !reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && reply_->bytesAvailable() == 0) {
+    while (reply_ && !reply_->isFinished() && !reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
+           reply_->bytesAvailable() == 0) {
         if (!WaitFor(reply_)) {
             timedOut = true;
             break;
@@ -305,8 +303,8 @@ void Downloader::DownloadFile(qint64 resumeOffset, bool truncate)
     const QString path = LocalFile.toString();
     if (!path.isEmpty()) {
         file_ = new QFile(path);
-        const QIODevice::OpenMode mode = truncate ? (QIODevice::WriteOnly | QIODevice::Truncate)
-                                                  : (QIODevice::WriteOnly | QIODevice::Append);
+        const QIODevice::OpenMode mode =
+            truncate ? (QIODevice::WriteOnly | QIODevice::Truncate) : (QIODevice::WriteOnly | QIODevice::Append);
         if (!file_->open(mode)) {
             const QString why = file_->errorString();
             CloseFile();

@@ -28,7 +28,7 @@ public:
 
     // Settings.
     QString Url;
-    QVariant LocalFile;              // empty: the body is kept in memory only (see Body())
+    QVariant LocalFile; // empty: the body is kept in memory only (see Body())
     int ConnectType = Preconfig;
     std::int16_t Port = 0;
     QString SiteUser;
@@ -70,8 +70,8 @@ private:
     void DownloadFile(qint64 resumeOffset, bool truncate);
     void Inform(bool byDownload);
     bool OpenInternet();
-    void DropReply();       // aborts the transfer under way, if any
-    void CloseInternet();   // drops the reply and the connection
+    void DropReply(); // aborts the transfer under way, if any
+    void CloseInternet(); // drops the reply and the connection
     void CloseFile();
     void Yield();
     bool WaitFor(QNetworkReply *reply);

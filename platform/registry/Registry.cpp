@@ -28,7 +28,10 @@ QByteArray textBytes(const QString &text)
 }
 
 // Decoding replaces a bad sequence, so only valid UTF-8 comes back unchanged.
-bool isUtf8(const QByteArray &b) { return QString::fromUtf8(b).toUtf8() == b; }
+bool isUtf8(const QByteArray &b)
+{
+    return QString::fromUtf8(b).toUtf8() == b;
+}
 
 // Text kinds hold UTF-8 ending in one NUL with none inside; anything else is kept as raw bytes.
 bool wellFormedText(const QByteArray &b)
@@ -66,8 +69,14 @@ QByteArray littleEndian(std::uint64_t number, int size)
 
 } // namespace
 
-Value Value::String(const QString &text) { return Raw(Type::String, textBytes(text)); }
-Value Value::ExpandString(const QString &text) { return Raw(Type::ExpandString, textBytes(text)); }
+Value Value::String(const QString &text)
+{
+    return Raw(Type::String, textBytes(text));
+}
+Value Value::ExpandString(const QString &text)
+{
+    return Raw(Type::ExpandString, textBytes(text));
+}
 
 Value Value::MultiString(const QStringList &texts)
 {
@@ -80,11 +89,20 @@ Value Value::MultiString(const QStringList &texts)
     return Raw(Type::MultiString, b);
 }
 
-Value Value::DWord(std::uint32_t number) { return Raw(Type::DWord, littleEndian(number, 4)); }
+Value Value::DWord(std::uint32_t number)
+{
+    return Raw(Type::DWord, littleEndian(number, 4));
+}
 
-Value Value::QWord(std::uint64_t number) { return Raw(Type::QWord, littleEndian(number, 8)); }
+Value Value::QWord(std::uint64_t number)
+{
+    return Raw(Type::QWord, littleEndian(number, 8));
+}
 
-Value Value::Binary(const QByteArray &bytes) { return Raw(Type::Binary, bytes); }
+Value Value::Binary(const QByteArray &bytes)
+{
+    return Raw(Type::Binary, bytes);
+}
 
 Value Value::Raw(Type type, const QByteArray &bytes)
 {
@@ -212,9 +230,15 @@ bool validKeyName(const QString &n)
     return !n.isEmpty() && !n.contains(u'\n') && !n.contains(u'\r') && storableName(n, kMaxKeyName);
 }
 
-bool validValueName(const QString &n) { return storableName(n, kMaxValueName); }
+bool validValueName(const QString &n)
+{
+    return storableName(n, kMaxValueName);
+}
 
-QStringList splitPath(const QString &path) { return path.split(u'\\', Qt::SkipEmptyParts); }
+QStringList splitPath(const QString &path)
+{
+    return path.split(u'\\', Qt::SkipEmptyParts);
+}
 
 bool validPath(const QStringList &parts)
 {
@@ -325,8 +349,7 @@ void writeValue(QByteArray &out, const NamedValue &nv)
         out.append("hex:");
         hexInto(out, b);
         return;
-    case Type::None:
-        break;
+    case Type::None: break;
     }
     out.append("hex(" + QByteArray::number(static_cast<int>(v.type())) + "):");
     hexInto(out, b);
@@ -608,7 +631,7 @@ struct HiveState {
     std::unique_ptr<Key> root = std::make_unique<Key>();
     Stamp stamp;
     bool loaded = false;
-    bool unreadable = false;   // the file exists but could not be read: never overwrite it
+    bool unreadable = false; // the file exists but could not be read: never overwrite it
     bool damaged = false;
 };
 
@@ -616,11 +639,15 @@ std::recursive_mutex g_mutex;
 QString g_root;
 std::array<HiveState, 3> g_hives;
 
-HiveState &state(Hive hive) { return g_hives[static_cast<int>(hive)]; }
+HiveState &state(Hive hive)
+{
+    return g_hives[static_cast<int>(hive)];
+}
 
 QString defaultRoot()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Zorvane Software");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Zorvane Software");
 }
 
 // Called with g_mutex held.
@@ -660,7 +687,7 @@ bool modify(Hive hive, F change)
         return false;
     QLockFile lock(dir + u'/' + u'.' + HiveName(hive) + QStringLiteral(".lock"));
     lock.setStaleLockTime(10000);
-    lock.tryLock(5000);   // last writer wins when another process holds the lock too long
+    lock.tryLock(5000); // last writer wins when another process holds the lock too long
     HiveState &h = current(hive);
     if (h.unreadable)
         return false;
@@ -678,7 +705,7 @@ bool modify(Hive hive, F change)
     QSaveFile out(file);
     bool ok = out.open(QIODevice::WriteOnly) && out.write(serialize(hive, *h.root)) >= 0 && out.commit();
     if (!ok) {
-        h.loaded = false;   // the tree holds an unsaved change: read the file again next time
+        h.loaded = false; // the tree holds an unsaved change: read the file again next time
         return false;
     }
     h.stamp = stampOf(file);
@@ -711,7 +738,10 @@ QString Root()
     return g_root.isEmpty() ? defaultRoot() : g_root;
 }
 
-QString HiveFile(Hive hive) { return Root() + u'/' + HiveName(hive) + QStringLiteral(".txt"); }
+QString HiveFile(Hive hive)
+{
+    return Root() + u'/' + HiveName(hive) + QStringLiteral(".txt");
+}
 
 bool KeyExists(Hive hive, const QString &path)
 {
@@ -737,7 +767,7 @@ bool DeleteKey(Hive hive, const QString &path, bool recursive)
 {
     QStringList parts = splitPath(path);
     if (parts.isEmpty())
-        return false;   // the hive itself stays
+        return false; // the hive itself stays
     return modify(hive, [&](Key &root, bool &changed) {
         const QString last = parts.takeLast();
         Key *parent = findKey(&root, parts);
@@ -832,7 +862,10 @@ QList<NamedValue> Values(Hive hive, const QString &path)
     });
 }
 
-QString ConfigPath() { return QStringLiteral("Software\\Zorvane Software\\Zorvane\\Config"); }
+QString ConfigPath()
+{
+    return QStringLiteral("Software\\Zorvane Software\\Zorvane\\Config");
+}
 
 QString ConfigString(const QString &name, const QString &fallback)
 {

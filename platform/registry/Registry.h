@@ -46,8 +46,8 @@ public:
     const QByteArray &bytes() const { return bytes_; }
     // String kinds: the text without the terminator. Other kinds: an empty text.
     QString text() const;
-    QStringList texts() const;           // MultiString parts
-    std::uint64_t number() const;        // DWord / QWord; 0 otherwise
+    QStringList texts() const; // MultiString parts
+    std::uint64_t number() const; // DWord / QWord; 0 otherwise
 
     bool operator==(const Value &o) const { return type_ == o.type_ && bytes_ == o.bytes_; }
 

@@ -45,16 +45,21 @@ QString CssColor(const QColor &c)
 QString HtmlPage(const Page &page)
 {
     const QSizeF s = page.size;
-    QString out = QStringLiteral("<div class=\"page\" style=\"width:%1mm;height:%2mm\">\n").arg(Mm(s.width()), Mm(s.height()));
-    out += QStringLiteral("<svg class=\"art\" width=\"%1mm\" height=\"%2mm\" viewBox=\"0 0 %1 %2\">\n").arg(Mm(s.width()), Mm(s.height()));
+    QString out =
+        QStringLiteral("<div class=\"page\" style=\"width:%1mm;height:%2mm\">\n").arg(Mm(s.width()), Mm(s.height()));
+    out += QStringLiteral("<svg class=\"art\" width=\"%1mm\" height=\"%2mm\" viewBox=\"0 0 %1 %2\">\n")
+               .arg(Mm(s.width()), Mm(s.height()));
     for (const PlacedBox &b : page.boxes)
-        out += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"%5\" stroke=\"%6\" stroke-width=\"%7\"/>\n")
-                   .arg(Mm(b.rect.x()), Mm(b.rect.y()), Mm(b.rect.width()), Mm(b.rect.height()),
-                        b.fill.isValid() ? CssColor(b.fill) : QStringLiteral("none"),
-                        b.width > 0 ? CssColor(b.color) : QStringLiteral("none"), Mm(b.width));
+        out +=
+            QStringLiteral(
+                "<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"%5\" stroke=\"%6\" stroke-width=\"%7\"/>\n")
+                .arg(Mm(b.rect.x()), Mm(b.rect.y()), Mm(b.rect.width()), Mm(b.rect.height()),
+                     b.fill.isValid() ? CssColor(b.fill) : QStringLiteral("none"),
+                     b.width > 0 ? CssColor(b.color) : QStringLiteral("none"), Mm(b.width));
     for (const PlacedLine &l : page.lines)
         out += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\" stroke=\"%5\" stroke-width=\"%6\"/>\n")
-                   .arg(Mm(l.line.x1()), Mm(l.line.y1()), Mm(l.line.x2()), Mm(l.line.y2()), CssColor(l.color), Mm(l.width));
+                   .arg(Mm(l.line.x1()), Mm(l.line.y1()), Mm(l.line.x2()), Mm(l.line.y2()), CssColor(l.color),
+                        Mm(l.width));
     out += QStringLiteral("</svg>\n");
     for (const PlacedText &t : page.texts) {
         const char *h = t.align & Qt::AlignRight ? "flex-end" : t.align & Qt::AlignHCenter ? "center" : "flex-start";
@@ -108,14 +113,17 @@ void Report::ExportTo(const QString &fileName, ExportFormat format)
         return;
     }
     case ExportFormat::Html: {
-        QString out = QStringLiteral(
-            "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n<style>\n"
-            "body { background: #d8d8d8; margin: 0; padding: 4mm 0; }\n"
-            ".page { position: relative; background: #fff; margin: 0 auto 6mm auto; overflow: hidden; }\n"
-            ".art { position: absolute; left: 0; top: 0; }\n"
-            ".t { position: absolute; display: flex; overflow: hidden; white-space: pre-wrap; line-height: 1.15; }\n"
-            "@media print { body { background: none; padding: 0; } .page { margin: 0; break-after: page; } }\n"
-            "</style>\n</head>\n<body>\n").arg(title_.toHtmlEscaped());
+        QString out =
+            QStringLiteral(
+                "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n<style>\n"
+                "body { background: #d8d8d8; margin: 0; padding: 4mm 0; }\n"
+                ".page { position: relative; background: #fff; margin: 0 auto 6mm auto; overflow: hidden; }\n"
+                ".art { position: absolute; left: 0; top: 0; }\n"
+                ".t { position: absolute; display: flex; overflow: hidden; white-space: pre-wrap; line-height: 1.15; "
+                "}\n"
+                "@media print { body { background: none; padding: 0; } .page { margin: 0; break-after: page; } }\n"
+                "</style>\n</head>\n<body>\n")
+                .arg(title_.toHtmlEscaped());
         for (const Page &p : Pages())
             out += HtmlPage(p);
         out += QStringLiteral("</body>\n</html>\n");

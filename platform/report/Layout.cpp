@@ -73,13 +73,13 @@ public:
 
 private:
     struct Context {
-        int row = -1;          // the bound row the band shows
-        int from = 0, to = 0;  // the rows its summaries cover
-        int group = 0;         // group bands: their level
+        int row = -1; // the bound row the band shows
+        int from = 0, to = 0; // the rows its summaries cover
+        int group = 0; // group bands: their level
     };
 
     void FindGroups();
-    int GroupEnd(int level, int row) const;   // level from 0
+    int GroupEnd(int level, int row) const; // level from 0
     QString Formula(const QString &name) const;
     QString Text(const Element &e, const Context &c) const;
     Variant Summary(const Element &e, const Context &c) const;
@@ -93,7 +93,7 @@ private:
 
     Report &r_;
     const Template &t_;
-    std::vector<std::vector<int>> groupEnd_;   // [level][row]: the end of the group that starts at the row
+    std::vector<std::vector<int>> groupEnd_; // [level][row]: the end of the group that starts at the row
     // layout state
     std::vector<Page> pages_;
     int total_ = 0;
@@ -144,10 +144,8 @@ QString Layout::Format(const Variant &v, const FormatSpec &f) const
     };
     try {
         switch (f.kind) {
-        case FormatSpec::Kind::Default:
-            return zv::Format(v);
-        case FormatSpec::Kind::Format:
-            return zv::Format(v, arg(f.pattern));
+        case FormatSpec::Kind::Default: return zv::Format(v);
+        case FormatSpec::Kind::Format: return zv::Format(v, arg(f.pattern));
         case FormatSpec::Kind::Picture: {
             const QString p = arg(f.pattern);
             return zv::FormatPicture(v, p.isEmpty() ? zv::RegionalSettings::Current().shortDate : p);
@@ -175,9 +173,7 @@ Variant Layout::Summary(const Element &e, const Context &c) const
         if (v.IsNull() || v.IsEmpty())
             continue;
         switch (e.summary) {
-        case SummaryKind::Count:
-            ++count;
-            break;
+        case SummaryKind::Count: ++count; break;
         case SummaryKind::Sum:
         case SummaryKind::Average:
             if (v.Type() != VarType::String || zv::IsNumeric(v)) {
@@ -265,9 +261,7 @@ void Layout::Emit(const Band &band, const Context &c, double top)
         case Element::Kind::Line:
             page.lines.push_back({QLineF(rect.topLeft(), rect.bottomRight()), e.lineWidth, e.color});
             break;
-        case Element::Kind::Box:
-            page.boxes.push_back({rect, e.lineWidth, e.color, e.fill});
-            break;
+        case Element::Kind::Box: page.boxes.push_back({rect, e.lineWidth, e.color, e.fill}); break;
         case Element::Kind::Text:
         case Element::Kind::Field: {
             PlacedText p;
@@ -400,7 +394,8 @@ std::vector<const Element *> Layout::DetailFields(const Template &t)
         for (const Element &e : d->elements)
             if (e.kind == Element::Kind::Field)
                 fields.push_back(&e);
-    std::stable_sort(fields.begin(), fields.end(), [](const Element *a, const Element *b) { return a->rect.x() < b->rect.x(); });
+    std::stable_sort(fields.begin(), fields.end(),
+                     [](const Element *a, const Element *b) { return a->rect.x() < b->rect.x(); });
     return fields;
 }
 

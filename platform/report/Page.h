@@ -13,9 +13,9 @@ namespace zv::report {
 
 struct PlacedText {
     QRectF rect;
-    QString text;               // may hold line breaks
+    QString text; // may hold line breaks
     QString font;
-    double size = 9;            // points
+    double size = 9; // points
     bool bold = false;
     bool italic = false;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
@@ -24,21 +24,21 @@ struct PlacedText {
 
 struct PlacedLine {
     QLineF line;
-    double width = 0.25;        // mm
+    double width = 0.25; // mm
     QColor color = Qt::black;
 };
 
 struct PlacedBox {
     QRectF rect;
-    double width = 0.25;        // mm; 0 draws no border
+    double width = 0.25; // mm; 0 draws no border
     QColor color = Qt::black;
-    QColor fill;                // invalid: not filled
+    QColor fill; // invalid: not filled
 };
 
 struct Page {
-    int number = 1;             // from 1
-    QSizeF size;                // mm
-    std::vector<PlacedBox> boxes;    // drawn first, then the lines, then the texts
+    int number = 1; // from 1
+    QSizeF size; // mm
+    std::vector<PlacedBox> boxes; // drawn first, then the lines, then the texts
     std::vector<PlacedLine> lines;
     std::vector<PlacedText> texts;
 

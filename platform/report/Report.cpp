@@ -10,9 +10,9 @@
 #include "ui/Ui.h"
 
 #include <QFile>
-#include <QStringDecoder>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QStringDecoder>
 #include <algorithm>
 #include <functional>
 #include <numeric>
@@ -39,7 +39,8 @@ Report::Report(std::unique_ptr<Template> t) : t_(std::move(t))
         try {
             Bind(std::move(stored));
         } catch (const zv::Error &e) {
-            zv::Raise(err::BadTemplate, QStringLiteral("The report template's own rows do not fit it: ") + e.Description());
+            zv::Raise(err::BadTemplate,
+                      QStringLiteral("The report template's own rows do not fit it: ") + e.Description());
         }
     }
     // Until rows are given the report has none, and no name needs to be found.
@@ -53,12 +54,14 @@ std::shared_ptr<Report> Report::Open(const QString &path)
     if (!QFileInfo(path).isFile())
         zv::Raise(err::TemplateMissing, QStringLiteral("The report template \"%1\" was not found.").arg(path));
     if (!f.open(QIODevice::ReadOnly))
-        zv::Raise(zv::err::FileAccess, QStringLiteral("The report template \"%1\" cannot be opened: %2").arg(path, f.errorString()));
+        zv::Raise(zv::err::FileAccess,
+                  QStringLiteral("The report template \"%1\" cannot be opened: %2").arg(path, f.errorString()));
     const QByteArray bytes = f.readAll();
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(bytes);
     if (utf8.hasError())
-        zv::Raise(err::BadTemplate, QStringLiteral("The report template \"%1\" cannot be read: it is not UTF-8 text").arg(QFileInfo(path).fileName()));
+        zv::Raise(err::BadTemplate, QStringLiteral("The report template \"%1\" cannot be read: it is not UTF-8 text")
+                                        .arg(QFileInfo(path).fileName()));
     auto r = FromText(text, QFileInfo(path).fileName());
     r->fileName_ = QFileInfo(path).absoluteFilePath();
     return r;
@@ -76,7 +79,10 @@ void Report::SetTitle(const QString &title)
     Invalidate();
 }
 
-int Report::FormulaCount() const { return int(formulas_.size()); }
+int Report::FormulaCount() const
+{
+    return int(formulas_.size());
+}
 
 namespace {
 
@@ -143,12 +149,9 @@ double Number(const Variant &v)
 {
     switch (v.Type()) {
     case VarType::Empty:
-    case VarType::Null:
-        return 0;
-    case VarType::String:
-        return zv::IsNumeric(v) ? zv::CDbl(v) : 0;
-    default:
-        return zv::CDbl(v);
+    case VarType::Null: return 0;
+    case VarType::String: return zv::IsNumeric(v) ? zv::CDbl(v) : 0;
+    default: return zv::CDbl(v);
     }
 }
 
@@ -325,16 +328,19 @@ bool Report::Export(QWidget *owner)
     const zv::ui::FileResult chosen = zv::ui::ShowSave(request);
     if (!chosen.accepted || chosen.fileName.isEmpty())
         return false;
-    const ExportFormat format = chosen.filterIndex == 2 ? ExportFormat::Csv
+    const ExportFormat format = chosen.filterIndex == 2   ? ExportFormat::Csv
                                 : chosen.filterIndex == 3 ? ExportFormat::Html
                                                           : ExportFormat::Pdf;
     QString file = chosen.fileName;
     const QString suffix = QFileInfo(file).suffix().toLower();
-    const bool known = format == ExportFormat::Pdf   ? suffix == QLatin1String("pdf")
-                       : format == ExportFormat::Csv ? suffix == QLatin1String("csv")
-                                                     : (suffix == QLatin1String("html") || suffix == QLatin1String("htm"));
+    const bool known = format == ExportFormat::Pdf ? suffix == QLatin1String("pdf")
+                       : format == ExportFormat::Csv
+                           ? suffix == QLatin1String("csv")
+                           : (suffix == QLatin1String("html") || suffix == QLatin1String("htm"));
     if (!known && suffix.isEmpty())
-        file += format == ExportFormat::Pdf ? QStringLiteral(".pdf") : format == ExportFormat::Csv ? QStringLiteral(".csv") : QStringLiteral(".html");
+        file += format == ExportFormat::Pdf   ? QStringLiteral(".pdf")
+                : format == ExportFormat::Csv ? QStringLiteral(".csv")
+                                              : QStringLiteral(".html");
     ExportTo(file, format);
     return true;
 }

@@ -26,12 +26,12 @@ class Recordset;
 namespace zv::report {
 
 namespace err {
-constexpr long BadTemplate = 321;             // the runtime's "Invalid file format": damaged, newer or foreign
-constexpr long TemplateMissing = 53;          // "File not found"
-constexpr long UnknownFormula = 9;            // "Subscript out of range": no formula at that position or name
-constexpr long MissingColumn = 3265;          // the rows lack a column the template names
-constexpr long PrintFailed = 75;              // the printer could not be started or failed
-constexpr long ExportFailed = -2147190908;    // the export file could not be written
+constexpr long BadTemplate = 321; // the runtime's "Invalid file format": damaged, newer or foreign
+constexpr long TemplateMissing = 53; // "File not found"
+constexpr long UnknownFormula = 9; // "Subscript out of range": no formula at that position or name
+constexpr long MissingColumn = 3265; // the rows lack a column the template names
+constexpr long PrintFailed = 75; // the printer could not be started or failed
+constexpr long ExportFailed = -2147190908; // the export file could not be written
 } // namespace err
 
 enum class ExportFormat { Pdf = 1, Csv = 2, Html = 3 };
@@ -106,8 +106,8 @@ private:
     QString title_;
     std::vector<QString> formulas_;
     RowTable rows_;
-    std::vector<std::vector<Variant>> bound_;   // rows in report order, their computed values after the columns
-    std::vector<std::vector<Variant>> keys_;    // each bound row's group keys, outermost first
+    std::vector<std::vector<Variant>> bound_; // rows in report order, their computed values after the columns
+    std::vector<std::vector<Variant>> keys_; // each bound row's group keys, outermost first
     std::unique_ptr<QPrinter> printer_;
     QPageSize pageSize_;
     int orientation_ = 0;

@@ -15,7 +15,7 @@
 namespace zv::report {
 
 namespace {
-constexpr int kGap = 12;   // grey border around the page, in pixels
+constexpr int kGap = 12; // grey border around the page, in pixels
 }
 
 class ReportViewer::PageView : public QWidget {

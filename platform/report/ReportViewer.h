@@ -30,8 +30,8 @@ public:
     int Zoom() const { return zoom_; }
 
     int PageCount() const;
-    int CurrentPage() const { return page_ + 1; }   // from 1; 0 without pages
-    void ShowPage(int number);                        // kept within the pages
+    int CurrentPage() const { return page_ + 1; } // from 1; 0 without pages
+    void ShowPage(int number); // kept within the pages
     void ShowFirstPage() { ShowPage(1); }
     void ShowPreviousPage() { ShowPage(CurrentPage() - 1); }
     void ShowNextPage() { ShowPage(CurrentPage() + 1); }

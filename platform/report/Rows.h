@@ -15,15 +15,15 @@ namespace zv::report {
 class RowTable {
 public:
     struct Column {
-        QString name;           // "BuyDate"
-        QString qualified;      // "tblBuy.BuyDate"; the name when the query gave no table
+        QString name; // "BuyDate"
+        QString qualified; // "tblBuy.BuyDate"; the name when the query gave no table
     };
 
     // Every column and row of `rs` from its first row, its filter applied; left on its first row.
     static RowTable FromRecordset(zv::db::Recordset &rs);
 
     int AddColumn(const QString &name, const QString &qualified = QString());
-    void AddRow(std::vector<Variant> values);   // padded with Null or cut to the columns
+    void AddRow(std::vector<Variant> values); // padded with Null or cut to the columns
 
     int ColumnCount() const { return int(columns_.size()); }
     int RowCount() const { return int(rows_.size()); }

@@ -14,7 +14,8 @@ namespace {
 
 [[noreturn]] void Refuse(const QString &origin, int line, const QString &why)
 {
-    QString where = origin.isEmpty() ? QStringLiteral("The report template") : QStringLiteral("The report template \"%1\"").arg(origin);
+    QString where = origin.isEmpty() ? QStringLiteral("The report template")
+                                     : QStringLiteral("The report template \"%1\"").arg(origin);
     if (line > 0)
         where += QStringLiteral(" (line %1)").arg(line);
     zv::Raise(err::BadTemplate, where + QStringLiteral(" cannot be read: ") + why);
@@ -24,7 +25,7 @@ struct Line {
     int number = 0;
     QString keyword;
     QStringList words;
-    std::map<QString, QString> attrs;   // names in lower case
+    std::map<QString, QString> attrs; // names in lower case
 };
 
 // Splits one line; false with `why` set when a quote is left open or an attribute is given twice.
@@ -159,7 +160,10 @@ double Reader::Number(const char *name, double fallback, double low, double high
     bool ok = false;
     const double v = Attr(name).toDouble(&ok);
     if (!ok || v < low || v > high)
-        Fail(QStringLiteral("%1=%2 is not a number from %3 to %4").arg(QLatin1String(name), Attr(name)).arg(low).arg(high));
+        Fail(QStringLiteral("%1=%2 is not a number from %3 to %4")
+                 .arg(QLatin1String(name), Attr(name))
+                 .arg(low)
+                 .arg(high));
     return v;
 }
 
@@ -200,10 +204,11 @@ void Reader::ReadReport(Template &t)
     Allow({"title", "paper", "orientation", "margins", "font", "size"});
     t.title = Attr("title");
     const QString paper = Attr("paper", QStringLiteral("a4")).toLower();
-    static const std::map<QString, QPageSize::PageSizeId> papers = {
-        {QStringLiteral("a3"), QPageSize::A3},         {QStringLiteral("a4"), QPageSize::A4},
-        {QStringLiteral("a5"), QPageSize::A5},         {QStringLiteral("letter"), QPageSize::Letter},
-        {QStringLiteral("legal"), QPageSize::Legal}};
+    static const std::map<QString, QPageSize::PageSizeId> papers = {{QStringLiteral("a3"), QPageSize::A3},
+                                                                    {QStringLiteral("a4"), QPageSize::A4},
+                                                                    {QStringLiteral("a5"), QPageSize::A5},
+                                                                    {QStringLiteral("letter"), QPageSize::Letter},
+                                                                    {QStringLiteral("legal"), QPageSize::Legal}};
     const auto p = papers.find(paper);
     if (p == papers.end())
         Fail(QStringLiteral("paper=%1 is not A3, A4, A5, Letter or Legal").arg(paper));
@@ -219,7 +224,8 @@ void Reader::ReadReport(Template &t)
             bool ok = m.size() == 4;
             v[i] = ok ? m[i].toDouble(&ok) : 0;
             if (!ok || v[i] < 0 || v[i] > 100)
-                Fail(QStringLiteral("margins=\"%1\" is not four sizes in mm (left top right bottom)").arg(Attr("margins")));
+                Fail(QStringLiteral("margins=\"%1\" is not four sizes in mm (left top right bottom)")
+                         .arg(Attr("margins")));
         }
         t.margins = QMarginsF(v[0], v[1], v[2], v[3]);
     }
@@ -278,7 +284,8 @@ std::unique_ptr<Expr> Reader::ReadExpr(const QString &text, const Template &t) c
             pos = close + 1;
         } else {
             const qsizetype start = pos;
-            while (pos < text.size() && (text[pos].isLetterOrNumber() || text[pos] == QLatin1Char('_') || text[pos] == QLatin1Char('.')))
+            while (pos < text.size() &&
+                   (text[pos].isLetterOrNumber() || text[pos] == QLatin1Char('_') || text[pos] == QLatin1Char('.')))
                 ++pos;
             e->ref = text.mid(start, pos - start);
         }
@@ -427,18 +434,21 @@ void Reader::ReadField(Element &e, const Template &t) const
         return;
     }
     static const std::map<QString, Element::Value> words = {
-        {QStringLiteral("group"), Element::Value::Group},  {QStringLiteral("title"), Element::Value::Title},
-        {QStringLiteral("page"), Element::Value::Page},    {QStringLiteral("pages"), Element::Value::Pages},
+        {QStringLiteral("group"), Element::Value::Group},
+        {QStringLiteral("title"), Element::Value::Title},
+        {QStringLiteral("page"), Element::Value::Page},
+        {QStringLiteral("pages"), Element::Value::Pages},
         {QStringLiteral("recordnumber"), Element::Value::RecordNumber}};
     const auto w = words.find(lower);
     if (w != words.end()) {
         e.value = w->second;
         return;
     }
-    static const std::map<QString, SummaryKind> summaries = {
-        {QStringLiteral("count"), SummaryKind::Count},   {QStringLiteral("sum"), SummaryKind::Sum},
-        {QStringLiteral("avg"), SummaryKind::Average},   {QStringLiteral("min"), SummaryKind::Minimum},
-        {QStringLiteral("max"), SummaryKind::Maximum}};
+    static const std::map<QString, SummaryKind> summaries = {{QStringLiteral("count"), SummaryKind::Count},
+                                                             {QStringLiteral("sum"), SummaryKind::Sum},
+                                                             {QStringLiteral("avg"), SummaryKind::Average},
+                                                             {QStringLiteral("min"), SummaryKind::Minimum},
+                                                             {QStringLiteral("max"), SummaryKind::Maximum}};
     const qsizetype open = v.indexOf(QLatin1Char('('));
     if (open > 0 && v.endsWith(QLatin1Char(')'))) {
         const auto s = summaries.find(v.left(open).trimmed().toLower());
@@ -496,7 +506,8 @@ Element Reader::ReadElement(const Template &t)
             return fallback;
         const QColor c = QColor::fromString(Attr(name));
         if (!c.isValid())
-            Fail(QStringLiteral("%1=%2 is not a colour (#rrggbb or a colour name)").arg(QLatin1String(name), Attr(name)));
+            Fail(QStringLiteral("%1=%2 is not a colour (#rrggbb or a colour name)")
+                     .arg(QLatin1String(name), Attr(name)));
         return c;
     };
     const double x = Number("x", 0, 0, 2000), y = Number("y", 0, 0, 2000);
@@ -547,7 +558,8 @@ void Reader::ReadBand(Template &t)
     const auto k = kinds.find(line_.words.value(0));
     if (k == kinds.end())
         Fail(QStringLiteral("band \"%1\" is not reportheader, pageheader, groupheader, detail, groupfooter, "
-                            "pagefooter or reportfooter").arg(line_.words.value(0)));
+                            "pagefooter or reportfooter")
+                 .arg(line_.words.value(0)));
     Band b;
     b.kind = k->second;
     const bool grouped = b.kind == BandKind::GroupHeader || b.kind == BandKind::GroupFooter;
@@ -601,8 +613,11 @@ Template Reader::Read(const QString &text)
             if (!ok || version < 1)
                 Fail(QStringLiteral("\"%1\" is not a version number").arg(line_.words[0]));
             if (version > kTemplateVersion)
-                Refuse(origin_, 0, QStringLiteral("it was written for a newer version of the format (%1; this program "
-                                                  "reads version %2)").arg(version).arg(kTemplateVersion));
+                Refuse(origin_, 0,
+                       QStringLiteral("it was written for a newer version of the format (%1; this program "
+                                      "reads version %2)")
+                           .arg(version)
+                           .arg(kTemplateVersion));
             header = true;
             continue;
         }
@@ -649,8 +664,8 @@ Template Reader::Read(const QString &text)
                 Fail(QStringLiteral("groups come before the bands"));
             GroupSpec g{Name("column"), DatePart::None, Descending()};
             static const std::map<QString, DatePart> parts = {
-                {QStringLiteral("value"), DatePart::None},   {QStringLiteral("day"), DatePart::Day},
-                {QStringLiteral("week"), DatePart::Week},    {QStringLiteral("month"), DatePart::Month},
+                {QStringLiteral("value"), DatePart::None},      {QStringLiteral("day"), DatePart::Day},
+                {QStringLiteral("week"), DatePart::Week},       {QStringLiteral("month"), DatePart::Month},
                 {QStringLiteral("quarter"), DatePart::Quarter}, {QStringLiteral("year"), DatePart::Year}};
             const auto p = parts.find(Attr("by", QStringLiteral("value")).toLower());
             if (p == parts.end())

@@ -24,8 +24,8 @@ struct Expr {
     enum class Op { Number, Ref, Add, Sub, Mul, Div, Neg };
     Op op = Op::Number;
     double number = 0;
-    QString ref;          // Op::Ref: a column or an earlier computed field
-    int slot = -1;        // Op::Ref: the value's place in a bound row
+    QString ref; // Op::Ref: a column or an earlier computed field
+    int slot = -1; // Op::Ref: the value's place in a bound row
     std::unique_ptr<Expr> a, b;
 };
 
@@ -33,47 +33,47 @@ struct Expr {
 struct Segment {
     enum class Kind { Literal, Formula, Title, Page, Pages };
     Kind kind = Kind::Literal;
-    QString text;         // Literal: the text; Formula: the formula's name
+    QString text; // Literal: the text; Formula: the formula's name
 };
 
 // How a field's value becomes text. A pattern or digits given as "@Name" take the formula's value.
 struct FormatSpec {
     enum class Kind { Default, Format, Picture, Number, Currency, Percent };
     Kind kind = Kind::Default;
-    QString pattern;      // Format / Picture
-    QString digits;       // Number / Currency / Percent: a count, "@Name", or "" for the regional default
+    QString pattern; // Format / Picture
+    QString digits; // Number / Currency / Percent: a count, "@Name", or "" for the regional default
 };
 
 struct Element {
     enum class Kind { Text, Field, Line, Box };
     enum class Value { Column, Formula, Summary, Group, Title, Page, Pages, RecordNumber };
     Kind kind = Kind::Text;
-    QRectF rect;          // mm, relative to the band's top-left corner; Line: from topLeft to bottomRight
+    QRectF rect; // mm, relative to the band's top-left corner; Line: from topLeft to bottomRight
     // look
-    QString font;         // empty: the report's
-    double size = 0;      // points; 0: the report's
+    QString font; // empty: the report's
+    double size = 0; // points; 0: the report's
     bool bold = false;
     bool italic = false;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     QColor color = Qt::black;
-    QColor fill;          // Box: invalid for none
-    double lineWidth = 0.25;   // mm
+    QColor fill; // Box: invalid for none
+    double lineWidth = 0.25; // mm
     // Text
     std::vector<Segment> segments;
     // Field
     Value value = Value::Column;
-    QString column;       // Column, Summary (empty for a row count), Formula (its name)
+    QString column; // Column, Summary (empty for a row count), Formula (its name)
     SummaryKind summary = SummaryKind::Count;
     bool reportScope = false;
     FormatSpec format;
-    QString caption;      // the column heading of a detail field in CSV
-    int slot = -1;        // bound: the column's place in a row
+    QString caption; // the column heading of a detail field in CSV
+    int slot = -1; // bound: the column's place in a row
 };
 
 struct Band {
     BandKind kind = BandKind::Detail;
-    int group = 0;        // group headers and footers: 1 is the outermost group
-    double height = 0;    // mm
+    int group = 0; // group headers and footers: 1 is the outermost group
+    double height = 0; // mm
     bool newPageBefore = false;
     bool newPageAfter = false;
     std::vector<Element> elements;
@@ -106,7 +106,7 @@ struct Template {
     QString title;
     QPageSize pageSize{QPageSize::A4};
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
-    QMarginsF margins{10, 10, 10, 10};   // mm
+    QMarginsF margins{10, 10, 10, 10}; // mm
     QString font = QStringLiteral("DejaVu Sans");
     double fontSize = 9;
     std::vector<Formula> formulas;
@@ -120,7 +120,7 @@ struct Template {
     std::vector<QStringList> dataRows;
 
     const Band *FindBand(BandKind kind, int group = 0) const;
-    int FormulaIndex(const QString &name) const;   // -1 when the template has none of that name
+    int FormulaIndex(const QString &name) const; // -1 when the template has none of that name
 };
 
 // Reads a template; `origin` names it in the refusal (a file name).

@@ -27,7 +27,7 @@ Date Clock::Now()
             return *Fixed();
     }
     QDateTime now = QDateTime::currentDateTime();
-    return Date::FromQDateTime(now);   // whole seconds, as the original's Now
+    return Date::FromQDateTime(now); // whole seconds, as the original's Now
 }
 
 Date Clock::Today()

@@ -7,8 +7,8 @@ namespace zv {
 class Clock {
 public:
     static Date Now();
-    static Date Today();                       // Now without the time
-    static void SetFixed(const Date &now);     // tests: freeze the clock
+    static Date Today(); // Now without the time
+    static void SetFixed(const Date &now); // tests: freeze the clock
     static void UseSystem();
 };
 

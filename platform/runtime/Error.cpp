@@ -6,8 +6,7 @@ Error::Error(long number, const QString &description, const QString &source, std
     : number_(number), description_(description.isNull() ? ErrorText(number) : description), source_(source),
       line_(static_cast<int>(where.line())), function_(where.function_name()),
       what_(QStringLiteral("%1 / %2").arg(number).arg(description_).toStdString())
-{
-}
+{}
 
 QString ErrorText(long number)
 {

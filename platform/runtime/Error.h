@@ -10,19 +10,19 @@ namespace zv {
 
 // Numbers used across the system.
 namespace err {
-constexpr long InvalidCall = 5;        // "Invalid procedure call or argument"
-constexpr long Overflow = 6;           // "Overflow"
-constexpr long SubscriptRange = 9;     // "Subscript out of range"
-constexpr long DivisionByZero = 11;    // "Division by zero"
-constexpr long TypeMismatch = 13;      // "Type mismatch"
-constexpr long FileNotFound = 53;      // "File not found"
-constexpr long FileAccess = 75;        // "Path/File access error"
-constexpr long PathNotFound = 76;      // "Path not found"
-constexpr long ObjectNotSet = 91;      // "Object variable or With block variable not set"
-constexpr long InvalidNull = 94;       // "Invalid use of Null"
-constexpr long NotAGridFile = 321;     // "Invalid file format"
-constexpr long CannotCreate = 429;     // "ActiveX component can't create object"
-constexpr long DuplicateKey = 457;     // "This key is already associated with an element of this collection"
+constexpr long InvalidCall = 5; // "Invalid procedure call or argument"
+constexpr long Overflow = 6; // "Overflow"
+constexpr long SubscriptRange = 9; // "Subscript out of range"
+constexpr long DivisionByZero = 11; // "Division by zero"
+constexpr long TypeMismatch = 13; // "Type mismatch"
+constexpr long FileNotFound = 53; // "File not found"
+constexpr long FileAccess = 75; // "Path/File access error"
+constexpr long PathNotFound = 76; // "Path not found"
+constexpr long ObjectNotSet = 91; // "Object variable or With block variable not set"
+constexpr long InvalidNull = 94; // "Invalid use of Null"
+constexpr long NotAGridFile = 321; // "Invalid file format"
+constexpr long CannotCreate = 429; // "ActiveX component can't create object"
+constexpr long DuplicateKey = 457; // "This key is already associated with an element of this collection"
 } // namespace err
 
 class Error : public std::exception {

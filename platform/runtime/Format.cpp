@@ -11,8 +11,8 @@ namespace zv {
 
 namespace {
 
-const char *const MonthLong[] = {"January", "February", "March", "April", "May", "June", "July",
-                                 "August", "September", "October", "November", "December"};
+const char *const MonthLong[] = {"January", "February", "March",     "April",   "May",      "June",
+                                 "July",    "August",   "September", "October", "November", "December"};
 const char *const DayLong[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
 QString MonthName(int m, bool abbreviated)
@@ -27,7 +27,10 @@ QString DayName(int weekday, bool abbreviated)
     return abbreviated ? s.left(3) : s;
 }
 
-QString Two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+QString Two(int v)
+{
+    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+}
 
 int RunLength(const QString &f, qsizetype i)
 {
@@ -62,7 +65,7 @@ QString FormatPicture(const Variant &value, const QString &fmt)
     const QString f = fmt.isEmpty() ? RegionalSettings::Current().shortDate : fmt;
     Date date;
     if (!DateValue(value, date))
-        return TextOf(value);   // as Format does with a value that is no date
+        return TextOf(value); // as Format does with a value that is no date
     Parts p = PartsOf(date);
     // "h"/"hh" count twelve hours only beside an AM/PM marker, as the picker shows them
     const bool twelve = f.contains(QLatin1Char('t'));
@@ -72,19 +75,28 @@ QString FormatPicture(const Variant &value, const QString &fmt)
         int n = RunLength(f, i);
         switch (c.unicode()) {
         case 'd':
-            if (n == 1) out += QString::number(p.day);
-            else if (n == 2) out += Two(p.day);
-            else out += DayName(p.weekday, n == 3);
+            if (n == 1)
+                out += QString::number(p.day);
+            else if (n == 2)
+                out += Two(p.day);
+            else
+                out += DayName(p.weekday, n == 3);
             break;
         case 'M':
-            if (n == 1) out += QString::number(p.month);
-            else if (n == 2) out += Two(p.month);
-            else out += MonthName(p.month, n == 3);
+            if (n == 1)
+                out += QString::number(p.month);
+            else if (n == 2)
+                out += Two(p.month);
+            else
+                out += MonthName(p.month, n == 3);
             break;
         case 'y':
-            if (n == 1) out += QString::number(p.year % 10);
-            else if (n == 2) out += Two(p.year % 100);
-            else out += QString::number(p.year);
+            if (n == 1)
+                out += QString::number(p.year % 10);
+            else if (n == 2)
+                out += Two(p.year % 100);
+            else
+                out += QString::number(p.year);
             break;
         case 'h':
         case 'H': {
@@ -108,9 +120,7 @@ QString FormatPicture(const Variant &value, const QString &fmt)
             i = j + 1;
             continue;
         }
-        default:
-            out += f.mid(i, n);
-            break;
+        default: out += f.mid(i, n); break;
         }
         i += n;
     }
@@ -151,10 +161,7 @@ struct Digits {
     bool negative = false;
     std::string whole;
     std::string fraction;
-    bool IsZero() const
-    {
-        return whole.empty() && fraction.find_first_not_of('0') == std::string::npos;
-    }
+    bool IsZero() const { return whole.empty() && fraction.find_first_not_of('0') == std::string::npos; }
 };
 
 Digits DigitsOf(const Dec &d, int places)
@@ -203,8 +210,8 @@ QString PlainNumber(const Digits &g, bool grouping)
 {
     QString s = Grouped(g.whole.empty() ? std::string("0") : g.whole, grouping);
     if (!g.fraction.empty())
-        s += RegionalSettings::Current().decimal + QString::fromLatin1(g.fraction.data(),
-                                                                      static_cast<int>(g.fraction.size()));
+        s += RegionalSettings::Current().decimal +
+             QString::fromLatin1(g.fraction.data(), static_cast<int>(g.fraction.size()));
     return s;
 }
 
@@ -315,8 +322,16 @@ Kind KindOf(const QString &fmt)
         return Kind::Text;
     for (QChar c : b) {
         switch (c.toLower().unicode()) {
-        case 'd': case 'm': case 'y': case 'h': case 'n': case 's': case 'w': case 'q': case 'c': case 't':
-            return Kind::Date;
+        case 'd':
+        case 'm':
+        case 'y':
+        case 'h':
+        case 'n':
+        case 's':
+        case 'w':
+        case 'q':
+        case 'c':
+        case 't': return Kind::Date;
         default: break;
         }
     }
@@ -342,7 +357,7 @@ QString LiteralText(const QString &fmt)
 
 struct NumToken {
     enum Type { Literal, Zero, Hash, Point, Comma, Percent, Exponent } type;
-    QString text;          // literal text; exponent: "E+" / "E-" / "e+" / "e-"
+    QString text; // literal text; exponent: "E+" / "E-" / "e+" / "e-"
 };
 
 std::vector<NumToken> NumTokens(const QString &fmt)
@@ -422,7 +437,7 @@ QString NumberSection(const QString &fmt, Dec value, bool &allZero)
                 if (lastWholeDigit != toks.size() && i < lastWholeDigit)
                     grouping = true;
                 else
-                    ++scale;   // a comma ending the whole part divides by a thousand
+                    ++scale; // a comma ending the whole part divides by a thousand
             }
         } else if (i > pointAt && i < expAt) {
             if (isDigit) {
@@ -442,11 +457,11 @@ QString NumberSection(const QString &fmt, Dec value, bool &allZero)
         // mantissa with as many whole digits as the format has places (at least one)
         int wholeDigits = std::max(1, intPlaces);
         int magnitudeDigits = static_cast<int>(std::to_string(value.magnitude).size());
-        int top = value.exponent + magnitudeDigits;        // digits before the point
+        int top = value.exponent + magnitudeDigits; // digits before the point
         exp10 = top - wholeDigits;
         value.exponent -= exp10;
         Digits probe = DigitsOf(value, fracPlaces);
-        if (static_cast<int>(probe.whole.size()) > wholeDigits) {   // rounding carried into a new digit
+        if (static_cast<int>(probe.whole.size()) > wholeDigits) { // rounding carried into a new digit
             ++exp10;
             --value.exponent;
         }
@@ -466,7 +481,7 @@ QString NumberSection(const QString &fmt, Dec value, bool &allZero)
         int remaining = static_cast<int>(whole.size());
         int placeholder = intPlaces;
         const QString &sep = rs.grouping;
-        auto digitText = [&](int index) {   // index: 0 = leftmost digit of `whole`
+        auto digitText = [&](int index) { // index: 0 = leftmost digit of `whole`
             QString s(QChar(whole[static_cast<size_t>(index)]));
             int fromRight = static_cast<int>(whole.size()) - 1 - index;
             if (grouping && fromRight > 0 && fromRight % 3 == 0)
@@ -627,11 +642,11 @@ QString FormatDatePattern(const QString &fmt, Date date)
     const RegionalSettings &rs = RegionalSettings::Current();
     Parts p = PartsOf(date);
     const QString lower = fmt.toLower();
-    const bool twelve = lower.contains(QLatin1String("am/pm")) || lower.contains(QLatin1String("a/p"))
-        || lower.contains(QLatin1String("ampm"));
+    const bool twelve = lower.contains(QLatin1String("am/pm")) || lower.contains(QLatin1String("a/p")) ||
+                        lower.contains(QLatin1String("ampm"));
 
     struct Tok {
-        QChar kind;   // lower-case letter, or 0 for literal
+        QChar kind; // lower-case letter, or 0 for literal
         int count;
         QString text; // literal or the AM/PM spelling
     };
@@ -664,7 +679,15 @@ QString FormatDatePattern(const QString &fmt, Date date)
             }
         }
         switch (l.unicode()) {
-        case 'd': case 'm': case 'y': case 'h': case 'n': case 's': case 'w': case 'q': case 'c': {
+        case 'd':
+        case 'm':
+        case 'y':
+        case 'h':
+        case 'n':
+        case 's':
+        case 'w':
+        case 'q':
+        case 'c': {
             qsizetype j = i;
             while (j < fmt.size() && fmt[j].toLower() == l)
                 ++j;
@@ -718,22 +741,34 @@ QString FormatDatePattern(const QString &fmt, Date date)
         switch (t.kind.unicode()) {
         case 0: out += t.text; break;
         case 'd':
-            if (n == 1) out += QString::number(p.day);
-            else if (n == 2) out += Two(p.day);
-            else if (n == 3) out += DayName(p.weekday, true);
-            else if (n == 4) out += DayName(p.weekday, false);
-            else if (n == 5) out += FormatPicture(dv, rs.shortDate);
-            else out += FormatPicture(dv, rs.longDate);
+            if (n == 1)
+                out += QString::number(p.day);
+            else if (n == 2)
+                out += Two(p.day);
+            else if (n == 3)
+                out += DayName(p.weekday, true);
+            else if (n == 4)
+                out += DayName(p.weekday, false);
+            else if (n == 5)
+                out += FormatPicture(dv, rs.shortDate);
+            else
+                out += FormatPicture(dv, rs.longDate);
             break;
         case 'm':
-            if (n == 1) out += QString::number(p.month);
-            else if (n == 2) out += Two(p.month);
-            else out += MonthName(p.month, n == 3);
+            if (n == 1)
+                out += QString::number(p.month);
+            else if (n == 2)
+                out += Two(p.month);
+            else
+                out += MonthName(p.month, n == 3);
             break;
         case 'y':
-            if (n == 1) out += QString::number(QDate(p.year, p.month, p.day).dayOfYear());
-            else if (n == 2) out += Two(p.year % 100);
-            else out += QString::number(p.year);
+            if (n == 1)
+                out += QString::number(QDate(p.year, p.month, p.day).dayOfYear());
+            else if (n == 2)
+                out += Two(p.year % 100);
+            else
+                out += QString::number(p.year);
             break;
         case 'h': {
             int h = p.hour;
@@ -868,7 +903,7 @@ QString NamedFormat(const QString &name, const Variant &value, bool &handled)
     }
     struct DateName {
         const char *name;
-        int kind;          // 0 general, 1 picture, 2 pattern
+        int kind; // 0 general, 1 picture, 2 pattern
         QString fmt;
     };
     const DateName dates[] = {

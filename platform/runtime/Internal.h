@@ -10,10 +10,10 @@ namespace zv::detail {
 // decimal conversions keep, so that 1.005 is a tie and 0.1 + 0.2 is 0.3.
 struct Dec15 {
     bool negative = false;
-    std::int64_t mantissa = 0;   // < 10^15; 0 for zero
-    int exponent = 0;            // value = mantissa x 10^exponent
+    std::int64_t mantissa = 0; // < 10^15; 0 for zero
+    int exponent = 0; // value = mantissa x 10^exponent
 };
-Dec15 ToDec15(double value);     // value must be finite
+Dec15 ToDec15(double value); // value must be finite
 
 // Correctly rounded double of digits x 10^exponent (digits: ASCII, no sign). False on overflow;
 // underflow gives 0.
@@ -22,8 +22,8 @@ bool DecimalToDouble(const std::string &digits, long long exponent, bool negativ
 // A number read from text, kept in decimal so that currency conversion stays exact.
 struct ParsedNumber {
     bool negative = false;
-    std::string digits;          // significant digits, no leading zeros ("" for zero)
-    long long exponent = 0;      // value = digits x 10^exponent
+    std::string digits; // significant digits, no leading zeros ("" for zero)
+    long long exponent = 0; // value = digits x 10^exponent
 };
 
 enum class ParseResult { Ok, NotANumber, Overflow };
@@ -39,9 +39,9 @@ double SerialOf(const QDate &date, int secondsOfDay);
 // Splits a serial into its day and seconds of day, rounded to the second.
 void SplitSerial(double serial, long &day, int &seconds);
 
-constexpr double MinDateSerial = -657434.0;          // 1 January 100
-constexpr double MaxDateSerial = 2958466.0;          // 1 January 10000, the first serial past the range
+constexpr double MinDateSerial = -657434.0; // 1 January 100
+constexpr double MaxDateSerial = 2958466.0; // 1 January 10000, the first serial past the range
 
-int WidenYear(int twoDigitYear);                      // by the regional two-digit-year window
+int WidenYear(int twoDigitYear); // by the regional two-digit-year window
 
 } // namespace zv::detail

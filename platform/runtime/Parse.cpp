@@ -13,11 +13,14 @@ namespace {
 
 bool IsBlank(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x00A0) || c == QLatin1Char('\r')
-        || c == QLatin1Char('\n');
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x00A0) || c == QLatin1Char('\r') ||
+           c == QLatin1Char('\n');
 }
 
-bool IsDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+bool IsDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
 
 class Cursor {
 public:
@@ -73,8 +76,8 @@ bool ReadDigits(Cursor &c, const RegionalSettings &rs, ParsedNumber &out)
             continue;
         }
         // grouping only between digits of the whole part
-        if (!point && any && !grp.isEmpty() && grp != dec && c.t_.mid(c.pos_, grp.size()) == grp
-            && c.pos_ + grp.size() < c.t_.size() && IsDigit(c.t_[c.pos_ + grp.size()])) {
+        if (!point && any && !grp.isEmpty() && grp != dec && c.t_.mid(c.pos_, grp.size()) == grp &&
+            c.pos_ + grp.size() < c.t_.size() && IsDigit(c.t_[c.pos_ + grp.size()])) {
             c.pos_ += grp.size();
             continue;
         }
@@ -144,11 +147,11 @@ bool ReadRadix(const QString &t, ParsedNumber &out)
             return false;
     }
     long long signedValue = (base == 16 && t.size() <= 6 && v <= 0xFFFF)
-        ? static_cast<std::int16_t>(static_cast<std::uint16_t>(v))
-        : static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+                                ? static_cast<std::int16_t>(static_cast<std::uint16_t>(v))
+                                : static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
     out.negative = signedValue < 0;
-    unsigned long long mag = out.negative ? static_cast<unsigned long long>(-signedValue)
-                                          : static_cast<unsigned long long>(signedValue);
+    unsigned long long mag =
+        out.negative ? static_cast<unsigned long long>(-signedValue) : static_cast<unsigned long long>(signedValue);
     out.digits = mag ? std::to_string(mag) : std::string();
     out.exponent = 0;
     return true;
@@ -265,12 +268,12 @@ namespace {
 struct Token {
     enum Kind { Number, Word, Sep } kind;
     QString text;
-    int value = 0;       // numbers
-    int digits = 0;      // numbers: how many were written
+    int value = 0; // numbers
+    int digits = 0; // numbers: how many were written
 };
 
-const char *const MonthNames[] = {"january", "february", "march", "april", "may", "june", "july",
-                                  "august", "september", "october", "november", "december"};
+const char *const MonthNames[] = {"january", "february", "march",     "april",   "may",      "june",
+                                  "july",    "august",   "september", "october", "november", "december"};
 const char *const DayNames[] = {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};
 
 int MonthOf(const QString &word)
@@ -318,15 +321,14 @@ bool Tokenize(const QString &t, std::vector<Token> &out)
             i = j;
         } else if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')) {
             qsizetype j = i;
-            while (j < t.size() && ((t[j].unicode() >= 'a' && t[j].unicode() <= 'z')
-                                    || (t[j].unicode() >= 'A' && t[j].unicode() <= 'Z')))
+            while (j < t.size() && ((t[j].unicode() >= 'a' && t[j].unicode() <= 'z') ||
+                                    (t[j].unicode() >= 'A' && t[j].unicode() <= 'Z')))
                 ++j;
             if (j - i > 12)
                 return false;
             out.push_back({Token::Word, t.mid(i, j - i)});
             i = j;
-        } else if (u == '/' || u == '-' || u == '.' || u == ',' || u == ':' || u == ' ' || u == '\t'
-                   || u == 0x00A0) {
+        } else if (u == '/' || u == '-' || u == '.' || u == ',' || u == ':' || u == ' ' || u == '\t' || u == 0x00A0) {
             QString s = (u == '\t' || u == 0x00A0) ? QStringLiteral(" ") : QString(c);
             out.push_back({Token::Sep, s});
             ++i;
@@ -347,7 +349,10 @@ int FullYear(const Token &t)
     return t.digits <= 2 ? detail::WidenYear(t.value) : t.value;
 }
 
-bool IsYearLike(const Token &t) { return t.digits >= 3 || t.value > 31; }
+bool IsYearLike(const Token &t)
+{
+    return t.digits >= 3 || t.value > 31;
+}
 
 } // namespace
 
@@ -363,13 +368,13 @@ bool TryParseDate(const QString &text, Date &out)
 
     // Time: "h:nn[:ss]" with an optional AM/PM, or "h AM". ISO's "T" between date and time too.
     int hour = -1, minute = 0, second = 0;
-    std::vector<const Token *> rest;   // the date part
+    std::vector<const Token *> rest; // the date part
     std::vector<QString> restSeps;
-    int ampm = 0;                       // 1 AM, 2 PM
+    int ampm = 0; // 1 AM, 2 PM
     for (size_t i = 0; i < toks.size(); ++i) {
         const Token &k = toks[i];
-        if (k.kind == Token::Number && i + 2 < toks.size() && toks[i + 1].text == QLatin1String(":")
-            && toks[i + 2].kind == Token::Number) {
+        if (k.kind == Token::Number && i + 2 < toks.size() && toks[i + 1].text == QLatin1String(":") &&
+            toks[i + 2].kind == Token::Number) {
             if (hour >= 0)
                 return false;
             hour = k.value;
@@ -383,16 +388,15 @@ bool TryParseDate(const QString &text, Date &out)
                 second = toks[i + 2].value;
                 i += 2;
                 // fractions of a second are dropped
-                if (i + 2 < toks.size() && toks[i + 1].text == QLatin1String(".")
-                    && toks[i + 2].kind == Token::Number)
+                if (i + 2 < toks.size() && toks[i + 1].text == QLatin1String(".") && toks[i + 2].kind == Token::Number)
                     i += 2;
             }
             continue;
         }
         if (k.kind == Token::Word) {
             QString w = k.text.toUpper();
-            if (w == QLatin1String("AM") || w == QLatin1String("PM") || w == QLatin1String("A")
-                || w == QLatin1String("P")) {
+            if (w == QLatin1String("AM") || w == QLatin1String("PM") || w == QLatin1String("A") ||
+                w == QLatin1String("P")) {
                 if (ampm)
                     return false;
                 ampm = w.startsWith(QLatin1Char('A')) ? 1 : 2;
@@ -479,7 +483,7 @@ bool TryParseDate(const QString &text, Date &out)
             y = FullYear(*nums[2]);
             d = rs.dayFirst ? a : b;
             m = rs.dayFirst ? b : a;
-            if (m > 12 && d <= 12)   // read the other way round when only that makes a date
+            if (m > 12 && d <= 12) // read the other way round when only that makes a date
                 std::swap(d, m);
         }
     } else if (nums.size() == 2) {

@@ -16,8 +16,8 @@ using detail::Dec15;
 
 namespace {
 
-constexpr std::int64_t CurrencyMaxUnits = 922337203685477;      // whole units that fit the scaled form
-constexpr long long JulianOfDayZero = 2415019;                  // 30 December 1899
+constexpr std::int64_t CurrencyMaxUnits = 922337203685477; // whole units that fit the scaled form
+constexpr long long JulianOfDayZero = 2415019; // 30 December 1899
 
 std::int64_t Pow10(int n)
 {
@@ -56,9 +56,18 @@ double ScaledToDouble(bool negative, std::int64_t q, int places)
     return out;
 }
 
-[[noreturn]] void Overflow() { Raise(err::Overflow); }
-[[noreturn]] void Mismatch() { Raise(err::TypeMismatch); }
-[[noreturn]] void NullUse() { Raise(err::InvalidNull); }
+[[noreturn]] void Overflow()
+{
+    Raise(err::Overflow);
+}
+[[noreturn]] void Mismatch()
+{
+    Raise(err::TypeMismatch);
+}
+[[noreturn]] void NullUse()
+{
+    Raise(err::InvalidNull);
+}
 
 double TextToDouble(const QString &text)
 {
@@ -205,7 +214,7 @@ bool DecimalToCurrency(const ParsedNumber &n, std::int64_t &scaled)
         scaled = 0;
         return true;
     }
-    long long shift = n.exponent + 4;     // digits x 10^shift is the scaled value
+    long long shift = n.exponent + 4; // digits x 10^shift is the scaled value
     long long len = static_cast<long long>(n.digits.size());
     if (len + shift > 19)
         return false;
@@ -216,7 +225,7 @@ bool DecimalToCurrency(const ParsedNumber &n, std::int64_t &scaled)
         for (long long i = 0; i < shift; ++i)
             mag *= 10;
     } else {
-        long long keep = len + shift;     // digits before the 4th decimal
+        long long keep = len + shift; // digits before the 4th decimal
         unsigned __int128 q = 0;
         for (long long i = 0; i < keep; ++i)
             q = q * 10 + static_cast<unsigned>(n.digits[static_cast<size_t>(i)] - '0');
@@ -231,7 +240,7 @@ bool DecimalToCurrency(const ParsedNumber &n, std::int64_t &scaled)
             else
                 cmp = n.digits.find_first_not_of('0', static_cast<size_t>(keep) + 1) != std::string::npos ? 1 : 0;
         } else {
-            cmp = -1;     // below 0.00005 entirely
+            cmp = -1; // below 0.00005 entirely
         }
         bool up = cmp > 0 || (cmp == 0 && (q % 2) != 0);
         mag = up ? q + 1 : q;
@@ -355,8 +364,8 @@ Currency FromWide(__int128 product, __int128 divisor)
 {
     bool neg = product < 0;
     unsigned __int128 mag = neg ? static_cast<unsigned __int128>(-product) : static_cast<unsigned __int128>(product);
-    unsigned __int128 q = DivideRounded<unsigned __int128>(mag, static_cast<unsigned __int128>(divisor), neg,
-                                                          Rounding::HalfEven);
+    unsigned __int128 q =
+        DivideRounded<unsigned __int128>(mag, static_cast<unsigned __int128>(divisor), neg, Rounding::HalfEven);
     const unsigned __int128 limit = static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max());
     if (q > limit)
         Overflow();
@@ -377,7 +386,7 @@ Currency Currency::operator*(double o) const
     if (o == 0 || scaled_ == 0)
         return Currency();
     Dec15 d = detail::ToDec15(o);
-    __int128 product = static_cast<__int128>(scaled_) * d.mantissa;   // < 9.3e33
+    __int128 product = static_cast<__int128>(scaled_) * d.mantissa; // < 9.3e33
     if (d.negative)
         product = -product;
     if (d.exponent >= 0) {
@@ -460,9 +469,18 @@ QDateTime Date::ToQDateTime() const
     return QDateTime(QDate::fromJulianDay(day + JulianOfDayZero), QTime(0, 0).addSecs(secs), Qt::UTC);
 }
 
-int Date::Year() const { return ToQDate().year(); }
-int Date::Month() const { return ToQDate().month(); }
-int Date::Day() const { return ToQDate().day(); }
+int Date::Year() const
+{
+    return ToQDate().year();
+}
+int Date::Month() const
+{
+    return ToQDate().month();
+}
+int Date::Day() const
+{
+    return ToQDate().day();
+}
 
 namespace {
 int SecondsOf(double serial)
@@ -474,11 +492,26 @@ int SecondsOf(double serial)
 }
 } // namespace
 
-int Date::Hour() const { return SecondsOf(serial_) / 3600; }
-int Date::Minute() const { return SecondsOf(serial_) / 60 % 60; }
-int Date::Second() const { return SecondsOf(serial_) % 60; }
-int Date::Weekday() const { return ToQDate().dayOfWeek() % 7 + 1; }
-bool Date::HasTime() const { return SecondsOf(serial_) != 0; }
+int Date::Hour() const
+{
+    return SecondsOf(serial_) / 3600;
+}
+int Date::Minute() const
+{
+    return SecondsOf(serial_) / 60 % 60;
+}
+int Date::Second() const
+{
+    return SecondsOf(serial_) % 60;
+}
+int Date::Weekday() const
+{
+    return ToQDate().dayOfWeek() % 7 + 1;
+}
+bool Date::HasTime() const
+{
+    return SecondsOf(serial_) != 0;
+}
 
 // ---------------------------------------------------------------- Variant
 
@@ -504,8 +537,14 @@ Variant Variant::Null()
     return v;
 }
 
-bool Variant::IsNumeric() const { return zv::IsNumeric(*this); }
-bool Variant::IsDate() const { return zv::IsDate(*this); }
+bool Variant::IsNumeric() const
+{
+    return zv::IsNumeric(*this);
+}
+bool Variant::IsDate() const
+{
+    return zv::IsDate(*this);
+}
 
 QVariant Variant::ToQVariant() const
 {
@@ -554,8 +593,8 @@ Variant Variant::FromQVariant(const QVariant &v)
     case QMetaType::ULongLong: {
         bool ok = false;
         long long ll = v.toLongLong(&ok);
-        if (ok && id != QMetaType::ULongLong && id != QMetaType::ULong && ll >= std::numeric_limits<std::int32_t>::min()
-            && ll <= std::numeric_limits<std::int32_t>::max())
+        if (ok && id != QMetaType::ULongLong && id != QMetaType::ULong &&
+            ll >= std::numeric_limits<std::int32_t>::min() && ll <= std::numeric_limits<std::int32_t>::max())
             return Variant(ll);
         if (id == QMetaType::ULongLong || id == QMetaType::ULong) {
             unsigned long long ull = v.toULongLong();
@@ -584,8 +623,7 @@ Variant Variant::FromQVariant(const QVariant &v)
             return Null();
         return Variant(Date(t.msecsSinceStartOfDay() / 1000 / 86400.0));
     }
-    default:
-        break;
+    default: break;
     }
     if (v.canConvert<QString>())
         return Variant(v.toString());
@@ -732,8 +770,8 @@ double Val(const QString &text)
     int i = 0;
     const int n = static_cast<int>(text.size());
     auto skip = [&] {
-        while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t') || text[i] == QLatin1Char('\n')
-                         || text[i] == QLatin1Char('\r')))
+        while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t') || text[i] == QLatin1Char('\n') ||
+                         text[i] == QLatin1Char('\r')))
             ++i;
     };
     skip();
@@ -789,8 +827,9 @@ double Val(const QString &text)
         }
         break;
     }
-    if (any && i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E') || text[i] == QLatin1Char('d')
-                         || text[i] == QLatin1Char('D'))) {
+    if (any && i < n &&
+        (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E') || text[i] == QLatin1Char('d') ||
+         text[i] == QLatin1Char('D'))) {
         int j = i + 1;
         while (j < n && text[j] == QLatin1Char(' '))
             ++j;
@@ -864,7 +903,7 @@ double Round(double value, int places, Rounding rule)
     if (!std::isfinite(value) || value == 0)
         return value;
     Dec15 d = detail::ToDec15(value);
-    long long shift = -static_cast<long long>(places) - d.exponent;   // digits to drop
+    long long shift = -static_cast<long long>(places) - d.exponent; // digits to drop
     if (shift <= 0)
         return value;
     if (shift > 18)

@@ -8,15 +8,20 @@
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
-#include <cstdint>
 #include <compare>
+#include <cstdint>
 
 namespace zv {
 
 class Currency {
 public:
     constexpr Currency() = default;
-    static constexpr Currency FromScaled(std::int64_t scaled) { Currency c; c.scaled_ = scaled; return c; }
+    static constexpr Currency FromScaled(std::int64_t scaled)
+    {
+        Currency c;
+        c.scaled_ = scaled;
+        return c;
+    }
     // Halves to even at the 4th decimal, decimal-correct (0.00005 ties as written in decimal); 6 when out of range.
     static Currency FromDouble(double value);
     static Currency FromLong(std::int64_t units);
@@ -26,10 +31,10 @@ public:
     // Shortest decimal text without grouping or symbol: "-1234.5", "0.0001".
     QString ToString() const;
 
-    Currency operator+(Currency o) const;   // 6 on overflow
+    Currency operator+(Currency o) const; // 6 on overflow
     Currency operator-(Currency o) const;
     Currency operator-() const;
-    Currency operator*(Currency o) const;   // result rounded halves to even at 4 places
+    Currency operator*(Currency o) const; // result rounded halves to even at 4 places
     Currency operator*(double o) const;
     Currency &operator+=(Currency o) { return *this = *this + o; }
     Currency &operator-=(Currency o) { return *this = *this - o; }
@@ -43,7 +48,7 @@ class Date {
 public:
     constexpr Date() = default;
     constexpr explicit Date(double serial) : serial_(serial) {}
-    static Date FromYMD(int year, int month, int day);            // DateSerial: months and days roll over
+    static Date FromYMD(int year, int month, int day); // DateSerial: months and days roll over
     static Date FromYMDHMS(int year, int month, int day, int hour, int minute, int second);
     static Date FromQDate(const QDate &d);
     static Date FromQDateTime(const QDateTime &dt);
@@ -53,14 +58,14 @@ public:
     // the fraction's absolute value (-1.25 is 29 December 1899, 06:00); the time is rounded to the second.
     long DayNumber() const;
     QDate ToQDate() const;
-    QDateTime ToQDateTime() const;   // the wall-clock fields, as UTC so no daylight-saving shift moves them
+    QDateTime ToQDateTime() const; // the wall-clock fields, as UTC so no daylight-saving shift moves them
     int Year() const;
     int Month() const;
     int Day() const;
     int Hour() const;
     int Minute() const;
     int Second() const;
-    int Weekday() const;        // 1 = Sunday ... 7 = Saturday
+    int Weekday() const; // 1 = Sunday ... 7 = Saturday
     bool HasTime() const;
 
     Date AddDays(double days) const { return Date(serial_ + days); }
@@ -74,12 +79,12 @@ enum class VarType { Empty, Null, Boolean, Integer, Long, Double, Currency, Date
 
 class Variant {
 public:
-    Variant() = default;                       // Empty
+    Variant() = default; // Empty
     Variant(bool v);
     Variant(std::int16_t v);
-    Variant(int v);                            // Long
-    Variant(long v);                           // Long: 6 when outside 32 bits
-    Variant(long long v);                      // Long: 6 when outside 32 bits
+    Variant(int v); // Long
+    Variant(long v); // Long: 6 when outside 32 bits
+    Variant(long long v); // Long: 6 when outside 32 bits
     Variant(double v);
     Variant(Currency v);
     Variant(Date v);
@@ -90,8 +95,8 @@ public:
     VarType Type() const { return type_; }
     bool IsEmpty() const { return type_ == VarType::Empty; }
     bool IsNull() const { return type_ == VarType::Null; }
-    bool IsNumeric() const;                    // a number, or text that reads as one
-    bool IsDate() const;                       // a date, or text that reads as one
+    bool IsNumeric() const; // a number, or text that reads as one
+    bool IsDate() const; // a date, or text that reads as one
 
     // Raw access; only valid for the matching type.
     bool AsBool() const { return b_; }
@@ -105,7 +110,7 @@ public:
     QVariant ToQVariant() const;
     static Variant FromQVariant(const QVariant &v);
 
-    bool operator==(const Variant &o) const;   // same type and value (Null equals Null here)
+    bool operator==(const Variant &o) const; // same type and value (Null equals Null here)
 
 private:
     VarType type_ = VarType::Empty;
@@ -118,13 +123,13 @@ private:
 // Conversions as the original runtime does them. Text is read with the regional settings
 // (grouping, decimal, currency symbol, negative forms, dates day- or month-first).
 // Null raises 94 (except CStr(Null) is 94 too, as in the original); Empty converts as 0 / "" / false.
-bool CBool(const Variant &v);                  // 13 for text that is neither a number nor True/False
-std::int16_t CInt(const Variant &v);           // halves to even; 6 outside -32768..32767
-std::int32_t CLng(const Variant &v);           // halves to even; 6 outside 32 bits
-double CDbl(const Variant &v);                 // 13 for text that is not a number; 6 for "1e400"
-Currency CCur(const Variant &v);               // halves to even at 4 places
-Date CDate(const Variant &v);                  // 13 for text that is not a date
-QString CStr(const Variant &v);                // numbers in the shortest form ("0.1", "1E+20" as the original)
+bool CBool(const Variant &v); // 13 for text that is neither a number nor True/False
+std::int16_t CInt(const Variant &v); // halves to even; 6 outside -32768..32767
+std::int32_t CLng(const Variant &v); // halves to even; 6 outside 32 bits
+double CDbl(const Variant &v); // 13 for text that is not a number; 6 for "1e400"
+Currency CCur(const Variant &v); // halves to even at 4 places
+Date CDate(const Variant &v); // 13 for text that is not a date
+QString CStr(const Variant &v); // numbers in the shortest form ("0.1", "1E+20" as the original)
 
 // Val(): the leading number of a text ("1,250" gives 1, "12abc" 12, "" 0, "&H10" 16), "." always the
 // decimal point; only a number beyond a Double ("1e400") raises 6, as in the original.

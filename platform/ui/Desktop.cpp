@@ -81,8 +81,7 @@ DesktopRecorder::DesktopRecorder(bool succeed)
           requests_.append(r);
           return succeed;
       }))
-{
-}
+{}
 
 DesktopRecorder::~DesktopRecorder()
 {

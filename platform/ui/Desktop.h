@@ -11,8 +11,8 @@ namespace zv::ui {
 
 enum class OpenResult {
     Opened,
-    NotFound,   // the file or folder does not exist
-    Failed      // an empty or malformed address, or the desktop refused
+    NotFound, // the file or folder does not exist
+    Failed // an empty or malformed address, or the desktop refused
 };
 
 // A web page or other address with a scheme ("https://...", "mailto:...").

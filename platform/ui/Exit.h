@@ -12,7 +12,7 @@ namespace zv::ui {
 void Exit(int code);
 
 bool ExitRequested();
-int ExitCode();                 // the code of the last Exit(), 0 before any
+int ExitCode(); // the code of the last Exit(), 0 before any
 void ClearExitRequest();
 
 using ExitHandler = std::function<void(int code)>;

@@ -6,11 +6,11 @@
 namespace zv::ui {
 
 enum class Folder {
-    Program,     // the executable's folder (bin/ of the build)
-    Documents,   // the user's documents folder
-    Config,      // the base of per-user settings: $XDG_CONFIG_HOME, else ~/.config
-    Data,        // the base of per-user data: $XDG_DATA_HOME, else ~/.local/share
-    Temp         // $TMPDIR, else /tmp
+    Program, // the executable's folder (bin/ of the build)
+    Documents, // the user's documents folder
+    Config, // the base of per-user settings: $XDG_CONFIG_HOME, else ~/.config
+    Data, // the base of per-user data: $XDG_DATA_HOME, else ~/.local/share
+    Temp // $TMPDIR, else /tmp
 };
 
 QString FolderPath(Folder folder);
@@ -18,10 +18,25 @@ QString FolderPath(Folder folder);
 void SetFolderPath(Folder folder, const QString &path);
 void ResetFolderPaths();
 
-inline QString ProgramFolder() { return FolderPath(Folder::Program); }
-inline QString DocumentsFolder() { return FolderPath(Folder::Documents); }
-inline QString ConfigFolder() { return FolderPath(Folder::Config); }
-inline QString DataFolder() { return FolderPath(Folder::Data); }
-inline QString TempFolder() { return FolderPath(Folder::Temp); }
+inline QString ProgramFolder()
+{
+    return FolderPath(Folder::Program);
+}
+inline QString DocumentsFolder()
+{
+    return FolderPath(Folder::Documents);
+}
+inline QString ConfigFolder()
+{
+    return FolderPath(Folder::Config);
+}
+inline QString DataFolder()
+{
+    return FolderPath(Folder::Data);
+}
+inline QString TempFolder()
+{
+    return FolderPath(Folder::Temp);
+}
 
 } // namespace zv::ui

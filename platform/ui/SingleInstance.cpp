@@ -37,7 +37,8 @@ QString SingleInstanceKey(const QString &registryRoot)
     return QStringLiteral("zv-instance-") + QString::fromLatin1(hash.left(16));
 }
 
-SingleInstance::SingleInstance(const QString &key, QObject *parent) : QObject(parent), key_(key), folder_(RuntimeFolder())
+SingleInstance::SingleInstance(const QString &key, QObject *parent)
+    : QObject(parent), key_(key), folder_(RuntimeFolder())
 {
     connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::OnConnection);
 }

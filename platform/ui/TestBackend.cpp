@@ -174,11 +174,11 @@ Reply TestBackend::Take(const Recorded &request, std::initializer_list<zv::ui::R
                     requests_.back().answer = next.button;
                 return next;
             }
-            failure = QStringLiteral("%1 reply%2 does not fit %3")
-                          .arg(ReplyName(next.kind),
-                               next.kind == zv::ui::Reply::Kind::Button ? QStringLiteral(" %1").arg(next.button)
-                                                                        : QString(),
-                               Describe(request));
+            failure =
+                QStringLiteral("%1 reply%2 does not fit %3")
+                    .arg(ReplyName(next.kind),
+                         next.kind == zv::ui::Reply::Kind::Button ? QStringLiteral(" %1").arg(next.button) : QString(),
+                         Describe(request));
         }
         failures_ << failure;
     }

@@ -27,7 +27,7 @@ struct Reply {
     Kind kind = Kind::Cancel;
     int button = result::None;
     QStringList paths;
-    int filterIndex = 0;          // 0: the request's own
+    int filterIndex = 0; // 0: the request's own
     QColor color;
     PrinterSettings printer;
 
@@ -35,26 +35,26 @@ struct Reply {
     static Reply File(const QString &path, int filterIndex = 0);
     static Reply Files(const QStringList &paths, int filterIndex = 0);
     static Reply Folder(const QString &path);
-    static Reply Cancel();                       // any dialog
+    static Reply Cancel(); // any dialog
     static Reply Color(const QColor &color);
-    static Reply Printer(const PrinterSettings &settings = {});   // confirms a print or print-setup dialog
+    static Reply Printer(const PrinterSettings &settings = {}); // confirms a print or print-setup dialog
 };
 
 enum class RequestKind { Message, Open, Save, Folder, Print, PrintSetup, Color };
 
 struct Recorded {
     RequestKind kind = RequestKind::Message;
-    QString title;          // what the window would show as its title (a message: caption or program title)
+    QString title; // what the window would show as its title (a message: caption or program title)
     // messages
     QString text;
     int buttons = 0;
     int icon = 0;
-    QString caption;        // as passed
+    QString caption; // as passed
     QString footer;
     QString dontShowKey;
     int defaultButton = 0;
     BoxStyle style = BoxStyle::Program;
-    int answer = 0;         // the button given back
+    int answer = 0; // the button given back
     // dialogs
     QString filter;
     int filterIndex = 0;
@@ -78,11 +78,11 @@ public:
     TestBackend &Reply(int button) { return Push(zv::ui::Reply::Button(button)); }
 
     std::vector<Recorded> Requests() const;
-    std::vector<Recorded> Messages() const;     // the message requests only
-    Recorded Last() const;                      // UnansweredRequest when nothing was asked
-    qsizetype Pending() const;                  // replies not used yet
+    std::vector<Recorded> Messages() const; // the message requests only
+    Recorded Last() const; // UnansweredRequest when nothing was asked
+    qsizetype Pending() const; // replies not used yet
     QStringList Failures() const;
-    void Clear();                               // requests, replies and failures
+    void Clear(); // requests, replies and failures
 
     int Message(const MessageRequest &request) override;
     FileResult File(const FileRequest &request) override;

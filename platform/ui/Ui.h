@@ -14,7 +14,7 @@ namespace zv::ui {
 
 // Message results, as the message box reports them.
 namespace result {
-constexpr int None = 0;        // closed by its close box, or not shown at all
+constexpr int None = 0; // closed by its close box, or not shown at all
 constexpr int OK = 1;
 constexpr int Cancel = 2;
 constexpr int Retry = 4;
@@ -46,20 +46,20 @@ constexpr int Deletion = 6;
 QList<int> ButtonsOf(int buttonSet);
 
 enum class BoxStyle {
-    Program,   // the program's own message window (installed by the program, see WidgetBackend.h)
-    System     // a plain system box: the libraries' error boxes, the error log's last-resort box
+    Program, // the program's own message window (installed by the program, see WidgetBackend.h)
+    System // a plain system box: the libraries' error boxes, the error log's last-resort box
 };
 
 struct MessageRequest {
-    QString text;                 // may hold line breaks ("\r\n" or "\n")
+    QString text; // may hold line breaks ("\r\n" or "\n")
     int buttons = buttons::OK;
     int icon = icon::None;
-    QString caption;              // empty: the program title
-    QString footer;               // empty, or one extra line under the text (a support e-mail address)
-    QString dontShowKey;          // carried for the message window's check box; the seam does not read it
-    int defaultButton = result::None;   // result code of the button with the first focus; None: OK, else Yes
+    QString caption; // empty: the program title
+    QString footer; // empty, or one extra line under the text (a support e-mail address)
+    QString dontShowKey; // carried for the message window's check box; the seam does not read it
+    int defaultButton = result::None; // result code of the button with the first focus; None: OK, else Yes
     BoxStyle style = BoxStyle::Program;
-    QWidget *owner = nullptr;     // null: the active window
+    QWidget *owner = nullptr; // null: the active window
 };
 
 // The title the box shows: the caption, or the program title when the caption is empty.
@@ -78,10 +78,10 @@ void SetProgramTitle(const QString &title);
 
 // Flags of the file dialogs, with the values the original dialogs used.
 namespace fileflag {
-constexpr int OverwritePrompt = 0x2;     // Save: ask before replacing an existing file
-constexpr int AllowMultiselect = 0x200;  // Open: several files
+constexpr int OverwritePrompt = 0x2; // Save: ask before replacing an existing file
+constexpr int AllowMultiselect = 0x200; // Open: several files
 constexpr int PathMustExist = 0x800;
-constexpr int FileMustExist = 0x1000;    // Open: only existing files
+constexpr int FileMustExist = 0x1000; // Open: only existing files
 } // namespace fileflag
 
 // The error a file dialog raises on Cancel when cancelError is set.
@@ -90,34 +90,34 @@ constexpr long CancelErrorNumber = 32755;
 struct FileRequest {
     enum class Mode { Open, Save };
     Mode mode = Mode::Open;
-    QString title;            // empty: the dialog's own title
-    QString filter;           // "Excel Files|*.xls|All Files|*.*": description|patterns pairs
-    int filterIndex = 1;      // 1-based
-    QString defaultExt;       // ".xls" or "xls": added to a name typed without an extension
+    QString title; // empty: the dialog's own title
+    QString filter; // "Excel Files|*.xls|All Files|*.*": description|patterns pairs
+    int filterIndex = 1; // 1-based
+    QString defaultExt; // ".xls" or "xls": added to a name typed without an extension
     QString initialDir;
-    QString fileName;         // the name proposed in the dialog
-    int flags = 0;            // fileflag::...
+    QString fileName; // the name proposed in the dialog
+    int flags = 0; // fileflag::...
     bool cancelError = false; // Cancel raises CancelErrorNumber instead of returning an empty name
     QWidget *owner = nullptr;
 };
 
 struct FileResult {
     bool accepted = false;
-    QString fileName;         // the chosen file (the first when several); "" on Cancel
-    QStringList fileNames;    // every chosen file
-    int filterIndex = 1;      // the filter in force when the dialog closed
+    QString fileName; // the chosen file (the first when several); "" on Cancel
+    QStringList fileNames; // every chosen file
+    int filterIndex = 1; // the filter in force when the dialog closed
 };
 
 // "Excel Files|*.xls|All Files|*.*" in the toolkit's form: "Excel Files (*.xls);;All Files (*)".
 QString ToQtFilter(const QString &filter);
 
 FileResult ShowFile(const FileRequest &request);
-FileResult ShowOpen(FileRequest request);     // request.mode set to Open
-FileResult ShowSave(FileRequest request);     // request.mode set to Save
+FileResult ShowOpen(FileRequest request); // request.mode set to Open
+FileResult ShowSave(FileRequest request); // request.mode set to Save
 
 struct FolderRequest {
-    QString title;            // the instruction above the folder tree
-    QString root;             // empty: the home folder
+    QString title; // the instruction above the folder tree
+    QString root; // empty: the home folder
     QString initialDir;
     QWidget *owner = nullptr;
 };
@@ -128,24 +128,24 @@ QString BrowseForFolder(const FolderRequest &request);
 struct PrintRequest {
     enum class Mode { Print, Setup };
     Mode mode = Mode::Print;
-    QPrinter *printer = nullptr;  // the settings shown and written back; required
+    QPrinter *printer = nullptr; // the settings shown and written back; required
     QString title;
-    bool allowPageRange = true;   // Print: offer From/To pages
+    bool allowPageRange = true; // Print: offer From/To pages
     QWidget *owner = nullptr;
 };
 
 // What a printer dialog hands back, also how a test answers it. Unset fields leave the printer alone.
 struct PrinterSettings {
     QString printerName;
-    int copies = 0;               // 0: unchanged
-    int orientation = -1;         // -1 unchanged; else QPageLayout::Orientation (0 portrait, 1 landscape)
-    int fromPage = 0;             // 0 with toPage 0: all pages
+    int copies = 0; // 0: unchanged
+    int orientation = -1; // -1 unchanged; else QPageLayout::Orientation (0 portrait, 1 landscape)
+    int fromPage = 0; // 0 with toPage 0: all pages
     int toPage = 0;
 };
 
 // True when the user confirmed; the printer then carries the chosen settings.
-bool ShowPrinter(PrintRequest request);      // request.mode set to Print
-bool ShowPrintSetup(PrintRequest request);   // request.mode set to Setup
+bool ShowPrinter(PrintRequest request); // request.mode set to Print
+bool ShowPrintSetup(PrintRequest request); // request.mode set to Setup
 bool ShowPrintDialog(const PrintRequest &request);
 // (The three printer dialogs are defined in the widget library, zvuiwidgets: a printer is a widget-toolkit object.)
 
@@ -157,7 +157,7 @@ struct ColorRequest {
 
 struct ColorResult {
     bool accepted = false;
-    QColor color;             // the chosen colour; the initial one on Cancel
+    QColor color; // the chosen colour; the initial one on Cancel
 };
 
 ColorResult ShowColor(const ColorRequest &request);

@@ -30,7 +30,8 @@ auto OnUiThread(F f) -> decltype(f())
     if (!app || QThread::currentThread() == app->thread())
         return f();
     decltype(f()) out{};
-    QMetaObject::invokeMethod(app, [&] { out = f(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [&] { out = f(); }, Qt::BlockingQueuedConnection);
     return out;
 }
 
@@ -77,8 +78,7 @@ int ShowPlainMessage(const MessageRequest &request)
     return OnUiThread([&]() -> int {
         QString text = request.text;
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        QMessageBox box(BoxIcon(request.icon), TitleOf(request), text, QMessageBox::NoButton,
-                        OwnerOf(request.owner));
+        QMessageBox box(BoxIcon(request.icon), TitleOf(request), text, QMessageBox::NoButton, OwnerOf(request.owner));
         if (!request.footer.isEmpty())
             box.setInformativeText(request.footer);
         const QList<int> codes = ButtonsOf(request.buttons);
@@ -86,8 +86,8 @@ int ShowPlainMessage(const MessageRequest &request)
         for (int code : codes)
             shown.append({box.addButton(BoxButton(code)), code});
         int focus = codes.contains(request.defaultButton) ? request.defaultButton
-                    : codes.contains(result::OK)           ? result::OK
-                                                           : result::Yes;
+                    : codes.contains(result::OK)          ? result::OK
+                                                          : result::Yes;
         for (const auto &[button, code] : shown) {
             if (code == focus)
                 box.setDefaultButton(qobject_cast<QPushButton *>(button));
@@ -138,9 +138,8 @@ FileResult WidgetBackend::File(const FileRequest &request)
         const QStringList filters = ToQtFilter(request.filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
         if (!filters.isEmpty()) {
             dialog.setNameFilters(filters);
-            const int index = request.filterIndex >= 1 && request.filterIndex <= filters.size()
-                                  ? request.filterIndex - 1
-                                  : 0;
+            const int index =
+                request.filterIndex >= 1 && request.filterIndex <= filters.size() ? request.filterIndex - 1 : 0;
             dialog.selectNameFilter(filters[index]);
         }
         if (!request.initialDir.isEmpty())
@@ -221,7 +220,6 @@ void ApplyPrinter(const PrinterSettings &s, QPrinter *printer)
         printer->setFromTo(s.fromPage, s.toPage);
     }
 }
-
 
 // Loading this library is what gives a widget application its real dialogs.
 bool Registered()

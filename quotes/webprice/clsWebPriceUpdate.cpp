@@ -64,9 +64,9 @@ OHLCData clsWebPriceUpdate::ParseQuoteLine(const QString &line)
     // Fields are read in this order; the first one missing is a subscript error, as before.
     auto part = [&parts](int i) -> const QString & {
         if (i >= parts.size())
-            zv::Raise(zv::err::SubscriptRange,
-                      QStringLiteral("Subscript out of range: the quote line has %1 fields, 9 are needed")
-                          .arg(parts.size()));
+            zv::Raise(
+                zv::err::SubscriptRange,
+                QStringLiteral("Subscript out of range: the quote line has %1 fields, 9 are needed").arg(parts.size()));
         return parts.at(i);
     };
     OHLCData r;

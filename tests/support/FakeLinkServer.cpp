@@ -72,12 +72,8 @@ void FakeLinkServer::answer(QLocalSocket *socket, const LinkAnswer &answer)
         if (!guard)
             return;
         switch (answer.kind) {
-        case LinkAnswer::Value:
-            guard->write("VALUE\t" + answer.text + '\n');
-            break;
-        case LinkAnswer::Refuse:
-            guard->write("REFUSED\t" + answer.text + '\n');
-            break;
+        case LinkAnswer::Value: guard->write("VALUE\t" + answer.text + '\n'); break;
+        case LinkAnswer::Refuse: guard->write("REFUSED\t" + answer.text + '\n'); break;
         case LinkAnswer::Cut: {
             const QByteArray whole = "VALUE\t" + answer.text + '\n';
             guard->write(whole.left(whole.size() / 2));
@@ -85,11 +81,8 @@ void FakeLinkServer::answer(QLocalSocket *socket, const LinkAnswer &answer)
             guard->disconnectFromServer();
             break;
         }
-        case LinkAnswer::Raw:
-            guard->write(answer.text);
-            break;
-        case LinkAnswer::Silent:
-            break;
+        case LinkAnswer::Raw: guard->write(answer.text); break;
+        case LinkAnswer::Silent: break;
         }
     };
     if (answer.delayMs > 0)

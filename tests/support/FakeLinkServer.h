@@ -17,15 +17,15 @@ namespace zvtest {
 
 struct LinkAnswer {
     enum Kind {
-        Value,      // "VALUE\t<text>"
-        Refuse,     // "REFUSED\t<text>"
-        Silent,     // read the request, never answer
-        Cut,        // send the first half of "VALUE\t<text>" and close the link
-        Raw         // send `text` as it is, nothing added
+        Value, // "VALUE\t<text>"
+        Refuse, // "REFUSED\t<text>"
+        Silent, // read the request, never answer
+        Cut, // send the first half of "VALUE\t<text>" and close the link
+        Raw // send `text` as it is, nothing added
     };
     Kind kind = Value;
     QByteArray text;
-    int delayMs = 0;            // answer this much later
+    int delayMs = 0; // answer this much later
 
     static LinkAnswer value(const QByteArray &text) { return {Value, text, 0}; }
 };

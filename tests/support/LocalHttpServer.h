@@ -17,13 +17,13 @@ struct HttpReply {
     QByteArray reason = "OK";
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    bool silent = false;        // accept the request and never answer
-    bool withLength = true;     // send Content-Length
+    bool silent = false; // accept the request and never answer
+    bool withLength = true; // send Content-Length
 };
 
 struct HttpRequest {
     QByteArray method;
-    QByteArray target;          // path and query as sent
+    QByteArray target; // path and query as sent
     QList<QPair<QByteArray, QByteArray>> headers;
 };
 
@@ -34,8 +34,8 @@ public:
     ~LocalHttpServer() override;
 
     quint16 port() const;
-    QString baseUrl() const;    // "http://127.0.0.1:<port>/"
-    void setReply(const QString &path, const HttpReply &reply);   // path without the query
+    QString baseUrl() const; // "http://127.0.0.1:<port>/"
+    void setReply(const QString &path, const HttpReply &reply); // path without the query
     void setDefaultReply(const HttpReply &reply) { default_ = reply; }
     const QList<HttpRequest> &requests() const { return requests_; }
 

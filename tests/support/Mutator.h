@@ -14,8 +14,7 @@ class Mutator {
 public:
     Mutator(QByteArray base, char separator, QList<QByteArray> boundary, std::uint32_t seed = 20261215)
         : base_(std::move(base)), separator_(separator), boundary_(std::move(boundary)), rng_(seed)
-    {
-    }
+    {}
 
     QByteArray Next()
     {

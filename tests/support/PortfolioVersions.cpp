@@ -19,17 +19,17 @@ using zv::Variant;
 using zv::db::Catalog;
 using zv::db::Connection;
 
-struct Dropped {             // a column the step added
+struct Dropped { // a column the step added
     const char *table;
     const char *column;
 };
-struct Retyped {             // a column the step changed, as it was before
+struct Retyped { // a column the step changed, as it was before
     const char *table;
     const char *column;
     zv::db::DataType type;
     int size;
 };
-struct AddedRow {            // a reference row the step added or rewrote, by its natural key
+struct AddedRow { // a reference row the step added or rewrote, by its natural key
     const char *table;
     const char *keyColumn;
     Variant key;
@@ -42,7 +42,7 @@ struct StepUndo {
     std::vector<Dropped> columns;
     std::vector<Retyped> retyped;
     std::vector<AddedRow> rows;
-    std::function<void(Connection &, Catalog &)> other;   // anything the lists above cannot say
+    std::function<void(Connection &, Catalog &)> other; // anything the lists above cannot say
 };
 
 std::vector<AddedRow> ExchangeRows(std::span<const refdata::ExchangeRow> rows)
@@ -53,13 +53,16 @@ std::vector<AddedRow> ExchangeRows(std::span<const refdata::ExchangeRow> rows)
     return out;
 }
 
-AddedRow ReportRow(const refdata::ReportRow &r) { return {"tblReports", "Key", Variant(r.Key)}; }
+AddedRow ReportRow(const refdata::ReportRow &r)
+{
+    return {"tblReports", "Key", Variant(r.Key)};
+}
 
 void SetBaseValue(Connection &conn, const char *table, const char *keyColumn, const Variant &key, const char *column,
                   const Variant &value)
 {
-    conn.Execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(QLatin1String(table), QLatin1String(column),
-                                                                         QLatin1String(keyColumn)),
+    conn.Execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                     .arg(QLatin1String(table), QLatin1String(column), QLatin1String(keyColumn)),
                  {value, key});
 }
 
@@ -84,8 +87,9 @@ void UndoRow(Connection &conn, const QList<refdata::TableRows> &base, const Adde
                         SetBaseValue(conn, row.table, row.keyColumn, row.key, qPrintable(t->columns[c]), values[c]);
                 return;
             }
-    conn.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QLatin1String(row.table), QLatin1String(row.keyColumn)),
-                 {row.key});
+    conn.Execute(
+        QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(QLatin1String(row.table), QLatin1String(row.keyColumn)),
+        {row.key});
 }
 
 const std::vector<StepUndo> &Undos()

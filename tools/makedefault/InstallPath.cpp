@@ -1,7 +1,7 @@
 #include "InstallPath.h"
 
-#include "registry/Registry.h"
 #include "common/PortfolioFolders.h"
+#include "registry/Registry.h"
 #include "runtime/Error.h"
 #include "ui/Paths.h"
 
@@ -12,8 +12,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace makedefault {

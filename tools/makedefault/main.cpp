@@ -38,9 +38,7 @@ int Install(const QString &source, QTextStream &out)
 {
     const QString target = makedefault::DefaultPortfolioPath();
     switch (makedefault::InstallPortfolio(source, target)) {
-    case makedefault::InstallResult::Installed:
-        out << "Default portfolio installed: " << target << "\n";
-        break;
+    case makedefault::InstallResult::Installed: out << "Default portfolio installed: " << target << "\n"; break;
     case makedefault::InstallResult::AlreadyThere:
         out << "Portfolio already present, left unchanged: " << target << "\n";
         break;

@@ -16,17 +16,20 @@ namespace portfoliogen {
 
 namespace {
 
-constexpr int kDays = 3653;   // ten years
+constexpr int kDays = 3653; // ten years
 
 struct Line {
     Date date;
-    double entered = 0;   // when it was typed in: its place in entry order
+    double entered = 0; // when it was typed in: its place in entry order
     Currency credit, debit, balance;
     std::int32_t account = 0, open = 0, close = 0, bank = 0, type = 8;
     QString description;
 };
 
-Currency Cents(double value) { return Currency::FromScaled(std::int64_t(value * 100.0 + 0.5) * 100); }
+Currency Cents(double value)
+{
+    return Currency::FromScaled(std::int64_t(value * 100.0 + 0.5) * 100);
+}
 
 std::set<std::int32_t> Accounts(zv::db::Connection &c)
 {
@@ -65,7 +68,8 @@ Summary Make(const QString &path, const Options &o)
         QString code;
         for (int n = k + 26 * 26; n > 0; n /= 26)
             code.prepend(QChar('A' + n % 26));
-        c.Execute(QStringLiteral("INSERT INTO tblCodes (Code_ID, Code, Company, exchange_ID, Active) VALUES (?, ?, ?, 8, True)"),
+        c.Execute(QStringLiteral(
+                      "INSERT INTO tblCodes (Code_ID, Code, Company, exchange_ID, Active) VALUES (?, ?, ?, 8, True)"),
                   {Variant(k + 1), Variant(code), Variant(QStringLiteral("%1 Holdings Ltd").arg(code))});
     }
 
@@ -90,14 +94,16 @@ Summary Make(const QString &path, const Options &o)
         const bool closed = i < closings;
         const Date sold = closed ? std::min(out.last, bought.AddDays(1 + pick(700))) : Date();
         const double sellPrice = std::round(price * uniform(0.7, 1.5) * 1000.0) / 1000.0;
-        const Currency proceeds = Cents(qty * sellPrice), brokerageOut = Cents(std::max(19.95, qty * sellPrice * 0.001));
-        c.Execute(QStringLiteral("INSERT INTO tblBuy (Buy_ID, Code_ID, Account_ID, BuyDate, Opening_Qty, Opening_Price, "
-                                 "TotalCost, BrokerageIn, Long, TradeOpen, SoldDate, Closing_Qty, Closing_Price, "
-                                 "TotalSellPrice, BrokerageOut) VALUES (?, ?, ?, ?, ?, ?, ?, ?, True, ?, ?, ?, ?, ?, ?)"),
-                  {Variant(lot), Variant(code), Variant(account), Variant(bought), Variant(qty), Variant(price),
-                   Variant(cost), Variant(brokerage), Variant(!closed), closed ? Variant(sold) : Variant::Null(),
-                   closed ? Variant(qty) : Variant::Null(), closed ? Variant(sellPrice) : Variant::Null(),
-                   closed ? Variant(proceeds) : Variant::Null(), closed ? Variant(brokerageOut) : Variant::Null()});
+        const Currency proceeds = Cents(qty * sellPrice),
+                       brokerageOut = Cents(std::max(19.95, qty * sellPrice * 0.001));
+        c.Execute(
+            QStringLiteral("INSERT INTO tblBuy (Buy_ID, Code_ID, Account_ID, BuyDate, Opening_Qty, Opening_Price, "
+                           "TotalCost, BrokerageIn, Long, TradeOpen, SoldDate, Closing_Qty, Closing_Price, "
+                           "TotalSellPrice, BrokerageOut) VALUES (?, ?, ?, ?, ?, ?, ?, ?, True, ?, ?, ?, ?, ?, ?)"),
+            {Variant(lot), Variant(code), Variant(account), Variant(bought), Variant(qty), Variant(price),
+             Variant(cost), Variant(brokerage), Variant(!closed), closed ? Variant(sold) : Variant::Null(),
+             closed ? Variant(qty) : Variant::Null(), closed ? Variant(sellPrice) : Variant::Null(),
+             closed ? Variant(proceeds) : Variant::Null(), closed ? Variant(brokerageOut) : Variant::Null()});
         Line open;
         open.date = bought;
         open.entered = entered(bought);
@@ -135,7 +141,8 @@ Summary Make(const QString &path, const Options &o)
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return lines[a].account != lines[b].account ? lines[a].account < lines[b].account : lines[a].date < lines[b].date;
+        return lines[a].account != lines[b].account ? lines[a].account < lines[b].account
+                                                    : lines[a].date < lines[b].date;
     });
     std::int32_t account = -1;
     Currency running;
@@ -149,12 +156,13 @@ Summary Make(const QString &path, const Options &o)
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line &l = lines[i];
-        c.Execute(QStringLiteral("INSERT INTO tblLog (log_ID, Log_date, Description, Credit, Debit, Balance, Bank_ID, "
-                                 "Trade_IDOpen, Trade_IDCLose, Transaction_Type_ID, Account_ID, Dividend_ID, Capital_ID, "
-                                 "Code_Split_ID, reconcile) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, False)"),
-                  {Variant(int(i + 1)), Variant(l.date), Variant(l.description), Variant(l.credit), Variant(l.debit),
-                   Variant(l.balance), Variant(l.bank), Variant(l.open), Variant(l.close), Variant(l.type),
-                   Variant(l.account)});
+        c.Execute(
+            QStringLiteral("INSERT INTO tblLog (log_ID, Log_date, Description, Credit, Debit, Balance, Bank_ID, "
+                           "Trade_IDOpen, Trade_IDCLose, Transaction_Type_ID, Account_ID, Dividend_ID, Capital_ID, "
+                           "Code_Split_ID, reconcile) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, False)"),
+            {Variant(int(i + 1)), Variant(l.date), Variant(l.description), Variant(l.credit), Variant(l.debit),
+             Variant(l.balance), Variant(l.bank), Variant(l.open), Variant(l.close), Variant(l.type),
+             Variant(l.account)});
     }
     tx.Commit();
     out.lots = lots;

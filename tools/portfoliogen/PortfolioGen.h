@@ -12,16 +12,16 @@ namespace portfoliogen {
 
 struct Options {
     int lots = 100000;
-    int ledgerLines = 200000;   // at least one per lot; closing lines and bank entries make up the rest
+    int ledgerLines = 200000; // at least one per lot; closing lines and bank entries make up the rest
     int accounts = 5;
     int codes = 500;
     unsigned seed = 20240101;
 };
 
 struct Summary {
-    std::vector<std::int32_t> accounts;   // the generated accounts' ids
+    std::vector<std::int32_t> accounts; // the generated accounts' ids
     int lots = 0, ledgerLines = 0;
-    zv::Date first, last;                 // the ledger's dates span these
+    zv::Date first, last; // the ledger's dates span these
 };
 
 // Makes the file at `path` (refused when one is there) from a new portfolio of the current version.

@@ -18,8 +18,11 @@ int main(int argc, char **argv)
     bool ok = true;
     for (int i = 1; i < args.size() && ok; ++i) {
         const QString &a = args[i];
-        int *target = a == "--lots" ? &options.lots : a == "--lines" ? &options.ledgerLines
-                    : a == "--accounts" ? &options.accounts : a == "--codes" ? &options.codes : nullptr;
+        int *target = a == "--lots"       ? &options.lots
+                      : a == "--lines"    ? &options.ledgerLines
+                      : a == "--accounts" ? &options.accounts
+                      : a == "--codes"    ? &options.codes
+                                          : nullptr;
         if (target && i + 1 < args.size()) {
             *target = args[++i].toInt(&ok);
             ok = ok && *target >= 0;
@@ -32,7 +35,8 @@ int main(int argc, char **argv)
         }
     }
     if (!ok || path.isEmpty() || options.accounts < 1 || options.codes < 1) {
-        err << "usage: zvmakeportfolio <new portfolio file> [--lots N] [--lines N] [--accounts N] [--codes N] [--seed N]\n";
+        err << "usage: zvmakeportfolio <new portfolio file> [--lots N] [--lines N] [--accounts N] [--codes N] [--seed "
+               "N]\n";
         return 2;
     }
     // Making the file must not read or change the settings of whoever runs it.

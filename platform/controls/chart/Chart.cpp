@@ -25,7 +25,7 @@ namespace zv::controls {
 namespace {
 
 constexpr double kTwipsPerPixel = 15.0;
-constexpr double kBarWidth = 0.5;     // QBarSeries' default share of a category
+constexpr double kBarWidth = 0.5; // QBarSeries' default share of a category
 
 int Wrap(int part)
 {
@@ -36,10 +36,9 @@ int Wrap(int part)
 // every pie and in the legend.
 const QColor &PaletteColor(int series)
 {
-    static const QColor palette[] = {QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44),
-                                     QColor(214, 39, 40),  QColor(148, 103, 189), QColor(140, 86, 75),
-                                     QColor(227, 119, 194), QColor(127, 127, 127), QColor(188, 189, 34),
-                                     QColor(23, 190, 207)};
+    static const QColor palette[] = {
+        QColor(31, 119, 180), QColor(255, 127, 14),  QColor(44, 160, 44),   QColor(214, 39, 40),  QColor(148, 103, 189),
+        QColor(140, 86, 75),  QColor(227, 119, 194), QColor(127, 127, 127), QColor(188, 189, 34), QColor(23, 190, 207)};
     return palette[(series - 1) % int(std::size(palette))];
 }
 
@@ -223,9 +222,18 @@ void Chart::SetColumnLabelCount(int count)
 
 // ---------------------------------------------------------------- chart-wide settings
 
-void Chart::SetType(ChartType type) { Assign(type_, type); }
-void Chart::SetTitle(const QString &title) { Assign(title_, title); }
-void Chart::SetShowLegend(bool show) { Assign(showLegend_, show); }
+void Chart::SetType(ChartType type)
+{
+    Assign(type_, type);
+}
+void Chart::SetTitle(const QString &title)
+{
+    Assign(title_, title);
+}
+void Chart::SetShowLegend(bool show)
+{
+    Assign(showLegend_, show);
+}
 
 void Chart::SetRepaint(bool on)
 {
@@ -234,7 +242,10 @@ void Chart::SetRepaint(bool on)
         Flush();
 }
 
-void Chart::SetSeriesInRows(bool inRows) { Assign(seriesInRows_, inRows); }
+void Chart::SetSeriesInRows(bool inRows)
+{
+    Assign(seriesInRows_, inRows);
+}
 
 void Chart::SetBackdropFill(FillStyle style, ChartColor color)
 {
@@ -242,8 +253,14 @@ void Chart::SetBackdropFill(FillStyle style, ChartColor color)
     Assign(backdropFill_, style);
 }
 
-void Chart::SetBackdropFrame(FrameStyle style) { Assign(backdropFrame_, style); }
-void Chart::SetBackdropShadow(ShadowStyle style) { Assign(backdropShadow_, style); }
+void Chart::SetBackdropFrame(FrameStyle style)
+{
+    Assign(backdropFrame_, style);
+}
+void Chart::SetBackdropShadow(ShadowStyle style)
+{
+    Assign(backdropShadow_, style);
+}
 
 void Chart::SetWallFill(FillStyle style, ChartColor color)
 {
@@ -288,16 +305,46 @@ ChartSeriesStyle &Chart::Style(int series)
     return styles_[series];
 }
 
-void Chart::SetSeriesPenColor(int series, ChartColor color) { Style(series).penColor = color; }
-void Chart::SetSeriesPenWidth(int series, int twips) { Style(series).penWidthTwips = std::max(0, twips); }
-void Chart::SetSeriesSecondaryAxis(int series, bool secondary) { Style(series).secondaryAxis = secondary; }
-void Chart::SetPointsFillColor(int series, ChartColor color) { Style(series).fillColor = color; }
-void Chart::SetPointsLabelLocation(int series, LabelLocation location) { Style(series).labelLocation = location; }
-void Chart::SetPointsLabelComponent(int series, int components) { Style(series).labelComponent = components; }
-void Chart::SetPointsPercentFormat(int series, const QString &format) { Style(series).percentFormat = format; }
-void Chart::SetPointsValueFormat(int series, const QString &format) { Style(series).valueFormat = format; }
-void Chart::SetPointsLabelFontSize(int series, int points) { Style(series).labelFontSize = std::clamp(points, 1, 200); }
-void Chart::SetPointsLabelTextLayout(int series, int layout) { Style(series).labelTextLayout = layout; }
+void Chart::SetSeriesPenColor(int series, ChartColor color)
+{
+    Style(series).penColor = color;
+}
+void Chart::SetSeriesPenWidth(int series, int twips)
+{
+    Style(series).penWidthTwips = std::max(0, twips);
+}
+void Chart::SetSeriesSecondaryAxis(int series, bool secondary)
+{
+    Style(series).secondaryAxis = secondary;
+}
+void Chart::SetPointsFillColor(int series, ChartColor color)
+{
+    Style(series).fillColor = color;
+}
+void Chart::SetPointsLabelLocation(int series, LabelLocation location)
+{
+    Style(series).labelLocation = location;
+}
+void Chart::SetPointsLabelComponent(int series, int components)
+{
+    Style(series).labelComponent = components;
+}
+void Chart::SetPointsPercentFormat(int series, const QString &format)
+{
+    Style(series).percentFormat = format;
+}
+void Chart::SetPointsValueFormat(int series, const QString &format)
+{
+    Style(series).valueFormat = format;
+}
+void Chart::SetPointsLabelFontSize(int series, int points)
+{
+    Style(series).labelFontSize = std::clamp(points, 1, 200);
+}
+void Chart::SetPointsLabelTextLayout(int series, int layout)
+{
+    Style(series).labelTextLayout = layout;
+}
 
 std::optional<double> Chart::ValueOf(int series, int category) const
 {
@@ -502,7 +549,8 @@ void Chart::BuildBarsOrLines(bool bars)
             const double share = 1.0 / shares;
             for (int i = 0; i < n; ++i) {
                 const int s = members[a][i];
-                const double offset = (k + 0.5) * share - 0.5 - kBarWidth * share / 2 + (i + 0.5) * kBarWidth * share / n;
+                const double offset =
+                    (k + 0.5) * share - 0.5 - kBarWidth * share / 2 + (i + 0.5) * kBarWidth * share / n;
                 for (int c = 1; c <= nCategories; ++c)
                     if (std::optional<double> value = ValueOf(s, c))
                         addLabel(s, c, *value, QPointF(c - 1 + offset, *value), barSeries[k]);

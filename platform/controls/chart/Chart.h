@@ -43,16 +43,16 @@ struct ChartColor {
 
 // The style of one series and of all its data points.
 struct ChartSeriesStyle {
-    std::optional<ChartColor> penColor;       // the line; unset: the fill colour, else the palette's
+    std::optional<ChartColor> penColor; // the line; unset: the fill colour, else the palette's
     int penWidthTwips = 15;
     bool secondaryAxis = false;
-    std::optional<ChartColor> fillColor;      // bars and slices; unset: the pen colour, else the palette's
+    std::optional<ChartColor> fillColor; // bars and slices; unset: the pen colour, else the palette's
     LabelLocation labelLocation = LabelLocation::None;
     int labelComponent = labelValue;
     QString percentFormat = QStringLiteral("0%");
-    QString valueFormat;                      // empty: the general number form
-    int labelFontSize = 8;                    // points
-    int labelTextLayout = 0;                  // kept; every layout is drawn alike
+    QString valueFormat; // empty: the general number form
+    int labelFontSize = 8; // points
+    int labelTextLayout = 0; // kept; every layout is drawn alike
 };
 
 class Chart : public QWidget {
@@ -90,12 +90,12 @@ public:
     // the grid has no cells.
     void SetData(const QString &text);
     std::optional<double> Data() const { return CellValue(row_, col_); }
-    std::optional<double> CellValue(int row, int col) const;   // no value outside the grid
+    std::optional<double> CellValue(int row, int col) const; // no value outside the grid
     QString RowLabel() const { return RowLabelAt(row_); }
-    void SetRowLabel(const QString &label);         // the current row; 9 when there is none
+    void SetRowLabel(const QString &label); // the current row; 9 when there is none
     QString RowLabelAt(int row) const;
     QString ColumnLabel() const { return ColumnLabelAt(col_); }
-    void SetColumnLabel(const QString &label);      // the current column; 9 when there is none
+    void SetColumnLabel(const QString &label); // the current column; 9 when there is none
     QString ColumnLabelAt(int col) const;
     // The number of column-label levels: kept and read back; one level is drawn. 0 .. kMaxCount, else 5.
     int ColumnLabelCount() const { return columnLabelCount_; }
@@ -107,7 +107,7 @@ public:
     bool ShowLegend() const { return showLegend_; }
     void SetShowLegend(bool show);
     bool Repaint() const { return repaint_; }
-    void SetRepaint(bool on);                       // on: draws every change made while off, at once
+    void SetRepaint(bool on); // on: draws every change made while off, at once
 
     // ---- Plot
     bool SeriesInRows() const { return seriesInRows_; }
@@ -143,7 +143,7 @@ public:
     void SetPointsFillColor(int series, ChartColor color);
     void SetPointsLabelLocation(int series, LabelLocation location);
     void SetPointsLabelComponent(int series, int components);
-    void SetPointsPercentFormat(int series, const QString &format);   // the runtime's Format
+    void SetPointsPercentFormat(int series, const QString &format); // the runtime's Format
     void SetPointsValueFormat(int series, const QString &format);
     void SetPointsLabelFontSize(int series, int points);
     void SetPointsLabelTextLayout(int series, int layout);
@@ -158,8 +158,8 @@ public:
 private:
     struct PlacedLabel {
         QGraphicsSimpleTextItem *item = nullptr;
-        QPointF value;                  // in the series' own domain
-        QObject *series = nullptr;      // the Qt series it is mapped through
+        QPointF value; // in the series' own domain
+        QObject *series = nullptr; // the Qt series it is mapped through
         bool below = false;
     };
     struct PieCaption {

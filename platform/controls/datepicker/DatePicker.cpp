@@ -16,8 +16,8 @@
 namespace zv::controls {
 
 DatePicker::DatePicker(QWidget *parent)
-    : QWidget(parent), edit_(new QLineEdit(this)), button_(new QToolButton(this)),
-      popup_(new QWidget(this, Qt::Popup)), calendar_(new QCalendarWidget(popup_))
+    : QWidget(parent), edit_(new QLineEdit(this)), button_(new QToolButton(this)), popup_(new QWidget(this, Qt::Popup)),
+      calendar_(new QCalendarWidget(popup_))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -46,9 +46,15 @@ DatePicker::DatePicker(QWidget *parent)
     });
 }
 
-zv::Variant DatePicker::Value() const { return empty_ ? zv::Variant::Null() : zv::Variant(value_); }
+zv::Variant DatePicker::Value() const
+{
+    return empty_ ? zv::Variant::Null() : zv::Variant(value_);
+}
 
-void DatePicker::SetValue(const zv::Date &date) { SetInternal(date, false); }
+void DatePicker::SetValue(const zv::Date &date)
+{
+    SetInternal(date, false);
+}
 
 void DatePicker::SetValue(const QString &text)
 {
@@ -58,7 +64,10 @@ void DatePicker::SetValue(const QString &text)
     SetInternal(d, false);
 }
 
-void DatePicker::SetEmpty() { SetInternal(value_, true); }
+void DatePicker::SetEmpty()
+{
+    SetInternal(value_, true);
+}
 
 void DatePicker::SetInternal(const zv::Date &date, bool empty)
 {
@@ -95,9 +104,15 @@ QString DatePicker::Picture() const
     }
 }
 
-QString DatePicker::Text() const { return empty_ ? QString() : zv::FormatPicture(zv::Variant(value_), Picture()); }
+QString DatePicker::Text() const
+{
+    return empty_ ? QString() : zv::FormatPicture(zv::Variant(value_), Picture());
+}
 
-void DatePicker::ShowValue() { edit_->setText(Text()); }
+void DatePicker::ShowValue()
+{
+    edit_->setText(Text());
+}
 
 void DatePicker::CommitTyped()
 {
@@ -108,10 +123,13 @@ void DatePicker::CommitTyped()
     if (!typed.isEmpty() && zv::TryParseDate(typed, d))
         SetInternal(d, false);
     else
-        ShowValue();   // what the picker cannot read gives way to the value it holds
+        ShowValue(); // what the picker cannot read gives way to the value it holds
 }
 
-bool DatePicker::IsDroppedDown() const { return popup_->isVisible(); }
+bool DatePicker::IsDroppedDown() const
+{
+    return popup_->isVisible();
+}
 
 void DatePicker::DropDown()
 {

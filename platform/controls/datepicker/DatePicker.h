@@ -24,7 +24,7 @@ public:
     // The value: a date, or empty (Null) when no date is chosen.
     zv::Variant Value() const;
     bool IsEmpty() const { return empty_; }
-    zv::Date DateValue() const { return value_; }    // 94 when empty
+    zv::Date DateValue() const { return value_; } // 94 when empty
     void SetValue(const zv::Date &date);
     // Text the runtime reads as a date ("15/03/2024", "2024-03-15" ...); 13 when it is no date.
     void SetValue(const QString &text);
@@ -34,12 +34,12 @@ public:
     void SetFormat(int format);
     QString CustomFormat() const { return customFormat_; }
     void SetCustomFormat(const QString &format);
-    QString Text() const;                           // the value as shown
+    QString Text() const; // the value as shown
 
     QVariant Tag() const { return tag_; }
     void SetTag(const QVariant &tag) { tag_ = tag; }
     bool IsDroppedDown() const;
-    void DropDown();                                // opens the calendar
+    void DropDown(); // opens the calendar
     void CloseCalendar();
     QCalendarWidget *Calendar() const { return calendar_; }
 

@@ -97,7 +97,10 @@ ExplorerGroup::ExplorerGroup(ExplorerBar *bar, const QString &key, const QString
     setToolTip(QString());
 }
 
-int ExplorerGroup::TitleHeight() const { return QFontMetrics(font()).height() + 10; }
+int ExplorerGroup::TitleHeight() const
+{
+    return QFontMetrics(font()).height() + 10;
+}
 
 void ExplorerGroup::SetCaption(const QString &caption)
 {
@@ -229,7 +232,10 @@ ExplorerBar::ExplorerBar(QWidget *parent) : QScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-void ExplorerBar::SetRedraw(bool redraw) { content_->setUpdatesEnabled(redraw); }
+void ExplorerBar::SetRedraw(bool redraw)
+{
+    content_->setUpdatesEnabled(redraw);
+}
 
 void ExplorerBar::SetItemImageList(ImageList *list)
 {

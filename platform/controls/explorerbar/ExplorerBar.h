@@ -71,8 +71,8 @@ public:
     // An item key already in the group is error 457.
     ExplorerItem *AddItem(const QString &key, const QString &caption, int iconIndex = -1);
     int ItemCount() const { return int(items_.size()); }
-    ExplorerItem *Item(int index) const;              // 9 when out of range
-    ExplorerItem *Item(const QString &key) const;     // null when none
+    ExplorerItem *Item(int index) const; // 9 when out of range
+    ExplorerItem *Item(const QString &key) const; // null when none
     ExplorerBar *Bar() const { return bar_; }
 
 protected:
@@ -111,8 +111,8 @@ public:
     // A group key already in the bar is error 457.
     ExplorerGroup *AddGroup(const QString &key, const QString &caption);
     int GroupCount() const { return int(groups_.size()); }
-    ExplorerGroup *Group(int index) const;            // 9 when out of range
-    ExplorerGroup *Group(const QString &key) const;   // null when none
+    ExplorerGroup *Group(int index) const; // 9 when out of range
+    ExplorerGroup *Group(const QString &key) const; // null when none
     void Clear();
 
 signals:

@@ -64,8 +64,10 @@ int KeyCodeFromQt(int key)
         return key;
     switch (key) {
     case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
-    case Qt::Key_Return: case Qt::Key_Enter: return 13;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
     case Qt::Key_Shift: return 16;
     case Qt::Key_Control: return 17;
     case Qt::Key_Alt: return 18;
@@ -195,7 +197,10 @@ Grid::~Grid()
     view_ = nullptr;
 }
 
-QTableView *Grid::View() const { return view_; }
+QTableView *Grid::View() const
+{
+    return view_;
+}
 
 // ---------------------------------------------------------------- checks and storage helpers
 
@@ -226,12 +231,21 @@ CellStyle &Grid::WritableStyle(detail::Cell &cell)
     return *cell.style;
 }
 
-const CellStyle *Grid::StyleOf(int row, int col) const { return CellAt(row, col).style.get(); }
+const CellStyle *Grid::StyleOf(int row, int col) const
+{
+    return CellAt(row, col).style.get();
+}
 
 // ---------------------------------------------------------------- structure
 
-int Grid::Rows() const { return int(rows_.size()); }
-int Grid::Cols() const { return int(cols_.size()); }
+int Grid::Rows() const
+{
+    return int(rows_.size());
+}
+int Grid::Cols() const
+{
+    return int(cols_.size());
+}
 
 void Grid::SetRows(int rows)
 {
@@ -474,10 +488,8 @@ QVariant Grid::Cell(int setting, int row1, int col1) const
         if (cols_[std::size_t(c)].dataType != dtBoolean)
             return 0;
         return IsChecked(r, c) ? 1 : 2;
-    case cpBackColor:
-        return qlonglong(st && st->back != kNoColor ? st->back : FromQColor(CellBack(r, c)));
-    case cpForeColor:
-        return qlonglong(st && st->fore != kNoColor ? st->fore : FromQColor(CellFore(r, c)));
+    case cpBackColor: return qlonglong(st && st->back != kNoColor ? st->back : FromQColor(CellBack(r, c)));
+    case cpForeColor: return qlonglong(st && st->fore != kNoColor ? st->fore : FromQColor(CellFore(r, c)));
     case cpFontName: return CellFont(r, c).family();
     case cpFontSize: return CellFont(r, c).pointSizeF();
     case cpFontBold: return CellFont(r, c).bold();
@@ -491,10 +503,15 @@ QVariant Grid::Cell(int setting, int row1, int col1) const
     case cpTextDisplay: return TextDisplay(r, c);
     case cpData: return st ? st->data : QVariant();
     case cpCustomFormat: return st ? st->format : QString();
-    case cpLeft: case cpTop: case cpWidth: case cpHeight: {
+    case cpLeft:
+    case cpTop:
+    case cpWidth:
+    case cpHeight: {
         const QRect px = CellRectPx(*this, r, c, view_);
-        return PixelsToTwips(setting == cpLeft ? px.x() : setting == cpTop ? px.y() : setting == cpWidth ? px.width()
-                                                                                                       : px.height());
+        return PixelsToTwips(setting == cpLeft    ? px.x()
+                             : setting == cpTop   ? px.y()
+                             : setting == cpWidth ? px.width()
+                                                  : px.height());
     }
     default: zv::Raise(zv::err::InvalidCall, QStringLiteral("Cell setting %1 is not supported").arg(setting));
     }
@@ -547,7 +564,7 @@ void Grid::SetCell(int setting, int row1, int col1, int row2, int col2, const QV
     CheckCell(row2, col2);
     if (setting == cpText || setting == cpChecked) {
         // A check box is its cell's text.
-        const QString text = setting == cpText      ? value.toString()
+        const QString text = setting == cpText    ? value.toString()
                              : value.toInt() == 1 ? QStringLiteral("True")
                                                   : QStringLiteral("False");
         for (int r = row1; r <= row2; ++r)
@@ -598,8 +615,8 @@ QString Grid::TextDisplay(int row, int col) const
         return cell.text;
     }
     const QString &format = cell.style && !cell.style->format.isEmpty() ? cell.style->format
-                            : fixed                                      ? QString()
-                                                                         : column.format;
+                            : fixed                                     ? QString()
+                                                                        : column.format;
     if (format.isEmpty())
         return cell.text;
     if (column.dataType == dtDate) {
@@ -695,10 +712,22 @@ void Grid::Select(int row, int col, int rowSel, int colSel)
     emit SelChange();
 }
 
-int Grid::CellLeft() const { return PixelsToTwips(CellRectPx(*this, row_, col_, view_).x()); }
-int Grid::CellTop() const { return PixelsToTwips(CellRectPx(*this, row_, col_, view_).y()); }
-int Grid::CellWidth() const { return PixelsToTwips(CellRectPx(*this, row_, col_, view_).width()); }
-int Grid::CellHeight() const { return PixelsToTwips(CellRectPx(*this, row_, col_, view_).height()); }
+int Grid::CellLeft() const
+{
+    return PixelsToTwips(CellRectPx(*this, row_, col_, view_).x());
+}
+int Grid::CellTop() const
+{
+    return PixelsToTwips(CellRectPx(*this, row_, col_, view_).y());
+}
+int Grid::CellWidth() const
+{
+    return PixelsToTwips(CellRectPx(*this, row_, col_, view_).width());
+}
+int Grid::CellHeight() const
+{
+    return PixelsToTwips(CellRectPx(*this, row_, col_, view_).height());
+}
 
 void Grid::SetMousePointer(int pointer)
 {
@@ -721,8 +750,16 @@ void Grid::SetMousePointer(int pointer)
 
 // ---------------------------------------------------------------- columns and rows
 
-QString Grid::ColKey(int col) const { CheckCol(col); return cols_[std::size_t(col)].key; }
-void Grid::SetColKey(int col, const QString &key) { CheckCol(col); cols_[std::size_t(col)].key = key; }
+QString Grid::ColKey(int col) const
+{
+    CheckCol(col);
+    return cols_[std::size_t(col)].key;
+}
+void Grid::SetColKey(int col, const QString &key)
+{
+    CheckCol(col);
+    cols_[std::size_t(col)].key = key;
+}
 
 int Grid::ColIndex(const QString &key) const
 {
@@ -732,7 +769,11 @@ int Grid::ColIndex(const QString &key) const
     return -1;
 }
 
-bool Grid::ColHidden(int col) const { CheckCol(col); return cols_[std::size_t(col)].hidden; }
+bool Grid::ColHidden(int col) const
+{
+    CheckCol(col);
+    return cols_[std::size_t(col)].hidden;
+}
 
 void Grid::SetColHidden(int col, bool hidden)
 {
@@ -749,7 +790,11 @@ void Grid::SetColHidden(int col, bool hidden)
     }
 }
 
-int Grid::ColDataType(int col) const { CheckCol(col); return cols_[std::size_t(col)].dataType; }
+int Grid::ColDataType(int col) const
+{
+    CheckCol(col);
+    return cols_[std::size_t(col)].dataType;
+}
 void Grid::SetColDataType(int col, int type)
 {
     CheckCol(col);
@@ -757,7 +802,11 @@ void Grid::SetColDataType(int col, int type)
     CellsChanged(0, col, Rows() - 1, col);
 }
 
-int Grid::ColAlignment(int col) const { CheckCol(col); return cols_[std::size_t(col)].alignment; }
+int Grid::ColAlignment(int col) const
+{
+    CheckCol(col);
+    return cols_[std::size_t(col)].alignment;
+}
 void Grid::SetColAlignment(int col, int alignment)
 {
     CheckCol(col);
@@ -787,7 +836,11 @@ void Grid::SetColWidth(int col, int twips)
     }
 }
 
-QString Grid::ColFormat(int col) const { CheckCol(col); return cols_[std::size_t(col)].format; }
+QString Grid::ColFormat(int col) const
+{
+    CheckCol(col);
+    return cols_[std::size_t(col)].format;
+}
 void Grid::SetColFormat(int col, const QString &format)
 {
     CheckCol(col);
@@ -795,7 +848,11 @@ void Grid::SetColFormat(int col, const QString &format)
     CellsChanged(0, col, Rows() - 1, col);
 }
 
-QString Grid::ColComboList(int col) const { CheckCol(col); return cols_[std::size_t(col)].comboList; }
+QString Grid::ColComboList(int col) const
+{
+    CheckCol(col);
+    return cols_[std::size_t(col)].comboList;
+}
 void Grid::SetColComboList(int col, const QString &list)
 {
     CheckCol(col);
@@ -814,10 +871,22 @@ QString Grid::BuildComboList(const QList<QPair<QString, QString>> &items)
     return parts.join(QLatin1Char('|'));
 }
 
-QVariant Grid::ColData(int col) const { CheckCol(col); return cols_[std::size_t(col)].data; }
-void Grid::SetColData(int col, const QVariant &data) { CheckCol(col); cols_[std::size_t(col)].data = data; }
+QVariant Grid::ColData(int col) const
+{
+    CheckCol(col);
+    return cols_[std::size_t(col)].data;
+}
+void Grid::SetColData(int col, const QVariant &data)
+{
+    CheckCol(col);
+    cols_[std::size_t(col)].data = data;
+}
 
-bool Grid::MergeCol(int col) const { CheckCol(col); return cols_[std::size_t(col)].merge; }
+bool Grid::MergeCol(int col) const
+{
+    CheckCol(col);
+    return cols_[std::size_t(col)].merge;
+}
 void Grid::SetMergeCol(int col, bool merge)
 {
     CheckCol(col);
@@ -874,7 +943,11 @@ void Grid::SetRowHeight(int row, int twips)
     }
 }
 
-bool Grid::RowHidden(int row) const { CheckRow(row); return rows_[std::size_t(row)].hidden; }
+bool Grid::RowHidden(int row) const
+{
+    CheckRow(row);
+    return rows_[std::size_t(row)].hidden;
+}
 void Grid::SetRowHidden(int row, bool hidden)
 {
     CheckRow(row);
@@ -885,7 +958,11 @@ void Grid::SetRowHidden(int row, bool hidden)
         SyncHidden();
 }
 
-bool Grid::MergeRow(int row) const { CheckRow(row); return rows_[std::size_t(row)].merge; }
+bool Grid::MergeRow(int row) const
+{
+    CheckRow(row);
+    return rows_[std::size_t(row)].merge;
+}
 void Grid::SetMergeRow(int row, bool merge)
 {
     CheckRow(row);
@@ -893,8 +970,16 @@ void Grid::SetMergeRow(int row, bool merge)
     ScheduleSpans();
 }
 
-QVariant Grid::RowData(int row) const { CheckRow(row); return rows_[std::size_t(row)].data; }
-void Grid::SetRowData(int row, const QVariant &data) { CheckRow(row); rows_[std::size_t(row)].data = data; }
+QVariant Grid::RowData(int row) const
+{
+    CheckRow(row);
+    return rows_[std::size_t(row)].data;
+}
+void Grid::SetRowData(int row, const QVariant &data)
+{
+    CheckRow(row);
+    rows_[std::size_t(row)].data = data;
+}
 
 bool Grid::RowIsVisible(int row) const
 {
@@ -1042,9 +1127,9 @@ void Grid::ApplyHeaderModes()
     topHeader_->setSectionsMovable(explorerBar_ & ebMove);
     topHeader_->setSectionsClickable(explorerBar_ & ebSort);
     topHeader_->setSectionResizeMode((allowUserResizing_ & resizeColumns) ? QHeaderView::Interactive
-                                                                           : QHeaderView::Fixed);
+                                                                          : QHeaderView::Fixed);
     leftHeader_->setSectionResizeMode((allowUserResizing_ & resizeRows) ? QHeaderView::Interactive
-                                                                         : QHeaderView::Fixed);
+                                                                        : QHeaderView::Fixed);
 }
 
 // ---------------------------------------------------------------- editing
@@ -1112,7 +1197,10 @@ void Grid::EditCell()
     view_->edit(idx);
 }
 
-bool Grid::IsEditing() const { return view_->Editing(); }
+bool Grid::IsEditing() const
+{
+    return view_->Editing();
+}
 
 QString Grid::EditText() const
 {
@@ -1193,7 +1281,10 @@ QColor Grid::CellFore(int row, int col) const
     return IsFixedCell(row, col) ? ToQColor(syscolor::ButtonText) : ToQColor(syscolor::WindowText);
 }
 
-bool Grid::IsChecked(int row, int col) const { return detail::ReadsTrue(CellAt(row, col).text); }
+bool Grid::IsChecked(int row, int col) const
+{
+    return detail::ReadsTrue(CellAt(row, col).text);
+}
 
 bool Grid::Comparable(const QString &a, const QString &b) const
 {
@@ -1323,8 +1414,7 @@ int Grid::GroupEdge(int row) const
     const int step = subtotalPosition_ == stBelow ? -1 : 1;
     const int level = rows_[std::size_t(row)].level;
     int k = row + step;
-    while (k >= fixedRows_ && k < Rows() &&
-           !(rows_[std::size_t(k)].subtotal && rows_[std::size_t(k)].level <= level))
+    while (k >= fixedRows_ && k < Rows() && !(rows_[std::size_t(k)].subtotal && rows_[std::size_t(k)].level <= level))
         k += step;
     return k;
 }
@@ -1365,7 +1455,8 @@ void Grid::SyncSpans()
     if (mergeCells_ == mergeNever)
         return;
     const bool across = mergeCells_ == mergeFree || mergeCells_ == mergeRestrictRows || mergeCells_ == mergeRestrictAll;
-    const bool down = mergeCells_ == mergeFree || mergeCells_ == mergeRestrictColumns || mergeCells_ == mergeRestrictAll;
+    const bool down =
+        mergeCells_ == mergeFree || mergeCells_ == mergeRestrictColumns || mergeCells_ == mergeRestrictAll;
     const int n = Rows(), m = Cols();
     std::vector<char> spanned;
     if (across)
@@ -1393,7 +1484,9 @@ void Grid::SyncSpans()
                 continue;
             for (int r = fixedRows_; r < n;) {
                 int e = r;
-                auto free = [&](int k) { return spanned.empty() || !spanned[std::size_t(k) * std::size_t(m) + std::size_t(c)]; };
+                auto free = [&](int k) {
+                    return spanned.empty() || !spanned[std::size_t(k) * std::size_t(m) + std::size_t(c)];
+                };
                 if (free(r) && !rows_[std::size_t(r)].subtotal)
                     while (e + 1 < n && free(e + 1) && !rows_[std::size_t(e + 1)].subtotal &&
                            Comparable(CellAt(r, c).text, CellAt(e + 1, c).text))
@@ -1530,7 +1623,10 @@ void Grid::MapPoint(const QPoint &p, int &row, int &col) const
         row = col = -1;
 }
 
-void Grid::UpdateMouse(const QPoint &gridPos) { MapPoint(gridPos, mouseRow_, mouseCol_); }
+void Grid::UpdateMouse(const QPoint &gridPos)
+{
+    MapPoint(gridPos, mouseRow_, mouseCol_);
+}
 
 void Grid::ToggleOutlineAt(int row)
 {
@@ -1649,9 +1745,7 @@ bool Grid::eventFilter(QObject *watched, QEvent *event)
                        PixelsToTwips(gp.y()));
         break;
     }
-    case QEvent::Leave:
-        mouseRow_ = mouseCol_ = -1;
-        break;
+    case QEvent::Leave: mouseRow_ = mouseCol_ = -1; break;
     default: break;
     }
     return QWidget::eventFilter(watched, event);

@@ -36,7 +36,7 @@ public:
     int Rows() const;
     void SetRows(int rows);
     int Cols() const;
-    void SetCols(int cols);                  // 0 wipes every column setting
+    void SetCols(int cols); // 0 wipes every column setting
     int FixedRows() const { return fixedRows_; }
     void SetFixedRows(int rows);
     int FixedCols() const { return fixedCols_; }
@@ -57,7 +57,7 @@ public:
     QString TextMatrix(int row, int col) const;
     void SetTextMatrix(int row, int col, const QString &text);
     QString Text() const { return TextMatrix(row_, col_); }
-    void SetText(const QString &text);           // the current cell
+    void SetText(const QString &text); // the current cell
     QVariant Cell(int setting, int row1 = -1, int col1 = -1) const;
     void SetCell(int setting, int row1, int col1, int row2, int col2, const QVariant &value);
     void SetCell(int setting, int row, int col, const QVariant &value) { SetCell(setting, row, col, row, col, value); }
@@ -74,7 +74,7 @@ public:
     }
     QString TextDisplay(int row, int col) const;
     QPixmap CellPicture(int row, int col) const;
-    long CellBackColor(int row, int col) const;  // the colour number as set (kNoColor when not set)
+    long CellBackColor(int row, int col) const; // the colour number as set (kNoColor when not set)
     long CellForeColor(int row, int col) const;
     static bool SamePicture(const QPixmap &a, const QPixmap &b);
     // How a cell is drawn (the view, the fixed rows and columns, the printout and the export agree).
@@ -83,7 +83,7 @@ public:
     QFont CellFont(int row, int col) const;
     QColor CellBack(int row, int col) const;
     QColor CellFore(int row, int col) const;
-    bool IsChecked(int row, int col) const;      // a check-box cell reads True
+    bool IsChecked(int row, int col) const; // a check-box cell reads True
 
     int Row() const { return row_; }
     void SetRow(int row);
@@ -107,15 +107,15 @@ public:
     // ---- Columns and rows
     QString ColKey(int col) const;
     void SetColKey(int col, const QString &key);
-    int ColIndex(const QString &key) const;      // first column with the key, -1 when none
+    int ColIndex(const QString &key) const; // first column with the key, -1 when none
     bool ColHidden(int col) const;
     void SetColHidden(int col, bool hidden);
     int ColDataType(int col) const;
     void SetColDataType(int col, int type);
     int ColAlignment(int col) const;
     void SetColAlignment(int col, int alignment);
-    int ColWidth(int col) const;                  // twips
-    void SetColWidth(int col, int twips);         // -1 the default
+    int ColWidth(int col) const; // twips
+    void SetColWidth(int col, int twips); // -1 the default
     QString ColFormat(int col) const;
     void SetColFormat(int col, const QString &format);
     // "a|b|c" a plain list; "#1;First|#2;Second" a keyed list: the cell holds the key and shows the text.
@@ -129,7 +129,7 @@ public:
     // Moves column `col` to `position`; its key and settings go with it.
     void SetColPosition(int col, int position);
 
-    int RowHeight(int row) const;                 // twips
+    int RowHeight(int row) const; // twips
     void SetRowHeight(int row, int twips);
     bool RowHidden(int row) const;
     void SetRowHidden(int row, bool hidden);
@@ -137,8 +137,8 @@ public:
     void SetMergeRow(int row, bool merge);
     QVariant RowData(int row) const;
     void SetRowData(int row, const QVariant &data);
-    bool RowIsVisible(int row) const;             // neither hidden nor folded away by the outline
-    std::vector<char> RowsShown() const;          // RowIsVisible of every row, in one pass
+    bool RowIsVisible(int row) const; // neither hidden nor folded away by the outline
+    std::vector<char> RowsShown() const; // RowIsVisible of every row, in one pass
 
     // ---- Grid-wide
     bool WordWrap() const { return wordWrap_; }
@@ -164,7 +164,7 @@ public:
     // The list of the edit about to start (set from BeforeEdit); empty: the column's list or a text box.
     QString ComboList() const { return comboList_; }
     void SetComboList(const QString &list) { comboList_ = list; }
-    void EditCell();                              // starts an edit of the current cell
+    void EditCell(); // starts an edit of the current cell
     bool IsEditing() const;
     QString EditText() const;
 
@@ -193,12 +193,12 @@ public:
     // fileExcel: an .xlsx workbook of the rows and columns on show (fixed cells when `fixedCells`).
     void SaveGrid(const QString &fileName, int setting = fileAll, bool fixedCells = false) const;
     void LoadGrid(const QString &fileName, int setting = fileAll);
-    static QString ExcelFileName(const QString &fileName);   // ".xls" becomes ".xlsx"
+    static QString ExcelFileName(const QString &fileName); // ".xls" becomes ".xlsx"
     // Prints the rows and columns on show, the fixed rows repeated on every page. Orientation 1
     // portrait, 2 landscape; margins in twips. With `showDialog` the print dialog of the program's
     // dialog seam is asked first; false when the user cancels it.
-    bool PrintGrid(const QString &docName = QString(), bool showDialog = false, int orientation = 0,
-                   int marginLR = -1, int marginTB = -1);
+    bool PrintGrid(const QString &docName = QString(), bool showDialog = false, int orientation = 0, int marginLR = -1,
+                   int marginTB = -1);
     bool PrintGrid(QPrinter &printer, const QString &docName = QString(), int orientation = 0, int marginLR = -1,
                    int marginTB = -1);
     // Pops the menu up at the mouse cursor.
@@ -280,7 +280,7 @@ private:
     bool IsFixedCell(int row, int col) const { return row < fixedRows_ || col < fixedCols_; }
     int RowHeightPx(int row) const;
     int ColWidthPx(int col) const;
-    bool Comparable(const QString &a, const QString &b) const;   // the merge comparison
+    bool Comparable(const QString &a, const QString &b) const; // the merge comparison
 
     // Edits started by the user or EditCell; BeforeEdit and StartEdit may refuse them.
     bool TryStartEdit(int row, int col);
@@ -291,7 +291,7 @@ private:
     void RowsInserted(int first, int count);
     void RowsRemoved(int first, int count);
     void CellsChanged(int row1, int col1, int row2, int col2);
-    void Relayout();              // structure changed: rebuild the view's mirror
+    void Relayout(); // structure changed: rebuild the view's mirror
     void SyncSizes();
     void SyncHidden();
     void SyncSpans();
@@ -342,12 +342,12 @@ private:
     detail::GridDelegate *delegate_ = nullptr;
     QWidget *corner_ = nullptr;
 
-    bool syncing_ = false;        // the grid itself is moving the view: no user events
+    bool syncing_ = false; // the grid itself is moving the view: no user events
     bool spansPending_ = false;
     int lastTop_ = 0, lastLeft_ = 0;
     int pressRow_ = -1, pressCol_ = -1;
     int editRow_ = -1, editCol_ = -1;
-    bool editAllowed_ = false;    // the edit now starting passed BeforeEdit and StartEdit
+    bool editAllowed_ = false; // the edit now starting passed BeforeEdit and StartEdit
 };
 
 } // namespace zv::controls

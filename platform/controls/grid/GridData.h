@@ -18,8 +18,8 @@ struct CellStyle {
     long fore = kNoColor;
     int alignment = -1;
     int pictureAlignment = -1;
-    signed char bold = -1, italic = -1, underline = -1, strike = -1;   // -1: as the grid
-    double fontSize = 0;                                                 // 0: as the grid
+    signed char bold = -1, italic = -1, underline = -1, strike = -1; // -1: as the grid
+    double fontSize = 0; // 0: as the grid
     QString fontName;
     QString format;
     QPixmap picture;
@@ -28,8 +28,8 @@ struct CellStyle {
     bool IsPlain() const
     {
         return back == kNoColor && fore == kNoColor && alignment < 0 && pictureAlignment < 0 && bold < 0 &&
-               italic < 0 && underline < 0 && strike < 0 && fontSize == 0 && fontName.isEmpty() &&
-               format.isEmpty() && picture.isNull() && !data.isValid();
+               italic < 0 && underline < 0 && strike < 0 && fontSize == 0 && fontName.isEmpty() && format.isEmpty() &&
+               picture.isNull() && !data.isValid();
     }
 };
 
@@ -40,25 +40,25 @@ struct Cell {
 
 struct Row {
     std::vector<Cell> cells;
-    int height = -1;            // twips; -1 the default
-    bool hidden = false;        // RowHidden (the outline hides rows on its own)
-    bool merge = false;         // MergeRow
-    bool subtotal = false;      // IsSubtotal
-    int level = 0;              // RowOutlineLevel: the group column of a subtotal row, -1 the grand total
+    int height = -1; // twips; -1 the default
+    bool hidden = false; // RowHidden (the outline hides rows on its own)
+    bool merge = false; // MergeRow
+    bool subtotal = false; // IsSubtotal
+    int level = 0; // RowOutlineLevel: the group column of a subtotal row, -1 the grand total
     int collapsed = outlineExpanded;
-    QVariant data;              // RowData
+    QVariant data; // RowData
 };
 
 struct Column {
     QString key;
-    int width = -1;             // twips; -1 the default
+    int width = -1; // twips; -1 the default
     bool hidden = false;
     int dataType = dtEmpty;
     int alignment = alignGeneralCenter;
     QString format;
     QString comboList;
-    bool merge = false;         // MergeCol
-    QVariant data;              // ColData
+    bool merge = false; // MergeCol
+    QVariant data; // ColData
 };
 
 } // namespace zv::controls::detail

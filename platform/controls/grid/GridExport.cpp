@@ -137,7 +137,8 @@ void SaveExcel(const Grid &g, const QString &fileName, bool fixedCells)
     if (err == LXW_ERROR_CREATING_XLSX_FILE || err == LXW_ERROR_CREATING_TMPFILE)
         zv::Raise(70, QStringLiteral("Permission denied: %1").arg(fileName));
     if (err != LXW_NO_ERROR)
-        zv::Raise(zv::err::FileAccess, QStringLiteral("Cannot write %1: %2").arg(fileName, QString::fromUtf8(lxw_strerror(err))));
+        zv::Raise(zv::err::FileAccess,
+                  QStringLiteral("Cannot write %1: %2").arg(fileName, QString::fromUtf8(lxw_strerror(err))));
 }
 
 } // namespace zv::controls::detail

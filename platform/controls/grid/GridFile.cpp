@@ -85,7 +85,7 @@ bool Unescape(QStringView s, QString &out)
     for (int i = 0; i < s.size(); ++i) {
         const QChar ch = s[i];
         if (ch == QLatin1Char('\r'))
-            return false;   // written escaped
+            return false; // written escaped
         if (ch != QLatin1Char('\\')) {
             out += ch;
             continue;
@@ -108,7 +108,10 @@ bool Unescape(QStringView s, QString &out)
     zv::Raise(zv::err::NotAGridFile, QStringLiteral("Invalid file format (%1)").arg(why));
 }
 
-QString RealText(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
+QString RealText(double v)
+{
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
 
 // One record split at its tabs; a record never has more fields than the longest kind ("fmt").
 struct Fields {
@@ -220,11 +223,17 @@ void GridFileIo::Save(const Grid &g, const QString &fileName, int setting)
     line({QStringLiteral("grid"), num(g.Rows()), num(g.Cols()), num(g.fixedRows_), num(g.fixedCols_)});
     std::unordered_map<const detail::CellStyle *, int> ids;
     if (withFormat) {
-        const std::pair<const char *, int> settings[] = {
-            {"WordWrap", g.wordWrap_ ? 1 : 0}, {"ExplorerBar", g.explorerBar_},     {"SelectionMode", g.selectionMode_},
-            {"FocusRect", g.focusRect_},       {"MergeCells", g.mergeCells_},       {"MergeCompare", g.mergeCompare_},
-            {"AllowUserResizing", g.allowUserResizing_}, {"Editable", g.editable_}, {"OutlineCol", g.outlineCol_},
-            {"OutlineBar", g.outlineBar_},     {"SubtotalPosition", g.subtotalPosition_}};
+        const std::pair<const char *, int> settings[] = {{"WordWrap", g.wordWrap_ ? 1 : 0},
+                                                         {"ExplorerBar", g.explorerBar_},
+                                                         {"SelectionMode", g.selectionMode_},
+                                                         {"FocusRect", g.focusRect_},
+                                                         {"MergeCells", g.mergeCells_},
+                                                         {"MergeCompare", g.mergeCompare_},
+                                                         {"AllowUserResizing", g.allowUserResizing_},
+                                                         {"Editable", g.editable_},
+                                                         {"OutlineCol", g.outlineCol_},
+                                                         {"OutlineBar", g.outlineBar_},
+                                                         {"SubtotalPosition", g.subtotalPosition_}};
         for (const auto &[name, value] : settings)
             line({QStringLiteral("set"), QString::fromLatin1(name), num(value)});
         for (int c = 0; c < g.Cols(); ++c) {
@@ -290,7 +299,7 @@ struct ColRecord {
 };
 struct RowRecord {
     int index;
-    detail::Row row;   // settings only, no cells
+    detail::Row row; // settings only, no cells
 };
 struct CellRecord {
     int row, col;
@@ -303,7 +312,7 @@ struct FileContent {
     std::map<QString, int> settings;
     std::vector<ColRecord> cols_;
     std::vector<RowRecord> rows_;
-    std::vector<std::shared_ptr<detail::CellStyle>> styles;   // fmt id n at n - 1
+    std::vector<std::shared_ptr<detail::CellStyle>> styles; // fmt id n at n - 1
     std::vector<CellRecord> cells;
 };
 
@@ -410,8 +419,8 @@ FileContent ReadContent(const QByteArray &bytes)
                 NotAGridFile(QStringLiteral("bad setting"));
             settingSeen[k] = true;
             const bool outlineCol = name == QLatin1String("OutlineCol");
-            file.settings[name] = int(f.Number(2, kSettings[k].lo, outlineCol ? std::max(0LL, file.cols - 1)
-                                                                               : kSettings[k].hi));
+            file.settings[name] =
+                int(f.Number(2, kSettings[k].lo, outlineCol ? std::max(0LL, file.cols - 1) : kSettings[k].hi));
         } else if (kind == QLatin1String("col")) {
             if (f.Size() != 10 || file.cols == 0)
                 NotAGridFile(QStringLiteral("bad column"));
@@ -554,8 +563,8 @@ void GridFileIo::Load(Grid &g, const QString &fileName, int setting)
         g.mergeCompare_ = get("MergeCompare", g.mergeCompare_);
         g.allowUserResizing_ = get("AllowUserResizing", g.allowUserResizing_);
         g.SetEditable(get("Editable", g.editable_));
-        g.outlineCol_ = settings.empty() ? std::clamp(g.outlineCol_, 0, std::max(0, g.Cols() - 1))
-                                         : get("OutlineCol", 0);
+        g.outlineCol_ =
+            settings.empty() ? std::clamp(g.outlineCol_, 0, std::max(0, g.Cols() - 1)) : get("OutlineCol", 0);
         g.outlineBar_ = get("OutlineBar", g.outlineBar_);
         g.subtotalPosition_ = get("SubtotalPosition", g.subtotalPosition_);
         g.ApplyHeaderModes();

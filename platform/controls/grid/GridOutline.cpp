@@ -15,7 +15,7 @@ namespace zv::controls {
 namespace {
 
 struct SortKey {
-    int kind = 0;       // 0 empty, 1 number, 2 text
+    int kind = 0; // 0 empty, 1 number, 2 text
     double number = 0;
     QString text;
 };
@@ -35,7 +35,7 @@ SortKey MakeKey(const QString &text, int order, bool dateColumn)
             return k;
         }
         if (order == sortNumericAscending || order == sortNumericDescending) {
-            k.kind = 1;      // a text that is no number sorts as 0
+            k.kind = 1; // a text that is no number sorts as 0
             return k;
         }
     }
@@ -257,8 +257,8 @@ void Grid::Subtotal(int function, int groupOn, int totalOn, const QString &forma
     const int n = Rows();
 
     struct Group {
-        int first, last;   // the rows the subtotal row covers (detail and inner subtotal rows)
-        int totalRow;      // after insertion
+        int first, last; // the rows the subtotal row covers (detail and inner subtotal rows)
+        int totalRow; // after insertion
     };
     std::vector<Group> groups;
     bool created = false;
@@ -302,9 +302,9 @@ void Grid::Subtotal(int function, int groupOn, int totalOn, const QString &forma
                 const auto &row = rows_[std::size_t(r)];
                 if (row.subtotal) {
                     if (row.level < level)
-                        close();        // an outer total row ends every group
+                        close(); // an outer total row ends every group
                     else if (start >= 0)
-                        end = r;        // an inner total row belongs to the group it closes
+                        end = r; // an inner total row belongs to the group it closes
                     continue;
                 }
                 if (start >= 0 && !sameGroup(keyRow, r))

@@ -11,12 +11,10 @@
 namespace zv::controls {
 
 struct GridPrinter {
-    static bool Print(Grid &g, QPrinter &printer, const QString &docName, int orientation, int marginLR,
-                      int marginTB);
+    static bool Print(Grid &g, QPrinter &printer, const QString &docName, int orientation, int marginLR, int marginTB);
 };
 
-bool GridPrinter::Print(Grid &g, QPrinter &printer, const QString &docName, int orientation, int marginLR,
-                        int marginTB)
+bool GridPrinter::Print(Grid &g, QPrinter &printer, const QString &docName, int orientation, int marginLR, int marginTB)
 {
     if (!docName.isEmpty())
         printer.setDocName(docName);

@@ -12,7 +12,7 @@ enum CellSetting {
     cpAlignment = 2,
     cpPicture = 3,
     cpPictureAlignment = 4,
-    cpChecked = 5,          // 1 checked, 2 unchecked, 0 no check box
+    cpChecked = 5, // 1 checked, 2 unchecked, 0 no check box
     cpBackColor = 6,
     cpForeColor = 7,
     cpFontName = 11,
@@ -21,11 +21,11 @@ enum CellSetting {
     cpFontItalic = 14,
     cpFontUnderline = 15,
     cpFontStrikethru = 16,
-    cpValue = 18,           // the text read as a number (0 when it is not one)
-    cpTextDisplay = 19,     // the text as drawn: formatted, or a keyed list's caption
-    cpData = 20,            // a value the program keeps with the cell
+    cpValue = 18, // the text read as a number (0 when it is not one)
+    cpTextDisplay = 19, // the text as drawn: formatted, or a keyed list's caption
+    cpData = 20, // a value the program keeps with the cell
     cpCustomFormat = 21,
-    cpLeft = 22,            // cell rectangle in twips, relative to the grid
+    cpLeft = 22, // cell rectangle in twips, relative to the grid
     cpTop = 23,
     cpWidth = 24,
     cpHeight = 25,
@@ -41,7 +41,7 @@ enum Alignment {
     alignRightTop = 6,
     alignRightCenter = 7,
     alignRightBottom = 8,
-    alignGeneralTop = 9,      // numbers right, text left
+    alignGeneralTop = 9, // numbers right, text left
     alignGeneralCenter = 10,
     alignGeneralBottom = 11,
 };
@@ -62,10 +62,10 @@ enum SortSetting {
 };
 
 enum SubtotalFunction {
-    stNone = 0,      // outline rows only
-    stClear = 1,     // removes every subtotal row
+    stNone = 0, // outline rows only
+    stClear = 1, // removes every subtotal row
     stSum = 2,
-    stPercent = 3,   // the group's sum as a percentage of the grand sum
+    stPercent = 3, // the group's sum as a percentage of the grand sum
     stCount = 4,
     stAverage = 5,
     stMax = 6,
@@ -82,9 +82,9 @@ enum SelectionModeSetting { selFree = 0, selByRow = 1, selByColumn = 2, selListB
 enum FocusRectSetting { focusNone = 0, focusLight = 1, focusHeavy = 2 };
 enum MergeSetting {
     mergeNever = 0,
-    mergeFree = 1,              // flagged rows merge across, flagged columns merge down
-    mergeRestrictRows = 2,      // only flagged rows merge (across)
-    mergeRestrictColumns = 3,   // only flagged columns merge (down)
+    mergeFree = 1, // flagged rows merge across, flagged columns merge down
+    mergeRestrictRows = 2, // only flagged rows merge (across)
+    mergeRestrictColumns = 3, // only flagged columns merge (down)
     mergeRestrictAll = 4,
 };
 enum MergeCompareSetting { mcExact = 0, mcNoCase = 1, mcTrimNoCase = 2, mcIncludeNulls = 3 };
@@ -98,8 +98,16 @@ enum ClearWhat { clearEverything = 0, clearText = 1, clearFormatting = 2 };
 enum FileSetting { fileAll = 0, fileData = 1, fileFormat = 2, fileExcel = 6 };
 
 // MousePointer
-enum MousePointerSetting { mpDefault = 0, mpArrow = 1, mpCross = 2, mpIBeam = 3, mpHourglass = 11, mpNoDrop = 12,
-                           mpArrowHourglass = 13, mpHand = 54 };
+enum MousePointerSetting {
+    mpDefault = 0,
+    mpArrow = 1,
+    mpCross = 2,
+    mpIBeam = 3,
+    mpHourglass = 11,
+    mpNoDrop = 12,
+    mpArrowHourglass = 13,
+    mpHand = 54
+};
 
 // Mouse buttons and shift state in the mouse and key events.
 enum MouseButton { mbLeft = 1, mbRight = 2, mbMiddle = 4 };
@@ -108,7 +116,10 @@ enum ShiftState { shShift = 1, shCtrl = 2, shAlt = 4 };
 // Colours are the program's colour numbers: red in the lowest byte, then green, then blue; a number
 // with the top bit set names a system colour (0x8000000F button face ...). -1: not set.
 constexpr long kNoColor = -1;
-constexpr long RGBColor(int r, int g, int b) { return long(r & 0xFF) | (long(g & 0xFF) << 8) | (long(b & 0xFF) << 16); }
+constexpr long RGBColor(int r, int g, int b)
+{
+    return long(r & 0xFF) | (long(g & 0xFF) << 8) | (long(b & 0xFF) << 16);
+}
 namespace syscolor {
 constexpr long ButtonFace = 0x8000000FL;
 constexpr long WindowBackground = 0x80000005L;
@@ -124,8 +135,14 @@ long FromQColor(const QColor &color);
 
 // Twips are the unit of sizes and positions (15 to a pixel at 96 dots per inch).
 constexpr int kTwipsPerPixel = 15;
-inline int TwipsToPixels(double twips) { return int(twips / kTwipsPerPixel + 0.5); }
-inline int PixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
+inline int TwipsToPixels(double twips)
+{
+    return int(twips / kTwipsPerPixel + 0.5);
+}
+inline int PixelsToTwips(int pixels)
+{
+    return pixels * kTwipsPerPixel;
+}
 
 // The key code of the key events (F1 = 112, Escape = 27, Delete = 46, letters as capitals ...).
 int KeyCodeFromQt(int qtKey);

@@ -15,7 +15,7 @@ namespace {
 // Totals, sorts and drawing read the same texts again and again; each distinct text is parsed once
 // while the regional settings stay as they were. Only the user-interface thread draws and totals.
 struct NumberCache {
-    QHash<QString, double> values;      // NaN: the text is no number
+    QHash<QString, double> values; // NaN: the text is no number
     QString decimal, grouping, symbol, negative;
 
     bool Current(const zv::RegionalSettings &rs) const

@@ -62,12 +62,9 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const Column &col = grid_->cols_[std::size_t(c)];
     switch (role) {
-    case Qt::DisplayRole:
-        return col.dataType == dtBoolean ? QVariant() : QVariant(grid_->TextDisplay(r, c));
-    case Qt::EditRole:
-        return grid_->CellAt(r, c).text;
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(grid_->QtAlignment(r, c));
+    case Qt::DisplayRole: return col.dataType == dtBoolean ? QVariant() : QVariant(grid_->TextDisplay(r, c));
+    case Qt::EditRole: return grid_->CellAt(r, c).text;
+    case Qt::TextAlignmentRole: return QVariant::fromValue(grid_->QtAlignment(r, c));
     case Qt::BackgroundRole: {
         const CellStyle *st = grid_->StyleOf(r, c);
         if (st && st->back != kNoColor)
@@ -80,10 +77,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
             return ToQColor(st->fore);
         return QVariant();
     }
-    case Qt::FontRole:
-        return grid_->StyleOf(r, c) ? QVariant(grid_->CellFont(r, c)) : QVariant();
-    default:
-        return QVariant();
+    case Qt::FontRole: return grid_->StyleOf(r, c) ? QVariant(grid_->CellFont(r, c)) : QVariant();
+    default: return QVariant();
     }
 }
 

@@ -78,8 +78,14 @@ void CheckResults(std::initializer_list<double> values)
             Fail(QStringLiteral("The inputs are beyond the range the model can value"));
 }
 
-double NormCdf(double x) { return 0.5 * std::erfc(-x / std::numbers::sqrt2); }
-double NormPdf(double x) { return std::exp(-0.5 * x * x) / std::sqrt(2.0 * std::numbers::pi); }
+double NormCdf(double x)
+{
+    return 0.5 * std::erfc(-x / std::numbers::sqrt2);
+}
+double NormPdf(double x)
+{
+    return std::exp(-0.5 * x * x) / std::sqrt(2.0 * std::numbers::pi);
+}
 
 struct Figures {
     double call, put;
@@ -94,7 +100,7 @@ Figures BlackScholes(const Market &m, double v)
     const double sqrtT = std::sqrt(m.T);
     const double d1 = (std::log(m.S / m.K) + (m.r - m.q + 0.5 * v * v) * m.T) / (v * sqrtT);
     const double d2 = d1 - v * sqrtT;
-    const double carry = std::exp(-m.q * m.T);     // value today of the share less its dividends
+    const double carry = std::exp(-m.q * m.T); // value today of the share less its dividends
     const double disc = std::exp(-m.r * m.T);
     const double Nd1 = NormCdf(d1), Nmd1 = NormCdf(-d1), Nd2 = NormCdf(d2), Nmd2 = NormCdf(-d2);
     const double pdf = NormPdf(d1);
@@ -114,7 +120,7 @@ Figures BlackScholes(const Market &m, double v)
 }
 
 struct TreeFigures {
-    double value[2] = {0, 0};   // call, put
+    double value[2] = {0, 0}; // call, put
     double delta[2] = {0, 0};
     double gamma[2] = {0, 0};
     double theta[2] = {0, 0};
@@ -369,9 +375,8 @@ double OptionPricing::PutImpliedVolatility(double S, double K, double r, double 
 
 void OptionPricing::Binomial(double S, double K, double r, double T, double v, double q, int greeks,
                              double /*reserved*/, int steps, int style, double &callValue, double &putValue,
-                             double &callDelta, double &putDelta, double &callTheta, double &putTheta,
-                             double &gamma, int withVega, double &vega, int withRho, double &callRho,
-                             double &putRho) const
+                             double &callDelta, double &putDelta, double &callTheta, double &putTheta, double &gamma,
+                             int withVega, double &vega, int withRho, double &callRho, double &putRho) const
 {
     const Market m = CheckMarket(S, K, r, T, q);
     CheckVolatility(v);

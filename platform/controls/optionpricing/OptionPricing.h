@@ -12,8 +12,8 @@ namespace zv::controls {
 class OptionPricing {
 public:
     // The two error numbers the operations raise, COM codes as signed longs.
-    static constexpr long InvalidArgument = -2147024809;   // 0x80070057
-    static constexpr long Failure = -2147467259;           // 0x80004005: no volatility gives the price
+    static constexpr long InvalidArgument = -2147024809; // 0x80070057
+    static constexpr long Failure = -2147467259; // 0x80004005: no volatility gives the price
     enum Style { American = 0, European = 1 };
     // The tree's step limit: all ten outputs at this size take well under a second (bench/optionpricing).
     static constexpr int MaxSteps = 10000;
@@ -27,10 +27,8 @@ public:
     // Black-Scholes.
     double CallValue(double S, double K, double r, double T, double v, double q) const;
     double PutValue(double S, double K, double r, double T, double v, double q) const;
-    void Delta(double S, double K, double r, double T, double v, double q, double &callDelta,
-               double &putDelta) const;
-    void Theta(double S, double K, double r, double T, double v, double q, double &callTheta,
-               double &putTheta) const;
+    void Delta(double S, double K, double r, double T, double v, double q, double &callDelta, double &putDelta) const;
+    void Theta(double S, double K, double r, double T, double v, double q, double &callTheta, double &putTheta) const;
     void Rho(double S, double K, double r, double T, double v, double q, double &callRho, double &putRho) const;
     void Gamma(double S, double K, double r, double T, double v, double q, double &gamma) const;
     void Vega(double S, double K, double r, double T, double v, double q, double &vega) const;
@@ -41,15 +39,15 @@ public:
     // vega only when `withVega` is not 0 and the rho pair only when `withRho` is not 0 (both re-price
     // the tree). `reserved` is accepted and not used. Gamma and vega are the call's (the put's are the
     // same for European exercise).
-    void Binomial(double S, double K, double r, double T, double v, double q, int greeks, double reserved,
-                  int steps, int style, double &callValue, double &putValue, double &callDelta, double &putDelta,
+    void Binomial(double S, double K, double r, double T, double v, double q, int greeks, double reserved, int steps,
+                  int style, double &callValue, double &putValue, double &callDelta, double &putDelta,
                   double &callTheta, double &putTheta, double &gamma, int withVega, double &vega, int withRho,
                   double &callRho, double &putRho) const;
     // `flag` and `reserved` are accepted and not used.
-    double BinomialCallImpliedVolatility(double S, double K, double r, double T, double q, int flag,
-                                         double reserved, int steps, int style, double price) const;
-    double BinomialPutImpliedVolatility(double S, double K, double r, double T, double q, int flag,
-                                        double reserved, int steps, int style, double price) const;
+    double BinomialCallImpliedVolatility(double S, double K, double r, double T, double q, int flag, double reserved,
+                                         int steps, int style, double price) const;
+    double BinomialPutImpliedVolatility(double S, double K, double r, double T, double q, int flag, double reserved,
+                                        int steps, int style, double price) const;
 
 private:
     long firstProperty_ = 0;

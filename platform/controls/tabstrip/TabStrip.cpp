@@ -76,9 +76,15 @@ TabStrip::Tab TabStrip::TabByKey(const QString &key) const
     return TabAt(i);
 }
 
-void TabStrip::SetCaption(const QString &key, const QString &caption) { bar_->setTabText(TabByKey(key).index, caption); }
+void TabStrip::SetCaption(const QString &key, const QString &caption)
+{
+    bar_->setTabText(TabByKey(key).index, caption);
+}
 
-void TabStrip::SetTag(const QString &key, const QVariant &tag) { tabs_[std::size_t(TabByKey(key).index)].tag = tag; }
+void TabStrip::SetTag(const QString &key, const QVariant &tag)
+{
+    tabs_[std::size_t(TabByKey(key).index)].tag = tag;
+}
 
 TabStrip::Tab TabStrip::SelectedTab() const
 {
@@ -86,7 +92,10 @@ TabStrip::Tab TabStrip::SelectedTab() const
     return i < 0 ? Tab() : TabAt(i);
 }
 
-void TabStrip::SetSelected(const QString &key) { bar_->setCurrentIndex(TabByKey(key).index); }
+void TabStrip::SetSelected(const QString &key)
+{
+    bar_->setCurrentIndex(TabByKey(key).index);
+}
 
 void TabStrip::SetSelectedIndex(int index)
 {
@@ -141,7 +150,9 @@ bool TabStrip::eventFilter(QObject *watched, QEvent *event)
         const int i = bar_->tabAt(pos);
         // The press selected the tab; the click is reported once it is the selected one.
         if (i >= 0 && i == bar_->currentIndex()) {
-            const int button = me->button() == Qt::RightButton ? mbRight : me->button() == Qt::MiddleButton ? mbMiddle : mbLeft;
+            const int button = me->button() == Qt::RightButton    ? mbRight
+                               : me->button() == Qt::MiddleButton ? mbMiddle
+                                                                  : mbLeft;
             const Tab tab = TabAt(i);
             QWidget::eventFilter(watched, event);
             emit TabClick(tab, button, ShiftFromQt(me->modifiers()), PixelsToTwips(pos.x()), PixelsToTwips(pos.y()));

@@ -13,7 +13,7 @@ class TabStrip : public QWidget {
     Q_OBJECT
 public:
     struct Tab {
-        int index = -1;           // -1: no tab
+        int index = -1; // -1: no tab
         QString key;
         QString caption;
         QVariant tag;
@@ -27,9 +27,9 @@ public:
     void Remove(const QString &key);
     void Clear();
     int Count() const { return int(tabs_.size()); }
-    int IndexOf(const QString &key) const;          // -1 when none
-    Tab TabAt(int index) const;                     // 9 when out of range
-    Tab TabByKey(const QString &key) const;         // 5 when no tab has the key
+    int IndexOf(const QString &key) const; // -1 when none
+    Tab TabAt(int index) const; // 9 when out of range
+    Tab TabByKey(const QString &key) const; // 5 when no tab has the key
     void SetCaption(const QString &key, const QString &caption);
     void SetTag(const QString &key, const QVariant &tag);
 

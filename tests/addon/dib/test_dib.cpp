@@ -1,9 +1,9 @@
+#include "TempDir.h"
 #include "addon/dib/DibInterface.h"
 #include "com/Com.h"
 #include "registry/Registry.h"
 #include "runtime/Error.h"
 #include "ui/TestBackend.h"
-#include "TempDir.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -151,7 +151,7 @@ TEST_F(DibTest, ResampleSameSizeCopiesAndOtherSizesInterpolateInStorageOrder)
     ASSERT_TRUE(same);
     EXPECT_EQ(same->Picture(), dib->Picture());
 
-    const DibPtr wide = dib->Resample(10, 20);   // height first
+    const DibPtr wide = dib->Resample(10, 20); // height first
     ASSERT_TRUE(wide);
     EXPECT_EQ(wide->Width(), 20);
     EXPECT_EQ(wide->Height(), 10);
@@ -166,8 +166,8 @@ TEST_F(DibTest, ResampleSameSizeCopiesAndOtherSizesInterpolateInStorageOrder)
         int storedRow, col, red, green;
     };
     // red = 10 x, green = 10 * (2 - stored y).
-    for (const Px &p : {Px{0, 0, 0, 20}, Px{0, 1, 5, 20}, Px{0, 2, 10, 20}, Px{0, 3, 15, 20}, Px{1, 0, 0, 15},
-                        Px{3, 3, 15, 5}}) {
+    for (const Px &p :
+         {Px{0, 0, 0, 20}, Px{0, 1, 5, 20}, Px{0, 2, 10, 20}, Px{0, 3, 15, 20}, Px{1, 0, 0, 15}, Px{3, 3, 15, 5}}) {
         const std::uint8_t *px = bits + p.storedRow * stride + 3 * p.col;
         EXPECT_EQ(px[2], p.red) << p.storedRow << "," << p.col;
         EXPECT_EQ(px[1], p.green) << p.storedRow << "," << p.col;
@@ -179,7 +179,7 @@ TEST_F(DibTest, ResampleSameSizeCopiesAndOtherSizesInterpolateInStorageOrder)
     for (int x = 0; x < 3; ++x)
         three.setPixel(x, 0, qRgb(25 * x, 0, 0));
     dib->CreateFromPicture(three);
-    const DibPtr half = dib->Resample(1, 4);   // xs = 2/4
+    const DibPtr half = dib->Resample(1, 4); // xs = 2/4
     ASSERT_TRUE(half);
     EXPECT_EQ(qRed(half->Picture().pixel(1, 0)), 12);
     EXPECT_EQ(qRed(half->Picture().pixel(3, 0)), 38);

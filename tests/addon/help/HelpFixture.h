@@ -1,12 +1,12 @@
 #pragma once
 // A help object created by class id from the built add-on library, over a private settings store and data
 // folder, with every message answered by the test back-end.
+#include "TempDir.h"
 #include "addon/help/HelpInterface.h"
 #include "com/Com.h"
 #include "registry/Registry.h"
 #include "ui/Paths.h"
 #include "ui/TestBackend.h"
-#include "TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "runtime/Error.h"
 
+#include <QApplication>
 #include <QHelpContentModel>
 #include <QHelpEngine>
 #include <QHelpIndexModel>
@@ -12,7 +13,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
-#include <QApplication>
 
 namespace {
 
@@ -43,19 +43,49 @@ struct Topic {
     const char *title;
 };
 const Topic kTopics[] = {
-    {1, "Reports and the Report Viewer"}, {4, "Enter Trade"}, {7, "Watch List"}, {8, "Notes Search"},
-    {10, "Position Size Calculator"}, {11, "Covered Call Calculator"}, {12, "Option Pricing"},
-    {23, "User Preferences: Personal Details"}, {24, "User Preferences: Program Settings"},
-    {25, "User Preferences: Default Settings"}, {26, "User Preferences: Money Management"}, {27, "Accounts"},
-    {28, "Finance Providers"}, {29, "User Preferences: DDE (Price Updates)"}, {30, "Brokers"},
-    {31, "User Preferences: Instruments"}, {32, "User Preferences: Notifications"}, {33, "Security Codes"},
-    {34, "Trading Rules"}, {35, "Alarms"}, {36, "Security Code List"}, {37, "Code Change"},
-    {38, "Portfolio Backup"}, {46, "Banking and Account Entry"}, {47, "Performance Charts"}, {48, "Web Browser"},
-    {51, "Finance Costs"}, {53, "Close Trade"}, {54, "Exercise or Expire Option"}, {55, "Split / Consolidation"},
-    {56, "Dividends"}, {58, "View Trades: All"}, {59, "View Trades: Strategies"},
-    {60, "View Trades: Open Positions"}, {61, "View Trades: Income"}, {62, "View Trades: Reconcile Trades"},
-    {63, "View Trades: Layout"}, {65, "View Trades: Results"}, {66, "New Portfolio"}, {68, "Trade Notes"},
-    {69, "Check For Updates"}, {70, "Screen Shots"}, {73, "Finance Update"},
+    {1, "Reports and the Report Viewer"},
+    {4, "Enter Trade"},
+    {7, "Watch List"},
+    {8, "Notes Search"},
+    {10, "Position Size Calculator"},
+    {11, "Covered Call Calculator"},
+    {12, "Option Pricing"},
+    {23, "User Preferences: Personal Details"},
+    {24, "User Preferences: Program Settings"},
+    {25, "User Preferences: Default Settings"},
+    {26, "User Preferences: Money Management"},
+    {27, "Accounts"},
+    {28, "Finance Providers"},
+    {29, "User Preferences: DDE (Price Updates)"},
+    {30, "Brokers"},
+    {31, "User Preferences: Instruments"},
+    {32, "User Preferences: Notifications"},
+    {33, "Security Codes"},
+    {34, "Trading Rules"},
+    {35, "Alarms"},
+    {36, "Security Code List"},
+    {37, "Code Change"},
+    {38, "Portfolio Backup"},
+    {46, "Banking and Account Entry"},
+    {47, "Performance Charts"},
+    {48, "Web Browser"},
+    {51, "Finance Costs"},
+    {53, "Close Trade"},
+    {54, "Exercise or Expire Option"},
+    {55, "Split / Consolidation"},
+    {56, "Dividends"},
+    {58, "View Trades: All"},
+    {59, "View Trades: Strategies"},
+    {60, "View Trades: Open Positions"},
+    {61, "View Trades: Income"},
+    {62, "View Trades: Reconcile Trades"},
+    {63, "View Trades: Layout"},
+    {65, "View Trades: Results"},
+    {66, "New Portfolio"},
+    {68, "Trade Notes"},
+    {69, "Check For Updates"},
+    {70, "Screen Shots"},
+    {73, "Finance Update"},
 };
 
 TEST_F(HelpWindowTest, EveryTopicNumberOpensItsPageInTheOneHelpWindow)
@@ -149,7 +179,7 @@ TEST_F(HelpWindowTest, ContentsIndexAndSearchAreFilledFromTheBuiltHelpFile)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !contents->isCreatingContents() && contents->rowCount() > 0; }, 10000));
     const QModelIndex root = contents->index(0, 0);
     EXPECT_EQ(contents->data(root, Qt::DisplayRole).toString(), "Zorvane Help");
-    EXPECT_EQ(contents->rowCount(root), 8);   // the eight groups of windows
+    EXPECT_EQ(contents->rowCount(root), 8); // the eight groups of windows
     EXPECT_EQ(contents->data(contents->index(0, 0, root), Qt::DisplayRole).toString(), "Trading");
 
     help->HHDisplayIndex();
@@ -158,8 +188,10 @@ TEST_F(HelpWindowTest, ContentsIndexAndSearchAreFilledFromTheBuiltHelpFile)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !index->isCreatingIndex() && index->rowCount() > 0; }, 10000));
     const QStringList keywords = index->stringList();
     for (const char *k : {"Alarms", "brokerage", "dividend", "Enter Trade"})
-        EXPECT_TRUE(keywords.contains(k, Qt::CaseInsensitive) || std::any_of(keywords.begin(), keywords.end(),
-                    [k](const QString &s) { return s.startsWith(k, Qt::CaseInsensitive); })) << k;
+        EXPECT_TRUE(keywords.contains(k, Qt::CaseInsensitive) ||
+                    std::any_of(keywords.begin(), keywords.end(),
+                                [k](const QString &s) { return s.startsWith(k, Qt::CaseInsensitive); }))
+            << k;
 
     QHelpSearchEngine *search = engine->searchEngine();
     QSignalSpy indexed(search, &QHelpSearchEngine::indexingFinished);
@@ -233,7 +265,7 @@ TEST_F(HelpWindowTest, TopicByUrlAndCloseAll)
     EXPECT_EQ(Page(help->HelpWindow())->documentTitle(), "Watch List");
     help->HHClose();
     EXPECT_EQ(help->HelpWindow(), nullptr);
-    help->HHClose();   // nothing open: nothing happens
+    help->HHClose(); // nothing open: nothing happens
 }
 
 TEST_F(HelpWindowTest, ShowOnTopMakesTheCallerTheOwner)
@@ -279,7 +311,7 @@ TEST_F(HelpWindowTest, PopupsShowTheirTextAndResetTheLookAfterward)
     help->SetHHPopupTextFont("DejaVu Serif");
     help->SetHHPopupTextSize("14");
     help->SetHHPopupTextBold(true);
-    help->SetHHPopupBackColor(0x00FFFF);   // yellow
+    help->SetHHPopupBackColor(0x00FFFF); // yellow
     help->HHDisplayPopup(nullptr);
     QLabel *popup = OpenPopup();
     ASSERT_NE(popup, nullptr);
@@ -312,8 +344,7 @@ TEST_F(HelpWindowTest, PopupsShowTheirTextAndResetTheLookAfterward)
     ui.Reply(zv::ui::result::OK);
     help->SetHHPopupFile("zorvane.htm");
     help->HHDisplayPopup(nullptr);
-    EXPECT_EQ(ui.Last().text,
-              "The file specified as the text popup source, 'zorvane.htm', is not a valid popup file.");
+    EXPECT_EQ(ui.Last().text, "The file specified as the text popup source, 'zorvane.htm', is not a valid popup file.");
     EXPECT_EQ(OpenPopup(), nullptr);
 
     help->SetHHPopupType(HH_RESOURCE_POPUP);

@@ -41,8 +41,8 @@ TEST_F(HelpRegistryTest, RegisterWritesTheFolderOnceAndUnregisterRemovesIt)
     ui.Reply(zv::ui::result::OK);
     zv::reg::SetString(Hive::LocalMachine, kHelpKey, "Guide.qhc", "/elsewhere/");
     help->HHRegister(again);
-    EXPECT_EQ(ui.Last().text, "The file " + path +
-                                  " is already registered.  HHRegister will not be run as no action need be taken.");
+    EXPECT_EQ(ui.Last().text,
+              "The file " + path + " is already registered.  HHRegister will not be run as no action need be taken.");
     EXPECT_EQ(ui.Last().icon, zv::ui::icon::Information);
     EXPECT_EQ(zv::reg::GetString(Hive::LocalMachine, kHelpKey, "Guide.qhc"), "/elsewhere/");
 
@@ -63,8 +63,8 @@ TEST_F(HelpRegistryTest, RegisterWritesTheFolderOnceAndUnregisterRemovesIt)
     ui.Reply(zv::ui::result::OK);
     QString notThere = path;
     help->HHUnRegister(notThere);
-    EXPECT_EQ(ui.Last().text, "The file " + path +
-                                  " is not registered.  HHUnRegister will not be run as no action need be taken.");
+    EXPECT_EQ(ui.Last().text,
+              "The file " + path + " is not registered.  HHUnRegister will not be run as no action need be taken.");
     EXPECT_EQ(notThere, path);
 }
 
@@ -142,7 +142,7 @@ TEST_F(HelpRegistryTest, ProbesReportTheInstalledEnginesOrTheirMessage)
     EXPECT_EQ(help->HHVersion(), "4.73.8561.00");
     QFile::remove(store.file("hhctrl.so.4.73.8561.0"));
     ui.Reply(zv::ui::result::OK);
-    EXPECT_EQ(help->HHVersion(), "4.73.8561.00");   // keeps the last text
+    EXPECT_EQ(help->HHVersion(), "4.73.8561.00"); // keeps the last text
     EXPECT_EQ(ui.Last().text, "Hhctrl.ocx is not in its registered location.  Please reinstall HTML Help.");
     EXPECT_EQ(ui.Last().icon, zv::ui::icon::Error);
 }

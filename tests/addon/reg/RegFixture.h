@@ -1,9 +1,9 @@
 #pragma once
 // A settings object created by class id from the built add-on library, over a private settings store.
+#include "TempDir.h"
 #include "addon/reg/RegInterface.h"
 #include "com/Com.h"
 #include "registry/Registry.h"
-#include "TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -98,7 +98,7 @@ TEST_F(AssociateTest, WritesTheDesktopFilesOnlyWhenMissingOrChanged)
     const auto cacheStamp = stamp("/mime/mime.cache");
     QThread::msleep(20);
 
-    associate();   // nothing changed: nothing written, the cache not rebuilt
+    associate(); // nothing changed: nothing written, the cache not rebuilt
     EXPECT_EQ(stamp(mimeXml), xmlStamp);
     EXPECT_EQ(stamp(desktop), entryStamp);
     EXPECT_EQ(stamp(png), pngStamp);
@@ -131,8 +131,9 @@ TEST_F(AssociateTest, TheEntryNamesTheProgramIconShippedBesideTheProgram)
 TEST_F(AssociateTest, TheDesktopCommandQuotesSpecialCharacters)
 {
     reg->Associate("Zorvane", ".zvd", "Zorvane Data File", "", "", "/opt/50% off/$x/Zorvane");
-    EXPECT_TRUE(read(data + desktop).contains("Exec=\"/opt/50%% off/\\\\$x/Zorvane\" %f\n")) << read(data + desktop).toStdString();
-    EXPECT_FALSE(read(data + desktop).contains("Icon="));   // no icon given
+    EXPECT_TRUE(read(data + desktop).contains("Exec=\"/opt/50%% off/\\\\$x/Zorvane\" %f\n"))
+        << read(data + desktop).toStdString();
+    EXPECT_FALSE(read(data + desktop).contains("Icon=")); // no icon given
 }
 
 TEST_F(AssociateTest, AnEmptyTitleWritesNothing)

@@ -33,9 +33,9 @@ TEST_F(ClsRegTest, NamesAreTrimmedAndEmptyRestoresTheDefault)
         const char *company;
         const char *appName;
     };
-    for (const Case &c : {Case{"  Acme  ", "Acme", "Acme"}, Case{"", "Zorvane Software", "Zorvane Software Add On Functions"},
-                          Case{"   ", "Zorvane Software", "Zorvane Software Add On Functions"},
-                          Case{" My App ", "My App", "My App"}}) {
+    for (const Case &c :
+         {Case{"  Acme  ", "Acme", "Acme"}, Case{"", "Zorvane Software", "Zorvane Software Add On Functions"},
+          Case{"   ", "Zorvane Software", "Zorvane Software Add On Functions"}, Case{" My App ", "My App", "My App"}}) {
         reg->SetCompany(c.written);
         reg->SetAppName(c.written);
         EXPECT_EQ(reg->Company(), c.company) << c.written;
@@ -74,7 +74,7 @@ TEST_F(ClsRegTest, EmptyTextMissingAndZeroLengthValuesDiffer)
         EXPECT_EQ(got, c.expected) << c.section << "/" << c.key;
         EXPECT_FALSE(got.isNull() && !c.expected.isNull());
     }
-    EXPECT_EQ(reg->GetSetting("Settings", "Missing"), "");   // the default's default
+    EXPECT_EQ(reg->GetSetting("Settings", "Missing"), ""); // the default's default
 }
 
 TEST_F(ClsRegTest, AStarNamesTheSectionsDefaultValue)
@@ -88,7 +88,7 @@ TEST_F(ClsRegTest, AStarNamesTheSectionsDefaultValue)
 
 TEST_F(ClsRegTest, GetSettingReadsAnyTypeAsText)
 {
-    ASSERT_TRUE(zv::reg::SetValue(Hive::CurrentUser, kSettings, "Count", Value::DWord(0x00434241)));   // "ABC\0"
+    ASSERT_TRUE(zv::reg::SetValue(Hive::CurrentUser, kSettings, "Count", Value::DWord(0x00434241))); // "ABC\0"
     EXPECT_EQ(reg->GetSetting("Settings", "Count"), "ABC");
 }
 
@@ -96,8 +96,8 @@ TEST_F(ClsRegTest, GetAllSettingsGivesStringRowsInWriteOrder)
 {
     for (const char *n : {"3", "1", "2"})
         ASSERT_TRUE(reg->SaveSetting("MRUFiles", n, QString("/p/") + n));
-    ASSERT_TRUE(zv::reg::SetValue(Hive::CurrentUser, "Software\\Zorvane Software\\Zorvane\\MRUFiles", "N",
-                                  Value::DWord(5)));
+    ASSERT_TRUE(
+        zv::reg::SetValue(Hive::CurrentUser, "Software\\Zorvane Software\\Zorvane\\MRUFiles", "N", Value::DWord(5)));
     ASSERT_TRUE(reg->SaveSetting("MRUFiles", "1", "/p/again"));
 
     SettingsArray all = reg->GetAllSettings("MRUFiles");

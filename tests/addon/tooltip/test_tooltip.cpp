@@ -1,8 +1,8 @@
+#include "TempDir.h"
 #include "addon/tooltip/ToolTipCore.h"
 #include "addon/tooltip/ToolTipInterface.h"
 #include "com/Com.h"
 #include "registry/Registry.h"
-#include "TempDir.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -21,8 +21,11 @@ struct Recorder {
     int starts = 0, stops = 0, creates = 0, destroys = 0, resets = 0;
     bool createWorks = true;
     tt::Machine machine{tt::Actions{[this] { ++starts; }, [this] { ++stops; },
-                                    [this] { ++creates; return createWorks; }, [this] { ++destroys; },
-                                    [this] { ++resets; }}};
+                                    [this] {
+                                        ++creates;
+                                        return createWorks;
+                                    },
+                                    [this] { ++destroys; }, [this] { ++resets; }}};
     // Still ticks at `at` until a tooltip is created; the number of ticks it took, or -1.
     int TicksUntilShown(QPoint at, int limit = 1000)
     {
@@ -85,7 +88,11 @@ TEST(ToolTipTicks, LeavingOrClickingTakesItDown)
         bool aliveAfter;
     };
     const Case cases[] = {
-        {"leave", [](Recorder &r) { r.machine.Tick({500, 500}, false); }, false},
+        {"leave",
+         [](Recorder &r) {
+             r.machine.Tick({500, 500}, false);
+         },
+         false},
         {"click", [](Recorder &r) { r.machine.Activate(); }, true},
     };
     for (const Case &c : cases) {
@@ -107,10 +114,10 @@ TEST(ToolTipTicks, AfterATimeOutNoneShowsUntilArmedAgainOrClicked)
     ArmAndEnter(r, 2);
     ASSERT_GT(r.TicksUntilShown({7, 7}), 0);
     ASSERT_EQ(r.TicksUntilGone({7, 7}), 9);
-    EXPECT_EQ(r.TicksUntilShown({7, 7}, 300), -1);        // shown stays set for this visit
-    r.machine.Tick({900, 900}, false);                    // leave
-    r.machine.MouseMove(true);                            // and come back
-    EXPECT_EQ(r.TicksUntilShown({8, 8}, 300), -1);        // not alive any more
+    EXPECT_EQ(r.TicksUntilShown({7, 7}, 300), -1); // shown stays set for this visit
+    r.machine.Tick({900, 900}, false); // leave
+    r.machine.MouseMove(true); // and come back
+    EXPECT_EQ(r.TicksUntilShown({8, 8}, 300), -1); // not alive any more
     r.machine.Activate();
     r.machine.MouseMove(true);
     EXPECT_GT(r.TicksUntilShown({8, 8}), 0);
@@ -123,7 +130,7 @@ TEST(ToolTipTicks, ArmingWhileOnScreenOnlyTakesItDown)
     ASSERT_GT(r.TicksUntilShown({1, 1}), 0);
     EXPECT_FALSE(r.machine.Arm());
     EXPECT_EQ(r.destroys, 1);
-    EXPECT_TRUE(r.machine.alive);   // left as it was
+    EXPECT_TRUE(r.machine.alive); // left as it was
     EXPECT_FALSE(r.machine.watching());
     r.machine.MouseMove(true);
     EXPECT_EQ(r.TicksUntilShown({1, 1}, 200), -1);
@@ -153,8 +160,8 @@ TEST(ToolTipPlacement, BalloonGoesAboveUnlessThereIsNoRoomAndLeftNearTheRightEdg
     const QSize screen(1000, 800);
     const Case cases[] = {
         {{100, 400}, screen, true, {84, 333}, {200, 67}, 17, -17},
-        {{100, 30}, screen, true, {84, 48}, {200, 67}, 17, 17},      // no room above: below, stem on top
-        {{900, 400}, screen, true, {717, 333}, {200, 67}, -17, -17},  // right edge: extends to the left
+        {{100, 30}, screen, true, {84, 48}, {200, 67}, 17, 17}, // no room above: below, stem on top
+        {{900, 400}, screen, true, {717, 333}, {200, 67}, -17, -17}, // right edge: extends to the left
         {{100, 30}, {1000, 60}, true, {84, -37}, {200, 67}, 17, -17}, // room neither way: above
         {{100, 400}, screen, false, {101, 350}, {200, 50}, 0, 0},
         {{900, 30}, screen, false, {700, 31}, {200, 50}, 0, 0},
@@ -173,7 +180,7 @@ TEST(ToolTipOutline, RoundedBodyAndAStemPointingAtTheCursor)
     // Stem below the body, at the left: body rows 0..39, stem rows 40..56.
     const tt::Outline below = tt::BalloonOutline(100, 40, 17, -17);
     struct Row {
-        int y, from, to;   // kept columns [from, to]
+        int y, from, to; // kept columns [from, to]
     };
     for (const Row &r : {Row{0, 5, 94}, Row{1, 4, 96}, Row{2, 2, 97}, Row{3, 1, 98}, Row{20, 0, 99}, Row{36, 1, 98},
                          Row{37, 2, 97}, Row{38, 3, 96}, Row{39, 5, 94}, Row{40, 18, 34}, Row{56, 18, 18}}) {
@@ -232,22 +239,22 @@ TEST(ToolTipPicture, BackgroundFrameAndBlend)
     EXPECT_EQ(plain.pixelColor(59, 29), look.text);
     EXPECT_EQ(plain.pixelColor(30, 15), look.back);
 
-    look.backStyle = 2;   // left to right
+    look.backStyle = 2; // left to right
     look.gradientStart = QColor(0, 0, 0);
     look.gradientEnd = QColor(200, 100, 60);
     const QImage across = tt::Compose(c, look, p, {});
-    EXPECT_EQ(across.pixelColor(1, 15), QColor(3, 2, 1));      // 1 * 200 / 60 = 3.3, 1.7, 1
+    EXPECT_EQ(across.pixelColor(1, 15), QColor(3, 2, 1)); // 1 * 200 / 60 = 3.3, 1.7, 1
     EXPECT_EQ(across.pixelColor(30, 15), QColor(100, 50, 30));
 
     const tt::BlendTables tables;
     EXPECT_EQ(tables.Blend(10, 200, 100), 200);
     EXPECT_EQ(tables.Blend(10, 200, 0), 10);
     EXPECT_EQ(tables.Blend(200, 100, 50), 150);
-    EXPECT_EQ(tables.Blend(255, 255, 50), 255);   // 128 + 128 held at 255
+    EXPECT_EQ(tables.Blend(255, 255, 50), 255); // 128 + 128 held at 255
     QImage screen(60, 30, QImage::Format_RGB32);
     screen.fill(qRgb(0, 0, 0));
     EXPECT_EQ(tt::BlendWithScreen(plain, screen, 100), plain);
-    EXPECT_EQ(tt::BlendWithScreen(plain, screen, 250), plain);   // above the tables' range: opaque
+    EXPECT_EQ(tt::BlendWithScreen(plain, screen, 250), plain); // above the tables' range: opaque
     EXPECT_EQ(tt::BlendWithScreen(plain, screen, -3).pixel(30, 15), qRgb(0, 0, 0));
 }
 
@@ -314,7 +321,7 @@ TEST_F(ToolTipObject, RestingOnTheOwnerShowsAShapedWindowThatGoesWhenTheMouseLea
 
     QCursor::setPos(10, 10);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tip->ToolTipWindow() == nullptr; }, 5000));
-    EXPECT_EQ(tip->KillTime(), 500);   // the look went back to its defaults
+    EXPECT_EQ(tip->KillTime(), 500); // the look went back to its defaults
 }
 
 } // namespace

@@ -1,13 +1,13 @@
 #include "AppEnvironment.h"
 #include "com/ClassIds.h"
 #include "com/Com.h"
-#include "common/capplog.h"
-#include "common/modForms.h"
 #include "common/Globals.h"
+#include "common/capplog.h"
+#include "common/ctlTopBar.h"
+#include "common/modForms.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "runtime/Clock.h"
-#include "common/ctlTopBar.h"
 #include "ui/Exit.h"
 #include "ui/TestBackend.h"
 
@@ -180,7 +180,7 @@ TEST_F(LoggerTest, AppendsBlocksAndKeepsTheSummaries)
     AppLog->LogValues(4, "modFile", "MakePathShort", -5, "Odd kind", false, 0);
 
     const QStringList lines = logLines();
-    ASSERT_EQ(lines.size(), 3 * 11);   // no line-number lines
+    ASSERT_EQ(lines.size(), 3 * 11); // no line-number lines
     EXPECT_EQ(lines[0], "Error in           : Form  FRMBACKUP  FORM_LOAD  Run-Time Error  ");
     EXPECT_FALSE(lines.join('\n').contains("Line number"));
     EXPECT_EQ(lines[11], "Error in           : Class  CAPPLOG  CLASS_INITIALIZE  Action  ");
@@ -211,16 +211,20 @@ TEST_F(LoggerTest, TheErrorReportWindowGetsTheReport)
     // The text box holds the report's lines (it keeps them as paragraphs, without the CR).
     QString shown = w->member("txtError");
     EXPECT_EQ(shown.replace("\n", "\r\n"), "When Occurred: 14/03/2026 9:26:53 AM\r\n"
-                                     "Error in : Form  FRMTRADE  CMDSAVE_CLICK  Run-Time Error  \r\n"
-                                     "Date of Error : 14/03/2026 9:26:53 AM\r\n"
-                                     "Version : 1.0.0\r\n"
-                                     "Err number : 3021\r\n"
-                                     "Error Description  : Either BOF or EOF is True\r\n"
-                                     "OS :" + os + "\r\n"
-                                     "Line number : 57\r\n"
-                                     "Connection State : 0\r\n"
-                                     "EXE Path : " + env.ProgramFolder() + "\r\n"
-                                     "Portfolio Name : /home/trader/Zvdata/Zvdata.zvd\r\n");
+                                           "Error in : Form  FRMTRADE  CMDSAVE_CLICK  Run-Time Error  \r\n"
+                                           "Date of Error : 14/03/2026 9:26:53 AM\r\n"
+                                           "Version : 1.0.0\r\n"
+                                           "Err number : 3021\r\n"
+                                           "Error Description  : Either BOF or EOF is True\r\n"
+                                           "OS :" +
+                                               os +
+                                               "\r\n"
+                                               "Line number : 57\r\n"
+                                               "Connection State : 0\r\n"
+                                               "EXE Path : " +
+                                               env.ProgramFolder() +
+                                               "\r\n"
+                                               "Portfolio Name : /home/trader/Zvdata/Zvdata.zvd\r\n");
 
     // A second error replaces the report in the same window and brings it up again.
     w->hide();
@@ -237,7 +241,7 @@ TEST_F(LoggerTest, NumbersWithATreatmentOfTheirOwn)
     struct Case {
         long number;
         bool displayIn;
-        QString message;          // empty: none
+        QString message; // empty: none
         QString title;
         QString footer;
         bool report;
@@ -308,7 +312,7 @@ TEST_F(LoggerTest, ACorruptPortfolioTakesTheUserToTheBackupWindowThenTheReport)
     EXPECT_EQ(ui.Messages()[0].text, kCorrupt);
     EXPECT_EQ(ui.Messages()[0].title, "Zorvane");
     EXPECT_EQ(frmBackup::shownModal, 1);
-    EXPECT_EQ(frmBackup::messagesBefore, 1);   // the message came first
+    EXPECT_EQ(frmBackup::messagesBefore, 1); // the message came first
     EXPECT_NE(reportWindow(), nullptr);
 }
 

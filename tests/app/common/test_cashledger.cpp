@@ -32,7 +32,8 @@ protected:
     // An opening line of lot `lot`: type 8 found by Trade_IDOpen.
     bool open(long lot, double debit, const QString &date, std::int32_t account = 1)
     {
-        return AddTransLog(0, debit, QStringLiteral("Bought lot %1").arg(lot), 0, lot, true, date, 0, 8, account, 0, 0, 0);
+        return AddTransLog(0, debit, QStringLiteral("Bought lot %1").arg(lot), 0, lot, true, date, 0, 8, account, 0, 0,
+                           0);
     }
     bool bank(long bankId, int type, double credit, double debit, const QString &date, std::int32_t account = 1)
     {
@@ -47,8 +48,8 @@ protected:
                 db(), {Variant(account)});
         std::vector<Row> out;
         for (; !rs.Eof(); rs.MoveNext())
-            out.push_back({zv::CLng(rs("log_ID")), zv::CDbl(FieldValue(rs("Credit"))), zv::CDbl(FieldValue(rs("Debit"))),
-                           rs("Balance").IsNull() ? -99999 : zv::CDbl(rs("Balance")),
+            out.push_back({zv::CLng(rs("log_ID")), zv::CDbl(FieldValue(rs("Credit"))),
+                           zv::CDbl(FieldValue(rs("Debit"))), rs("Balance").IsNull() ? -99999 : zv::CDbl(rs("Balance")),
                            zv::Format(rs("Log_date"), QStringLiteral("yyyy/mm/dd"))});
         return out;
     }
@@ -63,7 +64,6 @@ protected:
 
 } // namespace
 
-
 TEST_F(CashLedger, FirstRowOfAnAccountStartsFromZeroAndLaterRowsAddOn)
 {
     EXPECT_TRUE(bank(1, 1, 1000, 0, QStringLiteral("2024/1/5")));
@@ -76,7 +76,7 @@ TEST_F(CashLedger, BackDatedBookingTakesItsPlaceByDateAfterTheRebuild)
 {
     bank(1, 1, 1000, 0, QStringLiteral("2024/1/5"));
     open(7, 100, QStringLiteral("2024/1/20"));
-    open(8, 50, QStringLiteral("2024/1/10"));   // between the two
+    open(8, 50, QStringLiteral("2024/1/10")); // between the two
     // Provisional: counted after the newest entry.
     EXPECT_DOUBLE_EQ(zv::CDbl(scalar(QStringLiteral("SELECT Balance FROM tblLog WHERE Trade_IDOpen = 8"))), 850);
     ASSERT_TRUE(ReSyncLog(1));
@@ -94,14 +94,14 @@ TEST_F(CashLedger, SavingATransactionAgainRewritesItsOwnRow)
     const long openingId = zv::CLng(scalar(QStringLiteral("SELECT log_ID FROM tblLog WHERE Trade_IDOpen = 7")));
     exec(QStringLiteral("UPDATE tblLog SET reconcile = -1"));
 
-    ASSERT_TRUE(open(7, 300, QStringLiteral("2024/1/6")));          // a new cost
-    ASSERT_TRUE(bank(2, 5, 0, 20, QStringLiteral("2024/1/6")));      // another bank type, same entry
+    ASSERT_TRUE(open(7, 300, QStringLiteral("2024/1/6"))); // a new cost
+    ASSERT_TRUE(bank(2, 5, 0, 20, QStringLiteral("2024/1/6"))); // another bank type, same entry
     ASSERT_TRUE(ReSyncLog(1, QStringLiteral("anything")));
 
     EXPECT_EQ(count(QStringLiteral("tblLog")), 3);
     EXPECT_EQ(zv::CLng(scalar(QStringLiteral("SELECT log_ID FROM tblLog WHERE Trade_IDOpen = 7"))), openingId);
     EXPECT_EQ(zv::CLng(scalar(QStringLiteral("SELECT Transaction_Type_ID FROM tblLog WHERE Bank_ID = 2"))), 5);
-    EXPECT_EQ(count(QStringLiteral("tblLog WHERE reconcile = -1")), 1);  // the untouched one
+    EXPECT_EQ(count(QStringLiteral("tblLog WHERE reconcile = -1")), 1); // the untouched one
     EXPECT_EQ(balances(1), (std::vector<double>{1000, 700, 680}));
 }
 
@@ -117,14 +117,14 @@ TEST_F(CashLedger, OpeningAndClosingOfOneLotAreTwoRows)
 
 TEST_F(CashLedger, BookingWithoutAPositiveLinkAlwaysAddsARow)
 {
-    open(7, 100, QStringLiteral("2024/1/6"));   // its Bank_ID, Dividend_ID ... are 0
+    open(7, 100, QStringLiteral("2024/1/6")); // its Bank_ID, Dividend_ID ... are 0
     const struct {
         int type;
         std::int32_t bank, open, close, dividend, capital, split;
         bool byTrade;
     } cases[] = {
-        {8, 0, 0, 0, 0, 0, 0, true},   {8, 0, -3, 0, 0, 0, 0, true}, {1, 0, 0, 0, 0, 0, 0, false},
-        {4, -1, 0, 0, 0, 0, 0, false}, {9, 0, 0, 0, 0, 0, 0, false}, {11, 0, 0, 0, 0, 0, 0, false},
+        {8, 0, 0, 0, 0, 0, 0, true},   {8, 0, -3, 0, 0, 0, 0, true},  {1, 0, 0, 0, 0, 0, 0, false},
+        {4, -1, 0, 0, 0, 0, 0, false}, {9, 0, 0, 0, 0, 0, 0, false},  {11, 0, 0, 0, 0, 0, 0, false},
         {12, 0, 0, 0, 0, 0, 0, false}, {10, 0, 0, 0, 0, 0, 0, false}, {10, 0, 0, 0, 0, 0, 0, false},
         {99, 5, 0, 0, 0, 0, 0, false}, {8, 0, 0, 0, 0, 0, 0, false},
     };
@@ -149,7 +149,8 @@ TEST_F(CashLedger, LinkedTypesFindTheirRowByTheirOwnColumn)
     AddTransLog(4, 0, QStringLiteral("Capital again"), 0, 0, false, QStringLiteral("2024/3/1"), 0, 12, 1, 0, 4, 0);
     EXPECT_EQ(count(QStringLiteral("tblLog")), 4);
     EXPECT_EQ(zv::CStr(scalar(QStringLiteral("SELECT Transaction_Type_ID FROM tblLog WHERE Dividend_ID = 5"))), "13");
-    EXPECT_EQ(zv::CStr(scalar(QStringLiteral("SELECT Description FROM tblLog WHERE Code_Split_ID = 1"))), "Split a again");
+    EXPECT_EQ(zv::CStr(scalar(QStringLiteral("SELECT Description FROM tblLog WHERE Code_Split_ID = 1"))),
+              "Split a again");
 }
 
 TEST_F(CashLedger, AccountsAboveSixteenBitsAndLongDescriptionsAreKept)
@@ -157,7 +158,8 @@ TEST_F(CashLedger, AccountsAboveSixteenBitsAndLongDescriptionsAreKept)
     const QString text(150, QLatin1Char('d'));
     ASSERT_TRUE(AddTransLog(5, 0, text, 3, 0, false, QStringLiteral("2024/3/1"), 0, 1, 40000, 0, 0, 0));
     ASSERT_TRUE(ReSyncLog(40000));
-    EXPECT_EQ(zv::CStr(scalar(QStringLiteral("SELECT Description FROM tblLog WHERE Account_ID = 40000"))), text.left(100));
+    EXPECT_EQ(zv::CStr(scalar(QStringLiteral("SELECT Description FROM tblLog WHERE Account_ID = 40000"))),
+              text.left(100));
     EXPECT_EQ(balances(40000), std::vector<double>{5});
 }
 
@@ -179,7 +181,8 @@ TEST_F(CashLedger, RebuildOrdersByDateThenEntryAndLeavesRowsWithoutAnAccountAlon
     open(2, 20, QStringLiteral("2024/1/8"));
     open(3, 30, QStringLiteral("2024/1/9"));
     open(4, 1, QStringLiteral("2024/1/9"), 2);
-    AddTransLog(0, 0, QStringLiteral("Change symbol from A to B"), 0, 0, false, QStringLiteral("2024/1/1"), 0, 10, 0, 0, 0, 0);
+    AddTransLog(0, 0, QStringLiteral("Change symbol from A to B"), 0, 0, false, QStringLiteral("2024/1/1"), 0, 10, 0, 0,
+                0, 0);
     exec(QStringLiteral("UPDATE tblLog SET Balance = 123 WHERE Account_ID = 0"));
     ASSERT_TRUE(ReSyncLog(1));
     const std::vector<Row> r = rows(1);
@@ -207,8 +210,8 @@ TEST_F(CashLedger, FailureInsideTheCallersTransactionGoesBackToTheCaller)
         zv::db::Transaction caller(db());
         ASSERT_TRUE(open(7, 100, QStringLiteral("2024/1/6")));
         EXPECT_THROW(open(8, 100, QStringLiteral("not a date")), zv::Error);
-        EXPECT_EQ(db().TransactionLevel(), 1);   // the caller's is still open
-    }   // the caller rolls back
+        EXPECT_EQ(db().TransactionLevel(), 1); // the caller's is still open
+    } // the caller rolls back
     EXPECT_EQ(count(QStringLiteral("tblLog")), 0);
     EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
 }
@@ -234,7 +237,10 @@ struct LedgerChange {
     std::function<void(zv::db::Connection &db, const QString &path)> apply;
 };
 
-void PrintTo(const LedgerChange &change, std::ostream *os) { *os << change.name; }
+void PrintTo(const LedgerChange &change, std::ostream *os)
+{
+    *os << change.name;
+}
 
 class IncrementalRebuild : public CashLedger, public ::testing::WithParamInterface<LedgerChange> {
 protected:
@@ -285,34 +291,60 @@ void Bank(long id, double credit, double debit, const char *date, std::int32_t a
 }
 
 const LedgerChange kChanges[] = {
-    {"NewestLine", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) { Bank(100, 0, 55.5, "2024/6/1", 1); }},
-    {"BackDatedLine", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) { Bank(100, 1000, 0, "2024/1/2", 1); }},
-    {"BeforeEveryLine", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) { Bank(100, 0, 3, "2023/12/31", 2); }},
-    {"SameDateAsOthers", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) { Bank(100, 7, 0, "2024/2/3", 1); }},
-    {"SeveralAccounts", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) {
+    {"NewestLine", []([[maybe_unused]] zv::db::Connection &db,
+                      [[maybe_unused]] const QString &path) { Bank(100, 0, 55.5, "2024/6/1", 1); }},
+    {"BackDatedLine", []([[maybe_unused]] zv::db::Connection &db,
+                         [[maybe_unused]] const QString &path) { Bank(100, 1000, 0, "2024/1/2", 1); }},
+    {"BeforeEveryLine", []([[maybe_unused]] zv::db::Connection &db,
+                           [[maybe_unused]] const QString &path) { Bank(100, 0, 3, "2023/12/31", 2); }},
+    {"SameDateAsOthers", []([[maybe_unused]] zv::db::Connection &db,
+                            [[maybe_unused]] const QString &path) { Bank(100, 7, 0, "2024/2/3", 1); }},
+    {"SeveralAccounts",
+     []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) {
          Bank(100, 10, 0, "2024/2/1", 1);
          Bank(101, 0, 20, "2024/1/4", 2);
          Bank(102, 30, 0, "2024/3/5", 1);
      }},
-    {"RewrittenLineWithANewAmount", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) { Bank(4, 0, 999.99, "2024/2/4", 1); }},
-    {"RewrittenLineMovedLater", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) { Bank(3, 1, 0, "2024/9/9", 2); }},
-    {"DeletedLine", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) { db.Execute(QStringLiteral("DELETE FROM tblLog WHERE Bank_ID = 7")); }},
-    {"DeletedFirstLine", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) {
+    {"RewrittenLineWithANewAmount", []([[maybe_unused]] zv::db::Connection &db,
+                                       [[maybe_unused]] const QString &path) { Bank(4, 0, 999.99, "2024/2/4", 1); }},
+    {"RewrittenLineMovedLater", []([[maybe_unused]] zv::db::Connection &db,
+                                   [[maybe_unused]] const QString &path) { Bank(3, 1, 0, "2024/9/9", 2); }},
+    {"DeletedLine",
+     []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) {
+         db.Execute(QStringLiteral("DELETE FROM tblLog WHERE Bank_ID = 7"));
+     }},
+    {"DeletedFirstLine",
+     []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) {
          zv::db::Recordset first;
          first.Open(QStringLiteral("SELECT log_ID FROM tblLog WHERE Account_ID = 1 ORDER BY Log_date, log_ID"), db, {});
          const zv::Variant id = first("log_ID");
          first.Close();
          db.Execute(QStringLiteral("DELETE FROM tblLog WHERE log_ID = ?"), {id});
      }},
-    {"DateMovedLaterBySql", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) { db.Execute(QStringLiteral("UPDATE tblLog SET Log_date = #2024/12/1# WHERE Bank_ID = 2")); }},
-    {"LineMovedToAnotherAccount", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) { db.Execute(QStringLiteral("UPDATE tblLog SET Account_ID = 2 WHERE Bank_ID = 8")); }},
-    {"BalanceOverwritten", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) { db.Execute(QStringLiteral("UPDATE tblLog SET Balance = 0 WHERE Bank_ID = 15")); }},
-    {"LineWithoutADate", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) { db.Execute(QStringLiteral("UPDATE tblLog SET Log_date = Null WHERE Bank_ID = 20")); }},
-    {"AccountKeptFromNowOn", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) {
-         db.Execute(QStringLiteral("UPDATE tblLog SET Account_ID = 3, Balance = 0 WHERE Bank_ID = 5 OR Bank_ID = 6"));
-         db.Execute(QStringLiteral("INSERT INTO tblAccount (Account_ID, Account_Type_ID, Accountname) VALUES (3, 1, 'Three')"));
+    {"DateMovedLaterBySql",
+     []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) {
+         db.Execute(QStringLiteral("UPDATE tblLog SET Log_date = #2024/12/1# WHERE Bank_ID = 2"));
      }},
-    {"ChangeRolledBack", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) {
+    {"LineMovedToAnotherAccount",
+     []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) {
+         db.Execute(QStringLiteral("UPDATE tblLog SET Account_ID = 2 WHERE Bank_ID = 8"));
+     }},
+    {"BalanceOverwritten",
+     []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) {
+         db.Execute(QStringLiteral("UPDATE tblLog SET Balance = 0 WHERE Bank_ID = 15"));
+     }},
+    {"LineWithoutADate",
+     []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) {
+         db.Execute(QStringLiteral("UPDATE tblLog SET Log_date = Null WHERE Bank_ID = 20"));
+     }},
+    {"AccountKeptFromNowOn",
+     []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) {
+         db.Execute(QStringLiteral("UPDATE tblLog SET Account_ID = 3, Balance = 0 WHERE Bank_ID = 5 OR Bank_ID = 6"));
+         db.Execute(QStringLiteral(
+             "INSERT INTO tblAccount (Account_ID, Account_Type_ID, Accountname) VALUES (3, 1, 'Three')"));
+     }},
+    {"ChangeRolledBack",
+     []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) {
          {
              zv::db::Transaction caller(db);
              Bank(100, 0, 500, "2024/1/1", 1);
@@ -320,7 +352,8 @@ const LedgerChange kChanges[] = {
          }
          db.Execute(QStringLiteral("DELETE FROM tblLog WHERE Bank_ID = 10"));
      }},
-    {"WrittenByAnotherConnection", []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) {
+    {"WrittenByAnotherConnection",
+     []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) {
          zv::db::Connection other;
          other.Open(path);
          other.Execute(QStringLiteral("UPDATE tblLog SET Credit = 1 WHERE Bank_ID = 9"));

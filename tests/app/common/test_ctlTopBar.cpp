@@ -55,11 +55,11 @@ TEST(ctlTopBar, StaysThirtyPixelsHighAndKeepsTheIconsAtTheRightEnd)
     layout->addWidget(bar);
     layout->addStretch();
     bar->setEnablePrint(true);
-    host.resize(400, 300);   // 6000 twips wide
+    host.resize(400, 300); // 6000 twips wide
     host.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->width(), 400);
-    EXPECT_EQ(bar->height(), 30);   // 450 twips
+    EXPECT_EQ(bar->height(), 30); // 450 twips
     EXPECT_EQ(part(*bar, "imgHelp")->x(), 370);
     EXPECT_EQ(part(*bar, "imgPrint")->x(), 340);
     EXPECT_EQ(part(*bar, "imgTop")->width(), 400);

@@ -1,6 +1,6 @@
 #include "AppEnvironment.h"
-#include "common/modMessage.h"
 #include "common/frmMessage.h"
+#include "common/modMessage.h"
 #include "ui/Desktop.h"
 
 #include <QApplication>
@@ -118,9 +118,9 @@ TEST_F(MessageWindowTest, EachButtonReturnsItsResult)
         int result;
     };
     const Case cases[] = {
-        {0, "okbutton", 1},    {1, "okbutton", 1},     {1, "cancelbutton", 2}, {2, "cancelbutton", 2},
-        {3, "yesbutton", 6},   {3, "nobutton", 7},     {3, "cancelbutton", 2}, {4, "yesbutton", 6},
-        {4, "nobutton", 7},    {5, "retrybutton", 4},  {5, "cancelbutton", 2},
+        {0, "okbutton", 1},  {1, "okbutton", 1},    {1, "cancelbutton", 2}, {2, "cancelbutton", 2},
+        {3, "yesbutton", 6}, {3, "nobutton", 7},    {3, "cancelbutton", 2}, {4, "yesbutton", 6},
+        {4, "nobutton", 7},  {5, "retrybutton", 4}, {5, "cancelbutton", 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.set << " " << c.button);
@@ -190,17 +190,14 @@ TEST_F(MessageWindowTest, PicturesAndTheTextPlace)
 {
     struct Case {
         int icon;
-        int visiblePicture;   // 0: none
+        int visiblePicture; // 0: none
         bool frameShown;
         QPoint textAt;
         int textWidth;
     };
     const Case cases[] = {
-        {1, 1, false, {100, 100}, 5920},
-        {2, 2, true, {960, 285}, 4950},
-        {5, 5, true, {960, 285}, 4950},
-        {6, 6, true, {960, 285}, 4950},
-        {7, 0, true, {960, 285}, 4950},
+        {1, 1, false, {100, 100}, 5920}, {2, 2, true, {960, 285}, 4950}, {5, 5, true, {960, 285}, 4950},
+        {6, 6, true, {960, 285}, 4950},  {7, 0, true, {960, 285}, 4950},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.icon);
@@ -245,7 +242,7 @@ TEST_F(MessageWindowTest, TickingTheBoxSwitchesTheMessageOffWhateverTheAnswer)
     whenShown([](frmMessage *w) {
         auto *box = child<QCheckBox>(w, "chkShowit");
         QTest::mouseClick(box, Qt::LeftButton);
-        EXPECT_EQ(Settings().GetSetting("Messages", "DeleteTrade"), "1");   // written at once
+        EXPECT_EQ(Settings().GetSetting("Messages", "DeleteTrade"), "1"); // written at once
         QTest::mouseClick(box, Qt::LeftButton);
         EXPECT_EQ(Settings().GetSetting("Messages", "DeleteTrade"), "0");
         QTest::mouseClick(box, Qt::LeftButton);
@@ -260,7 +257,7 @@ TEST_F(MessageWindowTest, TickingTheBoxSwitchesTheMessageOffWhateverTheAnswer)
 TEST_F(MessageWindowTest, TheStoredFlagDecidesWhetherTheMessageShows)
 {
     struct Case {
-        const char *stored;   // nullptr: no value
+        const char *stored; // nullptr: no value
         bool shown;
     };
     const Case cases[] = {

@@ -138,7 +138,7 @@ TEST(CallByName, CallsNothingWhenNoMemberFits)
 {
     frmCallee w;
     EXPECT_FALSE(Forms::CallByName(&w, "NoSuchMember"));
-    EXPECT_FALSE(Forms::CallByName(&w, "Show"));                                // no member of that many arguments
+    EXPECT_FALSE(Forms::CallByName(&w, "Show")); // no member of that many arguments
     EXPECT_FALSE(Forms::CallByName(&w, "Show", {QStringLiteral("not a number")}));
     EXPECT_FALSE(Forms::CallByName(nullptr, "Refresh"));
     EXPECT_TRUE(w.calls.isEmpty());

@@ -60,7 +60,8 @@ TEST(DateAndNumber, LastOfMonth)
     const struct {
         const char *text;
         int y, m, d;
-    } cases[] = {{"15/02/2024", 2024, 2, 29}, {"15/02/2023", 2023, 2, 28}, {"31/01/2024", 2024, 1, 31}, {"", 2024, 6, 30}};
+    } cases[] = {
+        {"15/02/2024", 2024, 2, 29}, {"15/02/2023", 2023, 2, 28}, {"31/01/2024", 2024, 1, 31}, {"", 2024, 6, 30}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         QString text = QString::fromLatin1(c.text);
@@ -77,7 +78,7 @@ TEST(DateAndNumber, RoundNumberTakesHalvesUp)
     const struct {
         double value, places, expected;
     } cases[] = {{1.005, 2, 1.01}, {2.345, 2, 2.35}, {-2.345, 2, -2.34}, {2.5, 0, 3},
-                 {-2.5, 0, -2},    {-2.6, 0, -3},   {1e30, 2, 0},       {12.34567, 4, 12.3457}};
+                 {-2.5, 0, -2},    {-2.6, 0, -3},    {1e30, 2, 0},       {12.34567, 4, 12.3457}};
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(RoundNumber(c.value, c.places), c.expected) << c.value << " at " << c.places;
 }
@@ -89,8 +90,8 @@ TEST(DateAndNumber, PercentValueAndSafeDivide)
         const char *text, *left;
         int decimals;
         double expected;
-    } cases[] = {{"12.5%", "12.5", 1, 12.5}, {"abc", "abc", 2, 0},    {"%", "", 2, 0},
-                 {"", "", 2, 0},             {"0.125", "0.125", 2, 0.13}, {"-0.125", "-0.125", 2, -0.13}};
+    } cases[] = {{"12.5%", "12.5", 1, 12.5},  {"abc", "abc", 2, 0},          {"%", "", 2, 0}, {"", "", 2, 0},
+                 {"0.125", "0.125", 2, 0.13}, {"-0.125", "-0.125", 2, -0.13}};
     for (const auto &c : cases) {
         QString text = QString::fromLatin1(c.text);
         EXPECT_DOUBLE_EQ(PercentValue(text, std::int16_t(c.decimals)), c.expected) << c.text;
@@ -155,7 +156,7 @@ TEST_F(Lists, FillFromARecordsetAndSelectByDataOrText)
     EXPECT_EQ(list.count(), 6);
 
     SelectComboByData(2, &list);
-    EXPECT_EQ(list.currentIndex(), 1);   // the lower of two items with that data
+    EXPECT_EQ(list.currentIndex(), 1); // the lower of two items with that data
     EXPECT_EQ(clicks, 1);
     SelectComboByData(99, &list);
     EXPECT_EQ(list.currentIndex(), 1);
@@ -193,7 +194,8 @@ TEST(Paths, FolderTitleAndShortForm)
     EXPECT_EQ(GetFolderOfPath(QString()), QStringLiteral("-1"));
     const struct {
         const char *path, *title;
-    } titles[] = {{"/data/x.zvd", "x"}, {"/my.data/x", "-1"}, {"x.zvd", "-1"}, {"/data/ x .zvd", "x"}, {"/data/.zvd", ""}};
+    } titles[] = {
+        {"/data/x.zvd", "x"}, {"/my.data/x", "-1"}, {"x.zvd", "-1"}, {"/data/ x .zvd", "x"}, {"/data/.zvd", ""}};
     for (const auto &t : titles)
         EXPECT_EQ(GetFileTitle(QString::fromLatin1(t.path)), QString::fromLatin1(t.title)) << t.path;
 
@@ -217,7 +219,8 @@ class Files : public zvtest::PortfolioTest {};
 
 TEST_F(Files, AnOverlongTitleIsLoggedAndGivesEmpty)
 {
-    EXPECT_EQ(MakePathShort(QStringLiteral("/d/") + QString(60, QLatin1Char('t')) + QStringLiteral(".zvd"), 50), QString());
+    EXPECT_EQ(MakePathShort(QStringLiteral("/d/") + QString(60, QLatin1Char('t')) + QStringLiteral(".zvd"), 50),
+              QString());
     ASSERT_EQ(zvtest::LoggedErrors().size(), 1);
     EXPECT_TRUE(zvtest::LoggedErrors()[0].contains(QStringLiteral("MODFILE  MAKEPATHSHORT")));
 }
@@ -262,7 +265,8 @@ TEST_F(Files, SpecialFolders)
 
     ui->Push(zv::ui::Reply::Cancel());
     EXPECT_EQ(BrowseForFolder(nullptr, QStringLiteral("Choose a backup location:"), 1, 0), QString());
-    EXPECT_EQ(ui->Last().title.isEmpty() ? ui->Last().text : ui->Last().title, QStringLiteral("Choose a backup location:"));
+    EXPECT_EQ(ui->Last().title.isEmpty() ? ui->Last().text : ui->Last().title,
+              QStringLiteral("Choose a backup location:"));
 }
 
 // A fresh home has no Documents folder, nor perhaps its parents: they are made. A folder that cannot

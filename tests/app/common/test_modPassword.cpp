@@ -19,9 +19,9 @@ const Encoded kCodes[] = {
     {"secret", "4857013", "3519-1880-1F26-1110"},
     {"Secret", "4857013", "751B-1A60-0128-F312"},
     {"secret", "4857014", "3619-187F-1F26-1110"},
-    {"abcdefgh", "4857013", "56FF-E110-BA14-1E11"},     // key starts again at position 1
-    {"abcdefghi", "4857013", "1203-2020-1B4B-2E7C"},    // key starts at position 2
-    {QString(3000, 'x'), "4857013", "2017-1534-2BAD-3916"},   // sums overflow: steps skipped
+    {"abcdefgh", "4857013", "56FF-E110-BA14-1E11"}, // key starts again at position 1
+    {"abcdefghi", "4857013", "1203-2020-1B4B-2E7C"}, // key starts at position 2
+    {QString(3000, 'x'), "4857013", "2017-1534-2BAD-3916"}, // sums overflow: steps skipped
     {QString::fromUtf8("pässwörd"), "4857013", "1020-4C1C-1511-2765"},
 };
 
@@ -60,12 +60,12 @@ protected:
 TEST_F(PasswordTest, SetVerifyAndClear)
 {
     EXPECT_FALSE(modPassword::PasswordIsSet());
-    EXPECT_FALSE(modPassword::CheckPassword(""));   // nothing set: nothing matches
+    EXPECT_FALSE(modPassword::CheckPassword("")); // nothing set: nothing matches
 
     ASSERT_TRUE(modPassword::SetPassword("Open Sesame"));
     EXPECT_TRUE(modPassword::PasswordIsSet());
     EXPECT_FALSE(stored().contains("Open Sesame"));
-    EXPECT_NE(stored(), EncodePassword("Open Sesame", "4857013"));   // not the reversible scramble
+    EXPECT_NE(stored(), EncodePassword("Open Sesame", "4857013")); // not the reversible scramble
     struct Case {
         const char *typed;
         bool match;
@@ -114,7 +114,8 @@ TEST_F(PasswordTest, AnOlderScrambleCodeStillLetsInAndIsReplacedByADigest)
 
 TEST_F(PasswordTest, ADamagedStoredValueMatchesNothing)
 {
-    for (const char *damaged : {"PBKDF2-SHA256$x$y$z", "PBKDF2-SHA256$1000$$", "garbage", "PBKDF2-SHA256$0$AAAA$AAAA"}) {
+    for (const char *damaged :
+         {"PBKDF2-SHA256$x$y$z", "PBKDF2-SHA256$1000$$", "garbage", "PBKDF2-SHA256$0$AAAA$AAAA"}) {
         SCOPED_TRACE(damaged);
         Settings().SaveSetting("Settings", "Password", damaged);
         EXPECT_FALSE(modPassword::CheckPassword(""));

@@ -28,7 +28,10 @@ protected:
             delete w;
     }
     QString stored(const char *value) { return Settings().GetSetting("Window Startup\\frmTrade", value, "(none)"); }
-    void store(const char *value, const QString &text) { Settings().SaveSetting("Window Startup\\frmTrade", value, text); }
+    void store(const char *value, const QString &text)
+    {
+        Settings().SaveSetting("Window Startup\\frmTrade", value, text);
+    }
     zvtest::AppEnvironment env;
     zv::ui::TestBackend ui;
 };
@@ -51,14 +54,14 @@ TEST_F(PlacementTest, AWindowNeverStoredOpensTopLeftWithItsDefaultSize)
     w.move(300, 200);
     restore(&w);
     EXPECT_EQ(w.pos(), QPoint(0, 0));
-    EXPECT_EQ(w.size(), QSize(710, 443));   // 10650 x 6645 twips
+    EXPECT_EQ(w.size(), QSize(710, 443)); // 10650 x 6645 twips
     EXPECT_EQ(w.windowState(), Qt::WindowNoState);
-    EXPECT_FALSE(w.isVisible());             // "Visible" defaults to what the window is: still loading
+    EXPECT_FALSE(w.isVisible()); // "Visible" defaults to what the window is: still loading
 }
 
 TEST_F(PlacementTest, ANormalWindowRoundTripsInTwips)
 {
-    QPoint outer;   // the place of the window with its frame, which is what is kept
+    QPoint outer; // the place of the window with its frame, which is what is kept
     {
         frmSample w;
         w.setGeometry(40, 60, 500, 300);
@@ -98,12 +101,12 @@ TEST_F(PlacementTest, AMaximisedWindowStoresOnlyItsStateAndOpensMaximisedAtItsLa
     EXPECT_EQ(stored("Visible"), "True");
 
     frmSample again;
-    again.resize(123, 45);   // its design size
+    again.resize(123, 45); // its design size
     restore(&again);
     EXPECT_TRUE(again.windowState() & Qt::WindowMaximized);
     again.setWindowState(Qt::WindowNoState);
     EXPECT_EQ(again.pos(), QPoint(200, 100));
-    EXPECT_EQ(again.size(), QSize(123, 45));   // a maximised window cannot be sized
+    EXPECT_EQ(again.size(), QSize(123, 45)); // a maximised window cannot be sized
 }
 
 TEST_F(PlacementTest, AMinimisedWindowWithoutStateWritesNothing)
@@ -144,8 +147,8 @@ TEST_F(PlacementTest, APlaceOutOfSightIsBroughtBackOntoTheScreen)
     struct Case {
         QString top, left;
     };
-    for (const Case &c : {Case{"-90000", "600"}, Case{"600", "300000"}, Case{"99999999", "-99999999"},
-                          Case{"600", "-7000"}}) {
+    for (const Case &c :
+         {Case{"-90000", "600"}, Case{"600", "300000"}, Case{"99999999", "-99999999"}, Case{"600", "-7000"}}) {
         SCOPED_TRACE((c.top + " " + c.left).toStdString());
         store("Top", c.top);
         store("Left", c.left);
@@ -181,7 +184,7 @@ TEST_F(PlacementTest, ADocumentWindowKeepsItsPlaceInsideTheDocumentArea)
     restore(again);
     EXPECT_EQ(frame2->geometry(), QRect(30, 45, 400, 250));
 
-    store("Left", "45000");   // 3000 pixels: beyond the area
+    store("Left", "45000"); // 3000 pixels: beyond the area
     store("Top", "-3000");
     restore(again);
     EXPECT_TRUE(area.viewport()->rect().contains(frame2->geometry())) << frame2->x() << "," << frame2->y();
@@ -208,8 +211,8 @@ protected:
     {
         AppLog.reset();
         PlacementTest::TearDown();
-        for (const char *name : {"frmWatchList", "frmViewTrade", "frmCharts", "frmClosesItself", "frmRefuses364",
-                                 "frmFails"})
+        for (const char *name :
+             {"frmWatchList", "frmViewTrade", "frmCharts", "frmClosesItself", "frmRefuses364", "frmFails"})
             Forms::unregisterForm(name);
     }
     void layout(const QStringList &names)

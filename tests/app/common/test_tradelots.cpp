@@ -45,7 +45,8 @@ protected:
 
     Variant buy(long id, const char *column)
     {
-        return scalar(QStringLiteral("SELECT %1 FROM tblBuy WHERE Buy_ID = ?").arg(QLatin1String(column)), {Variant(id)});
+        return scalar(QStringLiteral("SELECT %1 FROM tblBuy WHERE Buy_ID = ?").arg(QLatin1String(column)),
+                      {Variant(id)});
     }
     Variant line(long lot, const char *column)
     {
@@ -73,7 +74,8 @@ const SplitCase kSplits[] = {
     {"leveraged short", 100, 2.5, 50, 0, 0, true, 40, 100, 60, 150, 0, 75, 0, 60.5,
      "Split Trade: Opened 60 BHP @ $2.50 with 50% leverage"},
     {"option", 10, 0.25, 0, 100, 0, false, 4, 100, 6, 150, 0, 150, 0, 110.5, "Split Trade: Opened 6 BHP @ $0.25"},
-    {"fractional lot", 10.5, 10, 0, 0, 0, false, 4, 40, 6.5, 65, 0, 65, 0, 50.5, "Split Trade: Opened 6.5 BHP @ $10.00"},
+    {"fractional lot", 10.5, 10, 0, 0, 0, false, 4, 40, 6.5, 65, 0, 65, 0, 50.5,
+     "Split Trade: Opened 6.5 BHP @ $10.00"},
     {"stamp duty", 100, 2.5, 0, 0, 5, false, 40, 100, 60, 150, 0, 150, 0, 115.5, "Split Trade: Opened 60 BHP @ $2.50"},
 };
 
@@ -90,7 +92,8 @@ TEST_F(TradeLots, SplitKeepsUnitsAndCostsAndBalancesTheLedger)
         const long lines = count(QStringLiteral("tblLog"));
 
         ASSERT_TRUE(SplitTrade(lot, c.split, QStringLiteral("BHP")));
-        const long rest = zv::CLng(scalar(QStringLiteral("SELECT Buy_ID FROM tblBuy WHERE Split_ID = ?"), {Variant(lot)}));
+        const long rest =
+            zv::CLng(scalar(QStringLiteral("SELECT Buy_ID FROM tblBuy WHERE Split_ID = ?"), {Variant(lot)}));
 
         EXPECT_DOUBLE_EQ(num(buy(lot, "Opening_Qty")), c.split);
         EXPECT_DOUBLE_EQ(num(buy(lot, "TotalCost")), c.sourceCost);
@@ -103,7 +106,8 @@ TEST_F(TradeLots, SplitKeepsUnitsAndCostsAndBalancesTheLedger)
             EXPECT_EQ(num(buy(rest, zero)), 0) << zero;
         for (const char *unset : {"StampDutyIn", "intStopLoss", "ProfitLoss", "SoldDate"})
             EXPECT_TRUE(buy(rest, unset).IsNull()) << unset;
-        for (const char *copied : {"Code_ID", "BuyDate", "Opening_Price", "LVG", "Short", "Margin", "tempPrice", "Account_ID"})
+        for (const char *copied :
+             {"Code_ID", "BuyDate", "Opening_Price", "LVG", "Short", "Margin", "tempPrice", "Account_ID"})
             EXPECT_EQ(zv::CStr(Nullfield(buy(rest, copied))), zv::CStr(Nullfield(buy(lot, copied)))) << copied;
         EXPECT_TRUE(zv::CBool(buy(rest, "TradeOpen")));
         EXPECT_EQ(zv::CLng(buy(rest, "Global_ID")), 1);
@@ -118,7 +122,8 @@ TEST_F(TradeLots, SplitKeepsUnitsAndCostsAndBalancesTheLedger)
         EXPECT_NEAR(num(line(rest, "Credit")) + num(line(lot, "Credit")), openCredit, 1e-9);
         EXPECT_NEAR(num(line(rest, "Debit")) + num(line(lot, "Debit")), openDebit, 1e-9);
         EXPECT_EQ(zv::CStr(line(rest, "Description")), QString::fromLatin1(c.restText));
-        EXPECT_TRUE(zv::CStr(line(lot, "Description")).startsWith(QStringLiteral("Split Trade: Opened %1 BHP").arg(c.split)));
+        EXPECT_TRUE(
+            zv::CStr(line(lot, "Description")).startsWith(QStringLiteral("Split Trade: Opened %1 BHP").arg(c.split)));
         EXPECT_EQ(zv::Format(line(rest, "Log_date"), QStringLiteral("yyyy/mm/dd")), QStringLiteral("2024/02/01"));
         EXPECT_EQ(zv::CLng(line(rest, "Transaction_Type_ID")), 8);
 
@@ -180,7 +185,7 @@ TEST_F(TradeLots, SplitInsideTheCallersTransactionRaisesForTheCaller)
         ASSERT_TRUE(SplitTrade(lot, 40, QStringLiteral("BHP")));
         EXPECT_EQ(count(QStringLiteral("tblBuy")), 2);
     }
-    EXPECT_EQ(count(QStringLiteral("tblBuy")), 1);   // the caller rolled back
+    EXPECT_EQ(count(QStringLiteral("tblBuy")), 1); // the caller rolled back
     EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
     EXPECT_TRUE(ui->Requests().empty());
 }
@@ -214,7 +219,7 @@ TEST_F(TradeLots, ChangedMultiplierIsAskedAboutOnceAndStoredOnYes)
 {
     const std::int32_t id = AddCheckCode(QStringLiteral("BHP"), 100);
     ASSERT_GT(id, 0);
-    EXPECT_EQ(AddCheckCode(QStringLiteral("BHP"), 100), id);   // the same multiplier: no question
+    EXPECT_EQ(AddCheckCode(QStringLiteral("BHP"), 100), id); // the same multiplier: no question
     EXPECT_TRUE(ui->Requests().empty());
 
     ui->Reply(zv::ui::result::No);
@@ -228,7 +233,7 @@ TEST_F(TradeLots, ChangedMultiplierIsAskedAboutOnceAndStoredOnYes)
     EXPECT_EQ(zv::CLng(scalar(QStringLiteral("SELECT contract_size FROM tblCodes"))), 100);
 
     ui->Reply(zv::ui::result::Yes);
-    EXPECT_EQ(AddCheckCode(QStringLiteral("BHP"), 1000), id);   // asked again after No
+    EXPECT_EQ(AddCheckCode(QStringLiteral("BHP"), 1000), id); // asked again after No
     EXPECT_EQ(ui->Messages().size(), 2u);
     EXPECT_EQ(zv::CLng(scalar(QStringLiteral("SELECT contract_size FROM tblCodes"))), 1000);
     EXPECT_EQ(AddCheckCode(QStringLiteral("BHP"), 1000), id);

@@ -4,9 +4,9 @@
 //   ZVTEST_UPDATE_PLAN  "28=37,38=42": the db_version stored for a given iVersion (none: nothing stored)
 //   ZVTEST_UPDATE_MOVE  a path the portfolio is moved to on the first call that finds the file elsewhere
 #include "com/Server.h"
-#include "runtime/Error.h"
 #include "db/Connection.h"
 #include "dblib/upgrade/UpdateInterface.h"
+#include "runtime/Error.h"
 
 #include <QFile>
 #include <QTextStream>

@@ -1,10 +1,10 @@
 #include "ShellFixture.h"
 
 #include "com/Com.h"
+#include "common/Globals.h"
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
-#include "common/Globals.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "dblib/schema/NewDBInterface.h"
@@ -99,12 +99,14 @@ QString ShellTest::MakePortfolio(const QString &path, const Global &global, int 
                                        ? zv::Variant(zv::Date(zv::Clock::Today().Serial() - *global.lastBackupDaysAgo))
                                        : zv::Variant::Null();
         const zv::Variant tax = global.taxName.isNull() ? zv::Variant::Null() : zv::Variant(global.taxName.toString());
-        c.Execute(QStringLiteral("INSERT INTO tblGlobal (Global_ID, db_version, YourName, IncludeFees, LastBackup, Taxname) "
-                                 "VALUES (1, ?, ?, ?, ?, ?)"),
-                  {version, zv::Variant(global.owner), zv::Variant(global.includeFees), backup, tax});
+        c.Execute(
+            QStringLiteral("INSERT INTO tblGlobal (Global_ID, db_version, YourName, IncludeFees, LastBackup, Taxname) "
+                           "VALUES (1, ?, ?, ?, ?, ?)"),
+            {version, zv::Variant(global.owner), zv::Variant(global.includeFees), backup, tax});
     }
     if (accountId > 0)
-        c.Execute(QStringLiteral("INSERT INTO tblAccount (Account_ID, Accountname, Account_Type_ID, Active, [Default]) VALUES (?, ?, 1, True, True)"),
+        c.Execute(QStringLiteral("INSERT INTO tblAccount (Account_ID, Accountname, Account_Type_ID, Active, [Default]) "
+                                 "VALUES (?, ?, 1, True, True)"),
                   {zv::Variant(accountId), zv::Variant(QStringLiteral("Main"))});
     c.Close();
     return path;

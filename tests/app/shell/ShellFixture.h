@@ -23,12 +23,12 @@ protected:
     QString File(const QString &name) const { return dir.file(name); }
 
     struct Global {
-        QVariant version = QStringLiteral("45");   // null QVariant: a Null db_version
+        QVariant version = QStringLiteral("45"); // null QVariant: a Null db_version
         QString owner = QStringLiteral("Pat Example");
         bool includeFees = true;
-        std::optional<int> lastBackupDaysAgo;     // none: LastBackup is Null
+        std::optional<int> lastBackupDaysAgo; // none: LastBackup is Null
         bool withRow = true;
-        QVariant taxName;                          // null: Null column
+        QVariant taxName; // null: Null column
     };
     // A portfolio file at `path` with a tblGlobal row as described, and a default account `accountId`
     // (0: none).

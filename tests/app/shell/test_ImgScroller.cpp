@@ -36,10 +36,10 @@ TEST(ImgScrollerTest, MaximaFollowThePictureWithTheirMargins)
     struct Case {
         int picW, picH, hMax, vMax;
     } const cases[] = {
-        {3000, 2000, 0, 0},          // smaller both ways
-        {10000, 2000, 5555, 0},      // bar 4800 - 255 = 4545 wide
-        {3000, 10000, 0, 6700},      // bar the full 3600 high, margin 300
-        {100000, 2000, 100000 - 4545 + 100, 0},   // beyond 16-bit ranges
+        {3000, 2000, 0, 0}, // smaller both ways
+        {10000, 2000, 5555, 0}, // bar 4800 - 255 = 4545 wide
+        {3000, 10000, 0, 6700}, // bar the full 3600 high, margin 300
+        {100000, 2000, 100000 - 4545 + 100, 0}, // beyond 16-bit ranges
         {3000, 100000, 0, 100000 - 3600 + 300},
     };
     for (const Case &c : cases) {
@@ -61,7 +61,7 @@ TEST(ImgScrollerTest, ScrollingMovesThePictureUnderAFixedViewport)
     f.s.SetPicture(pictureTwips(10000, 10000));
     f.s.HScroll->setValue(f.s.HScroll->maximum());
     f.s.VScroll->setValue(3000);
-    EXPECT_EQ(f.s.imgPic->x(), -370);   // -5555 twips
+    EXPECT_EQ(f.s.imgPic->x(), -370); // -5555 twips
     EXPECT_EQ(f.s.imgPic->y(), -3000 / Tw);
     // A resize lays out again and brings the picture back to the corner.
     f.s.resize(f.s.width() + 10, f.s.height());

@@ -1,14 +1,14 @@
 #include "ShellFixture.h"
 
-#include "common/SettingsStore.h"
+#include "com/ClassIds.h"
 #include "common/DirectRegistrySettings.h"
-#include "common/capplog.h"
 #include "common/Globals.h"
+#include "common/SettingsStore.h"
+#include "common/capplog.h"
 #include "db/Connection.h"
+#include "registry/Registry.h"
 #include "shell/mdiMain.h"
 #include "shell/modMain.h"
-#include "com/ClassIds.h"
-#include "registry/Registry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -64,7 +64,7 @@ TEST_F(ConnectDBTest, VersionGate)
         const char *version;
         QString plan;
         QList<Reply> replies;
-        QStringList calls;          // "<iVersion>" of each upgrade call
+        QStringList calls; // "<iVersion>" of each upgrade call
         QStringList messages;
         bool opened;
         const char *stored;
@@ -76,17 +76,43 @@ TEST_F(ConnectDBTest, VersionGate)
         {"one behind", "44", "45=45", {}, {"45"}, {}, true, "45", false},
         {"chain repeated to current", "27", "28=37,38=42,43=45", {}, {"28", "38", "43"}, {}, true, "45", false},
         {"chain that stops", "27", "28=37", {}, {"28", "38"}, {}, true, "37", false},
-        {"26 after Yes", "26", "27=37,38=42,43=45", {Reply::Button(result::Yes)}, {"27", "38", "43"},
-         {kUpgradeQuestion}, true, "45", false},
-        {"26 after No and Cancel", "26", "", {Reply::Button(result::No), Reply::Cancel()}, {}, {kUpgradeQuestion}, false,
-         "26", true},
-        {"25 until a file is chosen", "25", "",
-         {Reply::Button(result::OK), Reply::Cancel(), Reply::Button(result::OK), Reply::File(other)}, {},
-         {kTooOld, "Please select a portfolio to open."}, true, "25", false},
-        {"newer", "46", "", {Reply::Button(result::OK)}, {},
+        {"26 after Yes",
+         "26",
+         "27=37,38=42,43=45",
+         {Reply::Button(result::Yes)},
+         {"27", "38", "43"},
+         {kUpgradeQuestion},
+         true,
+         "45",
+         false},
+        {"26 after No and Cancel",
+         "26",
+         "",
+         {Reply::Button(result::No), Reply::Cancel()},
+         {},
+         {kUpgradeQuestion},
+         false,
+         "26",
+         true},
+        {"25 until a file is chosen",
+         "25",
+         "",
+         {Reply::Button(result::OK), Reply::Cancel(), Reply::Button(result::OK), Reply::File(other)},
+         {},
+         {kTooOld, "Please select a portfolio to open."},
+         true,
+         "25",
+         false},
+        {"newer",
+         "46",
+         "",
+         {Reply::Button(result::OK)},
+         {},
          {"The portfolio you're using is designed for a newer version of the software (portfolio version 46). You will "
           "need to update your software to continue using this portfolio."},
-         false, "46", true},
+         false,
+         "46",
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,6 @@
 #include "AppEnvironment.h"
-#include "common/modForms.h"
 #include "common/Globals.h"
+#include "common/modForms.h"
 #include "controls/grid/Grid.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
@@ -52,10 +52,10 @@ protected:
     void trade(long codeId, const zv::Variant &expiry, bool open, int instrument, bool isLong, bool isCall,
                bool isPut = false)
     {
-        conn().Execute(QStringLiteral("INSERT INTO tblBuy (Code_ID, ExpireDate, TradeOpen, Instrument_ID, Long, Short, "
-                                      "Call, Put, BuyDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                       {zv::Variant(codeId), expiry, open, instrument, isLong, !isLong, isCall, isPut,
-                        kToday.AddDays(-30)});
+        conn().Execute(
+            QStringLiteral("INSERT INTO tblBuy (Code_ID, ExpireDate, TradeOpen, Instrument_ID, Long, Short, "
+                           "Call, Put, BuyDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {zv::Variant(codeId), expiry, open, instrument, isLong, !isLong, isCall, isPut, kToday.AddDays(-30)});
     }
 
     static zv::db::Connection &conn() { return *PortfolioConnection; }
@@ -86,13 +86,13 @@ TEST_F(AlarmTest, ListsCodesAndOpenOptionsWithinTheDefaultSevenDays)
     code("ACTIVE", "Active Ltd", kToday.AddDays(2), true);
     code("PAST", "Past Ltd", kToday.AddDays(-1), false);
     const long opt = code("OPT", "Options Ltd", zv::Variant(), true);
-    trade(opt, kToday.AddDays(3), true, 1, true, true);            // Long Call
-    trade(opt, kToday, true, 1, false, false, true);               // Short Put
-    trade(opt, kToday.AddDays(7), true, 1, false, false, false);   // no pair: Unknown
-    trade(opt, kToday.AddDays(2), false, 1, true, true);           // closed
-    trade(opt, kToday.AddDays(2), true, 2, true, true);            // other instrument
-    trade(opt, zv::Variant::Null(), true, 1, true, true);          // no expiry
-    trade(opt, kToday.AddDays(8), true, 1, true, false, true);     // too far
+    trade(opt, kToday.AddDays(3), true, 1, true, true); // Long Call
+    trade(opt, kToday, true, 1, false, false, true); // Short Put
+    trade(opt, kToday.AddDays(7), true, 1, false, false, false); // no pair: Unknown
+    trade(opt, kToday.AddDays(2), false, 1, true, true); // closed
+    trade(opt, kToday.AddDays(2), true, 2, true, true); // other instrument
+    trade(opt, zv::Variant::Null(), true, 1, true, true); // no expiry
+    trade(opt, kToday.AddDays(8), true, 1, true, false, true); // too far
 
     frmAlarm w;
     EXPECT_EQ(lines(w), QStringList({
@@ -119,10 +119,10 @@ TEST_F(AlarmTest, LookAheadsComeFromSettingsAndAreStoredAsTypedAtUnload)
     code("ONE", "One Ltd", kToday.AddDays(1), false);
     code("TWO", "Two Ltd", kToday.AddDays(2), false);
     auto *w = new frmAlarm();
-    EXPECT_EQ(lines(*w).mid(0, 4), QStringList({"Ex-Dividend dates in the next 1 days",
-                                                "ONE" + QString(10, ' ') + "One Ltd" + QString(10, ' ') + date(1),
-                                                "Contracts expiring in the next 30 days",
-                                                "No contracts expiring in the next 30 days"}));
+    EXPECT_EQ(lines(*w).mid(0, 4),
+              QStringList({"Ex-Dividend dates in the next 1 days",
+                           "ONE" + QString(10, ' ') + "One Ltd" + QString(10, ' ') + date(1),
+                           "Contracts expiring in the next 30 days", "No contracts expiring in the next 30 days"}));
     w->txtExdate->setText("14");
     w->txtContracts->setText("5");
     // The list is built once: a changed box changes nothing now.

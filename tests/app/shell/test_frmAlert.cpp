@@ -1,6 +1,6 @@
 #include "AppEnvironment.h"
-#include "common/modForms.h"
 #include "common/Globals.h"
+#include "common/modForms.h"
 #include "shell/frmAlert.h"
 #include "ui/TestBackend.h"
 

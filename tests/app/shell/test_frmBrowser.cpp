@@ -1,8 +1,8 @@
 #include "AppEnvironment.h"
 #include "LocalHttpServer.h"
 #include "common/modForms.h"
-#include "shell/frmBrowser.h"
 #include "shell/ProductPages.h"
+#include "shell/frmBrowser.h"
 #include "ui/Desktop.h"
 #include "ui/TestBackend.h"
 
@@ -79,7 +79,7 @@ TEST_F(BrowserTest, AddressBoxFollowsNavigationAndHistory)
 
     w->tbToolBar_ButtonClick("Back");
     ASSERT_TRUE(addressIs(w, server.baseUrl() + "one"));
-    w->tbToolBar_ButtonClick("Back");   // start of the history: nothing happens
+    w->tbToolBar_ButtonClick("Back"); // start of the history: nothing happens
     w->tbToolBar_ButtonClick("Forward");
     ASSERT_TRUE(addressIs(w, server.baseUrl() + "two"));
     EXPECT_TRUE(ui.Messages().empty());

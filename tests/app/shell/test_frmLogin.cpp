@@ -2,9 +2,9 @@
 #include "CloseMainWindow.h"
 #include "common/modForms.h"
 #include "common/modWindows.h"
-#include "shell/frmLogin.h"
 #include "shell/ProductPages.h"
 #include "shell/Register.h"
+#include "shell/frmLogin.h"
 #include "shell/mdiMain.h"
 #include "ui/Desktop.h"
 #include "ui/TestBackend.h"
@@ -76,8 +76,7 @@ protected:
 TEST_F(LoginTest, ListsRecentPortfoliosShortenedThenNewAndOpen)
 {
     const QString shortPath = portfolio("Short.zvd");
-    const QString longPath =
-        portfolio("a-folder-name-long-enough-to-push-the-path-past-seventy/My Long Portfolio.zvd");
+    const QString longPath = portfolio("a-folder-name-long-enough-to-push-the-path-past-seventy/My Long Portfolio.zvd");
     QDir().mkpath(QFileInfo(longPath).path());
     QFile(longPath).open(QIODevice::WriteOnly);
     Settings().SaveSetting("MRUFiles", "1", longPath);
@@ -128,8 +127,8 @@ TEST_F(LoginTest, IsCentredOrMovedLeftForTwoScreens)
         frmLogin *w = open();
         const QSize inner = main->Area()->viewport()->size();
         QWidget *frame = modWindows::PlacementFrame(w);
-        const int left = QString(dual) == "1" ? inner.width() / 4 - frame->width() / 2
-                                              : inner.width() / 2 - frame->width() / 2;
+        const int left =
+            QString(dual) == "1" ? inner.width() / 4 - frame->width() / 2 : inner.width() / 2 - frame->width() / 2;
         EXPECT_EQ(frame->pos(), QPoint(left, inner.height() / 2 - frame->height() / 2)) << dual;
         Forms::Unload(w);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,13 +1,13 @@
 #include "AppEnvironment.h"
 #include "CloseMainWindow.h"
+#include "common/Globals.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
-#include "controls/explorerbar/ExplorerBar.h"
 #include "common/modWindows.h"
-#include "common/Globals.h"
-#include "shell/frmMenu.h"
+#include "controls/explorerbar/ExplorerBar.h"
 #include "shell/ProductPages.h"
 #include "shell/Register.h"
+#include "shell/frmMenu.h"
 #include "shell/mdiMain.h"
 #include "ui/Desktop.h"
 #include "ui/TestBackend.h"
@@ -115,7 +115,8 @@ TEST_F(MenuTest, FirstRunShowsFourGroupsOpenAndNoInformationGroup)
     zv::controls::ExplorerBar *bar = menu->ctlExplorerBar;
     ASSERT_EQ(bar->GroupCount(), 4);
     const QStringList captions = {" &Trading", " &Portfolio", " &Diary && Trading Systems", " &Calculators"};
-    const QList<QStringList> items = {{"T1", "T6", "T2", "T5"}, {"A1", "A3", "A4", "A5"}, {"D1", "D2"}, {"C1", "C2", "C5"}};
+    const QList<QStringList> items = {
+        {"T1", "T6", "T2", "T5"}, {"A1", "A3", "A4", "A5"}, {"D1", "D2"}, {"C1", "C2", "C5"}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(bar->Group(i)->Key(), QString("%1I").arg(i + 1));
         EXPECT_EQ(bar->Group(i)->Caption(), captions[i]);
@@ -158,14 +159,10 @@ TEST_F(MenuTest, InformationLinksOpenOnlyWebAndMailAddresses)
         const char *url;
         bool opened;
     } const cases[] = {
-        {"https://example.com/news", true},
-        {"http://example.com/", true},
-        {"mailto:desk@example.com", true},
-        {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},
-        {"xdg-open https://example.com", false},
-        {"/usr/bin/xterm", false},
-        {"", false},
+        {"https://example.com/news", true}, {"http://example.com/", true},
+        {"mailto:desk@example.com", true},  {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},     {"xdg-open https://example.com", false},
+        {"/usr/bin/xterm", false},          {"", false},
     };
     Settings().SaveSetting("InfoBar", "Link1", "Market news");
     for (const Case &c : cases) {

@@ -1,19 +1,19 @@
 #include "ShellFixture.h"
 
-#include "common/SettingsStore.h"
 #include "common/DirectRegistrySettings.h"
+#include "common/Globals.h"
+#include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
-#include "common/Globals.h"
+#include "common/modWindows.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
+#include "registry/Registry.h"
 #include "runtime/Clock.h"
 #include "shell/clsMRU.h"
 #include "shell/frmSplash.h"
 #include "shell/mdiMain.h"
 #include "shell/modMain.h"
-#include "common/modWindows.h"
-#include "registry/Registry.h"
 
 #include <QDir>
 #include <QLabel>
@@ -68,10 +68,14 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsAndStates)
         int index;
         const char *caption;
         bool visible;
-    } file[] = {{0, "New", true},           {1, "Open", true},
-                {6, "Recently opened portfolios", true}, {9, "Print setup", true},
-                {11, "Setup Wizard", true}, {13, "Delete Portfolio", false},
-                {15, "Backup Portfolio...", true},     {17, "Restore Portfolio...", true},
+    } file[] = {{0, "New", true},
+                {1, "Open", true},
+                {6, "Recently opened portfolios", true},
+                {9, "Print setup", true},
+                {11, "Setup Wizard", true},
+                {13, "Delete Portfolio", false},
+                {15, "Backup Portfolio...", true},
+                {17, "Restore Portfolio...", true},
                 {19, "E&xit", true}};
     for (const auto &f : file) {
         SCOPED_TRACE(f.index);
@@ -171,7 +175,7 @@ TEST_F(MainWindowTest, ExitWithNoKeepsEverythingAndYesRecordsTheLayout)
     EXPECT_EQ(Setting("Layout", "frmCharts"), "<none>");
     EXPECT_EQ(Setting("Layout", "frmOld"), "<none>");
     EXPECT_EQ(exits->Codes(), QList<int>{0});
-    EXPECT_EQ(Messages().size(), 2);   // the two exit questions, no backup offer on a first stamp
+    EXPECT_EQ(Messages().size(), 2); // the two exit questions, no backup offer on a first stamp
     zv::db::Connection c;
     c.Open(path);
     zv::db::Recordset rs;

@@ -3,8 +3,8 @@
 #include "com/ClassIds.h"
 #include "com/Com.h"
 #include "common/DirectRegistrySettings.h"
-#include "common/modForms.h"
 #include "common/Globals.h"
+#include "common/modForms.h"
 #include "common/modPassword.h"
 #include "registry/Registry.h"
 #include "shell/mdiMain.h"
@@ -144,8 +144,8 @@ TEST_F(ShellTest, SecondInstanceEndsAndLeavesTheRunningOneAlone)
 
 // Answers the password window once it is up: each step types a text and presses a button.
 struct PasswordStep {
-    QString typed;        // typed before the button is pressed
-    const char *button;   // "cmdLogin" or "cmdCancel"
+    QString typed; // typed before the button is pressed
+    const char *button; // "cmdLogin" or "cmdCancel"
 };
 
 static void DrivePassword(const QList<PasswordStep> &steps)

@@ -2,8 +2,8 @@
 // The program's surroundings for one test: the settings store, the program and data folders in a
 // temporary folder, the program's title, and AppRegistry over that store.
 #include "TempDir.h"
-#include "common/SettingsStore.h"
 #include "common/DirectRegistrySettings.h"
+#include "common/SettingsStore.h"
 #include "registry/Registry.h"
 #include "ui/Paths.h"
 #include "ui/Ui.h"

@@ -7,7 +7,6 @@
 #include "runtime/Regional.h"
 #include "schema/clsNewDB.h"
 
-
 namespace zvtest {
 
 QStringList LoggedErrors()
@@ -44,7 +43,10 @@ void PortfolioTest::TearDown()
     zv::Clock::UseSystem();
 }
 
-zv::db::Connection &PortfolioTest::db() { return *PortfolioConnection; }
+zv::db::Connection &PortfolioTest::db()
+{
+    return *PortfolioConnection;
+}
 
 void PortfolioTest::exec(const QString &sql, const std::vector<zv::Variant> &params)
 {

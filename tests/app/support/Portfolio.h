@@ -4,9 +4,9 @@
 // entries collected.
 #include "AppEnvironment.h"
 #include "db/Connection.h"
-#include "runtime/Value.h"
 #include "runtime/Error.h"
 #include "runtime/Format.h"
+#include "runtime/Value.h"
 #include "ui/TestBackend.h"
 
 #include <QStringList>

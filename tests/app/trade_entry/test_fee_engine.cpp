@@ -29,10 +29,18 @@ struct FeeCase {
 QString Box(const FeeBoxes &b, const std::string &name)
 {
     const std::map<std::string, const QString *> boxes = {
-        {"brokerageInc", &b.brokerageInc}, {"brokerageEx", &b.brokerageEx}, {"brokerageGST", &b.brokerageGST},
-        {"ochInc", &b.ochInc},             {"ochEx", &b.ochEx},             {"ochGST", &b.ochGST},
-        {"premium", &b.premium},           {"premiumTag", &b.premiumTag},   {"premiumNormal", &b.premiumNormal},
-        {"totalFees", &b.totalFeesIncGST}, {"gstTotal", &b.gstTotal},       {"total", &b.total},
+        {"brokerageInc", &b.brokerageInc},
+        {"brokerageEx", &b.brokerageEx},
+        {"brokerageGST", &b.brokerageGST},
+        {"ochInc", &b.ochInc},
+        {"ochEx", &b.ochEx},
+        {"ochGST", &b.ochGST},
+        {"premium", &b.premium},
+        {"premiumTag", &b.premiumTag},
+        {"premiumNormal", &b.premiumNormal},
+        {"totalFees", &b.totalFeesIncGST},
+        {"gstTotal", &b.gstTotal},
+        {"total", &b.total},
     };
     return *boxes.at(name);
 }
@@ -95,31 +103,55 @@ TEST_P(FeeEngineCases, BoxesShowTheExpectedAmounts)
 }
 
 const FeeCase kCases[] = {
-    {"worked example: a long share trade below the minimum", 2, Run::Full,
-     [](FeeBoxes &b, BrokerSchedule &s) { b = ShareLong("1000", "5.00"); s = PercentBroker(); },
-     {{"brokerageInc", "$29.95"}, {"brokerageEx", "$27.23"}, {"brokerageGST", "$2.72"},
-      {"premium", "-$5,000.00"}, {"premiumTag", "5000"}, {"total", "-$5,029.95"},
-      {"totalFees", "$29.95"}, {"gstTotal", "$2.72"}, {"ochInc", "0"}, {"ochEx", "0"}, {"ochGST", "0"}}},
-    {"above the minimum the percentage is charged", 2, Run::Full,
-     [](FeeBoxes &b, BrokerSchedule &s) { b = ShareLong("10000", "5.00"); s = PercentBroker(); },
+    {"worked example: a long share trade below the minimum",
+     2,
+     Run::Full,
+     [](FeeBoxes &b, BrokerSchedule &s) {
+         b = ShareLong("1000", "5.00");
+         s = PercentBroker();
+     },
+     {{"brokerageInc", "$29.95"},
+      {"brokerageEx", "$27.23"},
+      {"brokerageGST", "$2.72"},
+      {"premium", "-$5,000.00"},
+      {"premiumTag", "5000"},
+      {"total", "-$5,029.95"},
+      {"totalFees", "$29.95"},
+      {"gstTotal", "$2.72"},
+      {"ochInc", "0"},
+      {"ochEx", "0"},
+      {"ochGST", "0"}}},
+    {"above the minimum the percentage is charged",
+     2,
+     Run::Full,
+     [](FeeBoxes &b, BrokerSchedule &s) {
+         b = ShareLong("10000", "5.00");
+         s = PercentBroker();
+     },
      {{"brokerageInc", "$55.00"}, {"brokerageEx", "$50.00"}, {"brokerageGST", "$5.00"}, {"total", "-$50,055.00"}}},
-    {"a tie with the minimum charges the minimum", 2, Run::Full,
+    {"a tie with the minimum charges the minimum",
+     2,
+     Run::Full,
      [](FeeBoxes &b, BrokerSchedule &s) {
          b = ShareLong("33000", "1");
          s = PercentBroker();
          s.percent = "0.11";
-         s.percentFeeIncGST = true;   // 33000 x 0.0011 is 36.3 only in decimal
+         s.percentFeeIncGST = true; // 33000 x 0.0011 is 36.3 only in decimal
          s.minBrokerage = "36.30";
      },
      {{"brokerageInc", "$36.30"}, {"brokerageEx", "$33.00"}}},
-    {"a multiplier values the contracts", 5, Run::Full,
+    {"a multiplier values the contracts",
+     5,
+     Run::Full,
      [](FeeBoxes &b, BrokerSchedule &s) {
          b = ShareLong("3", "0.12347");
          b.multiplier = "100";
          s.brokerageSystem = 2;
      },
      {{"premiumTag", "37.041"}, {"premium", "-$37.04000"}}},
-    {"rounding the contract value to cents", 5, Run::Full,
+    {"rounding the contract value to cents",
+     5,
+     Run::Full,
      [](FeeBoxes &b, BrokerSchedule &s) {
          b = ShareLong("3", "0.12347");
          b.multiplier = "100";
@@ -127,14 +159,18 @@ const FeeCase kCases[] = {
          s.roundOptionPrice = true;
      },
      {{"premiumTag", "37.05"}}},
-    {"rounding the contract value in the typed-fee recalculation", 5, Run::Typed,
+    {"rounding the contract value in the typed-fee recalculation",
+     5,
+     Run::Typed,
      [](FeeBoxes &b, BrokerSchedule &s) {
          b = ShareLong("3", "0.12347");
          b.multiplier = "100";
          s.roundOptionPrice = true;
      },
      {{"premiumTag", "37.05"}}},
-    {"an empty tax rate: amounts with and without tax are equal", 2, Run::Full,
+    {"an empty tax rate: amounts with and without tax are equal",
+     2,
+     Run::Full,
      [](FeeBoxes &b, BrokerSchedule &s) {
          b = ShareLong("100", "50");
          s = PercentBroker();
@@ -143,28 +179,47 @@ const FeeCase kCases[] = {
          s.tax = "";
      },
      {{"brokerageInc", "$50.00"}, {"brokerageEx", "$50.00"}, {"brokerageGST", "$0.00"}, {"gstTotal", "$0.00"}}},
-    {"a fractional quantity values the position as stored", 2, Run::Full,
-     [](FeeBoxes &b, BrokerSchedule &s) { b = ShareLong("10.6", "10"); s.brokerageSystem = 2; },
+    {"a fractional quantity values the position as stored",
+     2,
+     Run::Full,
+     [](FeeBoxes &b, BrokerSchedule &s) {
+         b = ShareLong("10.6", "10");
+         s.brokerageSystem = 2;
+     },
      {{"premiumTag", "106"}, {"premium", "-$106.00"}}},
-    {"a short shows its position unrounded, a long at 2 places", 4, Run::Full,
+    {"a short shows its position unrounded, a long at 2 places",
+     4,
+     Run::Full,
      [](FeeBoxes &b, BrokerSchedule &s) {
          b = ShareLong("1", "1234.5678");
          b.longShort = 1;
          s.brokerageSystem = 2;
      },
      {{"premium", "$1,234.5678"}}},
-    {"a long is taken to 2 places before its sign", 4, Run::Full,
-     [](FeeBoxes &b, BrokerSchedule &s) { b = ShareLong("1", "1234.5678"); s.brokerageSystem = 2; },
+    {"a long is taken to 2 places before its sign",
+     4,
+     Run::Full,
+     [](FeeBoxes &b, BrokerSchedule &s) {
+         b = ShareLong("1", "1234.5678");
+         s.brokerageSystem = 2;
+     },
      {{"premium", "-$1,234.5700"}}},
-    {"leverage halves the position, brokerage stays on the full value", 2, Run::Full,
+    {"leverage halves the position, brokerage stays on the full value",
+     2,
+     Run::Full,
      [](FeeBoxes &b, BrokerSchedule &s) {
          b = ShareLong("10000", "5");
          b.leverage = "50";
          s = PercentBroker();
      },
-     {{"premium", "-$25,000.00"}, {"premiumTag", "50000"}, {"premiumNormal", "50000"},
-      {"brokerageInc", "$55.00"}, {"total", "-$25,055.00"}}},
-    {"per-contract brokerage with its minimum", 2, Run::Full,
+     {{"premium", "-$25,000.00"},
+      {"premiumTag", "50000"},
+      {"premiumNormal", "50000"},
+      {"brokerageInc", "$55.00"},
+      {"total", "-$25,055.00"}}},
+    {"per-contract brokerage with its minimum",
+     2,
+     Run::Full,
      [](FeeBoxes &b, BrokerSchedule &s) {
          b = ShareLong("10", "2.50");
          b.multiplier = "100";
@@ -172,10 +227,12 @@ const FeeCase kCases[] = {
          s.brokerageSystem = 1;
          s.contractFee = 5;
          s.minBrokerage = "30";
-         s.minFeeIncGST = false;   // 10 x 5.50 = 55 including tax beats 33
+         s.minFeeIncGST = false; // 10 x 5.50 = 55 including tax beats 33
      },
      {{"brokerageInc", "$55.00"}, {"brokerageEx", "$50.00"}, {"brokerageGST", "$5.00"}}},
-    {"a disabled clearing box sets the clearing fee to 0", 2, Run::Full,
+    {"a disabled clearing box sets the clearing fee to 0",
+     2,
+     Run::Full,
      [](FeeBoxes &b, BrokerSchedule &s) {
          b = ShareLong("100", "5");
          b.ochInc = b.ochEx = b.ochGST = "$9.00";
@@ -183,7 +240,9 @@ const FeeCase kCases[] = {
          s.clearingFees = "0.5";
      },
      {{"ochInc", "0"}, {"ochEx", "0"}, {"ochGST", "0"}}},
-    {"a per-unit clearing fee under a cent still charges", 2, Run::Full,
+    {"a per-unit clearing fee under a cent still charges",
+     2,
+     Run::Full,
      [](FeeBoxes &b, BrokerSchedule &s) {
          b = ShareLong("1000", "5");
          b.clearingEnabled = true;
@@ -191,16 +250,20 @@ const FeeCase kCases[] = {
          s.clearingFees = "0.004";
      },
      {{"ochEx", "$4.00"}, {"ochInc", "$4.00"}, {"ochGST", "$0.00"}, {"totalFees", "$33.95"}}},
-    {"a per-unit clearing fee with tax rounded on the stored quantity", 2, Run::Full,
+    {"a per-unit clearing fee with tax rounded on the stored quantity",
+     2,
+     Run::Full,
      [](FeeBoxes &b, BrokerSchedule &s) {
          b = ShareLong("10.6", "5");
          b.clearingEnabled = true;
          s = PercentBroker();
          s.clearingFees = "1";
-         s.gstOCHRound = true;   // inc 1.10 per unit on 10.6, ex 1.00 per unit on 11
+         s.gstOCHRound = true; // inc 1.10 per unit on 10.6, ex 1.00 per unit on 11
      },
      {{"ochEx", "$11.00"}, {"ochInc", "$11.66"}, {"ochGST", "$1.06"}}},
-    {"a value multiplier for clearing below 0.005 still charges", 2, Run::Full,
+    {"a value multiplier for clearing below 0.005 still charges",
+     2,
+     Run::Full,
      [](FeeBoxes &b, BrokerSchedule &s) {
          b = ShareLong("1000", "10");
          b.clearingEnabled = true;
@@ -211,7 +274,9 @@ const FeeCase kCases[] = {
          s.ochGST = true;
      },
      {{"ochInc", "$10.00"}, {"ochEx", "$9.09"}, {"ochGST", "$0.91"}}},
-    {"another brokerage system keeps typed brokerage and clearing", 2, Run::Full,
+    {"another brokerage system keeps typed brokerage and clearing",
+     2,
+     Run::Full,
      [](FeeBoxes &b, BrokerSchedule &s) {
          b = ShareLong("100", "5");
          b.clearingEnabled = true;
@@ -221,12 +286,23 @@ const FeeCase kCases[] = {
          s = PercentBroker();
          s.brokerageSystem = 7;
      },
-     {{"brokerageInc", "$22.00"}, {"brokerageEx", "$20.00"}, {"brokerageGST", "$2.00"}, {"ochInc", "$1.10"},
+     {{"brokerageInc", "$22.00"},
+      {"brokerageEx", "$20.00"},
+      {"brokerageGST", "$2.00"},
+      {"ochInc", "$1.10"},
       {"total", "-$523.10"}}},
-    {"tax of -100 ends the recalculation with a division by zero", 2, Run::Full,
-     [](FeeBoxes &b, BrokerSchedule &s) { b = ShareLong("100", "5"); s = PercentBroker(); s.tax = "-100"; },
+    {"tax of -100 ends the recalculation with a division by zero",
+     2,
+     Run::Full,
+     [](FeeBoxes &b, BrokerSchedule &s) {
+         b = ShareLong("100", "5");
+         s = PercentBroker();
+         s.tax = "-100";
+     },
      {{"fault", "calcTotalsOpen:11"}}},
-    {"typed fees on a leveraged short", 2, Run::Typed,
+    {"typed fees on a leveraged short",
+     2,
+     Run::Typed,
      [](FeeBoxes &b, BrokerSchedule &) {
          b = ShareLong("100", "10");
          b.longShort = 1;
@@ -235,23 +311,47 @@ const FeeCase kCases[] = {
          b.brokerageGST = "$1.82";
          b.ochInc = "0.50";
      },
-     {{"premium", "$500.00"}, {"premiumTag", "1000"}, {"premiumNormal", "500"}, {"total", "$479.50"},
-      {"totalFees", "$20.50"}, {"gstTotal", "$1.82"}}},
-    {"typed fees on a long with stamp duty", 2, Run::Typed,
+     {{"premium", "$500.00"},
+      {"premiumTag", "1000"},
+      {"premiumNormal", "500"},
+      {"total", "$479.50"},
+      {"totalFees", "$20.50"},
+      {"gstTotal", "$1.82"}}},
+    {"typed fees on a long with stamp duty",
+     2,
+     Run::Typed,
      [](FeeBoxes &b, BrokerSchedule &) {
          b = ShareLong("100", "10");
          b.brokerageInc = "$20.00";
          b.stampDuty = "1.5";
      },
      {{"premium", "-$1,000.00"}, {"total", "-$1,021.50"}}},
-    {"brokerage typed including tax is split", 2, Run::SplitBrokerage,
-     [](FeeBoxes &b, BrokerSchedule &s) { b = ShareLong("100", "5"); b.brokerageInc = "10.00"; s.tax = "10"; },
+    {"brokerage typed including tax is split",
+     2,
+     Run::SplitBrokerage,
+     [](FeeBoxes &b, BrokerSchedule &s) {
+         b = ShareLong("100", "5");
+         b.brokerageInc = "10.00";
+         s.tax = "10";
+     },
      {{"brokerageInc", "$10.00"}, {"brokerageEx", "$9.09"}, {"brokerageGST", "$0.91"}, {"total", "-$510.00"}}},
-    {"a clearing fee typed including tax is split per unit", 2, Run::SplitClearing,
-     [](FeeBoxes &b, BrokerSchedule &s) { b = ShareLong("100", "5"); b.ochInc = "11"; s.tax = "10"; },
+    {"a clearing fee typed including tax is split per unit",
+     2,
+     Run::SplitClearing,
+     [](FeeBoxes &b, BrokerSchedule &s) {
+         b = ShareLong("100", "5");
+         b.ochInc = "11";
+         s.tax = "10";
+     },
      {{"ochInc", "$11.00"}, {"ochEx", "$10.00"}, {"ochGST", "$1.00"}}},
-    {"a clearing fee typed with no quantity is split as one unit", 2, Run::SplitClearing,
-     [](FeeBoxes &b, BrokerSchedule &s) { b = ShareLong("", "5"); b.ochInc = "1.10"; s.tax = "10"; },
+    {"a clearing fee typed with no quantity is split as one unit",
+     2,
+     Run::SplitClearing,
+     [](FeeBoxes &b, BrokerSchedule &s) {
+         b = ShareLong("", "5");
+         b.ochInc = "1.10";
+         s.tax = "10";
+     },
      {{"ochInc", "$1.10"}, {"ochEx", "$1.00"}, {"ochGST", "$0.10"}}},
 };
 

@@ -1,8 +1,8 @@
 #include "AppEnvironment.h"
+#include "common/Keybox.h"
 #include "common/modForms.h"
 #include "controls/grid/Grid.h"
 #include "trade_entry/Fills.h"
-#include "common/Keybox.h"
 #include "trade_entry/Register.h"
 #include "trade_entry/frmMultiple.h"
 #include "ui/TestBackend.h"
@@ -11,8 +11,8 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QTest>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using trade_entry::FillText;
@@ -31,10 +31,10 @@ TEST(FillTotals, TotalQuantityAndWeightedAverage)
     const Row rows[] = {
         {{{"10.00", "100"}, {"10.30", "200"}}, "300", "10.20", false},
         {{{"1234.5", "1000"}}, "1000", "1,234.50", false},
-        {{{"1", "1"}, {"0", "2"}}, "3", "0.3333333", false},             // 7 decimals at most
-        {{{"", "100"}, {"", "50"}}, "150", "", false},                      // quantities without prices
-        {{{"10", "5"}, {"10", "-5"}}, "0", "", false},                      // no quantity, no average
-        {{{"10", "2.5"}}, "2", "12.50", true},                              // fractions cannot be stored
+        {{{"1", "1"}, {"0", "2"}}, "3", "0.3333333", false}, // 7 decimals at most
+        {{{"", "100"}, {"", "50"}}, "150", "", false}, // quantities without prices
+        {{{"10", "5"}, {"10", "-5"}}, "0", "", false}, // no quantity, no average
+        {{{"10", "2.5"}}, "2", "12.50", true}, // fractions cannot be stored
         {{{"10", "100"}, {frmMultiple::AddRowText(), frmMultiple::AddRowText()}}, "100", "10.00", false},
     };
     for (const Row &r : rows) {

@@ -1,11 +1,11 @@
 #include "TradeEntryTest.h"
 #include "common/Globals.h"
+#include "common/Keybox.h"
+#include "common/ctlTopBar.h"
 #include "common/modForms.h"
 #include "controls/datepicker/DatePicker.h"
 #include "controls/grid/Grid.h"
 #include "refdata/DefaultData.h"
-#include "common/ctlTopBar.h"
-#include "common/Keybox.h"
 #include "trade_entry/OpenTradeSave.h"
 #include "trade_entry/frmMultiple.h"
 #include "trade_entry/frmTrade.h"
@@ -105,7 +105,7 @@ protected:
     // One correction after another; after each, Save must stop at the next check with its message.
     struct Step {
         std::function<void()> fix;
-        const char *message;   // the check that fails next
+        const char *message; // the check that fails next
     };
     void ExpectChecksInOrder(frmTrade *w, const std::vector<Step> &steps)
     {
@@ -134,7 +134,7 @@ TEST_F(TradeWindow, OpensWithTheDefaultInstrumentBrokerAndDates)
     frmTrade *w = Open();
     EXPECT_EQ(w->TopBar->Caption(), "Enter Trade");
     EXPECT_EQ(w->cmbInstrument->currentText(), "Share");
-    EXPECT_FALSE(w->cmbCallPut->isEnabled());   // the share's rules are already applied
+    EXPECT_FALSE(w->cmbCallPut->isEnabled()); // the share's rules are already applied
     EXPECT_FALSE(w->txtStrike->isEnabled());
     EXPECT_FALSE(w->txtOCHInc->isEnabled());
     EXPECT_EQ(w->cmbBroker->currentText(), "Cheap Trades");
@@ -333,15 +333,17 @@ TEST_F(TradeWindow, SaveChecksRunInOrderAndHandOverTheDescription)
     Forms::registerForm(QStringLiteral("frmTradeComfirm"), [] { return new ConfirmStandIn; });
     frmTrade *w = Open();
     w->show();
-    ExpectChecksInOrder(w, {
-        {[] {}, "Please select if this trade is long or short."},
-        {[&] { Choose(w->cmbLongShort, "Long"); }, "Please enter the code/symbol for this transaction."},
-        {[&] { w->txtSecurityCode->setText("BHP"); }, "You have not specified the opening price for this trade."},
-        {[&] { w->txtPrice->setText("5"); }, "How many units are you opening?"},
-        {[&] { w->txtQty->setText("abc"); }, "How many units are you opening?"},
-        {[&] { w->txtQty->setText("0"); }, "How many units are you opening?"},
-        {[&] { w->txtQty->setText("-5"); }, "How many units are you opening?"},
-    });
+    ExpectChecksInOrder(
+        w,
+        {
+            {[] {}, "Please select if this trade is long or short."},
+            {[&] { Choose(w->cmbLongShort, "Long"); }, "Please enter the code/symbol for this transaction."},
+            {[&] { w->txtSecurityCode->setText("BHP"); }, "You have not specified the opening price for this trade."},
+            {[&] { w->txtPrice->setText("5"); }, "How many units are you opening?"},
+            {[&] { w->txtQty->setText("abc"); }, "How many units are you opening?"},
+            {[&] { w->txtQty->setText("0"); }, "How many units are you opening?"},
+            {[&] { w->txtQty->setText("-5"); }, "How many units are you opening?"},
+        });
     w->txtQty->setText("1000");
     w->txtLeverage->setText("50");
     ui->Clear();
@@ -361,23 +363,24 @@ TEST_F(TradeWindow, SaveRefusesMissingOptionTermsAndBroker)
     w->txtSecurityCode->setText("BHP");
     w->txtPrice->setText("0.5");
     w->txtQty->setText("10");
-    ExpectChecksInOrder(w, {
-        {[] {}, "Is this a Call or a Put?"},
-        {[&] { Choose(w->cmbCallPut, "Put"); }, "You have not specified the number of shares in this contract."},
-        {[&] { w->txtNumberofShares->setText("100"); },
-         "What is the strike price for this trade? Enter 0 for no strike price"},
-        {[&] { w->txtStrike->setText("0"); }, "What is the derivative code?"},
-        {[&] {
-             w->txtOptionCode->setText("BHPXYZ");
-             w->cmbBroker->setCurrentIndex(-1);
-         },
-         "Which broker are you using for this trade?\r\nYou can enter new brokers by going to Setup > Brokers."},
-        {[&] {
-             Choose(w->cmbBroker, "Cheap Trades");
-             w->txtBrokerageEx->setText("");
-         },
-         "How much is brokerage for this transaction?"},
-    });
+    ExpectChecksInOrder(
+        w, {
+               {[] {}, "Is this a Call or a Put?"},
+               {[&] { Choose(w->cmbCallPut, "Put"); }, "You have not specified the number of shares in this contract."},
+               {[&] { w->txtNumberofShares->setText("100"); },
+                "What is the strike price for this trade? Enter 0 for no strike price"},
+               {[&] { w->txtStrike->setText("0"); }, "What is the derivative code?"},
+               {[&] {
+                    w->txtOptionCode->setText("BHPXYZ");
+                    w->cmbBroker->setCurrentIndex(-1);
+                },
+                "Which broker are you using for this trade?\r\nYou can enter new brokers by going to Setup > Brokers."},
+               {[&] {
+                    Choose(w->cmbBroker, "Cheap Trades");
+                    w->txtBrokerageEx->setText("");
+                },
+                "How much is brokerage for this transaction?"},
+           });
     w->txtBrokerageEx->setText("0");
     ui->Clear();
     emit w->btnSave->clicked();
@@ -444,8 +447,8 @@ protected:
         e.premiumTag = "1000";
         e.leverage = leverage;
         e.target = "1200";
-        trade_entry::ConfirmChoice c{zv::CLng(scalar("SELECT Account_ID FROM tblAccount WHERE Accountname = 'Trading'")),
-                                     1, 1, true};
+        trade_entry::ConfirmChoice c{
+            zv::CLng(scalar("SELECT Account_ID FROM tblAccount WHERE Accountname = 'Trading'")), 1, 1, true};
         const auto out = trade_entry::SaveOpenTrade(e, c, nullptr, "stored", 4);
         EXPECT_TRUE(out.saved) << zvtest::LoggedErrors().join("\n").toStdString();
         return out.buyId;
@@ -460,7 +463,7 @@ TEST_F(EditTrade, StoredTradeFillsTheWindowWithoutRecalculating)
     w->EditTradeOpen(id);
     EXPECT_FALSE(w->Loading());
     EXPECT_EQ(w->cmbInstrument->currentText(), "Option");
-    EXPECT_EQ(w->cmbCallPut->currentText(), "Put");   // restored after the rules cleared it
+    EXPECT_EQ(w->cmbCallPut->currentText(), "Put"); // restored after the rules cleared it
     EXPECT_EQ(w->cmbLongShort->currentText(), "Long");
     EXPECT_EQ(w->cmbBroker->currentText(), "Per Contract");
     EXPECT_EQ(w->txtSecurityCode->text(), "BHPXYZ");
@@ -470,7 +473,7 @@ TEST_F(EditTrade, StoredTradeFillsTheWindowWithoutRecalculating)
     EXPECT_EQ(w->txtTarget->text(), "1200");
     EXPECT_EQ(w->dtBuyDate->DateValue().DayNumber(), zv::Date::FromYMD(2024, 5, 2).DayNumber());
     EXPECT_EQ(w->dtExpire->DateValue().DayNumber(), zv::Date::FromYMD(2024, 7, 25).DayNumber());
-    EXPECT_EQ(w->txtBrokerageInc->text(), "$30.00");   // the stored fees, not the schedule's
+    EXPECT_EQ(w->txtBrokerageInc->text(), "$30.00"); // the stored fees, not the schedule's
     EXPECT_EQ(w->lblTotalFeesIncGST->text(), "$30.00");
     EXPECT_EQ(w->lblGstTotal->text(), "$2.73");
     EXPECT_EQ(w->lblPremium->text(), "-$1,000.00");
@@ -512,9 +515,10 @@ TEST_F(EditTrade, FailedLoadIsReportedAndTheWindowKeepsWorking)
     frmTrade *w = Open();
     w->EditTradeOpen(id);
     ASSERT_EQ(zvtest::LoggedErrors().size(), 1);
-    EXPECT_TRUE(zvtest::LoggedErrors()[0].contains("SHOWTRADE", Qt::CaseInsensitive)) << zvtest::LoggedErrors()[0].toStdString();
+    EXPECT_TRUE(zvtest::LoggedErrors()[0].contains("SHOWTRADE", Qt::CaseInsensitive))
+        << zvtest::LoggedErrors()[0].toStdString();
     EXPECT_FALSE(w->Loading());
-    EXPECT_EQ(w->txtSecurityCode->text(), "BHP");   // filled before the fault
+    EXPECT_EQ(w->txtSecurityCode->text(), "BHP"); // filled before the fault
     Choose(w->cmbLongShort, "Long");
     w->txtPrice->setText("5");
     w->txtQty->setText("1000");
@@ -553,7 +557,7 @@ TEST_F(TradeWindow, FillsButtonOnANewTradeOpensAnEmptyFillsWindow)
         }
     });
     emit w->txtPrice->ButtonClick();
-    EXPECT_EQ(fillRows, 1);   // one empty line to type into
+    EXPECT_EQ(fillRows, 1); // one empty line to type into
 }
 
 TEST_F(TradeWindow, CloseUnloadsSoTheNextOpeningStartsAfresh)
@@ -567,7 +571,7 @@ TEST_F(TradeWindow, CloseUnloadsSoTheNextOpeningStartsAfresh)
     EXPECT_EQ(again->txtSecurityCode->text(), "");
     again->txtSecurityCode->setText("BHP");
     again->show();
-    again->close();   // the close box
+    again->close(); // the close box
     Drain();
     EXPECT_FALSE(IsFormLoaded(QStringLiteral("frmTrade")));
     EXPECT_EQ(Open()->txtSecurityCode->text(), "");

@@ -1,10 +1,10 @@
 #include "TradeEntryTest.h"
 #include "common/Globals.h"
+#include "common/Keybox.h"
+#include "common/ctlTopBar.h"
 #include "common/modForms.h"
 #include "controls/tabstrip/TabStrip.h"
 #include "refdata/DefaultData.h"
-#include "common/ctlTopBar.h"
-#include "common/Keybox.h"
 #include "trade_entry/frmMultiple.h"
 #include "trade_entry/frmTrade.h"
 #include "trade_entry/frmTradeComfirm.h"
@@ -89,7 +89,8 @@ protected:
             exec("INSERT INTO tblAccount (Account_ID, Accountname, Active, Account_Type_ID) VALUES (?, ?, ?, 1)",
                  {r.id, QString(r.name), r.active});
         for (const Row &r : {Row{1, "Breakout", true}, Row{2, "Retired", false}})
-            exec("INSERT INTO tblSystem (System_ID, SystemName, Active) VALUES (?, ?, ?)", {r.id, QString(r.name), r.active});
+            exec("INSERT INTO tblSystem (System_ID, SystemName, Active) VALUES (?, ?, ?)",
+                 {r.id, QString(r.name), r.active});
         for (const Row &r : {Row{1, "Own Funds", true}, Row{2, "Old Lender", false}})
             exec("INSERT INTO tblFinance (Finance_ID, FinancerName, Active, DaysInYear, Long_percent, Short_Percent) "
                  "VALUES (?, ?, ?, 365, 0, 0)",
@@ -152,7 +153,6 @@ protected:
         }
         fills->CalcTotals();
     }
-
 };
 
 TEST_F(ConfirmTrade, NewTradeIsStoredWithItsLedgerLineAndBothWindowsClose)
@@ -164,7 +164,7 @@ TEST_F(ConfirmTrade, NewTradeIsStoredWithItsLedgerLineAndBothWindowsClose)
     EXPECT_EQ(confirm->cmbAccount->currentText(), "Trading");
     EXPECT_EQ(confirm->cmbSystem->currentText(), "Breakout");
     EXPECT_EQ(confirm->cmbFinance->currentText(), "Own Funds");
-    EXPECT_EQ(confirm->cmbAccount->count(), 2);   // the inactive account is not offered
+    EXPECT_EQ(confirm->cmbAccount->count(), 2); // the inactive account is not offered
     EXPECT_TRUE(confirm->chkInsurance->isHidden());
     confirm->cmbAccount->setCurrentIndex(confirm->cmbAccount->findText("Super Fund"));
 
@@ -180,7 +180,7 @@ TEST_F(ConfirmTrade, NewTradeIsStoredWithItsLedgerLineAndBothWindowsClose)
     EXPECT_EQ(zv::CLng(scalar("SELECT Account_ID FROM tblLog WHERE Trade_IDOpen = ?", {id})), 3);
     EXPECT_EQ(zv::CStr(scalar("SELECT Description FROM tblLog")), "Open Long 1000 BHP Share @ $5.00");
     ASSERT_TRUE(trade);
-    EXPECT_EQ(trade->lblTrade_ID->text(), QString::number(id));   // a second Save could only overwrite it
+    EXPECT_EQ(trade->lblTrade_ID->text(), QString::number(id)); // a second Save could only overwrite it
     EXPECT_FALSE(Loaded("frmTrade"));
     EXPECT_FALSE(Loaded("frmTradeComfirm"));
     EXPECT_TRUE(ui->Messages().empty());
@@ -228,9 +228,9 @@ TEST_F(ConfirmTrade, EditedTradeKeepsItsIdAndOverwritesItsLedgerLine)
     auto *trade = qobject_cast<frmTrade *>(Forms::LoadForm(QStringLiteral("frmTrade")));
     trade->lblTrade_ID->setText(QString::number(id));
     trade->EditTradeOpen(id);
-    Choose(trade->cmbLongShort, "Short");   // now an unleveraged short: a credit of value less fees
+    Choose(trade->cmbLongShort, "Short"); // now an unleveraged short: a credit of value less fees
     frmTradeComfirm *confirm = Confirm();
-    EXPECT_EQ(confirm->cmbAccount->currentText(), "Super Fund");   // the stored account
+    EXPECT_EQ(confirm->cmbAccount->currentText(), "Super Fund"); // the stored account
     confirm->btnSave->click();
 
     EXPECT_EQ(count("tblBuy"), 1);
@@ -319,9 +319,9 @@ TEST_F(ConfirmTrade, InsuranceBoxOnlyForACallOrPutAndItsHintWhenTicked)
     frmTradeComfirm *option = Confirm();
     EXPECT_FALSE(option->chkInsurance->isHidden());
     EXPECT_TRUE(option->chkInsurance->isChecked());
-    EXPECT_TRUE(ui->Messages().empty());   // set while loading: no hint
+    EXPECT_TRUE(ui->Messages().empty()); // set while loading: no hint
 
-    option->chkInsurance->click();   // untick: nothing said
+    option->chkInsurance->click(); // untick: nothing said
     EXPECT_TRUE(ui->Messages().empty());
     ui->Reply(1);
     option->chkInsurance->click();
@@ -369,7 +369,8 @@ TEST_F(ConfirmTrade, NotesQuestionAndTheEarlierNoteLink)
             auto *notes = qobject_cast<NotesStandIn *>(LoadedForm.data());
             EXPECT_EQ(notes->Label("lblTrade_ID"), QString::number(id));
             EXPECT_EQ(notes->Label("lblCode"), "BHP");
-            EXPECT_EQ(notes->Label("lblcode_ID"), zv::CStr(scalar("SELECT Code_ID FROM tblBuy WHERE Buy_ID = ?", {id})));
+            EXPECT_EQ(notes->Label("lblcode_ID"),
+                      zv::CStr(scalar("SELECT Code_ID FROM tblBuy WHERE Buy_ID = ?", {id})));
             EXPECT_EQ(notes->TopBar->Caption(), "Trade notes for BHP");
             EXPECT_FALSE(notes->isHidden());
             EXPECT_TRUE(NotesStandIn::updates.isEmpty());
@@ -407,7 +408,7 @@ TEST_F(ConfirmTrade, FillsOfTheLoadedFillsWindowAreStoredAndATypedPriceLaterRemo
     auto *fills = qobject_cast<frmMultiple *>(Forms::LoadForm("frmMultiple"));
     ASSERT_TRUE(fills);
     TypeFills(fills, {{"4.90", "400"}, {"5.0667", "600"}});
-    ASSERT_TRUE(trade->txtPrice->DataChanged());   // the price typed by hand while the fills window is loaded
+    ASSERT_TRUE(trade->txtPrice->DataChanged()); // the price typed by hand while the fills window is loaded
     Confirm()->btnSave->click();
     Drain();
     const std::int32_t id = zv::CLng(scalar("SELECT Buy_ID FROM tblBuy"));
@@ -445,7 +446,7 @@ TEST_F(ConfirmTrade, OptionFilledAtTwoPricesThroughTheFillsWindowIsStoredWithIts
         TypeFills(fills, {{"0.80", "6"}, {"0.90", "4"}});
         fills->btnSave->click();
     });
-    emit trade->txtPrice->ButtonClick();   // the price box's button opens the fills window
+    emit trade->txtPrice->ButtonClick(); // the price box's button opens the fills window
     EXPECT_EQ(trade->txtQty->text(), "10");
     EXPECT_DOUBLE_EQ(zv::Val(trade->txtPrice->text()), 0.84);
     QTimer::singleShot(0, [] {
@@ -503,7 +504,7 @@ TEST_F(ConfirmTrade, ASecondClickWaitingInTheQueueDoesNotSaveAgain)
     askNotes = true;
     ASSERT_TRUE(EnterShareTrade());
     frmTradeComfirm *confirm = Confirm();
-    QTimer::singleShot(0, confirm->btnSave, &QPushButton::click);   // runs in the save's own yield
+    QTimer::singleShot(0, confirm->btnSave, &QPushButton::click); // runs in the save's own yield
     ui->Reply(7).Reply(7);
     confirm->btnSave->click();
     Drain();

@@ -48,7 +48,7 @@ OpenTradeEntry ValidOption()
 struct CheckCase {
     const char *name;
     std::function<void(OpenTradeEntry &)> change;
-    const char *message;   // "" for a pass
+    const char *message; // "" for a pass
     const char *focus;
 };
 
@@ -60,7 +60,10 @@ TEST_P(SaveChecks, FirstFailingCheckNamesTheBoxToCorrect)
     OpenTradeEntry e = ValidOption();
     c.change(e);
     int asked = 0;
-    const SaveCheck r = trade_entry::CheckOpenTrade(e, kToday, 4, [&](const QString &) { ++asked; return true; });
+    const SaveCheck r = trade_entry::CheckOpenTrade(e, kToday, 4, [&](const QString &) {
+        ++asked;
+        return true;
+    });
     EXPECT_EQ(r.message, QString::fromUtf8(c.message)) << c.name;
     EXPECT_EQ(r.focus, QString::fromLatin1(c.focus)) << c.name;
     EXPECT_EQ(r.outcome, *c.message ? SaveCheck::Refused : SaveCheck::Pass) << c.name;
@@ -70,23 +73,39 @@ TEST_P(SaveChecks, FirstFailingCheckNamesTheBoxToCorrect)
 const CheckCase kChecks[] = {
     {"a complete option passes", [](OpenTradeEntry &) {}, "", ""},
     {"an untouched window asks for the side first",
-     [](OpenTradeEntry &e) { e = OpenTradeEntry(); e.instrumentIndex = 1; e.buyDate = kToday; },
+     [](OpenTradeEntry &e) {
+         e = OpenTradeEntry();
+         e.instrumentIndex = 1;
+         e.buyDate = kToday;
+     },
      "Please select if this trade is long or short.", "cmbLongShort"},
-    {"no instrument", [](OpenTradeEntry &e) { e.instrumentIndex = -1; e.longShort = -1; },
+    {"no instrument",
+     [](OpenTradeEntry &e) {
+         e.instrumentIndex = -1;
+         e.longShort = -1;
+     },
      "Please select what type of instrument you're trading.", "cmbInstrument"},
     {"a symbol of blanks", [](OpenTradeEntry &e) { e.securityCode = "   "; },
      "Please enter the code/symbol for this transaction.", "txtSecurityCode"},
-    {"no price", [](OpenTradeEntry &e) { e.price = ""; },
-     "You have not specified the opening price for this trade.", "txtPrice"},
+    {"no price", [](OpenTradeEntry &e) { e.price = ""; }, "You have not specified the opening price for this trade.",
+     "txtPrice"},
     {"a price of 0 passes", [](OpenTradeEntry &e) { e.price = "0"; }, "", ""},
     {"quantity 0", [](OpenTradeEntry &e) { e.qty = "0"; }, "How many units are you opening?", "txtQty"},
     {"quantity of letters", [](OpenTradeEntry &e) { e.qty = "abc"; }, "How many units are you opening?", "txtQty"},
     {"a negative quantity", [](OpenTradeEntry &e) { e.qty = "-5"; }, "How many units are you opening?", "txtQty"},
     {"no call or put", [](OpenTradeEntry &e) { e.callPut = -1; }, "Is this a Call or a Put?", "cmbCallPut"},
-    {"a future without a multiplier", [](OpenTradeEntry &e) { e.instrumentText = "Future"; e.multiplier = ""; },
+    {"a future without a multiplier",
+     [](OpenTradeEntry &e) {
+         e.instrumentText = "Future";
+         e.multiplier = "";
+     },
      "You have not specified the number of shares in this contract.", "txtNumberofShares"},
-    {"a CFD without a multiplier passes", [](OpenTradeEntry &e) { e.instrumentText = "CFD"; e.multiplier = ""; }, "",
-     ""},
+    {"a CFD without a multiplier passes",
+     [](OpenTradeEntry &e) {
+         e.instrumentText = "CFD";
+         e.multiplier = "";
+     },
+     "", ""},
     {"an empty strike", [](OpenTradeEntry &e) { e.strike = ""; },
      "What is the strike price for this trade? Enter 0 for no strike price", "txtStrike"},
     {"a strike of 0 passes", [](OpenTradeEntry &e) { e.strike = "0"; }, "", ""},
@@ -96,7 +115,11 @@ const CheckCase kChecks[] = {
      "The expiry date is before the open date. Please check the expiry date.", "dtExpire"},
     {"an expiry on the open date passes", [](OpenTradeEntry &e) { e.expireDate = kToday; }, "", ""},
     {"a share ignores the expiry it does not use",
-     [](OpenTradeEntry &e) { e = ValidShare(); e.expireDate = kToday.AddDays(-40); }, "", ""},
+     [](OpenTradeEntry &e) {
+         e = ValidShare();
+         e.expireDate = kToday.AddDays(-40);
+     },
+     "", ""},
     {"an open date 7 days ahead passes without a question", [](OpenTradeEntry &e) { e.buyDate = kToday.AddDays(7); },
      "", ""},
     {"no broker", [](OpenTradeEntry &e) { e.brokerIndex = -1; },
@@ -118,13 +141,17 @@ TEST(SaveChecksFutureDate, EightDaysAheadAsksAndNoStopsTheSave)
 {
     OpenTradeEntry e = ValidOption();
     e.buyDate = kToday.AddDays(8);
-    e.brokerIndex = -1;   // only reached after a Yes
+    e.brokerIndex = -1; // only reached after a Yes
     QString question;
-    SaveCheck r = trade_entry::CheckOpenTrade(e, kToday, 4, [&](const QString &q) { question = q; return false; });
+    SaveCheck r = trade_entry::CheckOpenTrade(e, kToday, 4, [&](const QString &q) {
+        question = q;
+        return false;
+    });
     EXPECT_EQ(r.outcome, SaveCheck::Declined);
     EXPECT_TRUE(r.focus.isEmpty());
-    EXPECT_EQ(question, "The date you have selected is more than seven days in the future. If you're sure this is "
-                        "correct then let me know as I would also like some inside info.\r\n\r\nDo you wish to contine?");
+    EXPECT_EQ(question,
+              "The date you have selected is more than seven days in the future. If you're sure this is "
+              "correct then let me know as I would also like some inside info.\r\n\r\nDo you wish to contine?");
     r = trade_entry::CheckOpenTrade(e, kToday, 4, [](const QString &) { return true; });
     EXPECT_EQ(r.focus, "cmbBroker");
 }
@@ -156,7 +183,11 @@ const DescribeCase kDescriptions[] = {
      "Buy to open 10 Option ABCXYZ $5.50 Mar call(s) @ $0.1250 for a total of -$512.50"},
     {"a long put has no space before its price", [](OpenTradeEntry &e) { e.callPut = 1; },
      "Buy to open 10 Option ABCXYZ $5.50 Mar puts(s) @$0.1250 for a total of -$512.50"},
-    {"a short put", [](OpenTradeEntry &e) { e.callPut = 1; e.longShort = 1; },
+    {"a short put",
+     [](OpenTradeEntry &e) {
+         e.callPut = 1;
+         e.longShort = 1;
+     },
      "Sell to open 10 Option ABCXYZ $5.50 Mar put(s) @ $0.1250 for a total of -$512.50"},
     {"a leveraged long share",
      [](OpenTradeEntry &e) {
@@ -185,7 +216,11 @@ INSTANTIATE_TEST_SUITE_P(Trade, Descriptions, ::testing::ValuesIn(kDescriptions)
 
 TEST(LedgerAmount, UnleveragedShortIsACreditEveryOtherTradeADebit)
 {
-    struct Row { bool isShort; double lvg; double credit, debit; };
+    struct Row {
+        bool isShort;
+        double lvg;
+        double credit, debit;
+    };
     const Row rows[] = {{true, 0, 979.5, 0}, {false, 0, 0, 1020.5}, {true, 50, 0, 520.5}, {false, 50, 0, 520.5}};
     for (const Row &r : rows) {
         const auto a = trade_entry::OpeningLedgerAmount(1000, r.lvg, r.isShort, 20, 0.5, 0);

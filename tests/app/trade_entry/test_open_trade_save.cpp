@@ -13,7 +13,8 @@ protected:
     void SetUp() override
     {
         zvtest::PortfolioTest::SetUp();
-        exec("INSERT INTO tblAccount (Account_ID, Accountname, Active, Account_Type_ID) VALUES (1, 'Default Account', True, 1)");
+        exec("INSERT INTO tblAccount (Account_ID, Accountname, Active, Account_Type_ID) VALUES (1, 'Default Account', "
+             "True, 1)");
         choice.accountId = 1;
         choice.systemId = 1;
         choice.financeId = 1;
@@ -62,7 +63,7 @@ TEST_F(OpenTradeSave, EditOverwritesItsOwnLedgerLine)
     const auto first = trade_entry::SaveOpenTrade(e, choice, nullptr, "first", 4);
     ASSERT_TRUE(first.saved);
     e.tradeId = QString::number(first.buyId);
-    e.longShort = 1;   // now an unleveraged short: a credit of value less fees
+    e.longShort = 1; // now an unleveraged short: a credit of value less fees
     const auto second = trade_entry::SaveOpenTrade(e, choice, nullptr, "second", 4);
     ASSERT_TRUE(second.saved);
     EXPECT_EQ(second.buyId, first.buyId);

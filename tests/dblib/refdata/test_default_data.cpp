@@ -29,7 +29,7 @@ protected:
 };
 
 struct Expect {
-    const char *sql;        // one value, bound with the id
+    const char *sql; // one value, bound with the id
     int id;
     zv::Variant value;
 };
@@ -57,68 +57,70 @@ TEST_F(DefaultDataTest, StoresEveryTableWithItsIds)
     AddDefaultData(*conn_);
 
     const std::pair<const char *, int> counts[] = {
-        {"tblType_Dividend", 4},   {"tblAccount", 1},        {"tblFinance", 1},
-        {"tblInstruments", 9},     {"tblReports", 20},       {"tblSector", 23},
-        {"tblSystem", 1},          {"tblType_Account", 4},   {"tblType_Dividend_Status", 2},
-        {"tblType_Income", 2},     {"tblType_Payment_Type", 2}, {"tblType_Transaction", 13},
+        {"tblType_Dividend", 4}, {"tblAccount", 1},           {"tblFinance", 1},
+        {"tblInstruments", 9},   {"tblReports", 20},          {"tblSector", 23},
+        {"tblSystem", 1},        {"tblType_Account", 4},      {"tblType_Dividend_Status", 2},
+        {"tblType_Income", 2},   {"tblType_Payment_Type", 2}, {"tblType_Transaction", 13},
         {"tblExchanges", 51},
     };
     for (const auto &[table, n] : counts)
         EXPECT_EQ(testdb::Count(*conn_, table), n) << table;
 
     EXPECT_EQ(Column(*conn_, "SELECT Transaction_Type FROM tblType_Transaction ORDER BY Transaction_Type_ID"),
-              QStringList({"Credit", "Debit", "Interest", "Fees", "Trading Expense", "Tax Payment",
-                           "Interest Expense", "Auto Trade Transaction", "Dividend", "Code Change",
-                           "Stock Split", "Capital Return", "Dividend Reinvestment"}));
+              QStringList({"Credit", "Debit", "Interest", "Fees", "Trading Expense", "Tax Payment", "Interest Expense",
+                           "Auto Trade Transaction", "Dividend", "Code Change", "Stock Split", "Capital Return",
+                           "Dividend Reinvestment"}));
     EXPECT_EQ(Column(*conn_, "SELECT Transaction_Type_ID FROM tblType_Transaction ORDER BY Transaction_Type_ID"),
               QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"}));
 
     const zv::Variant T(true), F(false);
-    ExpectValues(*conn_, {
-        {"SELECT Instrument FROM tblInstruments WHERE Instrument_ID = ?", 1, "Option"},
-        {"SELECT Instrument FROM tblInstruments WHERE Instrument_ID = ?", 2, "Share"},
-        {"SELECT Instrument FROM tblInstruments WHERE Instrument_ID = ?", 5, "Future"},
-        {"SELECT Instrument FROM tblInstruments WHERE Instrument_ID = ?", 7, "Trust"},
-        {"SELECT Instrument FROM tblInstruments WHERE Instrument_ID = ?", 9, "Forex"},
-        {"SELECT Multipler FROM tblInstruments WHERE Instrument_ID = ?", 1, T},
-        {"SELECT Multipler FROM tblInstruments WHERE Instrument_ID = ?", 5, F},
-        {"SELECT [Default] FROM tblInstruments WHERE Instrument_ID = ?", 2, T},
-        {"SELECT Dividend_Type FROM tblType_Dividend WHERE Dividend_Type_ID = ?", 4, "DRP"},
-        {"SELECT Dividend_Status FROM tblType_Dividend_Status WHERE Dividend_Status_ID = ?", 1, "Paid"},
-        {"SELECT Payment_Type FROM tblType_Payment_Type WHERE Payment_Type_ID = ?", 1, "Dividend"},
-        {"SELECT Payment_Type FROM tblType_Payment_Type WHERE Payment_Type_ID = ?", 2, "Trust Distribution"},
-        {"SELECT Income_Type FROM tblType_Income WHERE Income_ID = ?", 2, "Trust Distribution"},
-        {"SELECT Account_Type FROM tblType_Account WHERE Account_Type_ID = ?", 1, "Natural Person"},
-        {"SELECT Account_Type FROM tblType_Account WHERE Account_Type_ID = ?", 4, "Trust"},
-        {"SELECT Tax_Rate FROM tblType_Account WHERE Account_Type_ID = ?", 3, 0},
-        {"SELECT Accountname FROM tblAccount WHERE Account_ID = ?", 1, "Default Account"},
-        {"SELECT CompanyName FROM tblAccount WHERE Account_ID = ?", 1, ""},
-        {"SELECT Account_Number FROM tblAccount WHERE Account_ID = ?", 1, ""},
-        {"SELECT Account_Type_ID FROM tblAccount WHERE Account_ID = ?", 1, 1},
-        {"SELECT Active FROM tblAccount WHERE Account_ID = ?", 1, T},
-        {"SELECT [Default] FROM tblAccount WHERE Account_ID = ?", 1, T},
-        {"SELECT FinancerName FROM tblFinance WHERE Finance_ID = ?", 1, "Default Finance"},
-        {"SELECT DaysInYear FROM tblFinance WHERE Finance_ID = ?", 1, 365.0},
-        {"SELECT Long_percent FROM tblFinance WHERE Finance_ID = ?", 1, 5.5},
-        {"SELECT Short_Percent FROM tblFinance WHERE Finance_ID = ?", 1, 2.5},
-        {"SELECT Long_credit FROM tblFinance WHERE Finance_ID = ?", 1, F},
-        {"SELECT Short_credit FROM tblFinance WHERE Finance_ID = ?", 1, T},
-        {"SELECT Default_Finance FROM tblFinance WHERE Finance_ID = ?", 1, T},
-        {"SELECT SystemName FROM tblSystem WHERE System_ID = ?", 1, "Default System"},
-        {"SELECT [Default] FROM tblSystem WHERE System_ID = ?", 1, T},
-        {"SELECT Sector FROM tblSector WHERE Sector_ID = ?", 1, "Automobile & Components"},
-        {"SELECT Sector FROM tblSector WHERE Sector_ID = ?", 23, "Utilities"},
-        {"SELECT ExchangeName FROM tblExchanges WHERE Exchange_ID = ?", 8, "Australian Stock Exchange (ASX)"},
-        {"SELECT ExchangeCode FROM tblExchanges WHERE Exchange_ID = ?", 8, "ASX"},
-        {"SELECT ExchangePrefix FROM tblExchanges WHERE Exchange_ID = ?", 8, ".AX"},
-        {"SELECT ExchangePrefix FROM tblExchanges WHERE Exchange_ID = ?", 1, ""},
-        {"SELECT ExchangeCode FROM tblExchanges WHERE Exchange_ID = ?", 46, "SWK"},
-        {"SELECT ExchangePrefix FROM tblExchanges WHERE Exchange_ID = ?", 46, ".S"},
-        {"SELECT ExchangeName FROM tblExchanges WHERE Exchange_ID = ?", 51, " Not Listed (N/A)"},
-        {"SELECT ExchangePrefix FROM tblExchanges WHERE Exchange_ID = ?", 51, "*N/A*"},
-        {"SELECT ExchangeDelay FROM tblExchanges WHERE Exchange_ID = ?", 25, 60},
-        {"SELECT ExchangeDelay FROM tblExchanges WHERE Exchange_ID = ?", 51, 0},
-    });
+    ExpectValues(
+        *conn_,
+        {
+            {"SELECT Instrument FROM tblInstruments WHERE Instrument_ID = ?", 1, "Option"},
+            {"SELECT Instrument FROM tblInstruments WHERE Instrument_ID = ?", 2, "Share"},
+            {"SELECT Instrument FROM tblInstruments WHERE Instrument_ID = ?", 5, "Future"},
+            {"SELECT Instrument FROM tblInstruments WHERE Instrument_ID = ?", 7, "Trust"},
+            {"SELECT Instrument FROM tblInstruments WHERE Instrument_ID = ?", 9, "Forex"},
+            {"SELECT Multipler FROM tblInstruments WHERE Instrument_ID = ?", 1, T},
+            {"SELECT Multipler FROM tblInstruments WHERE Instrument_ID = ?", 5, F},
+            {"SELECT [Default] FROM tblInstruments WHERE Instrument_ID = ?", 2, T},
+            {"SELECT Dividend_Type FROM tblType_Dividend WHERE Dividend_Type_ID = ?", 4, "DRP"},
+            {"SELECT Dividend_Status FROM tblType_Dividend_Status WHERE Dividend_Status_ID = ?", 1, "Paid"},
+            {"SELECT Payment_Type FROM tblType_Payment_Type WHERE Payment_Type_ID = ?", 1, "Dividend"},
+            {"SELECT Payment_Type FROM tblType_Payment_Type WHERE Payment_Type_ID = ?", 2, "Trust Distribution"},
+            {"SELECT Income_Type FROM tblType_Income WHERE Income_ID = ?", 2, "Trust Distribution"},
+            {"SELECT Account_Type FROM tblType_Account WHERE Account_Type_ID = ?", 1, "Natural Person"},
+            {"SELECT Account_Type FROM tblType_Account WHERE Account_Type_ID = ?", 4, "Trust"},
+            {"SELECT Tax_Rate FROM tblType_Account WHERE Account_Type_ID = ?", 3, 0},
+            {"SELECT Accountname FROM tblAccount WHERE Account_ID = ?", 1, "Default Account"},
+            {"SELECT CompanyName FROM tblAccount WHERE Account_ID = ?", 1, ""},
+            {"SELECT Account_Number FROM tblAccount WHERE Account_ID = ?", 1, ""},
+            {"SELECT Account_Type_ID FROM tblAccount WHERE Account_ID = ?", 1, 1},
+            {"SELECT Active FROM tblAccount WHERE Account_ID = ?", 1, T},
+            {"SELECT [Default] FROM tblAccount WHERE Account_ID = ?", 1, T},
+            {"SELECT FinancerName FROM tblFinance WHERE Finance_ID = ?", 1, "Default Finance"},
+            {"SELECT DaysInYear FROM tblFinance WHERE Finance_ID = ?", 1, 365.0},
+            {"SELECT Long_percent FROM tblFinance WHERE Finance_ID = ?", 1, 5.5},
+            {"SELECT Short_Percent FROM tblFinance WHERE Finance_ID = ?", 1, 2.5},
+            {"SELECT Long_credit FROM tblFinance WHERE Finance_ID = ?", 1, F},
+            {"SELECT Short_credit FROM tblFinance WHERE Finance_ID = ?", 1, T},
+            {"SELECT Default_Finance FROM tblFinance WHERE Finance_ID = ?", 1, T},
+            {"SELECT SystemName FROM tblSystem WHERE System_ID = ?", 1, "Default System"},
+            {"SELECT [Default] FROM tblSystem WHERE System_ID = ?", 1, T},
+            {"SELECT Sector FROM tblSector WHERE Sector_ID = ?", 1, "Automobile & Components"},
+            {"SELECT Sector FROM tblSector WHERE Sector_ID = ?", 23, "Utilities"},
+            {"SELECT ExchangeName FROM tblExchanges WHERE Exchange_ID = ?", 8, "Australian Stock Exchange (ASX)"},
+            {"SELECT ExchangeCode FROM tblExchanges WHERE Exchange_ID = ?", 8, "ASX"},
+            {"SELECT ExchangePrefix FROM tblExchanges WHERE Exchange_ID = ?", 8, ".AX"},
+            {"SELECT ExchangePrefix FROM tblExchanges WHERE Exchange_ID = ?", 1, ""},
+            {"SELECT ExchangeCode FROM tblExchanges WHERE Exchange_ID = ?", 46, "SWK"},
+            {"SELECT ExchangePrefix FROM tblExchanges WHERE Exchange_ID = ?", 46, ".S"},
+            {"SELECT ExchangeName FROM tblExchanges WHERE Exchange_ID = ?", 51, " Not Listed (N/A)"},
+            {"SELECT ExchangePrefix FROM tblExchanges WHERE Exchange_ID = ?", 51, "*N/A*"},
+            {"SELECT ExchangeDelay FROM tblExchanges WHERE Exchange_ID = ?", 25, 60},
+            {"SELECT ExchangeDelay FROM tblExchanges WHERE Exchange_ID = ?", 51, 0},
+        });
 
     // Flags and empty texts are stored as such, never Null.
     EXPECT_EQ(testdb::Count(*conn_, "tblExchanges", "ExchnageURL = ''"), 51);
@@ -138,8 +140,8 @@ TEST_F(DefaultDataTest, ReportCatalogueReplacesWhateverWasThere)
     EXPECT_EQ(sqlText, "DELETE tblReports.* FROM tblReports;");
 
     EXPECT_EQ(Column(*conn_, "SELECT [Key] FROM tblReports ORDER BY Report_ID"),
-              QStringList({"1", "3", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "17", "19",
-                           "21", "22", "23", "25", "26"}));
+              QStringList({"1",  "3",  "5",  "6",  "7",  "8",  "9",  "10", "11", "12",
+                           "13", "14", "15", "17", "19", "21", "22", "23", "25", "26"}));
     // The list the report window shows: by group, then place in the group.
     EXPECT_EQ(Column(*conn_, "SELECT ShowName FROM tblReports WHERE Group_ID = 1 AND [Key] <> '14' "
                              "ORDER BY level, Report_ID"),
@@ -190,11 +192,11 @@ TEST_F(DefaultDataTest, FailureLeavesNothingAndARerunStartsClean)
 
     AddDefaultData(*conn_);
     ExpectValues(*conn_, {
-        {"SELECT Instrument FROM tblInstruments WHERE Instrument_ID = ?", 1, "Option"},
-        {"SELECT Transaction_Type FROM tblType_Transaction WHERE Transaction_Type_ID = ?", 13,
-         "Dividend Reinvestment"},
-        {"SELECT Dividend_Type FROM tblType_Dividend WHERE Dividend_Type_ID = ?", 1, "Interim"},
-    });
+                             {"SELECT Instrument FROM tblInstruments WHERE Instrument_ID = ?", 1, "Option"},
+                             {"SELECT Transaction_Type FROM tblType_Transaction WHERE Transaction_Type_ID = ?", 13,
+                              "Dividend Reinvestment"},
+                             {"SELECT Dividend_Type FROM tblType_Dividend WHERE Dividend_Type_ID = ?", 1, "Interim"},
+                         });
     EXPECT_EQ(testdb::Count(*conn_, "tblExchanges"), 51);
     EXPECT_EQ(testdb::Count(*conn_, "tblReports"), 20);
 }

@@ -70,12 +70,23 @@ TEST(DefaultPortfolio, HoldsTheCurrentRowsAndTheSettingsRow)
         const char *table;
         int rows;
     } counts[] = {
-        {"tblType_Dividend", 4},   {"tblAccount", 1},           {"tblFinance", 1},
-        {"tblInstruments", 9},     {"tblReports", 22},          {"tblSector", 24},
-        {"tblSystem", 1},          {"tblType_Account", 4},      {"tblType_Dividend_Status", 2},
-        {"tblType_Income", 2},     {"tblType_Payment_Type", 2}, {"tblType_Transaction", 13},
-        {"tblExchanges", 58},      {"tblGlobal", 1},            {"tblBuy", 0},
-        {"tblCodes", 0},           {"tblLog", 0},
+        {"tblType_Dividend", 4},
+        {"tblAccount", 1},
+        {"tblFinance", 1},
+        {"tblInstruments", 9},
+        {"tblReports", 22},
+        {"tblSector", 24},
+        {"tblSystem", 1},
+        {"tblType_Account", 4},
+        {"tblType_Dividend_Status", 2},
+        {"tblType_Income", 2},
+        {"tblType_Payment_Type", 2},
+        {"tblType_Transaction", 13},
+        {"tblExchanges", 58},
+        {"tblGlobal", 1},
+        {"tblBuy", 0},
+        {"tblCodes", 0},
+        {"tblLog", 0},
     };
     for (const auto &c : counts)
         EXPECT_EQ(testdb::Count(*conn, c.table), c.rows) << c.table;
@@ -98,8 +109,8 @@ TEST(DefaultPortfolio, HoldsTheCurrentRowsAndTheSettingsRow)
 
     // The settings row: the values given, every other column Null, or False for Yes/No.
     const std::map<QString, zv::Variant> given = {
-        {"global_id", 1},         {"default_exchange", 8}, {"default_update", 1},
-        {"notifications", true},  {"notifications_close", true}, {"company_tax", 30.0},
+        {"global_id", 1},        {"default_exchange", 8},       {"default_update", 1},
+        {"notifications", true}, {"notifications_close", true}, {"company_tax", 30.0},
         {"db_version", "45"},
     };
     for (const auto &c : schema::ColumnsOf("tblGlobal")) {
@@ -192,8 +203,8 @@ TEST_F(InstallTest, CopiesToThePathTheProgramWillOpen)
 {
     struct Case {
         const char *name;
-        QString workingPath;       // stored "WorkingPath", or none
-        QString defaultPortfolio;  // stored "DefaultPortfolio", or none
+        QString workingPath; // stored "WorkingPath", or none
+        QString defaultPortfolio; // stored "DefaultPortfolio", or none
         QString expected;
     };
     const QString docs = home_ + "/Documents/My Zorvane Portfolio/Zvdata/Zvdata.zvd";
@@ -201,7 +212,9 @@ TEST_F(InstallTest, CopiesToThePathTheProgramWillOpen)
         {"nothing stored", {}, {}, docs},
         {"empty values count as missing", "", "", docs},
         {"working folder", dir_.file("work"), {}, dir_.file("work") + "/My Zorvane Portfolio/Zvdata/Zvdata.zvd"},
-        {"working folder with slash", dir_.file("w2") + "/", {},
+        {"working folder with slash",
+         dir_.file("w2") + "/",
+         {},
          dir_.file("w2") + "/My Zorvane Portfolio/Zvdata/Zvdata.zvd"},
         {"stored portfolio wins", dir_.file("work"), dir_.file("mine/Other.zvd"), dir_.file("mine/Other.zvd")},
     };

@@ -54,17 +54,10 @@ void ExpectFitsSchema(const QList<TableRows> &tables)
                     ASSERT_EQ(v.Type(), zv::VarType::String);
                     EXPECT_LE(v.AsString().size(), c->size);
                     break;
-                case schema::Kind::YesNo:
-                    EXPECT_EQ(v.Type(), zv::VarType::Boolean);
-                    break;
-                case schema::Kind::Long:
-                    EXPECT_EQ(v.Type(), zv::VarType::Long);
-                    break;
-                case schema::Kind::Double:
-                    EXPECT_EQ(v.Type(), zv::VarType::Double);
-                    break;
-                default:
-                    ADD_FAILURE() << "no reference row writes this kind";
+                case schema::Kind::YesNo: EXPECT_EQ(v.Type(), zv::VarType::Boolean); break;
+                case schema::Kind::Long: EXPECT_EQ(v.Type(), zv::VarType::Long); break;
+                case schema::Kind::Double: EXPECT_EQ(v.Type(), zv::VarType::Double); break;
+                default: ADD_FAILURE() << "no reference row writes this kind";
                 }
             }
         }
@@ -87,12 +80,10 @@ TEST(RefDataRows, RowCountsPerTable)
         int current;
     };
     const Case cases[] = {
-        {"tblType_Dividend", 4, 4},       {"tblAccount", 1, 1},
-        {"tblFinance", 1, 1},             {"tblInstruments", 9, 9},
-        {"tblReports", 20, 22},           {"tblSector", 23, 24},
-        {"tblSystem", 1, 1},              {"tblType_Account", 4, 4},
-        {"tblType_Dividend_Status", 2, 2}, {"tblType_Income", 2, 2},
-        {"tblType_Payment_Type", 2, 2},   {"tblType_Transaction", 13, 13},
+        {"tblType_Dividend", 4, 4}, {"tblAccount", 1, 1},           {"tblFinance", 1, 1},
+        {"tblInstruments", 9, 9},   {"tblReports", 20, 22},         {"tblSector", 23, 24},
+        {"tblSystem", 1, 1},        {"tblType_Account", 4, 4},      {"tblType_Dividend_Status", 2, 2},
+        {"tblType_Income", 2, 2},   {"tblType_Payment_Type", 2, 2}, {"tblType_Transaction", 13, 13},
         {"tblExchanges", 51, 58},
     };
     const auto base = BaseTables();

@@ -1,7 +1,7 @@
 // A new portfolio file, checked through the database layer's catalogue listing and by adding rows.
 #include "ErrorOf.h"
-#include "schema/clsNewDB.h"
 #include "schema/SchemaDefs.h"
+#include "schema/clsNewDB.h"
 
 #include "TempDir.h"
 #include "db/Catalog.h"
@@ -16,8 +16,8 @@
 #include <QFile>
 #include <algorithm>
 #include <functional>
-#include <tuple>
 #include <map>
+#include <tuple>
 #include <unistd.h>
 
 using schema::Kind;
@@ -83,7 +83,10 @@ Variant SomeValue(const schema::ColumnDef &c, int n)
     return Variant();
 }
 
-bool MustBeGiven(const schema::ColumnDef &c) { return c.rule == Rule::Required || c.rule == Rule::WriterKey; }
+bool MustBeGiven(const schema::ColumnDef &c)
+{
+    return c.rule == Rule::Required || c.rule == Rule::WriterKey;
+}
 
 // Adds a row giving only the columns a row must have (all but `leaveOut`); returns the new key.
 Variant AddMinimalRow(zv::db::Connection &conn, const QString &table, int n, const char *leaveOut = nullptr)
@@ -112,7 +115,10 @@ long RowCount(zv::db::Connection &conn, const QString &table)
     return rs.RecordCount();
 }
 
-QStringList Entries(const QString &dir) { return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+QStringList Entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+}
 
 class NewPortfolio : public ::testing::Test {
 protected:
@@ -201,11 +207,10 @@ TEST_F(CompletePortfolio, ListsEveryTableColumnKindRuleAndIndex)
     }
     EXPECT_EQ(columns, 358u);
     EXPECT_EQ(indexes, 108u);
-    const std::map<Kind, int> wantKinds = {{Kind::Long, 98},     {Kind::Text, 87},   {Kind::Memo, 10},
-                                           {Kind::Currency, 59}, {Kind::Double, 36}, {Kind::Date, 19},
-                                           {Kind::YesNo, 49}};
-    const std::map<Rule, int> wantRules = {{Rule::AutoNumber, 28},  {Rule::WriterKey, 1},   {Rule::NullAllowed, 167},
-                                           {Rule::NullOrEmpty, 97}, {Rule::Required, 15},   {Rule::NullDefault1, 1},
+    const std::map<Kind, int> wantKinds = {{Kind::Long, 98},   {Kind::Text, 87}, {Kind::Memo, 10}, {Kind::Currency, 59},
+                                           {Kind::Double, 36}, {Kind::Date, 19}, {Kind::YesNo, 49}};
+    const std::map<Rule, int> wantRules = {{Rule::AutoNumber, 28},  {Rule::WriterKey, 1}, {Rule::NullAllowed, 167},
+                                           {Rule::NullOrEmpty, 97}, {Rule::Required, 15}, {Rule::NullDefault1, 1},
                                            {Rule::NeverNull, 49}};
     EXPECT_EQ(kinds, wantKinds);
     EXPECT_EQ(rules, wantRules);
@@ -264,8 +269,7 @@ TEST_F(CompletePortfolio, ARowWithoutARequiredColumnIsRefused)
         if (!MustBeGiven(c))
             continue;
         SCOPED_TRACE(std::string(c.table) + "." + c.name);
-        EXPECT_EQ(ErrorOf([&] { AddMinimalRow(conn, QLatin1String(c.table), 1, c.name); }),
-                  zv::db::err::RuleRefused);
+        EXPECT_EQ(ErrorOf([&] { AddMinimalRow(conn, QLatin1String(c.table), 1, c.name); }), zv::db::err::RuleRefused);
         ++checked;
     }
     EXPECT_EQ(checked, 16);
@@ -310,7 +314,8 @@ TEST_F(CompletePortfolio, TextTakesEmptyAndUpToItsSizeAndRefusesLonger)
 TEST_F(CompletePortfolio, KeysRefuseDuplicatesAndTheBankTradeIndexOnlyNonNullDuplicates)
 {
     zv::db::Connection &c = conn;
-    c.Execute(QStringLiteral("INSERT INTO tblExchanges (Exchange_ID, ExchangeDelay) VALUES (?, ?)"), {Variant(8), Variant(20)});
+    c.Execute(QStringLiteral("INSERT INTO tblExchanges (Exchange_ID, ExchangeDelay) VALUES (?, ?)"),
+              {Variant(8), Variant(20)});
     EXPECT_EQ(ErrorOf([&] {
                   c.Execute(QStringLiteral("INSERT INTO tblExchanges (Exchange_ID, ExchangeDelay) VALUES (?, ?)"),
                             {Variant(8), Variant(0)});
@@ -351,7 +356,7 @@ TEST_F(NewPortfolio, RefusesAPathItCannotUseWithOneBoxAndLeavesTheFolderAlone)
         {"an empty path", QString()},
         {"a name the connection text cannot carry", dir.file(QStringLiteral("a;b.zvd"))},
     };
-    if (geteuid() != 0)   // root writes into any folder
+    if (geteuid() != 0) // root writes into any folder
         cases.push_back({"an unwritable folder", dir.file(QStringLiteral("locked/New.zvd"))});
 
     const QStringList before = Entries(dir.path());
@@ -387,13 +392,19 @@ TEST_F(NewPortfolio, AFailingStepKeepsWhatWasMadeBeforeIt)
     const std::vector<Case> cases = {
         {"the 5th table",
          [](schema::Definitions &d) {
-             auto at = std::find_if(d.columns.begin(), d.columns.end(),
-                                    [](const schema::ColumnDef &c) { return QLatin1String(c.table) == "tblCapitalReturn"; });
-             d.columns.insert(at + 1, *at);   // the same column twice
+             auto at = std::find_if(d.columns.begin(), d.columns.end(), [](const schema::ColumnDef &c) {
+                 return QLatin1String(c.table) == "tblCapitalReturn";
+             });
+             d.columns.insert(at + 1, *at); // the same column twice
          },
-         {QStringLiteral("Error In CreateTables"), QStringLiteral("Error In CreateIndexes")}, 4, 3 + 5 + 2 + 12},
-        {"the 40th index", [](schema::Definitions &d) { d.indexes[39].column = "NoSuchColumn"; },
-         {QStringLiteral("Error In CreateIndexes")}, 29, 39},
+         {QStringLiteral("Error In CreateTables"), QStringLiteral("Error In CreateIndexes")},
+         4,
+         3 + 5 + 2 + 12},
+        {"the 40th index",
+         [](schema::Definitions &d) { d.indexes[39].column = "NoSuchColumn"; },
+         {QStringLiteral("Error In CreateIndexes")},
+         29,
+         39},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -410,7 +421,7 @@ TEST_F(NewPortfolio, AFailingStepKeepsWhatWasMadeBeforeIt)
         EXPECT_NE(result, 0);
         EXPECT_TRUE(ui.Messages().front().text.startsWith(QString::number(result) + QStringLiteral(" / ")));
 
-        zv::db::Connection file;   // the library keeps no connection: the file opens at once
+        zv::db::Connection file; // the library keeps no connection: the file opens at once
         file.Open(path);
         const std::vector<zv::db::Table> tables = zv::db::Catalog(file).Tables();
         const std::vector<QString> names = schema::TableNames();

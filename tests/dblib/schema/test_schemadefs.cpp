@@ -60,7 +60,7 @@ TEST(SchemaDefs, TablesInAlphabeticalCreationOrderEachWithOneKey)
     for (size_t i = 1; i < tables.size(); ++i)
         EXPECT_LT(QString::compare(tables[i - 1], tables[i], Qt::CaseInsensitive), 0) << tables[i].toStdString();
 
-    const std::map<QString, int> sizes = {{"tblBuy", 65}, {"tblNotes", 47}, {"tblDividend", 35},
+    const std::map<QString, int> sizes = {{"tblBuy", 65},    {"tblNotes", 47}, {"tblDividend", 35},
                                           {"tblGlobal", 33}, {"tblSector", 2}, {"tblRule", 4}};
     for (const auto &[table, n] : sizes)
         EXPECT_EQ(ColumnsOf(table).size(), size_t(n)) << table.toStdString();
@@ -77,8 +77,10 @@ TEST(SchemaDefs, TablesInAlphabeticalCreationOrderEachWithOneKey)
 
 TEST(SchemaDefs, NamesSpelledAsCreated)
 {
-    for (auto [table, column] : {std::pair{"tblExchanges", "ExchnageURL"}, {"tblInstruments", "Multipler"},
-                                 {"tblNotes", "DoDiffrent"}, {"tblGlobal", "Include_fess_in_PL"},
+    for (auto [table, column] : {std::pair{"tblExchanges", "ExchnageURL"},
+                                 {"tblInstruments", "Multipler"},
+                                 {"tblNotes", "DoDiffrent"},
+                                 {"tblGlobal", "Include_fess_in_PL"},
                                  {"tblLog", "Trade_IDCLose"}}) {
         const ColumnDef *c = FindColumn(table, column);
         ASSERT_NE(c, nullptr) << column;
@@ -116,8 +118,8 @@ TEST(SchemaDefs, IndexCatalogue)
     EXPECT_EQ(primaries, 29);
     EXPECT_EQ(descending, 4);
 
-    const std::map<QString, int> counts = {{"tblBuy", 12}, {"tblLog", 10}, {"tblDividend", 9},
-                                           {"tblType_Dividend_Status", 1}};
+    const std::map<QString, int> counts = {
+        {"tblBuy", 12}, {"tblLog", 10}, {"tblDividend", 9}, {"tblType_Dividend_Status", 1}};
     for (const auto &[table, n] : counts)
         EXPECT_EQ(IndexesOf(table).size(), size_t(n)) << table.toStdString();
 

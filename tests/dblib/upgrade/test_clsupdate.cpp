@@ -7,11 +7,11 @@
 #include "QStringPrinter.h"
 #include "TempDir.h"
 
-#include "upgrade/UpdateInterface.h"
-#include "upgrade/clsUpdate.h"
 #include "refdata/DefaultData.h"
 #include "refdata/RefData.h"
 #include "schema/SchemaDefs.h"
+#include "upgrade/UpdateInterface.h"
+#include "upgrade/clsUpdate.h"
 
 #include "com/Com.h"
 #include "db/Catalog.h"
@@ -49,8 +49,8 @@ QString Stored(const QString &path)
 }
 
 // Column and index descriptions in the terms the comparison uses.
-using ColumnKey = std::tuple<QString, QString, int, int, QString>;     // table, name, kind, size, rule
-using IndexKey = std::tuple<QString, QString, QString, bool, bool, int>;  // table, name, column, primary, unique, nulls
+using ColumnKey = std::tuple<QString, QString, int, int, QString>; // table, name, kind, size, rule
+using IndexKey = std::tuple<QString, QString, QString, bool, bool, int>; // table, name, column, primary, unique, nulls
 
 QString RuleOf(const zv::db::Column &c)
 {
@@ -212,9 +212,9 @@ TEST_P(FromVersion, EndsAsANewFile)
     Layout expected = LayoutOf(fresh);
     Layout upgraded = LayoutOf(path);
     expected.columns.erase({"tbllog", "Type", int(zv::db::Kind::Long), 0, "auto=0 null=1 empty=0 default="});
-    if (GetParam() < 44) {   // step 44 ran
-        ASSERT_EQ(expected.columns.erase({"tblpic", "Picname", int(zv::db::Kind::Text), 60,
-                                          "auto=0 null=1 empty=1 default="}),
+    if (GetParam() < 44) { // step 44 ran
+        ASSERT_EQ(expected.columns.erase(
+                      {"tblpic", "Picname", int(zv::db::Kind::Text), 60, "auto=0 null=1 empty=1 default="}),
                   1u);
         expected.columns.insert({"tblpic", "Picname", int(zv::db::Kind::Text), 60, "auto=0 null=1 empty=0 default="});
     }
@@ -222,11 +222,11 @@ TEST_P(FromVersion, EndsAsANewFile)
     EXPECT_EQ(upgraded.indexes, expected.indexes);
 
     auto expectedRows = ReferenceRows(fresh);
-    if (GetParam() < refdata::Step41ReportId) {   // step 41 ran
+    if (GetParam() < refdata::Step41ReportId) { // step 41 ran
         auto conn = OpenPortfolio(path);
         const QString key41 = zv::CStr(Scalar(*conn, "SELECT Key FROM tblReports WHERE Report_ID = 41"));
         ASSERT_FALSE(key41.isEmpty());
-        expectedRows["tblReports|" + key41][10] = "False";   // HasInstrument
+        expectedRows["tblReports|" + key41][10] = "False"; // HasInstrument
     }
     const auto upgradedRows = ReferenceRows(path);
     EXPECT_EQ(Differences(upgradedRows, expectedRows), QStringList());
@@ -424,7 +424,7 @@ TEST_F(Upgrade, BadInputTouchesNothing)
 
 TEST_F(Upgrade, ChainEnds)
 {
-    const std::pair<int, int> ends[] = {{26, 0}, {27, 37}, {36, 37}, {37, 37}, {38, 42}, {41, 42},
+    const std::pair<int, int> ends[] = {{26, 0},  {27, 37}, {36, 37}, {37, 37}, {38, 42}, {41, 42},
                                         {42, 42}, {43, 43}, {44, 45}, {45, 45}, {46, 0}};
     for (const auto &[first, last] : ends)
         EXPECT_EQ(clsUpdate::ChainEnd(first), last) << first;

@@ -1,10 +1,10 @@
-#include "ErrorOf.h"
 #include "Counter.h"
+#include "ErrorOf.h"
+#include "TempDir.h"
 #include "com/ClassIds.h"
 #include "com/Com.h"
 #include "registry/Registry.h"
 #include "runtime/Error.h"
-#include "TempDir.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,13 +48,11 @@ TEST(Guid, ReadsAndWritesTheBracedForm)
         const char *text;
         bool ok;
     };
-    for (const Case &c : {Case{"{B2B1E394-6F81-42EC-8C29-CE2358487B7B}", true},
-                          Case{"b2b1e394-6f81-42ec-8c29-ce2358487b7b", true},
-                          Case{" {B2B1E394-6F81-42EC-8C29-CE2358487B7B} ", true},
-                          Case{"{B2B1E394-6F81-42EC-8C29-CE2358487B7}", false},
-                          Case{"{B2B1E394+6F81-42EC-8C29-CE2358487B7B}", false},
-                          Case{"{G2B1E394-6F81-42EC-8C29-CE2358487B7B}", false},
-                          Case{"{+2B1E394-6F81-42EC-8C29-CE2358487B7B}", false}, Case{"", false}}) {
+    for (const Case &c :
+         {Case{"{B2B1E394-6F81-42EC-8C29-CE2358487B7B}", true}, Case{"b2b1e394-6f81-42ec-8c29-ce2358487b7b", true},
+          Case{" {B2B1E394-6F81-42EC-8C29-CE2358487B7B} ", true}, Case{"{B2B1E394-6F81-42EC-8C29-CE2358487B7}", false},
+          Case{"{B2B1E394+6F81-42EC-8C29-CE2358487B7B}", false}, Case{"{G2B1E394-6F81-42EC-8C29-CE2358487B7B}", false},
+          Case{"{+2B1E394-6F81-42EC-8C29-CE2358487B7B}", false}, Case{"", false}}) {
         std::optional<Guid> parsed = Guid::FromString(c.text);
         EXPECT_EQ(parsed.has_value(), c.ok) << c.text;
         if (c.ok) {
@@ -65,9 +63,10 @@ TEST(Guid, ReadsAndWritesTheBracedForm)
 
 TEST(ClassIds, AreAllDifferent)
 {
-    const Guid ids[] = {CLSID_clsNewDB, IID_clsNewDB,         CLSID_clsUpdate,   IID_clsUpdate,
-                        CLSID_clsReg,   IID_clsReg,           CLSID_clsHelp,     IID_clsHelp,
-                        CLSID_cDIBSection, IID_cDIBSection,   CLSID_clsToolTip,  IID_clsToolTip,
+    const Guid ids[] = {CLSID_clsNewDB,          IID_clsNewDB,         CLSID_clsUpdate,
+                        IID_clsUpdate,           CLSID_clsReg,         IID_clsReg,
+                        CLSID_clsHelp,           IID_clsHelp,          CLSID_cDIBSection,
+                        IID_cDIBSection,         CLSID_clsToolTip,     IID_clsToolTip,
                         CLSID_clsWebPriceUpdate, IID_clsWebPriceUpdate};
     for (size_t i = 0; i < std::size(ids); ++i)
         for (size_t j = i + 1; j < std::size(ids); ++j)
@@ -87,10 +86,11 @@ TEST(ComponentFiles, StandForTheFileNamesOfTheOldPlatform)
         const char *name;
         const char *file;
     };
-    for (const Case &c : {Case{"ZVPriceDownloader.dll", "ZVPriceDownloader.so"}, Case{"zvdbfunctions.DLL", "ZVdbFunctions.so"},
-                          Case{"C:/Program Files/Zorvane/ZorvaneAddon.dll", "ZorvaneAddon.so"},
-                          Case{"ZorvaneAddon.so", "ZorvaneAddon.so"}, Case{"keytextboxpro.ocx", ""},
-                          Case{"SSubTmr6.dll", ""}, Case{"", ""}})
+    for (const Case &c :
+         {Case{"ZVPriceDownloader.dll", "ZVPriceDownloader.so"}, Case{"zvdbfunctions.DLL", "ZVdbFunctions.so"},
+          Case{"C:/Program Files/Zorvane/ZorvaneAddon.dll", "ZorvaneAddon.so"},
+          Case{"ZorvaneAddon.so", "ZorvaneAddon.so"}, Case{"keytextboxpro.ocx", ""}, Case{"SSubTmr6.dll", ""},
+          Case{"", ""}})
         EXPECT_EQ(ComponentFileFor(c.name), c.file) << c.name;
 }
 
@@ -112,7 +112,7 @@ TEST_F(ComTest, ARegisteredLibraryCreatesItsClassById)
     EXPECT_FALSE(c.As<INobody>());
 
     EXPECT_EQ(CreateObject<ICounter>(QString(PROGID_Counter))->Total(), 0);
-    EXPECT_EQ(CreateObject<ICounter>(QString("zvcomtest.COUNTER"))->Total(), 0);   // names ignore case
+    EXPECT_EQ(CreateObject<ICounter>(QString("zvcomtest.COUNTER"))->Total(), 0); // names ignore case
     EXPECT_TRUE(CreateObject(CLSID_Counter.ToString().toLower()));
 }
 
@@ -126,14 +126,14 @@ TEST_F(ComTest, ALibraryCanUnloadOnlyWhenNoObjectIsAlive)
     ASSERT_TRUE(canUnload);
     EXPECT_EQ(canUnload(), S_FALSE);
     EXPECT_EQ(FreeUnusedLibraries(), 0);
-    ComPtr<ICounter> second = c;   // one object, two references
+    ComPtr<ICounter> second = c; // one object, two references
     c.Reset();
     EXPECT_EQ(canUnload(), S_FALSE);
     second.Reset();
     EXPECT_EQ(canUnload(), S_OK);
     dlclose(h);
     EXPECT_EQ(FreeUnusedLibraries(), 1);
-    EXPECT_EQ(CreateObject<ICounter>(CLSID_Counter)->Total(), 0);   // loaded again
+    EXPECT_EQ(CreateObject<ICounter>(CLSID_Counter)->Total(), 0); // loaded again
 }
 
 TEST_F(ComTest, ClassesThatCannotBeCreatedRaise429)
@@ -152,7 +152,8 @@ TEST_F(ComTest, ClassesThatCannotBeCreatedRaise429)
     ASSERT_TRUE(t.open(QIODevice::WriteOnly));
     t.write("not a library");
     t.close();
-    ASSERT_TRUE(zv::reg::SetString(Hive::ClassesRoot, "CLSID\\" + notALibrary.ToString() + "\\InprocServer32", "", text));
+    ASSERT_TRUE(
+        zv::reg::SetString(Hive::ClassesRoot, "CLSID\\" + notALibrary.ToString() + "\\InprocServer32", "", text));
 
     struct Case {
         const char *what;
@@ -200,10 +201,9 @@ TEST_F(ComTest, RegisterComponentRefusesFilesItCannotRun)
         QString path;
     };
     for (const Case &c : {Case{"empty", ""}, Case{"missing", dir.file("missing.so")}, Case{"hidden", hidden},
-                          Case{"folder", dir.path()}, Case{"not a library", text},
-                          Case{"no entry point", kNoEntry}})
+                          Case{"folder", dir.path()}, Case{"not a library", text}, Case{"no entry point", kNoEntry}})
         EXPECT_FALSE(RegisterComponent(c.path, true)) << c.what;
-    EXPECT_FALSE(isLoaded(kNoEntry));   // released again
+    EXPECT_FALSE(isLoaded(kNoEntry)); // released again
     EXPECT_FALSE(zv::reg::KeyExists(Hive::ClassesRoot, "CLSID"));
 }
 
@@ -224,7 +224,7 @@ TEST_F(ComTest, AHangingEntryIsGivenUpAndItsLibraryStaysLoaded)
     release();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     dlclose(h);
-    EXPECT_TRUE(isLoaded(kHang));   // the timed-out call's reference is never given back
+    EXPECT_TRUE(isLoaded(kHang)); // the timed-out call's reference is never given back
 }
 
 } // namespace

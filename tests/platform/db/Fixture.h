@@ -1,12 +1,12 @@
 #pragma once
 // A small portfolio-like file made through the catalogue: one table of each kind of key.
 #include "ErrorOf.h"
+#include "TempDir.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
-#include "TempDir.h"
-#include <QFileInfo>
 #include "runtime/Error.h"
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -34,10 +34,17 @@ inline Column Key(const QString &name)
 inline void MakeSchema(Catalog &cat)
 {
     Table log(QStringLiteral("tblLog"));
-    log.Columns = {Key("log_ID"), Col("Log_date", adDate), Col("Description", adVarWChar, 100),
-                   Col("Credit", adCurrency), Col("Debit", adCurrency), Col("Balance", adCurrency),
-                   Col("Account_ID", adInteger), Col("Trade_IDOpen", adInteger), Col("Rate", adDouble),
-                   Col("reconcile", adBoolean), Col("Notes", adLongVarWChar)};
+    log.Columns = {Key("log_ID"),
+                   Col("Log_date", adDate),
+                   Col("Description", adVarWChar, 100),
+                   Col("Credit", adCurrency),
+                   Col("Debit", adCurrency),
+                   Col("Balance", adCurrency),
+                   Col("Account_ID", adInteger),
+                   Col("Trade_IDOpen", adInteger),
+                   Col("Rate", adDouble),
+                   Col("reconcile", adBoolean),
+                   Col("Notes", adLongVarWChar)};
     Column g = Col("Global_ID", adInteger);
     g.Default = zv::Variant(1);
     log.Columns.push_back(g);
@@ -67,7 +74,8 @@ protected:
     {
         path = dir.file("test.zvd");
         Catalog cat;
-        cat.Create(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + path + QStringLiteral(";Jet OLEDB:Engine Type=5;"));
+        cat.Create(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + path +
+                   QStringLiteral(";Jet OLEDB:Engine Type=5;"));
         MakeSchema(cat);
         cat.Close();
         conn.Open(path);

@@ -60,7 +60,8 @@ TEST_F(DbTest, FilesThatAreNotPortfoliosAreRefusedAndLeftUnchanged)
             ADD_FAILURE() << c.name << " opened";
         } catch (const zv::Error &e) {
             EXPECT_EQ(e.Number(), -2147467259) << c.name;
-            EXPECT_TRUE(e.Description().contains(QLatin1String(c.says), Qt::CaseInsensitive)) << e.Description().toStdString();
+            EXPECT_TRUE(e.Description().contains(QLatin1String(c.says), Qt::CaseInsensitive))
+                << e.Description().toStdString();
         }
         EXPECT_EQ(Digest(file), before) << c.name;
         EXPECT_EQ(QFileInfo(file).size(), c.bytes.size());
@@ -133,7 +134,8 @@ TEST_F(DbTest, AMissingPathIs76AndNoFileIsMade)
 TEST_F(DbTest, IntegrityCheckTellsADamagedFileFromAGoodOne)
 {
     for (int i = 0; i < 500; ++i)
-        conn.Execute("INSERT INTO tblLog (Description, Account_ID) VALUES (?, ?)", {Variant(QString(90, QLatin1Char('z'))), Variant(i)});
+        conn.Execute("INSERT INTO tblLog (Description, Account_ID) VALUES (?, ?)",
+                     {Variant(QString(90, QLatin1Char('z'))), Variant(i)});
     EXPECT_EQ(conn.IntegrityCheck(), "ok");
     conn.Close();
     EXPECT_EQ(CheckIntegrity(path), "ok");
@@ -192,7 +194,8 @@ TEST_F(DbTest, CatalogueChangesKeepTheRows)
 {
     Catalog cat(conn);
     for (int i = 1; i <= 3; ++i)
-        conn.Execute("INSERT INTO tblLog (Account_ID, Description) VALUES (?, ?)", {Variant(i * 11), Variant(QStringLiteral("r%1").arg(i))});
+        conn.Execute("INSERT INTO tblLog (Account_ID, Description) VALUES (?, ?)",
+                     {Variant(i * 11), Variant(QStringLiteral("r%1").arg(i))});
     conn.Execute("DELETE FROM tblLog WHERE log_ID = 3");
 
     // Added to a table with rows: a nullable column holds Null, Yes/No False, a required number 0.
@@ -232,7 +235,8 @@ TEST_F(DbTest, CatalogueChangesKeepTheRows)
     conn.Execute("INSERT INTO tblSector (Sector_ID, Sector) VALUES (1, 'Mining')");
     cat.AppendIndex("tblSector", Index("PrimaryKey", "Sector_ID", true));
     EXPECT_EQ(ErrorOf([&] { conn.Execute("INSERT INTO tblSector (Sector_ID) VALUES (1)"); }), -2147217887);
-    EXPECT_EQ(ErrorOf([&] { cat.AppendIndex("tblSector", Index("Other", "Sector", true)); }), -2147217868) << "a second primary key";
+    EXPECT_EQ(ErrorOf([&] { cat.AppendIndex("tblSector", Index("Other", "Sector", true)); }), -2147217868)
+        << "a second primary key";
     EXPECT_EQ(ErrorOf([&] { cat.AppendIndex("tblSector", Index("primarykey", "Sector")); }), -2147217868);
     cat.AppendIndex("tblSector", Index("Sector", "Sector"));
     cat.DeleteIndex("tblSector", "SECTOR");
@@ -255,26 +259,59 @@ TEST_F(DbTest, ErrorNumbers)
         std::function<void()> raise;
     };
     const std::vector<Row> rows = {
-        {3021, [&] { Recordset rs; rs.Open("SELECT * FROM tblLog", conn); rs("log_ID"); }},
-        {3265, [&] { Recordset rs; rs.Open("SELECT * FROM tblLog", conn); rs.Fields("Nope"); }},
-        {3709, [&] { Connection closed; closed.Execute("SELECT * FROM tblLog"); }},
-        {3706, [&] { Connection c; c.SetProvider("SQLOLEDB"); c.Open(path); }},
+        {3021,
+         [&] {
+             Recordset rs;
+             rs.Open("SELECT * FROM tblLog", conn);
+             rs("log_ID");
+         }},
+        {3265,
+         [&] {
+             Recordset rs;
+             rs.Open("SELECT * FROM tblLog", conn);
+             rs.Fields("Nope");
+         }},
+        {3709,
+         [&] {
+             Connection closed;
+             closed.Execute("SELECT * FROM tblLog");
+         }},
+        {3706,
+         [&] {
+             Connection c;
+             c.SetProvider("SQLOLEDB");
+             c.Open(path);
+         }},
         {-2147217900, [&] { conn.Execute("SELEC * FROM tblLog"); }},
         {-2147217904, [&] { conn.Execute("UPDATE tblLog SET Credit = Debt"); }},
         {-2147217858, [&] { cat.AppendColumn("tblLog", Col("Credit", adCurrency)); }},
-        {-2147217857, [&] { Table t("TBLLOG"); t.Columns = {Col("a", adInteger)}; cat.AppendTable(t); }},
+        {-2147217857,
+         [&] {
+             Table t("TBLLOG");
+             t.Columns = {Col("a", adInteger)};
+             cat.AppendTable(t);
+         }},
         {-2147217868, [&] { cat.AppendIndex("tblLog", Index("Account_ID", "Account_ID")); }},
         {-2147217887, [&] { conn.Execute("INSERT INTO tblExchanges (Exchange_ID) VALUES (1)"); }},
-        {-2147467259, [&] {
+        {-2147467259,
+         [&] {
              // Another program holds the file locked.
              sqlite3 *other = nullptr;
              sqlite3_open(busyPath.toUtf8().constData(), &other);
              sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
-             struct Closer { sqlite3 *db; ~Closer() { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); sqlite3_close(db); } } closer{other};
+             struct Closer {
+                 sqlite3 *db;
+                 ~Closer()
+                 {
+                     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                     sqlite3_close(db);
+                 }
+             } closer{other};
              Connection c;
              c.Open(busyPath);
          }},
-        {-2147217793, [&] {
+        {-2147217793,
+         [&] {
              Connection c;
              c.Open(path);
              Recordset rs;
@@ -283,8 +320,16 @@ TEST_F(DbTest, ErrorNumbers)
              QFile::resize(path, 1500);
              c.Execute("INSERT INTO tblLog (Account_ID) VALUES (1)");
          }},
-        {75, [&] { Connection c; c.Open(dir.path()); }},
-        {76, [&] { Connection c; c.Open(dir.file("none.zvd")); }},
+        {75,
+         [&] {
+             Connection c;
+             c.Open(dir.path());
+         }},
+        {76,
+         [&] {
+             Connection c;
+             c.Open(dir.file("none.zvd"));
+         }},
         {3001, [&] { conn.RollbackTrans(); }},
     };
     for (const Row &r : rows)

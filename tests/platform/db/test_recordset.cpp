@@ -18,14 +18,17 @@ protected:
         int day = 1;
         for (const Variant &a : accounts)
             conn.Execute("INSERT INTO tblLog (Account_ID, Credit, Log_date, Description) VALUES (?, ?, ?, ?)",
-                         {a, Variant(double(day * 10)), Variant(Date::FromYMD(2024, 1, day)), Variant(QStringLiteral("line %1").arg(day))}), ++day;
+                         {a, Variant(double(day * 10)), Variant(Date::FromYMD(2024, 1, day)),
+                          Variant(QStringLiteral("line %1").arg(day))}),
+                ++day;
     }
 };
 
 TEST_F(Ledger, WalksASnapshotAndFindsFieldsWithoutRegardToCase)
 {
     Recordset rs;
-    rs.Open("SELECT tblLog.log_ID, tblLog.Credit FROM tblLog WHERE tblLog.Account_ID = ? ORDER BY tblLog.log_ID", conn, {Variant(1)});
+    rs.Open("SELECT tblLog.log_ID, tblLog.Credit FROM tblLog WHERE tblLog.Account_ID = ? ORDER BY tblLog.log_ID", conn,
+            {Variant(1)});
     EXPECT_EQ(rs.RecordCount(), 3);
     EXPECT_FALSE(rs.Bof());
     std::vector<int> ids;
@@ -65,14 +68,19 @@ TEST_F(Ledger, MaxRecordsReadsOnlyTheFirstRows)
     rs.Open("SELECT log_ID, Credit FROM tblLog WHERE Account_ID = ? ORDER BY log_ID DESC", conn, {Variant(2)});
     EXPECT_EQ(rs.RecordCount(), 2);
     EXPECT_TRUE(rs("Credit") == Variant(Currency::FromDouble(1.5)));
-    EXPECT_EQ(ErrorOf([&] { Recordset r; r.SetMaxRecords(2); r.Open("SELECT * FROM tblLog WHERE log_ID = ?", conn, {}); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  Recordset r;
+                  r.SetMaxRecords(2);
+                  r.Open("SELECT * FROM tblLog WHERE log_ID = ?", conn, {});
+              }),
               -2147217904);
 }
 
 TEST_F(Ledger, EditsAndDeletesThroughTheSnapshot)
 {
     Recordset rs;
-    rs.Open("SELECT tblLog.log_ID, tblLog.Balance FROM tblLog ORDER BY tblLog.log_ID", conn, adOpenStatic, adLockOptimistic, adCmdText);
+    rs.Open("SELECT tblLog.log_ID, tblLog.Balance FROM tblLog ORDER BY tblLog.log_ID", conn, adOpenStatic,
+            adLockOptimistic, adCmdText);
     Currency running;
     for (; !rs.Eof(); rs.MoveNext()) {
         running += Currency::FromLong(1);
@@ -189,7 +197,9 @@ TEST_F(Ledger, JoinsNameRepeatedFieldsByTable)
 {
     conn.Execute("INSERT INTO tblBank (Trade_ID, GST_Payment, Trans_ID) VALUES (1, 0, 'T1')");
     Recordset rs;
-    rs.Open("SELECT tblLog.*, tblBank.* FROM tblLog INNER JOIN tblBank ON tblLog.Account_ID = tblBank.Trade_ID ORDER BY tblLog.log_ID", conn);
+    rs.Open("SELECT tblLog.*, tblBank.* FROM tblLog INNER JOIN tblBank ON tblLog.Account_ID = tblBank.Trade_ID ORDER "
+            "BY tblLog.log_ID",
+            conn);
     EXPECT_EQ(rs.RecordCount(), 3);
     EXPECT_EQ(rs("tblBank.Trans_ID").AsString(), "T1");
     EXPECT_EQ(zv::CLng(rs("tblLog.log_ID")), 1);
@@ -201,11 +211,12 @@ TEST_F(Ledger, AJoinChangesEachFieldInItsOwnTable)
 {
     conn.Execute("INSERT INTO tblBank (Trade_ID, GST_Payment, Trans_ID) VALUES (1, 0, 'T1')");
     Recordset rs;
-    rs.Open("SELECT tblBank.Trans_ID, tblLog.log_ID, tblLog.Balance, tblLog.Description FROM tblLog LEFT JOIN tblBank ON tblLog.Account_ID = tblBank.Trade_ID "
+    rs.Open("SELECT tblBank.Trans_ID, tblLog.log_ID, tblLog.Balance, tblLog.Description FROM tblLog LEFT JOIN tblBank "
+            "ON tblLog.Account_ID = tblBank.Trade_ID "
             "ORDER BY tblLog.log_ID",
             conn, adOpenDynamic, adLockOptimistic, adCmdText);
     for (; !rs.Eof(); rs.MoveNext()) {
-        rs.SetValue("Balance", Variant(zv::CLng(rs("log_ID")) * 2));   // saved as the recordset moves on
+        rs.SetValue("Balance", Variant(zv::CLng(rs("log_ID")) * 2)); // saved as the recordset moves on
         if (zv::CLng(rs("log_ID")) == 1)
             rs.SetValue("tblBank.Trans_ID", Variant("T9"));
     }
@@ -217,7 +228,7 @@ TEST_F(Ledger, AJoinChangesEachFieldInItsOwnTable)
     bank.Open("SELECT Trans_ID FROM tblBank", conn);
     EXPECT_EQ(bank("Trans_ID").AsString(), "T9");
     rs.MoveFirst();
-    rs.MoveNext();   // log 2: account 2 has no bank row
+    rs.MoveNext(); // log 2: account 2 has no bank row
     EXPECT_EQ(ErrorOf([&] {
                   rs.SetValue("Trans_ID", Variant("x"));
                   rs.Update();
@@ -233,7 +244,7 @@ TEST_F(DbTest, NestedTransactionsAndTheGuard)
     conn.Execute("INSERT INTO tblLog (Account_ID) VALUES (1)");
     EXPECT_EQ(conn.BeginTrans(), 2);
     conn.Execute("INSERT INTO tblLog (Account_ID) VALUES (2)");
-    conn.RollbackTrans();   // the inner rollback keeps the outer work
+    conn.RollbackTrans(); // the inner rollback keeps the outer work
     EXPECT_EQ(conn.TransactionLevel(), 1);
     conn.CommitTrans();
     EXPECT_EQ(Count("tblLog"), 1);
@@ -247,14 +258,14 @@ TEST_F(DbTest, NestedTransactionsAndTheGuard)
             inner.Commit();
         }
         EXPECT_EQ(Count("tblLog"), 3);
-    }   // not committed: rolled back
+    } // not committed: rolled back
     EXPECT_EQ(Count("tblLog"), 1);
     EXPECT_EQ(conn.TransactionLevel(), 0);
 
     try {
         Transaction guard(conn);
         conn.Execute("INSERT INTO tblLog (Account_ID) VALUES (5)");
-        conn.Execute("INSERT INTO tblBank (Trade_ID) VALUES (1)");   // GST_Payment is required
+        conn.Execute("INSERT INTO tblBank (Trade_ID) VALUES (1)"); // GST_Payment is required
         guard.Commit();
     } catch (const zv::Error &e) {
         EXPECT_EQ(e.Number(), -2147217887);
@@ -280,14 +291,18 @@ TEST_F(DbTest, SeekOnATextIndexAndOnSeveralColumns)
     cat.AppendIndex("tblReports", both);
     EXPECT_EQ(cat.GetTable("tblReports").FindColumn("Picname")->Type, adWChar);
     EXPECT_EQ(cat.GetTable("tblReports").FindIndex("GroupLevel")->Columns.size(), 2u);
-    const struct { const char *key; int group, level; } rows[] = {{"22", 1, 1}, {"abc", 1, 2}, {"7", 2, 1}, {"ABC", 1, 3}};
+    const struct {
+        const char *key;
+        int group, level;
+    } rows[] = {{"22", 1, 1}, {"abc", 1, 2}, {"7", 2, 1}, {"ABC", 1, 3}};
     for (const auto &r : rows)
-        conn.Execute("INSERT INTO tblReports ([Key], Group_ID, [level]) VALUES (?, ?, ?)", {Variant(r.key), Variant(r.group), Variant(r.level)});
+        conn.Execute("INSERT INTO tblReports ([Key], Group_ID, [level]) VALUES (?, ?, ?)",
+                     {Variant(r.key), Variant(r.group), Variant(r.level)});
 
     Recordset rs;
     rs.SetIndex("Key");
     rs.Open("tblReports", conn, adOpenStatic, adLockOptimistic, adCmdTableDirect);
-    rs.Seek(Variant(22));   // a number sought on a text index compares as text
+    rs.Seek(Variant(22)); // a number sought on a text index compares as text
     ASSERT_FALSE(rs.Eof());
     EXPECT_EQ(zv::CLng(rs("Report_ID")), 1);
     rs.Seek(Variant("aBc"));

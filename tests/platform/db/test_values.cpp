@@ -18,7 +18,9 @@ QString Stored(const QString &path, const char *column)
     sqlite3 *db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, QStringLiteral("SELECT quote(\"%1\") FROM tblLog").arg(QLatin1String(column)).toUtf8().constData(), -1, &st, nullptr);
+    sqlite3_prepare_v2(
+        db, QStringLiteral("SELECT quote(\"%1\") FROM tblLog").arg(QLatin1String(column)).toUtf8().constData(), -1, &st,
+        nullptr);
     QString out;
     if (sqlite3_step(st) == SQLITE_ROW)
         out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
@@ -30,9 +32,9 @@ QString Stored(const QString &path, const char *column)
 struct WriteCase {
     const char *column;
     Variant written;
-    Variant read;        // Empty: an error is expected
+    Variant read; // Empty: an error is expected
     long error;
-    const char *stored;  // SQLite's quote() of the stored value, or nullptr
+    const char *stored; // SQLite's quote() of the stored value, or nullptr
 };
 
 class Normalisation : public DbTest, public ::testing::WithParamInterface<WriteCase> {};
@@ -65,31 +67,34 @@ TEST_P(Normalisation, WriteReadsBackInTheColumnsKind)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Normalisation,
-    ::testing::Values(
-        WriteCase{"Log_date", Variant(Date::FromYMD(2024, 3, 5)), Variant(Date::FromYMD(2024, 3, 5)), 0, "'2024-03-05'"},
-        WriteCase{"Log_date", Variant("2024/3/5"), Variant(Date::FromYMD(2024, 3, 5)), 0, "'2024-03-05'"},
-        WriteCase{"Log_date", Variant(Date::FromYMDHMS(2024, 3, 5, 10, 30, 0)), Variant(Date::FromYMDHMS(2024, 3, 5, 10, 30, 0)), 0,
-                  "'2024-03-05 10:30:00'"},
-        WriteCase{"Log_date", Variant("no date"), Variant(), 13, nullptr},
-        WriteCase{"reconcile", Variant(true), Variant(true), 0, "-1"},
-        WriteCase{"reconcile", Variant("False"), Variant(false), 0, "0"},
-        WriteCase{"reconcile", Variant("true"), Variant(true), 0, "-1"},
-        WriteCase{"reconcile", Variant("-1"), Variant(true), 0, "-1"},
-        WriteCase{"reconcile", Variant(5), Variant(true), 0, "-1"},
-        WriteCase{"reconcile", Variant::Null(), Variant(false), 0, "0"},
-        WriteCase{"Credit", Variant(1.23456), Variant(Currency::FromScaled(12346)), 0, nullptr},
-        WriteCase{"Credit", Variant(Currency::FromScaled(1234567891)), Variant(Currency::FromScaled(1234567891)), 0, nullptr},
-        WriteCase{"Credit", Variant(0.1), Variant(Currency::FromScaled(1000)), 0, nullptr},
-        WriteCase{"Credit", Variant(-7), Variant(Currency::FromScaled(-70000)), 0, "-7"},
-        WriteCase{"Account_ID", Variant(2.5), Variant(2), 0, "2"},
-        WriteCase{"Account_ID", Variant(3.5), Variant(4), 0, "4"},
-        WriteCase{"Account_ID", Variant(3e9), Variant(), 6, nullptr},
-        WriteCase{"Rate", Variant(7), Variant(7.0), 0, "7.0"},
-        WriteCase{"Description", Variant(QString(100, QLatin1Char('x'))), Variant(QString(100, QLatin1Char('x'))), 0, nullptr},
-        WriteCase{"Description", Variant(QString(101, QLatin1Char('x'))), Variant(), -2147217887, nullptr},
-        WriteCase{"Description", Variant(""), Variant(""), 0, "''"},
-        WriteCase{"Description", Variant(12.5), Variant("12.5"), 0, "'12.5'"},
-        WriteCase{"Notes", Variant::Null(), Variant::Null(), 0, "NULL"}));
+    ::testing::Values(WriteCase{"Log_date", Variant(Date::FromYMD(2024, 3, 5)), Variant(Date::FromYMD(2024, 3, 5)), 0,
+                                "'2024-03-05'"},
+                      WriteCase{"Log_date", Variant("2024/3/5"), Variant(Date::FromYMD(2024, 3, 5)), 0, "'2024-03-05'"},
+                      WriteCase{"Log_date", Variant(Date::FromYMDHMS(2024, 3, 5, 10, 30, 0)),
+                                Variant(Date::FromYMDHMS(2024, 3, 5, 10, 30, 0)), 0, "'2024-03-05 10:30:00'"},
+                      WriteCase{"Log_date", Variant("no date"), Variant(), 13, nullptr},
+                      WriteCase{"reconcile", Variant(true), Variant(true), 0, "-1"},
+                      WriteCase{"reconcile", Variant("False"), Variant(false), 0, "0"},
+                      WriteCase{"reconcile", Variant("true"), Variant(true), 0, "-1"},
+                      WriteCase{"reconcile", Variant("-1"), Variant(true), 0, "-1"},
+                      WriteCase{"reconcile", Variant(5), Variant(true), 0, "-1"},
+                      WriteCase{"reconcile", Variant::Null(), Variant(false), 0, "0"},
+                      WriteCase{"Credit", Variant(1.23456), Variant(Currency::FromScaled(12346)), 0, nullptr},
+                      WriteCase{"Credit", Variant(Currency::FromScaled(1234567891)),
+                                Variant(Currency::FromScaled(1234567891)), 0, nullptr},
+                      WriteCase{"Credit", Variant(0.1), Variant(Currency::FromScaled(1000)), 0, nullptr},
+                      WriteCase{"Credit", Variant(-7), Variant(Currency::FromScaled(-70000)), 0, "-7"},
+                      WriteCase{"Account_ID", Variant(2.5), Variant(2), 0, "2"},
+                      WriteCase{"Account_ID", Variant(3.5), Variant(4), 0, "4"},
+                      WriteCase{"Account_ID", Variant(3e9), Variant(), 6, nullptr},
+                      WriteCase{"Rate", Variant(7), Variant(7.0), 0, "7.0"},
+                      WriteCase{"Description", Variant(QString(100, QLatin1Char('x'))),
+                                Variant(QString(100, QLatin1Char('x'))), 0, nullptr},
+                      WriteCase{"Description", Variant(QString(101, QLatin1Char('x'))), Variant(), -2147217887,
+                                nullptr},
+                      WriteCase{"Description", Variant(""), Variant(""), 0, "''"},
+                      WriteCase{"Description", Variant(12.5), Variant("12.5"), 0, "'12.5'"},
+                      WriteCase{"Notes", Variant::Null(), Variant::Null(), 0, "NULL"}));
 
 TEST_F(DbTest, RulesOfARowAddedWithoutValues)
 {
@@ -146,8 +151,10 @@ TEST_F(DbTest, RequiredColumnsAndKeysRefuseNull)
         EXPECT_EQ(ErrorOf([&] { conn.Execute("INSERT INTO tblBank (GST_Payment) VALUES (0)"); }), 0);
 
     // A key the writer gives: Null and a repeat are refused.
-    EXPECT_EQ(ErrorOf([&] { conn.Execute("INSERT INTO tblExchanges (Exchange_ID, ExchangeDelay) VALUES (8, 20)"); }), 0);
-    EXPECT_EQ(ErrorOf([&] { conn.Execute("INSERT INTO tblExchanges (Exchange_ID, ExchangeDelay) VALUES (8, 20)"); }), -2147217887);
+    EXPECT_EQ(ErrorOf([&] { conn.Execute("INSERT INTO tblExchanges (Exchange_ID, ExchangeDelay) VALUES (8, 20)"); }),
+              0);
+    EXPECT_EQ(ErrorOf([&] { conn.Execute("INSERT INTO tblExchanges (Exchange_ID, ExchangeDelay) VALUES (8, 20)"); }),
+              -2147217887);
     EXPECT_EQ(ErrorOf([&] { conn.Execute("INSERT INTO tblExchanges (ExchangeDelay) VALUES (20)"); }), -2147217887);
     EXPECT_EQ(Count("tblExchanges"), 1);
 }
@@ -164,15 +171,12 @@ TEST_F(DbTest, CatalogueListsEveryKindAndRuleBack)
         int size;
         bool autoInc, nullable, zeroLength;
     };
-    const Expect expect[] = {{"log_ID", adInteger, 0, true, false, false},
-                             {"Log_date", adDate, 0, false, true, false},
-                             {"Description", adVarWChar, 100, false, true, true},
-                             {"Credit", adCurrency, 0, false, true, false},
-                             {"Account_ID", adInteger, 0, false, true, false},
-                             {"Rate", adDouble, 0, false, true, false},
-                             {"reconcile", adBoolean, 2, false, false, false},
-                             {"Notes", adLongVarWChar, 0, false, true, true},
-                             {"Global_ID", adInteger, 0, false, true, false}};
+    const Expect expect[] = {
+        {"log_ID", adInteger, 0, true, false, false},        {"Log_date", adDate, 0, false, true, false},
+        {"Description", adVarWChar, 100, false, true, true}, {"Credit", adCurrency, 0, false, true, false},
+        {"Account_ID", adInteger, 0, false, true, false},    {"Rate", adDouble, 0, false, true, false},
+        {"reconcile", adBoolean, 2, false, false, false},    {"Notes", adLongVarWChar, 0, false, true, true},
+        {"Global_ID", adInteger, 0, false, true, false}};
     for (const Expect &e : expect) {
         const Column *c = log.FindColumn(e.name);
         ASSERT_TRUE(c) << e.name;
@@ -212,9 +216,15 @@ TEST_F(DbTest, TextWithoutZeroLengthRuleRefusesEmptyText)
     Catalog cat(conn);
     cat.AppendColumn("tblExchanges", Col("ExchangePrefix", adVarWChar, 0, true, false));
     EXPECT_EQ(cat.GetTable("tblExchanges").FindColumn("ExchangePrefix")->DefinedSize, 255);
-    EXPECT_EQ(ErrorOf([&] { conn.Execute("INSERT INTO tblExchanges (Exchange_ID, ExchangeDelay, ExchangePrefix) VALUES (1, 0, ?)", {Variant("")}); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  conn.Execute("INSERT INTO tblExchanges (Exchange_ID, ExchangeDelay, ExchangePrefix) VALUES (1, 0, ?)",
+                               {Variant("")});
+              }),
               -2147217887);
-    EXPECT_EQ(ErrorOf([&] { conn.Execute("INSERT INTO tblExchanges (Exchange_ID, ExchangeDelay, ExchangePrefix) VALUES (1, 0, ?)", {Variant::Null()}); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  conn.Execute("INSERT INTO tblExchanges (Exchange_ID, ExchangeDelay, ExchangePrefix) VALUES (1, 0, ?)",
+                               {Variant::Null()});
+              }),
               0);
 }
 
@@ -222,9 +232,11 @@ TEST_F(DbTest, CurrencySumFirstAndLastReadAsCurrency)
 {
     const double credits[] = {0.1, 0.2, 0.3};
     for (double c : credits)
-        conn.Execute("INSERT INTO tblLog (Credit, Account_ID, Log_date) VALUES (?, 1, ?)", {Variant(c), Variant(Date::FromYMD(2024, 1, 1))});
+        conn.Execute("INSERT INTO tblLog (Credit, Account_ID, Log_date) VALUES (?, 1, ?)",
+                     {Variant(c), Variant(Date::FromYMD(2024, 1, 1))});
     Recordset rs;
-    rs.Open("SELECT Sum(tblLog.Credit) AS SumOfCredit, First(tblLog.Credit) AS FirstOfCredit, Last(tblLog.Credit) AS LastOfCredit, "
+    rs.Open("SELECT Sum(tblLog.Credit) AS SumOfCredit, First(tblLog.Credit) AS FirstOfCredit, Last(tblLog.Credit) AS "
+            "LastOfCredit, "
             "First(tblLog.Log_date) AS d FROM tblLog",
             conn);
     EXPECT_TRUE(rs("SumOfCredit") == Variant(Currency::FromScaled(6000)));

@@ -69,15 +69,15 @@ TEST_P(LinkAnswers, GiveTheServersTextAsItIs)
 
 INSTANTIATE_TEST_SUITE_P(
     PriceLink, LinkAnswers,
-    ::testing::Values(AnswerCase{"number", LinkAnswer::value("12.34"), "12.34"},
-                      AnswerCase{"not_a_number", LinkAnswer::value("N/A"), "N/A"},
-                      AnswerCase{"empty", {LinkAnswer::Raw, "VALUE\n", 0}, ""},
-                      AnswerCase{"tabs_kept", LinkAnswer::value("1\t2 "), "1\t2 "},
-                      AnswerCase{"crlf_line_end", {LinkAnswer::Raw, "VALUE\t1.5\r\n", 0}, "1.5"},
-                      AnswerCase{"utf8", LinkAnswer::value("\xe2\x82\xac 3"), QString::fromUtf8("\xe2\x82\xac 3")},
-                      AnswerCase{"in_two_pieces_within_the_wait", {LinkAnswer::Value, "7", 50}, "7"},
-                      AnswerCase{"longest_line", {LinkAnswer::Raw, "VALUE\t" + QByteArray(4089, '9') + '\n', 0},
-                                 QString(4089, '9')}),
+    ::testing::Values(
+        AnswerCase{"number", LinkAnswer::value("12.34"), "12.34"},
+        AnswerCase{"not_a_number", LinkAnswer::value("N/A"), "N/A"},
+        AnswerCase{"empty", {LinkAnswer::Raw, "VALUE\n", 0}, ""},
+        AnswerCase{"tabs_kept", LinkAnswer::value("1\t2 "), "1\t2 "},
+        AnswerCase{"crlf_line_end", {LinkAnswer::Raw, "VALUE\t1.5\r\n", 0}, "1.5"},
+        AnswerCase{"utf8", LinkAnswer::value("\xe2\x82\xac 3"), QString::fromUtf8("\xe2\x82\xac 3")},
+        AnswerCase{"in_two_pieces_within_the_wait", {LinkAnswer::Value, "7", 50}, "7"},
+        AnswerCase{"longest_line", {LinkAnswer::Raw, "VALUE\t" + QByteArray(4089, '9') + '\n', 0}, QString(4089, '9')}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct FailureCase {
@@ -119,10 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"value_without_its_tab", "BDA|VAL", "ABC_C", {LinkAnswer::Raw, "VALUE1\n", 0}, kWait, 285},
         FailureCase{"closed_mid_reply", "BDA|VAL", "ABC_C", {LinkAnswer::Cut, "12.34", 0}, kWait, 285},
         FailureCase{"closed_before_any_reply", "BDA|VAL", "ABC_C", {LinkAnswer::Cut, "", 0}, kWait, 285},
-        FailureCase{"answer_without_end", "BDA|VAL", "ABC_C", {LinkAnswer::Raw, QByteArray(5000, '1'), 0}, kWait,
+        FailureCase{"answer_without_end", "BDA|VAL", "ABC_C", {LinkAnswer::Raw, QByteArray(5000, '1'), 0}, kWait, 285},
+        FailureCase{"answer_too_long",
+                    "BDA|VAL",
+                    "ABC_C",
+                    {LinkAnswer::Raw, "VALUE\t" + QByteArray(4090, '9') + '\n', 0},
+                    kWait,
                     285},
-        FailureCase{"answer_too_long", "BDA|VAL", "ABC_C", {LinkAnswer::Raw, "VALUE\t" + QByteArray(4090, '9') + '\n', 0},
-                    kWait, 285},
         FailureCase{"never_answers", "BDA|VAL", "ABC_C", {LinkAnswer::Silent, "", 0}, 100, 286},
         FailureCase{"answers_too_late", "BDA|VAL", "ABC_C", {LinkAnswer::Value, "1", 400}, 100, 286},
         FailureCase{"no_wait", "BDA|VAL", "ABC_C", kPrice, 0, 286},
@@ -145,7 +148,7 @@ TEST_F(LinkTest, RequestsOfOneApplicationShareOneLinkAcrossTopicsAndRefusals)
 {
     server.setValue("BID", "ABC.ASX", "1.01");
     server.setValue("LAST", "ABC.ASX", "1.02");
-    link.Connect("bda|BID");   // application names match without regard to case
+    link.Connect("bda|BID"); // application names match without regard to case
     EXPECT_EQ(link.Request("ABC.ASX", kWait), "1.01");
     link.Connect("BDA|LAST");
     EXPECT_EQ(link.Request("ABC.ASX", kWait), "1.02");
@@ -184,7 +187,7 @@ TEST_F(LinkTest, ABrokenLinkIsOpenedAgainAndAServerGoneIsNoServer)
     EXPECT_EQ(server.connections(), 2);
 
     server.close();
-    EXPECT_EQ(ErrorOf([&] { link.Request("ABC_C", kWait); }), 285);   // the link broke under the request
+    EXPECT_EQ(ErrorOf([&] { link.Request("ABC_C", kWait); }), 285); // the link broke under the request
     EXPECT_EQ(ErrorOf([&] { link.Request("ABC_C", kWait); }), 282);
     EXPECT_EQ(link.Topic(), "VAL");
 }
@@ -215,7 +218,7 @@ TEST_F(LinkTest, ARequestWhileOneWaitsIsRefusedAndSpoilsNothing)
 TEST(PriceLinkAlone, NoServerOrASocketFileNobodyListensOnIsError282)
 {
     PriceLink link;
-    EXPECT_EQ(ErrorOf([&] { link.Request("ABC_C", 100); }), 297);   // no topic yet
+    EXPECT_EQ(ErrorOf([&] { link.Request("ABC_C", 100); }), 297); // no topic yet
     try {
         link.Connect("BDA|VAL");
         ADD_FAILURE() << "no error raised";

@@ -86,8 +86,7 @@ TEST_P(DownloadBlocks, ReadsInBlocksOf2048WithAFinalEmptyRead)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DownloadBlocks,
                          ::testing::Values(BlockCase{5000, {2048, 4096, 5000, 5000}, 904},
-                                           BlockCase{4096, {2048, 4096, 4096}, 2048},
-                                           BlockCase{0, {0}, 0}));
+                                           BlockCase{4096, {2048, 4096, 4096}, 2048}, BlockCase{0, {0}, 0}));
 
 TEST(Downloader, InformationTellsSizeDateAndExistence)
 {

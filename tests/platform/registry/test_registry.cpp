@@ -1,6 +1,6 @@
-#include "registry/Registry.h"
 #include "Mutator.h"
 #include "TempDir.h"
+#include "registry/Registry.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -102,9 +102,9 @@ TEST_F(RegistryTest, ValuesKeepTheOrderFirstWritten)
 {
     for (const char *n : {"Zeta", "alpha", "Mid"})
         ASSERT_TRUE(SetString(Hive::CurrentUser, "Software\\Layout", n, n));
-    ASSERT_TRUE(SetString(Hive::CurrentUser, "Software\\Layout", "ALPHA", "again"));   // keeps its place
+    ASSERT_TRUE(SetString(Hive::CurrentUser, "Software\\Layout", "ALPHA", "again")); // keeps its place
     ASSERT_TRUE(DeleteValue(Hive::CurrentUser, "Software\\Layout", "Zeta"));
-    ASSERT_TRUE(SetString(Hive::CurrentUser, "Software\\Layout", "Zeta", "back"));      // goes to the end
+    ASSERT_TRUE(SetString(Hive::CurrentUser, "Software\\Layout", "Zeta", "back")); // goes to the end
     reopen();
     EXPECT_EQ(names(Hive::CurrentUser, "Software\\Layout"), QStringList({"alpha", "Mid", "Zeta"}));
     ASSERT_TRUE(CreateKey(Hive::CurrentUser, "Software\\b"));
@@ -125,7 +125,7 @@ TEST_F(RegistryTest, EmptyTextIsAValueAndDiffersFromMissing)
     EXPECT_EQ(GetString(Hive::CurrentUser, kPath, "DefaultPortfolio"), std::nullopt);
     EXPECT_EQ(GetString(Hive::CurrentUser, kPath, "DW"), std::nullopt);
     ASSERT_TRUE(SetValue(Hive::CurrentUser, kPath, "DW", Value::DWord(1)));
-    EXPECT_EQ(GetString(Hive::CurrentUser, kPath, "DW"), std::nullopt);   // not a string
+    EXPECT_EQ(GetString(Hive::CurrentUser, kPath, "DW"), std::nullopt); // not a string
 }
 
 TEST_F(RegistryTest, HivesAreSeparateFiles)
@@ -163,7 +163,7 @@ TEST_F(RegistryTest, ADamagedFileIsReadAsFarAsItIsGood)
     struct Case {
         const char *what;
         QByteArray text;
-        QStringList expected;   // value names readable under Software\App
+        QStringList expected; // value names readable under Software\App
     };
     const QByteArray good = "[Software\\App]\n\"A\"=sz:\"1\"\n";
     const Case cases[] = {
@@ -174,7 +174,8 @@ TEST_F(RegistryTest, ADamagedFileIsReadAsFarAsItIsGood)
         {"bad hex", good + "\"B\"=hex:0g,zz\n\"C\"=hex:01\n", {"A", "C"}},
         {"short dword", good + "\"B\"=dword:12\n", {"A"}},
         {"value before any key", "\"X\"=sz:\"1\"\n" + good, {"A"}},
-        {"broken key line drops its values", good + "[Software\\App\\Sub\n\"B\"=sz:\"2\"\n[Software\\App]\n\"C\"=sz:\"3\"\n",
+        {"broken key line drops its values",
+         good + "[Software\\App\\Sub\n\"B\"=sz:\"2\"\n[Software\\App]\n\"C\"=sz:\"3\"\n",
          {"A", "C"}},
         {"bad escape", good + "\"B\"=sz:\"a\\q\"\n", {"A"}},
         {"empty file", "", {}},
@@ -203,7 +204,7 @@ TEST_F(RegistryTest, TheFirstWriteAfterDamageKeepsTheOriginal)
 TEST_F(RegistryTest, AWriteKeepsWhatAnotherProcessWroteMeanwhile)
 {
     ASSERT_TRUE(SetString(Hive::CurrentUser, kPath, "Mine", "1"));
-    ASSERT_EQ(GetString(Hive::CurrentUser, kPath, "Mine"), "1");   // cached now
+    ASSERT_EQ(GetString(Hive::CurrentUser, kPath, "Mine"), "1"); // cached now
     // Another process rewrites the file with a value of its own.
     writeFile(Hive::CurrentUser, fileText(Hive::CurrentUser) + "\"Theirs\"=sz:\"2\"\n");
     EXPECT_EQ(GetString(Hive::CurrentUser, kPath, "Theirs"), "2");
@@ -330,12 +331,25 @@ TEST_F(RegistryTest, ManySiblingKeysAndValuesReadBackInOrder)
 TEST_F(RegistryTest, EveryAcceptedNameAndValueSurvivesTheRoundTrip)
 {
     const QString emoji = QString::fromUtf8("Ann \xF0\x9F\x98\x80 Smith \xF0\x90\x8D\x88");
-    const QString names[] = {emoji, "a):b", "hex(", "hex(3):", "x\"=hex(1):00", "@", "", "\\x00", "\x7f\x01\t",
-                             QString(16383, 'n'), QString::fromUtf8("\xE2\x80\xA8 \xEF\xBB\xBF")};
-    const Value values[] = {Value::String(emoji), Value::Raw(Type::String, QByteArray("\xF0\x9F", 2)),
-                            Value::Raw(static_cast<Type>(0x7FFFFFFF), "\x01"), Value::Raw(Type::None, QByteArray()),
-                            Value::Raw(Type::DWord, "\x01\x02"), Value::MultiString({emoji, "):", "hex("}),
-                            Value::Raw(Type::MultiString, QByteArray("\0\0", 2)), Value::String(QString(1, QChar(0)))};
+    const QString names[] = {emoji,
+                             "a):b",
+                             "hex(",
+                             "hex(3):",
+                             "x\"=hex(1):00",
+                             "@",
+                             "",
+                             "\\x00",
+                             "\x7f\x01\t",
+                             QString(16383, 'n'),
+                             QString::fromUtf8("\xE2\x80\xA8 \xEF\xBB\xBF")};
+    const Value values[] = {Value::String(emoji),
+                            Value::Raw(Type::String, QByteArray("\xF0\x9F", 2)),
+                            Value::Raw(static_cast<Type>(0x7FFFFFFF), "\x01"),
+                            Value::Raw(Type::None, QByteArray()),
+                            Value::Raw(Type::DWord, "\x01\x02"),
+                            Value::MultiString({emoji, "):", "hex("}),
+                            Value::Raw(Type::MultiString, QByteArray("\0\0", 2)),
+                            Value::String(QString(1, QChar(0)))};
     int n = 0;
     for (const QString &name : names)
         for (const Value &v : values)
@@ -346,7 +360,7 @@ TEST_F(RegistryTest, EveryAcceptedNameAndValueSurvivesTheRoundTrip)
     EXPECT_EQ(dump(Hive::CurrentUser), before);
     EXPECT_EQ(GetString(Hive::CurrentUser, "Software\\Round\\0", emoji), emoji);
     EXPECT_FALSE(fileText(Hive::CurrentUser).contains("??"));
-    ASSERT_TRUE(SetString(Hive::CurrentUser, "Software", "again", "1"));   // a second write changes nothing else
+    ASSERT_TRUE(SetString(Hive::CurrentUser, "Software", "again", "1")); // a second write changes nothing else
     reopen();
     QStringList after = dump(Hive::CurrentUser);
     after.removeOne("again=1:3100");
@@ -365,14 +379,34 @@ TEST_F(RegistryTest, EveryAcceptedNameAndValueSurvivesTheRoundTrip)
 // Only the forms the writer makes are read; anything else is the file's damage.
 TEST_F(RegistryTest, LenientFormsAreDamage)
 {
-    const QByteArray lines[] = {
-        "\"B\"=dword:0x00002a", "\"B\"=dword: 000002a", "\"B\"=dword:+000002a", "\"B\"=dword:-000002a",
-        "\"B\"=qword:0x0000000000002a", "\"B\"=hex:+1", "\"B\"=hex:-1", "\"B\"=hex:1", "\"B\"=hex:01, 02",
-        "\"B\"=hex:01,", "\"B\"=hex(+3):01", "\"B\"=hex(-3):01", "\"B\"=hex(03):01", "\"B\"=hex( 3):01",
-        "\"B\"=hex(2147483648):01", "\"B\"=hex(3)01", "\"B\"=sz:\"\\x+1\"", "\"B\"=sz:\"\\x00\"", "\"B\"=sz:\"\\xff\"",
-        "\"B\"=sz:\"\\x1\"", "\"B\"=sz:\"bad \xff utf8\"", "\"bad \xc3\x28\"=sz:\"x\"", "\"B\"=sz:\"\xed\xa0\x80\"",
-        "\"B\"=sz:\"overlong \xc0\xaf\"", QByteArray("\"a\0b\"=sz:\"x\"", 12), "\"B\"=sz:\"raw\ttab\"",
-        "\"B\"=multi:\"a\", \"b\"", "[Software\\Bad \xff key]\n\"B\"=sz:\"x\""};
+    const QByteArray lines[] = {"\"B\"=dword:0x00002a",
+                                "\"B\"=dword: 000002a",
+                                "\"B\"=dword:+000002a",
+                                "\"B\"=dword:-000002a",
+                                "\"B\"=qword:0x0000000000002a",
+                                "\"B\"=hex:+1",
+                                "\"B\"=hex:-1",
+                                "\"B\"=hex:1",
+                                "\"B\"=hex:01, 02",
+                                "\"B\"=hex:01,",
+                                "\"B\"=hex(+3):01",
+                                "\"B\"=hex(-3):01",
+                                "\"B\"=hex(03):01",
+                                "\"B\"=hex( 3):01",
+                                "\"B\"=hex(2147483648):01",
+                                "\"B\"=hex(3)01",
+                                "\"B\"=sz:\"\\x+1\"",
+                                "\"B\"=sz:\"\\x00\"",
+                                "\"B\"=sz:\"\\xff\"",
+                                "\"B\"=sz:\"\\x1\"",
+                                "\"B\"=sz:\"bad \xff utf8\"",
+                                "\"bad \xc3\x28\"=sz:\"x\"",
+                                "\"B\"=sz:\"\xed\xa0\x80\"",
+                                "\"B\"=sz:\"overlong \xc0\xaf\"",
+                                QByteArray("\"a\0b\"=sz:\"x\"", 12),
+                                "\"B\"=sz:\"raw\ttab\"",
+                                "\"B\"=multi:\"a\", \"b\"",
+                                "[Software\\Bad \xff key]\n\"B\"=sz:\"x\""};
     for (const QByteArray &line : lines) {
         writeFile(Hive::CurrentUser,
                   "[Software\\App]\n\"A\"=sz:\"1\"\n" + line + "\n[Software\\App]\n\"C\"=sz:\"3\"\n");
@@ -415,8 +449,9 @@ TEST_F(RegistryTest, DamagedCopiesOfItsOwnFileReadBackWhatWasRead)
     ASSERT_TRUE(SetString(Hive::CurrentUser, "", "TopLevel", "1"));
     ASSERT_TRUE(CreateKey(Hive::CurrentUser, "Software\\Empty"));
     const QByteArray own = fileText(Hive::CurrentUser);
-    zvtest::Mutator damage(own, '\n', {"0", "00000000", "ffffffff", "100000000", "2147483647", "2147483648",
-                                       "4294967296", "-1", "+1", "0x1", "ffffffffffffffff", "10000000000000000"});
+    zvtest::Mutator damage(own, '\n',
+                           {"0", "00000000", "ffffffff", "100000000", "2147483647", "2147483648", "4294967296", "-1",
+                            "+1", "0x1", "ffffffffffffffff", "10000000000000000"});
     const QString marker = "Zz Marker";
     const int kMutations = 3000;
     int damaged = 0;

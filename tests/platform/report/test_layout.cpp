@@ -16,11 +16,10 @@ Date D(int y, int m, int d)
 
 RowTable Trades()
 {
-    return Rows(QStringLiteral("Code|Account|SoldDate|Qty|Profit"),
-                {{"BHP", "A", D(2024, 1, 15), 100, 50.5},
-                 {"CBA", "B", D(2024, 1, 3), 10, -20.0},
-                 {"NAB", "A", D(2024, 3, 31), 5, 10.0},
-                 {"ANZ", "B", D(2024, 2, 29), 0, Variant::Null()}});
+    return Rows(QStringLiteral("Code|Account|SoldDate|Qty|Profit"), {{"BHP", "A", D(2024, 1, 15), 100, 50.5},
+                                                                     {"CBA", "B", D(2024, 1, 3), 10, -20.0},
+                                                                     {"NAB", "A", D(2024, 3, 31), 5, 10.0},
+                                                                     {"ANZ", "B", D(2024, 2, 29), 0, Variant::Null()}});
 }
 
 TEST_F(ReportTest, GroupsByMonthWithSummariesAndSorting)
@@ -36,14 +35,11 @@ TEST_F(ReportTest, GroupsByMonthWithSummariesAndSorting)
         "field x=80 w=20 h=6 value=max(SoldDate) picture=dd/MM/yyyy\nfield x=100 w=20 h=6 value=count(Profit)\n"
         "band reportfooter height=6\nfield w=20 h=6 value=sum(Profit) decimals=2\nfield x=30 w=20 h=6 value=count()")));
     r->SetDataSource(Trades());
-    EXPECT_EQ(AllTexts(*r), (QStringList{
-                                "January 2024", "CBA", "-20.00", "BHP", "50.50",
-                                "2", "30.50", "15.25", "BHP", "15/01/2024", "2",
-                                "February 2024", "ANZ", "",
-                                "1", "0.00", "0.00", "ANZ", "29/02/2024", "0",
-                                "March 2024", "NAB", "10.00",
-                                "1", "10.00", "10.00", "NAB", "31/03/2024", "1",
-                                "40.50", "4"}));
+    EXPECT_EQ(AllTexts(*r),
+              (QStringList{"January 2024", "CBA", "-20.00",        "BHP", "50.50", "2", "30.50", "15.25", "BHP",
+                           "15/01/2024",   "2",   "February 2024", "ANZ", "",      "1", "0.00",  "0.00",  "ANZ",
+                           "29/02/2024",   "0",   "March 2024",    "NAB", "10.00", "1", "10.00", "10.00", "NAB",
+                           "31/03/2024",   "1",   "40.50",         "4"}));
 }
 
 TEST_F(ReportTest, NestedGroupsOnAColumnAndSortWithin)
@@ -53,10 +49,11 @@ TEST_F(ReportTest, NestedGroupsOnAColumnAndSortWithin)
         "group column=Account order=desc\n"
         "band groupheader group=1 height=6\ntext w=20 h=6 text=Account\nfield x=20 w=20 h=6 value=group\n"
         "band detail height=5\nfield w=20 h=5 value=Code\n"
-        "band groupfooter group=1 height=6\nfield w=20 h=6 value=sum(Qty)\nfield x=20 w=20 h=6 value=sum(Qty) scope=report")));
+        "band groupfooter group=1 height=6\nfield w=20 h=6 value=sum(Qty)\nfield x=20 w=20 h=6 value=sum(Qty) "
+        "scope=report")));
     r->SetDataSource(Trades());
-    EXPECT_EQ(AllTexts(*r), (QStringList{"Account", "B", "CBA", "ANZ", "10", "115",
-                                         "Account", "A", "BHP", "NAB", "105", "115"}));
+    EXPECT_EQ(AllTexts(*r),
+              (QStringList{"Account", "B", "CBA", "ANZ", "10", "115", "Account", "A", "BHP", "NAB", "105", "115"}));
 }
 
 struct DateGrouping {
@@ -72,7 +69,8 @@ TEST_P(GroupByDatePart, LabelsEachPeriodOnce)
                                                  "band groupheader group=1 height=5\nfield w=40 h=5 value=group")
                                       .arg(QLatin1String(GetParam().by))));
     // Wednesday, Saturday and Sunday of one May week, a Tuesday in July, in no order.
-    r->SetDataSource(Rows(QStringLiteral("When"), {{D(2024, 7, 2)}, {D(2024, 5, 18)}, {D(2024, 5, 15)}, {D(2024, 5, 19)}}));
+    r->SetDataSource(
+        Rows(QStringLiteral("When"), {{D(2024, 7, 2)}, {D(2024, 5, 18)}, {D(2024, 5, 15)}, {D(2024, 5, 19)}}));
     EXPECT_EQ(AllTexts(*r), GetParam().labels);
 }
 
@@ -80,28 +78,28 @@ INSTANTIATE_TEST_SUITE_P(
     Parts, GroupByDatePart,
     ::testing::Values(DateGrouping{"day", {"15/05/2024", "18/05/2024", "19/05/2024", "02/07/2024"}},
                       DateGrouping{"week", {"12/05/2024", "19/05/2024", "30/06/2024"}},
-                      DateGrouping{"month", {"May 2024", "July 2024"}},
-                      DateGrouping{"quarter", {"Q2 2024", "Q3 2024"}},
+                      DateGrouping{"month", {"May 2024", "July 2024"}}, DateGrouping{"quarter", {"Q2 2024", "Q3 2024"}},
                       DateGrouping{"year", {"2024"}}),
     [](const auto &info) { return std::string(info.param.by); });
 
 TEST_F(ReportTest, ComputedFieldsDivideByZeroAsZero)
 {
-    auto r = Report::FromText(Rpt(QStringLiteral(
-        "computed name=PerShare expr=\"Profit / Qty\"\n"
-        "computed name=Adjusted expr=\"-(PerShare * 2) + 1.5 - [Qty] / (Qty - Qty)\"\n"
-        "band detail height=5\nfield w=20 h=5 value=PerShare decimals=3\nfield x=20 w=20 h=5 value=Adjusted decimals=3\n"
-        "band reportfooter height=5\nfield w=20 h=5 value=sum(PerShare) decimals=3")));
+    auto r = Report::FromText(
+        Rpt(QStringLiteral("computed name=PerShare expr=\"Profit / Qty\"\n"
+                           "computed name=Adjusted expr=\"-(PerShare * 2) + 1.5 - [Qty] / (Qty - Qty)\"\n"
+                           "band detail height=5\nfield w=20 h=5 value=PerShare decimals=3\nfield x=20 w=20 h=5 "
+                           "value=Adjusted decimals=3\n"
+                           "band reportfooter height=5\nfield w=20 h=5 value=sum(PerShare) decimals=3")));
     r->SetDataSource(Trades());
-    EXPECT_EQ(AllTexts(*r), (QStringList{"0.505", "0.490", "-2.000", "5.500", "2.000", "-2.500", "0.000", "1.500",
-                                         "0.505"}));
+    EXPECT_EQ(AllTexts(*r),
+              (QStringList{"0.505", "0.490", "-2.000", "5.500", "2.000", "-2.500", "0.000", "1.500", "0.505"}));
 }
 
 TEST_F(ReportTest, RowsLackingANamedColumnAreRefused)
 {
-    auto r = Report::FromText(Rpt(QStringLiteral(
-        "computed name=Ratio expr=\"Profit / Missing1\"\nsort column=Missing2\n"
-        "band detail height=5\nfield w=20 h=5 value=Code\nfield x=20 w=20 h=5 value=max(Missing3)")));
+    auto r = Report::FromText(Rpt(
+        QStringLiteral("computed name=Ratio expr=\"Profit / Missing1\"\nsort column=Missing2\n"
+                       "band detail height=5\nfield w=20 h=5 value=Code\nfield x=20 w=20 h=5 value=max(Missing3)")));
     const RowTable before = Rows(QStringLiteral("Code|Profit|Missing1|Missing2|Missing3"), {{"X", 1, 1, 1, 1}});
     r->SetDataSource(before);
     try {
@@ -121,13 +119,13 @@ TEST_F(ReportTest, RowsLackingANamedColumnAreRefused)
 
 TEST_F(ReportTest, ThousandsOfRowsPageWithRepeatedHeaders)
 {
-    auto r = Report::FromText(Rpt(QStringLiteral(
-        "report paper=A4 margins=\"10 10 10 10\"\n"
-        "band reportheader height=20\ntext w=100 h=10 text=\"Report top\"\n"
-        "band pageheader height=10\ntext w=50 h=10 text=\"Code header\"\n"
-        "band detail height=5\nfield w=30 h=5 value=Code\n"
-        "band reportfooter height=6\ntext w=40 h=6 text=\"The end\"\n"
-        "band pagefooter height=8\ntext w=60 h=8 text=\"Page {page} of {pages}\"")));
+    auto r = Report::FromText(
+        Rpt(QStringLiteral("report paper=A4 margins=\"10 10 10 10\"\n"
+                           "band reportheader height=20\ntext w=100 h=10 text=\"Report top\"\n"
+                           "band pageheader height=10\ntext w=50 h=10 text=\"Code header\"\n"
+                           "band detail height=5\nfield w=30 h=5 value=Code\n"
+                           "band reportfooter height=6\ntext w=40 h=6 text=\"The end\"\n"
+                           "band pagefooter height=8\ntext w=60 h=8 text=\"Page {page} of {pages}\"")));
     RowTable rows;
     rows.AddColumn(QStringLiteral("Code"));
     for (int i = 0; i < 3000; ++i)
@@ -160,23 +158,22 @@ TEST_F(ReportTest, ThousandsOfRowsPageWithRepeatedHeaders)
 
 TEST_F(ReportTest, GroupHeadersStartPagesAndKeepWithTheirFirstRow)
 {
-    auto r = Report::FromText(Rpt(QStringLiteral(
-        "report margins=\"10 10 10 10\"\n"
-        "group column=Account\n"
-        "band groupheader group=1 height=10 newpage=before\nfield w=20 h=10 value=group\n"
-        "band detail height=5\nfield w=20 h=5 value=Code")));
+    auto r = Report::FromText(
+        Rpt(QStringLiteral("report margins=\"10 10 10 10\"\n"
+                           "group column=Account\n"
+                           "band groupheader group=1 height=10 newpage=before\nfield w=20 h=10 value=group\n"
+                           "band detail height=5\nfield w=20 h=5 value=Code")));
     r->SetDataSource(Trades());
     ASSERT_EQ(r->PageCount(), 2);
     EXPECT_EQ(r->Pages()[0].Texts(), (QStringList{"A", "BHP", "NAB"}));
     EXPECT_EQ(r->Pages()[1].Texts(), (QStringList{"B", "CBA", "ANZ"}));
 
     // A header with no room for its first row below it goes to the next page with that row.
-    auto keep = Report::FromText(Rpt(QStringLiteral(
-        "report margins=\"10 10 10 10\"\n"
-        "group column=Account\n"
-        "band reportheader height=262\n"
-        "band groupheader group=1 height=10\nfield w=20 h=10 value=group\n"
-        "band detail height=10\nfield w=20 h=5 value=Code")));
+    auto keep = Report::FromText(Rpt(QStringLiteral("report margins=\"10 10 10 10\"\n"
+                                                    "group column=Account\n"
+                                                    "band reportheader height=262\n"
+                                                    "band groupheader group=1 height=10\nfield w=20 h=10 value=group\n"
+                                                    "band detail height=10\nfield w=20 h=5 value=Code")));
     keep->SetDataSource(Trades());
     ASSERT_EQ(keep->PageCount(), 2);
     EXPECT_TRUE(keep->Pages()[0].Texts().isEmpty());

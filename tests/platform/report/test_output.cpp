@@ -23,23 +23,23 @@ using zv::ui::TestBackend;
 
 namespace {
 
-const QString kSample = Rpt(QStringLiteral(
-    "report title=\"Trade summary\" paper=A4 margins=\"12 12 12 12\" size=9\n"
-    "formula name=Yourname\nformula name=decimals text=2\n"
-    "group column=Account\n"
-    "band reportheader height=16\n"
-    "text w=186 h=10 size=16 bold=1 align=center text=\"{title}\"\n"
-    "text y=10 w=186 h=6 align=center text=\"Prepared for {@Yourname}\"\n"
-    "band pageheader height=8\n"
-    "box w=186 h=7 fill=#dde6f0 width=0\n"
-    "text x=2 w=40 h=7 bold=1 text=Code\ntext x=60 w=40 h=7 bold=1 align=right text=Profit\n"
-    "line y=7 x2=186 y2=7 width=0.3\n"
-    "band groupheader group=1 height=7\nfield x=2 w=80 h=7 bold=1 value=group\n"
-    "band detail height=5\nfield x=2 w=50 h=5 value=Code caption=Code\n"
-    "field x=60 w=40 h=5 align=right value=Profit decimals=@decimals caption=Profit\n"
-    "band groupfooter group=1 height=7\nline x=60 x2=100 width=0.2\n"
-    "field x=60 w=40 h=7 align=right bold=1 value=sum(Profit) decimals=@decimals\n"
-    "band pagefooter height=6\ntext w=186 h=6 align=right size=8 text=\"Page {page} of {pages}\""));
+const QString kSample =
+    Rpt(QStringLiteral("report title=\"Trade summary\" paper=A4 margins=\"12 12 12 12\" size=9\n"
+                       "formula name=Yourname\nformula name=decimals text=2\n"
+                       "group column=Account\n"
+                       "band reportheader height=16\n"
+                       "text w=186 h=10 size=16 bold=1 align=center text=\"{title}\"\n"
+                       "text y=10 w=186 h=6 align=center text=\"Prepared for {@Yourname}\"\n"
+                       "band pageheader height=8\n"
+                       "box w=186 h=7 fill=#dde6f0 width=0\n"
+                       "text x=2 w=40 h=7 bold=1 text=Code\ntext x=60 w=40 h=7 bold=1 align=right text=Profit\n"
+                       "line y=7 x2=186 y2=7 width=0.3\n"
+                       "band groupheader group=1 height=7\nfield x=2 w=80 h=7 bold=1 value=group\n"
+                       "band detail height=5\nfield x=2 w=50 h=5 value=Code caption=Code\n"
+                       "field x=60 w=40 h=5 align=right value=Profit decimals=@decimals caption=Profit\n"
+                       "band groupfooter group=1 height=7\nline x=60 x2=100 width=0.2\n"
+                       "field x=60 w=40 h=7 align=right bold=1 value=sum(Profit) decimals=@decimals\n"
+                       "band pagefooter height=6\ntext w=186 h=6 align=right size=8 text=\"Page {page} of {pages}\""));
 
 RowTable SampleRows(int count = 6)
 {
@@ -49,7 +49,8 @@ RowTable SampleRows(int count = 6)
     t.AddColumn(QStringLiteral("Profit"));
     const char *codes[] = {"BHP", "CBA, Ltd", "Say \"hi\"", "NAB\nline", "<ANZ>&", "WES"};
     for (int i = 0; i < count; ++i)
-        t.AddRow({Variant(QString::fromUtf8(codes[i % 6])), Variant(i % 2 ? "Main" : "Super"), Variant(12.5 * (i - 2))});
+        t.AddRow(
+            {Variant(QString::fromUtf8(codes[i % 6])), Variant(i % 2 ? "Main" : "Super"), Variant(12.5 * (i - 2))});
     return t;
 }
 
@@ -132,7 +133,9 @@ TEST_F(ReportTest, HtmlHoldsEveryPageTextEscaped)
     QStringList spans;
     const QRegularExpression span(QStringLiteral("<span>(.*?)</span>"), QRegularExpression::DotMatchesEverythingOption);
     for (auto it = span.globalMatch(html); it.hasNext();)
-        spans << QTextDocumentFragment::fromHtml(QStringLiteral("<pre>") + it.next().captured(1) + QStringLiteral("</pre>")).toPlainText();
+        spans << QTextDocumentFragment::fromHtml(QStringLiteral("<pre>") + it.next().captured(1) +
+                                                 QStringLiteral("</pre>"))
+                     .toPlainText();
     QStringList expected = AllTexts(*r);
     expected.removeAll(QString());
     spans.removeAll(QString());
@@ -219,15 +222,18 @@ struct ExportChoice {
 
 TEST_F(ReportTest, ExportDialogPicksFormatAndFile)
 {
-    const ExportChoice choices[] = {{1, "a", "a.pdf", "%PDF-"}, {2, "b.csv", "b.csv", "Code,Profit"},
-                                    {3, "c", "c.html", "<!DOCTYPE html>"}, {2, "d.txt", "d.txt", "Code,Profit"}};
+    const ExportChoice choices[] = {{1, "a", "a.pdf", "%PDF-"},
+                                    {2, "b.csv", "b.csv", "Code,Profit"},
+                                    {3, "c", "c.html", "<!DOCTYPE html>"},
+                                    {2, "d.txt", "d.txt", "Code,Profit"}};
     for (const ExportChoice &c : choices) {
         TestBackend ui;
         auto r = Sample();
         ui.Push(Reply::File(dir.file(QLatin1String(c.typed)), c.filterIndex));
         EXPECT_TRUE(r->Export());
         EXPECT_EQ(ui.Last().kind, zv::ui::RequestKind::Save);
-        EXPECT_TRUE(ui.Last().filter.contains(QLatin1String("*.pdf")) && ui.Last().filter.contains(QLatin1String("*.csv")) &&
+        EXPECT_TRUE(ui.Last().filter.contains(QLatin1String("*.pdf")) &&
+                    ui.Last().filter.contains(QLatin1String("*.csv")) &&
                     ui.Last().filter.contains(QLatin1String("*.html")));
         EXPECT_TRUE(ReadAll(dir.file(QLatin1String(c.written))).startsWith(c.starts)) << c.written;
         EXPECT_TRUE(ui.Messages().empty());
@@ -305,7 +311,7 @@ TEST_F(ReportTest, ViewerPagesZoomsAndDraws)
     for (int y = 0; y < paper.height(); y += 2)
         for (int x = 0; x < paper.width(); x += 2)
             dark += qGray(paper.pixel(x, y)) < 100;
-    EXPECT_GT(dark, 200);   // the texts and rules are drawn
+    EXPECT_GT(dark, 200); // the texts and rules are drawn
 
     // A report replaced while on show: the viewer follows the new one.
     auto small = Sample(2);

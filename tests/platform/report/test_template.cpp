@@ -12,7 +12,7 @@ namespace {
 struct Refusal {
     const char *name;
     QString text;
-    const char *why;   // part of the description
+    const char *why; // part of the description
 };
 
 class TemplateRefused : public ReportTest, public ::testing::WithParamInterface<Refusal> {};
@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "incomplete"},
         Refusal{"AfterEnd", Rpt(kBand) + QStringLiteral("band pageheader height=3\n"), "after the end"},
         Refusal{"UnknownKeyword", Rpt(QStringLiteral("chart x=1")), "unknown keyword \"chart\""},
-        Refusal{"UnknownAttribute", Rpt(kBand + QStringLiteral("text x=0 w=5 h=5 colour=red")), "no attribute \"colour\""},
+        Refusal{"UnknownAttribute", Rpt(kBand + QStringLiteral("text x=0 w=5 h=5 colour=red")),
+                "no attribute \"colour\""},
         Refusal{"OpenQuote", Rpt(kBand + QStringLiteral("text x=0 text=\"abc")), "not closed"},
         Refusal{"BadNumber", Rpt(QStringLiteral("band detail height=tall")), "not a number"},
         Refusal{"ElementFirst", Rpt(QStringLiteral("text x=0 text=a")), "before any band"},
@@ -68,13 +69,13 @@ TEST_F(ReportTest, MissingTemplateIsFileNotFound)
     EXPECT_EQ(ErrorOf([&] { Report::Open(dir.file(QStringLiteral("none.rpt"))); }), zv::report::err::TemplateMissing);
 }
 
-const QString kFormulas = Rpt(QStringLiteral(
-    "report title=\"Stored title\"\n"
-    "formula name=DateFormat\nformula name=decimals text=4\nformula name=Yourname\n"
-    "band reportheader height=10\n"
-    "text x=0 y=0 w=100 h=5 text=\"{title} for {@Yourname}\"\n"
-    "field x=0 y=5 w=100 h=5 value=@DateFormat\n"
-    "text x=100 y=0 w=50 h=5 text=\"{{literal}} {@decimals}\""));
+const QString kFormulas =
+    Rpt(QStringLiteral("report title=\"Stored title\"\n"
+                       "formula name=DateFormat\nformula name=decimals text=4\nformula name=Yourname\n"
+                       "band reportheader height=10\n"
+                       "text x=0 y=0 w=100 h=5 text=\"{title} for {@Yourname}\"\n"
+                       "field x=0 y=5 w=100 h=5 value=@DateFormat\n"
+                       "text x=100 y=0 w=50 h=5 text=\"{{literal}} {@decimals}\""));
 
 TEST_F(ReportTest, FormulasByPositionAndNameAndTheTitle)
 {
@@ -121,9 +122,10 @@ TEST_F(ReportTest, FormulaValuesPrintAsTyped)
 
 TEST_F(ReportTest, TemplateMayKeepItsOwnRows)
 {
-    auto r = Report::FromText(Rpt(QStringLiteral("data columns=\"Code|Plan\"\nrow values=\"BHP|Buy below 40\"\n"
-                                                 "row values=\"CBA|Hold\"\n"
-                                                 "band detail height=5\nfield w=20 h=5 value=Code\nfield x=20 w=50 h=5 value=Plan")));
+    auto r = Report::FromText(
+        Rpt(QStringLiteral("data columns=\"Code|Plan\"\nrow values=\"BHP|Buy below 40\"\n"
+                           "row values=\"CBA|Hold\"\n"
+                           "band detail height=5\nfield w=20 h=5 value=Code\nfield x=20 w=50 h=5 value=Plan")));
     EXPECT_EQ(AllTexts(*r), (QStringList{"BHP", "Buy below 40", "CBA", "Hold"}));
     // Rows of the caller's replace them.
     r->SetDataSource(Rows(QStringLiteral("Code|Plan"), {{"WES", "Sell"}}));

@@ -1,8 +1,8 @@
 #include "RegionalGuard.h"
 #include "runtime/Error.h"
 #include "runtime/Format.h"
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace zv;
@@ -19,7 +19,8 @@ void CheckFormats(const FormatCase *cases, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
         const FormatCase &c = cases[i];
-        SCOPED_TRACE(testing::Message() << "format \"" << c.fmt << "\" of " << CStr(c.value.IsNull() ? Variant("Null") : c.value).toStdString());
+        SCOPED_TRACE(testing::Message() << "format \"" << c.fmt << "\" of "
+                                        << CStr(c.value.IsNull() ? Variant("Null") : c.value).toStdString());
         EXPECT_EQ(Format(c.value, QString::fromUtf8(c.fmt)).toStdString(), std::string(c.expected));
     }
 }
@@ -64,7 +65,7 @@ TEST(FormatNumbers, PatternsOfTheProgram)
         {Variant(45.123), "000.000", "045.123"},
         {Variant(7), "0#", "07"},
         {Variant(12), "0#", "12"},
-        {Variant(-0.001), "0.00", "0.00"},           // no minus on a value that shows as zero
+        {Variant(-0.001), "0.00", "0.00"}, // no minus on a value that shows as zero
         {Variant(-5), "0.00;(0.00)", "(5.00)"},
         {Variant(0), "0.00;(0.00);\"nil\"", "nil"},
         {Variant(-5), "0.00;;\"nil\"", "-5.00"},
@@ -72,7 +73,7 @@ TEST(FormatNumbers, PatternsOfTheProgram)
         {Variant(0.000123), "0.00E+00", "1.23E-04"},
         {Variant(9.999), "0.00E+00", "1.00E+01"},
         {Variant(1234.5), "0.0e-0", "1.2e3"},
-        {Variant(1234567), "#,##0,", "1,235"},      // a comma ending the whole part divides by 1000
+        {Variant(1234567), "#,##0,", "1,235"}, // a comma ending the whole part divides by 1000
         {Variant(5), "\"Qty \"0", "Qty 5"},
         {Variant(5), "0\\x", "5x"},
         {Variant(-5), "$0.00", "-$5.00"},
@@ -95,7 +96,7 @@ TEST(FormatNumbers, NamedFormats)
         {Variant(1234.567), "Currency", "$1,234.57"},
         {Variant(-1234.567), "Currency", "-$1,234.57"},
         {Variant(-0.001), "currency", "$0.00"},
-        {Variant(Currency::FromScaled(-50)), "Currency", "-$0.01"},   // -0.005 halves away from zero
+        {Variant(Currency::FromScaled(-50)), "Currency", "-$0.01"}, // -0.005 halves away from zero
         {Variant(0.5), "Percent", "50.00%"},
         {Variant(-0.12345), "Percent", "-12.35%"},
         {Variant(1234.5), "Fixed", "1234.50"},
@@ -165,15 +166,15 @@ TEST(FormatDates, PatternsOfTheProgram)
         {Variant(March5), "YYYYMMDD", "20240305"},
         {Variant(March5), "ddmmyyhhnnss", "050324140709"},
         {Variant(March5), "d/m/yyyy h:nn", "5/3/2024 14:07"},
-        {Variant(March5), "hh:mm:ss", "14:07:09"},          // "mm" after an hour is the minute
-        {Variant(March5), "mm:ss", "07:09"},                // and before seconds
+        {Variant(March5), "hh:mm:ss", "14:07:09"}, // "mm" after an hour is the minute
+        {Variant(March5), "mm:ss", "07:09"}, // and before seconds
         {Variant(March5), "h:nn AM/PM", "2:07 PM"},
         {Variant(March5), "h:nn am/pm", "2:07 pm"},
         {Variant(March5), "h:nn a/p", "2:07 p"},
         {Variant(March5), "dddd, d mmmm yyyy", "Tuesday, 5 March 2024"},
         {Variant(March5), "ddddd", "05/03/2024"},
         {Variant(March5), "q", "1"},
-        {Variant(March5), "y", "65"},                        // day of the year
+        {Variant(March5), "y", "65"}, // day of the year
         {Variant(March5), "w", "3"},
         {Variant(March5), "\"Date: \"d", "Date: 5"},
         {Variant(45356.25), "yyyy/mm/dd hh:nn", "2024/03/05 06:00"},
@@ -216,14 +217,9 @@ TEST(FormatText, AtAndAmpersandPlaceholders)
 {
     RegionalGuard guard;
     const FormatCase cases[] = {
-        {Variant("abc"), "@@@@@", "  abc"},
-        {Variant("abc"), "!@@@@@", "abc  "},
-        {Variant("abc"), "&&&&&", "abc"},
-        {Variant("abcdef"), "@@@", "abcdef"},
-        {Variant("abc"), ">@@@", "ABC"},
-        {Variant("ABC"), "<&", "abc"},
-        {Variant("1234"), "@@-@@", "12-34"},
-        {Variant(12), "\"#\"@@@", "# 12"},
+        {Variant("abc"), "@@@@@", "  abc"},   {Variant("abc"), "!@@@@@", "abc  "}, {Variant("abc"), "&&&&&", "abc"},
+        {Variant("abcdef"), "@@@", "abcdef"}, {Variant("abc"), ">@@@", "ABC"},     {Variant("ABC"), "<&", "abc"},
+        {Variant("1234"), "@@-@@", "12-34"},  {Variant(12), "\"#\"@@@", "# 12"},
     };
     CheckFormats(cases, std::size(cases));
 }
@@ -231,8 +227,9 @@ TEST(FormatText, AtAndAmpersandPlaceholders)
 TEST(ReadBack, ParserReadsWhatTheFormattersWrite)
 {
     const double values[] = {0, 0.5, -0.5, 1234.5, -1234.5, 1234567.891, -0.01, 1e-4, 98765.4321};
-    const char *patterns[] = {"Currency", "Standard", "Fixed", "Percent", "Scientific", "####,##0.00#####",
-                              "###0.00#", "#,##0.####", "$##,###,###.00", "0.00;(0.00)", "0.00E+00"};
+    const char *patterns[] = {"Currency",       "Standard",         "Fixed",    "Percent",
+                              "Scientific",     "####,##0.00#####", "###0.00#", "#,##0.####",
+                              "$##,###,###.00", "0.00;(0.00)",      "0.00E+00"};
     RegionalSettings parens;
     parens.negativeCurrency = QStringLiteral("($1.00)");
     RegionalSettings trailing;
@@ -244,7 +241,7 @@ TEST(ReadBack, ParserReadsWhatTheFormattersWrite)
         RegionalGuard guard(rs);
         for (const char *p : patterns) {
             if (p[0] == '$' && rs.currencySymbol != "$")
-                continue;   // a "$" in a pattern is a literal, not the regional symbol
+                continue; // a "$" in a pattern is a literal, not the regional symbol
             for (double v : values) {
                 QString text = Format(Variant(v), QString::fromLatin1(p));
                 SCOPED_TRACE(text.toStdString());
@@ -260,8 +257,8 @@ TEST(ReadBack, ParserReadsWhatTheFormattersWrite)
 
 TEST(ReadBack, DatesReadBackInBothOrders)
 {
-    const char *patterns[] = {"Short Date", "Long Date", "Medium Date", "General Date", "dd mmm yyyy",
-                              "yyyy/mm/dd", "yyyy/m/d", "d/m/yyyy h:nn:ss"};
+    const char *patterns[] = {"Short Date",  "Long Date",  "Medium Date", "General Date",
+                              "dd mmm yyyy", "yyyy/mm/dd", "yyyy/m/d",    "d/m/yyyy h:nn:ss"};
     for (const RegionalSettings &rs : {RegionalSettings::Defaults(), MonthFirst()}) {
         RegionalGuard guard(rs);
         for (const char *p : patterns) {
@@ -284,11 +281,13 @@ TEST(ReadBack, DatesReadBackInBothOrders)
 TEST(FormatOddInput, NeverRaisesAndKeepsTextThatIsNoValue)
 {
     RegionalGuard guard;
-    const char *formats[] = {";", ";;;;", "\"", "\\", "E+", "0E+", ".", ",", "%", "@", "!", "AM/PM", "a/",
-                             "\"unclosed 0", "0.00;", "ttttt", "c", "#,##0.00 \"über\""};
-    const Variant values[] = {Variant(-1234.5), Variant(1e300), Variant(std::nan("")),
-                              Variant(Currency::FromScaled(std::numeric_limits<std::int64_t>::min())),
-                              Variant(March5), Variant("ünïcödé"), Variant::Null(), Variant()};
+    const char *formats[] = {";", ";;;;", "\"",    "\\", "E+",           "0E+",   ".",     ",", "%",
+                             "@", "!",    "AM/PM", "a/", "\"unclosed 0", "0.00;", "ttttt", "c", "#,##0.00 \"über\""};
+    const Variant values[] = {
+        Variant(-1234.5),      Variant(1e300),
+        Variant(std::nan("")), Variant(Currency::FromScaled(std::numeric_limits<std::int64_t>::min())),
+        Variant(March5),       Variant("ünïcödé"),
+        Variant::Null(),       Variant()};
     for (const char *f : formats)
         for (const Variant &v : values)
             EXPECT_NO_THROW(Format(v, QString::fromUtf8(f))) << f;

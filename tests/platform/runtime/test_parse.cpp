@@ -8,7 +8,7 @@ namespace {
 
 struct DateCase {
     const char *text;
-    int y, m, d, hh, mm, ss;      // y == 0: not a date
+    int y, m, d, hh, mm, ss; // y == 0: not a date
 };
 
 void CheckDates(const DateCase *cases, size_t count)
@@ -31,7 +31,7 @@ void CheckDates(const DateCase *cases, size_t count)
 
 TEST(ParseDate, ReadsDayFirstTextIsoAndMonthNames)
 {
-    RegionalGuard guard;   // day-first, today 15 June 2024
+    RegionalGuard guard; // day-first, today 15 June 2024
     const DateCase cases[] = {
         {"5/3/2024", 2024, 3, 5, 0, 0, 0},
         {"05/03/2024", 2024, 3, 5, 0, 0, 0},
@@ -41,7 +41,7 @@ TEST(ParseDate, ReadsDayFirstTextIsoAndMonthNames)
         {"1/2/29", 2029, 2, 1, 0, 0, 0},
         {"1/2/30", 1930, 2, 1, 0, 0, 0},
         {"13/1/2024", 2024, 1, 13, 0, 0, 0},
-        {"1/13/2024", 2024, 1, 13, 0, 0, 0},      // only the other order makes a date
+        {"1/13/2024", 2024, 1, 13, 0, 0, 0}, // only the other order makes a date
         {"2024/3/5", 2024, 3, 5, 0, 0, 0},
         {"2024-03-05", 2024, 3, 5, 0, 0, 0},
         {"2024-03-05T10:30:00", 2024, 3, 5, 10, 30, 0},
@@ -82,12 +82,8 @@ TEST(ParseDate, FollowsMonthFirstSettings)
 {
     RegionalGuard guard(MonthFirst());
     const DateCase cases[] = {
-        {"5/3/2024", 2024, 5, 3, 0, 0, 0},
-        {"3/13/2024", 2024, 3, 13, 0, 0, 0},
-        {"13/3/2024", 2024, 3, 13, 0, 0, 0},
-        {"2024/3/5", 2024, 3, 5, 0, 0, 0},
-        {"5/3", 2024, 5, 3, 0, 0, 0},
-        {"5 March 2024", 2024, 3, 5, 0, 0, 0},
+        {"5/3/2024", 2024, 5, 3, 0, 0, 0}, {"3/13/2024", 2024, 3, 13, 0, 0, 0}, {"13/3/2024", 2024, 3, 13, 0, 0, 0},
+        {"2024/3/5", 2024, 3, 5, 0, 0, 0}, {"5/3", 2024, 5, 3, 0, 0, 0},        {"5 March 2024", 2024, 3, 5, 0, 0, 0},
     };
     CheckDates(cases, std::size(cases));
 }

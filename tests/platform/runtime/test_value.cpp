@@ -3,8 +3,8 @@
 #include "runtime/Error.h"
 #include "runtime/Format.h"
 #include "runtime/Value.h"
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace zv;
@@ -31,7 +31,7 @@ struct RoundCase {
 TEST(Rounding, DecidesDecimalTiesByEachRule)
 {
     const RoundCase cases[] = {
-        {1.005, 2, 1.00, 1.01, 1.01},      // binary 1.00499999... is a decimal tie
+        {1.005, 2, 1.00, 1.01, 1.01}, // binary 1.00499999... is a decimal tie
         {2.675, 2, 2.68, 2.68, 2.68},
         {2.5, 0, 2, 3, 3},
         {-2.5, 0, -2, -3, -2},
@@ -45,7 +45,7 @@ TEST(Rounding, DecidesDecimalTiesByEachRule)
         {1234.56785, 4, 1234.5678, 1234.5679, 1234.5679},
         {0.4, 0, 0, 0, 0},
         {0.0004, 2, 0, 0, 0},
-        {1e30, 2, 1e30, 1e30, 1e30},        // no digits left to round
+        {1e30, 2, 1e30, 1e30, 1e30}, // no digits left to round
         {125, -1, 120, 130, 130},
     };
     for (const auto &c : cases) {
@@ -78,13 +78,13 @@ TEST(CurrencyValue, ConvertsHalvesToEvenAtTheFourthPlace)
 
 TEST(CurrencyValue, ArithmeticIsExactAndOverflowRaises6)
 {
-    Currency a = Currency::FromScaled(12345);          // 1.2345
-    Currency b = Currency::FromScaled(20000);          // 2
+    Currency a = Currency::FromScaled(12345); // 1.2345
+    Currency b = Currency::FromScaled(20000); // 2
     EXPECT_EQ((a + b).Scaled(), 32345);
     EXPECT_EQ((a - b).Scaled(), -7655);
     EXPECT_EQ((a * b).Scaled(), 24690);
-    EXPECT_EQ((Currency::FromScaled(5) * Currency::FromScaled(5000)).Scaled(), 2);   // 0.00025 to even
-    EXPECT_EQ((Currency::FromScaled(15) * Currency::FromScaled(5000)).Scaled(), 8);  // 0.00075 to even
+    EXPECT_EQ((Currency::FromScaled(5) * Currency::FromScaled(5000)).Scaled(), 2); // 0.00025 to even
+    EXPECT_EQ((Currency::FromScaled(15) * Currency::FromScaled(5000)).Scaled(), 8); // 0.00075 to even
     EXPECT_EQ((Currency::FromLong(100) * 1.005).Scaled(), 1005000);
     EXPECT_EQ((Currency::FromScaled(1) * 0.5).Scaled(), 0);
     EXPECT_EQ(a.ToString(), "1.2345");
@@ -95,8 +95,7 @@ TEST(CurrencyValue, ArithmeticIsExactAndOverflowRaises6)
     EXPECT_EQ(ErrorOf([&] { (void)(max + Currency::FromScaled(1)); }), err::Overflow);
     EXPECT_EQ(ErrorOf([&] { (void)(max * Currency::FromLong(2)); }), err::Overflow);
     EXPECT_EQ(ErrorOf([&] { (void)(max * 1e300); }), err::Overflow);
-    EXPECT_EQ(ErrorOf([] { (void)(-Currency::FromScaled(std::numeric_limits<std::int64_t>::min())); }),
-              err::Overflow);
+    EXPECT_EQ(ErrorOf([] { (void)(-Currency::FromScaled(std::numeric_limits<std::int64_t>::min())); }), err::Overflow);
 }
 
 // ---------------------------------------------------------------- Date
@@ -111,7 +110,7 @@ TEST(DateValue, SerialDayZeroIs30December1899AndTimeIsTheFraction)
     EXPECT_EQ(t.DayNumber(), 45356);
     EXPECT_EQ(t.Hour(), 18);
     EXPECT_TRUE(t.HasTime());
-    EXPECT_EQ(Date::FromYMD(2024, 3, 5).Weekday(), 3);       // a Tuesday
+    EXPECT_EQ(Date::FromYMD(2024, 3, 5).Weekday(), 3); // a Tuesday
     // before day zero the time still counts forward from midnight
     Date before = Date::FromYMDHMS(1899, 12, 29, 6, 0, 0);
     EXPECT_EQ(before.Serial(), -1.25);
@@ -145,7 +144,7 @@ TEST(DateValue, RoundsToTheSecondWhenSplit)
 
 TEST_F(Runtime, NumberConversionsRoundHalvesToEvenAndRaiseOverflow)
 {
-    constexpr long Ovf = 1L << 40;   // marks "raises 6" in the table below
+    constexpr long Ovf = 1L << 40; // marks "raises 6" in the table below
     struct Case {
         Variant v;
         long cint, clng;
@@ -228,7 +227,7 @@ TEST_F(Runtime, TextToNumberReadsEveryWrittenFormOrRaises)
         {"Infinity", 0, err::TypeMismatch},
         {"0x10", 0, err::TypeMismatch},
         {"12abc", 0, err::TypeMismatch},
-        {"١٢", 0, err::TypeMismatch},        // non-ASCII digits are not digits here
+        {"١٢", 0, err::TypeMismatch}, // non-ASCII digits are not digits here
         {"€5", 0, err::TypeMismatch},
         {"1 2", 0, err::TypeMismatch},
     };
@@ -319,9 +318,9 @@ TEST(Val, ReadsTheLeadingNumberOnly)
         double value;
     };
     const Case cases[] = {
-        {"1,250", 1}, {"12abc", 12}, {"", 0}, {"abc", 0}, {"&H10", 16}, {"&HFFFF", -1}, {"&O17", 15},
-        {" 1 2 3", 123}, {"-3.5x", -3.5}, {"1.5.6", 1.5}, {"2e3", 2000}, {"2e", 2}, {"--1", 0}, {".5", 0.5},
-        {"$5", 0},
+        {"1,250", 1},   {"12abc", 12}, {"", 0},         {"abc", 0},      {"&H10", 16},
+        {"&HFFFF", -1}, {"&O17", 15},  {" 1 2 3", 123}, {"-3.5x", -3.5}, {"1.5.6", 1.5},
+        {"2e3", 2000},  {"2e", 2},     {"--1", 0},      {".5", 0.5},     {"$5", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);

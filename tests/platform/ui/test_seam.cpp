@@ -45,13 +45,13 @@ MessageRequest Message(const QString &text, int set, int pic = icon::Information
 TEST_F(SeamTest, AnswersFromTheQueueInOrderAndRecordsEachMessage)
 {
     ui.Reply(result::Yes).Reply(result::None);
-    MessageRequest first = Message(QStringLiteral("Delete this trade?\r\nIt cannot be undone."), buttons::YesNo,
-                                   icon::Deletion);
+    MessageRequest first =
+        Message(QStringLiteral("Delete this trade?\r\nIt cannot be undone."), buttons::YesNo, icon::Deletion);
     first.caption = QStringLiteral("Delete");
     first.footer = QStringLiteral("support@example.com");
     first.dontShowKey = QStringLiteral("Exit");
     EXPECT_EQ(Show(first), result::Yes);
-    EXPECT_EQ(Show(Message(QStringLiteral("Saved."), buttons::OK)), result::None);   // closed by its close box
+    EXPECT_EQ(Show(Message(QStringLiteral("Saved."), buttons::OK)), result::None); // closed by its close box
 
     const auto asked = ui.Messages();
     ASSERT_EQ(asked.size(), 2u);
@@ -64,7 +64,7 @@ TEST_F(SeamTest, AnswersFromTheQueueInOrderAndRecordsEachMessage)
     EXPECT_EQ(asked[0].dontShowKey, QStringLiteral("Exit"));
     EXPECT_EQ(asked[0].answer, result::Yes);
     EXPECT_TRUE(asked[1].caption.isEmpty());
-    EXPECT_EQ(asked[1].title, QStringLiteral("Zorvane"));   // no caption: the program title
+    EXPECT_EQ(asked[1].title, QStringLiteral("Zorvane")); // no caption: the program title
     EXPECT_EQ(ui.Pending(), 0);
     EXPECT_TRUE(ui.Failures().isEmpty());
 }
@@ -76,7 +76,7 @@ TEST_F(SeamTest, ARequestWithoutAFittingReplyFailsLoudly)
     // A Yes for a box that only has OK means the caller asked a different question.
     ui.Reply(result::Yes);
     EXPECT_THROW(Show(Message(QStringLiteral("Only OK"), buttons::OK)), UnansweredRequest);
-    EXPECT_EQ(ui.Pending(), 1);   // the unfitting reply stays for the next request
+    EXPECT_EQ(ui.Pending(), 1); // the unfitting reply stays for the next request
     // A file name is no answer to a message.
     ui.Clear();
     ui.Push(Reply::File(QStringLiteral("/tmp/a.zvd")));
@@ -199,7 +199,7 @@ TEST_F(SeamTest, FolderPrintAndColourDialogsTakeTheirReplies)
     EXPECT_FALSE(ShowPrintSetup(p));
     EXPECT_EQ(ui.Last().kind, RequestKind::PrintSetup);
     EXPECT_TRUE(ShowPrintSetup(p));
-    EXPECT_EQ(printer.copyCount(), 3);   // an empty reply leaves the settings alone
+    EXPECT_EQ(printer.copyCount(), 3); // an empty reply leaves the settings alone
     p.printer = nullptr;
     EXPECT_THROW(ShowPrinter(p), zv::Error);
 
@@ -218,12 +218,8 @@ TEST_F(SeamTest, FolderPrintAndColourDialogsTakeTheirReplies)
 TEST(ColorValue, IsRedGreenBlueFromTheLowByte)
 {
     const std::pair<QColor, long> cases[] = {
-        {QColor(0, 0, 0), 0},
-        {QColor(255, 0, 0), 255},
-        {QColor(0, 255, 0), 65280},
-        {QColor(0, 0, 255), 16711680},
-        {QColor(255, 255, 255), 16777215},
-        {QColor(0x12, 0x34, 0x56), 0x563412},
+        {QColor(0, 0, 0), 0},          {QColor(255, 0, 0), 255},          {QColor(0, 255, 0), 65280},
+        {QColor(0, 0, 255), 16711680}, {QColor(255, 255, 255), 16777215}, {QColor(0x12, 0x34, 0x56), 0x563412},
     };
     for (const auto &[colour, value] : cases) {
         EXPECT_EQ(ToColorValue(colour), value);
@@ -242,7 +238,7 @@ TEST(ConsoleBackend, AnswersAtOnceWithoutTakingAQuestionAsYes)
         {buttons::OK, result::None, result::OK},
         {buttons::OKCancel, result::None, result::OK},
         {buttons::OKCancel, result::Cancel, result::Cancel},
-        {buttons::OKCancel, result::Yes, result::OK},          // a default not in the set is ignored
+        {buttons::OKCancel, result::Yes, result::OK}, // a default not in the set is ignored
         {buttons::YesNo, result::None, result::None},
         {buttons::YesNo, result::No, result::No},
         {buttons::YesNoCancel, result::Cancel, result::Cancel},
@@ -281,7 +277,7 @@ TEST(ConsoleBackend, AnswersAtOnceWithoutTakingAQuestionAsYes)
 TEST(WidgetBackend, ProgramMessagesGoToTheInstalledWindowAndSystemBoxesToAPlainBox)
 {
     ASSERT_EQ(&CurrentBackend(), &CurrentBackend());
-    EXPECT_NE(dynamic_cast<WidgetBackend *>(&CurrentBackend()), nullptr);   // a widget application
+    EXPECT_NE(dynamic_cast<WidgetBackend *>(&CurrentBackend()), nullptr); // a widget application
 
     QString seen;
     MessageWindow previous = SetMessageWindow([&](const MessageRequest &r) {
@@ -361,7 +357,7 @@ TEST(WidgetBackend, FileDialogCarriesTheRequestAndGivesBackTheChosenFile)
             EXPECT_EQ(dialog->testOption(QFileDialog::DontConfirmOverwrite), !c.confirmsOverwrite);
             EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(tmp.path()).canonicalPath());
             dialog->selectFile(c.typed);
-            static_cast<QDialog *>(dialog)->accept();   // as the dialog's own button does
+            static_cast<QDialog *>(dialog)->accept(); // as the dialog's own button does
         });
         const FileResult got = WidgetBackend().File(r);
         EXPECT_TRUE(got.accepted) << c.typed.toStdString();

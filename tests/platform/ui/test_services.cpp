@@ -67,7 +67,7 @@ TEST(Desktop, MissingTargetsAndBadAddressesAreNotHandedOn)
     DesktopRecorder desk;
     EXPECT_EQ(OpenFile(tmp.file("missing.xls")), OpenResult::NotFound);
     EXPECT_EQ(OpenFolder(tmp.file("missing")), OpenResult::NotFound);
-    EXPECT_EQ(OpenFolder(file), OpenResult::NotFound);   // a file is no folder
+    EXPECT_EQ(OpenFolder(file), OpenResult::NotFound); // a file is no folder
     EXPECT_EQ(OpenFile(QString()), OpenResult::Failed);
     EXPECT_EQ(OpenUrl(QString()), OpenResult::Failed);
     EXPECT_EQ(OpenUrl(QStringLiteral("www.example.com/no scheme")), OpenResult::Failed);

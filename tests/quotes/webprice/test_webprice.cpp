@@ -39,8 +39,8 @@ struct QuoteService {
     {
         for (const auto &r : server.requests())
             if (r.method == "GET")
-                return QUrlQuery(QUrl(QString::fromLatin1(r.target)).query()).queryItemValue(
-                    "symbols", QUrl::FullyDecoded);
+                return QUrlQuery(QUrl(QString::fromLatin1(r.target)).query())
+                    .queryItemValue("symbols", QUrl::FullyDecoded);
         return QString();
     }
 };
@@ -81,7 +81,9 @@ TEST(WebPriceUpdate, RequestSymbolForOptionsAndOthers)
         const char *code;
         SecurityType type;
         const char *symbol;
-    } cases[] = {{"ABC.AX", zvOption, "ABC.AX.X"}, {".AX", zvOption, "AX.X"}, {"ABC.AX", zvStock, "ABC.AX"},
+    } cases[] = {{"ABC.AX", zvOption, "ABC.AX.X"},
+                 {".AX", zvOption, "AX.X"},
+                 {"ABC.AX", zvStock, "ABC.AX"},
                  {".AX", zvWarrant, ".AX"}};
     for (const Case &c : cases)
         EXPECT_EQ(clsWebPriceUpdate::RequestSymbol(c.code, c.type), c.symbol) << c.code;
@@ -194,8 +196,8 @@ TEST(WebPriceUpdate, DamagedQuoteLinesGiveARecordOrError9)
 {
     zvtest::Mutator damage(ExampleLine.trimmed(), ',',
                            {"", "0", "1e308", "1e309", "-1e999", "1e-400", "&H7FFFFFFF", "&HFFFFFFFF", "&H100000000",
-                            "&O37777777777", "&O40000000000", QByteArray(400, '9'), "9e99999999999999999999", ".",
-                            "-", "E5", "\"N/A\"", "1,5"});
+                            "&O37777777777", "&O40000000000", QByteArray(400, '9'), "9e99999999999999999999", ".", "-",
+                            "E5", "\"N/A\"", "1,5"});
     int accepted = 0, refused = 0;
     const int kMutations = 4000;
     for (int n = 0; n < kMutations; ++n) {

@@ -19,7 +19,16 @@ extern "C" __attribute__((visibility("default"))) zv::com::HRESULT DllRegisterSe
     return zv::com::S_OK;
 }
 
-extern "C" __attribute__((visibility("default"))) zv::com::HRESULT DllUnregisterServer() { return zv::com::E_FAIL; }
+extern "C" __attribute__((visibility("default"))) zv::com::HRESULT DllUnregisterServer()
+{
+    return zv::com::E_FAIL;
+}
 
-extern "C" __attribute__((visibility("default"))) bool HangStarted() { return started; }
-extern "C" __attribute__((visibility("default"))) void HangRelease() { released = true; }
+extern "C" __attribute__((visibility("default"))) bool HangStarted()
+{
+    return started;
+}
+extern "C" __attribute__((visibility("default"))) void HangRelease()
+{
+    released = true;
+}

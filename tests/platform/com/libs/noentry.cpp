@@ -1,2 +1,5 @@
 // A library without registration entries.
-extern "C" __attribute__((visibility("default"))) int NotAComponent() { return 1; }
+extern "C" __attribute__((visibility("default"))) int NotAComponent()
+{
+    return 1;
+}

@@ -100,12 +100,12 @@ TEST_F(ChartTest, GridCountsCurrentCellAndAutomaticAdvance)
     chart.SetColumnCount(2);
     EXPECT_EQ(chart.RowCount(), 3);
     EXPECT_EQ(chart.ColumnCount(), 2);
-    EXPECT_EQ(chart.SeriesCount(), 2);   // series are the columns unless in rows
+    EXPECT_EQ(chart.SeriesCount(), 2); // series are the columns unless in rows
 
     chart.SetAutoIncrement(true);
     chart.SetRow(1);
     chart.SetColumn(1);
-    for (int i = 1; i <= 7; ++i)          // six cells, then round to the first
+    for (int i = 1; i <= 7; ++i) // six cells, then round to the first
         chart.SetData(QString::number(i));
     EXPECT_EQ(chart.CellValue(1, 1), 7.0);
     EXPECT_EQ(chart.CellValue(1, 2), 2.0);
@@ -154,15 +154,14 @@ TEST_F(ChartTest, BadCountsAndPositionsAreErrorsThatChangeNothing)
     EXPECT_EQ(ErrorOf([&] { chart.SetRowCount(-1); }), zv::err::InvalidCall);
     EXPECT_EQ(ErrorOf([&] { chart.SetColumnCount(Chart::kMaxCount + 1); }), zv::err::InvalidCall);
     EXPECT_EQ(ErrorOf([&] { chart.SetColumnCount(Chart::kMaxCount); }), 0);
-    EXPECT_EQ(ErrorOf([&] { chart.SetRowCount(Chart::kMaxCount); }), zv::err::InvalidCall);   // too many cells
+    EXPECT_EQ(ErrorOf([&] { chart.SetRowCount(Chart::kMaxCount); }), zv::err::InvalidCall); // too many cells
     EXPECT_EQ(chart.RowCount(), 2);
     EXPECT_EQ(chart.ColumnCount(), Chart::kMaxCount);
     EXPECT_EQ(ErrorOf([&] { chart.SetColumnLabelCount(-1); }), zv::err::InvalidCall);
 
     for (int bad : {0, 3, -5}) {
         EXPECT_EQ(ErrorOf([&] { chart.SetRow(bad); }), zv::err::SubscriptRange) << bad;
-        EXPECT_EQ(ErrorOf([&] { chart.SeriesStyle(bad == 3 ? Chart::kMaxCount + 1 : bad); }),
-                  zv::err::SubscriptRange);
+        EXPECT_EQ(ErrorOf([&] { chart.SeriesStyle(bad == 3 ? Chart::kMaxCount + 1 : bad); }), zv::err::SubscriptRange);
     }
     EXPECT_EQ(ErrorOf([&] { chart.SetColumn(Chart::kMaxCount + 1); }), zv::err::SubscriptRange);
     EXPECT_EQ(chart.Row(), 1);
@@ -174,12 +173,11 @@ TEST_F(ChartTest, CellTextIsReadWithTheRuntimeParser)
         const char *text;
         std::optional<double> value;
     } cases[] = {
-        {"12.5", 12.5},        {" 12.5", 12.5},    {"-$1,234.50", -1234.5}, {"($1.00)", -1.0},
-        {"0", 0.0},            {"1E+20", 1e20},    {"abc", std::nullopt},   {"", std::nullopt},
-        {"12abc", std::nullopt},
+        {"12.5", 12.5},  {" 12.5", 12.5},       {"-$1,234.50", -1234.5}, {"($1.00)", -1.0},       {"0", 0.0},
+        {"1E+20", 1e20}, {"abc", std::nullopt}, {"", std::nullopt},      {"12abc", std::nullopt},
     };
     for (const auto &c : cases) {
-        chart.SetData("99");                   // text that is no number leaves no value behind
+        chart.SetData("99"); // text that is no number leaves no value behind
         chart.SetData(c.text);
         EXPECT_EQ(chart.Data(), c.value) << c.text;
     }
@@ -217,7 +215,7 @@ TEST_F(ChartTest, EachTypeBuildsItsQtSeries)
         ASSERT_EQ(bars.size(), 1u);
         ASSERT_EQ(chart.chart()->series().size(), 1);
         EXPECT_EQ(bars[0]->barSets()[0]->at(1), -2.0);
-        EXPECT_EQ(bars[0]->barSets()[0]->at(2), 0.0);   // no value: no bar
+        EXPECT_EQ(bars[0]->barSets()[0]->at(2), 0.0); // no value: no bar
         QValueAxis *axis = ValueAxis(chart.chart(), Qt::AlignLeft);
         ASSERT_NE(axis, nullptr);
         EXPECT_LE(axis->min(), -2.0);
@@ -228,22 +226,22 @@ TEST_F(ChartTest, EachTypeBuildsItsQtSeries)
         auto lines = SeriesOf<QLineSeries>(chart.chart());
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0]->name(), "S1");
-        EXPECT_EQ(lines[0]->points(), QList<QPointF>({{0, 1}, {1, -2}}));   // the unwritten point is left out
+        EXPECT_EQ(lines[0]->points(), QList<QPointF>({{0, 1}, {1, -2}})); // the unwritten point is left out
         EXPECT_EQ(lines[1]->points(), QList<QPointF>({{0, 3}, {1, 4}, {2, 5}}));
         EXPECT_EQ(Categories(chart.chart()), QStringList({"C1", "C2", "C3"}));
     }
     chart.SetType(ChartType::Pie2D);
     auto pies = SeriesOf<QPieSeries>(chart.chart());
-    ASSERT_EQ(pies.size(), 3u);                // a pie per category
+    ASSERT_EQ(pies.size(), 3u); // a pie per category
     EXPECT_EQ(pies[2]->count(), 1);
-    EXPECT_EQ(pies[1]->slices()[0]->value(), 2.0);   // drawn by its size
+    EXPECT_EQ(pies[1]->slices()[0]->value(), 2.0); // drawn by its size
     EXPECT_TRUE(chart.chart()->axes().isEmpty());
 }
 
 TEST_F(ChartTest, RepeatedCategoryLabelsAreKeptApart)
 {
     chart.SetColumnCount(1);
-    chart.SetRowCount(12);                     // more than ten trades: every label empty
+    chart.SetRowCount(12); // more than ten trades: every label empty
     for (int r = 1; r <= 12; ++r) {
         chart.SetRow(r);
         chart.SetRowLabel(r == 5 ? "XYZ.AX" : "");
@@ -283,7 +281,7 @@ TEST_F(ChartTest, PieDrawsAPiePerCategoryAndNoSliceForAnUnwrittenCell)
         chart.SetPointsFillColor(s, s % 2 ? ChartColor{0, 200, 0} : ChartColor{200, 0, 0});
     }
 
-    chart.show();                              // markers show only on a shown, laid out legend
+    chart.show(); // markers show only on a shown, laid out legend
     Settle();
     auto pies = SeriesOf<QPieSeries>(chart.chart());
     ASSERT_EQ(pies.size(), 2u);
@@ -313,7 +311,7 @@ TEST_F(ChartTest, PieDrawsAPiePerCategoryAndNoSliceForAnUnwrittenCell)
     chart.SetRow(1);
     chart.SetRowLabel("");
     EXPECT_EQ(SeriesOf<QPieSeries>(chart.chart()).size(), 1u);
-    EXPECT_EQ(SeriesOf<QPieSeries>(chart.chart())[0]->count(), 1);   // column 2 of row 1 was never written
+    EXPECT_EQ(SeriesOf<QPieSeries>(chart.chart())[0]->count(), 1); // column 2 of row 1 was never written
 }
 
 TEST_F(ChartTest, NothingIsRebuiltWhileRepaintingIsOff)
@@ -334,7 +332,7 @@ TEST_F(ChartTest, NothingIsRebuiltWhileRepaintingIsOff)
     EXPECT_EQ(chart.chart()->title(), "before");
     EXPECT_EQ(before->barSets()[0]->at(0), 1.0);
 
-    chart.SetRepaint(true);                    // drawn at once
+    chart.SetRepaint(true); // drawn at once
     ASSERT_EQ(SeriesOf<QLineSeries>(chart.chart()).size(), 1u);
     EXPECT_EQ(SeriesOf<QLineSeries>(chart.chart())[0]->at(0).y(), 7.0);
     EXPECT_EQ(chart.chart()->title(), "after");
@@ -355,7 +353,7 @@ TEST_F(ChartTest, AxisTitlesAndTheSecondaryAxis)
     chart.SetAxisTitle(ChartAxis::SecondValue, "Delta");
     chart.SetAxisTitleTextLayout(ChartAxis::Value, 2);
     EXPECT_EQ(chart.AxisTitleTextLayout(ChartAxis::Value), 2);
-    EXPECT_EQ(ValueAxis(chart.chart(), Qt::AlignRight), nullptr);   // no series on it: not shown
+    EXPECT_EQ(ValueAxis(chart.chart(), Qt::AlignRight), nullptr); // no series on it: not shown
 
     chart.SetSeriesSecondaryAxis(1, true);
     chart.SetSeriesPenColor(1, {255, 0, 0});
@@ -370,8 +368,8 @@ TEST_F(ChartTest, AxisTitlesAndTheSecondaryAxis)
     EXPECT_TRUE(lines[0]->attachedAxes().contains(right));
     EXPECT_TRUE(lines[1]->attachedAxes().contains(left));
     EXPECT_EQ(lines[0]->pen().color(), QColor(255, 0, 0));
-    EXPECT_DOUBLE_EQ(lines[0]->pen().widthF(), 2.0);   // 30 twips
-    EXPECT_LE(right->max(), 10.0);                      // scaled to its own series only
+    EXPECT_DOUBLE_EQ(lines[0]->pen().widthF(), 2.0); // 30 twips
+    EXPECT_LE(right->max(), 10.0); // scaled to its own series only
     EXPECT_GE(left->max(), 400.0);
 
     // Bars: one bar series per axis.
@@ -418,7 +416,7 @@ TEST_F(ChartTest, PointLabelsUseTheRuntimeFormats)
     }
     chart.SetPointsLabelComponent(1, labelPercent);
     chart.SetPointsPercentFormat(1, "0%");
-    EXPECT_EQ(chart.PointLabelText(1, 2), "-25%");   // of the category's total size
+    EXPECT_EQ(chart.PointLabelText(1, 2), "-25%"); // of the category's total size
     chart.SetPointsLabelLocation(1, LabelLocation::None);
     EXPECT_EQ(chart.PointLabelText(1, 2), "");
 
@@ -442,7 +440,7 @@ TEST_F(ChartTest, SettingsStayUntilChangedAndColoursWrap)
     chart.SetBackdropFrame(FrameStyle::ThickInner);
     chart.SetWallFill(FillStyle::Brush, {255, 255, 255});
     chart.SetBase(200, FillStyle::Brush, {0, 0, 255}, PenStyle::Solid);
-    chart.SetColumnCount(0);                   // the style belongs to the series number
+    chart.SetColumnCount(0); // the style belongs to the series number
     chart.SetColumnCount(2);
     EXPECT_EQ(chart.SeriesStyle(1).penColor, (ChartColor{0, 0, 0}));
     EXPECT_EQ(chart.SeriesStyle(1).penWidthTwips, 25);

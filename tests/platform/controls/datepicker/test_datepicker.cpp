@@ -29,7 +29,7 @@ TEST(DatePicker, CustomFormatInThePictureDialectAndAnEmptyValue)
 {
     PinnedClock clock;
     DatePicker picker;
-    EXPECT_EQ(picker.Text(), "15/03/2024");           // today, in the short date form
+    EXPECT_EQ(picker.Text(), "15/03/2024"); // today, in the short date form
     picker.SetFormat(DatePicker::dtpCustom);
     picker.SetCustomFormat("MM/yyyy");
     EXPECT_EQ(picker.Text(), "03/2024");
@@ -55,7 +55,7 @@ TEST(DatePicker, CustomFormatInThePictureDialectAndAnEmptyValue)
     } catch (const zv::Error &e) {
         EXPECT_EQ(e.Number(), zv::err::TypeMismatch);
     }
-    EXPECT_EQ(picker.Text(), "02 Jan 2024");          // the value stays
+    EXPECT_EQ(picker.Text(), "02 Jan 2024"); // the value stays
 }
 
 TEST(DatePicker, F4DropsTheCalendarAndPickingADayClicksAndClosesUp)
@@ -66,7 +66,8 @@ TEST(DatePicker, F4DropsTheCalendarAndPickingADayClicksAndClosesUp)
     std::vector<QString> events;
     QObject::connect(&picker, &DatePicker::Click, [&] { events.push_back("Click " + picker.Text()); });
     QObject::connect(&picker, &DatePicker::CloseUp, [&] { events.push_back("CloseUp"); });
-    QObject::connect(&picker, &DatePicker::KeyDown, [&](int &code, int) { events.push_back(QString("Key %1").arg(code)); });
+    QObject::connect(&picker, &DatePicker::KeyDown,
+                     [&](int &code, int) { events.push_back(QString("Key %1").arg(code)); });
     QLineEdit *edit = picker.findChild<QLineEdit *>();
     ASSERT_NE(edit, nullptr);
     QTest::keyClick(edit, Qt::Key_F4);

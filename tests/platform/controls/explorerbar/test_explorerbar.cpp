@@ -24,12 +24,12 @@ TEST(ExplorerBar, GroupsItemsStatesAndItemClick)
     ExplorerGroup *trades = bar.AddGroup("1I", "Trades");
     trades->SetTitleColors(RGBColor(255, 255, 255), RGBColor(198, 211, 247));
     trades->SetIconIndex(0);
-    trades->SetState(7);                         // any number reads back as set
+    trades->SetState(7); // any number reads back as set
     ExplorerItem *entry = trades->AddItem("11I", "Enter a Trade", 0);
     entry->SetDescription("Buy or sell");
     ExplorerGroup *tools = bar.AddGroup("2I", "Tools");
     tools->AddItem("21I", "Calculator");
-    tools->SetState(0);                          // folded
+    tools->SetState(0); // folded
     bar.SetRedraw(true);
     bar.show();
     QApplication::processEvents();

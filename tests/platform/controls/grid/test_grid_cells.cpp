@@ -15,7 +15,7 @@ TEST(GridStructure, RowsColsFixedAndAddRemove)
     EXPECT_EQ(g->FixedRows(), 1);
     EXPECT_EQ(g->FixedCols(), 1);
     g->AddItem("7\tABC\tfirst");
-    g->AddItem("8\tXYZ");                       // fewer fields than columns
+    g->AddItem("8\tXYZ"); // fewer fields than columns
     g->AddItem("6\tDEF\tx\textra field dropped", 1);
     ASSERT_EQ(g->Rows(), 4);
     EXPECT_EQ(g->TextMatrix(1, 1), "DEF");
@@ -26,10 +26,10 @@ TEST(GridStructure, RowsColsFixedAndAddRemove)
     EXPECT_EQ(g->TextMatrix(1, 1), "ABC");
     EXPECT_EQ(g->View()->model()->rowCount(), 2);
 
-    g->SetRows(1);                              // cut to the header row
+    g->SetRows(1); // cut to the header row
     EXPECT_EQ(g->View()->model()->rowCount(), 0);
     g->SetRows(3);
-    EXPECT_EQ(g->TextMatrix(2, 1), "");         // rows come back empty
+    EXPECT_EQ(g->TextMatrix(2, 1), ""); // rows come back empty
 
     try {
         g->TextMatrix(3, 0);
@@ -77,7 +77,7 @@ TEST(GridCells, SettingsOnACellOrARangeReadBackAsSet)
 {
     auto g = ShownGrid(4, 4);
     g->SetCell(cpBackColor, 1, 1, 3, 3, RGBColor(252, 255, 225));
-    g->SetCell(cpForeColor, 2, 2, 0x80000008L);   // a system colour keeps its number
+    g->SetCell(cpForeColor, 2, 2, 0x80000008L); // a system colour keeps its number
     g->SetCell(cpFontBold, 1, 1, 1, 3, true);
     g->SetCell(cpFontUnderline, 2, 1, true);
     g->SetCell(cpFontStrikethru, 3, 1, true);
@@ -87,7 +87,7 @@ TEST(GridCells, SettingsOnACellOrARangeReadBackAsSet)
 
     EXPECT_EQ(g->Cell(cpBackColor, 3, 3).toLongLong(), RGBColor(252, 255, 225));
     EXPECT_EQ(g->Cell(cpForeColor, 2, 2).toLongLong(), 0x80000008L);
-    EXPECT_EQ(g->Cell(cpBackColor, 0, 0).toLongLong(), FromQColor(g->CellBack(0, 0)));   // not set: the grid's own
+    EXPECT_EQ(g->Cell(cpBackColor, 0, 0).toLongLong(), FromQColor(g->CellBack(0, 0))); // not set: the grid's own
     EXPECT_TRUE(g->Cell(cpFontBold, 1, 3).toBool());
     EXPECT_FALSE(g->Cell(cpFontBold, 2, 3).toBool());
     EXPECT_TRUE(g->Cell(cpFontUnderline, 2, 1).toBool());
@@ -96,7 +96,7 @@ TEST(GridCells, SettingsOnACellOrARangeReadBackAsSet)
     EXPECT_EQ(g->Cell(cpAlignment, 0, 2).toInt(), alignCenterCenter);
     EXPECT_EQ(g->Cell(cpCustomFormat, 3, 3).toString(), "##0.00#");
     // The view draws what the grid holds.
-    const QModelIndex idx = g->View()->model()->index(0, 0);   // grid cell (1, 1)
+    const QModelIndex idx = g->View()->model()->index(0, 0); // grid cell (1, 1)
     EXPECT_EQ(idx.data(Qt::BackgroundRole).value<QColor>(), QColor(252, 255, 225));
     EXPECT_TRUE(idx.data(Qt::FontRole).value<QFont>().bold());
 }
@@ -110,7 +110,7 @@ TEST(GridCells, PictureIsKnownByIdentity)
     g->SetCell(cpPicture, 1, 1, button);
     g->SetCell(cpPictureAlignment, 1, 1, alignCenterCenter);
     EXPECT_TRUE(Grid::SamePicture(g->CellPicture(1, 1), button));
-    EXPECT_FALSE(Grid::SamePicture(g->CellPicture(1, 1), note));   // same pixels, another picture
+    EXPECT_FALSE(Grid::SamePicture(g->CellPicture(1, 1), note)); // same pixels, another picture
     EXPECT_TRUE(Grid::SamePicture(g->Cell(cpPicture, 1, 1).value<QPixmap>(), button));
     EXPECT_TRUE(g->CellPicture(2, 2).isNull());
     g->SetCell(cpPicture, 1, 1, QPixmap());
@@ -129,10 +129,10 @@ TEST(GridCells, FormatsApplyToNumbersAndDatesOnly)
     g->SetCell(cpCustomFormat, 3, 1, "0.00");
     g->SetTextMatrix(3, 1, "2");
     EXPECT_EQ(g->TextDisplay(1, 1), "$1,234.50");
-    EXPECT_EQ(g->TextMatrix(1, 1), "1234.5");           // the text itself stays as written
+    EXPECT_EQ(g->TextMatrix(1, 1), "1234.5"); // the text itself stays as written
     EXPECT_EQ(g->TextDisplay(2, 1), "n/a");
     EXPECT_EQ(g->TextDisplay(1, 2), "2024/03/15");
-    EXPECT_EQ(g->TextDisplay(3, 1), "2.00");            // a cell's format wins over the column's
+    EXPECT_EQ(g->TextDisplay(3, 1), "2.00"); // a cell's format wins over the column's
     EXPECT_DOUBLE_EQ(g->Cell(cpValue, 1, 1).toDouble(), 1234.5);
 }
 
@@ -145,7 +145,7 @@ TEST(GridCells, CurrentCellSelectionAndRectangle)
     EXPECT_EQ(g->Col(), 3);
     EXPECT_EQ(g->View()->currentIndex().row(), 1);
     EXPECT_EQ(g->View()->currentIndex().column(), 2);
-    g->Select(0, 2, 0, 2);                 // a header cell may be current
+    g->Select(0, 2, 0, 2); // a header cell may be current
     EXPECT_EQ(g->Row(), 0);
     EXPECT_EQ(g->ColSel(), 2);
     g->Select(1, 1);
@@ -198,13 +198,13 @@ TEST(GridColumns, HiddenRowsAndColumnsLeaveTheView)
     g->SetRowHidden(5, true);
     EXPECT_TRUE(g->View()->isColumnHidden(1));
     EXPECT_TRUE(g->View()->isRowHidden(4));
-    g->SetColHidden(0, true);                  // the fixed column hidden: no left header
+    g->SetColHidden(0, true); // the fixed column hidden: no left header
     EXPECT_FALSE(g->View()->verticalHeader()->isVisible());
     g->SetRedraw(redrawNone);
     g->SetRows(1);
     g->SetRows(30);
     g->SetRowHidden(7, true);
-    g->SetRedraw(redrawBuffered);              // the view catches up with everything at once
+    g->SetRedraw(redrawBuffered); // the view catches up with everything at once
     EXPECT_TRUE(g->View()->isRowHidden(6));
     EXPECT_FALSE(g->View()->isRowHidden(4));
     EXPECT_TRUE(g->View()->isColumnHidden(1));
@@ -224,5 +224,5 @@ TEST(GridColumns, MergedRowsShowAsOneCell)
     g->SetMergeRow(0, true);
     QApplication::processEvents();
     EXPECT_EQ(g->View()->columnSpan(0, 0), 2);
-    EXPECT_EQ(g->View()->columnSpan(1, 0), 1);   // row 1 is not flagged
+    EXPECT_EQ(g->View()->columnSpan(1, 0), 1); // row 1 is not flagged
 }

@@ -33,7 +33,8 @@ TEST(GridEdit, BeforeEditCancelRefusesAndStartEditCancelReplacesTheEditor)
         seen.push_back(QString("start %1,%2").arg(r).arg(c));
         cancel = r == 3;
     });
-    QObject::connect(g.get(), &Grid::AfterEdit, [&](int r, int c) { seen.push_back(QString("after %1,%2").arg(r).arg(c)); });
+    QObject::connect(g.get(), &Grid::AfterEdit,
+                     [&](int r, int c) { seen.push_back(QString("after %1,%2").arg(r).arg(c)); });
 
     g->Select(1, 1);
     g->EditCell();
@@ -50,8 +51,8 @@ TEST(GridEdit, BeforeEditCancelRefusesAndStartEditCancelReplacesTheEditor)
     QTest::keyClick(line, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(g->TextMatrix(2, 2), "12%");
-    const std::vector<QString> expected = {"before 1,1", "before 3,2", "start 3,2", "before 2,2", "start 2,2",
-                                           "after 2,2"};
+    const std::vector<QString> expected = {"before 1,1", "before 3,2", "start 3,2",
+                                           "before 2,2", "start 2,2",  "after 2,2"};
     EXPECT_EQ(seen, expected);
 }
 
@@ -77,13 +78,13 @@ TEST(GridEdit, BooleanColumnIsACheckBoxReadingTrueOrFalse)
     EXPECT_EQ(g->Cell(cpChecked, 1, 2).toInt(), 1);
     EXPECT_EQ(g->Cell(cpChecked, 2, 2).toInt(), 1);
     EXPECT_EQ(g->Cell(cpChecked, 3, 2).toInt(), 2);
-    EXPECT_EQ(g->TextDisplay(1, 2), "");           // drawn as a box, not as text
+    EXPECT_EQ(g->TextDisplay(1, 2), ""); // drawn as a box, not as text
 
     QString clickSaw;
     QObject::connect(g.get(), &Grid::Click, [&] { clickSaw = g->TextMatrix(g->Row(), g->Col()); });
     ClickCell(*g, 3, 2);
     EXPECT_EQ(g->TextMatrix(3, 2), "True");
-    EXPECT_EQ(clickSaw, "True");                   // Click sees the box as the click left it
+    EXPECT_EQ(clickSaw, "True"); // Click sees the box as the click left it
     ClickCell(*g, 1, 2);
     EXPECT_EQ(g->TextMatrix(1, 2), "False");
 
@@ -100,7 +101,7 @@ TEST(GridEdit, DropDownListsPlainAndKeyed)
     g->SetColComboList(1, " |Short Call|Short Put|Long Call|Long Put");
     g->SetColComboList(2, Grid::BuildComboList({{"3", "Shares"}, {"7", "Options"}}));
     g->SetTextMatrix(1, 2, "7");
-    EXPECT_EQ(g->TextDisplay(1, 2), "Options");     // the cell holds the key and shows its text
+    EXPECT_EQ(g->TextDisplay(1, 2), "Options"); // the cell holds the key and shows its text
     EXPECT_EQ(g->TextMatrix(1, 2), "7");
 
     g->Select(1, 1);
@@ -110,7 +111,7 @@ TEST(GridEdit, DropDownListsPlainAndKeyed)
     EXPECT_EQ(plain->count(), 5);
     EXPECT_EQ(plain->itemText(0), " ");
     plain->setCurrentIndex(2);
-    g->View()->setFocus();                           // leaving the editor commits it
+    g->View()->setFocus(); // leaving the editor commits it
     QApplication::processEvents();
     EXPECT_EQ(g->TextMatrix(1, 1), "Short Put");
 
@@ -152,7 +153,7 @@ TEST(GridMouse, MouseRowColAndBeforeMouseDownCancel)
     EXPECT_EQ(downs, 1);
     ClickCell(*g, 6, 2, Qt::RightButton);
     EXPECT_EQ(downRow, 6);
-    EXPECT_EQ(g->Row(), 4);                        // a cancelled press neither moves nor fires MouseDown
+    EXPECT_EQ(g->Row(), 4); // a cancelled press neither moves nor fires MouseDown
     EXPECT_EQ(downs, 1);
 
     // Over the header row, and outside every cell.
@@ -161,7 +162,8 @@ TEST(GridMouse, MouseRowColAndBeforeMouseDownCancel)
     QApplication::processEvents();
     EXPECT_EQ(g->MouseRow(), 0);
     EXPECT_EQ(g->MouseCol(), 2);
-    QTest::mouseMove(g->View()->viewport(), QPoint(g->View()->viewport()->width() - 3, g->View()->viewport()->height() - 3));
+    QTest::mouseMove(g->View()->viewport(),
+                     QPoint(g->View()->viewport()->width() - 3, g->View()->viewport()->height() - 3));
     QApplication::processEvents();
     EXPECT_EQ(g->MouseRow(), -1);
     EXPECT_EQ(g->MouseCol(), -1);
@@ -182,7 +184,7 @@ TEST(GridScroll, BeforeScrollCanRefuse)
     refuse = false;
     g->View()->verticalScrollBar()->setValue(20);
     EXPECT_EQ(g->TopRow(), 21);
-    g->SetTopRow(50);                              // the program scrolls: the event fires too
+    g->SetTopRow(50); // the program scrolls: the event fires too
     EXPECT_EQ(g->TopRow(), 50);
 }
 
@@ -194,7 +196,7 @@ TEST(GridKeys, KeyDownCanSwallowAKey)
     QObject::connect(g.get(), &Grid::KeyDown, [&](int &code, int) {
         keys.push_back(code);
         if (code == 40)
-            code = 0;                               // the down arrow is the window's
+            code = 0; // the down arrow is the window's
     });
     g->View()->setFocus();
     QTest::keyClick(g->View(), Qt::Key_F5);

@@ -1,7 +1,7 @@
 // Grid files, spreadsheet export and printing.
 #include "ErrorOf.h"
-#include "Mutator.h"
 #include "GridTestSupport.h"
+#include "Mutator.h"
 
 #include "TempDir.h"
 #include "runtime/Error.h"
@@ -104,7 +104,7 @@ TEST(GridFile, SaveAndLoadBringBackLayoutFormatsAndCells)
 {
     zvtest::TempDir dir;
     auto g = LayoutGrid();
-    g->SetColPosition(1, 4);                   // moved columns come back in their new order
+    g->SetColPosition(1, 4); // moved columns come back in their new order
     g->SaveGrid(dir.file("Trade.zsf"), fileAll);
 
     auto h = ShownGrid(2, 2);
@@ -185,17 +185,17 @@ TEST(GridExport, XlsxHoldsTheShownCellsWithOrWithoutTheHeaders)
     g->SetTextMatrix(3, 2, "Shares");
     g->SetTextMatrix(2, 4, "True");
     g->SaveGrid(dir.file("export.xls"), fileExcel, true);
-    ASSERT_TRUE(QFile::exists(dir.file("export.xlsx")));      // the workbook gets its real ending
+    ASSERT_TRUE(QFile::exists(dir.file("export.xlsx"))); // the workbook gets its real ending
     EXPECT_FALSE(QFile::exists(dir.file("export.xls")));
     const QString strings = QString::fromUtf8(ZipMember(dir.file("export.xlsx"), "xl/sharedStrings.xml"));
     const QString sheet = QString::fromUtf8(ZipMember(dir.file("export.xlsx"), "xl/worksheets/sheet1.xml"));
     ASSERT_FALSE(sheet.isEmpty());
     EXPECT_TRUE(strings.contains("Caption 1"));
-    EXPECT_FALSE(strings.contains("Caption 0"));                // hidden column left out
+    EXPECT_FALSE(strings.contains("Caption 0")); // hidden column left out
     EXPECT_TRUE(strings.contains("Shares"));
     EXPECT_TRUE(sheet.contains("<v>12.5</v>"));
-    EXPECT_TRUE(sheet.contains("<v>-1234.56</v>"));             // a currency text becomes its amount
-    EXPECT_TRUE(sheet.contains("t=\"b\""));                     // the check box as a Boolean
+    EXPECT_TRUE(sheet.contains("<v>-1234.56</v>")); // a currency text becomes its amount
+    EXPECT_TRUE(sheet.contains("t=\"b\"")); // the check box as a Boolean
     EXPECT_TRUE(sheet.contains("r=\"A1\""));
 
     g->SaveGrid(dir.file("body.xlsx"), fileExcel);
@@ -340,8 +340,8 @@ TEST(GridFile, ValuesOutsideTheFormatAreRefused)
         {"fmt\t1\t", fmt + "8.0\t\t\t"},
         {"fmt\t1\t", fmt + " 8\t\t\t"},
         {"fmt\t1\t", fmt + "8\t\t\t!!notbase64"},
-        {"fmt\t1\t", "fmt\t1\t-1\t-1\t-1\t-1\t-1\t-1\t-1\t-1\t0\t\t\t"},   // a format that sets nothing
-        {"fmt\t1\t", "fmt\t2\t-1\t-1\t4\t-1\t-1\t-1\t-1\t-1\t8\t\t\t"},   // numbered out of order
+        {"fmt\t1\t", "fmt\t1\t-1\t-1\t-1\t-1\t-1\t-1\t-1\t-1\t0\t\t\t"}, // a format that sets nothing
+        {"fmt\t1\t", "fmt\t2\t-1\t-1\t4\t-1\t-1\t-1\t-1\t-1\t8\t\t\t"}, // numbered out of order
         {"set\tSelectionMode\t", "set\tSelectionMode\t999999"},
         {"set\tEditable\t", "set\tEditable\t77"},
         {"set\tExplorerBar\t", "set\tExplorerBar\t-1"},
@@ -352,17 +352,17 @@ TEST(GridFile, ValuesOutsideTheFormatAreRefused)
         {"set\tWordWrap\t", "set\tWordWrap\t2"},
         {"set\tWordWrap\t", "set\tNoSuchSetting\t1"},
         {"set\tWordWrap\t", "set\tWordWrap\t01"},
-        {"set\tOutlineBar\t", "set\tWordWrap\t1"},                         // twice
+        {"set\tOutlineBar\t", "set\tWordWrap\t1"}, // twice
         {"set\tWordWrap\t", "set\tSelectionMode\t-0"},
         {"cell\t1\t2\t", "cell\t1\t2\tbad \xff byte\t0"},
         {"cell\t1\t2\t", "cell\t1\t2\toverlong \xc0\xaf\t0"},
         {"cell\t1\t2\t", "cell\t1\t2\tsurrogate \xed\xa0\x80\t0"},
         {"cell\t1\t2\t", "cell\t1\t2\traw \r return\t0"},
         {"cell\t1\t2\t", "cell\t2\t1\tthe same cell twice\t0"},
-        {"cell\t1\t2\t", "cell\t1\t2\t\t0"},                                // a cell that holds nothing
-        {"col\t1\t", "col\t0\t0\t-1\t1\t0\t10\t\t\t0"},                      // column 0 twice, 1 missing
-        {"row\t0\t", "row\t0\t800\t0\t0\t0\t0\t0\t0"},                       // a field too many
-        {"row\t0\t", "row\t1\t-1\t0\t0\t0\t0\t0"},                           // a row that sets nothing
+        {"cell\t1\t2\t", "cell\t1\t2\t\t0"}, // a cell that holds nothing
+        {"col\t1\t", "col\t0\t0\t-1\t1\t0\t10\t\t\t0"}, // column 0 twice, 1 missing
+        {"row\t0\t", "row\t0\t800\t0\t0\t0\t0\t0\t0"}, // a field too many
+        {"row\t0\t", "row\t1\t-1\t0\t0\t0\t0\t0"}, // a row that sets nothing
         {"end", "end\t"},
         {"ZSF\t1", "ZSF\t1\tx"},
     };
@@ -408,9 +408,31 @@ TEST(GridFile, DamagedCopiesOfItsOwnLayoutAreRefusedOrReadExactly)
     source->SetCell(cpFontSize, 3, 0, 9.75);
     source->SetRowHeight(2, 400);
     const QByteArray own = SavedBytes(*source, dir.file("own.zsf"));
-    zvtest::Mutator damage(own, '\n', {"0", "-1", "1", "-0", "01", "2", "11", "12", "4096", "4097", "16384", "16385",
-                                       "1048576", "1048577", "4194304", "8100001", "50000000", "999999999999999999",
-                                       "9999999999999999999", "nan", "inf", "1e308", "4294967295", "4294967296"});
+    zvtest::Mutator damage(own, '\n',
+                           {"0",
+                            "-1",
+                            "1",
+                            "-0",
+                            "01",
+                            "2",
+                            "11",
+                            "12",
+                            "4096",
+                            "4097",
+                            "16384",
+                            "16385",
+                            "1048576",
+                            "1048577",
+                            "4194304",
+                            "8100001",
+                            "50000000",
+                            "999999999999999999",
+                            "9999999999999999999",
+                            "nan",
+                            "inf",
+                            "1e308",
+                            "4294967295",
+                            "4294967296"});
     auto h = std::make_unique<Grid>();
     h->SetCols(3);
     h->SetRows(3);

@@ -67,10 +67,10 @@ TEST(GridSubtotal, GroupsSumAndAverageTheCellTextsExactly)
 
     // Descending on the description; the two separate BHP runs became one run by the sort.
     const QStringList desc = {"Wesfarmers", "Wesfarmers", "Commonwealth", "Commonwealth", "Commonwealth",
-                              "BHP Group", "BHP Group", "BHP Group", "BHP Group", "Month Totals"};
-    EXPECT_EQ(Column(*g, kDesc), desc);   // group rows are captioned by their group; the grand total by the last caption
-    const QStringList pnl = {"$0.05", "$0.05", "($45.10)", "-$1,000.00", "-$1,045.10",
-                             "$1,250.50", "-$300.25", "$10.00", "$960.25", "-$84.80"};
+                              "BHP Group",  "BHP Group",  "BHP Group",    "BHP Group",    "Month Totals"};
+    EXPECT_EQ(Column(*g, kDesc), desc); // group rows are captioned by their group; the grand total by the last caption
+    const QStringList pnl = {"$0.05",     "$0.05",    "($45.10)", "-$1,000.00", "-$1,045.10",
+                             "$1,250.50", "-$300.25", "$10.00",   "$960.25",    "-$84.80"};
     EXPECT_EQ(Column(*g, kPnl), pnl);
     EXPECT_EQ(g->TextMatrix(5, kQty), "15");
     EXPECT_EQ(g->TextMatrix(9, kQty), "60");
@@ -123,8 +123,8 @@ TEST(GridSubtotal, SortInsideAnOutlineKeepsEachGroupWithItsTotal)
     g->SetRedraw(redrawBuffered);
     EXPECT_EQ(sortedCol, kPnl);
     EXPECT_EQ(sortedOrder, sortGenericAscending);
-    const QStringList pnl = {"-$1,000.00", "($45.10)", "-$1,045.10", "$0.05", "$0.05",
-                             "-$300.25", "$10.00", "$1,250.50", "$960.25", "-$84.80"};
+    const QStringList pnl = {"-$1,000.00", "($45.10)", "-$1,045.10", "$0.05",   "$0.05",
+                             "-$300.25",   "$10.00",   "$1,250.50",  "$960.25", "-$84.80"};
     EXPECT_EQ(Column(*g, kPnl), pnl);
     EXPECT_TRUE(g->IsSubtotal(3));
     EXPECT_TRUE(g->IsSubtotal(10));
@@ -138,7 +138,7 @@ TEST(GridSubtotal, SortInsideAnOutlineKeepsEachGroupWithItsTotal)
 TEST(GridSubtotal, HiddenGroupColumnPutsTheCaptionInTheFirstShownColumn)
 {
     auto g = LotsGrid();
-    for (int r = 1; r < g->Rows(); ++r)               // strategy ids: lots 1-2, 3-4, 5-6
+    for (int r = 1; r < g->Rows(); ++r) // strategy ids: lots 1-2, 3-4, 5-6
         g->SetTextMatrix(r, kId, QString::number((r + 1) / 2));
     g->Subtotal(stSum, kId, kQty, "number", kStrategy, 0, 1, "Strategy Total:");
     g->Subtotal(stSum, kId, kPnl, "currency", kStrategy, 0, 1);
@@ -159,7 +159,7 @@ TEST(GridSubtotal, HiddenGroupColumnPutsTheCaptionInTheFirstShownColumn)
 TEST(GridSubtotal, CountMaxMinAndTotalsAbove)
 {
     auto g = LotsGrid();
-    g->SetTextMatrix(2, kPnl, "");                  // an empty cell is neither counted nor summed
+    g->SetTextMatrix(2, kPnl, ""); // an empty cell is neither counted nor summed
     g->SetSubtotalPosition(stAbove);
     g->Subtotal(stCount, -1, kPnl, "number");
     g->Subtotal(stMax, -1, kQty, "number");
@@ -185,6 +185,6 @@ TEST(GridSort, OrdersNumbersDatesAndTextByTheirKind)
     g->SetSort(sortGenericDescending);
     EXPECT_EQ(Column(*g, 2), (QStringList{"02/01/2024", "01/01/2024", "15/12/2023", ""}));
     g->Select(0, 1);
-    g->SetSort(sortStringAscending);                // as text "-$5.00" < "10" < "9" < "abc"
+    g->SetSort(sortStringAscending); // as text "-$5.00" < "10" < "9" < "abc"
     EXPECT_EQ(Column(*g, 1), (QStringList{"-$5.00", "10", "9", "abc"}));
 }

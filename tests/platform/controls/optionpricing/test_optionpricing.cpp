@@ -2,9 +2,9 @@
 
 #include "ErrorOf.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 #include <vector>
 
@@ -24,8 +24,8 @@ struct Inputs {
 
 // A spread of markets: at, in and out of the money, short and long lives, high volatility, dividends.
 const std::vector<Inputs> kMarkets = {
-    {100, 100, 0.05, 1.0, 0.20, 0},   {42, 40, 0.10, 0.5, 0.20, 0},     {100, 95, 0.10, 0.5, 0.20, 5},
-    {930, 900, 0.08, 2.0 / 12, 0.20, 3}, {50, 70, 0.03, 0.1, 0.35, 0},  {50, 30, 0.04, 3.0, 0.60, 2},
+    {100, 100, 0.05, 1.0, 0.20, 0},        {42, 40, 0.10, 0.5, 0.20, 0},    {100, 95, 0.10, 0.5, 0.20, 5},
+    {930, 900, 0.08, 2.0 / 12, 0.20, 3},   {50, 70, 0.03, 0.1, 0.35, 0},    {50, 30, 0.04, 3.0, 0.60, 2},
     {10, 10.5, 0.02, 30.0 / 365, 0.90, 0}, {250, 200, 0.06, 0.75, 0.15, 8},
 };
 
@@ -37,8 +37,8 @@ struct Tree {
 Tree Binomial(const OptionPricing &op, const Inputs &m, int steps, int style)
 {
     Tree t;
-    op.Binomial(m.S, m.K, m.r, m.T, m.v, m.q, 1, 0.0, steps, style, t.call, t.put, t.callDelta, t.putDelta,
-                t.callTheta, t.putTheta, t.gamma, 1, t.vega, 1, t.callRho, t.putRho);
+    op.Binomial(m.S, m.K, m.r, m.T, m.v, m.q, 1, 0.0, steps, style, t.call, t.put, t.callDelta, t.putDelta, t.callTheta,
+                t.putTheta, t.gamma, 1, t.vega, 1, t.callRho, t.putRho);
     return t;
 }
 
@@ -156,10 +156,12 @@ TEST(OptionPricing, ImpliedVolatilityWithoutSolutionFails)
         {"call at the share's value", [&] { return op.CallImpliedVolatility(S, K, r, T, q, carry); }},
         {"call above the share's value", [&] { return op.CallImpliedVolatility(S, K, r, T, q, S + 1); }},
         {"put above the discounted strike", [&] { return op.PutImpliedVolatility(S, K, r, T, q, K); }},
-        {"put below its lower bound", [&] { return op.PutImpliedVolatility(S, 130, r, T, q, 130 * std::exp(-r * T) - carry - 0.5); }},
+        {"put below its lower bound",
+         [&] { return op.PutImpliedVolatility(S, 130, r, T, q, 130 * std::exp(-r * T) - carry - 0.5); }},
         {"American put below intrinsic",
          [&] { return op.BinomialPutImpliedVolatility(S, 130, r, T, q, 1, 0.0, 100, kAm, 29.5); }},
-        {"American call above the share", [&] { return op.BinomialCallImpliedVolatility(S, K, r, T, q, 1, 0.0, 100, kAm, S + 1); }},
+        {"American call above the share",
+         [&] { return op.BinomialCallImpliedVolatility(S, K, r, T, q, 1, 0.0, 100, kAm, S + 1); }},
         {"European tree put above the bound",
          [&] { return op.BinomialPutImpliedVolatility(S, K, r, T, q, 1, 0.0, 100, kEu, K); }},
     };
@@ -339,8 +341,8 @@ TEST(OptionPricing, InvalidArgumentsRaiseInvalidArgAndWriteNothing)
             double o[10] = {keep, keep, keep, keep, keep, keep, keep, keep, keep, keep};
             for (int greeks : {0, 1})
                 EXPECT_EQ(ErrorOf([&] {
-                              op.Binomial(m.S, m.K, m.r, m.T, m.v, m.q, greeks, 0.0, c.steps, c.style, o[0], o[1],
-                                          o[2], o[3], o[4], o[5], o[6], 1, o[7], 1, o[8], o[9]);
+                              op.Binomial(m.S, m.K, m.r, m.T, m.v, m.q, greeks, 0.0, c.steps, c.style, o[0], o[1], o[2],
+                                          o[3], o[4], o[5], o[6], 1, o[7], 1, o[8], o[9]);
                           }),
                           kInvalid);
             for (double x : o)
@@ -375,7 +377,7 @@ TEST(OptionPricing, ValuesBeyondRangeFail)
 TEST(OptionPricing, TreeGreeksJustInsideTheProbabilityLimit)
 {
     OptionPricing op;
-    const Inputs m{100, 100, 0.5, 1.0, 0.5005, 0};   // up probability just below 1 at one step
+    const Inputs m{100, 100, 0.5, 1.0, 0.5005, 0}; // up probability just below 1 at one step
     Tree t;
     EXPECT_EQ(ErrorOf([&] { t = Binomial(op, m, 1, kEu); }), 0);
     EXPECT_GT(t.vega, 0);

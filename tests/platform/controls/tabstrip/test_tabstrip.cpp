@@ -27,17 +27,17 @@ TEST(TabStrip, KeysSelectionPanelsAndClicks)
     QObject::connect(&strip, &TabStrip::TabClick, [&](const TabStrip::Tab &tab, int button, int, double, double) {
         clicks.push_back(tab.key + ":" + QString::number(button) + ":" + strip.SelectedTab().key);
     });
-    strip.SetSelected("3I");                          // by program: no click event
+    strip.SetSelected("3I"); // by program: no click event
     EXPECT_EQ(strip.SelectedTab().key, "3I");
     EXPECT_EQ(strip.SelectedTab().caption, "Open Positions");
     EXPECT_TRUE(clicks.empty());
     EXPECT_TRUE(grid.isVisible());
     EXPECT_FALSE(layoutFrame.isVisible());
-    EXPECT_EQ(grid.geometry().top(), 10 + strip.Bar()->sizeHint().height());   // the panel fills the page
+    EXPECT_EQ(grid.geometry().top(), 10 + strip.Bar()->sizeHint().height()); // the panel fills the page
 
     QTest::mouseClick(strip.Bar(), Qt::LeftButton, Qt::NoModifier, strip.Bar()->tabRect(3).center());
     ASSERT_EQ(clicks.size(), 1u);
-    EXPECT_EQ(clicks[0], "6I:1:6I");                  // the clicked tab is the selected one when the event runs
+    EXPECT_EQ(clicks[0], "6I:1:6I"); // the clicked tab is the selected one when the event runs
     EXPECT_TRUE(layoutFrame.isVisible());
     EXPECT_FALSE(grid.isVisible());
 
