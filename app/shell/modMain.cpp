@@ -32,6 +32,7 @@
 #include "ui/Ui.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -841,6 +842,9 @@ int Main(int argc, char **argv)
     if (!mdiMain::Instance() && !frmSplash::Current())
         return 0;
     QApplication::setQuitOnLastWindowClosed(true);
+    // The start-up benchmark (bench/startup) measures up to here: the main window is up and idle.
+    if (qEnvironmentVariableIsSet("ZV_QUIT_AFTER_START"))
+        QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
     return app.exec();
 }
 
