@@ -11,8 +11,22 @@ if [ -x "$BIN/zvmakedefault" ] && [ -f "$BIN/Zvdata.zvd" ]; then
   "$BIN/zvmakedefault" --install "$BIN/Zvdata.zvd"
 fi
 
+# Qt wants a private runtime folder; without one it warns at every start.
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  chmod 700 "$XDG_RUNTIME_DIR"
+  export XDG_RUNTIME_DIR
+fi
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display found: starting Zorvane under xvfb-run (a virtual display nobody sees)."
+  SHOT=/tmp/zorvane-screen.png
+  cat <<EOT
+No display found: Zorvane now runs under xvfb-run, on a virtual display that nobody sees.
+  Stop it:     press Ctrl+C here.
+  Look at it:  from another terminal, while it runs:
+               DISPLAY=\$(ls /tmp/.X11-unix | sed -n 's/^X/:/p' | tail -1) import -window root $SHOT
+               then open $SHOT in an image viewer.
+EOT
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$BIN/Zorvane" "$@"
 fi
 exec "$BIN/Zorvane" "$@"
