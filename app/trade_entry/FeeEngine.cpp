@@ -131,8 +131,8 @@ void OpenFeeEngine::CalcTotalsOpen(FeeBoxes &b, const BrokerSchedule &s) const
 
         CalcOCHFees(b, s);
 
-        // The total is the ledger's amount: the position as stored (2 places, then the leverage) and the
-        // stored fees.
+        // The total from the amounts the save keeps: the position at 2 places (then the leverage) and
+        // the stored fees and duty.
         const double fees = Read(b.brokerageInc, 2) + Read(b.ochInc, 2);
         const double stored = Read(Plain(v), 2);
         const double position = lev > 0 ? stored * lev / 100 : stored;
