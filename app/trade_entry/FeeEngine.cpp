@@ -47,6 +47,18 @@ QString OpenFeeEngine::Money(double value) const
     return zv::FormatCurrency(zv::Variant(value), decimals_);
 }
 
+// The save stores a box as its text read to 2 places; the box shows that stored amount, still at
+// Decimals places, so the screen, the trade row and the ledger line carry the same number.
+double OpenFeeEngine::Stored(double value) const
+{
+    return Read(Money(value), 2);
+}
+
+QString OpenFeeEngine::Amount(double value) const
+{
+    return Money(Stored(value));
+}
+
 QString OpenFeeEngine::Money2(double value)
 {
     return zv::FormatCurrency(zv::Variant(value), 2);
@@ -106,24 +118,29 @@ void OpenFeeEngine::CalcTotalsOpen(FeeBoxes &b, const BrokerSchedule &s) const
                 amountBase = Read(b.qty, decimals_);
             }
             if (StrictlyBelow(minInc, testBase * rateInc)) {
-                b.brokerageInc = Money(amountBase * rateInc);
-                b.brokerageEx = Money(amountBase * rateEx);
+                b.brokerageInc = Amount(amountBase * rateInc);
+                b.brokerageEx = Amount(amountBase * rateEx);
             } else {
-                b.brokerageInc = Money(minInc);
-                b.brokerageEx = Money(minEx);
+                b.brokerageInc = Amount(minInc);
+                b.brokerageEx = Amount(minEx);
             }
         }
 
         const double g = Read(b.brokerageInc, 2) - Read(b.brokerageEx, 2);
-        b.brokerageGST = s.gstBrokerageRound ? Plain(RoundNumber(g, decimals_)) : Money(g);
+        b.brokerageGST = s.gstBrokerageRound ? Plain(RoundNumber(g, decimals_)) : Amount(g);
 
         CalcOCHFees(b, s);
 
-        b.totalFeesIncGST = Plain(Read(b.brokerageInc, decimals_) + Read(b.ochInc, decimals_));
-        b.total = Money(Read(b.premium, decimals_) - Read(b.totalFeesIncGST, decimals_) - Read(b.stampDuty, decimals_));
-        b.totalFeesIncGST = Money(Read(b.ochInc, decimals_) + Read(b.brokerageInc, decimals_));
+        // The total from the amounts the save keeps: the position at 2 places (then the leverage) and
+        // the stored fees and duty.
+        const double fees = Read(b.brokerageInc, 2) + Read(b.ochInc, 2);
+        const double stored = Read(Plain(v), 2);
+        const double position = lev > 0 ? stored * lev / 100 : stored;
+        const double stamp = Read(b.stampDuty, 2);
+        b.total = Money(b.longShort == 0 ? -(position + fees + stamp) : position - fees - stamp);
+        b.totalFeesIncGST = Amount(fees);
         b.premium = Money(ReadFull(b.premium));
-        b.gstTotal = Money(Read(b.ochGST, decimals_) + Read(b.brokerageGST, decimals_));
+        b.gstTotal = Amount(Read(b.ochGST, 2) + Read(b.brokerageGST, 2));
     } catch (const zv::Error &e) {
         Fail("calcTotalsOpen", e);
     }
@@ -141,22 +158,22 @@ void OpenFeeEngine::CalcOCHFees(FeeBoxes &b, const BrokerSchedule &s) const
         if (s.brokerageSystem == 0) {
             const double inc = s.ochGST ? f : RoundNumber(f * t, 3);
             const double ex = s.ochGST ? RoundNumber(zv::Div(f, t), 2) : f;
-            b.ochEx = Money(Read(b.qty, 0) * ex);
+            b.ochEx = Amount(Read(b.qty, 0) * ex);
             if (s.gstOCHRound) {
-                b.ochInc = Money(Read(b.qty, 2) * inc);
-                b.ochGST = Money(RoundNumber(Read(b.qty, 2) * (inc - ex), 2));
+                b.ochInc = Amount(Read(b.qty, 2) * inc);
+                b.ochGST = Amount(RoundNumber(Read(b.qty, 2) * (inc - ex), 2));
             } else {
-                b.ochInc = Money(Read(b.qty, 0) * inc);
-                b.ochGST = Money(Read(b.ochInc, 2) - Read(b.ochEx, 2));
+                b.ochInc = Amount(Read(b.qty, 0) * inc);
+                b.ochGST = Amount(Read(b.ochInc, 2) - Read(b.ochEx, 2));
             }
         } else if (s.brokerageSystem == 1) {
             const double inc = s.ochGST ? f : f * t;
             const double ex = s.ochGST ? zv::Div(f, t) : f;
             const double base = Read(b.premiumNormal, 2);
-            b.ochEx = Money(base * ex);
-            b.ochInc = Money(base * inc);
-            b.ochGST =
-                s.gstOCHRound ? Money(RoundNumber(base * (inc - ex), 2)) : Money(Read(b.ochInc, 2) - Read(b.ochEx, 2));
+            b.ochEx = Amount(base * ex);
+            b.ochInc = Amount(base * inc);
+            b.ochGST = s.gstOCHRound ? Amount(RoundNumber(base * (inc - ex), 2))
+                                     : Amount(Read(b.ochInc, 2) - Read(b.ochEx, 2));
         }
     } catch (const zv::Error &e) {
         Fail("CalcOCHFees", e);

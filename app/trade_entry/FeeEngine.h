@@ -77,6 +77,8 @@ public:
 private:
     double Read(const QString &text, int places) const;
     QString Money(double value) const; // currency text with Decimals places
+    double Stored(double value) const; // the amount the save keeps of Money(value)
+    QString Amount(double value) const; // Money of the stored amount
     static QString Money2(double value); // currency text with 2 places
     static QString Plain(double value); // plain number text
     double PositionValue(const FeeBoxes &b, const BrokerSchedule &s) const;

@@ -1,4 +1,6 @@
 #include "trade_entry/FeeEngine.h"
+#include "trade_entry/OpenTrade.h"
+#include "trade_entry/Rounding.h"
 
 #include "runtime/Regional.h"
 
@@ -371,5 +373,95 @@ TEST(FeeEnginePriceText, PriceIsShownWithDecimalsPlacesAndNonNumbersBecomeZero)
     EXPECT_EQ(engine.FormatPriceText("abc"), "0");
     EXPECT_EQ(engine.FormatPriceText(""), "0");
 }
+
+// A broker whose minimum of 29.95 excludes its 10 % tax: 32.945 including it, more places than the
+// save keeps. The boxes show the amounts the save stores, at Decimals places.
+struct StoredCase {
+    const char *name;
+    int decimals;
+    const char *clearingFee; // per unit, "" for none
+    std::vector<std::pair<const char *, QString>> expect;
+};
+
+class FeeEngineShowsStoredAmounts : public ::testing::TestWithParam<StoredCase> {
+protected:
+    void SetUp() override { zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults()); }
+};
+
+TEST_P(FeeEngineShowsStoredAmounts, BoxesAndDescriptionCarryTheStoredAmounts)
+{
+    const StoredCase &c = GetParam();
+    FeeBoxes b = ShareLong("1001", "5");
+    BrokerSchedule s = PercentBroker();
+    s.minFeeIncGST = false;
+    if (*c.clearingFee) {
+        b.clearingEnabled = true;
+        s.clearingFees = c.clearingFee;
+    }
+    OpenFeeEngine(c.decimals).CalcTotalsOpen(b, s);
+    for (const auto &[box, want] : c.expect)
+        EXPECT_EQ(Box(b, box), want) << c.name << " box " << box;
+
+    // Each box reads back as the amount the save stores: the same number at 2 places.
+    for (const QString *box : {&b.brokerageInc, &b.brokerageEx, &b.brokerageGST, &b.ochInc, &b.ochEx, &b.ochGST,
+                               &b.totalFeesIncGST, &b.gstTotal, &b.total}) {
+        const double v = trade_entry::PercentValue(*box, c.decimals);
+        EXPECT_DOUBLE_EQ(v, trade_entry::PercentValue(*box, 2)) << c.name << " " << box->toStdString();
+    }
+
+    trade_entry::OpenTradeEntry e;
+    e.longShort = 0;
+    e.longShortText = "Long";
+    e.qty = b.qty;
+    e.securityCode = "BHP";
+    e.instrumentText = "Share";
+    e.price = b.price;
+    e.total = b.total;
+    EXPECT_TRUE(trade_entry::DescribeOpenTrade(e, c.decimals).endsWith(" for a total of " + c.expect.back().second))
+        << trade_entry::DescribeOpenTrade(e, c.decimals).toStdString();
+}
+
+// The total comes last in each row: the description ends with it.
+const StoredCase kStoredCases[] = {
+    {"decimals_unset",
+     4,
+     "",
+     {{"brokerageInc", "$32.9500"},
+      {"brokerageEx", "$29.9500"},
+      {"brokerageGST", "$3.0000"},
+      {"totalFees", "$32.9500"},
+      {"gstTotal", "$3.0000"},
+      {"total", "-$5,037.9500"}}},
+    {"decimals_2",
+     2,
+     "",
+     {{"brokerageInc", "$32.95"},
+      {"brokerageEx", "$29.95"},
+      {"brokerageGST", "$3.00"},
+      {"totalFees", "$32.95"},
+      {"gstTotal", "$3.00"},
+      {"total", "-$5,037.95"}}},
+    {"decimals_unset_with_clearing_fee",
+     4,
+     "0.00245",
+     {{"ochEx", "$2.4500"},
+      {"ochInc", "$3.0000"},
+      {"ochGST", "$0.5500"},
+      {"totalFees", "$35.9500"},
+      {"gstTotal", "$3.5500"},
+      {"total", "-$5,040.9500"}}},
+    {"decimals_2_with_clearing_fee",
+     2,
+     "0.00245",
+     {{"ochEx", "$2.45"},
+      {"ochInc", "$3.00"},
+      {"ochGST", "$0.55"},
+      {"totalFees", "$35.95"},
+      {"gstTotal", "$3.55"},
+      {"total", "-$5,040.95"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(TenPercentTax, FeeEngineShowsStoredAmounts, ::testing::ValuesIn(kStoredCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -516,3 +516,68 @@ TEST_F(ConfirmTrade, ASecondClickWaitingInTheQueueDoesNotSaveAgain)
 } // namespace
 
 #include "test_frmTradeComfirm.moc"
+
+// A minimum of 29.95 excluding 10 % tax: 32.945 including it. What the window shows is what the trade row and
+// its ledger line hold, whatever the Decimals setting.
+struct StoredAmountsCase {
+    const char *name;
+    std::int16_t decimals;
+    const char *description;
+    std::vector<std::pair<const char *, const char *>> boxes;
+};
+
+class ConfirmTenPercentTax : public ConfirmTrade, public ::testing::WithParamInterface<StoredAmountsCase> {};
+
+TEST_P(ConfirmTenPercentTax, BoxesDescriptionTradeRowAndLedgerLineAgree)
+{
+    const StoredAmountsCase &c = GetParam();
+    exec("UPDATE tblBroker SET Min_fee_inc_GST = ? WHERE Broker_ID = 1", {false});
+    Decimals = c.decimals;
+    frmTrade *trade = EnterShareTrade();
+    ASSERT_TRUE(trade);
+    for (const auto &[box, want] : c.boxes) {
+        auto *w = trade->findChild<QWidget *>(QString::fromLatin1(box));
+        ASSERT_TRUE(w) << box;
+        EXPECT_EQ(w->property("text").toString(), want) << c.name << " " << box;
+    }
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(Loaded("frmTradeComfirm"));
+        auto *confirm = qobject_cast<frmTradeComfirm *>(LoadedForm.data());
+        shown = confirm->lblTradeDetails->text();
+        confirm->btnSave->click();
+    });
+    trade->btnSave->click();
+    Drain();
+    EXPECT_EQ(shown, c.description);
+    ASSERT_EQ(count("tblBuy"), 1) << zvtest::LoggedErrors().join("\n").toStdString();
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT TotalCost FROM tblBuy")), 5000);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT BrokerageIn FROM tblBuy")), 32.95);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Brokerage_Ex_In FROM tblBuy")), 29.95);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Brokerage_GST_In FROM tblBuy")), 3);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT GST FROM tblBuy")), 3);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Debit FROM tblLog")), 5032.95);
+    EXPECT_EQ(zv::CStr(scalar("SELECT Description FROM tblLog")), shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decimals, ConfirmTenPercentTax,
+    ::testing::Values(StoredAmountsCase{"unset",
+                                        4,
+                                        "Open Long 1000 BHP Share @ $5.0000 for a total of -$5,032.9500",
+                                        {{"txtBrokerageInc", "$32.9500"},
+                                         {"txtBrokerageEx", "$29.9500"},
+                                         {"txtBrokerageGST", "$3.0000"},
+                                         {"lblTotalFeesIncGST", "$32.9500"},
+                                         {"lblGstTotal", "$3.0000"},
+                                         {"lblTotal", "-$5,032.9500"}}},
+                      StoredAmountsCase{"two",
+                                        2,
+                                        "Open Long 1000 BHP Share @ $5.00 for a total of -$5,032.95",
+                                        {{"txtBrokerageInc", "$32.95"},
+                                         {"txtBrokerageEx", "$29.95"},
+                                         {"txtBrokerageGST", "$3.00"},
+                                         {"lblTotalFeesIncGST", "$32.95"},
+                                         {"lblGstTotal", "$3.00"},
+                                         {"lblTotal", "-$5,032.95"}}}),
+    [](const auto &info) { return std::string(info.param.name); });
