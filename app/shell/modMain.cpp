@@ -32,10 +32,10 @@
 #include "ui/Ui.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace modMain {
 namespace {
