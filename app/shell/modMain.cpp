@@ -652,6 +652,11 @@ void Startup(const QString &commandLine)
         QString stored = setting(QStringLiteral("WorkingPath"), QString());
         if (stored.isEmpty())
             stored = GetSpecialFolder(csidl::Personal);
+        if (stored.isEmpty()) {
+            // Already told; a working folder at the root of the disk is no place to go on with.
+            shutDown();
+            return;
+        }
         WorkingPath = WorkingFolderFor(stored);
         makeFolder(WorkingPath.chopped(1));
 

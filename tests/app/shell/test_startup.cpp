@@ -135,6 +135,20 @@ TEST_F(ShellTest, MissingDocumentsFolderIsMadeWithItsParentsAndStartUpGoesOn)
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join("|").toStdString();
 }
 
+TEST_F(ShellTest, DocumentsFolderThatCannotBeMadeIsToldAndStartUpEnds)
+{
+    QFile blocker(File("not a folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    zv::ui::SetFolderPath(zv::ui::Folder::Documents, File("not a folder/Documents"));
+    ui.Reply(result::OK);
+    modMain::Startup(MakePortfolio(File("p.zvd")));
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].startsWith("The folder " + File("not a folder/Documents") + " does not exist"));
+    EXPECT_EQ(exits->Codes().size(), 1);
+    EXPECT_FALSE(mdiMain::Instance());
+}
+
 TEST_F(ShellTest, SecondInstanceEndsAndLeavesTheRunningOneAlone)
 {
     zv::reg::SetRoot(File("config/Zorvane Software"));
