@@ -65,7 +65,8 @@ void showErrorReport(const QString &ErrDescription, const QString &report)
 void Register()
 {
     frmMessage::Install();
-    capplog::SetWindows({&showBackupWindow, &showErrorReport, [] { Forms::UnloadAll(); }});
+    capplog::SetWindows({&showBackupWindow, &showErrorReport, [] { Forms::UnloadAll(); },
+                         [] { return Forms::IsRegistered(QStringLiteral("frmUpdate")); }});
 }
 
 } // namespace common

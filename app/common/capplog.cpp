@@ -60,6 +60,13 @@ QString memoryText()
            CRLF + QStringLiteral("It is recommend that you reboot your computer to reset your system memory.");
 }
 
+QString writeText()
+{
+    return QStringLiteral("Zorvane could not write to the portfolio. The portfolio may be in a folder you can not "
+                          "write to or on a CD/DVD drive.") +
+           CRLF + QStringLiteral("Please move the portfolio to a folder you can write to.");
+}
+
 QString corruptText()
 {
     return QStringLiteral("The portfolio has become corrupt  or someone has the portfolio open exclusive and it can "
@@ -214,6 +221,13 @@ void capplog::Log(int ModuleType, const QString &ModuleName, const QString &Rout
         case 429:
             showInformation(installationText(), QStringLiteral("Error number 429"), supportAddress());
             DisplayMessage = false;
+            break;
+        case 75:
+            // The error report window is not in every build: a portfolio that cannot be written is still told.
+            if (DisplayMessage && !(windows().errorReportAvailable && windows().errorReportAvailable())) {
+                showInformation(writeText() + CRLF + CRLF + ErrDescription, QStringLiteral("Error number 75"));
+                DisplayMessage = false;
+            }
             break;
         case 3706:
             showInformation(installationText(), QStringLiteral("Error number 3706"));

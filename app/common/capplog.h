@@ -65,6 +65,7 @@ public:
         std::function<void()> showBackup;
         std::function<void(const QString &description, const QString &report)> showErrorReport;
         std::function<void()> unloadAll;
+        std::function<bool()> errorReportAvailable; // empty: none
     };
     static void SetWindows(LogWindows windows);
 

@@ -318,7 +318,7 @@ void frmMessage::openFooterLink()
     const QString address = lblHyperlink->text();
     if (!address.contains(QLatin1Char('@')))
         return;
-    zv::ui::OpenMail(address);
+    zv::ui::TellWhenNotOpened(zv::ui::OpenMail(address), address);
 }
 
 int frmMessage::Present(const zv::ui::MessageRequest &request)

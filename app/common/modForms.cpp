@@ -1,4 +1,5 @@
 #include "common/modForms.h"
+#include "common/capplog.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -94,6 +95,29 @@ QWidget *LoadForm(const QString &name)
         if (e.window && e.name == name)
             return e.window;
     return NewForm(name);
+}
+
+namespace {
+
+// 424: the caller's object is missing, the nearest of the program's errors to a window not available.
+QWidget *reportMissing(QWidget *w, const QString &name, const QString &module, const QString &routine)
+{
+    if (!w && !IsRegistered(name) && AppLog)
+        AppLog->LogValues(capplog::Form, module, routine, 424,
+                          QStringLiteral("The window ") + name + QStringLiteral(" is not available."), false);
+    return w;
+}
+
+} // namespace
+
+QWidget *LoadFormFor(const QString &name, const QString &module, const QString &routine)
+{
+    return reportMissing(LoadForm(name), name, module, routine);
+}
+
+QWidget *NewFormFor(const QString &name, const QString &module, const QString &routine)
+{
+    return reportMissing(NewForm(name), name, module, routine);
 }
 
 void Enter(QWidget *window, const QString &designName)

@@ -28,6 +28,10 @@ bool IsRegistered(const QString &name);
 QWidget *LoadForm(const QString &name);
 // Always a new instance (several instances of one window may be open); nullptr when not registered.
 QWidget *NewForm(const QString &name);
+// LoadForm and NewForm for a command that opens the window: a window no part of the program has
+// registered is logged (the log only) under the caller's module and routine with the window's name.
+QWidget *LoadFormFor(const QString &name, const QString &module, const QString &routine);
+QWidget *NewFormFor(const QString &name, const QString &module, const QString &routine);
 
 // Puts `window` into the load-ordered list under `designName` (also set as its object name when it has
 // none). Windows call it from their constructor; calling it again changes nothing.

@@ -177,7 +177,8 @@ void frmBrowser::Form_Load()
         }
     } catch (const zv::Error &e) {
         if (e.Number() == ComponentMissing) {
-            zv::ui::OpenUrl(StartingAddress.isEmpty() ? HomePage() : StartingAddress);
+            const QString address = StartingAddress.isEmpty() ? HomePage() : StartingAddress;
+            zv::ui::TellWhenNotOpened(zv::ui::OpenUrl(address), address);
             return;
         }
         if (AppLog) {

@@ -307,7 +307,7 @@ void frmLogin::lstHelp_Click()
             if (AppHelp)
                 AppHelp->HHDisplayContents(nullptr);
         } else if (key == QLatin1String("B")) {
-            zv::ui::OpenUrl(ProductPages::TutorialsPage());
+            zv::ui::TellWhenNotOpened(zv::ui::OpenUrl(ProductPages::TutorialsPage()), ProductPages::TutorialsPage());
         } else if (key == QLatin1String("C")) {
             if (AppHelp)
                 AppHelp->HHDisplayIndex(nullptr);
@@ -333,7 +333,7 @@ void frmLogin::chkShow_Click()
 
 void frmLogin::lblTell_Click()
 {
-    zv::ui::OpenUrl(ProductPages::ReferFriendPage());
+    zv::ui::TellWhenNotOpened(zv::ui::OpenUrl(ProductPages::ReferFriendPage()), ProductPages::ReferFriendPage());
 }
 
 void frmLogin::btnClose_Click()

@@ -81,6 +81,13 @@ const GroupDef kGroups[] = {
       {"C5", "Option Pricing", "Find the theoretical price of an option."}}},
 };
 
+const QString kMenuRoutine = QStringLiteral("menuBar_ButtonClick");
+
+QWidget *loadFor(const QString &name)
+{
+    return Forms::LoadFormFor(name, QStringLiteral("frmMenu"), kMenuRoutine);
+}
+
 void bringToFront(QWidget *w)
 {
     if (!w)
@@ -109,7 +116,7 @@ void giveFocus(QWidget *w)
 // Loads (or finds) the window, lets pending messages run, shows it in front with the focus.
 QWidget *openFresh(const QString &name, bool yield, bool focus)
 {
-    QWidget *w = Forms::LoadForm(name);
+    QWidget *w = loadFor(name);
     if (!w)
         return nullptr;
     if (yield)
@@ -279,7 +286,7 @@ void frmMenu::menuBar_ButtonClick(const QString &key)
     try {
         if (key == QLatin1String("T1")) {
             if (Enforce_rules) {
-                if (QWidget *rules = Forms::LoadForm(QStringLiteral("frmViewRules")))
+                if (QWidget *rules = loadFor(QStringLiteral("frmViewRules")))
                     Forms::ShowModal(rules);
             } else {
                 frontOrOpen(QStringLiteral("frmTrade"), true, true);
@@ -289,16 +296,16 @@ void frmMenu::menuBar_ButtonClick(const QString &key)
         } else if (key == QLatin1String("T2")) {
             frontOrOpen(QStringLiteral("frmViewTrade"), false, true);
         } else if (key == QLatin1String("T5")) {
-            showInFront(Forms::LoadForm(QStringLiteral("frmWatchList")));
+            showInFront(loadFor(QStringLiteral("frmWatchList")));
         } else if (key == QLatin1String("C1")) {
-            showInFront(Forms::NewForm(QStringLiteral("frmCalculator")));
+            showInFront(Forms::NewFormFor(QStringLiteral("frmCalculator"), QStringLiteral("frmMenu"), kMenuRoutine));
         } else if (key == QLatin1String("C2")) {
-            showInFront(Forms::NewForm(QStringLiteral("frmCoveredcall")));
+            showInFront(Forms::NewFormFor(QStringLiteral("frmCoveredcall"), QStringLiteral("frmMenu"), kMenuRoutine));
         } else if (key == QLatin1String("C5")) {
             if (IsFormLoaded(QStringLiteral("frmOptionPrice")))
                 showInFront(LoadedForm);
             else
-                modWindows::ShowWindow(Forms::LoadForm(QStringLiteral("frmOptionPrice")));
+                modWindows::ShowWindow(loadFor(QStringLiteral("frmOptionPrice")));
         } else if (key == QLatin1String("D1")) {
             frontOrOpen(QStringLiteral("frmFindNotes"), false, true);
         } else if (key == QLatin1String("D2")) {
@@ -315,14 +322,15 @@ void frmMenu::menuBar_ButtonClick(const QString &key)
         } else if (key == QLatin1String("A4")) {
             frontOrOpen(QStringLiteral("frmReports"), false, false);
         } else if (key == QLatin1String("A5")) {
-            zv::ui::OpenUrl(ProductPages::WebSite());
+            zv::ui::TellWhenNotOpened(zv::ui::OpenUrl(ProductPages::WebSite()), ProductPages::WebSite());
         } else if (key == QLatin1String("INFO1") || key == QLatin1String("INFO2")) {
             const QString name =
                 key == QLatin1String("INFO1") ? QStringLiteral("Link1URL") : QStringLiteral("Link2URL");
             // The address comes from outside the program: only a web or mail address is opened.
             const QString address = Settings().GetSetting(QStringLiteral("InfoBar"), name);
             if (IsOpenableLink(address))
-                zv::ui::OpenUrl(QUrl(address.trimmed(), QUrl::StrictMode));
+                zv::ui::TellWhenNotOpened(zv::ui::OpenUrl(QUrl(address.trimmed(), QUrl::StrictMode)),
+                                          address.trimmed());
         }
     } catch (const zv::Error &e) {
         if (e.Number() == 364 || e.Number() == 400)

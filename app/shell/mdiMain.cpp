@@ -74,9 +74,9 @@ QString numberWords(int days)
     return QString::number(days);
 }
 
-QWidget *loadAndShow(const QString &name, bool front)
+QWidget *loadAndShow(const QString &name, bool front, const char *routine)
 {
-    QWidget *w = Forms::LoadForm(name);
+    QWidget *w = Forms::LoadFormFor(name, QStringLiteral("mdiMain"), QString::fromLatin1(routine));
     if (!w)
         return nullptr;
     if (front)
@@ -121,8 +121,11 @@ void mdiMain::buildMenus()
         a->setObjectName(name);
         if (!key.isEmpty())
             a->setShortcut(key);
-        if (caption == QLatin1String("-"))
+        // A "-" is a line only: some styles draw a separator's text beside it.
+        if (caption == QLatin1String("-")) {
             a->setSeparator(true);
+            a->setText(QString());
+        }
         return a;
     };
 
@@ -268,7 +271,10 @@ void mdiMain::buildContextMenus()
         for (const auto &item : items) {
             QAction *a = menu->addAction(item.first);
             a->setObjectName(QStringLiteral("%1_%2").arg(itemName).arg(i++));
-            a->setSeparator(item.first == QLatin1String("-"));
+            if (item.first == QLatin1String("-")) {
+                a->setSeparator(true);
+                a->setText(QString());
+            }
             a->setVisible(item.second);
             connect(a, &QAction::triggered, this, [this, name, a] { emit contextMenuChosen(name, a); });
         }
@@ -422,7 +428,7 @@ void mdiMain::stBar_PanelClick(int number)
     try {
         const QString folder = GetFolderOfPath(PanelTag(1));
         if (folder != QLatin1String("-1"))
-            zv::ui::OpenFolder(folder);
+            zv::ui::TellWhenNotOpened(zv::ui::OpenFolder(folder), folder);
     } catch (const zv::Error &e) {
         logError("stBar_PanelClick", e);
     }
@@ -518,7 +524,10 @@ void mdiMain::mnuFile_Click(int index)
 {
     try {
         switch (index) {
-        case 0: modWindows::ShowInFront(Forms::LoadForm(QStringLiteral("frmNewDB"))); break;
+        case 0:
+            modWindows::ShowInFront(Forms::LoadFormFor(QStringLiteral("frmNewDB"), QStringLiteral("mdiMain"),
+                                                       QStringLiteral("mnuFile_Click")));
+            break;
         case 1: {
             {
                 modWindows::WaitCursor hourglass;
@@ -541,14 +550,15 @@ void mdiMain::mnuFile_Click(int index)
                 QStringLiteral("Please select a report for viewing before setting up the printer preferences.");
             ShowMessage(MessageText, zv::ui::buttons::OK, zv::ui::icon::Information);
             break;
-        case 11: loadAndShow(QStringLiteral("frmWizard"), false); break;
+        case 11: loadAndShow(QStringLiteral("frmWizard"), false, "mnuFile_Click"); break;
         case 15:
         case 17: {
             {
                 modWindows::WaitCursor hourglass;
                 CloseChildWindows();
             }
-            QWidget *backup = Forms::LoadForm(QStringLiteral("frmBackup"));
+            QWidget *backup = Forms::LoadFormFor(QStringLiteral("frmBackup"), QStringLiteral("mdiMain"),
+                                                 QStringLiteral("mnuFile_Click"));
             if (!backup)
                 break;
             if (index == 17)
@@ -593,7 +603,8 @@ void mdiMain::mnuMRUFiles_Click(int index)
 void mdiMain::mnuTradeItem_Click(int index)
 {
     auto setupOnPage = [](int entry) {
-        QWidget *setup = Forms::LoadForm(QStringLiteral("frmSetup"));
+        QWidget *setup = Forms::LoadFormFor(QStringLiteral("frmSetup"), QStringLiteral("mdiMain"),
+                                            QStringLiteral("mnuTradeItem_Click"));
         if (!setup)
             return;
         if (auto *list = setup->findChild<QListWidget *>(QStringLiteral("lstMenu")))
@@ -602,15 +613,16 @@ void mdiMain::mnuTradeItem_Click(int index)
         modWindows::ShowInFront(setup);
     };
     switch (index) {
-    case 0: loadAndShow(QStringLiteral("frmRules"), true); break;
-    case 3: loadAndShow(QStringLiteral("frmAlarm"), true); break;
+    case 0: loadAndShow(QStringLiteral("frmRules"), true, "mnuTradeItem_Click"); break;
+    case 3: loadAndShow(QStringLiteral("frmAlarm"), true, "mnuTradeItem_Click"); break;
     case 5: setupOnPage(10); break;
-    case 6: loadAndShow(QStringLiteral("frmCodes"), true); break;
-    case 7: loadAndShow(QStringLiteral("frmCodeChange"), true); break;
+    case 6: loadAndShow(QStringLiteral("frmCodes"), true, "mnuTradeItem_Click"); break;
+    case 7: loadAndShow(QStringLiteral("frmCodeChange"), true, "mnuTradeItem_Click"); break;
     case 8: setupOnPage(5); break;
     case 10: setupOnPage(4); break;
     case 12: {
-        QWidget *setup = Forms::LoadForm(QStringLiteral("frmSetup"));
+        QWidget *setup = Forms::LoadFormFor(QStringLiteral("frmSetup"), QStringLiteral("mdiMain"),
+                                            QStringLiteral("mnuTradeItem_Click"));
         if (!setup)
             break;
         if (auto *list = setup->findChild<QListWidget *>(QStringLiteral("lstMenu")))
@@ -622,7 +634,8 @@ void mdiMain::mnuTradeItem_Click(int index)
         break;
     }
     case 14: {
-        QWidget *setup = Forms::LoadForm(QStringLiteral("frmSetup"));
+        QWidget *setup = Forms::LoadFormFor(QStringLiteral("frmSetup"), QStringLiteral("mdiMain"),
+                                            QStringLiteral("mnuTradeItem_Click"));
         if (!setup)
             break;
         if (auto *page = setup->findChild<QWidget *>(QStringLiteral("fraSetup_0")))
@@ -637,7 +650,8 @@ void mdiMain::mnuTradeItem_Click(int index)
 void mdiMain::mnuFinance_Click()
 {
     try {
-        QWidget *w = Forms::LoadForm(QStringLiteral("frmGlobalFinanceUpdate"));
+        QWidget *w = Forms::LoadFormFor(QStringLiteral("frmGlobalFinanceUpdate"), QStringLiteral("mdiMain"),
+                                        QStringLiteral("mnuFinance_Click"));
         Forms::ShowModal(w);
     } catch (const zv::Error &e) {
         logError("mnuFinance_Click", e);
@@ -695,7 +709,8 @@ void mdiMain::mnuHelpItem_Click(int index)
 
 void mdiMain::mnuWelcome_Click()
 {
-    QWidget *login = Forms::LoadForm(frmLoginFace::Name);
+    QWidget *login =
+        Forms::LoadFormFor(frmLoginFace::Name, QStringLiteral("mdiMain"), QStringLiteral("mnuWelcome_Click"));
     if (!login)
         return;
     if (auto *files = login->findChild<QWidget *>(QStringLiteral("fraFiles")))
@@ -706,7 +721,8 @@ void mdiMain::mnuWelcome_Click()
 void mdiMain::mnuUpdateMain_Click()
 {
     try {
-        QWidget *update = Forms::LoadForm(QStringLiteral("frmUpdate"));
+        QWidget *update = Forms::LoadFormFor(QStringLiteral("frmUpdate"), QStringLiteral("mdiMain"),
+                                             QStringLiteral("mnuUpdateMain_Click"));
         if (!update)
             return;
         modWindows::ShowInFront(update);
@@ -722,14 +738,16 @@ void mdiMain::mnuUpdateMain_Click()
 
 void mdiMain::mnuSuggest_Click()
 {
-    zv::ui::OpenUrl(Settings().GetSetting(QStringLiteral("Config"), QStringLiteral("SuggestionsURL"),
-                                          QStringLiteral("https://www.zorvane.com/suggestions")));
+    const QString address = Settings().GetSetting(QStringLiteral("Config"), QStringLiteral("SuggestionsURL"),
+                                                  QStringLiteral("https://www.zorvane.com/suggestions"));
+    zv::ui::TellWhenNotOpened(zv::ui::OpenUrl(address), address);
 }
 
 void mdiMain::mnuweb_Click()
 {
-    zv::ui::OpenUrl(Settings().GetSetting(QStringLiteral("Config"), QStringLiteral("SupportURL"),
-                                          QStringLiteral("https://www.zorvane.com/support")));
+    const QString address = Settings().GetSetting(QStringLiteral("Config"), QStringLiteral("SupportURL"),
+                                                  QStringLiteral("https://www.zorvane.com/support"));
+    zv::ui::TellWhenNotOpened(zv::ui::OpenUrl(address), address);
 }
 
 void mdiMain::mnuAbout_Click()

@@ -13,6 +13,7 @@
 #include "common/modFunctions.h"
 #include "common/modMessage.h"
 #include "common/modWindows.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "dblib/upgrade/UpdateInterface.h"
@@ -285,13 +286,23 @@ void upgrade(int version, QString &path, zv::db::Recordset &rs)
         if (rs.Eof())
             return;
         const int reached = versionOf(rs);
-        if (reached >= CurrentVersion || reached == version || reached < 27)
+        // Short of its chain's end the chain stopped at a failed step, which has shown its error once.
+        if (reached >= CurrentVersion || reached < upgrade::ChainEnd(version + 1, CurrentVersion) || reached < 27)
             return;
         version = reached;
     }
 }
 
 enum class Outcome { Opened, Refused, Failed };
+
+// A database that is no portfolio of ours: it has no settings table.
+struct NotPortfolio {};
+
+QString notPortfolioText(const QString &path)
+{
+    return QStringLiteral("The file ") + path + QStringLiteral(" is not a ") + App::Title() +
+           QStringLiteral(" portfolio and can not be opened.");
+}
 
 QString pickPortfolio()
 {
@@ -322,6 +333,8 @@ Outcome open(QString &Path, bool &handedOver)
     openConnection(Path);
     ProgramState::ResetPortfolioSettings();
 
+    if (!zv::db::Catalog(*PortfolioConnection).HasTable(QStringLiteral("tblGlobal")))
+        throw NotPortfolio{};
     zv::db::Recordset rs;
     openGlobal(rs);
     if (!rs.Eof()) {
@@ -506,6 +519,19 @@ bool ConnectDB(QString &Path)
     bool handedOver = false;
     try {
         return open(Path, handedOver) == Outcome::Opened;
+    } catch (const NotPortfolio &) {
+        showOk(notPortfolioText(Path));
+        closeConnection();
+        ProgramState::ResetPortfolioSettings();
+        if (startingUp) {
+            shutDown();
+        } else if (!previous.isEmpty() && previous != Path) {
+            QString back = previous;
+            ConnectDB(back);
+        } else {
+            PortfolioPath = previous;
+        }
+        return false;
     } catch (const zv::Error &e) {
         if (handedOver)
             return false;
@@ -534,7 +560,7 @@ bool ConnectDB(QString &Path)
                     Path = again;
                     return true;
                 }
-            } catch (const zv::Error &) {
+            } catch (...) {
             }
             showOk(App::Title() + QStringLiteral(" was unable to connect to ") + PortfolioPath +
                        QStringLiteral("\r\nPlease contact ") + supportAddress() +
@@ -623,7 +649,15 @@ void Startup(const QString &commandLine)
         LoadRegionalSettings();
 
         step = 6;
-        const QString stored = setting(QStringLiteral("WorkingPath"), zv::ui::DocumentsFolder());
+        // The documents folder is made with its parents when it is missing; the user is told when it cannot be.
+        QString stored = setting(QStringLiteral("WorkingPath"), QString());
+        if (stored.isEmpty())
+            stored = GetSpecialFolder(csidl::Personal);
+        if (stored.isEmpty()) {
+            // Already told; a working folder at the root of the disk is no place to go on with.
+            shutDown();
+            return;
+        }
         WorkingPath = WorkingFolderFor(stored);
         makeFolder(WorkingPath.chopped(1));
 

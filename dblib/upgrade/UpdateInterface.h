@@ -10,6 +10,23 @@
 #include <QString>
 #include <cstdint>
 
+namespace upgrade {
+
+// The last step of the chain UpdateDB runs from step `first` up to the release's version `current`;
+// 0 when no chain starts there. A stored version short of it after the call means a step failed.
+constexpr int ChainEnd(int first, int current)
+{
+    if (first < 27 || first > current)
+        return 0;
+    if (first <= 37)
+        return 37;
+    if (first <= 42)
+        return 42;
+    return first == 43 ? 43 : current;
+}
+
+} // namespace upgrade
+
 class _clsUpdate : public zv::com::IUnknown {
 public:
     static constexpr zv::com::Guid IID = zv::com::IID_clsUpdate;

@@ -118,13 +118,7 @@ const clsUpdate::Step *clsUpdate::FindStep(int number)
 
 int clsUpdate::ChainEnd(int first)
 {
-    if (first < kFirstUpgradable || first > refdata::CurrentVersion)
-        return 0;
-    if (first <= 37)
-        return 37;
-    if (first <= 42)
-        return 42;
-    return first == 43 ? 43 : refdata::CurrentVersion;
+    return first < kFirstUpgradable ? 0 : upgrade::ChainEnd(first, refdata::CurrentVersion);
 }
 
 QString clsUpdate::KeepCopy(const QString &path, int storedVersion)

@@ -1,4 +1,5 @@
 #include "ui/Desktop.h"
+#include "ui/Ui.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -74,6 +75,16 @@ OpenResult OpenFile(const QString &path)
 OpenResult OpenFolder(const QString &path)
 {
     return OpenLocal(path, DesktopRequest::Kind::Folder);
+}
+
+OpenResult TellWhenNotOpened(OpenResult result, const QString &address, const QString &message)
+{
+    if (result != OpenResult::Opened)
+        Show(message.isEmpty()
+                 ? ProgramTitle() + QStringLiteral(" could not start a program to open ") + address + QLatin1Char('.')
+                 : message,
+             buttons::OK, icon::Warning);
+    return result;
 }
 
 DesktopRecorder::DesktopRecorder(bool succeed)

@@ -24,6 +24,10 @@ OpenResult OpenMail(const QString &address);
 OpenResult OpenFile(const QString &path);
 OpenResult OpenFolder(const QString &path);
 
+// For a request the user asked for: a result other than Opened is told in `message`, or when that is
+// empty in "<program> could not start a program to open <address>.". Gives `result` back.
+OpenResult TellWhenNotOpened(OpenResult result, const QString &address, const QString &message = QString());
+
 struct DesktopRequest {
     enum class Kind { Url, Mail, File, Folder };
     Kind kind;

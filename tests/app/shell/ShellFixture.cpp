@@ -5,6 +5,7 @@
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "dblib/schema/NewDBInterface.h"
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -80,6 +82,20 @@ void ShellTest::Drain()
 QString ShellTest::Working() const
 {
     return Docs() + QStringLiteral("/My Zorvane Portfolio/");
+}
+
+QString ShellTest::MakeForeignDatabase(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    zv::db::Catalog cat;
+    cat.Create(path);
+    zv::db::Table notes;
+    notes.Name = QStringLiteral("notes");
+    notes.Columns = {zv::db::Column(QStringLiteral("id"), zv::db::adInteger),
+                     zv::db::Column(QStringLiteral("body"), zv::db::adVarWChar)};
+    cat.AppendTable(notes);
+    cat.Close();
+    return path;
 }
 
 QString ShellTest::MakePortfolio(const QString &path, const Global &global, int accountId)

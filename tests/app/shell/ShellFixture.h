@@ -35,6 +35,8 @@ protected:
     QString MakePortfolio(const QString &path, const Global &global, int accountId = 0);
     QString MakePortfolio(const QString &path) { return MakePortfolio(path, Global{}); }
     QString StoredVersion(const QString &path);
+    // A database of another program at `path`: one table of its own and no tblGlobal.
+    QString MakeForeignDatabase(const QString &path);
 
     QString Setting(const QString &section, const QString &name) const;
     void SetSetting(const QString &section, const QString &name, const QString &value);

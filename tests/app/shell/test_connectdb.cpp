@@ -153,6 +153,36 @@ TEST_F(ConnectDBTest, VersionGate)
     }
 }
 
+// A step that fails leaves the file stamped with the step before it; the chain is not started again.
+TEST_F(ConnectDBTest, AnUpgradeChainThatStopsShortIsNotRunAgain)
+{
+    const struct {
+        const char *version;
+        const char *plan;
+        QStringList calls;
+        const char *stored;
+    } cases[] = {
+        {"27", "28=32", {"28"}, "32"},
+        {"37", "38=40", {"38"}, "40"},
+        {"27", "28=37,38=40", {"28", "38"}, "40"},
+        {"42", "43=43,44=44", {"43", "44"}, "44"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.plan);
+        Global g;
+        g.version = QString::fromLatin1(c.version);
+        const QString path = MakePortfolio(File(QString("v%1-%2.zvd").arg(c.version).arg(c.calls.size())), g);
+        RegisterFakeUpdate(c.plan);
+        QFile::remove(File("update.log"));
+        Open(path);
+        QStringList versions;
+        for (const QString &call : UpdateCalls())
+            versions << call.section('|', 0, 0);
+        EXPECT_EQ(versions, c.calls);
+        EXPECT_EQ(StoredVersion(path), c.stored);
+    }
+}
+
 TEST_F(ConnectDBTest, MovedFileIsReopenedWhereTheUpgradeLeftIt)
 {
     Global g;

@@ -223,6 +223,33 @@ TEST_F(MenuTest, CalculatorsAreNewEachTimeAndTheNotesSearchIsOne)
     EXPECT_TRUE(ui.Messages().empty());
 }
 
+TEST_F(MenuTest, AWindowNotAvailableIsLoggedUnderTheMenuWithItsName)
+{
+    AppLog = std::make_unique<capplog>();
+    frmMenu *menu = openMenu();
+    const struct {
+        const char *key;
+        const char *window;
+    } cases[] = {{"T6", "frmWriteOption"}, {"T2", "frmViewTrade"},   {"T5", "frmWatchList"},
+                 {"C2", "frmCoveredcall"}, {"C5", "frmOptionPrice"}, {"D2", "frmSystems"},
+                 {"A1", "frmCharts"},      {"A3", "frmBanking"},     {"A4", "frmReports"}};
+    for (const auto &c : cases) {
+        const qsizetype before = AppLog->HistoryLog().size();
+        menu->menuBar_ButtonClick(c.key);
+        EXPECT_EQ(AppLog->LastErrDescription(), QStringLiteral("The window %1 is not available.").arg(c.window))
+            << c.key;
+        const QString entry = AppLog->HistoryLog().mid(before);
+        EXPECT_TRUE(entry.contains("frmMenu", Qt::CaseInsensitive) &&
+                    entry.contains("menuBar_ButtonClick", Qt::CaseInsensitive))
+            << entry.toStdString();
+    }
+    // A registered window that opens logs nothing.
+    const qsizetype before = AppLog->HistoryLog().size();
+    menu->menuBar_ButtonClick("C1");
+    EXPECT_EQ(AppLog->HistoryLog().size(), before);
+    EXPECT_TRUE(ui.Messages().empty());
+}
+
 TEST_F(MenuTest, WebBrowserItemOpensTheProductSite)
 {
     frmMenu *menu = openMenu();
@@ -230,6 +257,23 @@ TEST_F(MenuTest, WebBrowserItemOpensTheProductSite)
     menu->menuBar_ButtonClick("A5");
     ASSERT_EQ(desktop.Requests().size(), 1);
     EXPECT_EQ(desktop.Requests()[0].url.toString(), ProductPages::WebSite());
+}
+
+TEST_F(MenuTest, AWebSiteThatNoProgramOpensIsToldToTheUser)
+{
+    frmMenu *menu = openMenu();
+    {
+        zv::ui::DesktopRecorder refusing(false);
+        ui.Reply(zv::ui::result::OK);
+        menu->menuBar_ButtonClick("A5");
+        ASSERT_EQ(ui.Messages().size(), 1u);
+        EXPECT_TRUE(
+            ui.Messages()[0].text.endsWith(" could not start a program to open " + ProductPages::WebSite() + "."))
+            << ui.Messages()[0].text.toStdString();
+    }
+    zv::ui::DesktopRecorder opening;
+    menu->menuBar_ButtonClick("A5");
+    EXPECT_EQ(ui.Messages().size(), 1u);
 }
 
 TEST_F(MenuTest, DockMenuTakesTheLeftEdgeAtFullInnerHeight)

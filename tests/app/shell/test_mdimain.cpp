@@ -134,6 +134,33 @@ TEST_F(MainWindowTest, FileOpenCancelClosesChildrenOnlyAndChoosingOpensTheOther)
     EXPECT_EQ(Setting("MRUFiles", "1"), other);
 }
 
+TEST_F(MainWindowTest, FileOpenOfAForeignDatabaseSaysSoAndKeepsTheOpenPortfolio)
+{
+    const QString foreign = MakeForeignDatabase(File("other program.db"));
+    ui.Push(Reply::File(foreign)).Reply(result::OK);
+    main->mnuFile_Click(1);
+    Drain();
+    EXPECT_EQ(Messages(), QStringList{"The file " + foreign + " is not a Zorvane portfolio and can not be opened."});
+    EXPECT_EQ(PortfolioPath, path);
+    EXPECT_TRUE(PortfolioConnection && PortfolioConnection->IsOpen());
+    EXPECT_EQ(main->PanelTag(1), path);
+    EXPECT_EQ(Setting("MRUFiles", "1"), path);
+    EXPECT_TRUE(exits->Codes().isEmpty());
+}
+
+TEST_F(MainWindowTest, FileMenuSeparatorsAreLinesWithoutText)
+{
+    QMenu *file = main->findChild<QMenu *>("mnuFileMain");
+    ASSERT_TRUE(file);
+    int separators = 0;
+    for (QAction *a : file->actions())
+        if (a->isSeparator()) {
+            ++separators;
+            EXPECT_TRUE(a->text().isEmpty()) << a->objectName().toStdString();
+        }
+    EXPECT_GT(separators, 0);
+}
+
 TEST_F(MainWindowTest, MissingRecentFileIsReportedAndDropped)
 {
     const QString other = MakePortfolio(File("other.zvd"));

@@ -9,6 +9,7 @@
 #include "registry/Registry.h"
 #include "shell/mdiMain.h"
 #include "shell/modMain.h"
+#include "ui/Paths.h"
 
 #include <QApplication>
 #include <QDir>
@@ -110,6 +111,42 @@ TEST_F(ShellTest, CommandLineThatIsNoPortfolioIsRefusedAndLeftAsItWas)
     modMain::Startup(File("folder.zvd"));
     EXPECT_FALSE(Messages().isEmpty());
     EXPECT_EQ(exits->Codes().size(), 1);
+}
+
+TEST_F(ShellTest, ForeignDatabaseOnTheCommandLineIsSaidToBeNoPortfolio)
+{
+    const QString foreign = MakeForeignDatabase(File("other program.db"));
+    ui.Reply(result::OK);
+    modMain::Startup(foreign);
+    EXPECT_EQ(Messages(), QStringList{"The file " + foreign + " is not a Zorvane portfolio and can not be opened."});
+    EXPECT_EQ(exits->Codes().size(), 1);
+    EXPECT_EQ(Setting("MRUFiles", "1"), "<none>");
+}
+
+TEST_F(ShellTest, MissingDocumentsFolderIsMadeWithItsParentsAndStartUpGoesOn)
+{
+    const QString docs = File("home/someone/Documents");
+    zv::ui::SetFolderPath(zv::ui::Folder::Documents, docs);
+    const QString path = MakePortfolio(File("p.zvd"));
+    modMain::Startup(path);
+    ASSERT_TRUE(mdiMain::Instance());
+    EXPECT_TRUE(exits->Codes().isEmpty());
+    EXPECT_TRUE(QDir(docs + "/My Zorvane Portfolio/p/Screen Shots").exists());
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join("|").toStdString();
+}
+
+TEST_F(ShellTest, DocumentsFolderThatCannotBeMadeIsToldAndStartUpEnds)
+{
+    QFile blocker(File("not a folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    zv::ui::SetFolderPath(zv::ui::Folder::Documents, File("not a folder/Documents"));
+    ui.Reply(result::OK);
+    modMain::Startup(MakePortfolio(File("p.zvd")));
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages()[0].startsWith("The folder " + File("not a folder/Documents") + " does not exist"));
+    EXPECT_EQ(exits->Codes().size(), 1);
+    EXPECT_FALSE(mdiMain::Instance());
 }
 
 TEST_F(ShellTest, SecondInstanceEndsAndLeavesTheRunningOneAlone)

@@ -1,6 +1,7 @@
 #include "TradeEntryTest.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
+#include "common/capplog.h"
 #include "common/ctlTopBar.h"
 #include "common/modForms.h"
 #include "controls/tabstrip/TabStrip.h"
@@ -497,6 +498,31 @@ TEST_F(ConfirmTrade, FailedSaveWritesNothingAndKeepsBothWindows)
     EXPECT_TRUE(Loaded("frmTrade"));
     EXPECT_TRUE(trade->lblTrade_ID->text().isEmpty());
     EXPECT_EQ(confirm->cmbAccount->currentText(), "Trading");
+}
+
+// A portfolio the user may read but not write: the connection opened read-only refuses every write with
+// error 75, as a file in a folder the user cannot write does (root writes anywhere, so the mode stands in).
+TEST_F(ConfirmTrade, SaveToAPortfolioThatCannotBeWrittenSaysSoAndKeepsTheEntries)
+{
+    frmTrade *trade = EnterShareTrade();
+    frmTradeComfirm *confirm = Confirm();
+    db().Close();
+    db().SetMode(1);
+    db().Open(path);
+    for (int click = 1; click <= 2; ++click) {
+        ui->Reply(zv::ui::result::OK);
+        confirm->btnSave->click();
+        Drain();
+        ASSERT_EQ(ui->Messages().size(), static_cast<std::size_t>(click));
+        EXPECT_EQ(ui->Messages().back().title, "Error number 75");
+        EXPECT_TRUE(ui->Messages().back().text.startsWith("Zorvane could not write to the portfolio."));
+        EXPECT_EQ(AppLog->LastErrNumber(), 75);
+    }
+    EXPECT_TRUE(Loaded("frmTradeComfirm"));
+    EXPECT_TRUE(Loaded("frmTrade"));
+    EXPECT_EQ(trade->txtSecurityCode->text(), "BHP");
+    EXPECT_EQ(trade->txtQty->text(), "1000");
+    EXPECT_EQ(count("tblBuy"), 0);
 }
 
 TEST_F(ConfirmTrade, ASecondClickWaitingInTheQueueDoesNotSaveAgain)
