@@ -15,20 +15,20 @@ struct Names {
     QString touched, index, watch; // our own objects
 };
 
-Names NamesOf(const RunningTotal &spec)
+Names NamesOf(const RunningTotal &columns)
 {
-    Names n{QuoteIdent(spec.table),
-            QuoteIdent(spec.key),
-            QuoteIdent(spec.group),
-            QuoteIdent(spec.order),
-            QuoteIdent(spec.plus),
-            QuoteIdent(spec.minus),
-            QuoteIdent(spec.total),
-            QuoteIdent(spec.groups),
+    Names n{QuoteIdent(columns.table),
+            QuoteIdent(columns.key),
+            QuoteIdent(columns.group),
+            QuoteIdent(columns.order),
+            QuoteIdent(columns.plus),
+            QuoteIdent(columns.minus),
+            QuoteIdent(columns.total),
+            QuoteIdent(columns.groups),
             {},
             {},
             {}};
-    const QString tag = spec.table + QLatin1Char('_') + spec.total;
+    const QString tag = columns.table + QLatin1Char('_') + columns.total;
     n.touched = QuoteIdent(QStringLiteral("zv_touched_") + tag);
     // Not named "<table>__...": the catalogue lists only the portfolio's own indexes.
     n.index = QuoteIdent(QStringLiteral("zv_order_") + tag);
@@ -116,13 +116,13 @@ struct Start {
 
 } // namespace
 
-long UpdateRunningTotals(Connection &connection, const RunningTotal &spec)
+long UpdateRunningTotals(Connection &connection, const RunningTotal &columns)
 {
     const std::shared_ptr<ConnectionImpl> impl = connection.Impl();
     if (!impl || !impl->db)
         RaiseDb(err::ConnectionClosed, QStringLiteral("Operation is not allowed when the connection is closed."));
     ConnectionImpl &c = *impl;
-    const Names n = NamesOf(spec);
+    const Names n = NamesOf(columns);
 
     c.RunPlain(QStringLiteral("CREATE INDEX IF NOT EXISTS main.%1 ON %2 (%3, %4, %5)")
                    .arg(n.index, n.table, n.group, n.order, n.key),

@@ -19,6 +19,6 @@ struct RunningTotal {
 // and after a change of the file's schema, a write by another connection or a rollback, every group
 // is redone from its first row. Runs inside the caller's transaction; the table gets a lookup index
 // on (group, order, key), outside the catalogue, the first time.
-long UpdateRunningTotals(Connection &connection, const RunningTotal &spec);
+long UpdateRunningTotals(Connection &connection, const RunningTotal &columns);
 
 } // namespace zv::db
