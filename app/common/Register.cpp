@@ -20,17 +20,6 @@ void setChild(QWidget *window, const char *name, const char *property, const QVa
         child->setProperty(property, value);
 }
 
-void setChildText(QWidget *window, const char *name, const QString &text)
-{
-    QObject *child = window->findChild<QObject *>(QLatin1String(name));
-    if (!child)
-        return;
-    if (child->metaObject()->indexOfProperty("plainText") >= 0)
-        child->setProperty("plainText", text);
-    else
-        child->setProperty("text", text);
-}
-
 void showBackupWindow()
 {
     QWidget *backup = Forms::LoadForm(QStringLiteral("frmBackup"));
@@ -51,10 +40,10 @@ void showErrorReport(const QString &ErrDescription, const QString &report)
         return;
     setChild(window, "fraError", "visible", true);
     setChild(window, "fraUpdate", "visible", false);
-    setChildText(window, "txtError", report);
+    Forms::SetChildText(window, "txtError", report);
     setChild(window, "ctlTopBar", "Caption", QStringLiteral("Error Report"));
-    setChildText(window, "lblVersion", App::Version());
-    setChildText(window, "lblSubject", ErrDescription);
+    Forms::SetChildText(window, "lblVersion", App::Version());
+    Forms::SetChildText(window, "lblSubject", ErrDescription);
     modWindows::ShowWindow(window);
     window->raise();
     window->activateWindow();

@@ -234,7 +234,11 @@ std::optional<QVariant> CallByNameResult(QObject *target, const char *member, co
 bool SetChildText(QWidget *window, const char *label, const QString &text)
 {
     QObject *child = window ? window->findChild<QObject *>(QLatin1String(label)) : nullptr;
-    return child && child->setProperty("text", text);
+    if (!child)
+        return false;
+    // A multi-line box keeps its text as plain text.
+    const char *property = child->metaObject()->indexOfProperty("plainText") >= 0 ? "plainText" : "text";
+    return child->setProperty(property, text);
 }
 
 } // namespace Forms

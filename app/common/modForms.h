@@ -71,7 +71,8 @@ std::optional<QVariant> CallByNameResult(QObject *target, const char *member, co
     static_assert(sizeof(&Window::member) > 0 && sizeof(Face::names::member) > 1, #Window " lacks " #member)
 
 namespace Forms {
-// Sets the text of the child `label` (a hidden label a caller writes into); false when there is none.
+// Sets the text of the child `label` (a hidden label or box a caller writes into; a multi-line box
+// its plain text); false when there is none.
 bool SetChildText(QWidget *window, const char *label, const QString &text);
 } // namespace Forms
 

@@ -50,6 +50,11 @@ zv::Variant Nullfield(const zv::Variant &value)
     return value.IsNull() ? zv::Variant(QString()) : value;
 }
 
+QString NullfieldText(const zv::Variant &value)
+{
+    return zv::CStr(Nullfield(value));
+}
+
 zv::Variant Nullfield(const zv::db::Field &field)
 {
     try {

@@ -28,6 +28,8 @@ void CloseRS(std::unique_ptr<zv::db::Recordset> &rs);
 // The field's value, or "" for Null. A field that cannot be read is reported; the result is Empty.
 zv::Variant Nullfield(const zv::db::Field &field);
 zv::Variant Nullfield(const zv::Variant &value);
+// The same as text: "" for Null.
+QString NullfieldText(const zv::Variant &value);
 // The value, or the integer 0 for Null, Empty and "".
 zv::Variant FieldValue(const zv::db::Field &field);
 zv::Variant FieldValue(const zv::Variant &value);

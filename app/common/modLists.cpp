@@ -39,9 +39,9 @@ void AddRSToCombo(QComboBox *list, const QString &idColumn, const QString &textC
         list->setEnabled(false);
         while (!rs.Eof()) {
             // A Null text stands for "" in both forms.
-            QString text = zv::CStr(Nullfield(rs.Fields(textColumn).Value()));
+            QString text = NullfieldText(rs.Fields(textColumn).Value());
             if (!secondColumn.isEmpty())
-                text += QStringLiteral("   ") + zv::CStr(Nullfield(rs.Fields(secondColumn).Value()));
+                text += QStringLiteral("   ") + NullfieldText(rs.Fields(secondColumn).Value());
             const std::int32_t id = zv::CLng(rs.Fields(idColumn).Value());
             list->addItem(text, QVariant(id));
             rs.MoveNext();

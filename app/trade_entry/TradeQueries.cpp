@@ -5,13 +5,6 @@
 
 namespace trade_entry {
 
-namespace {
-QString TextOf(const zv::Variant &v)
-{
-    return zv::CStr(Nullfield(v));
-}
-} // namespace
-
 bool ReadBrokerSchedule(zv::db::Connection &db, std::int32_t brokerId, BrokerSchedule &s)
 {
     zv::db::Recordset rs;
@@ -26,10 +19,10 @@ bool ReadBrokerSchedule(zv::db::Connection &db, std::int32_t brokerId, BrokerSch
     s.minFeeIncGST = zv::CBool(FieldValue(rs.Value("Min_fee_inc_GST")));
     s.roundOptionPrice = zv::CBool(FieldValue(rs.Value("Round_Option_Price")));
     s.ochGST = zv::CBool(FieldValue(rs.Value("OCH_GST")));
-    s.percent = TextOf(rs.Value("Percent_Fee"));
-    s.minBrokerage = TextOf(rs.Value("Fee"));
-    s.clearingFees = TextOf(rs.Value("Clearing_House_Fees"));
-    s.tax = TextOf(rs.Value("Taxrate"));
+    s.percent = NullfieldText(rs.Value("Percent_Fee"));
+    s.minBrokerage = NullfieldText(rs.Value("Fee"));
+    s.clearingFees = NullfieldText(rs.Value("Clearing_House_Fees"));
+    s.tax = NullfieldText(rs.Value("Taxrate"));
     s.brokerageSystem = zv::CInt(FieldValue(rs.Value("Brokerage_System")));
     s.contractFee = zv::CDbl(FieldValue(rs.Value("Contract_Fee")));
     return true;
@@ -43,7 +36,7 @@ std::optional<SecurityCode> FindSecurityCode(zv::db::Connection &db, const QStri
     rs.Seek({zv::Variant(code)});
     if (rs.Eof())
         return std::nullopt;
-    return SecurityCode{TextOf(rs.Value("contract_size")), TextOf(rs.Value("Company"))};
+    return SecurityCode{NullfieldText(rs.Value("contract_size")), NullfieldText(rs.Value("Company"))};
 }
 
 std::vector<FillText> StoredFills(zv::db::Connection &db, std::int32_t tradeId)

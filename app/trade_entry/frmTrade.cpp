@@ -110,11 +110,6 @@ void Apply(Keybox *box, QLabel *label, const BoxRule &r)
         box->setText(QString());
 }
 
-QString NullfieldText(const zv::Variant &v)
-{
-    return zv::CStr(Nullfield(v));
-}
-
 QString CurrencyOf(const zv::Variant &v)
 {
     return zv::FormatCurrency(FieldValue(v), 2);
