@@ -27,7 +27,7 @@ QWidget *NewBrowser()
         QLibrary library(App::Path() + QStringLiteral("/libzvweb.so"));
         create = reinterpret_cast<Create>(library.resolve("zvNewBrowserWindow"));
         if (!create) {
-            LogToAppLog(capplog::Module, QStringLiteral("ShellWindows"), QStringLiteral("frmBrowser"),
+            LogToAppLog(capplog::Module, QStringLiteral("Register"), QStringLiteral("frmBrowser"),
                         zv::Error(429, library.errorString()), false);
             return nullptr;
         }
