@@ -1,7 +1,16 @@
+#include "cash/Register.h"
+#include "closing/Register.h"
 #include "common/Register.h"
+#include "journal/Register.h"
+#include "maintenance/Register.h"
+#include "options/Register.h"
+#include "reports/Register.h"
+#include "results/Register.h"
+#include "setup/Register.h"
 #include "shell/Register.h"
 #include "shell/modMain.h"
 #include "trade_entry/Register.h"
+#include "trade_view/Register.h"
 
 int main(int argc, char **argv)
 {
@@ -9,5 +18,14 @@ int main(int argc, char **argv)
     common::Register();
     shell::Register();
     trade_entry::Register();
+    trade_view::Register();
+    results::Register();
+    closing::Register();
+    cash::Register();
+    setup::Register();
+    options::Register();
+    reports::Register();
+    journal::Register();
+    maintenance::Register();
     return modMain::Main(argc, argv);
 }

@@ -1,0 +1,9 @@
+#include "journal/Register.h"
+
+#include "common/modForms.h"
+
+namespace journal {
+
+void Register() {}
+
+} // namespace journal

@@ -1,0 +1,9 @@
+#include "reports/Register.h"
+
+#include "common/modForms.h"
+
+namespace reports {
+
+void Register() {}
+
+} // namespace reports

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace reports {
+
+// Makes this folder's windows known to the window registry.
+void Register();
+
+} // namespace reports

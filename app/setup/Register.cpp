@@ -1,0 +1,9 @@
+#include "setup/Register.h"
+
+#include "common/modForms.h"
+
+namespace setup {
+
+void Register() {}
+
+} // namespace setup
