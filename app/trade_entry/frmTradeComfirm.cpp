@@ -4,6 +4,8 @@
 #include "common/Keybox.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
+#include "common/faces/frmBankingFace.h"
+#include "common/faces/frmViewTradeFace.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
 #include "common/modLists.h"
@@ -48,21 +50,6 @@ const QString kModule = frmTradeComfirmFace::Name;
 void Preselect(QComboBox *list, std::int32_t stored, std::int32_t fallback)
 {
     SelectComboByData(stored > 0 ? stored : fallback, list);
-}
-
-// Rebuilds the trade view's current tab, as a change of its trades needs. Its handler takes the tab
-// strip's selected tab; a handler declared on the tab's index is served too.
-void RefreshTradeView(QWidget *view)
-{
-    const QObject *strip = view->findChild<QObject *>(QStringLiteral("tabStrip"));
-    if (const auto *tabs = qobject_cast<const zv::controls::TabStrip *>(strip)) {
-        const zv::controls::TabStrip::Tab tab = tabs->SelectedTab();
-        if (!CallByName(view, "tabStrip_TabClick", {QVariant::fromValue(tab), 1, 0, 0, 0}))
-            CallByName(view, "tabStrip_TabClick", {tab.index, 1, 0, 0, 0});
-        return;
-    }
-    QVariant tab = strip ? strip->property("currentIndex") : QVariant();
-    CallByName(view, "tabStrip_TabClick", {tab.isValid() ? tab : QVariant(0), 1, 0, 0, 0});
 }
 
 void SetLabel(QWidget *form, const char *name, const QString &text)
@@ -272,10 +259,9 @@ void frmTradeComfirm::btnSave_Click()
             }
         }
 
-        if (IsFormLoaded(QStringLiteral("frmViewTrade")))
+        if (IsFormLoaded(frmViewTradeFace::Name))
             RefreshTradeView(LoadedForm);
-        if (IsFormLoaded(QStringLiteral("frmBanking")))
-            CallByName(LoadedForm, "LoadGrid");
+        frmBankingFace::Refresh();
 
         Forms::Unload(trade);
         Forms::Unload(this);

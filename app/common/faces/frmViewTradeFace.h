@@ -1,0 +1,23 @@
+#pragma once
+// The trade view as the windows that change trades reach it: by name, from folders before its own.
+#include "common/modForms.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace frmViewTradeFace {
+
+inline const QString Name = QStringLiteral("frmViewTrade");
+
+// The names callers use, checked against the window by its own source.
+namespace names {
+ZV_FACE_NAME(tabStrip_TabClick);
+ZV_FACE_NAME(blnClick);
+} // namespace names
+
+} // namespace frmViewTradeFace
+
+// Rebuilds the trade view's current tab, as a change of its trades needs. With `keepMonth` the view's
+// `blnClick` is set first, so the rebuild keeps the period the user picked.
+void RefreshTradeView(QWidget *view, bool keepMonth = false);
