@@ -32,6 +32,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QToolButton>
+#include <algorithm>
 
 // The names the common face promises the windows that refresh the view.
 ZV_FACE_CHECK(frmViewTrade, frmViewTradeFace, tabStrip_TabClick);
@@ -456,7 +457,10 @@ void frmViewTrade::Rebuild(const QString &key)
                 SetComboIndex(cmbMonth, 1);
             blnClick_ = false;
         }
-        const int topRow = grdOptions_->TopRow(), leftCol = grdOptions_->LeftCol();
+        // The scroll position as rows and columns scrolled past the fixed ones, so a sheet without a
+        // header row (Results) still shows its first row after a list.
+        const int topRow = grdOptions_->TopRow() - grdOptions_->FixedRows();
+        const int leftCol = grdOptions_->LeftCol() - grdOptions_->FixedCols();
 
         trade_view::ViewFilter filter;
         filter.tabKey = key;
@@ -512,10 +516,12 @@ void frmViewTrade::Rebuild(const QString &key)
         blnBuilding_ = false;
 
         // The scroll position survives the rebuild, as far as the new rows and columns reach.
-        if (topRow < grdOptions_->Rows())
-            grdOptions_->SetTopRow(topRow);
-        if (leftCol < grdOptions_->Cols())
-            grdOptions_->SetLeftCol(leftCol);
+        const int top = grdOptions_->FixedRows() + std::max(0, topRow);
+        const int left = grdOptions_->FixedCols() + std::max(0, leftCol);
+        if (top < grdOptions_->Rows())
+            grdOptions_->SetTopRow(top);
+        if (left < grdOptions_->Cols())
+            grdOptions_->SetLeftCol(left);
     } catch (const zv::Error &e) {
         Log("tabStrip_TabClick", e);
     }

@@ -28,6 +28,7 @@ public:
         QString tag; // the grid's layout when the builder ran
     };
     std::vector<Build> builds;
+    int rows = 0; // rows each list builder writes, for the scroll position
 
     void ShowResults(int Strategies) override { Record(Strategies == -1 ? "strategies" : "lots", "Buy_ID"); }
     void ShowReconcile() override { Record("reconcile", "Buy_ID"); }
@@ -45,6 +46,8 @@ private:
         for (; rs && rs->IsOpen() && !rs->Eof(); rs->MoveNext())
             b.ids.push_back(long(zv::CLng(rs->Value(QString::fromLatin1(idField)))));
         CloseRS(rs);
+        for (int r = 0; r < rows; ++r)
+            grdOptions()->AddItem(QStringLiteral("\t%1").arg(r));
         std::sort(b.ids.begin(), b.ids.end());
         builds.push_back(b);
     }

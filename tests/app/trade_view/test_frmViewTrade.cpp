@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 using namespace zvtest;
+using zv::controls::Grid;
 using zv::ui::Reply;
 namespace result = zv::ui::result;
 
@@ -324,4 +325,22 @@ TEST_F(TradeViewTest, PrintAsksForThePrinterThroughTheSeam)
     ASSERT_EQ(ui->Requests().size(), 1u);
     EXPECT_EQ(ui->Last().kind, zv::ui::RequestKind::Print);
     EXPECT_TRUE(LoggedErrors().isEmpty());
+}
+
+TEST_F(TradeViewTest, ATabSwitchKeepsTheFirstVisibleRowAndColumn)
+{
+    RecordingView *view = Open();
+    view->resize(900, 400);
+    view->rows = 80;
+    ClickTab(view, "3I");
+    Drain();
+    Grid *g = view->grdOptions();
+    g->SetTopRow(30);
+    g->SetLeftCol(5);
+    const int top = g->TopRow(), left = g->LeftCol();
+    ASSERT_GT(top, 1);
+    ClickTab(view, "5I");
+    EXPECT_EQ(g->Tag(), "Reconcile");
+    EXPECT_EQ(g->TopRow(), top);
+    EXPECT_EQ(g->LeftCol(), left);
 }
