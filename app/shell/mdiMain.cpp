@@ -11,6 +11,7 @@
 #include "common/modWindows.h"
 #include "db/Recordset.h"
 #include "registry/Registry.h"
+#include "report/Report.h"
 #include "runtime/Clock.h"
 #include "shell/frmLoginFace.h"
 #include "shell/frmMenuFace.h"
@@ -31,6 +32,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QStatusBar>
@@ -543,12 +545,21 @@ void mdiMain::mnuFile_Click(int index)
             break;
         }
         case 8:
-            // Prints the report on show; there is none until a report window has built one.
+            if (CurrentReport)
+                CurrentReport->PrintOut(true, this);
             break;
         case 9:
-            MessageText =
-                QStringLiteral("Please select a report for viewing before setting up the printer preferences.");
-            ShowMessage(MessageText, zv::ui::buttons::OK, zv::ui::icon::Information);
+            if (!CurrentReport) {
+                MessageText =
+                    QStringLiteral("Please select a report for viewing before setting up the printer preferences.");
+                ShowMessage(MessageText, zv::ui::buttons::OK, zv::ui::icon::Information);
+                break;
+            }
+            CurrentReport->PrinterSetup(this);
+            {
+                const QString printer = CurrentReport->Printer().printerName();
+                setPrinterCaption(printer.isEmpty() ? QStringLiteral("No Printer installed") : printer);
+            }
             break;
         case 11: loadAndShow(QStringLiteral("frmWizard"), false, "mnuFile_Click"); break;
         case 15:
