@@ -60,6 +60,17 @@ QString StrategySummarySql()
         " WHERE (((tblWrite.Write_ID)=?));");
 }
 
+void LogFailure(int moduleType, const QString &module, const QString &routine, const zv::Error &error)
+{
+    modWindows::ClearWaitCursors();
+    if (error.Number() == zv::report::err::PrintFailed) {
+        LogToAppLog(moduleType, module, routine, error, false);
+        tell(error.Description());
+        return;
+    }
+    LogToAppLog(moduleType, module, routine, error);
+}
+
 } // namespace printreport
 
 void PrintReport(const QString &ReportFile, const QString &Sql, short Mode, const std::vector<zv::Variant> &params)
@@ -97,7 +108,6 @@ void PrintReport(const QString &ReportFile, const QString &Sql, short Mode, cons
         default: break;
         }
     } catch (const zv::Error &e) {
-        modWindows::ClearWaitCursors();
-        LogToAppLog(capplog::Module, kModule, kRoutine, e);
+        printreport::LogFailure(capplog::Module, kModule, kRoutine, e);
     }
 }

@@ -6,6 +6,10 @@
 #include <QString>
 #include <vector>
 
+namespace zv {
+class Error;
+}
+
 namespace printreport {
 // What PrintReport does with the report once it is built.
 enum Mode : short { Prepare = 0, View = 1, Print = 2, Export = 3 };
@@ -30,4 +34,8 @@ inline const QString TradeSummaryFile = QStringLiteral("rptViewTrade.rpt");
 inline const QString StrategySummaryFile = QStringLiteral("rptViewStratgey.rpt");
 QString TradeSummarySql();
 QString StrategySummarySql();
+
+// Hands a failure of a report command to the logger under `module` and `routine`. A printer that
+// could not print is told as such: the logger would read its number as an unwritable portfolio.
+void LogFailure(int moduleType, const QString &module, const QString &routine, const zv::Error &error);
 } // namespace printreport

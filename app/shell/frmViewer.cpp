@@ -1,6 +1,7 @@
 #include "shell/frmViewer.h"
 
 #include "common/Globals.h"
+#include "common/PrintReport.h"
 #include "common/Twips.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
@@ -126,7 +127,7 @@ void frmViewer::ctlTopBar_Printreport()
     try {
         rptViewer->PrintReport();
     } catch (const zv::Error &e) {
-        log(QStringLiteral("ctlTopBar_Printreport"), e);
+        printreport::LogFailure(capplog::Form, QStringLiteral("frmViewer"), QStringLiteral("ctlTopBar_Printreport"), e);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "shell/mdiMain.h"
 
 #include "common/Globals.h"
+#include "common/PrintReport.h"
 #include "common/SettingsStore.h"
 #include "common/Twips.h"
 #include "common/capplog.h"
@@ -545,8 +546,12 @@ void mdiMain::mnuFile_Click(int index)
             break;
         }
         case 8:
-            if (CurrentReport)
-                CurrentReport->PrintOut(true, this);
+            try {
+                if (CurrentReport)
+                    CurrentReport->PrintOut(true, this);
+            } catch (const zv::Error &e) {
+                printreport::LogFailure(capplog::Form, QStringLiteral("mdiMain"), QStringLiteral("mnuFile_Click"), e);
+            }
             break;
         case 9:
             if (!CurrentReport) {

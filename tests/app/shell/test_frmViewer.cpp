@@ -23,6 +23,7 @@
 #include <QMap>
 #include <QMdiSubWindow>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 using zv::Date;
 using zv::Variant;
@@ -333,11 +334,23 @@ TEST_F(ViewerTest, ExportAndPrintModesGoStraightToTheirOutput)
     EXPECT_TRUE(QFileInfo::exists(html));
     EXPECT_FALSE(viewer());
 
-    // Printing asks nothing: it goes to the report's printer, here a PDF file.
+    // Printing asks nothing and goes to the default printer; without one the user is told that, not
+    // that the portfolio cannot be written (the logger's reading of the number).
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "a real printer is installed";
     ui->Clear();
-    PrintReport(printreport::StrategySummaryFile, printreport::StrategySummarySql(), printreport::Prepare, {strategy});
-    ASSERT_TRUE(CurrentReport);
-    EXPECT_TRUE(ui->Requests().empty());
+    ui->Reply(zv::ui::result::OK);
+    const qsizetype logged = zvtest::LoggedErrors().size();
+    PrintReport(printreport::StrategySummaryFile, printreport::StrategySummarySql(), printreport::Print, {strategy});
+    ASSERT_EQ(ui->Requests().size(), 1u);
+    EXPECT_EQ(ui->Requests()[0].kind, RequestKind::Message);
+    EXPECT_TRUE(ui->Requests()[0].text.startsWith("The printer could not be started.") ||
+                ui->Requests()[0].text.startsWith("There is no printer to print on."))
+        << ui->Requests()[0].text.toStdString();
+    ASSERT_EQ(zvtest::LoggedErrors().size(), logged + 1);
+    EXPECT_EQ(zvtest::LoggedErrors().last(),
+              capplog::Summary(capplog::Module, "modFunctions", "PrintReport", zv::report::err::PrintFailed));
+    EXPECT_EQ(CurrentReport->FileName(), QFileInfo(reports() + printreport::StrategySummaryFile).absoluteFilePath());
 }
 
 TEST_F(ViewerTest, FilePrintAndPrintSetupWorkOnTheCurrentReport)
