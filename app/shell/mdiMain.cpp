@@ -5,6 +5,7 @@
 #include "common/SettingsStore.h"
 #include "common/Twips.h"
 #include "common/capplog.h"
+#include "common/faces/frmReportsFace.h"
 #include "common/modFile.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
@@ -325,6 +326,10 @@ void mdiMain::buildContextMenus()
               {{"Add New Entry", true}, {"Edit Entry", true}, {"Delete Entry", true}, {"-", true}, {"Cancel", true}});
     mnuPrint = build(QStringLiteral("mnuPrint"), QStringLiteral("mnuPrint"), QStringLiteral("mnuPrintReport"),
                      {{"Display", true}, {"Print", true}, {"Export", true}, {"-", true}, {"Cancel", true}});
+    connect(this, &mdiMain::contextMenuChosen, this, [this](const QString &menu, QAction *item) {
+        if (menu == QLatin1String("mnuPrint"))
+            mnuPrintReport_Click(int(mnuPrint->actions().indexOf(item)));
+    });
 }
 
 void mdiMain::buildStatusBar()
@@ -589,6 +594,23 @@ void mdiMain::mnuFile_Click(int index)
     } catch (const zv::Error &e) {
         modWindows::ClearWaitCursors();
         logError("mnuFile_Click", e);
+    }
+}
+
+void mdiMain::mnuPrintReport_Click(int Index)
+{
+    try {
+        if (!IsFormLoaded(frmReportsFace::Name))
+            return;
+        QWidget *catalogue = LoadedForm.data();
+        switch (Index) {
+        case 0: frmReportsFace::Display(catalogue); break;
+        case 1: frmReportsFace::Print(catalogue); break;
+        case 2: frmReportsFace::Export(catalogue); break;
+        default: break;
+        }
+    } catch (const zv::Error &e) {
+        logError("mnuPrintReport_Click", e);
     }
 }
 

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -31,6 +32,17 @@ using zv::ui::Reply;
 using zv::ui::RequestKind;
 
 namespace {
+
+// Stands for the report catalogue: records which of its report commands ran.
+class FakeCatalogue : public QWidget {
+    Q_OBJECT
+public:
+    FakeCatalogue() { Forms::Enter(this, QStringLiteral("frmReports")); }
+    Q_INVOKABLE void cmdView_Click() { calls << "Display"; }
+    Q_INVOKABLE void Printreport() { calls << "Print"; }
+    Q_INVOKABLE void Exportreport() { calls << "Export"; }
+    QStringList calls;
+};
 
 const QString kOneLot = QStringLiteral("SELECT Buy_ID FROM tblBuy WHERE Buy_ID = ?");
 
@@ -425,3 +437,21 @@ TEST_F(ViewerTest, TheStrategySummaryListsEachLegWithItsSideAndTheTotals)
 }
 
 } // namespace
+
+TEST_F(ViewerTest, TheReportPopupRunsTheOpenCataloguesCommands)
+{
+    // Without a catalogue open nothing happens.
+    for (QAction *item : main->mnuPrint->actions())
+        item->trigger();
+    EXPECT_TRUE(ui->Requests().empty());
+
+    auto *catalogue = new FakeCatalogue;
+    const QList<QAction *> items = main->mnuPrint->actions();
+    ASSERT_EQ(items.size(), 5);
+    for (QAction *item : items)
+        item->trigger();
+    EXPECT_EQ(catalogue->calls, QStringList({"Display", "Print", "Export"}));
+    Forms::Unload(catalogue);
+}
+
+#include "test_frmViewer.moc"
