@@ -190,6 +190,36 @@ protected:
     zv::ui::TestBackend ui;
 };
 
+// An upgraded file from `version` holds what a new file holds, except where an upgraded file differs.
+void ExpectAsNewFile(const QString &path, const QString &fresh, int version)
+{
+    // The differences of an upgraded file: step 37 drops tblLog.Type and rewrites the report catalogue
+    // from a higher AutoNumber, so step 41, when it runs, finds a row 41; step 44, when it runs, appends
+    // Picname as fixed text without the empty-text rule. Column order is not compared (tblCodes keeps
+    // its older order).
+    Layout expected = LayoutOf(fresh);
+    Layout upgraded = LayoutOf(path);
+    expected.columns.erase({"tbllog", "Type", int(zv::db::Kind::Long), 0, "auto=0 null=1 empty=0 default="});
+    if (version < 44) { // step 44 ran
+        ASSERT_EQ(expected.columns.erase(
+                      {"tblpic", "Picname", int(zv::db::Kind::Text), 60, "auto=0 null=1 empty=1 default="}),
+                  1u);
+        expected.columns.insert({"tblpic", "Picname", int(zv::db::Kind::Text), 60, "auto=0 null=1 empty=0 default="});
+    }
+    EXPECT_EQ(upgraded.columns, expected.columns);
+    EXPECT_EQ(upgraded.indexes, expected.indexes);
+
+    auto expectedRows = ReferenceRows(fresh);
+    if (version < refdata::Step41ReportId) { // step 41 ran
+        auto conn = OpenPortfolio(path);
+        const QString key41 = zv::CStr(Scalar(*conn, "SELECT Key FROM tblReports WHERE Report_ID = 41"));
+        ASSERT_FALSE(key41.isEmpty());
+        expectedRows["tblReports|" + key41][10] = "False"; // HasInstrument
+    }
+    const auto upgradedRows = ReferenceRows(path);
+    EXPECT_EQ(Differences(upgradedRows, expectedRows), QStringList());
+}
+
 class FromVersion : public Upgrade, public ::testing::WithParamInterface<int> {};
 
 // Every older version ends as a new file, except where an upgraded file differs from a new one.
@@ -205,34 +235,41 @@ TEST_P(FromVersion, EndsAsANewFile)
     EXPECT_TRUE(ui.Messages().empty()) << MessageTexts().join("\n").toStdString();
     EXPECT_TRUE(Copies().empty());
 
-    // The differences of an upgraded file: step 37 drops tblLog.Type and rewrites the report catalogue
-    // from a higher AutoNumber, so step 41, when it runs, finds a row 41; step 44, when it runs, appends
-    // Picname as fixed text without the empty-text rule. Column order is not compared (tblCodes keeps
-    // its older order).
-    Layout expected = LayoutOf(fresh);
-    Layout upgraded = LayoutOf(path);
-    expected.columns.erase({"tbllog", "Type", int(zv::db::Kind::Long), 0, "auto=0 null=1 empty=0 default="});
-    if (GetParam() < 44) { // step 44 ran
-        ASSERT_EQ(expected.columns.erase(
-                      {"tblpic", "Picname", int(zv::db::Kind::Text), 60, "auto=0 null=1 empty=1 default="}),
-                  1u);
-        expected.columns.insert({"tblpic", "Picname", int(zv::db::Kind::Text), 60, "auto=0 null=1 empty=0 default="});
-    }
-    EXPECT_EQ(upgraded.columns, expected.columns);
-    EXPECT_EQ(upgraded.indexes, expected.indexes);
-
-    auto expectedRows = ReferenceRows(fresh);
-    if (GetParam() < refdata::Step41ReportId) { // step 41 ran
-        auto conn = OpenPortfolio(path);
-        const QString key41 = zv::CStr(Scalar(*conn, "SELECT Key FROM tblReports WHERE Report_ID = 41"));
-        ASSERT_FALSE(key41.isEmpty());
-        expectedRows["tblReports|" + key41][10] = "False"; // HasInstrument
-    }
-    const auto upgradedRows = ReferenceRows(path);
-    EXPECT_EQ(Differences(upgradedRows, expectedRows), QStringList());
+    ExpectAsNewFile(path, fresh, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions37To44, FromVersion, ::testing::Range(37, 45));
+
+class FromOlderVersion : public FromVersion {};
+
+// Below 37 the chain ends in the restructuring, which keeps the older file and says so once it is done.
+TEST_P(FromOlderVersion, EndsAsANewFileWithTheOlderFileKept)
+{
+    QString path = Make(GetParam());
+    const QByteArray before = Bytes(path);
+    const QString fresh = folder + "New.zvd";
+    refdata::MakeDefaultPortfolio(fresh);
+
+    ui.Reply(zv::ui::result::OK);
+    OpenAsProgram(path);
+    EXPECT_EQ(path, folder + "Trades.zvd");
+    EXPECT_EQ(Stored(path), "45");
+    const QString copy = QString("Trades.v%1.zvb").arg(GetParam());
+    EXPECT_EQ(Copies(), QStringList{copy});
+    EXPECT_EQ(Bytes(folder + copy), before);
+    ASSERT_EQ(ui.Messages().size(), 1u) << MessageTexts().join("\n").toStdString();
+    const zv::ui::Recorded &m = ui.Messages().front();
+    EXPECT_EQ(m.caption, "Portfolio Update");
+    EXPECT_EQ(m.buttons, zv::ui::buttons::OK);
+    EXPECT_EQ(m.text, "Your Portfolio has been updated to version 4.1.\r\nA copy of the portfolio as it was before "
+                      "the upgrade is kept at " +
+                          folder + copy + ".");
+    EXPECT_FALSE(QFile::exists(folder + "Compact.zvd"));
+
+    ExpectAsNewFile(path, fresh, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions27To36, FromOlderVersion, ::testing::Range(27, 37));
 
 TEST_F(Upgrade, StampDutyOutBecomesDoubleKeepingItsValues)
 {
@@ -371,7 +408,7 @@ TEST_F(Upgrade, BadInputTouchesNothing)
         int version;
         long error;
     };
-    const Case cases[] = {{"26", 26, 0}, {"46", 46, 0}, {"27", 27, 3251}, {"37", 37, 3251}};
+    const Case cases[] = {{"26", 26, 0}, {"46", 46, 0}, {"27", 27, 3251}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QString path = good;
