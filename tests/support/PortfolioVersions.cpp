@@ -267,6 +267,11 @@ void Undo37(Connection &, Catalog &catalog)
         catalog.DeleteColumn(QLatin1String(d.table), QLatin1String(d.column));
     for (const OldColumn &c : kDroppedBy37)
         AppendPlain(catalog, c.table, c.column, c.type, c.size);
+    // Codes were wider before the step cut the column to 10 characters.
+    zv::db::Column code(QStringLiteral("Code"), zv::db::adVarWChar, 50);
+    code.Nullable = true;
+    code.AllowZeroLength = true;
+    catalog.RetypeColumn(QStringLiteral("tblCodes"), code);
     for (const char *column : {"Category_ID", "Global_ID"})
         catalog.AppendIndex(QStringLiteral("tblNotes"), zv::db::Index(QLatin1String(column), QLatin1String(column)));
     MakeOldReportTable(catalog);
