@@ -5,15 +5,25 @@ namespace {
 
 const OldReportRow kStep28[] = {
     {"Current open positions", "rptOpenTrades.rpt", "View and print a list of your current open positions", false,
-     false, 2, 1, "17", 1},
+     false, 2, 1, "17", 1, false, false, false},
     {"View strategy", "rptViewStratgey.rpt", "View and print a multiple leg option strategy", false, false, 2, 1, "18",
-     1},
+     1, false, false, false},
     {"Trade planer", "rptTradeplan.rpt", "Use to plan your trade before you enter the market", false, false, 2, 1, "19",
-     1},
+     1, false, false, false},
 };
 
-const OldReportRow kStep31 = {
-    "Watch List", "rptWatchList.rpt", "View and print a list of your current watch list", false, false, 2, 1, "20", 1};
+const OldReportRow kStep31 = {"Watch List",
+                              "rptWatchList.rpt",
+                              "View and print a list of your current watch list",
+                              false,
+                              false,
+                              2,
+                              1,
+                              "20",
+                              1,
+                              false,
+                              false,
+                              false};
 
 const OldReportRow kStep32 = {"Interest and Fees",
                               "rptInterestandfees.rpt",
@@ -23,7 +33,10 @@ const OldReportRow kStep32 = {"Interest and Fees",
                               3,
                               1,
                               "21",
-                              1};
+                              1,
+                              false,
+                              false,
+                              false};
 
 const OldReportRow kStep34 = {"Trading costs All",
                               "rptTradingCosts.rpt",
@@ -34,7 +47,10 @@ const OldReportRow kStep34 = {"Trading costs All",
                               1,
                               1,
                               "22",
-                              3};
+                              3,
+                              false,
+                              false,
+                              false};
 
 const OldReportRow kStep35 = {"Profit/Loss Detail",
                               "rptProfitLossDetail.rpt",
@@ -44,7 +60,10 @@ const OldReportRow kStep35 = {"Profit/Loss Detail",
                               1,
                               1,
                               "23",
-                              2};
+                              2,
+                              false,
+                              false,
+                              false};
 
 const int kStep33Levels[] = {20, 18, 8, 2, 15, 21, 5, 9, 1, 6, 4, 10, 3, 7, 16, 19, 11, 12, 14, 13, 17};
 

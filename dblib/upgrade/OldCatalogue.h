@@ -8,17 +8,8 @@
 
 namespace upgrade {
 
-struct OldReportRow {
-    const char *ShowName;
-    const char *ReportName;
-    const char *Description;
-    bool HasDate;
-    bool HasCode;
-    int Group_ID;
-    int IconIndex;
-    const char *Key;
-    int level;
-};
+// A catalogue row; the flags of the newer layout (HasAccount, HasInstrument, HasSystem) are not written.
+using OldReportRow = refdata::ReportRow;
 
 std::span<const OldReportRow> Step28Reports(); // Keys 17 to 19
 const OldReportRow &Step31Report(); // Key 20

@@ -302,10 +302,10 @@ void WriteOldCatalogue(Connection &conn, int version)
         const char *keyName = keep(QString::fromLatin1(keyText));
         if (base)
             rows.push_back({caption, base->ReportName, base->Description, base->HasDate, base->HasCode, base->Group_ID,
-                            base->IconIndex, keyName, base->level});
+                            base->IconIndex, keyName, base->level, false, false, false});
         else
             rows.push_back({caption, keep(QStringLiteral("rptOlder%1.rpt").arg(key)), "An older report.", false, false,
-                            2, 1, keyName, key});
+                            2, 1, keyName, key, false, false, false});
     }
     if (version >= 28)
         for (const auto &r : upgrade::Step28Reports())
