@@ -23,14 +23,14 @@ QString Currency2(double value)
     return zv::FormatCurrency(zv::Variant(value), 2);
 }
 
-// Kept for the error log, as every statement the program opens is.
-void Open(zv::db::Recordset &rs, zv::db::Connection &db, const QString &sql, const std::vector<zv::Variant> &params)
+} // namespace
+
+void OpenChartQuery(zv::db::Recordset &rs, zv::db::Connection &db, const QString &sql,
+                    const std::vector<zv::Variant> &params)
 {
     SqlText = sql;
     rs.Open(sql, db, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, params);
 }
-
-} // namespace
 
 zv::Date FirstOfMonth(const zv::Date &date)
 {
@@ -102,7 +102,7 @@ std::vector<Slice> HoldingsSlices(zv::db::Connection &db, int mode, const ChartF
         sql += QStringLiteral(" ORDER BY Sum(tblBuy.tempValue) DESC");
 
     zv::db::Recordset rs;
-    Open(rs, db, sql, params);
+    OpenChartQuery(rs, db, sql, params);
     std::vector<Slice> slices;
     for (; !rs.Eof(); rs.MoveNext()) {
         const double temp = Number(rs.Value("SumOftempValue"));
@@ -150,22 +150,24 @@ std::vector<Slice> BreakdownSlices(zv::db::Connection &db)
     std::vector<Instrument> instruments;
     {
         zv::db::Recordset rs;
-        Open(rs, db,
-             QStringLiteral("SELECT tblBuy.Instrument_ID, tblInstruments.Instrument FROM tblBuy INNER JOIN "
-                            "tblInstruments ON tblBuy.Instrument_ID = tblInstruments.Instrument_ID "
-                            "WHERE tblBuy.TradeOpen = True GROUP BY tblBuy.Instrument_ID, tblInstruments.Instrument"),
-             {});
+        OpenChartQuery(
+            rs, db,
+            QStringLiteral("SELECT tblBuy.Instrument_ID, tblInstruments.Instrument FROM tblBuy INNER JOIN "
+                           "tblInstruments ON tblBuy.Instrument_ID = tblInstruments.Instrument_ID "
+                           "WHERE tblBuy.TradeOpen = True GROUP BY tblBuy.Instrument_ID, tblInstruments.Instrument"),
+            {});
         for (; !rs.Eof(); rs.MoveNext())
             instruments.push_back({rs.Value("Instrument_ID"), NullfieldText(rs.Value("Instrument"))});
     }
     for (const Instrument &instrument : instruments) {
         zv::db::Recordset rs;
-        Open(rs, db,
-             QStringLiteral("SELECT tblBuy.Long, tblBuy.tempPrice, tblInstruments.Multipler, tblBuy.SharesinOption, "
-                            "tblBuy.Opening_Qty, tblBuy.TotalCost FROM tblBuy INNER JOIN tblInstruments ON "
-                            "tblBuy.Instrument_ID = tblInstruments.Instrument_ID "
-                            "WHERE tblBuy.Instrument_ID = ? AND tblBuy.TradeOpen = True"),
-             {instrument.id});
+        OpenChartQuery(
+            rs, db,
+            QStringLiteral("SELECT tblBuy.Long, tblBuy.tempPrice, tblInstruments.Multipler, tblBuy.SharesinOption, "
+                           "tblBuy.Opening_Qty, tblBuy.TotalCost FROM tblBuy INNER JOIN tblInstruments ON "
+                           "tblBuy.Instrument_ID = tblInstruments.Instrument_ID "
+                           "WHERE tblBuy.Instrument_ID = ? AND tblBuy.TradeOpen = True"),
+            {instrument.id});
         double value = 0;
         for (; !rs.Eof(); rs.MoveNext()) {
             OpenLot lot;
@@ -182,8 +184,9 @@ std::vector<Slice> BreakdownSlices(zv::db::Connection &db)
 
     {
         zv::db::Recordset rs;
-        Open(rs, db, QStringLiteral("SELECT Sum(tblBuy.Margin) AS SumOfMargin FROM tblBuy WHERE tblBuy.TradeOpen = True"),
-             {});
+        OpenChartQuery(
+            rs, db,
+            QStringLiteral("SELECT Sum(tblBuy.Margin) AS SumOfMargin FROM tblBuy WHERE tblBuy.TradeOpen = True"), {});
         const double margin = rs.Eof() ? 0.0 : Number(rs.Value("SumOfMargin"));
         slices.push_back({QStringLiteral("Margin required ") + Currency2(margin), margin});
     }
@@ -195,16 +198,17 @@ std::vector<Slice> BreakdownSlices(zv::db::Connection &db)
     std::vector<Account> accounts;
     {
         zv::db::Recordset rs;
-        Open(rs, db, QStringLiteral("SELECT Account_ID, Accountname FROM tblAccount"), {});
+        OpenChartQuery(rs, db, QStringLiteral("SELECT Account_ID, Accountname FROM tblAccount"), {});
         for (; !rs.Eof(); rs.MoveNext())
             accounts.push_back({rs.Value("Account_ID"), NullfieldText(rs.Value("Accountname"))});
     }
     for (const Account &account : accounts) {
         zv::db::Recordset rs;
         rs.SetMaxRecords(1);
-        Open(rs, db,
-             QStringLiteral("SELECT Balance FROM tblLog WHERE Account_ID = ? ORDER BY Log_date DESC, log_ID DESC"),
-             {account.id});
+        OpenChartQuery(
+            rs, db,
+            QStringLiteral("SELECT Balance FROM tblLog WHERE Account_ID = ? ORDER BY Log_date DESC, log_ID DESC"),
+            {account.id});
         if (rs.Eof())
             continue;
         const double balance = Number(rs.Value("Balance"));

@@ -3,6 +3,7 @@
 // the open holdings as labelled values ready for a pie. Each routine takes the connection it reads
 // and raises the database layer's error for the window to report under its own routine.
 #include "db/Connection.h"
+#include "db/Recordset.h"
 #include "runtime/Value.h"
 
 #include <QString>
@@ -25,6 +26,10 @@ struct ChartPeriod {
     zv::Date first;
     zv::Date last;
 };
+
+// Opens a read-only query with its values bound, the statement kept in SqlText for the error log.
+void OpenChartQuery(zv::db::Recordset &rs, zv::db::Connection &db, const QString &sql,
+                    const std::vector<zv::Variant> &params);
 
 // Appends " AND tblBuy.<column> = ?" for each filter that is set, with its value bound.
 void AppendFilterConditions(QString &sql, std::vector<zv::Variant> &params, const ChartFilters &filters);

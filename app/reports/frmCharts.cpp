@@ -329,13 +329,35 @@ void frmCharts::cmbChtType_Click()
             SetPeriodEnabled(false);
             SetFiltersEnabled(true);
             break;
-        case 3:
-            ShowHoldings(4);
-            break;
+        case 3: ShowHoldings(4); break;
         case 4:
             ShowCurrentValue();
             SetPeriodEnabled(false);
             SetFiltersEnabled(false);
+            break;
+        case 6:
+            SetPeriodEnabled(true);
+            SetFiltersEnabled(true);
+            DoEachTradeProfitloss();
+            break;
+        case 7:
+        case 8:
+            SetPeriodEnabled(false);
+            SetFiltersEnabled(false);
+            chtMain->SetType(cmbChtType->currentIndex() == 7 ? ChartType::Bar2D : ChartType::Line2D);
+            ShowMonthlyTotals();
+            break;
+        case 9:
+        case 10:
+            SetPeriodEnabled(false);
+            SetFiltersEnabled(true);
+            chtMain->SetType(cmbChtType->currentIndex() == 10 ? ChartType::Bar2D : ChartType::Line2D);
+            ShowTradeProfitLoss();
+            break;
+        case 12:
+            SetPeriodEnabled(true);
+            SetFiltersEnabled(true);
+            DoWins();
             break;
         default:
             // A separator leaves the last chart and the states as they were.
@@ -476,5 +498,173 @@ void frmCharts::ShowCurrentValue()
         chtMain->SetRepaint(true);
     } catch (const zv::Error &e) {
         Report("ShowCurrentValue", e);
+    }
+}
+
+void frmCharts::DrawColumns(const std::vector<reports::Column> &columns)
+{
+    for (int k = 1; k <= static_cast<int>(columns.size()); ++k) {
+        chtMain->SetColumn(k);
+        chtMain->SetData(columns[k - 1].value);
+        chtMain->SetColumnLabel(columns[k - 1].label);
+    }
+}
+
+void frmCharts::PlainSeries(bool valueComponent)
+{
+    chtMain->SetPointsFillColor(1, ChartColor{0, 200, 200});
+    for (int s = 1; s <= chtMain->SeriesCount(); ++s) {
+        chtMain->SetPointsLabelLocation(s, zv::controls::LabelLocation::None);
+        if (valueComponent) {
+            chtMain->SetPointsLabelComponent(s, zv::controls::labelValue);
+            chtMain->SetPointsLabelTextLayout(s, 0);
+        }
+        chtMain->SetPointsLabelFontSize(s, 10);
+    }
+}
+
+void frmCharts::DoWins()
+{
+    try {
+        chtMain->SetSeriesInRows(true);
+        chtMain->SetRowCount(1);
+        chtMain->SetColumnCount(1);
+        chtMain->SetShowLegend(true);
+        lblInformation->clear();
+        chtMain->SetType(ChartType::Pie2D);
+
+        const reports::ChartFilters filters = Filters();
+        const reports::WinLoss c =
+            reports::CountWins(Globals::Portfolio(), Period(), filters, reports::InsuranceCounted(), IncludeFees);
+        if (c.trades == 0) {
+            chtMain->setVisible(false);
+            lblInformation->setText(NoDataText());
+            return;
+        }
+        const ChartColor green{0, 200, 0};
+        const ChartColor red{200, 0, 0};
+        auto cell = [this](int row, int col, std::int32_t count, const char *label) {
+            chtMain->SetRow(row);
+            chtMain->SetColumn(col);
+            chtMain->SetData(QString::number(count));
+            chtMain->SetRowLabel(QLatin1String(label) + QString::number(count) + QStringLiteral("  "));
+        };
+        if (filters.instrumentId != 0 && c.optionTrades) {
+            chtMain->SetColumnCount(2);
+            chtMain->SetRowCount(4);
+            chtMain->SetColumn(1);
+            chtMain->SetColumnLabel(QStringLiteral("Puts"));
+            cell(1, 1, c.putWins, "# Put Wins = ");
+            cell(2, 1, c.putLosses, "# Put Losses = ");
+            chtMain->SetColumn(2);
+            chtMain->SetColumnLabel(QStringLiteral("Calls"));
+            cell(3, 2, c.callWins, "# Call Wins  = ");
+            cell(4, 2, c.callLosses, "# Call Losses  = ");
+            for (int s : {1, 3})
+                chtMain->SetPointsFillColor(s, green);
+            for (int s : {2, 4})
+                chtMain->SetPointsFillColor(s, red);
+        } else {
+            chtMain->SetColumnCount(1);
+            chtMain->SetRowCount(2);
+            chtMain->SetColumn(1);
+            chtMain->SetColumnLabel(QString());
+            cell(1, 1, c.wins, "# Winners = ");
+            chtMain->SetPointsFillColor(1, green);
+            cell(2, 1, c.donations, "# Donations = ");
+            chtMain->SetPointsFillColor(2, red);
+        }
+        for (int s = 1; s <= chtMain->RowCount(); ++s) {
+            chtMain->SetPointsLabelLocation(s, zv::controls::LabelLocation::Outside);
+            chtMain->SetPointsLabelComponent(s, zv::controls::labelPercent);
+            chtMain->SetPointsPercentFormat(s, QStringLiteral("0%"));
+            chtMain->SetPointsLabelFontSize(s, 10);
+        }
+        chtMain->SetTitle(reports::WinLossTitle(c));
+        chtMain->setVisible(true);
+        chtMain->SetRepaint(true);
+    } catch (const zv::Error &e) {
+        Report("DoWins", e);
+    }
+}
+
+void frmCharts::ShowTradeProfitLoss()
+{
+    try {
+        chtMain->SetSeriesInRows(true);
+        chtMain->SetRowCount(1);
+        chtMain->SetRow(1);
+        chtMain->SetColumnCount(1);
+        lblInformation->clear();
+        chtMain->SetShowLegend(false);
+        chtMain->SetAxisTitle(zv::controls::ChartAxis::Value, QStringLiteral("Profit & Loss"));
+        chtMain->SetTitle(QString());
+        chtMain->SetColumnCount(16);
+
+        const reports::MonthlyIncome income =
+            reports::MonthlyProfitLoss(Globals::Portfolio(), Filters(), zv::Clock::Today(), IncludeFees, DateFormat);
+        DrawColumns(income.columns);
+        chtMain->SetTitle(income.title);
+        PlainSeries(true);
+        chtMain->SetRepaint(true);
+        chtMain->setVisible(true);
+    } catch (const zv::Error &e) {
+        Report("ShowTradeProfitLoss", e);
+    }
+}
+
+void frmCharts::DoEachTradeProfitloss()
+{
+    try {
+        chtMain->SetSeriesInRows(true);
+        chtMain->SetRowCount(1);
+        chtMain->SetRow(1);
+        chtMain->SetColumnCount(1);
+        chtMain->SetType(ChartType::Bar2D);
+        lblInformation->clear();
+        chtMain->SetShowLegend(false);
+        chtMain->SetAxisTitle(zv::controls::ChartAxis::Value, QStringLiteral("Profit & Loss"));
+        chtMain->SetAxisTitleTextLayout(zv::controls::ChartAxis::Value, 2);
+        chtMain->SetTitle(QString());
+
+        const std::vector<reports::Column> trades =
+            reports::TradeResults(Globals::Portfolio(), Period(), Filters(), IncludeFees);
+        if (trades.empty()) {
+            chtMain->setVisible(false);
+            lblInformation->setText(NoDataText());
+        } else {
+            if (trades.size() > std::size_t(Chart::kMaxCount))
+                zv::Raise(6, QStringLiteral("There are too many trades to show one bar for each."));
+            chtMain->SetColumnCount(static_cast<int>(trades.size()));
+            DrawColumns(trades);
+            chtMain->setVisible(true);
+            chtMain->SetRepaint(true);
+        }
+        PlainSeries(true);
+    } catch (const zv::Error &e) {
+        Report("DoEachTradeProfitloss", e);
+    }
+}
+
+void frmCharts::ShowMonthlyTotals()
+{
+    try {
+        chtMain->SetSeriesInRows(true);
+        chtMain->SetRowCount(1);
+        chtMain->SetRow(1);
+        chtMain->SetColumnCount(16);
+        chtMain->SetShowLegend(false);
+        lblInformation->clear();
+        chtMain->SetAxisTitle(zv::controls::ChartAxis::Value, QStringLiteral("Balance"));
+        chtMain->SetAxisTitleTextLayout(zv::controls::ChartAxis::Value, 2);
+        chtMain->SetTitle(QString());
+
+        DrawColumns(reports::MonthlyBalances(Globals::Portfolio(), zv::Clock::Today()));
+        lblInformation->setText(QStringLiteral("Total Equity over all accounts"));
+        PlainSeries(false);
+        chtMain->setVisible(true);
+        chtMain->SetRepaint(true);
+    } catch (const zv::Error &e) {
+        Report("ShowMonthlyTotals", e);
     }
 }

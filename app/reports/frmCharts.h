@@ -3,6 +3,7 @@
 // narrowed by the period and filter lists at the bottom. Every change of the list, the period, a
 // filter or a picker's calendar redraws the chart from the database; nothing is kept between charts.
 #include "reports/ChartQueries.h"
+#include "reports/ClosedResults.h"
 
 #include <QWidget>
 
@@ -73,6 +74,15 @@ private:
     void SetFiltersEnabled(bool on);
     // Draws labelled values as one pie, a slice per column.
     void DrawPie(const std::vector<reports::Slice> &slices);
+    // The closed-trade charts.
+    void DoWins();
+    void ShowTradeProfitLoss();
+    void DoEachTradeProfitloss();
+    void ShowMonthlyTotals();
+    // One series of columns, in the row the chart is on, each with its label.
+    void DrawColumns(const std::vector<reports::Column> &columns);
+    // Series 1 in the results' colour, every series without point labels.
+    void PlainSeries(bool valueComponent);
 
     reports::SliceColours colours_;
     bool unloaded_ = false;

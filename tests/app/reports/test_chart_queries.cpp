@@ -21,7 +21,7 @@ TEST(ChartPeriodMonths, ShorterMonthsTakeTheirLastDayAndEveryMonthKeepsItsName)
     const std::vector<zv::Date> months = PeriodMonths(zv::Date::FromYMD(2024, 3, 31));
     ASSERT_EQ(months.size(), 31u);
     const std::vector<std::pair<int, const char *>> expected = {
-        {0, "2024-03-31"}, {1, "2024-02-29"}, {2, "2024-01-31"}, {3, "2023-12-31"},
+        {0, "2024-03-31"}, {1, "2024-02-29"},  {2, "2024-01-31"}, {3, "2023-12-31"},
         {4, "2023-11-30"}, {13, "2023-02-28"}, {30, "2021-09-30"}};
     for (const auto &[n, day] : expected)
         EXPECT_EQ(Text(months[n]), QLatin1String(day)) << n;
@@ -47,10 +47,14 @@ TEST(BreakdownTerm, EachKindOfLotAddsItsTerm)
 {
     // long, price, multiplier, shares per contract, quantity, cost -> term
     const std::tuple<bool, zv::Variant, bool, double, double, double, double> cases[] = {
-        {true, 2.5, true, 100, 3, 700, 750},         {true, 2.5, false, 100, 3, 700, 7.5},
-        {true, zv::Variant::Null(), true, 100, 3, 700, 700}, {true, 0.0, false, 0, 3, 700, 700},
-        {false, 2.5, true, 100, 3, 700, 750},        {false, 2.5, false, 100, 3, 700, 692.5},
-        {false, zv::Variant::Null(), false, 0, 3, 700, -700}, {false, -1.0, true, 100, 3, 700, -700},
+        {true, 2.5, true, 100, 3, 700, 750},
+        {true, 2.5, false, 100, 3, 700, 7.5},
+        {true, zv::Variant::Null(), true, 100, 3, 700, 700},
+        {true, 0.0, false, 0, 3, 700, 700},
+        {false, 2.5, true, 100, 3, 700, 750},
+        {false, 2.5, false, 100, 3, 700, 692.5},
+        {false, zv::Variant::Null(), false, 0, 3, 700, -700},
+        {false, -1.0, true, 100, 3, 700, -700},
     };
     for (const auto &[isLong, price, mult, shares, qty, cost, term] : cases) {
         OpenLot lot{isLong, price, mult, shares, qty, cost};
@@ -137,8 +141,9 @@ TEST_F(HoldingsTest, LabelsOfEachMode)
         int mode;
         QStringList labels;
     } cases[] = {
-        {1, {QStringLiteral("ABC [] ") + Money(40), QStringLiteral("LOST [LOSTC1] ") + Money(20),
-             QStringLiteral("XYZ ") + Money(150)}},
+        {1,
+         {QStringLiteral("ABC [] ") + Money(40), QStringLiteral("LOST [LOSTC1] ") + Money(20),
+          QStringLiteral("XYZ ") + Money(150)}},
         {3, {QStringLiteral("[Unknown] - Option"), QStringLiteral("Banks - Share")}},
         {4, {QStringLiteral("Share"), QStringLiteral("Option")}},
     };
@@ -177,13 +182,8 @@ TEST_F(HoldingsTest, FiltersAreConditionsOfTheQuery)
         ChartFilters filters;
         size_t slices;
     } cases[] = {
-        {{}, 3},
-        {{0, acc1, 0}, 1},
-        {{0, acc2, 0}, 2},
-        {{share, acc2, 0}, 1},
-        {{option, acc1, 0}, 0},
-        {{0, 0, sys}, 3},
-        {{0, 0, sys + 1}, 0},
+        {{}, 3},          {{0, acc1, 0}, 1},    {{0, acc2, 0}, 2}, {{share, acc2, 0}, 1}, {{option, acc1, 0}, 0},
+        {{0, 0, sys}, 3}, {{0, 0, sys + 1}, 0},
     };
     for (const auto &c : cases)
         for (int mode = 1; mode <= 4; ++mode)
@@ -224,18 +224,29 @@ TEST_F(HoldingsTest, BreakdownWithoutOpenLots)
 
 TEST_F(HoldingsTest, BreakdownOfPositionsAndMargin)
 {
-    Lot({{QStringLiteral("Code_ID"), xyz}, {QStringLiteral("Instrument_ID"), share},
-         {QStringLiteral("TradeOpen"), true}, {QStringLiteral("Long"), true},
-         {QStringLiteral("tempPrice"), 2.0}, {QStringLiteral("Opening_Qty"), 100.0},
-         {QStringLiteral("TotalCost"), 150.0}, {QStringLiteral("Margin"), 30.0}});
-    Lot({{QStringLiteral("Code_ID"), abc}, {QStringLiteral("Instrument_ID"), option},
-         {QStringLiteral("TradeOpen"), true}, {QStringLiteral("Long"), false},
-         {QStringLiteral("tempPrice"), 0.5}, {QStringLiteral("Opening_Qty"), 2.0},
-         {QStringLiteral("SharesinOption"), 100.0}, {QStringLiteral("TotalCost"), 80.0},
+    Lot({{QStringLiteral("Code_ID"), xyz},
+         {QStringLiteral("Instrument_ID"), share},
+         {QStringLiteral("TradeOpen"), true},
+         {QStringLiteral("Long"), true},
+         {QStringLiteral("tempPrice"), 2.0},
+         {QStringLiteral("Opening_Qty"), 100.0},
+         {QStringLiteral("TotalCost"), 150.0},
+         {QStringLiteral("Margin"), 30.0}});
+    Lot({{QStringLiteral("Code_ID"), abc},
+         {QStringLiteral("Instrument_ID"), option},
+         {QStringLiteral("TradeOpen"), true},
+         {QStringLiteral("Long"), false},
+         {QStringLiteral("tempPrice"), 0.5},
+         {QStringLiteral("Opening_Qty"), 2.0},
+         {QStringLiteral("SharesinOption"), 100.0},
+         {QStringLiteral("TotalCost"), 80.0},
          {QStringLiteral("Margin"), zv::Variant::Null()}});
-    Lot({{QStringLiteral("Code_ID"), abc}, {QStringLiteral("Instrument_ID"), option},
-         {QStringLiteral("TradeOpen"), true}, {QStringLiteral("Long"), false},
-         {QStringLiteral("tempPrice"), zv::Variant::Null()}, {QStringLiteral("TotalCost"), 40.0},
+    Lot({{QStringLiteral("Code_ID"), abc},
+         {QStringLiteral("Instrument_ID"), option},
+         {QStringLiteral("TradeOpen"), true},
+         {QStringLiteral("Long"), false},
+         {QStringLiteral("tempPrice"), zv::Variant::Null()},
+         {QStringLiteral("TotalCost"), 40.0},
          {QStringLiteral("Margin"), 12.5}});
     const std::vector<Slice> s = BreakdownSlices(db());
     ASSERT_EQ(s.size(), 3u);

@@ -8,10 +8,15 @@
 #include "runtime/Clock.h"
 #include "runtime/Format.h"
 
+#include <QAbstractBarSeries>
+#include <QBarSet>
 #include <QChart>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPushButton>
@@ -314,6 +319,179 @@ TEST_F(ChartsWindowTest, CloseReleasesTheOneInstance)
     w->btnCancel->click();
     Drain();
     EXPECT_FALSE(IsFormLoaded(frmCharts::FormName()));
+}
+
+// Closed lots for the result charts: the share wins twice and loses once, the option's calls and puts
+// win and lose, and the ledger has a line in the current month.
+class ResultChartsTest : public ChartsWindowTest {
+protected:
+    void SetUp() override
+    {
+        ChartsWindowTest::SetUp();
+        Exchange(1, QStringLiteral(".AX"));
+        exec(QStringLiteral("UPDATE tblCodes SET exchange_ID = 1"));
+        const struct {
+            std::int32_t instrument;
+            double profit;
+            bool call;
+            zv::Date sold;
+        } lots[] = {
+            {share, 50, false, Day(2024, 6, 3)},  {share, 20, false, Day(2024, 5, 3)},
+            {share, -5, false, Day(2024, 6, 4)},  {option, 30, true, Day(2024, 6, 5)},
+            {option, -10, true, Day(2024, 6, 6)}, {option, 12, false, Day(2024, 6, 7)},
+            {option, -3, false, Day(2023, 1, 7)},
+        };
+        for (const auto &l : lots)
+            Lot({{QStringLiteral("Code_ID"), xyz},
+                 {QStringLiteral("Instrument_ID"), l.instrument},
+                 {QStringLiteral("Account_ID"), acc1},
+                 {QStringLiteral("System_ID"), sys},
+                 {QStringLiteral("TradeOpen"), false},
+                 {QStringLiteral("Call"), l.call},
+                 {QStringLiteral("SoldDate"), l.sold},
+                 {QStringLiteral("ProfitLoss"), l.profit}});
+        Ledger(acc1, Day(2024, 6, 2), 2500.0);
+        Open(xyz, share, acc1, 300);
+    }
+    static int LegendEntries(Chart *chart)
+    {
+        int n = 0;
+        for (QLegendMarker *m : chart->chart()->legend()->markers())
+            n += m->isVisible() ? 1 : 0;
+        return n;
+    }
+    static std::vector<double> BarValues(Chart *chart)
+    {
+        std::vector<double> out;
+        for (QAbstractSeries *s : chart->chart()->series())
+            if (auto *bars = qobject_cast<QAbstractBarSeries *>(s))
+                for (QBarSet *set : bars->barSets())
+                    for (int i = 0; i < set->count(); ++i)
+                        out.push_back(set->at(i));
+        return out;
+    }
+    static bool HasLine(Chart *chart)
+    {
+        for (QAbstractSeries *s : chart->chart()->series())
+            if (qobject_cast<QLineSeries *>(s))
+                return true;
+        return false;
+    }
+};
+
+TEST_F(ResultChartsTest, EachResultEntryDrawsItsChartWithItsStates)
+{
+    frmCharts *w = OpenWindow();
+    ASSERT_TRUE(w);
+    const struct {
+        int entry;
+        bool period, filters;
+        zv::controls::ChartType type;
+        const char *information;
+    } cases[] = {
+        {6, true, true, zv::controls::ChartType::Bar2D, ""},
+        {7, false, false, zv::controls::ChartType::Bar2D, "Total Equity over all accounts"},
+        {8, false, false, zv::controls::ChartType::Line2D, "Total Equity over all accounts"},
+        {9, false, true, zv::controls::ChartType::Line2D, ""},
+        {10, false, true, zv::controls::ChartType::Bar2D, ""},
+        {12, true, true, zv::controls::ChartType::Pie2D, ""},
+    };
+    for (const auto &c : cases) {
+        Choose(w->cmbChtType, c.entry);
+        EXPECT_EQ(w->chtMain->Type(), c.type) << c.entry;
+        ExpectStates(w, c.period, c.filters);
+        EXPECT_EQ(w->lblInformation->text(), QLatin1String(c.information)) << c.entry;
+        EXPECT_FALSE(w->chtMain->isHidden()) << c.entry;
+        EXPECT_TRUE(w->chtMain->Repaint()) << c.entry;
+    }
+    // The current month of the period: four lots closed in June.
+    Choose(w->cmbChtType, 6);
+    EXPECT_EQ(BarValues(w->chtMain), (std::vector<double>{50, -5, 30, -10, 12}));
+    EXPECT_EQ(w->chtMain->ColumnLabelAt(1), QStringLiteral("XYZ.AX"));
+    EXPECT_EQ(w->chtMain->AxisTitle(zv::controls::ChartAxis::Value), QStringLiteral("Profit & Loss"));
+    Choose(w->cmbChtType, 7);
+    EXPECT_EQ(w->chtMain->ColumnCount(), 16);
+    EXPECT_EQ(w->chtMain->ColumnLabelAt(16), QStringLiteral("Jun 24"));
+    EXPECT_EQ(w->chtMain->CellValue(1, 16), 2500);
+    EXPECT_EQ(w->chtMain->CellValue(1, 15), 0);
+    EXPECT_EQ(w->chtMain->AxisTitle(zv::controls::ChartAxis::Value), QStringLiteral("Balance"));
+    Choose(w->cmbChtType, 8);
+    EXPECT_TRUE(HasLine(w->chtMain));
+    Choose(w->cmbChtType, 10);
+    EXPECT_EQ(w->chtMain->CellValue(1, 16), 77);
+    EXPECT_EQ(w->chtMain->CellValue(1, 15), 20);
+    EXPECT_EQ(w->chtMain->CellValue(1, 9), 0);
+    EXPECT_TRUE(w->chtMain->Title().startsWith(QStringLiteral("Income from [01/03/2023] to [30/06/2024] ")));
+}
+
+TEST_F(ResultChartsTest, WinLossPiesPlainAndByOptionSide)
+{
+    frmCharts *w = OpenWindow();
+    ASSERT_TRUE(w);
+    w->show();
+    Choose(w->cmbMonth, 0);
+    Choose(w->cmbChtType, 12);
+    EXPECT_EQ(Pies(w->chtMain).size(), 1u);
+    EXPECT_EQ(SliceValues(w->chtMain), (std::vector<double>{4, 3}));
+    EXPECT_EQ(w->chtMain->RowLabelAt(1), QStringLiteral("# Winners = 4  "));
+    EXPECT_EQ(w->chtMain->RowLabelAt(2), QStringLiteral("# Donations = 3  "));
+    EXPECT_EQ(w->chtMain->Title(), QStringLiteral("% of profitable trades 57.14%"));
+    EXPECT_EQ(w->chtMain->PointLabelText(1, 1), QStringLiteral("57%"));
+
+    Choose(w->cmbInstrument, QStringLiteral("Option"));
+    const std::vector<QPieSeries *> pies = Pies(w->chtMain);
+    ASSERT_EQ(pies.size(), 2u);
+    EXPECT_EQ(pies[0]->name(), QStringLiteral("Puts"));
+    EXPECT_EQ(pies[1]->name(), QStringLiteral("Calls"));
+    EXPECT_EQ(SliceValues(w->chtMain), (std::vector<double>{1, 1, 1, 1}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(LegendEntries(w->chtMain), 4);
+    EXPECT_EQ(w->chtMain->RowLabelAt(3), QStringLiteral("# Call Wins  = 1  "));
+    EXPECT_EQ(w->chtMain->Title(), QStringLiteral("% of profitable trades 50.0%"));
+
+    // Nothing closed for the filters: the chart goes and the line says why.
+    Choose(w->cmbAccount, QStringLiteral("Second"));
+    EXPECT_TRUE(w->chtMain->isHidden());
+    EXPECT_EQ(w->lblInformation->text(), frmCharts::NoDataText());
+}
+
+TEST_F(ResultChartsTest, AllTradesRedrawsTheTradesAndLeavesThePickersOff)
+{
+    frmCharts *w = OpenWindow();
+    ASSERT_TRUE(w);
+    Choose(w->cmbChtType, 6);
+    EXPECT_EQ(w->chtMain->ColumnCount(), 5);
+    EXPECT_TRUE(w->dtStartDate->isEnabled());
+    Choose(w->cmbMonth, 0);
+    EXPECT_EQ(w->chtMain->ColumnCount(), 7);
+    EXPECT_TRUE(w->cmbMonth->isEnabled());
+    EXPECT_FALSE(w->dtStartDate->isEnabled());
+    EXPECT_FALSE(w->dtEndDate->isEnabled());
+    // A picker's calendar closing redraws with the dates as they stand.
+    Choose(w->cmbMonth, QStringLiteral("May 2024"));
+    EXPECT_EQ(w->chtMain->ColumnCount(), 1);
+    w->dtEndDate->SetValue(Day(2024, 6, 4));
+    EXPECT_EQ(w->chtMain->ColumnCount(), 1);
+    emit w->dtEndDate->CloseUp();
+    EXPECT_EQ(w->chtMain->ColumnCount(), 3);
+}
+
+TEST_F(ResultChartsTest, PiesAfterABarChartTakeThePieSetUp)
+{
+    frmCharts *w = OpenWindow();
+    ASSERT_TRUE(w);
+    for (int holdings : {4, 0}) {
+        Choose(w->cmbChtType, 12);
+        Choose(w->cmbChtType, 10);
+        Choose(w->cmbChtType, holdings);
+        EXPECT_EQ(w->chtMain->Type(), zv::controls::ChartType::Pie2D);
+        EXPECT_FALSE(w->chtMain->SeriesInRows());
+        EXPECT_TRUE(w->chtMain->Title().isEmpty());
+        EXPECT_EQ(Pies(w->chtMain).size(), 1u);
+    }
+    Choose(w->cmbChtType, 4);
+    EXPECT_EQ(SliceValues(w->chtMain), (std::vector<double>{300, 0, 2500}));
+    EXPECT_EQ(w->chtMain->PointLabelText(1, 1), QStringLiteral("11%"));
 }
 
 } // namespace
