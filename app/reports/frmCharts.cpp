@@ -425,19 +425,38 @@ void frmCharts::DrawPie(const std::vector<reports::Slice> &slices)
     }
 }
 
+void frmCharts::StartPie()
+{
+    chtMain->SetRowCount(1);
+    chtMain->SetColumnCount(1);
+    chtMain->SetShowLegend(true);
+    lblInformation->clear();
+    chtMain->SetType(ChartType::Pie2D);
+    chtMain->SetRow(1);
+    chtMain->SetRowLabel(QString());
+    chtMain->SetSeriesInRows(false);
+    // A title left by a result chart does not belong above the holdings.
+    chtMain->SetTitle(QString());
+}
+
+void frmCharts::StartColumns(int columns, const QString &valueTitle, bool titleLayout)
+{
+    chtMain->SetSeriesInRows(true);
+    chtMain->SetRowCount(1);
+    chtMain->SetRow(1);
+    chtMain->SetColumnCount(columns);
+    lblInformation->clear();
+    chtMain->SetShowLegend(false);
+    chtMain->SetAxisTitle(zv::controls::ChartAxis::Value, valueTitle);
+    if (titleLayout)
+        chtMain->SetAxisTitleTextLayout(zv::controls::ChartAxis::Value, 2);
+    chtMain->SetTitle(QString());
+}
+
 void frmCharts::ShowHoldings(int mode)
 {
     try {
-        chtMain->SetRowCount(1);
-        chtMain->SetColumnCount(1);
-        chtMain->SetShowLegend(true);
-        lblInformation->clear();
-        chtMain->SetType(ChartType::Pie2D);
-        chtMain->SetRow(1);
-        chtMain->SetRowLabel(QString());
-        chtMain->SetSeriesInRows(false);
-        // A title left by a result chart does not belong above the holdings.
-        chtMain->SetTitle(QString());
+        StartPie();
 
         const std::vector<reports::Slice> slices = reports::HoldingsSlices(Globals::Portfolio(), mode, Filters());
         if (slices.empty()) {
@@ -475,15 +494,7 @@ void frmCharts::ShowCurrentValue()
     try {
         // The breakdown's labels and one series per column expect the holdings pie's set-up, whatever
         // chart was shown before.
-        chtMain->SetRowCount(1);
-        chtMain->SetColumnCount(1);
-        chtMain->SetShowLegend(true);
-        chtMain->SetType(ChartType::Pie2D);
-        chtMain->SetRow(1);
-        chtMain->SetRowLabel(QString());
-        chtMain->SetSeriesInRows(false);
-        chtMain->SetTitle(QString());
-        lblInformation->clear();
+        StartPie();
 
         const std::vector<reports::Slice> slices = reports::BreakdownSlices(Globals::Portfolio());
         DrawPie(slices);
@@ -591,15 +602,7 @@ void frmCharts::DoWins()
 void frmCharts::ShowTradeProfitLoss()
 {
     try {
-        chtMain->SetSeriesInRows(true);
-        chtMain->SetRowCount(1);
-        chtMain->SetRow(1);
-        chtMain->SetColumnCount(1);
-        lblInformation->clear();
-        chtMain->SetShowLegend(false);
-        chtMain->SetAxisTitle(zv::controls::ChartAxis::Value, QStringLiteral("Profit & Loss"));
-        chtMain->SetTitle(QString());
-        chtMain->SetColumnCount(16);
+        StartColumns(16, QStringLiteral("Profit & Loss"), false);
 
         const reports::MonthlyIncome income =
             reports::MonthlyProfitLoss(Globals::Portfolio(), Filters(), zv::Clock::Today(), IncludeFees, DateFormat);
@@ -616,16 +619,8 @@ void frmCharts::ShowTradeProfitLoss()
 void frmCharts::DoEachTradeProfitloss()
 {
     try {
-        chtMain->SetSeriesInRows(true);
-        chtMain->SetRowCount(1);
-        chtMain->SetRow(1);
-        chtMain->SetColumnCount(1);
+        StartColumns(1, QStringLiteral("Profit & Loss"), true);
         chtMain->SetType(ChartType::Bar2D);
-        lblInformation->clear();
-        chtMain->SetShowLegend(false);
-        chtMain->SetAxisTitle(zv::controls::ChartAxis::Value, QStringLiteral("Profit & Loss"));
-        chtMain->SetAxisTitleTextLayout(zv::controls::ChartAxis::Value, 2);
-        chtMain->SetTitle(QString());
 
         const std::vector<reports::Column> trades =
             reports::TradeResults(Globals::Portfolio(), Period(), Filters(), IncludeFees);
@@ -649,15 +644,7 @@ void frmCharts::DoEachTradeProfitloss()
 void frmCharts::ShowMonthlyTotals()
 {
     try {
-        chtMain->SetSeriesInRows(true);
-        chtMain->SetRowCount(1);
-        chtMain->SetRow(1);
-        chtMain->SetColumnCount(16);
-        chtMain->SetShowLegend(false);
-        lblInformation->clear();
-        chtMain->SetAxisTitle(zv::controls::ChartAxis::Value, QStringLiteral("Balance"));
-        chtMain->SetAxisTitleTextLayout(zv::controls::ChartAxis::Value, 2);
-        chtMain->SetTitle(QString());
+        StartColumns(16, QStringLiteral("Balance"), true);
 
         DrawColumns(reports::MonthlyBalances(Globals::Portfolio(), zv::Clock::Today()));
         lblInformation->setText(QStringLiteral("Total Equity over all accounts"));

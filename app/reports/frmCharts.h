@@ -72,6 +72,10 @@ private:
     void ctlTopBar_HelpClick();
     void SetPeriodEnabled(bool on);
     void SetFiltersEnabled(bool on);
+    // A pie of one row, a series per column, titled by nobody.
+    void StartPie();
+    // One series of `columns` columns in the row, no legend, the value axis titled, no chart title.
+    void StartColumns(int columns, const QString &valueTitle, bool titleLayout);
     // Draws labelled values as one pie, a slice per column.
     void DrawPie(const std::vector<reports::Slice> &slices);
     // The closed-trade charts.

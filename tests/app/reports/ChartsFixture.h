@@ -84,6 +84,22 @@ protected:
     {
         return Insert(QStringLiteral("tblBuy"), QStringLiteral("Buy_ID"), columns);
     }
+    // An open long lot with its priced value, cost and finance.
+    std::int32_t OpenHolding(std::int32_t code, std::int32_t instrument, std::int32_t account, std::int32_t system,
+                             const zv::Variant &temp, double cost, const zv::Variant &finance = zv::Variant::Null(),
+                             const zv::Variant &optionCode = zv::Variant::Null())
+    {
+        return Lot({{QStringLiteral("Code_ID"), code},
+                    {QStringLiteral("Instrument_ID"), instrument},
+                    {QStringLiteral("Account_ID"), account},
+                    {QStringLiteral("System_ID"), system},
+                    {QStringLiteral("TradeOpen"), true},
+                    {QStringLiteral("Long"), true},
+                    {QStringLiteral("tempValue"), temp},
+                    {QStringLiteral("TotalCost"), cost},
+                    {QStringLiteral("Finance_Total"), finance},
+                    {QStringLiteral("OptionCode"), optionCode}});
+    }
     std::int32_t Ledger(std::int32_t accountId, const zv::Date &date, const zv::Variant &balance)
     {
         return Insert(QStringLiteral("tblLog"), QStringLiteral("log_ID"),

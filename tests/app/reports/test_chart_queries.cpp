@@ -98,16 +98,7 @@ protected:
     std::int32_t Open(std::int32_t code, std::int32_t instrument, std::int32_t account, const zv::Variant &temp,
                       double cost, const zv::Variant &finance, const zv::Variant &optionCode = zv::Variant::Null())
     {
-        return Lot({{QStringLiteral("Code_ID"), code},
-                    {QStringLiteral("Instrument_ID"), instrument},
-                    {QStringLiteral("Account_ID"), account},
-                    {QStringLiteral("System_ID"), sys},
-                    {QStringLiteral("TradeOpen"), true},
-                    {QStringLiteral("Long"), true},
-                    {QStringLiteral("tempValue"), temp},
-                    {QStringLiteral("TotalCost"), cost},
-                    {QStringLiteral("Finance_Total"), finance},
-                    {QStringLiteral("OptionCode"), optionCode}});
+        return OpenHolding(code, instrument, account, sys, temp, cost, finance, optionCode);
     }
     std::int32_t share = 0, option = 0, acc1 = 0, acc2 = 0, sys = 0, xyz = 0, abc = 0, lost = 0;
 };

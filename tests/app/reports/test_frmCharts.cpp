@@ -62,14 +62,7 @@ protected:
 
     std::int32_t Open(std::int32_t code, std::int32_t instrument, std::int32_t account, double value)
     {
-        return Lot({{QStringLiteral("Code_ID"), code},
-                    {QStringLiteral("Instrument_ID"), instrument},
-                    {QStringLiteral("Account_ID"), account},
-                    {QStringLiteral("System_ID"), sys},
-                    {QStringLiteral("TradeOpen"), true},
-                    {QStringLiteral("Long"), true},
-                    {QStringLiteral("tempValue"), value},
-                    {QStringLiteral("TotalCost"), value}});
+        return OpenHolding(code, instrument, account, sys, value, value);
     }
 
     frmCharts *OpenWindow()
