@@ -67,13 +67,23 @@ void AppendFilterConditions(QString &sql, std::vector<zv::Variant> &params, cons
     }
 }
 
+zv::Date DayAfter(const zv::Date &day)
+{
+    return zv::Date(std::floor(day.Serial()) + 1);
+}
+
+void AppendDayBounds(QString &sql, std::vector<zv::Variant> &params, const QString &column, const zv::Date &first,
+                     const zv::Date &last)
+{
+    sql += QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(column);
+    params.emplace_back(zv::Date(std::floor(first.Serial())));
+    params.emplace_back(DayAfter(last));
+}
+
 void AppendPeriodConditions(QString &sql, std::vector<zv::Variant> &params, const ChartPeriod &period)
 {
-    if (period.allDates)
-        return;
-    sql += QStringLiteral(" AND tblBuy.SoldDate >= ? AND tblBuy.SoldDate < ?");
-    params.emplace_back(zv::Date(std::floor(period.first.Serial())));
-    params.emplace_back(zv::Date(std::floor(period.last.Serial()) + 1));
+    if (!period.allDates)
+        AppendDayBounds(sql, params, QStringLiteral("tblBuy.SoldDate"), period.first, period.last);
 }
 
 std::vector<Slice> HoldingsSlices(zv::db::Connection &db, int mode, const ChartFilters &filters)

@@ -33,6 +33,11 @@ void OpenChartQuery(zv::db::Recordset &rs, zv::db::Connection &db, const QString
 
 // Appends " AND tblBuy.<column> = ?" for each filter that is set, with its value bound.
 void AppendFilterConditions(QString &sql, std::vector<zv::Variant> &params, const ChartFilters &filters);
+// The start of the next day, the bound that keeps a whole last day (a time on it included).
+zv::Date DayAfter(const zv::Date &day);
+// Appends " AND <column> >= first AND <column> < the day after last", both bound.
+void AppendDayBounds(QString &sql, std::vector<zv::Variant> &params, const QString &column, const zv::Date &first,
+                     const zv::Date &last);
 // Appends the closing-date bounds of a period that has them; the last day counts whole, so a closing
 // date with a time on it is in.
 void AppendPeriodConditions(QString &sql, std::vector<zv::Variant> &params, const ChartPeriod &period);

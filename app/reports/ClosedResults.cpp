@@ -7,7 +7,6 @@
 #include "runtime/Error.h"
 #include "runtime/Format.h"
 
-#include <cmath>
 
 namespace reports {
 
@@ -16,15 +15,6 @@ namespace {
 zv::Currency Amount(const zv::db::Recordset &rs, const char *column)
 {
     return zv::CCur(FieldValue(rs.Value(column)));
-}
-
-// Whole days: a bound from the first day up to, not including, the day after the last.
-void AppendDays(QString &sql, std::vector<zv::Variant> &params, const char *column, const zv::Date &first,
-                const zv::Date &last)
-{
-    sql += QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(QLatin1String(column));
-    params.emplace_back(zv::Date(std::floor(first.Serial())));
-    params.emplace_back(zv::Date(std::floor(last.Serial()) + 1));
 }
 
 } // namespace
@@ -122,7 +112,7 @@ MonthlyIncome MonthlyProfitLoss(zv::db::Connection &db, const ChartFilters &filt
                       QStringLiteral(", tblBuy.Instrument_ID, tblBuy.Account_ID, tblBuy.System_ID FROM tblBuy "
                                      "WHERE tblBuy.TradeOpen = False");
         std::vector<zv::Variant> params;
-        AppendDays(sql, params, "tblBuy.SoldDate", first, LastDayOfMonth(first));
+        AppendDayBounds(sql, params, QStringLiteral("tblBuy.SoldDate"), first, LastDayOfMonth(first));
         AppendFilterConditions(sql, params, filters);
         zv::db::Recordset rs;
         OpenChartQuery(rs, db, sql, params);
@@ -187,7 +177,7 @@ std::vector<Column> MonthlyBalances(zv::db::Connection &db, const zv::Date &toda
     }
     std::vector<Column> out;
     for (const zv::Date &first : ChartMonths(today)) {
-        const zv::Date after(std::floor(LastDayOfMonth(first).Serial()) + 1);
+        const zv::Date after = DayAfter(LastDayOfMonth(first));
         double total = 0;
         for (const zv::Variant &account : accounts) {
             zv::db::Recordset rs;
