@@ -7,7 +7,6 @@
 #include "runtime/Error.h"
 #include "runtime/Format.h"
 
-
 namespace reports {
 
 namespace {
