@@ -1,9 +1,13 @@
 #include "maintenance/Register.h"
 
 #include "common/modForms.h"
+#include "maintenance/frmNewDB.h"
 
 namespace maintenance {
 
-void Register() {}
+void Register()
+{
+    Forms::registerForm(QStringLiteral("frmNewDB"), [] { return new frmNewDB; });
+}
 
 } // namespace maintenance
