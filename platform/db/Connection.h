@@ -12,6 +12,9 @@ namespace zv::db {
 struct ConnectionImpl;
 class Recordset;
 
+// Part of the text with which Open refuses a Jet file of the Windows program, so callers can tell it.
+inline constexpr char JetFileRefused[] = "it is a Jet database written by the Windows program";
+
 class Connection {
 public:
     Connection();
