@@ -29,6 +29,9 @@ public:
     Q_INVOKABLE void btnCompact_Click();
     Q_INVOKABLE void btnCancel_Click();
 
+    // The mode buttons: callers switch to restore through optRestore.
+    QRadioButton *optBackup, *optRestore;
+
     bool blnBackedUp = false;
     bool blnCompacted = false;
 
@@ -49,7 +52,6 @@ private:
     QString ScreenShotsFolder() const;
 
     ctlTopBar *TopBar;
-    QRadioButton *optBackup, *optRestore;
     QCheckBox *chkScreenShots;
     QGroupBox *fraMain, *fraProgress;
     QLabel *lblBackupdetails, *lblDatapath, *lblLocation, *lblFileName, *lblbeforesize, *lblAftersize;
