@@ -65,6 +65,7 @@ frmAddBanking::frmAddBanking(QWidget *parent) : QWidget(parent)
     txtMemo = new QPlainTextEdit(fraMain);
     txtMemo->setObjectName(QStringLiteral("txtMemo"));
     txtMemo->setTabChangesFocus(true);
+    txtMemo->setMaximumHeight(80);
     lblBank_ID = new QLabel(this);
     lblBank_ID->setObjectName(QStringLiteral("lblBank_ID"));
     lblBank_ID->hide();
@@ -87,7 +88,8 @@ frmAddBanking::frmAddBanking(QWidget *parent) : QWidget(parent)
     buttons->addWidget(cmdCancel);
 
     auto *body = new QVBoxLayout;
-    body->setContentsMargins(10, 8, 10, 10);
+    body->setContentsMargins(10, 6, 10, 8);
+    body->setSpacing(6);
     body->addWidget(fraMain, 1);
     body->addLayout(buttons);
     auto *main = new QVBoxLayout(this);

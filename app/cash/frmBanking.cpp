@@ -99,9 +99,12 @@ frmBanking::frmBanking(QWidget *parent) : QWidget(parent)
 
     grdBank = new Grid(this);
     grdBank->setObjectName(QStringLiteral("grdBank"));
+    // The widths were drawn for the program's 8-point face.
+    grdBank->setFont(Look::ProgramFont(8));
 
     fraMonth = new QWidget(this);
     fraMonth->setObjectName(QStringLiteral("fraMonth"));
+    fraMonth->setFont(Look::ProgramFont(8));
     auto label = [this](const char *name, const QString &text) {
         auto *l = new QLabel(text, fraMonth);
         l->setObjectName(QString::fromLatin1(name));
@@ -399,12 +402,12 @@ void frmBanking::resizeEvent(QResizeEvent *event)
         Place(fraMonth, 0, height - 900, width, 900);
     // Within the strip: the month on the first line, the dates on the second; the account on the first
     // line above the buttons.
-    Place(lblMonth_, 60, 60, 1300, 330);
-    Place(cmbMonth, 1420, 60, 2000, 330);
-    Place(lblOr_, 60, 480, 1300, 330);
-    Place(dtStartDate, 1420, 480, 1500, 330);
-    Place(lblTo_, 2940, 480, 300, 330);
-    Place(dtEndDate, 3260, 480, 1500, 330);
+    Place(lblMonth_, 30, 60, 1550, 330);
+    Place(cmbMonth, 1640, 60, 2000, 330);
+    Place(lblOr_, 30, 480, 1550, 330);
+    Place(dtStartDate, 1640, 480, 1800, 330);
+    Place(lblTo_, 3450, 480, 300, 330);
+    Place(dtEndDate, 3760, 480, 1800, 330);
     if (width > 4500) {
         Place(lblAccount_, width - 5700, 60, 1100, 330);
         Place(cmbAccount, width - 4500, 60, 4400, 330);
