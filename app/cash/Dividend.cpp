@@ -203,7 +203,8 @@ double HeldQuantity(std::int32_t codeId)
 {
     zv::db::Recordset rs;
     rs.Open(QStringLiteral("SELECT Sum(tblBuy.Opening_Qty) AS Held FROM tblBuy WHERE tblBuy.Code_ID = ? AND "
-                           "tblBuy.TradeOpen = True AND tblBuy.Instrument_ID IN (2, 3, 4, 7, 8)"),
+                           "tblBuy.TradeOpen = True AND (tblBuy.Instrument_ID = 2 OR tblBuy.Instrument_ID = 3 OR "
+                           "tblBuy.Instrument_ID = 4 OR tblBuy.Instrument_ID = 7 OR tblBuy.Instrument_ID = 8)"),
             Globals::Portfolio(), zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText,
             {zv::Variant(codeId)});
     const double held = rs.Eof() ? 0 : Number(rs.Value("Held"));

@@ -3,6 +3,8 @@
 #include "cash/frmAddBanking.h"
 #include "cash/frmAddBankingFace.h"
 #include "cash/frmBanking.h"
+#include "cash/frmDividend.h"
+#include "cash/frmDividendFace.h"
 #include "common/faces/frmBankingFace.h"
 #include "common/modForms.h"
 
@@ -12,6 +14,7 @@ void Register()
 {
     Forms::registerForm(frmBankingFace::Name, [] { return new frmBanking; });
     Forms::registerForm(frmAddBankingFace::Name, [] { return new frmAddBanking; });
+    Forms::registerForm(frmDividendFace::Name, [] { return new frmDividend; });
 }
 
 } // namespace cash
