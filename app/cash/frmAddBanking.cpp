@@ -1,6 +1,7 @@
 #include "cash/frmAddBanking.h"
 
 #include "cash/BankEntry.h"
+#include "cash/HelpTopic.h"
 #include "cash/frmAddBankingFace.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
@@ -100,13 +101,7 @@ frmAddBanking::frmAddBanking(QWidget *parent) : QWidget(parent)
 
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSave_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { Forms::Unload(this); });
-    connect(TopBar, &ctlTopBar::HelpClick, this, [] {
-        if (!AppHelp)
-            return;
-        AppHelp->SetHHTopicID(46);
-        AppHelp->SetHHWindow(QStringLiteral("Main"));
-        AppHelp->HHDisplayTopicID(nullptr);
-    });
+    connect(TopBar, &ctlTopBar::HelpClick, this, [] { cash::ShowHelpTopic(46); });
 
     setFixedSize(Twips::ToPixels(kWidth), Twips::ToPixels(kHeight));
     modWindows::Dock(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

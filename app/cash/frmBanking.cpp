@@ -2,6 +2,7 @@
 
 #include "cash/BankEntry.h"
 #include "cash/CashRegister.h"
+#include "cash/HelpTopic.h"
 #include "cash/frmAddBankingFace.h"
 #include "common/Globals.h"
 #include "common/GridExport.h"
@@ -136,13 +137,7 @@ frmBanking::frmBanking(QWidget *parent) : QWidget(parent)
     connect(cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
     connect(cmdClose, &QPushButton::clicked, this, [this] { Forms::Unload(this); });
     connect(grdBank, &Grid::Click, this, [this] { grdBank_Click(); });
-    connect(TopBar, &ctlTopBar::HelpClick, this, [] {
-        if (!AppHelp)
-            return;
-        AppHelp->SetHHTopicID(46);
-        AppHelp->SetHHWindow(QStringLiteral("Main"));
-        AppHelp->HHDisplayTopicID(nullptr);
-    });
+    connect(TopBar, &ctlTopBar::HelpClick, this, [] { cash::ShowHelpTopic(46); });
     connect(TopBar, &ctlTopBar::Printreport, this, [this] { ctlTopBar_Printreport(); });
     connect(TopBar, &ctlTopBar::Exportreport, this,
             [this] { GridExport::ExportGrid(*grdBank, kModule, QStringLiteral("ctlTopBar_Exportreport"), this); });

@@ -1,6 +1,7 @@
 #include "cash/frmDividend.h"
 
 #include "cash/Dividend.h"
+#include "cash/HelpTopic.h"
 #include "cash/frmDividendFace.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
@@ -209,13 +210,7 @@ frmDividend::frmDividend(QWidget *parent) : QWidget(parent)
     connect(cmbCode, &QComboBox::activated, this, [this] { cmbCode_Click(); });
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { Forms::Unload(this); });
-    connect(TopBar, &ctlTopBar::HelpClick, this, [] {
-        if (!AppHelp)
-            return;
-        AppHelp->SetHHTopicID(56);
-        AppHelp->SetHHWindow(QStringLiteral("Main"));
-        AppHelp->HHDisplayTopicID(nullptr);
-    });
+    connect(TopBar, &ctlTopBar::HelpClick, this, [] { cash::ShowHelpTopic(56); });
 
     resize(Twips::ToPixels(kWidth), Twips::ToPixels(kHeight));
     modWindows::Dock(this);
