@@ -1,9 +1,20 @@
 #include "cash/Register.h"
 
+#include "cash/frmAddBanking.h"
+#include "cash/frmAddBankingFace.h"
+#include "cash/frmBanking.h"
+#include "cash/frmDividend.h"
+#include "cash/frmDividendFace.h"
+#include "common/faces/frmBankingFace.h"
 #include "common/modForms.h"
 
 namespace cash {
 
-void Register() {}
+void Register()
+{
+    Forms::registerForm(frmBankingFace::Name, [] { return new frmBanking; });
+    Forms::registerForm(frmAddBankingFace::Name, [] { return new frmAddBanking; });
+    Forms::registerForm(frmDividendFace::Name, [] { return new frmDividend; });
+}
 
 } // namespace cash

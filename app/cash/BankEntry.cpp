@@ -1,0 +1,221 @@
+#include "cash/BankEntry.h"
+
+#include "common/Globals.h"
+#include "common/JoinedTransaction.h"
+#include "common/capplog.h"
+#include "common/modFunctions.h"
+#include "db/Recordset.h"
+#include "runtime/Error.h"
+
+#include <cmath>
+
+namespace cash {
+
+namespace {
+
+struct Kind {
+    const char *text;
+    const char *column;
+    const char *ledger;
+};
+
+// Index order is the stored kind; the texts are the ones users have always seen.
+constexpr Kind kKinds[KindCount] = {
+    {"Select One", "", ""},
+    {"Deposit $", "Credit", "Banking Transaction: Credit"},
+    {"Withdraw $", "Debit", "Banking Transaction: Debit"},
+    {"Interest - Income", "Interest", "Interest earnt"},
+    {"Fees - Expense", "Fees", "Fees"},
+    {"Trading Costs - Expense", "Fees", "Trading Expense"},
+    {"Tax Payment - Expense", "GST_Payment", "GST Payment"},
+    {"Interest - Expense", "InterestOut", "Interest Paid"},
+};
+
+const char *const kMoneyColumns[] = {"Credit", "Debit", "Interest", "Fees", "GST_Payment", "InterestOut"};
+
+bool Savable(int kind)
+{
+    return kind >= 1 && kind < KindCount;
+}
+
+double Number(const zv::Variant &v)
+{
+    return zv::CDbl(FieldValue(v));
+}
+
+} // namespace
+
+QString KindText(int kind)
+{
+    return kind >= 0 && kind < KindCount ? QString::fromLatin1(kKinds[kind].text) : QString();
+}
+
+QString KindLedgerText(int kind)
+{
+    return Savable(kind) ? QString::fromLatin1(kKinds[kind].ledger) : QString();
+}
+
+bool KindCredits(int kind)
+{
+    return kind == 1 || kind == 3;
+}
+
+QString KindColumn(int kind)
+{
+    return Savable(kind) ? QString::fromLatin1(kKinds[kind].column) : QString();
+}
+
+EntryCheck CheckBankEntry(const BankEntry &entry, const zv::Date &today)
+{
+    if (entry.amount == 0)
+        return EntryCheck::Amount;
+    if (!Savable(entry.kind))
+        return EntryCheck::Kind;
+    if (entry.date.DayNumber() > today.DayNumber())
+        return EntryCheck::FutureDate;
+    if (entry.accountId == 0)
+        return EntryCheck::Account;
+    return EntryCheck::Ok;
+}
+
+QString CheckMessage(EntryCheck check)
+{
+    switch (check) {
+    case EntryCheck::Amount: return QStringLiteral("You have not entered an amount to adjust your account by.");
+    case EntryCheck::Kind: return QStringLiteral("You have not selected the type of transaction this is.");
+    case EntryCheck::FutureDate: return QStringLiteral("Please select a date that is not in the future.");
+    case EntryCheck::Account: return QStringLiteral("Please select which account this transaction is for.");
+    case EntryCheck::Ok: break;
+    }
+    return QString();
+}
+
+std::int32_t SaveBankEntry(const BankEntry &entry, const QString &formName, const QString &routineName)
+{
+    if (!Savable(entry.kind))
+        return 0;
+    try {
+        zv::db::Connection &connection = Globals::Portfolio();
+        std::int32_t bankId = 0;
+        {
+            // The row, its ledger line and the balances stand or fall together.
+            common::JoinedTransaction transaction(connection);
+            zv::db::Recordset bank;
+            bank.SetIndex(QStringLiteral("PrimaryKey"));
+            bank.Open(QStringLiteral("tblBank"), connection, zv::db::adOpenStatic, zv::db::adLockOptimistic,
+                      zv::db::adCmdTableDirect);
+            bool found = false;
+            if (entry.bankId > 0) {
+                bank.Seek(zv::Variant(entry.bankId));
+                found = !bank.Eof();
+            }
+            if (!found)
+                bank.AddNew();
+            const QString column = KindColumn(entry.kind);
+            const zv::Currency amount = zv::Currency::FromDouble(entry.amount);
+            for (const char *money : kMoneyColumns) {
+                zv::Currency value;
+                if (column == QLatin1String(money))
+                    value = entry.kind == 2 ? zv::Currency() - amount : amount;
+                bank.SetValue(money, value);
+            }
+            bank.SetValue("Trans_Type", entry.kind);
+            bank.SetValue("Account_ID", entry.accountId);
+            bank.SetValue("TransDate", zv::Date(std::floor(entry.date.Serial())));
+            bank.SetValue("AutoTrans", false);
+            bank.SetValue("Notes", entry.notes.isEmpty() ? zv::Variant::Null() : zv::Variant(entry.notes));
+            bank.Update();
+            bankId = zv::CLng(bank.Value("Bank_ID"));
+            bank.Close();
+
+            const QString description = entry.notes.isEmpty() ? KindLedgerText(entry.kind) : entry.notes;
+            const bool credit = KindCredits(entry.kind);
+            AddTransLog(credit ? entry.amount : 0, credit ? 0 : entry.amount, description, bankId, 0, false,
+                        StorageDate(entry.date), 0, entry.kind, entry.accountId, 0, 0, 0);
+            // Every account is rebuilt, so an entry moved to another account leaves both right.
+            ReSyncLog(entry.accountId);
+            transaction.Commit();
+        }
+        return bankId;
+    } catch (const zv::Error &e) {
+        LogToAppLog(capplog::Form, formName, routineName, e);
+    }
+    return 0;
+}
+
+double ShownAmount(int kind, const zv::Variant &credit, const zv::Variant &debit, const zv::Variant &interest,
+                   const zv::Variant &fees, const zv::Variant &gst, const zv::Variant &interestOut)
+{
+    switch (kind) {
+    case 1: return Number(credit);
+    case 2: return std::fabs(Number(debit));
+    case 3: return Number(interest);
+    case 4:
+    case 5: return Number(fees);
+    case 6: return Number(gst);
+    case 7: return Number(interestOut);
+    default: return 0;
+    }
+}
+
+std::optional<BankEntry> ReadBankEntry(std::int32_t bankId)
+{
+    zv::db::Recordset bank;
+    bank.SetIndex(QStringLiteral("Bank_ID"));
+    bank.Open(QStringLiteral("tblBank"), Globals::Portfolio(), zv::db::adOpenStatic, zv::db::adLockReadOnly,
+              zv::db::adCmdTableDirect);
+    bank.Seek(zv::Variant(bankId));
+    if (bank.Eof())
+        return std::nullopt;
+    BankEntry entry;
+    entry.bankId = bankId;
+    entry.kind = zv::CLng(FieldValue(bank.Value("Trans_Type")));
+    entry.amount = ShownAmount(entry.kind, bank.Value("Credit"), bank.Value("Debit"), bank.Value("Interest"),
+                               bank.Value("Fees"), bank.Value("GST_Payment"), bank.Value("InterestOut"));
+    const zv::Variant date = bank.Value("TransDate");
+    if (!date.IsNull() && !date.IsEmpty())
+        entry.date = zv::CDate(date);
+    entry.accountId = zv::CLng(FieldValue(bank.Value("Account_ID")));
+    entry.notes = NullfieldText(bank.Value("Notes"));
+    bank.Close();
+    return entry;
+}
+
+bool RemoveBankLine(std::int32_t logId, const QString &formName, const QString &routineName)
+{
+    try {
+        zv::db::Connection &connection = Globals::Portfolio();
+        common::JoinedTransaction transaction(connection);
+        zv::db::Recordset log;
+        log.SetIndex(QStringLiteral("log_ID"));
+        log.Open(QStringLiteral("tblLog"), connection, zv::db::adOpenStatic, zv::db::adLockOptimistic,
+                 zv::db::adCmdTableDirect);
+        log.Seek(zv::Variant(logId));
+        std::int32_t accountId = 0;
+        if (!log.Eof()) {
+            accountId = zv::CLng(FieldValue(log.Value("Account_ID")));
+            const std::int32_t bankId = zv::CLng(FieldValue(log.Value("Bank_ID")));
+            if (bankId != 0) {
+                zv::db::Recordset bank;
+                bank.SetIndex(QStringLiteral("Bank_ID"));
+                bank.Open(QStringLiteral("tblBank"), connection, zv::db::adOpenStatic, zv::db::adLockOptimistic,
+                          zv::db::adCmdTableDirect);
+                bank.Seek(zv::Variant(bankId));
+                if (!bank.Eof())
+                    bank.Delete();
+                bank.Close();
+            }
+            log.Delete();
+        }
+        log.Close();
+        ReSyncLog(accountId);
+        transaction.Commit();
+        return true;
+    } catch (const zv::Error &e) {
+        // The transaction has rolled back by now: nothing of the removal is kept.
+        LogToAppLog(capplog::Form, formName, routineName, e);
+    }
+    return false;
+}
+
+} // namespace cash

@@ -1,0 +1,215 @@
+#include "cash/Dividend.h"
+
+#include "common/Globals.h"
+#include "common/JoinedTransaction.h"
+#include "common/LoggerAndMessages.h"
+#include "common/capplog.h"
+#include "common/modFunctions.h"
+#include "db/Recordset.h"
+#include "runtime/Error.h"
+#include "runtime/Format.h"
+#include "ui/Ui.h"
+
+#include <cmath>
+#include <limits>
+
+namespace cash {
+
+namespace {
+
+const QString kModule = QStringLiteral("frmDividend");
+
+double Read(const QString &text, int places)
+{
+    QString copy = text;
+    return PercentValue(copy, static_cast<std::int16_t>(places));
+}
+
+double Even(double value, int places)
+{
+    return zv::Round(value, places, zv::Rounding::HalfEven);
+}
+
+zv::Currency Money(const QString &text)
+{
+    return zv::Currency::FromDouble(Read(text, 2));
+}
+
+double Number(const zv::Variant &v)
+{
+    return zv::CDbl(FieldValue(v));
+}
+
+QString CurrencyText(const zv::Variant &v)
+{
+    return zv::FormatCurrency(FieldValue(v));
+}
+
+} // namespace
+
+DividendResults CalcDividend(const DividendInputs &in, int decimals)
+{
+    const double qty = Read(in.qty, decimals);
+    const double rate = Read(in.rate, decimals);
+    const double withholding = Read(in.withholding, decimals);
+    const double franking = Read(in.franking, decimals);
+    const double tax = Read(in.companyTax, decimals);
+    DividendResults r;
+    r.net = Even(rate * qty - withholding, decimals);
+    r.franked = Even(rate * qty * (franking / 100), decimals);
+    r.unfranked = Even(rate * qty - r.franked, decimals);
+    // At 100 % the formula divides by zero, above it the credit would turn negative.
+    r.imputation = tax < 100 ? Even(tax / (100 - tax) * r.franked, decimals) : 0;
+    return r;
+}
+
+LedgerLine DividendLine(const DividendRecord &record)
+{
+    LedgerLine line;
+    if (record.reinvested) {
+        const double total = Read(record.totalDividend, 2);
+        line.type = 13;
+        line.credit = total > 0 ? total : 0;
+        line.debit = total > 0 ? 0 : -total;
+        line.description = QStringLiteral("Dividend Payment(DRP)  : ") + record.codeText + QLatin1Char(' ') +
+                           zv::FormatCurrency(zv::Variant(total), 2);
+    } else {
+        line.type = 9;
+        line.credit = Read(record.netTotal, 2);
+        line.description = QStringLiteral("Dividend ") + record.typeText + QStringLiteral(": ") + record.codeText +
+                           QLatin1Char(' ') + zv::FormatNumber(zv::Variant(Read(record.qty, 2)), 2) +
+                           QStringLiteral(" @ ") + zv::FormatCurrency(zv::Variant(Read(record.rate, 2)), 2);
+    }
+    return line;
+}
+
+std::optional<std::int32_t> ShareCount(const QString &qty)
+{
+    const double value = std::nearbyint(Read(qty, 2));
+    if (value > std::numeric_limits<std::int32_t>::max() || value < std::numeric_limits<std::int32_t>::min())
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+std::int32_t SaveDividend(const DividendRecord &record)
+{
+    const bool cash = !record.reinvested;
+    const std::optional<std::int32_t> shares = cash ? ShareCount(record.qty) : std::optional<std::int32_t>(0);
+    if (!shares) {
+        common::Message(QStringLiteral("The number of shares owned is too large to store. Please check the quantity."),
+                        zv::ui::buttons::OK, zv::ui::icon::Information);
+        return 0;
+    }
+    try {
+        zv::db::Connection &connection = Globals::Portfolio();
+        std::int32_t id = 0;
+        {
+            // The row, its ledger line and the balances stand or fall together.
+            common::JoinedTransaction transaction(connection);
+            zv::db::Recordset rs;
+            rs.SetIndex(QStringLiteral("PrimaryKey"));
+            rs.Open(QStringLiteral("tblDividend"), connection, zv::db::adOpenStatic, zv::db::adLockOptimistic,
+                    zv::db::adCmdTableDirect);
+            bool found = false;
+            if (record.dividendId > 0) {
+                rs.Seek(zv::Variant(record.dividendId));
+                found = !rs.Eof();
+            }
+            if (!found)
+                rs.AddNew();
+            rs.SetValue("Account_ID", record.accountId);
+            rs.SetValue("Code_ID", record.codeId);
+            rs.SetValue("System_ID", record.systemId);
+            rs.SetValue("Payment_Type_ID", 1);
+            rs.SetValue("Date_Paid", zv::Date(std::floor(record.datePaid.Serial())));
+            rs.SetValue("Dividend_Status_ID", record.statusId);
+            rs.SetValue("Dividend_Type_ID", record.typeId);
+            rs.SetValue("ReInvested", record.reinvested);
+            const zv::Currency none;
+            rs.SetValue("TotalReinvestment", cash ? none : Money(record.totalDividend));
+            rs.SetValue("Distribution_Rate", cash ? Money(record.rate) : none);
+            rs.SetValue("Franked_Amount", cash ? Money(record.frankedTotal) : none);
+            rs.SetValue("UnFranked_Amount", cash ? Money(record.unfranked) : none);
+            rs.SetValue("WithHoldingTax", cash ? Money(record.withholding) : none);
+            rs.SetValue("Imputation_Credit", cash ? Money(record.imputation) : none);
+            rs.SetValue("No_Shares_Owned", *shares);
+            rs.SetValue("Franked_Percent", cash ? Read(record.franking, 2) : 0.0);
+            rs.SetValue("TotalDividend", cash ? Read(record.netTotal, 2) : 0.0);
+            // The two foreign boxes are stored crossed over, and read back the same way.
+            rs.SetValue("ForeignIncome", cash ? Money(record.foreignCredit) : none);
+            rs.SetValue("ForeignTaxCredit", cash ? Money(record.foreignIncome) : none);
+            rs.SetValue("Company_Percent",
+                        cash ? static_cast<std::int32_t>(std::nearbyint(Read(record.companyTax, 2))) : 0);
+            rs.Update();
+            id = zv::CLng(rs.Value("Dividend_ID"));
+            rs.Close();
+
+            if (record.statusId == StatusPaid) {
+                const LedgerLine line = DividendLine(record);
+                AddTransLog(line.credit, line.debit, line.description, 0, 0, false, StorageDate(record.datePaid), 0,
+                            line.type, record.accountId, id, 0, 0);
+                ReSyncLog(record.accountId);
+            } else if (record.dividendId > 0) {
+                connection.Execute(QStringLiteral("DELETE FROM tblLog WHERE Dividend_ID = ?"),
+                                   {zv::Variant(record.dividendId)});
+                ReSyncLog(record.accountId);
+            }
+            transaction.Commit();
+        }
+        return id;
+    } catch (const zv::Error &e) {
+        LogToAppLog(capplog::Form, kModule, QStringLiteral("cmdSave_Click"), e);
+    }
+    return 0;
+}
+
+std::optional<DividendRecord> ReadDividend(std::int32_t dividendId)
+{
+    zv::db::Recordset rs;
+    rs.SetIndex(QStringLiteral("PrimaryKey"));
+    rs.Open(QStringLiteral("tblDividend"), Globals::Portfolio(), zv::db::adOpenStatic, zv::db::adLockReadOnly,
+            zv::db::adCmdTableDirect);
+    rs.Seek(zv::Variant(dividendId));
+    if (rs.Eof())
+        return std::nullopt;
+    DividendRecord r;
+    r.dividendId = zv::CLng(rs.Value("Dividend_ID"));
+    r.reinvested = zv::CBool(FieldValue(rs.Value("ReInvested")));
+    r.accountId = zv::CLng(FieldValue(rs.Value("Account_ID")));
+    r.codeId = zv::CLng(FieldValue(rs.Value("Code_ID")));
+    r.systemId = zv::CLng(FieldValue(rs.Value("System_ID")));
+    r.statusId = zv::CLng(FieldValue(rs.Value("Dividend_Status_ID")));
+    r.typeId = zv::CLng(FieldValue(rs.Value("Dividend_Type_ID")));
+    const zv::Variant paid = rs.Value("Date_Paid");
+    if (!paid.IsNull() && !paid.IsEmpty())
+        r.datePaid = zv::CDate(paid);
+    r.rate = zv::CStr(zv::Variant(zv::Round(Number(rs.Value("Distribution_Rate")), 2, zv::Rounding::HalfEven)));
+    r.frankedTotal = CurrencyText(rs.Value("Franked_Amount"));
+    r.unfranked = CurrencyText(rs.Value("UnFranked_Amount"));
+    r.withholding = CurrencyText(rs.Value("WithHoldingTax"));
+    r.imputation = CurrencyText(rs.Value("Imputation_Credit"));
+    r.franking = CurrencyText(rs.Value("Franked_Percent"));
+    r.netTotal = CurrencyText(rs.Value("TotalDividend"));
+    r.foreignIncome = CurrencyText(rs.Value("ForeignTaxCredit"));
+    r.foreignCredit = CurrencyText(rs.Value("ForeignIncome"));
+    r.totalDividend = CurrencyText(rs.Value("TotalReinvestment"));
+    r.companyTax = CurrencyText(rs.Value("Company_Percent"));
+    r.qty = zv::FormatNumber(FieldValue(rs.Value("No_Shares_Owned")));
+    rs.Close();
+    return r;
+}
+
+double HeldQuantity(std::int32_t codeId)
+{
+    zv::db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT Sum(tblBuy.Opening_Qty) AS Held FROM tblBuy WHERE tblBuy.Code_ID = ? AND "
+                           "tblBuy.TradeOpen = True AND (tblBuy.Instrument_ID = 2 OR tblBuy.Instrument_ID = 3 OR "
+                           "tblBuy.Instrument_ID = 4 OR tblBuy.Instrument_ID = 7 OR tblBuy.Instrument_ID = 8)"),
+            Globals::Portfolio(), zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText,
+            {zv::Variant(codeId)});
+    const double held = rs.Eof() ? 0 : Number(rs.Value("Held"));
+    rs.Close();
+    return held;
+}
+
+} // namespace cash

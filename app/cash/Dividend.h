@@ -1,0 +1,65 @@
+#pragma once
+// A dividend or distribution (tblDividend) and its one cash-ledger line: the calculation the window runs
+// while the user types, the columns each mode stores, the line of a paid dividend, and the save.
+#include "runtime/Value.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace cash {
+
+// The boxes the calculation reads, as typed.
+struct DividendInputs {
+    QString qty, rate, withholding, franking, companyTax;
+};
+
+struct DividendResults {
+    double net = 0, franked = 0, unfranked = 0, imputation = 0;
+};
+
+// Inputs read at `decimals` places (letters and empty boxes read 0); results rounded halves to even.
+// A company tax rate of 100 or more gives no imputation credit.
+DividendResults CalcDividend(const DividendInputs &inputs, int decimals);
+
+constexpr std::int32_t StatusPaid = 1;
+constexpr std::int32_t TypeDrp = 4;
+
+// One dividend as the window holds it: the chosen ids and list texts, and the boxes' texts.
+struct DividendRecord {
+    std::int32_t dividendId = 0; // 0 for a new dividend
+    bool reinvested = false;
+    std::int32_t accountId = 0, codeId = 0, systemId = 0, statusId = 0, typeId = 0;
+    zv::Date datePaid;
+    QString typeText, codeText;
+    QString qty, rate, withholding, franking, companyTax, foreignIncome, foreignCredit;
+    QString unfranked, frankedTotal, imputation, netTotal, totalDividend;
+};
+
+struct LedgerLine {
+    int type = 0;
+    double credit = 0, debit = 0;
+    QString description;
+};
+
+// The ledger line of a paid dividend: a cash one credits its net total whatever its sign; a reinvested
+// one credits a positive total and debits the magnitude of one of 0 or less.
+LedgerLine DividendLine(const DividendRecord &record);
+
+// The share count as the whole-number column takes it; nothing when it is beyond the column's range.
+std::optional<std::int32_t> ShareCount(const QString &qty);
+
+// Writes the row, then for a paid dividend its one ledger line, for a forecast the removal of the lines
+// it had, and the rebuilt balances: one transaction, so a failure leaves nothing. The dividend's id; 0
+// when it failed (logged under "frmDividend" and "cmdSave_Click") or the share count does not fit (told).
+std::int32_t SaveDividend(const DividendRecord &record);
+
+// The stored dividend with its boxes' texts as the window shows them; nothing when the id is not stored.
+// Errors are raised.
+std::optional<DividendRecord> ReadDividend(std::int32_t dividendId);
+
+// The quantity held of a code: the open lots of shares, warrants, CFDs, trusts and managed funds in every
+// account. Errors are raised.
+double HeldQuantity(std::int32_t codeId);
+
+} // namespace cash

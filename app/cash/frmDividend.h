@@ -1,0 +1,80 @@
+#pragma once
+// "Dividends": one dividend or distribution, paid in cash (worked out while typing) or reinvested, paid or
+// forecast; new, or loaded by ShowDividend.
+#include <QWidget>
+
+#include <cstdint>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QRadioButton;
+class QPushButton;
+class Keybox;
+class ctlTopBar;
+namespace zv::controls {
+class DatePicker;
+}
+
+class frmDividend : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmDividend(QWidget *parent = nullptr);
+    ~frmDividend() override;
+
+    // Loads the stored dividend; an id not stored leaves the window as it is.
+    Q_INVOKABLE void ShowDividend(qint32 lngDividend_ID);
+
+    ctlTopBar *TopBar = nullptr;
+    QGroupBox *fraDRPOptions = nullptr;
+    QRadioButton *optDRP[2] = {nullptr, nullptr};
+    QGroupBox *fraMain = nullptr;
+    zv::controls::DatePicker *dtDividendDate = nullptr;
+    QLabel *lblDate = nullptr;
+    QComboBox *cmbCode = nullptr;
+    QComboBox *cmbSystem = nullptr;
+    QComboBox *cmbAccount = nullptr;
+    QComboBox *cmbType = nullptr;
+    QComboBox *cmbStatus = nullptr;
+    QLabel *lblType = nullptr;
+    QLabel *lblStatus = nullptr;
+    QGroupBox *fraDivdend = nullptr;
+    Keybox *txtQty = nullptr;
+    Keybox *txtDistributionRate = nullptr;
+    Keybox *txtWithHolding = nullptr;
+    Keybox *txtFranked = nullptr;
+    Keybox *txtCompanyTaxRate = nullptr;
+    Keybox *txtForeginIncome = nullptr;
+    Keybox *txtForeginCredit = nullptr;
+    Keybox *txtUnfranked = nullptr;
+    Keybox *txtFrankedTotal = nullptr;
+    Keybox *txtInputation = nullptr;
+    Keybox *txtNetTotal = nullptr;
+    QLabel *lblWithholding = nullptr;
+    QLabel *lblUnfranked = nullptr;
+    QLabel *lblFranked = nullptr;
+    QLabel *lblImputation = nullptr;
+    QLabel *lblNetDividend = nullptr;
+    QGroupBox *fraReinvest = nullptr;
+    Keybox *txtTotalDividend = nullptr;
+    QLabel *lblDRPDetails = nullptr;
+    QLabel *lblDividend_ID = nullptr;
+    QPushButton *cmdSave = nullptr;
+    QPushButton *cmdCancel = nullptr;
+
+    void CalcDividend();
+    void optDRP_Click(int Index);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Form_Load();
+    void cmbCode_Click();
+    void cmdSave_Click();
+    void saveState();
+
+    bool saved_ = false;
+    bool saving_ = false;
+};

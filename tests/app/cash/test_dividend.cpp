@@ -1,0 +1,193 @@
+// Dividends: the calculation, the ledger line of each mode and the save's row and line rules.
+#include "CashTest.h"
+#include "cash/Dividend.h"
+
+#include <gtest/gtest.h>
+
+using cash::DividendInputs;
+using cash::DividendRecord;
+
+namespace {
+
+TEST(CalcDividend, TheWorkedExampleAndItsEdges)
+{
+    const struct {
+        DividendInputs in;
+        int decimals;
+        double net, franked, unfranked, imputation;
+    } cases[] = {
+        {{"1000", "0.5", "20", "70", "30"}, 2, 480, 350, 150, 150},
+        {{"", "abc", "", "", ""}, 2, 0, 0, 0, 0},
+        // A rate typed at 4 places is used at the portfolio's 2.
+        {{"100", "0.4567", "", "100", ""}, 2, 46, 46, 0, 0},
+        {{"100", "0.4567", "", "100", ""}, 4, 45.67, 45.67, 0, 0},
+        // A company tax rate of 100 or more gives no credit instead of a division by zero.
+        {{"1000", "0.5", "0", "100", "100"}, 2, 500, 500, 0, 0},
+        {{"1000", "0.5", "0", "100", "150"}, 2, 500, 500, 0, 0},
+        // Results go halves to even: 0.125 at 2 places is 0.12.
+        {{"1", "0.125", "", "", ""}, 3, 0.125, 0, 0.125, 0},
+        {{"0.5", "0.25", "", "", ""}, 2, 0.12, 0, 0.12, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in.rate.toStdString() + " at " + std::to_string(c.decimals));
+        const cash::DividendResults r = cash::CalcDividend(c.in, c.decimals);
+        EXPECT_DOUBLE_EQ(r.net, c.net);
+        EXPECT_DOUBLE_EQ(r.franked, c.franked);
+        EXPECT_DOUBLE_EQ(r.unfranked, c.unfranked);
+        EXPECT_DOUBLE_EQ(r.imputation, c.imputation);
+    }
+}
+
+TEST(DividendLine, CashCreditsTheNetAndReinvestmentsOfNothingOrLessAreDebits)
+{
+    DividendRecord cash;
+    cash.typeText = "Final";
+    cash.codeText = "BHP";
+    cash.qty = "1000";
+    cash.rate = "0.5";
+    cash.netTotal = "480";
+    const struct {
+        bool reinvested;
+        const char *net, *total;
+        int type;
+        double credit, debit;
+        const char *description;
+    } cases[] = {
+        {false, "480", "", 9, 480, 0, "Dividend Final: BHP 1,000.00 @ $0.50"},
+        {false, "-12.345", "", 9, -12.35, 0, "Dividend Final: BHP 1,000.00 @ $0.50"},
+        {true, "", "250.5", 13, 250.5, 0, "Dividend Payment(DRP)  : BHP $250.50"},
+        {true, "", "0", 13, 0, 0, "Dividend Payment(DRP)  : BHP $0.00"},
+        {true, "", "-40", 13, 0, 40, "Dividend Payment(DRP)  : BHP -$40.00"},
+    };
+    for (const auto &c : cases) {
+        DividendRecord r = cash;
+        r.reinvested = c.reinvested;
+        r.netTotal = c.net;
+        r.totalDividend = c.total;
+        const cash::LedgerLine line = cash::DividendLine(r);
+        EXPECT_EQ(line.type, c.type) << c.description;
+        EXPECT_DOUBLE_EQ(line.credit, c.credit) << c.description;
+        EXPECT_DOUBLE_EQ(line.debit, c.debit) << c.description;
+        EXPECT_EQ(line.description, c.description);
+    }
+}
+
+class DividendSave : public zvtest::CashTest {
+protected:
+    void SetUp() override
+    {
+        CashTest::SetUp();
+        CurrencySymbol = "$";
+        exec("INSERT INTO tblCodes (Code, Company) VALUES ('BHP', 'BHP Group')");
+        code = zv::CLng(scalar("SELECT Code_ID FROM tblCodes WHERE Code = 'BHP'"));
+    }
+    DividendRecord Paid()
+    {
+        DividendRecord r;
+        r.accountId = main;
+        r.codeId = code;
+        r.systemId = 1;
+        r.statusId = cash::StatusPaid;
+        r.typeId = 2;
+        r.typeText = "Final";
+        r.codeText = "BHP";
+        r.datePaid = zv::Date::FromYMD(2024, 6, 3);
+        r.qty = "1000.4";
+        r.rate = "0.5";
+        r.withholding = "20";
+        r.franking = "70";
+        r.companyTax = "30.4";
+        r.foreignIncome = "11";
+        r.foreignCredit = "22";
+        r.frankedTotal = "350";
+        r.unfranked = "150";
+        r.imputation = "150";
+        r.netTotal = "$480.00";
+        r.totalDividend = "999";
+        return r;
+    }
+    // The dividend lines beside the one trade line each test writes first.
+    long Lines() { return count("tblLog") - 1; }
+    std::int32_t code = 0;
+};
+
+TEST_F(DividendSave, PaidForecastPaidAndReinvestedKeepOneLineInStep)
+{
+    TradeLine(3, 100, "2024/6/10", main);
+    DividendRecord r = Paid();
+    const std::int32_t id = cash::SaveDividend(r);
+    ASSERT_GT(id, 0) << zvtest::LoggedErrors().join("\n").toStdString();
+    EXPECT_EQ(zv::CLng(scalar("SELECT No_Shares_Owned FROM tblDividend")), 1000);
+    EXPECT_EQ(zv::CLng(scalar("SELECT Company_Percent FROM tblDividend")), 30);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT ForeignTaxCredit FROM tblDividend")), 11);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT ForeignIncome FROM tblDividend")), 22);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT TotalReinvestment FROM tblDividend")), 0);
+    EXPECT_EQ(Lines(), 1);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Credit FROM tblLog WHERE Dividend_ID = ?", {id})), 480);
+    EXPECT_EQ(zv::CLng(scalar("SELECT Transaction_Type_ID FROM tblLog WHERE Dividend_ID = ?", {id})), 9);
+    EXPECT_DOUBLE_EQ(LastBalance(main), 380);
+
+    r.dividendId = id;
+    r.statusId = 2;
+    ASSERT_EQ(cash::SaveDividend(r), id);
+    EXPECT_EQ(Lines(), 0);
+    EXPECT_DOUBLE_EQ(LastBalance(main), -100);
+
+    r.statusId = cash::StatusPaid;
+    ASSERT_EQ(cash::SaveDividend(r), id);
+    EXPECT_EQ(Lines(), 1);
+    EXPECT_DOUBLE_EQ(LastBalance(main), 380);
+
+    r.reinvested = true;
+    r.typeId = cash::TypeDrp;
+    ASSERT_EQ(cash::SaveDividend(r), id);
+    EXPECT_EQ(count("tblDividend"), 1);
+    EXPECT_EQ(Lines(), 1);
+    EXPECT_EQ(zv::CLng(scalar("SELECT Transaction_Type_ID FROM tblLog WHERE Dividend_ID = ?", {id})), 13);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Distribution_Rate FROM tblDividend")), 0);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT TotalReinvestment FROM tblDividend")), 999);
+    EXPECT_DOUBLE_EQ(LastBalance(main), 899);
+}
+
+TEST_F(DividendSave, ANewForecastWritesNoLine)
+{
+    DividendRecord r = Paid();
+    r.statusId = 2;
+    ASSERT_GT(cash::SaveDividend(r), 0);
+    EXPECT_EQ(count("tblLog"), 0);
+}
+
+TEST_F(DividendSave, AFailedLineOrAnOversizedShareCountLeavesNothing)
+{
+    Sqlite("CREATE TRIGGER refuse BEFORE INSERT ON tblLog BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_EQ(cash::SaveDividend(Paid()), 0);
+    EXPECT_EQ(count("tblDividend"), 0);
+    ASSERT_EQ(zvtest::LoggedErrors().size(), 1);
+    EXPECT_TRUE(zvtest::LoggedErrors()[0].contains("CMDSAVE_CLICK"));
+
+    DividendRecord r = Paid();
+    r.qty = "3000000000";
+    ui->Reply(zv::ui::result::OK);
+    EXPECT_EQ(cash::SaveDividend(r), 0);
+    EXPECT_TRUE(ui->Last().text.startsWith("The number of shares owned is too large"));
+    EXPECT_EQ(count("tblDividend"), 0);
+}
+
+TEST_F(DividendSave, ReadBackCrossesTheForeignBoxesAndShowsTheRateAtTwoPlaces)
+{
+    DividendRecord r = Paid();
+    r.rate = "0.4567";
+    const std::int32_t id = cash::SaveDividend(r);
+    const auto back = cash::ReadDividend(id);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->rate, "0.46");
+    EXPECT_EQ(back->foreignIncome, "$11.00");
+    EXPECT_EQ(back->foreignCredit, "$22.00");
+    EXPECT_EQ(back->netTotal, "$480.00");
+    EXPECT_EQ(back->qty, "1,000.00");
+    EXPECT_EQ(back->statusId, cash::StatusPaid);
+    EXPECT_FALSE(back->reinvested);
+    EXPECT_FALSE(cash::ReadDividend(id + 1));
+}
+
+} // namespace

@@ -1,0 +1,429 @@
+// The cash register and the bank entry window on a real portfolio, driven by object name.
+#include "CashTest.h"
+#include "QStringPrinter.h"
+#include "ZipMember.h"
+#include "cash/BankEntry.h"
+#include "cash/Register.h"
+#include "cash/frmAddBanking.h"
+#include "cash/frmBanking.h"
+#include "common/Keybox.h"
+#include "common/Twips.h"
+#include "common/ctlTopBar.h"
+#include "common/faces/frmBankingFace.h"
+#include "common/modForms.h"
+#include "controls/datepicker/DatePicker.h"
+#include "controls/grid/Grid.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using zv::ui::Reply;
+namespace result = zv::ui::result;
+using zv::controls::Grid;
+
+namespace {
+
+class BankingWindow : public zvtest::CashTest {
+protected:
+    void SetUp() override
+    {
+        CashTest::SetUp();
+        WorkingPath = env->file("work") + "/";
+        PortfolioPath = path;
+        QDir().mkpath(WorkingPath);
+        cash::Register();
+    }
+    void TearDown() override
+    {
+        Forms::UnloadAll();
+        Drain();
+        WorkingPath.clear();
+        CashTest::TearDown();
+    }
+    static void Drain()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+    frmBanking *Open()
+    {
+        auto *w = qobject_cast<frmBanking *>(Forms::LoadForm(frmBankingFace::Name));
+        if (w)
+            w->show();
+        return w;
+    }
+    void Close(QWidget *w)
+    {
+        Forms::Unload(w);
+        Drain();
+    }
+    frmAddBanking *EntryWindow()
+    {
+        return IsFormLoaded(QStringLiteral("frmAddBanking")) ? qobject_cast<frmAddBanking *>(LoadedForm.data())
+                                                             : nullptr;
+    }
+    std::int32_t Manual(int kind, double amount, const zv::Date &date, std::int32_t account = 0)
+    {
+        cash::BankEntry e;
+        e.kind = kind;
+        e.amount = amount;
+        e.date = date;
+        e.accountId = account ? account : main;
+        return cash::SaveBankEntry(e);
+    }
+    static void Click(Grid *grid, int row, int col)
+    {
+        grid->Select(row, col);
+        emit grid->Click();
+    }
+    static void Choose(QComboBox *list, int index)
+    {
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+    static QStringList Column(const Grid *grid, int col)
+    {
+        QStringList texts;
+        for (int r = 1; r < grid->Rows(); ++r)
+            texts << grid->TextMatrix(r, col);
+        return texts;
+    }
+};
+
+TEST_F(BankingWindow, FirstOpeningBuildsTheLayoutAndTheFileKeepsItWithoutRows)
+{
+    ASSERT_FALSE(QFile::exists(frmBanking::LayoutFile()));
+    frmBanking *w = Open();
+    ASSERT_TRUE(w);
+    Grid *g = w->grdBank;
+    ASSERT_EQ(g->Cols(), 14);
+    const char *const headings[] = {
+        "Log_ID", "Withdrawals", "Deposits", "Transaction Type", "Fees",     "Balance", "Bank_ID", "Date",
+        "Notes",  "Auto",        "Edit",     "Delete",           "Trans_ID", "Account"};
+    for (int c = 0; c < 14; ++c)
+        EXPECT_EQ(g->TextMatrix(0, c), headings[c]) << c;
+    for (int c : {0, 6, 9, 12})
+        EXPECT_TRUE(g->ColHidden(c)) << c;
+    EXPECT_FALSE(g->ColHidden(8));
+    EXPECT_EQ(g->ColDataType(7), zv::controls::dtDate);
+    EXPECT_EQ(g->ColFormat(4), "currency");
+    EXPECT_EQ(g->RowHeight(0), 450);
+    EXPECT_EQ(g->ExplorerBar(), zv::controls::ebNone);
+    const double gridTwips = Twips::FromPixels(g->width());
+    EXPECT_NEAR(g->ColWidth(8), gridTwips * 0.23, 1);
+    EXPECT_NEAR(g->ColWidth(1), gridTwips * 0.10, 1);
+
+    Manual(1, 100, zv::Date::FromYMD(2024, 6, 3));
+    w->LoadGrid();
+    ASSERT_EQ(g->Rows(), 2);
+    g->SetColWidth(8, 4321);
+    Close(w);
+
+    // The file keeps the layout and no portfolio's lines.
+    ASSERT_TRUE(QFile::exists(frmBanking::LayoutFile()));
+    Grid saved;
+    saved.LoadGrid(frmBanking::LayoutFile());
+    EXPECT_EQ(saved.Rows(), 1);
+
+    w = Open();
+    EXPECT_EQ(w->grdBank->ColWidth(8), 4321);
+    EXPECT_TRUE(w->grdBank->ColHidden(6));
+    EXPECT_EQ(w->grdBank->Rows(), 2);
+}
+
+TEST_F(BankingWindow, AFileWithRowsOrNoGridFileAtAllStillOpens)
+{
+    // An older file that kept lines of some portfolio: they are dropped before the first fill.
+    QDir().mkpath(WorkingPath + "Layouts");
+    Grid stale;
+    stale.SetCols(14);
+    stale.SetFixedRows(1);
+    stale.SetRows(3);
+    stale.SetTextMatrix(1, 8, "someone else's line");
+    stale.SaveGrid(frmBanking::LayoutFile());
+    frmBanking *w = Open();
+    EXPECT_EQ(w->grdBank->Rows(), 1);
+    Close(w);
+
+    QFile junk(frmBanking::LayoutFile());
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a grid");
+    junk.close();
+    w = Open();
+    ASSERT_EQ(w->grdBank->Cols(), 14);
+    EXPECT_EQ(w->grdBank->TextMatrix(0, 13), "Account");
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+    Close(w);
+    Grid replaced;
+    replaced.LoadGrid(frmBanking::LayoutFile());
+    EXPECT_EQ(replaced.Cols(), 14);
+}
+
+TEST_F(BankingWindow, MonthsCustomAndTheDefaultAccount)
+{
+    frmBanking *w = Open();
+    ASSERT_EQ(w->cmbMonth->count(), 32);
+    EXPECT_EQ(w->cmbMonth->itemText(0), "Custom");
+    EXPECT_EQ(w->cmbMonth->itemText(1), "June 2024");
+    EXPECT_EQ(w->cmbMonth->itemText(7), "December 2023");
+    EXPECT_EQ(w->cmbMonth->itemText(31), "December 2021");
+    EXPECT_EQ(w->cmbMonth->currentIndex(), 1);
+    EXPECT_EQ(w->cmbAccount->currentText(), "Default Account");
+    EXPECT_EQ(w->cmbAccount->count(), 2);
+    EXPECT_FALSE(w->dtStartDate->isEnabled());
+    EXPECT_EQ(w->dtStartDate->DateValue(), zv::Date::FromYMD(2024, 6, 1));
+    EXPECT_EQ(w->dtEndDate->DateValue(), zv::Date::FromYMD(2024, 6, 30));
+
+    Manual(1, 10, zv::Date::FromYMD(2023, 12, 1));
+    Manual(1, 20, zv::Date::FromYMD(2023, 12, 31));
+    Manual(1, 40, zv::Date::FromYMD(2024, 1, 1));
+    Choose(w->cmbMonth, 7);
+    EXPECT_EQ(w->dtStartDate->DateValue(), zv::Date::FromYMD(2023, 12, 1));
+    EXPECT_EQ(w->dtEndDate->DateValue(), zv::Date::FromYMD(2023, 12, 31));
+    EXPECT_EQ(Column(w->grdBank, frmBanking::colDeposits), QStringList({"$10.00", "$20.00"}));
+
+    // Custom reloads at once with the dates shown; a closed calendar reloads again.
+    Manual(1, 5, zv::Date::FromYMD(2023, 12, 15));
+    Choose(w->cmbMonth, 0);
+    EXPECT_TRUE(w->dtStartDate->isEnabled());
+    EXPECT_EQ(w->grdBank->Rows(), 4);
+    w->dtEndDate->SetValue(zv::Date::FromYMD(2024, 1, 31));
+    emit w->dtEndDate->CloseUp();
+    EXPECT_EQ(Column(w->grdBank, frmBanking::colBalance), QStringList({"$10.00", "$15.00", "$35.00", "$75.00"}));
+
+    // The other account has nothing in the period: only the heading row.
+    Choose(w->cmbAccount, w->cmbAccount->findText("Savings"));
+    EXPECT_EQ(w->grdBank->Rows(), 1);
+}
+
+TEST_F(BankingWindow, ManualLinesHaveEditAndDeleteTradeLinesDashesAndTheLastBalanceStandsOut)
+{
+    TradeLine(5, 300, "2024/5/20", main);
+    const std::int32_t deposit = Manual(1, 1000, zv::Date::FromYMD(2024, 6, 2));
+    TradeLine(6, 250, "2024/6/9", main);
+    frmBanking *w = Open();
+    Grid *g = w->grdBank;
+    ASSERT_EQ(g->Rows(), 3);
+    // The period starts after the account's first line: the stored running balance is shown.
+    EXPECT_EQ(Column(g, frmBanking::colBalance), QStringList({"$700.00", "$450.00"}));
+    EXPECT_EQ(Column(g, frmBanking::colType), QStringList({"Credit", "Auto Trade Transaction"}));
+    EXPECT_EQ(g->TextMatrix(1, frmBanking::colBankId), QString::number(deposit));
+    EXPECT_EQ(g->TextMatrix(1, frmBanking::colDate), "02/06/2024");
+    EXPECT_EQ(g->TextMatrix(1, frmBanking::colAccount), "Default Account");
+    EXPECT_EQ(g->TextMatrix(2, frmBanking::colWithdrawals), "$250.00");
+    EXPECT_FALSE(g->CellPicture(1, frmBanking::colEdit).isNull());
+    EXPECT_FALSE(g->CellPicture(1, frmBanking::colDelete).isNull());
+    EXPECT_EQ(g->TextMatrix(1, frmBanking::colEdit), "");
+    EXPECT_EQ(g->TextMatrix(2, frmBanking::colEdit), "-");
+    EXPECT_EQ(g->TextMatrix(2, frmBanking::colDelete), "-");
+    EXPECT_TRUE(g->CellPicture(2, frmBanking::colEdit).isNull());
+    EXPECT_TRUE(g->CellFont(2, frmBanking::colBalance).bold());
+    EXPECT_FALSE(g->CellFont(1, frmBanking::colBalance).bold());
+    EXPECT_EQ(g->CellFore(2, frmBanking::colBalance), QColor(0, 0, 255));
+
+    // A trade's line: neither cell does anything.
+    Click(g, 2, frmBanking::colEdit);
+    Click(g, 2, frmBanking::colDelete);
+    EXPECT_FALSE(EntryWindow());
+    EXPECT_TRUE(ui->Requests().empty());
+}
+
+TEST_F(BankingWindow, DeleteAsksThenRemovesBothRowsAndRebuildsLaterBalances)
+{
+    Manual(1, 1000, zv::Date::FromYMD(2024, 6, 2));
+    TradeLine(6, 250, "2024/6/9", main);
+    frmBanking *w = Open();
+    Grid *g = w->grdBank;
+
+    ui->Reply(result::No);
+    Click(g, 1, frmBanking::colDelete);
+    ASSERT_EQ(ui->Requests().size(), 1u);
+    EXPECT_EQ(ui->Last().text,
+              "Are you sure you want to DELETE this transaction? Once deleted it can not be reversed.");
+    EXPECT_EQ(ui->Last().buttons, zv::ui::buttons::YesNo);
+    EXPECT_EQ(count("tblBank"), 1);
+    EXPECT_EQ(g->Rows(), 3);
+
+    ui->Reply(result::Yes);
+    Click(g, 1, frmBanking::colDelete);
+    EXPECT_EQ(count("tblBank"), 0);
+    EXPECT_EQ(count("tblLog"), 1);
+    ASSERT_EQ(g->Rows(), 2);
+    EXPECT_EQ(g->TextMatrix(1, frmBanking::colBalance), "-$250.00");
+}
+
+TEST_F(BankingWindow, AWithdrawalEnteredEditedAndMovedToAnotherKind)
+{
+    frmBanking *w = Open();
+    emit w->cmdAdd->clicked();
+    frmAddBanking *e = EntryWindow();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->cmbType->count(), 8);
+    EXPECT_EQ(e->cmbType->currentText(), "Select One");
+    EXPECT_EQ(e->cmbAccount->currentText(), "Default Account");
+    EXPECT_EQ(e->dtpBankDate->DateValue(), zv::Date::FromYMD(2024, 6, 14));
+    e->txtAmount->setText("250");
+    e->cmbType->setCurrentIndex(2);
+    emit e->btnSave->clicked();
+    Drain();
+    EXPECT_FALSE(EntryWindow());
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Debit FROM tblBank")), -250);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Debit FROM tblLog")), 250);
+    // The register was refreshed by name.
+    ASSERT_EQ(w->grdBank->Rows(), 2);
+    EXPECT_EQ(w->grdBank->TextMatrix(1, frmBanking::colBalance), "-$250.00");
+
+    Click(w->grdBank, 1, frmBanking::colEdit);
+    e = EntryWindow();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->txtAmount->text(), "250");
+    EXPECT_EQ(e->cmbType->currentIndex(), 2);
+    e->cmbType->setCurrentIndex(6);
+    e->cmbAccount->setCurrentIndex(e->cmbAccount->findText("Savings"));
+    e->txtMemo->setPlainText("Quarterly tax");
+    emit e->btnSave->clicked();
+    Drain();
+    EXPECT_EQ(count("tblBank"), 1);
+    EXPECT_EQ(count("tblLog"), 1);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT GST_Payment FROM tblBank")), 250);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Debit FROM tblBank")), 0);
+    EXPECT_EQ(zv::CLng(scalar("SELECT Account_ID FROM tblLog")), savings);
+    EXPECT_EQ(zv::CStr(scalar("SELECT Description FROM tblLog")), "Quarterly tax");
+    EXPECT_EQ(w->grdBank->Rows(), 1);
+}
+
+TEST_F(BankingWindow, TheEntryChecksComeInOrderAndKeepTheWindowOpen)
+{
+    auto *e = qobject_cast<frmAddBanking *>(Forms::LoadForm(QStringLiteral("frmAddBanking")));
+    ASSERT_TRUE(e);
+    e->show();
+    e->cmbAccount->setCurrentIndex(-1);
+    e->dtpBankDate->SetValue(zv::Date::FromYMD(2024, 6, 15));
+    const struct {
+        std::function<void()> fix;
+        const char *message;
+    } steps[] = {
+        {[e] { e->txtAmount->setText("abc"); }, "You have not entered an amount to adjust your account by."},
+        {[e] { e->txtAmount->setText("12.345"); }, "You have not selected the type of transaction this is."},
+        {[e] { e->cmbType->setCurrentIndex(1); }, "Please select a date that is not in the future."},
+        {[e] { e->dtpBankDate->SetValue(zv::Date::FromYMD(2024, 6, 14)); },
+         "Please select which account this transaction is for."},
+    };
+    for (const auto &step : steps) {
+        step.fix();
+        ui->Reply(result::OK);
+        emit e->btnSave->clicked();
+        EXPECT_EQ(ui->Last().text, step.message);
+        EXPECT_EQ(count("tblBank"), 0);
+        EXPECT_TRUE(EntryWindow());
+    }
+    e->cmbAccount->setCurrentIndex(0);
+    emit e->btnSave->clicked();
+    Drain();
+    EXPECT_FALSE(EntryWindow());
+    // More than 2 decimals are stored at 2.
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Credit FROM tblBank")), 12.35);
+}
+
+TEST_F(BankingWindow, AFailedSaveKeepsTheWindowAndWritesNothing)
+{
+    Sqlite("CREATE TRIGGER refuse BEFORE INSERT ON tblLog BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    auto *e = qobject_cast<frmAddBanking *>(Forms::LoadForm(QStringLiteral("frmAddBanking")));
+    e->txtAmount->setText("80");
+    e->cmbType->setCurrentIndex(3);
+    emit e->btnSave->clicked();
+    Drain();
+    EXPECT_TRUE(EntryWindow());
+    EXPECT_EQ(e->txtAmount->text(), "80");
+    EXPECT_EQ(count("tblBank"), 0);
+    EXPECT_EQ(zvtest::LoggedErrors().size(), 1);
+}
+
+TEST_F(BankingWindow, EditOfAGoneEntryTellsAndAddKeepsAnOpenEntryAsItIs)
+{
+    frmBanking *w = Open();
+    emit w->cmdAdd->clicked();
+    frmAddBanking *e = EntryWindow();
+    ui->Reply(result::OK);
+    e->Edit(999);
+    EXPECT_EQ(ui->Last().text, "The record you requested could not be found.");
+    EXPECT_EQ(e->lblBank_ID->text(), "");
+    e->txtAmount->setText("42");
+    emit w->cmdAdd->clicked();
+    EXPECT_EQ(EntryWindow(), e);
+    EXPECT_EQ(e->txtAmount->text(), "42");
+}
+
+TEST_F(BankingWindow, LoadGridByNameAndWithoutAnAccount)
+{
+    frmBanking *w = Open();
+    Manual(3, 7.5, zv::Date::FromYMD(2024, 6, 1));
+    EXPECT_EQ(w->grdBank->Rows(), 1);
+    frmBankingFace::Refresh();
+    ASSERT_EQ(w->grdBank->Rows(), 2);
+    EXPECT_EQ(w->grdBank->TextMatrix(1, frmBanking::colNotes), "Interest earnt");
+    Close(w);
+
+    exec("UPDATE tblAccount SET Active = False WHERE Account_ID = ?", {main});
+    w = Open();
+    EXPECT_EQ(w->cmbAccount->currentIndex(), -1);
+    EXPECT_EQ(w->grdBank->Rows(), 1);
+    frmBankingFace::Refresh();
+    EXPECT_EQ(w->grdBank->Rows(), 1);
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+}
+
+TEST_F(BankingWindow, PrintsLandscapeAndExportsWhatItShows)
+{
+    TradeLine(6, 250, "2024/6/9", main);
+    Manual(1, 1000, zv::Date::FromYMD(2024, 6, 2));
+    frmBanking *w = Open();
+
+    QPrinter printer(QPrinter::HighResolution);
+    const QString pdf = env->file("banking.pdf");
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    ui->Push(Reply::Printer());
+    ASSERT_TRUE(w->PrintTo(printer, true));
+    EXPECT_EQ(ui->Last().kind, zv::ui::RequestKind::Print);
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+
+    ui->Push(Reply::File(env->file("bank.xls"))).Reply(result::No);
+    emit w->TopBar->Exportreport();
+    const QString strings = QString::fromUtf8(zvtest::ZipMember(env->file("bank.xlsx"), "xl/sharedStrings.xml"));
+    EXPECT_TRUE(strings.contains("Withdrawals"));
+    EXPECT_TRUE(strings.contains("Banking Transaction: Credit"));
+}
+
+// Not a check: the register and the entry window as a user sees them, for a look by eye.
+TEST_F(BankingWindow, Screenshot)
+{
+    const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ZV_SCREENSHOTS not set";
+    TradeLine(5, 300, "2024/5/20", main);
+    Manual(1, 5000, zv::Date::FromYMD(2024, 6, 2));
+    TradeLine(6, 2529.95, "2024/6/9", main);
+    Manual(4, 12.5, zv::Date::FromYMD(2024, 6, 11));
+    Manual(3, 3.2, zv::Date::FromYMD(2024, 6, 12));
+    frmBanking *w = Open();
+    Drain();
+    w->grab().save(folder + "/frmBanking.png");
+    emit w->cmdAdd->clicked();
+    frmAddBanking *e = EntryWindow();
+    e->show();
+    Drain();
+    e->grab().save(folder + "/frmAddBanking.png");
+}
+
+} // namespace

@@ -1,0 +1,229 @@
+// The dividend window on a real portfolio, driven by object name.
+#include "CashTest.h"
+#include "QStringPrinter.h"
+#include "cash/Register.h"
+#include "cash/frmDividend.h"
+#include "cash/frmDividendFace.h"
+#include "common/Keybox.h"
+#include "common/modForms.h"
+#include "common/modLists.h"
+#include "controls/datepicker/DatePicker.h"
+#include "controls/tabstrip/TabStrip.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The trade view as the dividend window reaches it: by name, its tab click recorded.
+class ViewStandIn : public QWidget {
+    Q_OBJECT
+public:
+    ViewStandIn()
+    {
+        auto *strip = new zv::controls::TabStrip(this);
+        strip->setObjectName(QStringLiteral("tabStrip"));
+        strip->Add(QStringLiteral("7I"), QStringLiteral("Income"));
+        strip->SetSelected(QStringLiteral("7I"));
+        Forms::Enter(this, QStringLiteral("frmViewTrade"));
+    }
+    Q_INVOKABLE void tabStrip_TabClick(const zv::controls::TabStrip::Tab &theTab, int iButton, int, double, double)
+    {
+        calls << theTab.key + QString::number(iButton) + (property("blnClick").toBool() ? "kept" : "");
+    }
+    static inline QStringList calls;
+};
+
+class DividendWindow : public zvtest::CashTest {
+protected:
+    void SetUp() override
+    {
+        CashTest::SetUp();
+        CurrencySymbol = "$";
+        Decimals = 2;
+        DefaultSystemId = 1;
+        exec("INSERT INTO tblCodes (Code, Company) VALUES ('BHP', 'BHP Group')");
+        code = zv::CLng(scalar("SELECT Code_ID FROM tblCodes WHERE Code = 'BHP'"));
+        cash::Register();
+        ViewStandIn::calls.clear();
+    }
+    void TearDown() override
+    {
+        Forms::UnloadAll();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+        CashTest::TearDown();
+    }
+    frmDividend *Open()
+    {
+        auto *w = qobject_cast<frmDividend *>(Forms::LoadForm(frmDividendFace::Name));
+        if (w)
+            w->show();
+        return w;
+    }
+    bool Loaded() { return IsFormLoaded(frmDividendFace::Name); }
+    // A cash dividend of the worked example typed in.
+    void TypeCash(frmDividend *w)
+    {
+        w->optDRP[1]->click();
+        SelectComboByData(code, w->cmbCode);
+        w->cmbType->setCurrentIndex(w->cmbType->findData(2));
+        w->cmbStatus->setCurrentIndex(w->cmbStatus->findData(1));
+        w->dtDividendDate->SetValue(zv::Date::FromYMD(2024, 6, 3));
+        w->txtQty->setText("1000");
+        w->txtDistributionRate->setText("0.5");
+        w->txtWithHolding->setText("20");
+        w->txtFranked->setText("70");
+        w->txtCompanyTaxRate->setText("30");
+        emit w->txtCompanyTaxRate->KeyUp(0);
+    }
+    std::int32_t code = 0;
+};
+
+TEST_F(DividendWindow, APaidCashDividendIsWorkedOutSavedWithItsLineAndRefreshesTheView)
+{
+    exec("INSERT INTO tblBuy (Code_ID, Opening_Qty, TradeOpen, Instrument_ID, Account_ID) VALUES (?, 600, True, 2, ?)",
+         {code, main});
+    exec("INSERT INTO tblBuy (Code_ID, Opening_Qty, TradeOpen, Instrument_ID, Account_ID) VALUES (?, 400, True, 8, ?)",
+         {code, savings});
+    exec("INSERT INTO tblBuy (Code_ID, Opening_Qty, TradeOpen, Instrument_ID, Account_ID) VALUES (?, 50, True, 1, ?)",
+         {code, main});
+    exec("INSERT INTO tblBuy (Code_ID, Opening_Qty, TradeOpen, Instrument_ID, Account_ID) VALUES (?, 70, False, 2, ?)",
+         {code, main});
+    Forms::registerForm("frmViewTrade", [] { return new ViewStandIn; });
+    Forms::LoadForm("frmViewTrade");
+    frmDividend *w = Open();
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->fraMain->isVisible());
+    // Chosen by a caller as "Dividend Earning" does: the quantity follows at once.
+    SelectComboByData(code, w->cmbCode);
+    EXPECT_EQ(w->txtQty->text(), "1000") << zvtest::LoggedErrors().join("\n").toStdString();
+
+    TypeCash(w);
+    EXPECT_TRUE(w->fraDivdend->isVisible());
+    EXPECT_EQ(w->txtNetTotal->text(), "$480.00");
+    EXPECT_EQ(w->txtFrankedTotal->text(), "$350.00");
+    EXPECT_EQ(w->txtUnfranked->text(), "$150.00");
+    EXPECT_EQ(w->txtInputation->text(), "$150.00");
+    EXPECT_EQ(w->lblNetDividend->text(), "Net Total Dividend $");
+    emit w->cmdSave->clicked();
+    EXPECT_FALSE(Loaded()) << zvtest::LoggedErrors().join("\n").toStdString();
+    EXPECT_EQ(count("tblDividend"), 1);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Credit FROM tblLog")), 480);
+    EXPECT_EQ(zv::CStr(scalar("SELECT Description FROM tblLog")), "Dividend Final: BHP 1,000.00 @ $0.50");
+    EXPECT_DOUBLE_EQ(LastBalance(main), 480);
+    EXPECT_EQ(ViewStandIn::calls, QStringList({"7I1"}));
+    Forms::unregisterForm("frmViewTrade");
+}
+
+TEST_F(DividendWindow, TheChecksOfAnEmptyWindowComeInOrder)
+{
+    frmDividend *w = Open();
+    w->cmbAccount->setCurrentIndex(-1);
+    w->cmbSystem->setCurrentIndex(-1);
+    const struct {
+        std::function<void()> fix;
+        const char *message;
+    } steps[] = {
+        {[] {}, "Was the payment was reinvested?"},
+        {[w] { w->optDRP[1]->click(); }, "Please select the security code for this dividend payment."},
+        {[w, this] { SelectComboByData(code, w->cmbCode); },
+         "Please select the account to assign this dividend payment to."},
+        {[w] { w->cmbAccount->setCurrentIndex(0); }, "Please select the system to assign this dividend payment to."},
+        {[w] { w->cmbSystem->setCurrentIndex(0); },
+         "Please select the dividend type.\n\nIf it was a DRP then use the options at the top of the window to enter "
+         "a DRP payment."},
+        {[w] { w->cmbType->setCurrentIndex(w->cmbType->findData(4)); },
+         "Please select the dividend type.\n\nIf it was a DRP then use the options at the top of the window to enter "
+         "a DRP payment."},
+        {[w] { w->cmbType->setCurrentIndex(w->cmbType->findData(1)); },
+         "Plese select if this dividend is paid or forecast."},
+        {[w] { w->cmbStatus->setCurrentIndex(w->cmbStatus->findData(2)); },
+         "Please enter the dividend rate per share."},
+        {[w] { w->txtDistributionRate->setText("0.1"); }, "Please enter the percent this dividend is franked."},
+        {[w] { w->txtFranked->setText("0"); }, "Please enter a net total for this dividend."},
+    };
+    for (const auto &step : steps) {
+        step.fix();
+        ui->Reply(zv::ui::result::OK);
+        emit w->cmdSave->clicked();
+        EXPECT_EQ(ui->Last().text, step.message);
+        EXPECT_TRUE(Loaded());
+    }
+    // The DRP type was refused and cleared.
+    EXPECT_EQ(count("tblDividend"), 0);
+    w->optDRP[0]->click();
+    EXPECT_EQ(w->cmbStatus->currentData().toInt(), 1);
+    EXPECT_EQ(w->cmbType->currentData().toInt(), 4);
+    EXPECT_FALSE(w->cmbType->isEnabled());
+    ui->Reply(zv::ui::result::OK);
+    emit w->cmdSave->clicked();
+    EXPECT_EQ(ui->Last().text, "What was the total amount reinvested?");
+    w->txtTotalDividend->setText("-40");
+    emit w->cmdSave->clicked();
+    EXPECT_FALSE(Loaded());
+    EXPECT_EQ(zv::CLng(scalar("SELECT Transaction_Type_ID FROM tblLog")), 13);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Debit FROM tblLog")), 40);
+}
+
+TEST_F(DividendWindow, ShowDividendRoundTripAndASecondSaveAsForecast)
+{
+    frmDividend *w = Open();
+    TypeCash(w);
+    w->txtDistributionRate->setText("0.4567");
+    w->txtForeginIncome->setText("11");
+    w->txtForeginCredit->setText("22");
+    emit w->cmdSave->clicked();
+    ASSERT_FALSE(Loaded());
+    const auto id = zv::CLng(scalar("SELECT Dividend_ID FROM tblDividend"));
+
+    w = Open();
+    w->ShowDividend(id);
+    EXPECT_TRUE(w->optDRP[1]->isChecked());
+    EXPECT_EQ(w->lblDividend_ID->text(), QString::number(id));
+    EXPECT_EQ(w->txtDistributionRate->text(), "0.46");
+    EXPECT_EQ(w->txtForeginIncome->text(), "$11.00");
+    EXPECT_EQ(w->txtForeginCredit->text(), "$22.00");
+    EXPECT_EQ(w->cmbCode->currentText(), "BHP");
+    EXPECT_EQ(w->cmbType->currentText(), "Final");
+    EXPECT_EQ(w->txtQty->text(), "1,000.00");
+    w->cmbStatus->setCurrentIndex(w->cmbStatus->findData(2));
+    emit w->cmdSave->clicked();
+    EXPECT_FALSE(Loaded());
+    EXPECT_EQ(count("tblDividend"), 1);
+    EXPECT_EQ(count("tblLog"), 0);
+}
+
+TEST_F(DividendWindow, AFailedSaveLeavesNothingAndTheWindowOpen)
+{
+    Sqlite("CREATE TRIGGER refuse BEFORE INSERT ON tblLog BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    frmDividend *w = Open();
+    TypeCash(w);
+    emit w->cmdSave->clicked();
+    EXPECT_TRUE(Loaded());
+    EXPECT_EQ(count("tblDividend"), 0);
+    ASSERT_EQ(zvtest::LoggedErrors().size(), 1) << zvtest::LoggedErrors().join("\n").toStdString();
+    EXPECT_TRUE(zvtest::LoggedErrors()[0].contains("FRMDIVIDEND"));
+}
+
+// Not a check: the window in cash mode, for a look by eye.
+TEST_F(DividendWindow, Screenshot)
+{
+    const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ZV_SCREENSHOTS not set";
+    frmDividend *w = Open();
+    TypeCash(w);
+    QCoreApplication::processEvents();
+    w->grab().save(folder + "/frmDividend.png");
+}
+
+} // namespace
+
+#include "test_frmDividend.moc"
