@@ -80,6 +80,12 @@ public:
     void btnAdd_Click();
     void btnRemove_Click();
     void btnReset_Click();
+    void grdOptions_BeforeEdit(int Row, int Col, bool &Cancel);
+    void grdOptions_AfterEdit(int Row, int Col);
+    void grdOptions_Click();
+    void grdOptions_AfterSort(int Col, int &Order);
+    void grdOptions_BeforeMoveColumn(int Col, int &Position);
+    void grdOptions_AfterMoveColumn(int Col, int &Position);
     void ctlTopBar_Exportreport();
     void ctlTopBar_Printreport();
     void ctlTopBar_HelpClick();
@@ -133,4 +139,5 @@ private:
     bool blnMoreFilters_ = false;
     bool loaded_ = false;
     bool unloaded_ = false;
+    int movingLeftCol_ = 0; // LeftCol when a column move starts
 };
