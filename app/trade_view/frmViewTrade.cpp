@@ -118,6 +118,8 @@ frmViewTrade::frmViewTrade(QWidget *parent) : QWidget(parent)
 
     grdOptions_ = new Grid(tabStrip);
     grdOptions_->setObjectName(QStringLiteral("grdOptions"));
+    imgButton_ = Look::Picture(QStringLiteral("menu-diary.svg"), QSize(16, 16));
+    imgNote_ = Look::Picture(QStringLiteral("msg-information.svg"), QSize(12, 12));
 
     // The layout editor's panel.
     fraLayout = new QGroupBox(QStringLiteral("Grid Layouts"), tabStrip);
@@ -234,6 +236,11 @@ frmViewTrade::frmViewTrade(QWidget *parent) : QWidget(parent)
             [this](int row, int col, bool &cancel) { grdOptions_BeforeEdit(row, col, cancel); });
     connect(grdOptions_, &Grid::AfterEdit, this, [this](int row, int col) { grdOptions_AfterEdit(row, col); });
     connect(grdOptions_, &Grid::Click, this, [this] { grdOptions_Click(); });
+    connect(grdOptions_, &Grid::BeforeMouseDown, this, [this](int button, int shift, double x, double y, bool &cancel) {
+        grdOptions_BeforeMouseDown(button, shift, x, y, cancel);
+    });
+    connect(grdOptions_, &Grid::MouseMove, this,
+            [this](int button, int shift, double x, double y) { grdOptions_MouseMove(button, shift, x, y); });
     connect(grdOptions_, &Grid::AfterSort, this, [this](int col, int &order) { grdOptions_AfterSort(col, order); });
     connect(grdOptions_, &Grid::BeforeMoveColumn, this,
             [this](int col, int &position) { grdOptions_BeforeMoveColumn(col, position); });
@@ -925,6 +932,67 @@ void frmViewTrade::grdOptions_Click()
         g.SetTextMatrix(row, col, was ? QStringLiteral("True") : QStringLiteral("False"));
         Log("grdOptions_Click", e);
     }
+}
+
+void frmViewTrade::grdOptions_BeforeMouseDown(int Button, int, double, double, bool &Cancel)
+{
+    try {
+        Grid &g = *grdOptions_;
+        const int r = g.MouseRow(), c = g.MouseCol();
+        if (Button != mbLeft || r < 0 || c < 0)
+            return;
+        const QString tag = g.Tag();
+        if ((tag != QLatin1String("Trade") && tag != QLatin1String("Reconcile")) ||
+            !Grid::SamePicture(g.CellPicture(r, c), imgButton_))
+            return;
+        g.SetRow(r);
+        modWindows::WaitCursor hourglass;
+        QWidget *notes =
+            Forms::LoadFormFor(QStringLiteral("frmNotes"), kModule, QStringLiteral("grdOptions_BeforeMouseDown"));
+        Cancel = true;
+        if (!notes)
+            return;
+        QCoreApplication::processEvents();
+        // The Reconcile layout has no key 39: its hidden column 0 holds the lot.
+        QString idText = g.TextMatrix(r, GetColByKey(QStringLiteral("39")));
+        const long buyId = long(std::lround(PercentValue(idText, 0)));
+        Forms::CallByName(notes, "Update", {QVariant::fromValue<qlonglong>(buyId), true});
+        const QString code = g.TextMatrix(r, GetColByKey(QStringLiteral("1")));
+        Forms::SetChildText(notes, "lblCode", code);
+        if (auto *bar = notes->findChild<ctlTopBar *>())
+            bar->setCaption(QStringLiteral("Trade notes for ") + code);
+        modWindows::ShowInFront(notes);
+    } catch (const zv::Error &e) {
+        Log("grdOptions_BeforeMouseDown", e);
+    }
+}
+
+void frmViewTrade::grdOptions_MouseMove(int Button, int, double, double)
+{
+    if (Button != 0)
+        return;
+    Grid &g = *grdOptions_;
+    g.SetToolTipText(QString());
+    const int r = g.MouseRow(), c = g.MouseCol();
+    // Each cell of the last row gets back the colour and underline the build gave it.
+    if (hoverRow_ > 0 && hoverRow_ < g.Rows() && int(hoverLook_.size()) == g.Cols()) {
+        for (int col = 1; col < g.Cols(); ++col) {
+            g.SetCell(cpForeColor, hoverRow_, col, hoverLook_[std::size_t(col)].first);
+            g.SetCell(cpFontUnderline, hoverRow_, col, hoverLook_[std::size_t(col)].second);
+        }
+    }
+    hoverLook_.clear();
+    if (r < 1 || r + 1 >= g.Rows() || r >= g.Rows())
+        return;
+    hoverLook_.assign(std::size_t(g.Cols()), {kNoColor, false});
+    for (int col = 1; col < g.Cols(); ++col) {
+        hoverLook_[std::size_t(col)] = {g.CellForeColor(r, col), g.Cell(cpFontUnderline, r, col).toBool()};
+        g.SetCell(cpForeColor, r, col, RGBColor(0, 0, 255));
+        g.SetCell(cpFontUnderline, r, col, true);
+    }
+    hoverRow_ = r;
+    if (c >= 1 && Grid::SamePicture(g.CellPicture(r, c), imgNote_))
+        g.SetToolTipText(QStringLiteral("Multiple entry Price"));
 }
 
 void frmViewTrade::grdOptions_AfterSort(int Col, int &Order)

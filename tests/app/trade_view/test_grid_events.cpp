@@ -4,6 +4,10 @@
 
 #include "ui/TestBackend.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTableView>
+
 using namespace zvtest;
 using namespace zv::controls;
 namespace result = zv::ui::result;
@@ -100,4 +104,49 @@ TEST_F(TradeViewTest, TheUsersSortIsRememberedByKeyButNotTheBuildersOwn)
     view->grdOptions_AfterSort(5, order);
     view->setBlnBuilding(false);
     EXPECT_EQ(AppRegistry->GetSetting("Settings", "Sort"), "2");
+}
+
+namespace {
+
+// Moves the mouse over cell (row, col) with no button held, as the user does.
+void Hover(Grid *g, int row, int col)
+{
+    g->Select(row, col);
+    const QPoint inGrid(g->CellLeft() / 15 + g->CellWidth() / 30, g->CellTop() / 15 + g->CellHeight() / 30);
+    QWidget *viewport = g->View()->viewport();
+    const QPoint at = viewport->mapFrom(g, inGrid);
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+}
+
+} // namespace
+
+TEST_F(TradeViewTest, TheHoverGivesTheRowBackItsColoursAndShowsTheMultiplePriceTip)
+{
+    RecordingView *view = Open();
+    view->resize(1000, 500);
+    Drain();
+    Grid *g = view->grdOptions();
+    g->SetRows(4); // two lots and the totals row
+    const long red = RGBColor(255, 0, 0), stop = RGBColor(0, 128, 0);
+    const int pl = view->GetColByKey("23"), status = view->GetColByKey("24"), price = view->GetColByKey("7");
+    g->SetCell(cpForeColor, 1, pl, red);
+    g->SetCell(cpForeColor, 1, status, stop);
+    g->SetCell(cpPicture, 2, price, view->imgNote());
+    Drain();
+
+    Hover(g, 1, price);
+    EXPECT_EQ(g->CellForeColor(1, pl), RGBColor(0, 0, 255));
+    EXPECT_TRUE(g->Cell(cpFontUnderline, 1, pl).toBool());
+    EXPECT_EQ(g->ToolTipText(), "");
+    Hover(g, 2, price);
+    EXPECT_EQ(g->CellForeColor(1, pl), red);
+    EXPECT_EQ(g->CellForeColor(1, status), stop);
+    EXPECT_EQ(g->CellForeColor(1, price), kNoColor);
+    EXPECT_FALSE(g->Cell(cpFontUnderline, 1, pl).toBool());
+    EXPECT_EQ(g->ToolTipText(), "Multiple entry Price");
+    Hover(g, 3, price); // the totals row: the last row is given back, nothing highlighted
+    EXPECT_EQ(g->CellForeColor(2, pl), kNoColor);
+    EXPECT_EQ(g->CellForeColor(3, pl), kNoColor);
+    EXPECT_EQ(g->ToolTipText(), "");
 }
