@@ -12,12 +12,14 @@
 #include "common/modLists.h"
 #include "common/modMessage.h"
 #include "common/modWindows.h"
+#include "trade_view/TradeGridEdits.h"
 #include "trade_view/TradeGridLayouts.h"
 #include "trade_view/TradeViewQueries.h"
 
 #include "controls/datepicker/DatePicker.h"
 #include "controls/grid/Grid.h"
 #include "runtime/Clock.h"
+#include "ui/Ui.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -33,6 +35,7 @@
 #include <QScreen>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
 
 // The names the common face promises the windows that refresh the view.
 ZV_FACE_CHECK(frmViewTrade, frmViewTradeFace, tabStrip_TabClick);
@@ -115,6 +118,8 @@ frmViewTrade::frmViewTrade(QWidget *parent) : QWidget(parent)
 
     grdOptions_ = new Grid(tabStrip);
     grdOptions_->setObjectName(QStringLiteral("grdOptions"));
+    imgButton_ = Look::Picture(QStringLiteral("menu-diary.svg"), QSize(16, 16));
+    imgNote_ = Look::Picture(QStringLiteral("msg-information.svg"), QSize(12, 12));
 
     // The layout editor's panel.
     fraLayout = new QGroupBox(QStringLiteral("Grid Layouts"), tabStrip);
@@ -227,6 +232,20 @@ frmViewTrade::frmViewTrade(QWidget *parent) : QWidget(parent)
     connect(btnAdd, &QPushButton::clicked, this, [this] { btnAdd_Click(); });
     connect(btnRemove, &QPushButton::clicked, this, [this] { btnRemove_Click(); });
     connect(btnReset, &QPushButton::clicked, this, [this] { btnReset_Click(); });
+    connect(grdOptions_, &Grid::BeforeEdit, this,
+            [this](int row, int col, bool &cancel) { grdOptions_BeforeEdit(row, col, cancel); });
+    connect(grdOptions_, &Grid::AfterEdit, this, [this](int row, int col) { grdOptions_AfterEdit(row, col); });
+    connect(grdOptions_, &Grid::Click, this, [this] { grdOptions_Click(); });
+    connect(grdOptions_, &Grid::BeforeMouseDown, this, [this](int button, int shift, double x, double y, bool &cancel) {
+        grdOptions_BeforeMouseDown(button, shift, x, y, cancel);
+    });
+    connect(grdOptions_, &Grid::MouseMove, this,
+            [this](int button, int shift, double x, double y) { grdOptions_MouseMove(button, shift, x, y); });
+    connect(grdOptions_, &Grid::AfterSort, this, [this](int col, int &order) { grdOptions_AfterSort(col, order); });
+    connect(grdOptions_, &Grid::BeforeMoveColumn, this,
+            [this](int col, int &position) { grdOptions_BeforeMoveColumn(col, position); });
+    connect(grdOptions_, &Grid::AfterMoveColumn, this,
+            [this](int col, int &position) { grdOptions_AfterMoveColumn(col, position); });
     connect(TopBar, &ctlTopBar::Exportreport, this, [this] { ctlTopBar_Exportreport(); });
     connect(TopBar, &ctlTopBar::Printreport, this, [this] { ctlTopBar_Printreport(); });
     connect(TopBar, &ctlTopBar::HelpClick, this, [this] { ctlTopBar_HelpClick(); });
@@ -545,6 +564,8 @@ void frmViewTrade::SaveLayout(const char *routine)
 void frmViewTrade::SetupGrid(int layout)
 {
     SetupGridOnce(layout, true);
+    // Which cells take typing is BeforeEdit's choice, whatever a loaded file set.
+    grdOptions_->SetEditable(edKbdMouse);
 }
 
 void frmViewTrade::SetupGridOnce(int layout, bool mayLoad)
@@ -844,6 +865,154 @@ void frmViewTrade::btnReset_Click()
     } catch (const zv::Error &e) {
         Log("btnReset_Click", e);
     }
+}
+
+// ---- the grid's edits, check boxes, sort and column moves
+
+void frmViewTrade::grdOptions_BeforeEdit(int, int Col, bool &Cancel)
+{
+    try {
+        Cancel = true;
+        if (grdOptions_->Tag() != QLatin1String("Trade"))
+            return;
+        for (const char *key : {"36", "16", "10", "11"})
+            if (Col == GetColByKey(QString::fromLatin1(key)))
+                Cancel = false;
+    } catch (const zv::Error &e) {
+        Log("grdOptions_BeforeEdit", e);
+    }
+}
+
+void frmViewTrade::grdOptions_AfterEdit(int Row, int Col)
+{
+    try {
+        Grid &g = *grdOptions_;
+        if (g.Tag() == QLatin1String("Results"))
+            return;
+        const int key = g.ColKey(Col).toInt();
+        QString idText = g.TextMatrix(Row, GetColByKey(QStringLiteral("39")));
+        const long buyId = long(std::lround(PercentValue(idText, 0)));
+        if (trade_view::StoreGridEdit(Globals::Portfolio(), buyId, key, g.TextMatrix(Row, Col), Decimals) ==
+            trade_view::EditOutcome::Missing)
+            g.SetTextMatrix(Row, Col, QString());
+        const int left = g.LeftCol();
+        Rebuild(SelectedTabKey());
+        if (left < g.Cols())
+            g.SetLeftCol(left);
+    } catch (const zv::Error &e) {
+        Log("grdOptions_AfterEdit", e);
+    }
+}
+
+void frmViewTrade::grdOptions_Click()
+{
+    Grid &g = *grdOptions_;
+    if (g.Tag() != QLatin1String("Reconcile") || g.Row() + 1 == g.Rows() || g.Row() < 1)
+        return;
+    const int row = g.Row(), col = g.Col();
+    const QString key = g.ColKey(col);
+    if (key != QLatin1String("15") && key != QLatin1String("16"))
+        return;
+    const bool was = g.IsChecked(row, col);
+    bool now = !was;
+    if (was) {
+        MessageText = QStringLiteral("You have marked this trade as reconciled.\r\nAre you sure you want to mark it as "
+                                     "un reconciled?");
+        now = ShowMessage(MessageText, zv::ui::buttons::YesNo, 2) != zv::ui::result::Yes;
+    }
+    if (now == was)
+        return;
+    g.SetTextMatrix(row, col, now ? QStringLiteral("True") : QStringLiteral("False"));
+    try {
+        QString idText = g.TextMatrix(row, 0);
+        trade_view::StoreReconciled(Globals::Portfolio(), long(std::lround(PercentValue(idText, 0))),
+                                    key == QLatin1String("16"), now);
+    } catch (const zv::Error &e) {
+        // The box shows what is stored.
+        g.SetTextMatrix(row, col, was ? QStringLiteral("True") : QStringLiteral("False"));
+        Log("grdOptions_Click", e);
+    }
+}
+
+void frmViewTrade::grdOptions_BeforeMouseDown(int Button, int, double, double, bool &Cancel)
+{
+    try {
+        Grid &g = *grdOptions_;
+        const int r = g.MouseRow(), c = g.MouseCol();
+        if (Button != mbLeft || r < 0 || c < 0)
+            return;
+        const QString tag = g.Tag();
+        if ((tag != QLatin1String("Trade") && tag != QLatin1String("Reconcile")) ||
+            !Grid::SamePicture(g.CellPicture(r, c), imgButton_))
+            return;
+        g.SetRow(r);
+        modWindows::WaitCursor hourglass;
+        QWidget *notes =
+            Forms::LoadFormFor(QStringLiteral("frmNotes"), kModule, QStringLiteral("grdOptions_BeforeMouseDown"));
+        Cancel = true;
+        if (!notes)
+            return;
+        QCoreApplication::processEvents();
+        // The Reconcile layout has no key 39: its hidden column 0 holds the lot.
+        QString idText = g.TextMatrix(r, GetColByKey(QStringLiteral("39")));
+        const long buyId = long(std::lround(PercentValue(idText, 0)));
+        Forms::CallByName(notes, "Update", {QVariant::fromValue<qlonglong>(buyId), true});
+        const QString code = g.TextMatrix(r, GetColByKey(QStringLiteral("1")));
+        Forms::SetChildText(notes, "lblCode", code);
+        if (auto *bar = notes->findChild<ctlTopBar *>())
+            bar->setCaption(QStringLiteral("Trade notes for ") + code);
+        modWindows::ShowInFront(notes);
+    } catch (const zv::Error &e) {
+        Log("grdOptions_BeforeMouseDown", e);
+    }
+}
+
+void frmViewTrade::grdOptions_MouseMove(int Button, int, double, double)
+{
+    if (Button != 0)
+        return;
+    Grid &g = *grdOptions_;
+    g.SetToolTipText(QString());
+    const int r = g.MouseRow(), c = g.MouseCol();
+    // Each cell of the last row gets back the colour and underline the build gave it.
+    if (hoverRow_ > 0 && hoverRow_ < g.Rows() && int(hoverLook_.size()) == g.Cols()) {
+        for (int col = 1; col < g.Cols(); ++col) {
+            g.SetCell(cpForeColor, hoverRow_, col, hoverLook_[std::size_t(col)].first);
+            g.SetCell(cpFontUnderline, hoverRow_, col, hoverLook_[std::size_t(col)].second);
+        }
+    }
+    hoverLook_.clear();
+    if (r < 1 || r + 1 >= g.Rows() || r >= g.Rows())
+        return;
+    hoverLook_.assign(std::size_t(g.Cols()), {kNoColor, false});
+    for (int col = 1; col < g.Cols(); ++col) {
+        hoverLook_[std::size_t(col)] = {g.CellForeColor(r, col), g.Cell(cpFontUnderline, r, col).toBool()};
+        g.SetCell(cpForeColor, r, col, RGBColor(0, 0, 255));
+        g.SetCell(cpFontUnderline, r, col, true);
+    }
+    hoverRow_ = r;
+    if (c >= 1 && Grid::SamePicture(g.CellPicture(r, c), imgNote_))
+        g.SetToolTipText(QStringLiteral("Multiple entry Price"));
+}
+
+void frmViewTrade::grdOptions_AfterSort(int Col, int &Order)
+{
+    // The builders' own sorts are not the user's choice.
+    if (blnBuilding_ || !AppRegistry)
+        return;
+    AppRegistry->SaveSetting(QStringLiteral("Settings"), QStringLiteral("Sort"), QString::number(Order));
+    AppRegistry->SaveSetting(QStringLiteral("Settings"), QStringLiteral("SortCol"), grdOptions_->ColKey(Col));
+}
+
+void frmViewTrade::grdOptions_BeforeMoveColumn(int, int &)
+{
+    movingLeftCol_ = grdOptions_->LeftCol();
+}
+
+void frmViewTrade::grdOptions_AfterMoveColumn(int, int &)
+{
+    if (movingLeftCol_ < grdOptions_->Cols())
+        grdOptions_->SetLeftCol(movingLeftCol_);
 }
 
 // ---- export, print and help

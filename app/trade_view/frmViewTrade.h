@@ -7,6 +7,7 @@
 #include "runtime/Value.h"
 
 #include <QDate>
+#include <QPixmap>
 #include <QWidget>
 #include <vector>
 
@@ -80,6 +81,14 @@ public:
     void btnAdd_Click();
     void btnRemove_Click();
     void btnReset_Click();
+    void grdOptions_BeforeEdit(int Row, int Col, bool &Cancel);
+    void grdOptions_AfterEdit(int Row, int Col);
+    void grdOptions_Click();
+    void grdOptions_BeforeMouseDown(int Button, int Shift, double X, double Y, bool &Cancel);
+    void grdOptions_MouseMove(int Button, int Shift, double X, double Y);
+    void grdOptions_AfterSort(int Col, int &Order);
+    void grdOptions_BeforeMoveColumn(int Col, int &Position);
+    void grdOptions_AfterMoveColumn(int Col, int &Position);
     void ctlTopBar_Exportreport();
     void ctlTopBar_Printreport();
     void ctlTopBar_HelpClick();
@@ -110,6 +119,10 @@ public:
 
     bool MoreFilters() const { return blnMoreFilters_; }
 
+    // The pictures the builders put in cells: the note button of a row and the multiple-price marker.
+    const QPixmap &imgButton() const { return imgButton_; }
+    const QPixmap &imgNote() const { return imgNote_; }
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -133,4 +146,9 @@ private:
     bool blnMoreFilters_ = false;
     bool loaded_ = false;
     bool unloaded_ = false;
+    int movingLeftCol_ = 0; // LeftCol when a column move starts
+    QPixmap imgButton_, imgNote_;
+    // The highlighted row and the fore colours and underlines the build gave it.
+    int hoverRow_ = 0;
+    std::vector<std::pair<long, bool>> hoverLook_;
 };

@@ -1,0 +1,60 @@
+#include "trade_view/TradeGridEdits.h"
+
+#include "common/modFunctions.h"
+
+#include "db/Recordset.h"
+
+#include <cmath>
+
+namespace trade_view {
+
+namespace {
+
+void OpenLot(zv::db::Recordset &rs, zv::db::Connection &db, long buyId)
+{
+    rs.SetIndex(QStringLiteral("PrimaryKey"));
+    rs.Open(QStringLiteral("tblBuy"), db, zv::db::adOpenKeyset, zv::db::adLockOptimistic, zv::db::adCmdTableDirect);
+    rs.Seek(zv::Variant(std::int32_t(buyId)));
+}
+
+} // namespace
+
+EditOutcome StoreGridEdit(zv::db::Connection &db, long buyId, int key, const QString &text, int decimals)
+{
+    QString typed = text;
+    const double value = std::fabs(PercentValue(typed, std::int16_t(decimals)));
+    zv::db::Recordset rs;
+    OpenLot(rs, db, buyId);
+    if (rs.Eof())
+        return EditOutcome::Missing;
+    if (!zv::CBool(FieldValue(rs.Value(QStringLiteral("TradeOpen")))))
+        return EditOutcome::Closed;
+    switch (key) {
+    case 36: rs.SetValue("Margin", value); break;
+    case 16: {
+        rs.SetValue("TempPrice", value);
+        const double shares = zv::CDbl(FieldValue(rs.Value(QStringLiteral("SharesinOption"))));
+        const double qty = zv::CDbl(FieldValue(rs.Value(QStringLiteral("Opening_Qty"))));
+        rs.SetValue("tempValue", shares > 0 ? value * shares * qty : value * qty);
+        break;
+    }
+    case 10: rs.SetValue("Target", value); break;
+    case 11: rs.SetValue("intStopLoss", value); break;
+    default: return EditOutcome::Closed;
+    }
+    rs.Update();
+    return EditOutcome::Stored;
+}
+
+bool StoreReconciled(zv::db::Connection &db, long buyId, bool sell, bool reconciled)
+{
+    zv::db::Recordset rs;
+    OpenLot(rs, db, buyId);
+    if (rs.Eof())
+        return false;
+    rs.SetValue(sell ? "reconciled_sell" : "reconciled", reconciled);
+    rs.Update();
+    return true;
+}
+
+} // namespace trade_view
