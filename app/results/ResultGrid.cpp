@@ -290,4 +290,43 @@ void BuildTradeGrid(Grid &grid, zv::db::Recordset &rs, const TradeSettings &sett
     grid.SetRedraw(zv::controls::redrawBuffered);
 }
 
+void BuildReconcileGrid(Grid &grid, zv::db::Recordset &rs, const ReconcileSettings &settings, const QPixmap &button)
+{
+    using namespace zv::controls;
+    grid.SetRows(1);
+    int row = 0;
+    try {
+        const KeyColumns cols(grid, kReconcileKeys);
+        const RecordsetRecord rec(rs);
+        std::array<QString, kReconcileKeys> text;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            if (!ReconcileListed(rec, settings))
+                continue;
+            CalculateReconcileRow(rec, settings, text);
+            ++row;
+            grid.SetRows(row + 1);
+            for (int k = 0; k < kReconcileKeys; ++k) {
+                const int c = cols.text[std::size_t(k)];
+                if (c >= 0 && !text[std::size_t(k)].isEmpty())
+                    grid.SetTextMatrix(row, c, text[std::size_t(k)]);
+            }
+            if (const int c = cols.cell[22]; c >= 0) {
+                grid.SetCell(cpPicture, row, c, button);
+                grid.SetCell(cpPictureAlignment, row, c, int(alignCenterCenter));
+            }
+        }
+        rs.Close();
+        const QString caption = QStringLiteral("Month Total");
+        if (const int c = KeyCol(grid, 0); c >= 0)
+            grid.Subtotal(stCount, -1, c, QStringLiteral("#"), colour::Total, 0, 0, caption);
+        for (const int key : {7, 8, 11, 12, 13, 14, 17, 19})
+            if (const int c = KeyCol(grid, key); c >= 0)
+                grid.Subtotal(stSum, -1, c, QStringLiteral("currency"), syscolor::ButtonFace, 0, 0, caption);
+        ShowLoss(grid);
+    } catch (const zv::Error &e) {
+        grid.SetRows(std::max(1, row));
+        LogToAppLog(capplog::Form, kModule, QStringLiteral("ShowReconcile"), e);
+    }
+}
+
 } // namespace results

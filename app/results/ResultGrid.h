@@ -1,6 +1,7 @@
 #pragma once
 // The trade view's builders as they write into its grid: the keyed cell write, the red negatives,
 // and the trade grid with its totals, groups and stored sort.
+#include "results/ReconcileRow.h"
 #include "results/TradeRow.h"
 
 #include <QPixmap>
@@ -59,5 +60,11 @@ void FinishTradeGrid(zv::controls::Grid &grid, const TradeSettings &settings, co
 // then FinishTradeGrid. An error that ends it is logged ("ShowResults"); drawing comes back on.
 void BuildTradeGrid(zv::controls::Grid &grid, zv::db::Recordset &rs, const TradeSettings &settings,
                     const TradeGridOptions &options, const TradePictures &pictures);
+
+// The "Reconcile Trades" list over an open recordset: one row per listed lot, then the "Month Total" row
+// (a count of key 0, sums of the money columns found by their exact key) and the red negatives. An
+// error ends it, logged ("ShowReconcile"), leaving the rows so far without a total.
+void BuildReconcileGrid(zv::controls::Grid &grid, zv::db::Recordset &rs, const ReconcileSettings &settings,
+                        const QPixmap &button);
 
 } // namespace results

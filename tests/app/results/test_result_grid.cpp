@@ -298,4 +298,126 @@ TEST_F(TradeGrid, RowColoursReachTheGrid)
     EXPECT_EQ(grid.CellBackColor(1, grid.ColIndex("24")), results::colour::Green); // ITM
 }
 
+// ---- the reconciliation list
+
+class ReconcileGrid : public TradeGrid {
+protected:
+    void SetUp() override
+    {
+        TradeGrid::SetUp();
+        grid.SetCols(0);
+        grid.SetCols(results::kReconcileKeys);
+        grid.SetRows(1);
+        for (int k = 0; k < results::kReconcileKeys; ++k)
+            grid.SetColKey(k, QString::number(k));
+        grid.SetColHidden(0, true);
+        exec("INSERT INTO tblBroker (Broker_ID, CompanyName) VALUES (1, 'Alpha')");
+        exec("INSERT INTO tblBroker (Broker_ID, CompanyName) VALUES (2, 'Beta')");
+        code = Code("BHP");
+        rs.decimals = 2;
+    }
+
+    // A lot closed on `sold` (or open when Null), long or short, with its cost and proceeds.
+    void Closed(bool isLong, double cost, double proceeds, const zv::Variant &sold, int brokerOut = 2, int account = 1,
+                int system = 1)
+    {
+        exec("INSERT INTO tblBuy (Code_ID, Instrument_ID, BuyDate, TradeOpen, Long, Short, Opening_Price, "
+             "Opening_Qty, TotalCost, TotalSellPrice, BrokerageIn, OCHFees, StampDutyIn, SoldDate, Closing_Qty, "
+             "Broker_ID, Broker_ID_out, Account_ID, System_ID) VALUES (?, 2, ?, ?, ?, ?, 1, 100, ?, ?, 10, 1, 2, ?, "
+             "100, 1, ?, ?, ?)",
+             {code, zv::Date::FromYMD(2024, 5, 1), sold.IsNull(), isLong, !isLong, cost, proceeds, sold, brokerOut,
+              account, system});
+    }
+
+    void BuildReconcile()
+    {
+        zv::db::Recordset r;
+        r.Open("SELECT tblCodes.Code, tblBuy.BuyDate,  tblBroker.CompanyName, tblBroker_1.CompanyName, tblBuy.*, "
+               "tblInstruments.Instrument, tblInstruments.Multipler FROM (((tblBuy INNER JOIN tblCodes ON "
+               "tblBuy.Code_ID = tblCodes.Code_ID) INNER JOIN tblBroker ON tblBuy.Broker_ID = tblBroker.Broker_ID) "
+               "INNER JOIN tblBroker AS tblBroker_1 ON tblBuy.Broker_ID_out = tblBroker_1.Broker_ID) INNER JOIN "
+               "tblInstruments ON tblBuy.Instrument_ID = tblInstruments.Instrument_ID WHERE (((tblBuy.SoldDate) "
+               "Between ? And ?)) ORDER BY tblBuy.Buy_ID",
+               db(), {zv::Date::FromYMD(2024, 6, 1), zv::Date::FromYMD(2024, 6, 30)});
+        results::BuildReconcileGrid(grid, r, rs, {});
+    }
+
+    zv::Variant code;
+    results::ReconcileSettings rs;
+};
+
+TEST_F(ReconcileGrid, CashSidesFeesAndTheMonthTotal)
+{
+    const zv::Variant june = zv::Date::FromYMD(2024, 6, 10);
+    Closed(true, 1000, 1200, june);
+    Closed(false, 1000, 800, june);
+    Closed(true, 500, 600, zv::Date::FromYMD(2024, 7, 1)); // outside the period
+    Closed(true, 500, 600, zv::Variant::Null()); // still open
+    Closed(true, 500, 600, june, 9); // its closing broker is missing
+    grid.SetColPosition(grid.ColIndex("8"), 2); // a column the user moved
+    BuildReconcile();
+    ASSERT_EQ(grid.Rows(), 4);
+    EXPECT_EQ(Cell(1, 7), "-$1,000.00");
+    EXPECT_EQ(Cell(1, 8), "$1,200.00");
+    EXPECT_EQ(Cell(2, 7), "$1,000.00");
+    EXPECT_EQ(Cell(2, 8), "-$800.00");
+    EXPECT_EQ(Cell(1, 9), "Alpha");
+    EXPECT_EQ(Cell(1, 10), "Beta");
+    EXPECT_EQ(Cell(1, 2), "-");
+    EXPECT_EQ(Cell(1, 4), "-");
+    EXPECT_EQ(Cell(1, 6), "BHP Share long");
+    EXPECT_EQ(Cell(1, 15), "False");
+    EXPECT_EQ(Cell(1, 17), "$200.00");
+    EXPECT_EQ(Cell(2, 17), "$200.00");
+    EXPECT_EQ(Cell(1, 18), "10/06/2024");
+    // The total: a count of the lots, sums of the money columns, negatives red.
+    EXPECT_TRUE(grid.IsSubtotal(3));
+    EXPECT_EQ(Cell(3, 0), "2");
+    EXPECT_EQ(Cell(3, 7), "$0.00");
+    EXPECT_EQ(Cell(3, 8), "$400.00");
+    EXPECT_EQ(Cell(3, 11), "$22.00");
+    EXPECT_EQ(Cell(3, 17), "$400.00");
+    EXPECT_EQ(grid.CellForeColor(2, grid.ColIndex("8")), 255);
+    EXPECT_EQ(grid.CellForeColor(1, grid.ColIndex("8")), zv::controls::kNoColor);
+}
+
+TEST_F(ReconcileGrid, FeesOnShortOpening)
+{
+    Closed(false, 1000, 800, zv::Date::FromYMD(2024, 6, 10));
+    rs.includeFees = true;
+    BuildReconcile();
+    EXPECT_EQ(Cell(1, 7), "$987.00");
+}
+
+TEST_F(ReconcileGrid, AccountAndSystemNarrowTheList)
+{
+    const zv::Variant june = zv::Date::FromYMD(2024, 6, 10);
+    struct {
+        long account, system;
+        std::vector<QString> listed;
+    } table[] = {{0, 0, {"1", "2", "3", "4"}}, {1, 0, {"1", "2"}}, {0, 2, {"2", "4"}}, {1, 2, {"2"}}};
+    Closed(true, 100, 110, june, 2, 1, 1);
+    Closed(true, 100, 110, june, 2, 1, 2);
+    Closed(true, 100, 110, june, 2, 2, 1);
+    Closed(true, 100, 110, june, 2, 2, 2);
+    for (const auto &c : table) {
+        rs.accountId = c.account;
+        rs.systemId = c.system;
+        BuildReconcile();
+        std::vector<QString> listed;
+        for (int r = 1; r < grid.Rows(); ++r)
+            if (!grid.IsSubtotal(r))
+                listed.push_back(Cell(r, 0));
+        EXPECT_EQ(listed, c.listed) << c.account << "/" << c.system;
+    }
+}
+
+TEST_F(ReconcileGrid, EmptyPeriodHasOnlyTheTotal)
+{
+    BuildReconcile();
+    for (int r = 1; r < grid.Rows(); ++r)
+        EXPECT_TRUE(grid.IsSubtotal(r));
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+}
+
 } // namespace
