@@ -19,9 +19,7 @@ ReconcileSettings ReconcileSettings::FromProgram(long accountId, long systemId)
 
 bool ReconcileListed(const ResultRecord &rec, const ReconcileSettings &s)
 {
-    if (s.accountId > 0 && rec.Number("Account_ID") != double(s.accountId))
-        return false;
-    return s.systemId <= 0 || rec.Number("System_ID") == double(s.systemId);
+    return rec.InAccountAndSystem(s.accountId, s.systemId);
 }
 
 void CalculateReconcileRow(const ResultRecord &rec, const ReconcileSettings &s, std::array<QString, kReconcileKeys> &t)

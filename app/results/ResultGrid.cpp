@@ -329,4 +329,39 @@ void BuildReconcileGrid(Grid &grid, zv::db::Recordset &rs, const ReconcileSettin
     }
 }
 
+void BuildIncomeGrid(Grid &grid, zv::db::Recordset &rs, const QString &dateFormat, long accountId, long systemId)
+{
+    using namespace zv::controls;
+    grid.SetRedraw(redrawNone);
+    grid.SetRows(1);
+    int row = 0;
+    try {
+        const KeyColumns cols(grid, kIncomeKeys);
+        const RecordsetRecord rec(rs);
+        std::array<QString, kIncomeKeys> text;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            if (!rec.InAccountAndSystem(accountId, systemId))
+                continue;
+            CalculateIncomeRow(rec, dateFormat, text);
+            ++row;
+            grid.SetRows(row + 1);
+            for (int k = 0; k < kIncomeKeys; ++k) {
+                const int c = cols.text[std::size_t(k)];
+                if (c >= 0 && !text[std::size_t(k)].isEmpty())
+                    grid.SetTextMatrix(row, c, text[std::size_t(k)]);
+            }
+        }
+        rs.Close();
+        for (const int key : {8, 9, 10, 11, 12})
+            if (const int c = KeyCol(grid, key); c >= 0)
+                grid.Subtotal(stSum, -1, c, QStringLiteral("currency"), colour::Total, 0, 0,
+                              key == 8 ? QStringLiteral("Grand Total") : QString());
+        ShowLoss(grid);
+    } catch (const zv::Error &e) {
+        grid.SetRows(std::max(1, row));
+        LogToAppLog(capplog::Form, kModule, QStringLiteral("ShowIncome"), e);
+    }
+    grid.SetRedraw(redrawBuffered);
+}
+
 } // namespace results

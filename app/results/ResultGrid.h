@@ -1,6 +1,7 @@
 #pragma once
 // The trade view's builders as they write into its grid: the keyed cell write, the red negatives,
 // and the trade grid with its totals, groups and stored sort.
+#include "results/IncomeRow.h"
 #include "results/ReconcileRow.h"
 #include "results/TradeRow.h"
 
@@ -66,5 +67,11 @@ void BuildTradeGrid(zv::controls::Grid &grid, zv::db::Recordset &rs, const Trade
 // error ends it, logged ("ShowReconcile"), leaving the rows so far without a total.
 void BuildReconcileGrid(zv::controls::Grid &grid, zv::db::Recordset &rs, const ReconcileSettings &settings,
                         const QPixmap &button);
+
+// The "Income" list over an open recordset: one row per dividend of the chosen account and system
+// (0: any), the "Grand Total" row over keys 8 to 12 and the red negatives, drawing off while it fills.
+// An error ends it, logged ("ShowIncome"), leaving the rows so far without a total.
+void BuildIncomeGrid(zv::controls::Grid &grid, zv::db::Recordset &rs, const QString &dateFormat, long accountId,
+                     long systemId);
 
 } // namespace results

@@ -30,4 +30,11 @@ bool ResultRecord::DateOf(const char *name, zv::Date &out) const
     return true;
 }
 
+bool ResultRecord::InAccountAndSystem(long accountId, long systemId) const
+{
+    if (accountId > 0 && Number("Account_ID") != double(accountId))
+        return false;
+    return systemId <= 0 || Number("System_ID") == double(systemId);
+}
+
 } // namespace results

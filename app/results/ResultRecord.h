@@ -19,6 +19,8 @@ public:
     QString Text(const char *name) const;
     // False when the value is Null or not a date.
     bool DateOf(const char *name, zv::Date &out) const;
+    // True when the record's Account_ID and System_ID match the chosen ids (0: any).
+    bool InAccountAndSystem(long accountId, long systemId) const;
 };
 
 // The current record of an open recordset.

@@ -420,4 +420,104 @@ TEST_F(ReconcileGrid, EmptyPeriodHasOnlyTheTotal)
     EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
 }
 
+// ---- the income list
+
+class IncomeGrid : public TradeGrid {
+protected:
+    void SetUp() override
+    {
+        TradeGrid::SetUp();
+        grid.SetCols(0);
+        grid.SetCols(results::kIncomeKeys);
+        grid.SetRows(1);
+        for (int k = 0; k < results::kIncomeKeys; ++k)
+            grid.SetColKey(k, QString::number(k));
+        grid.SetColHidden(0, true);
+        exec("INSERT INTO tblType_Dividend (Dividend_Type_ID, Dividend_Type) VALUES (4, 'DRP')");
+        exec("INSERT INTO tblType_Dividend (Dividend_Type_ID, Dividend_Type) VALUES (9, 'Final')");
+        exec("INSERT INTO tblType_Dividend_Status (Dividend_Status_ID, Dividend_Status) VALUES (1, 'Paid')");
+        exec("INSERT INTO tblType_Dividend_Status (Dividend_Status_ID, Dividend_Status) VALUES (2, 'Forecast')");
+        exec("INSERT INTO tblType_Payment_Type (Payment_Type_ID, Payment_Type) VALUES (1, 'Cash')");
+        exec("INSERT INTO tblAccount (Account_ID, Accountname, Active, Account_Type_ID) VALUES (1, 'Main', True, 1)");
+        exec("INSERT INTO tblAccount (Account_ID, Accountname, Active, Account_Type_ID) VALUES (2, 'Super', True, 1)");
+        code = Code("BHP");
+    }
+
+    void Dividend(int type, int status, const zv::Date &paid, double total, double reinvested, int account = 1,
+                  int system = 1)
+    {
+        exec("INSERT INTO tblDividend (Code_ID, Dividend_Type_ID, Dividend_Status_ID, Payment_Type_ID, Account_ID, "
+             "System_ID, Date_Paid, No_Shares_Owned, Distribution_Rate, Franked_Percent, TotalDividend, "
+             "TotalReinvestment, UnFranked_Amount, Franked_Amount, Imputation_Credit, WithHoldingTax, "
+             "ForeignTaxCredit, ForeignIncome) VALUES (?, ?, ?, 1, ?, ?, ?, 1000, 0.12, 100, ?, ?, 0, ?, 51.43, -2, "
+             "30, 4.5)",
+             {code, type, status, account, system, paid, total, reinvested, total});
+    }
+
+    void BuildIncome(long account = 0, long system = 0)
+    {
+        zv::db::Recordset r;
+        r.Open("SELECT tblType_Dividend.Dividend_Type, tblType_Dividend_Status.Dividend_Status, "
+               "tblType_Payment_Type.Payment_Type, tblAccount.Accountname, tblCodes.Code, tblCodes.Company, "
+               "tblDividend.*, tblDividend.Date_Paid FROM ((tblType_Payment_Type INNER JOIN (tblType_Dividend_Status "
+               "INNER JOIN (tblType_Dividend INNER JOIN tblDividend ON tblType_Dividend.Dividend_Type_ID = "
+               "tblDividend.Dividend_Type_ID) ON tblType_Dividend_Status.Dividend_Status_ID = "
+               "tblDividend.Dividend_Status_ID) ON tblType_Payment_Type.Payment_Type_ID = tblDividend.Payment_Type_ID) "
+               "INNER JOIN tblAccount ON tblDividend.Account_ID = tblAccount.Account_ID) INNER JOIN tblCodes ON "
+               "tblDividend.Code_ID = tblCodes.Code_ID WHERE (((tblDividend.Date_Paid) Between ? And ?)) ORDER BY "
+               "tblDividend.Dividend_ID",
+               db(), {zv::Date::FromYMD(2024, 6, 1), zv::Date::FromYMD(2024, 6, 30)});
+        results::BuildIncomeGrid(grid, r, "dd/MM/yyyy", account, system);
+    }
+
+    zv::Variant code;
+};
+
+TEST_F(IncomeGrid, ReinvestmentCrossoverAndGrandTotal)
+{
+    Dividend(4, 1, zv::Date::FromYMD(2024, 6, 3), 120, 118);
+    Dividend(9, 2, zv::Date::FromYMD(2024, 6, 20), 120, 0); // forecast: listed
+    Dividend(9, 1, zv::Date::FromYMD(2024, 7, 1), 500, 0); // outside the period
+    grid.SetColPosition(grid.ColIndex("8"), 1);
+    BuildIncome();
+    ASSERT_EQ(grid.Rows(), 4);
+    EXPECT_EQ(Cell(1, 8), "$118.00");
+    EXPECT_EQ(Cell(2, 8), "$120.00");
+    EXPECT_EQ(Cell(2, 3), "Forecast");
+    EXPECT_EQ(Cell(1, 2), "DRP");
+    EXPECT_EQ(Cell(1, 4), "03/06/2024");
+    EXPECT_EQ(Cell(1, 5), "1,000.00");
+    EXPECT_EQ(Cell(1, 6), "$0.12");
+    EXPECT_EQ(Cell(1, 7), "100.00%");
+    EXPECT_EQ(Cell(1, 13), "Main");
+    EXPECT_EQ(Cell(1, 14), "$30.00");
+    EXPECT_EQ(Cell(1, 15), "$4.50");
+    EXPECT_TRUE(grid.IsSubtotal(3));
+    EXPECT_EQ(Cell(3, 8), "$238.00");
+    EXPECT_EQ(Cell(3, 11), "$102.86");
+    EXPECT_EQ(Cell(3, 12), "-$4.00");
+    EXPECT_EQ(Cell(3, 14), "");
+    EXPECT_EQ(grid.CellBackColor(3, grid.ColIndex("8")), results::colour::Total);
+    EXPECT_EQ(grid.CellForeColor(3, grid.ColIndex("12")), 255);
+    EXPECT_EQ(grid.CellForeColor(1, grid.ColIndex("12")), 255);
+    EXPECT_EQ(grid.Redraw(), zv::controls::redrawBuffered);
+}
+
+TEST_F(IncomeGrid, AccountAndSystemNarrowTheList)
+{
+    const zv::Date june = zv::Date::FromYMD(2024, 6, 3);
+    Dividend(9, 1, june, 10, 0, 1, 1);
+    Dividend(9, 1, june, 20, 0, 1, 2);
+    Dividend(9, 1, june, 30, 0, 2, 2);
+    struct {
+        long account, system;
+        const char *total;
+    } table[] = {{0, 0, "$60.00"}, {1, 0, "$30.00"}, {0, 2, "$50.00"}, {1, 2, "$20.00"}, {2, 1, ""}};
+    for (const auto &c : table) {
+        BuildIncome(c.account, c.system);
+        // Nothing listed: the header alone.
+        EXPECT_EQ(grid.Rows() == 1 ? QString() : Cell(LastRow(), 8), c.total) << c.account << "/" << c.system;
+    }
+}
+
 } // namespace
