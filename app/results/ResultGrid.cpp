@@ -7,8 +7,6 @@
 #include "db/Recordset.h"
 #include "runtime/Error.h"
 
-#include <QGuiApplication>
-
 using zv::controls::Grid;
 
 namespace results {
@@ -99,18 +97,6 @@ int KeyCol(const Grid &grid, int key)
     return grid.ColIndex(QString::number(key));
 }
 
-int WholeSetting(const QString &key, int fallback)
-{
-    const zv::Variant text(Settings().GetSetting(QStringLiteral("Settings"), key, QString::number(fallback)));
-    if (!zv::IsNumeric(text))
-        return fallback;
-    try {
-        return zv::CLng(text);
-    } catch (const zv::Error &) {
-        return fallback;
-    }
-}
-
 } // namespace
 
 int FindColumn(const Grid &grid, long key)
@@ -165,7 +151,7 @@ TradeGridOptions TradeGridOptions::FromSettings(bool group)
     o.group = group;
     const QString sortCol = Settings().GetSetting(QStringLiteral("Settings"), QStringLiteral("SortCol"), "1");
     o.sortKey = zv::IsNumeric(zv::Variant(sortCol)) ? QString::number(zv::Val(sortCol)) : QStringLiteral("1");
-    o.sortOrder = WholeSetting(QStringLiteral("Sort"), 0);
+    o.sortOrder = int(WholeSetting(QStringLiteral("Sort"), 0));
     return o;
 }
 

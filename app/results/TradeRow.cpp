@@ -24,18 +24,6 @@ bool FlagSetting(const QString &key, bool fallback)
     }
 }
 
-long ColourSetting(const QString &key, long fallback)
-{
-    const zv::Variant text(Settings().GetSetting(QStringLiteral("Settings"), key, QString::number(fallback)));
-    if (!zv::IsNumeric(text))
-        return fallback;
-    try {
-        return zv::CLng(text);
-    } catch (const zv::Error &) {
-        return fallback;
-    }
-}
-
 double Round2(double v)
 {
     return zv::Round(v, 2, zv::Rounding::HalfAwayFromZero);
@@ -54,13 +42,25 @@ QString Date(const zv::Date &d, const QString &fmt)
 
 } // namespace
 
+long WholeSetting(const QString &key, long fallback)
+{
+    const zv::Variant text(Settings().GetSetting(QStringLiteral("Settings"), key, QString::number(fallback)));
+    if (!zv::IsNumeric(text))
+        return fallback;
+    try {
+        return zv::CLng(text);
+    } catch (const zv::Error &) {
+        return fallback;
+    }
+}
+
 TradeSettings TradeSettings::FromProgram(bool strategies)
 {
     TradeSettings s;
     s.stops = FlagSetting(QStringLiteral("Stops"), true);
-    s.stopColour = ColourSetting(QStringLiteral("HighLightColour"), colour::Red);
+    s.stopColour = WholeSetting(QStringLiteral("HighLightColour"), colour::Red);
     s.targets = FlagSetting(QStringLiteral("ProfitTargets"), true);
-    s.targetColour = ColourSetting(QStringLiteral("ProfitColour"), colour::Green);
+    s.targetColour = WholeSetting(QStringLiteral("ProfitColour"), colour::Green);
     s.includeFeesInPL = Include_fess_in_PL;
     s.includeFees = IncludeFees;
     s.targetProfit = TargetProfit;

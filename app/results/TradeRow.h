@@ -24,6 +24,9 @@ inline constexpr long Strategy = 12640511; // light orange of a strategy's subto
 inline constexpr long Group = 12632256; // light grey of a group row
 } // namespace colour
 
+// A whole number of AppRegistry's "Settings"; `fallback` when missing or not a number.
+long WholeSetting(const QString &key, long fallback);
+
 // What the build reads once: the view's "Settings" values, the portfolio's settings and today.
 struct TradeSettings {
     bool stops = true; // "Stops"

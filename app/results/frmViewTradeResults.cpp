@@ -38,9 +38,18 @@ QPixmap ButtonPicture()
     return p;
 }
 
-std::unique_ptr<zv::db::Recordset> OpenStatement(const std::vector<zv::Variant> &values)
+// Opens the statement the view handed over and fills the grid from it; a statement that cannot be
+// opened (OpenRS has reported it) leaves the header alone.
+template <typename Fill>
+void FromStatement(frmViewTrade &view, Fill fill)
 {
-    return OpenRS(SqlText, zv::db::adOpenStatic, zv::db::adLockReadOnly, zv::db::adCmdText, values);
+    modWindows::WaitCursor hourglass;
+    auto rs = OpenRS(SqlText, zv::db::adOpenStatic, zv::db::adLockReadOnly, zv::db::adCmdText, view.SqlValues());
+    if (rs && rs->IsOpen())
+        fill(*view.grdOptions(), *rs);
+    else
+        view.grdOptions()->SetRows(1);
+    CloseRS(rs);
 }
 
 } // namespace
@@ -53,38 +62,23 @@ frmViewTradeResults::frmViewTradeResults(QWidget *parent) : frmViewTrade(parent)
 
 void frmViewTradeResults::ShowResults(int Strategies)
 {
-    modWindows::WaitCursor hourglass;
-    auto rs = OpenStatement(SqlValues());
-    if (!rs || !rs->IsOpen()) {
-        grdOptions()->SetRows(1);
-        return;
-    }
-    results::BuildTradeGrid(*grdOptions(), *rs, results::TradeSettings::FromProgram(Strategies != 0),
-                            results::TradeGridOptions::FromSettings(GroupTrades()), pictures_);
-    CloseRS(rs);
+    FromStatement(*this, [&](zv::controls::Grid &grid, zv::db::Recordset &rs) {
+        results::BuildTradeGrid(grid, rs, results::TradeSettings::FromProgram(Strategies != 0),
+                                results::TradeGridOptions::FromSettings(GroupTrades()), pictures_);
+    });
 }
 
 void frmViewTradeResults::ShowReconcile()
 {
-    modWindows::WaitCursor hourglass;
-    auto rs = OpenStatement(SqlValues());
-    if (!rs || !rs->IsOpen()) {
-        grdOptions()->SetRows(1);
-        return;
-    }
-    results::BuildReconcileGrid(
-        *grdOptions(), *rs, results::ReconcileSettings::FromProgram(AccountFilter(), SystemFilter()), pictures_.button);
-    CloseRS(rs);
+    FromStatement(*this, [&](zv::controls::Grid &grid, zv::db::Recordset &rs) {
+        results::BuildReconcileGrid(grid, rs, results::ReconcileSettings::FromProgram(AccountFilter(), SystemFilter()),
+                                    pictures_.button);
+    });
 }
 
 void frmViewTradeResults::ShowIncome()
 {
-    modWindows::WaitCursor hourglass;
-    auto rs = OpenStatement(SqlValues());
-    if (!rs || !rs->IsOpen()) {
-        grdOptions()->SetRows(1);
-        return;
-    }
-    results::BuildIncomeGrid(*grdOptions(), *rs, DateFormat, AccountFilter(), SystemFilter());
-    CloseRS(rs);
+    FromStatement(*this, [&](zv::controls::Grid &grid, zv::db::Recordset &rs) {
+        results::BuildIncomeGrid(grid, rs, DateFormat, AccountFilter(), SystemFilter());
+    });
 }
