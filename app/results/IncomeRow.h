@@ -1,0 +1,18 @@
+#pragma once
+// The row calculator of the "Income" list: one dividend gives the texts of the Income layout's 16 keyed
+// cells.
+#include "results/ResultRecord.h"
+
+#include <QString>
+#include <array>
+
+namespace results {
+
+inline constexpr int kIncomeKeys = 16;
+
+// Key 8 is the reinvested amount for this type, the dividend for every other.
+inline constexpr int kReinvestmentType = 4;
+
+void CalculateIncomeRow(const ResultRecord &rec, const QString &dateFormat, std::array<QString, kIncomeKeys> &text);
+
+} // namespace results

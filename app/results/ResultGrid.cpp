@@ -1,0 +1,353 @@
+#include "results/ResultGrid.h"
+
+#include "common/SettingsStore.h"
+#include "common/capplog.h"
+#include "common/modFunctions.h"
+#include "controls/grid/Grid.h"
+#include "db/Recordset.h"
+#include "runtime/Error.h"
+
+using zv::controls::Grid;
+
+namespace results {
+
+namespace {
+
+const QString kModule = QStringLiteral("frmViewTrade");
+
+long KeyNumber(const QString &key)
+{
+    return long(zv::Round(zv::Val(key), 0, zv::Rounding::HalfEven));
+}
+
+// A text that reads as a negative number carries a minus or an opening parenthesis.
+bool MayBeNegative(const QString &text)
+{
+    for (const QChar c : text)
+        if (c == QLatin1Char('-') || c == QLatin1Char('('))
+            return true;
+    return false;
+}
+
+struct TotalSpec {
+    int key;
+    int function;
+    const char *format;
+};
+
+// The group rows' figures, in the order the grid fills them.
+const TotalSpec kGroupTotals[] = {
+    {7, zv::controls::stAverage, "currency"},  {8, zv::controls::stSum, "number"},
+    {10, zv::controls::stAverage, "currency"}, {11, zv::controls::stAverage, "currency"},
+    {12, zv::controls::stSum, "currency"},     {13, zv::controls::stSum, "currency"},
+    {14, zv::controls::stSum, "currency"},     {15, zv::controls::stSum, "currency"},
+    {18, zv::controls::stSum, "number"},       {19, zv::controls::stAverage, "currency"},
+    {20, zv::controls::stSum, "currency"},     {21, zv::controls::stSum, "currency"},
+    {22, zv::controls::stSum, "currency"},     {25, zv::controls::stSum, "currency"},
+    {26, zv::controls::stAverage, "currency"}, {28, zv::controls::stAverage, "number"},
+    {32, zv::controls::stSum, "currency"},     {33, zv::controls::stSum, "currency"},
+    {34, zv::controls::stSum, "currency"},     {40, zv::controls::stSum, "currency"},
+};
+
+struct GrandTotal {
+    int key;
+    const char *caption;
+};
+const GrandTotal kGrandTotals[] = {
+    {22, "Trade Total"},  {12, "Month Totals"}, {13, "Month Totals"}, {14, "Month Totals"}, {15, "Month Totals"},
+    {20, "Month Totals"}, {25, "Month Totals"}, {21, "Month Totals"}, {34, "Month Totals"}, {32, "Month Totals"},
+    {33, "Month Totals"}, {40, "Month Totals"}, {36, "Month Totals"}, {41, "Month Totals"},
+};
+
+struct StrategyTotal {
+    int groupOn;
+    int key;
+    const char *format;
+    long back;
+    int bold; // -1 not given
+    const char *caption; // nullptr: none
+};
+const StrategyTotal kStrategyTotals[] = {
+    {-1, 14, "currency", colour::Total, -1, "Total"},
+    {-1, 15, "currency", colour::Total, -1, "Total"},
+    {-1, 32, "currency", colour::Total, -1, "Total"},
+    {-1, 22, "currency", colour::Total, -1, "Total"},
+    {-1, 25, "currency", colour::Total, -1, "Total"},
+    {-1, 33, "currency", colour::Total, -1, "Total"},
+    {-1, 34, "currency", colour::Strategy, 1, nullptr},
+    {-1, 13, "currency", colour::Strategy, 1, nullptr},
+    {0, 8, "number", colour::Strategy, 1, "Strategy Total:"},
+    {0, 14, "currency", colour::Strategy, 1, "Strategy Total:"},
+    {0, 15, "currency", colour::Strategy, 1, nullptr},
+    {0, 16, "currency", colour::Total, 0, nullptr},
+    {0, 32, "currency", colour::Strategy, 1, nullptr},
+    {0, 33, "currency", colour::Strategy, 1, nullptr},
+    {0, 34, "currency", colour::Strategy, 1, nullptr},
+    {0, 22, "currency", colour::Strategy, 1, nullptr},
+    {0, 25, "currency", colour::Strategy, 1, nullptr},
+    {0, 7, "currency", colour::Strategy, 1, nullptr},
+    {0, 19, "currency", colour::Strategy, 1, nullptr},
+    {0, 41, "currency", colour::Total, 1, nullptr},
+    {0, 13, "currency", colour::Strategy, 1, nullptr},
+    {-1, 41, "currency", colour::Total, 1, nullptr},
+};
+
+int KeyCol(const Grid &grid, int key)
+{
+    return grid.ColIndex(QString::number(key));
+}
+
+} // namespace
+
+int FindColumn(const Grid &grid, long key)
+{
+    for (int c = 0; c < grid.Cols(); ++c)
+        if (KeyNumber(grid.ColKey(c)) == key)
+            return c;
+    return -1;
+}
+
+void FindCol(Grid &grid, long key, int row, const QString &text)
+{
+    try {
+        const int col = FindColumn(grid, key);
+        if (col >= 0)
+            grid.SetTextMatrix(row, col, text);
+    } catch (const zv::Error &e) {
+        LogToAppLog(capplog::Form, kModule, QStringLiteral("FindCol"), e);
+    }
+}
+
+void ShowLoss(Grid &grid)
+{
+    try {
+        for (int r = 1; r < grid.Rows(); ++r)
+            for (int c = 0; c < grid.Cols(); ++c) {
+                QString text = grid.TextMatrix(r, c);
+                if (!MayBeNegative(text) || PercentValue(text, 2) >= 0)
+                    continue;
+                if (grid.CellBackColor(r, c) != colour::Red)
+                    grid.SetCell(zv::controls::cpForeColor, r, c, colour::Red);
+            }
+    } catch (const zv::Error &e) {
+        LogToAppLog(capplog::Form, kModule, QStringLiteral("ShowLoss"), e);
+    }
+}
+
+KeyColumns::KeyColumns(const Grid &grid, int count) : text(std::size_t(count), -1), cell(std::size_t(count), -1)
+{
+    for (int c = grid.Cols() - 1; c >= 0; --c) {
+        const long k = KeyNumber(grid.ColKey(c));
+        if (k >= 0 && k < count)
+            text[std::size_t(k)] = c;
+    }
+    for (int k = 0; k < count; ++k)
+        cell[std::size_t(k)] = KeyCol(grid, k);
+}
+
+TradeGridOptions TradeGridOptions::FromSettings(bool group)
+{
+    TradeGridOptions o;
+    o.group = group;
+    const QString sortCol = Settings().GetSetting(QStringLiteral("Settings"), QStringLiteral("SortCol"), "1");
+    o.sortKey = zv::IsNumeric(zv::Variant(sortCol)) ? QString::number(zv::Val(sortCol)) : QStringLiteral("1");
+    o.sortOrder = int(WholeSetting(QStringLiteral("Sort"), 0));
+    return o;
+}
+
+void WriteTradeRow(Grid &grid, const KeyColumns &cols, int row, const TradeRow &lot, const TradePictures &pictures)
+{
+    using namespace zv::controls;
+    for (int k = 0; k < kTradeKeys; ++k) {
+        const int c = cols.text[std::size_t(k)];
+        if (c >= 0 && !lot.text[std::size_t(k)].isEmpty())
+            grid.SetTextMatrix(row, c, lot.text[std::size_t(k)]);
+    }
+    const auto cellOf = [&](int key) { return cols.cell[std::size_t(key)]; };
+    const int last = grid.Cols() - 1;
+    if (lot.openNote && cellOf(7) >= 0) {
+        grid.SetCell(cpPicture, row, cellOf(7), pictures.note);
+        grid.SetCell(cpPictureAlignment, row, cellOf(7), int(alignRightTop));
+    }
+    if (lot.highlight == TradeRow::TargetHit && last >= 1) {
+        grid.SetCell(cpBackColor, row, 1, row, last, lot.highlightColour);
+        grid.SetCell(cpFontBold, row, 1, row, last, true);
+    }
+    if (lot.trailing && cellOf(11) >= 0)
+        grid.SetCell(cpBackColor, row, cellOf(11), colour::Yellow);
+    if (lot.highlight == TradeRow::StopHit && last >= 1) {
+        grid.SetCell(cpBackColor, row, 1, row, last, lot.highlightColour);
+        grid.SetCell(cpFontBold, row, 1, row, last, true);
+    }
+    if (lot.closeNote && cellOf(19) >= 0) {
+        grid.SetCell(cpPicture, row, cellOf(19), pictures.note);
+        grid.SetCell(cpPictureAlignment, row, cellOf(19), int(alignRightTop));
+    }
+    if (lot.statusBack != colour::None && cellOf(24) >= 0) {
+        grid.SetCell(cpBackColor, row, cellOf(24), lot.statusBack);
+        if (lot.statusFore != colour::None)
+            grid.SetCell(cpForeColor, row, cellOf(24), lot.statusFore);
+    }
+    if (cellOf(29) >= 0) {
+        grid.SetCell(cpPicture, row, cellOf(29), pictures.button);
+        grid.SetCell(cpPictureAlignment, row, cellOf(29), int(alignCenterCenter));
+    }
+}
+
+void FinishTradeGrid(Grid &grid, const TradeSettings &settings, const TradeGridOptions &options)
+{
+    using namespace zv::controls;
+    grid.SetOutlineCol(1);
+    grid.SetOutlineBar(outlineBarNone);
+    grid.SetSubtotalPosition(stBelow);
+    if (grid.Cols() > 1)
+        grid.SetMergeCol(1, false);
+
+    if (settings.strategies) {
+        for (const StrategyTotal &t : kStrategyTotals) {
+            const int col = KeyCol(grid, t.key);
+            if (col >= 0)
+                grid.Subtotal(stSum, t.groupOn, col, QString::fromLatin1(t.format), t.back, 0, t.bold,
+                              t.caption ? QString::fromLatin1(t.caption) : QString());
+        }
+    } else {
+        if (options.group && grid.Cols() > 2) {
+            grid.Select(0, 2, 0, 2);
+            grid.SetSort(sortGenericDescending);
+            grid.SetOutlineCol(2);
+            grid.SetOutlineBar(outlineBarComplete);
+            grid.Subtotal(stNone, 2, -1, QStringLiteral("currency"), colour::Group, 0, 0, QString(), 2);
+            for (const TotalSpec &t : kGroupTotals) {
+                const int col = KeyCol(grid, t.key);
+                if (col >= 0)
+                    grid.Subtotal(t.function, 2, col, QString::fromLatin1(t.format), colour::Total, 0, 0, QString(), 2);
+            }
+            grid.SetMergeCol(1, true);
+            grid.SetMergeCompare(mcExact);
+            grid.SetMergeCells(mergeFree);
+            const int rows = grid.Rows();
+            for (int r = 0; r < rows; ++r)
+                if (grid.IsSubtotal(r))
+                    grid.SetIsCollapsed(r, outlineCollapsed);
+        }
+        // The stored sort names its column by key, so a moved column keeps its sort.
+        const int sortCol = grid.ColIndex(options.sortKey);
+        if (sortCol >= 0) {
+            grid.Select(0, sortCol, 0, sortCol);
+            if (options.sortOrder != 0)
+                grid.SetSort(options.sortOrder);
+        }
+        for (const GrandTotal &t : kGrandTotals) {
+            const int col = KeyCol(grid, t.key);
+            if (col >= 0)
+                grid.Subtotal(stSum, -1, col, QStringLiteral("currency"), colour::Total, 0, 0,
+                              QString::fromLatin1(t.caption));
+        }
+    }
+    ShowLoss(grid);
+}
+
+void BuildTradeGrid(Grid &grid, zv::db::Recordset &rs, const TradeSettings &settings, const TradeGridOptions &options,
+                    const TradePictures &pictures)
+{
+    grid.SetRows(1);
+    grid.SetRedraw(zv::controls::redrawNone);
+    int row = 0;
+    try {
+        const KeyColumns cols(grid, kTradeKeys);
+        const RecordsetRecord rec(rs);
+        TradeRow lot;
+        grid.SetRows(int(std::max(0L, rs.RecordCount())) + 1);
+        for (; !rs.Eof(); rs.MoveNext()) {
+            CalculateTradeRow(rec, settings, lot);
+            ++row;
+            if (row >= grid.Rows())
+                grid.SetRows(row + 1);
+            WriteTradeRow(grid, cols, row, lot, pictures);
+        }
+        grid.SetRows(row + 1);
+        rs.Close();
+        FinishTradeGrid(grid, settings, options);
+    } catch (const zv::Error &e) {
+        // The rows so far stay; the one being written and the rest go.
+        grid.SetRows(std::max(1, row));
+        LogToAppLog(capplog::Form, kModule, QStringLiteral("ShowResults"), e);
+    }
+    grid.SetRedraw(zv::controls::redrawBuffered);
+}
+
+void BuildReconcileGrid(Grid &grid, zv::db::Recordset &rs, const ReconcileSettings &settings, const QPixmap &button)
+{
+    using namespace zv::controls;
+    grid.SetRows(1);
+    int row = 0;
+    try {
+        const KeyColumns cols(grid, kReconcileKeys);
+        const RecordsetRecord rec(rs);
+        std::array<QString, kReconcileKeys> text;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            if (!ReconcileListed(rec, settings))
+                continue;
+            CalculateReconcileRow(rec, settings, text);
+            ++row;
+            grid.SetRows(row + 1);
+            for (int k = 0; k < kReconcileKeys; ++k) {
+                const int c = cols.text[std::size_t(k)];
+                if (c >= 0 && !text[std::size_t(k)].isEmpty())
+                    grid.SetTextMatrix(row, c, text[std::size_t(k)]);
+            }
+            if (const int c = cols.cell[22]; c >= 0) {
+                grid.SetCell(cpPicture, row, c, button);
+                grid.SetCell(cpPictureAlignment, row, c, int(alignCenterCenter));
+            }
+        }
+        rs.Close();
+        const QString caption = QStringLiteral("Month Total");
+        if (const int c = KeyCol(grid, 0); c >= 0)
+            grid.Subtotal(stCount, -1, c, QStringLiteral("#"), colour::Total, 0, 0, caption);
+        for (const int key : {7, 8, 11, 12, 13, 14, 17, 19})
+            if (const int c = KeyCol(grid, key); c >= 0)
+                grid.Subtotal(stSum, -1, c, QStringLiteral("currency"), syscolor::ButtonFace, 0, 0, caption);
+        ShowLoss(grid);
+    } catch (const zv::Error &e) {
+        grid.SetRows(std::max(1, row));
+        LogToAppLog(capplog::Form, kModule, QStringLiteral("ShowReconcile"), e);
+    }
+}
+
+void BuildIncomeGrid(Grid &grid, zv::db::Recordset &rs, const QString &dateFormat, long accountId, long systemId)
+{
+    using namespace zv::controls;
+    grid.SetRedraw(redrawNone);
+    grid.SetRows(1);
+    int row = 0;
+    try {
+        const KeyColumns cols(grid, kIncomeKeys);
+        const RecordsetRecord rec(rs);
+        std::array<QString, kIncomeKeys> text;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            if (!rec.InAccountAndSystem(accountId, systemId))
+                continue;
+            CalculateIncomeRow(rec, dateFormat, text);
+            ++row;
+            grid.SetRows(row + 1);
+            for (int k = 0; k < kIncomeKeys; ++k) {
+                const int c = cols.text[std::size_t(k)];
+                if (c >= 0 && !text[std::size_t(k)].isEmpty())
+                    grid.SetTextMatrix(row, c, text[std::size_t(k)]);
+            }
+        }
+        rs.Close();
+        for (const int key : {8, 9, 10, 11, 12})
+            if (const int c = KeyCol(grid, key); c >= 0)
+                grid.Subtotal(stSum, -1, c, QStringLiteral("currency"), colour::Total, 0, 0,
+                              key == 8 ? QStringLiteral("Grand Total") : QString());
+        ShowLoss(grid);
+    } catch (const zv::Error &e) {
+        grid.SetRows(std::max(1, row));
+        LogToAppLog(capplog::Form, kModule, QStringLiteral("ShowIncome"), e);
+    }
+    grid.SetRedraw(redrawBuffered);
+}
+
+} // namespace results

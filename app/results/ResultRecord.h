@@ -1,0 +1,36 @@
+#pragma once
+// One record of a tab's query as the result builders read it: a column's value by name ("tblBuy.BuyDate"
+// where the query repeats a column), Null when the record has no such value.
+#include "db/Recordset.h"
+#include "runtime/Value.h"
+
+namespace results {
+
+class ResultRecord {
+public:
+    virtual ~ResultRecord() = default;
+    virtual zv::Variant Value(const char *name) const = 0;
+
+    // Null, Empty and "" read 0.
+    double Number(const char *name) const;
+    // Null reads false.
+    bool Flag(const char *name) const;
+    // Null reads "".
+    QString Text(const char *name) const;
+    // False when the value is Null or not a date.
+    bool DateOf(const char *name, zv::Date &out) const;
+    // True when the record's Account_ID and System_ID match the chosen ids (0: any).
+    bool InAccountAndSystem(long accountId, long systemId) const;
+};
+
+// The current record of an open recordset.
+class RecordsetRecord : public ResultRecord {
+public:
+    explicit RecordsetRecord(const zv::db::Recordset &rs) : rs_(rs) {}
+    zv::Variant Value(const char *name) const override { return rs_.Value(name); }
+
+private:
+    const zv::db::Recordset &rs_;
+};
+
+} // namespace results

@@ -1,0 +1,333 @@
+#include "results/TradeRow.h"
+
+#include "common/Globals.h"
+#include "common/SettingsStore.h"
+#include "common/modFunctions.h"
+#include "results/TradeProfitLoss.h"
+#include "runtime/Clock.h"
+#include "runtime/Error.h"
+#include "runtime/Format.h"
+
+#include <cmath>
+
+namespace results {
+
+namespace {
+
+bool FlagSetting(const QString &key, bool fallback)
+{
+    const QString text = Settings().GetSetting(QStringLiteral("Settings"), key, fallback ? "True" : "False");
+    try {
+        return zv::CBool(zv::Variant(text));
+    } catch (const zv::Error &) {
+        return fallback;
+    }
+}
+
+double Round2(double v)
+{
+    return zv::Round(v, 2, zv::Rounding::HalfAwayFromZero);
+}
+
+// a / b / c, 0 when a divisor is 0.
+double PerUnit(double amount, double b, double c)
+{
+    return SafeDivide(SafeDivide(amount, b), c);
+}
+
+QString Date(const zv::Date &d, const QString &fmt)
+{
+    return zv::FormatPicture(zv::Variant(d), fmt);
+}
+
+} // namespace
+
+long WholeSetting(const QString &key, long fallback)
+{
+    const zv::Variant text(Settings().GetSetting(QStringLiteral("Settings"), key, QString::number(fallback)));
+    if (!zv::IsNumeric(text))
+        return fallback;
+    try {
+        return zv::CLng(text);
+    } catch (const zv::Error &) {
+        return fallback;
+    }
+}
+
+TradeSettings TradeSettings::FromProgram(bool strategies)
+{
+    TradeSettings s;
+    s.stops = FlagSetting(QStringLiteral("Stops"), true);
+    s.stopColour = WholeSetting(QStringLiteral("HighLightColour"), colour::Red);
+    s.targets = FlagSetting(QStringLiteral("ProfitTargets"), true);
+    s.targetColour = WholeSetting(QStringLiteral("ProfitColour"), colour::Green);
+    s.includeFeesInPL = Include_fess_in_PL;
+    s.includeFees = IncludeFees;
+    s.targetProfit = TargetProfit;
+    s.shortTarget = ShortTarget;
+    s.maxLoss = MaxLoss;
+    s.trailingStop = trailing_stop;
+    s.decimals = Decimals;
+    s.dateFormat = DateFormat;
+    s.today = zv::Clock::Today().ToQDate();
+    s.strategies = strategies;
+    return s;
+}
+
+void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow &row)
+{
+    row = TradeRow();
+    auto &t = row.text;
+    const auto price = [&](double v) { return zv::FormatCurrency(zv::Variant(v), s.decimals); };
+    const auto money = [](double v) { return zv::FormatCurrency(zv::Variant(v)); };
+
+    const bool isLong = rec.Flag("Long");
+    const bool isShort = rec.Flag("Short");
+    const bool isOpen = rec.Flag("tblBuy.TradeOpen");
+    const double feesIn = rec.Number("BrokerageIn") + rec.Number("OCHFees");
+    const double feesOut = rec.Number("BrokerageOut") + rec.Number("OCH_Out");
+    const double lvg = rec.Number("LVG");
+    const double leverage = lvg != 0 ? lvg / 100 : 0;
+    const double totalCost = rec.Number("TotalCost");
+    const double leveragedCost = lvg != 0 ? totalCost * leverage : totalCost;
+    const double sellTotal = rec.Number("TotalSellPrice");
+    const double dutyIn = rec.Number("StampDutyIn");
+    const double dutyOut = rec.Number("StampDutyOut");
+    const double stampDuty = dutyIn + dutyOut;
+    const double finance = rec.Number("Finance_Total");
+    const double tempPrice = rec.Number("tempPrice");
+    const double tempValue = rec.Number("tempValue");
+    const double currentValue = tempPrice > 0 ? tempValue : 0;
+    const double openPrice = rec.Number("Opening_Price");
+    const double qty = rec.Number("Opening_Qty");
+    const double shares = rec.Number("SharesinOption");
+    const double strike = rec.Number("Strike");
+
+    // Identity, keys 0 to 9.
+    t[0] = s.strategies ? rec.Text("Write_ID") : rec.Text("Buy_ID");
+    const QString code = rec.Text("Code");
+    t[1] = code;
+    const QString optionCode = rec.Text("OptionCode");
+    QString description = (optionCode.isEmpty() ? code : optionCode) + ' ' + rec.Text("Company") + ' ' +
+                          rec.Text("Instrument") + (isLong ? QStringLiteral(" Long") : QStringLiteral(" Short"));
+    if (strike > 0)
+        description += ' ' + price(strike);
+    if (lvg > 0)
+        description += QStringLiteral(" LVG ") + zv::FormatNumber(zv::Variant(lvg)) + '%';
+    t[2] = description;
+    zv::Date buyDate;
+    const bool hasBuyDate = rec.DateOf("tblBuy.BuyDate", buyDate);
+    if (hasBuyDate)
+        t[3] = Date(buyDate, s.dateFormat);
+    t[4] = strike > 0 ? price(strike) : QStringLiteral("-");
+    zv::Date expireDate;
+    const bool hasExpiry = rec.DateOf("ExpireDate", expireDate);
+    t[5] = hasExpiry ? Date(expireDate, s.dateFormat) : QStringLiteral("-");
+    const bool isPut = rec.Flag("Put");
+    const bool isCall = rec.Flag("Call");
+    t[6] = QString(isLong ? "Long" : "Short") + (isPut ? " Put" : isCall ? " Call" : "");
+    t[7] = price(s.strategies && !isShort ? -openPrice : openPrice);
+    row.openNote = rec.Number("MultiplePriceOpen") > 0;
+    t[8] = zv::FormatNumber(zv::Variant(qty), 0);
+    t[9] = shares > 0 ? zv::FormatNumber(zv::Variant(shares), s.decimals) : QStringLiteral("-");
+
+    // Profit target, key 10.
+    double target = rec.Number("Target");
+    if (target <= 0) {
+        if (isLong) {
+            const double base = !s.includeFeesInPL ? openPrice
+                                : shares > 0       ? PerUnit(totalCost + 2 * feesIn, shares, qty)
+                                                   : SafeDivide(totalCost + 2 * feesIn, qty);
+            target = base + base / 100 * s.targetProfit;
+        } else {
+            const double base = !s.includeFeesInPL ? openPrice
+                                : shares != 0      ? PerUnit(openPrice * shares * qty - 2 * feesIn, shares, qty)
+                                                   : SafeDivide(openPrice * qty - 2 * feesIn, qty);
+            target = base - base / 100 * s.shortTarget;
+        }
+    }
+    t[10] = price(target);
+    if (s.targets && isOpen && tempPrice != 0) {
+        const double level = Round2(target);
+        if ((isLong && tempPrice >= level) || (!isLong && isShort && tempPrice <= level)) {
+            row.highlight = TradeRow::TargetHit;
+            row.highlightColour = s.targetColour;
+        }
+    }
+
+    // Stop loss and trailing level, key 11.
+    const double fixedStop = rec.Number("intStopLoss");
+    double stop = 0;
+    if (fixedStop > 0) {
+        stop = fixedStop;
+    } else {
+        if (s.maxLoss > 0 && (isLong || isShort)) {
+            if (isLong) {
+                const double base = !s.includeFeesInPL ? openPrice
+                                    : shares > 0       ? PerUnit(totalCost + finance + feesIn, shares, qty)
+                                                       : SafeDivide(totalCost + finance + feesIn, qty);
+                stop = base - base * s.maxLoss / 100;
+            } else {
+                const double base = !s.includeFeesInPL ? openPrice
+                                    : shares > 0       ? PerUnit(totalCost - finance - feesIn, shares, qty)
+                                                       : SafeDivide(totalCost - finance - feesIn, qty);
+                stop = base + base * s.maxLoss / 100;
+            }
+        }
+        double trailing = 0;
+        if (s.trailingStop > 0 && tempPrice > 0) {
+            if (isLong && tempPrice > openPrice) {
+                const double base = s.includeFeesInPL
+                                        ? PerUnit(currentValue + finance + feesIn, shares > 0 ? shares : 1, qty)
+                                        : tempPrice;
+                trailing = base - base * s.trailingStop / 100;
+            } else if (!isLong && isShort && tempPrice < openPrice) {
+                const double base = s.includeFeesInPL
+                                        ? PerUnit(currentValue - finance - feesIn, shares > 0 ? shares : 1, qty)
+                                        : tempPrice;
+                trailing = base + base * s.trailingStop / 100;
+            }
+        }
+        const bool showTrailing = isLong ? trailing > stop : isShort && trailing > 0 && trailing < stop;
+        if (showTrailing) {
+            stop = trailing;
+            row.trailing = true;
+        }
+    }
+    t[11] = price(stop);
+    if (s.stops && isOpen && tempPrice != 0) {
+        if ((isLong && tempPrice <= stop) || (!isLong && isShort && stop > 0 && tempPrice >= stop)) {
+            row.highlight = TradeRow::StopHit;
+            row.highlightColour = s.stopColour;
+        }
+    }
+
+    // Opening amounts, keys 12 to 16.
+    t[12] = money(isShort ? totalCost : -totalCost);
+    t[13] = money(feesIn);
+    t[14] = money(isLong || leverage > 0 ? -(leveragedCost + feesIn + dutyIn) : leveragedCost - feesIn - dutyIn);
+    if (isOpen) {
+        t[15] = QStringLiteral("-");
+    } else {
+        const double deposit = totalCost * lvg / 100;
+        double net = 0;
+        if (leverage > 0)
+            net = deposit + (isLong ? sellTotal - totalCost : totalCost - sellTotal) - feesOut - dutyOut + finance;
+        else
+            net = isLong ? sellTotal - feesOut - dutyOut + finance : finance - (sellTotal + feesOut + dutyOut);
+        t[15] = money(net);
+    }
+    const bool negatePrice = s.strategies && isLong && rec.Number("Instrument_ID") == 1;
+    t[16] = price(negatePrice ? -tempPrice : tempPrice);
+
+    // The closing side, keys 17 to 21.
+    zv::Date soldDate;
+    const bool hasSoldDate = rec.DateOf("SoldDate", soldDate);
+    if (hasSoldDate)
+        t[17] = Date(soldDate, s.dateFormat);
+    t[18] = zv::FormatNumber(zv::Variant(rec.Number("Closing_Qty")), 0);
+    const double closingPrice = rec.Number("Closing_Price");
+    if (rec.Flag("Expired")) {
+        t[19] = QStringLiteral("Expired");
+    } else if (rec.Flag("Exercised")) {
+        t[19] = QStringLiteral("Exercised");
+    } else {
+        t[19] = price(closingPrice);
+        row.closeNote = rec.Number("MultiplePriceClose") > 0;
+    }
+    t[20] = money(feesOut);
+    t[21] = money(isLong ? sellTotal : -sellTotal);
+
+    // Profit or loss, keys 22 and 23.
+    double percent = 0;
+    const double pl = TradeProfitLoss(totalCost, tempValue, finance, isShort, isOpen, feesIn + dutyIn, sellTotal,
+                                      dutyOut + feesOut, leverage, s.includeFees, percent);
+    t[22] = money(pl);
+    t[23] = zv::CStr(zv::Variant(percent)) + '%';
+
+    // Status against the lot's own cost, key 24.
+    double reference = openPrice;
+    if (s.includeFees) {
+        double amount = 0;
+        if (isLong)
+            amount =
+                isOpen ? totalCost + feesIn + stampDuty - finance : totalCost + feesIn + stampDuty + feesOut - finance;
+        else
+            amount =
+                isOpen ? totalCost - feesIn - stampDuty + finance : totalCost - feesIn - stampDuty - feesOut + finance;
+        if (rec.Flag("Multipler"))
+            reference = PerUnit(amount, shares, qty);
+        else
+            reference = amount > 0 ? SafeDivide(amount, qty) : 0;
+    }
+    {
+        const double now = Round2(isOpen ? tempPrice : closingPrice);
+        const double level = Round2(reference);
+        const bool write = isLong ? now > 0 : isShort && (isOpen ? now > 0 : true);
+        if (write) {
+            const bool better = isLong ? now > level : now < level;
+            if (now == level) {
+                t[24] = QStringLiteral("ATM");
+                row.statusBack = colour::Blue;
+                row.statusFore = colour::White;
+            } else if (better) {
+                t[24] = QStringLiteral("ITM");
+                row.statusBack = colour::Green;
+            } else {
+                t[24] = QStringLiteral("OTM");
+                row.statusBack = colour::Red;
+            }
+        }
+    }
+
+    // Value, breakeven and days, keys 25 to 28.
+    t[25] = money(isLong ? tempValue : -tempValue);
+    {
+        const double amount =
+            isLong ? totalCost + 2 * feesIn + stampDuty - finance : totalCost - 2 * feesIn - stampDuty + finance;
+        double breakeven = 0;
+        if (rec.Flag("Multipler"))
+            breakeven = zv::Round(PerUnit(amount, shares, qty), 3, zv::Rounding::HalfEven);
+        else if (Round2(amount) > 0)
+            breakeven = zv::Round(SafeDivide(amount, qty), 3, zv::Rounding::HalfEven);
+        t[26] = money(breakeven);
+    }
+    if (isOpen && hasExpiry) {
+        const qint64 days = s.today.daysTo(expireDate.ToQDate());
+        t[27] = days == 0 ? QStringLiteral("Today") : days < 0 ? QStringLiteral("Expired") : QString::number(days);
+    } else {
+        t[27] = QStringLiteral("-");
+    }
+    if (hasBuyDate) {
+        if (isOpen)
+            t[28] = QString::number(buyDate.ToQDate().daysTo(s.today));
+        else if (hasSoldDate)
+            t[28] = QString::number(buyDate.ToQDate().daysTo(soldDate.ToQDate()));
+    }
+
+    // Keys 30 to 41.
+    t[30] = rec.Text("Instrument");
+    t[31] = rec.Text("ExchangeCode");
+    t[32] = money(rec.Number("GST"));
+    t[33] = money(rec.Number("GST_Out"));
+    t[34] = money(finance);
+    t[35] = lvg == 0 ? QStringLiteral("-") : zv::FormatNumber(zv::Variant(lvg), 2) + '%';
+    const double margin = rec.Number("Margin");
+    t[36] =
+        money(leverage > 0 && tempValue > 0 && margin == 0 ? zv::Round(tempValue * leverage, 2, zv::Rounding::HalfEven)
+                                                           : margin);
+    t[37] = zv::CStr(FieldValue(rec.Value("Accountname")));
+    t[38] = zv::CStr(FieldValue(rec.Value("SystemName")));
+    t[39] = rec.Text("Buy_ID");
+    t[40] = money(stampDuty);
+    if (isOpen) {
+        if (fixedStop == 0) {
+            t[41] = QStringLiteral("-");
+        } else {
+            const double stopValue = shares > 0 ? fixedStop * qty * shares : fixedStop * qty;
+            t[41] = money(std::fabs(totalCost - stopValue));
+        }
+    }
+}
+
+} // namespace results

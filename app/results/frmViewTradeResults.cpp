@@ -1,0 +1,84 @@
+#include "results/frmViewTradeResults.h"
+
+#include "common/Globals.h"
+#include "common/modFunctions.h"
+#include "common/modWindows.h"
+#include "controls/grid/Grid.h"
+#include "results/ReconcileRow.h"
+
+#include <QPainter>
+
+namespace {
+
+// A folded note corner: the lot was opened or closed at several prices.
+QPixmap NotePicture()
+{
+    QPixmap p(9, 9);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor(220, 40, 40));
+    g.drawPolygon(QPolygon({QPoint(0, 0), QPoint(9, 0), QPoint(9, 9)}));
+    return p;
+}
+
+// A small raised button with lines of text: opens the lot's notes.
+QPixmap ButtonPicture()
+{
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setPen(QColor(110, 110, 110));
+    g.setBrush(QColor(250, 246, 210));
+    g.drawRect(2, 1, 11, 13);
+    g.setPen(QColor(90, 90, 160));
+    for (int y = 4; y <= 11; y += 3)
+        g.drawLine(4, y, 11, y);
+    return p;
+}
+
+// Opens the statement the view handed over and fills the grid from it; a statement that cannot be
+// opened (OpenRS has reported it) leaves the header alone.
+template <typename Fill>
+void FromStatement(frmViewTrade &view, Fill fill)
+{
+    modWindows::WaitCursor hourglass;
+    auto rs = OpenRS(SqlText, zv::db::adOpenStatic, zv::db::adLockReadOnly, zv::db::adCmdText, view.SqlValues());
+    if (rs && rs->IsOpen())
+        fill(*view.grdOptions(), *rs);
+    else
+        view.grdOptions()->SetRows(1);
+    CloseRS(rs);
+}
+
+} // namespace
+
+frmViewTradeResults::frmViewTradeResults(QWidget *parent) : frmViewTrade(parent)
+{
+    pictures_.note = NotePicture();
+    pictures_.button = ButtonPicture();
+}
+
+void frmViewTradeResults::ShowResults(int Strategies)
+{
+    FromStatement(*this, [&](zv::controls::Grid &grid, zv::db::Recordset &rs) {
+        results::BuildTradeGrid(grid, rs, results::TradeSettings::FromProgram(Strategies != 0),
+                                results::TradeGridOptions::FromSettings(GroupTrades()), pictures_);
+    });
+}
+
+void frmViewTradeResults::ShowReconcile()
+{
+    FromStatement(*this, [&](zv::controls::Grid &grid, zv::db::Recordset &rs) {
+        results::BuildReconcileGrid(grid, rs, results::ReconcileSettings::FromProgram(AccountFilter(), SystemFilter()),
+                                    pictures_.button);
+    });
+}
+
+void frmViewTradeResults::ShowIncome()
+{
+    FromStatement(*this, [&](zv::controls::Grid &grid, zv::db::Recordset &rs) {
+        results::BuildIncomeGrid(grid, rs, DateFormat, AccountFilter(), SystemFilter());
+    });
+}
