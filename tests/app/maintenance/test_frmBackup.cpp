@@ -15,6 +15,7 @@
 #include "shell/modMain.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -156,4 +157,21 @@ TEST_F(BackupWindow, ARestoreOfAnotherFileIsRefusedAndStampsNothing)
     Forms::CallByName(w, "btnCancel_Click");
     ASSERT_TRUE(PortfolioConnection->IsOpen());
     EXPECT_FALSE(Stamp("LastBackup").isValid());
+}
+
+// Saves a picture of each mode to look at; runs only when ZV_SCREENSHOTS names a folder.
+TEST_F(BackupWindow, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ZV_SCREENSHOTS not set";
+    QWidget *w = frmBackupFace::Load(false);
+    ui.Push(Reply::Folder(File("")));
+    Forms::CallByName(w, "txtBackuppath_ButtonClick");
+    w->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(folder + "/frmBackup-backup.png"));
+    Child<QAbstractButton>(w, "optRestore")->setChecked(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(folder + "/frmBackup-restore.png"));
 }

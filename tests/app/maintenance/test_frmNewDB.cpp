@@ -130,3 +130,16 @@ TEST_F(NewDBWindow, RefusedNamesMakeNothing)
     Create(w);
     EXPECT_EQ(ui->Last().text, "This is the portfolio you have open. Please choose another name.");
 }
+
+// Saves a picture of the window to look at; runs only when ZV_SCREENSHOTS names a folder.
+TEST_F(NewDBWindow, Screenshot)
+{
+    const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ZV_SCREENSHOTS not set";
+    QWidget *w = Open();
+    Type(w, "Portfolio 2025");
+    w->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(folder + "/frmNewDB.png"));
+}
