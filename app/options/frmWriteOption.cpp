@@ -161,6 +161,8 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
         details->addWidget(control, r++, 1);
     }
     details->setColumnStretch(1, 1);
+    details->setVerticalSpacing(2);
+    details->setContentsMargins(6, 4, 6, 4);
 
     auto *assign = new QWidget(fraStrategy);
     cmbSystem = combo(assign, "cmbSystem");
@@ -175,6 +177,7 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
     btnDelete = named(new QPushButton(QStringLiteral("Delete Template"), assign), "btnDelete");
     auto *assignLayout = new QGridLayout(assign);
     assignLayout->setContentsMargins(0, 0, 0, 0);
+    assignLayout->setVerticalSpacing(2);
     r = 0;
     auto *lblSystem = caption(assign, QStringLiteral("Assign to System"));
     lblSystem->setObjectName(QStringLiteral("lblSystem"));
@@ -204,6 +207,8 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
     lblSpread = ResultBox(fraResults, "lblSpread");
     lblIncome = ResultBox(fraResults, "lblIncome");
     auto *results = new QGridLayout(fraResults);
+    results->setVerticalSpacing(2);
+    results->setContentsMargins(6, 4, 6, 4);
     r = 0;
     for (const auto &[text, label] :
          {std::pair{"Credits", lblCredits}, std::pair{"Debits", lblDebits}, std::pair{"Spread", lblSpread},
@@ -230,7 +235,8 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
     top->addWidget(assign, 4);
     top->addWidget(fraResults, 2);
     auto *strategy = new QVBoxLayout(fraStrategy);
-    strategy->setContentsMargins(6, 6, 6, 6);
+    strategy->setContentsMargins(6, 4, 6, 4);
+    strategy->setSpacing(3);
     strategy->addLayout(top);
     strategy->addWidget(gridNote);
     strategy->addWidget(grdWrite, 1);
@@ -558,6 +564,9 @@ void frmWriteOption::ResetGrid()
         }
         g->SetCell(cpFontBold, 0, 0, options::kSheetRows - 1, 0, true);
         g->SetColAlignment(0, alignRightCenter);
+        // Fixed cells draw left-aligned unless the cells themselves say otherwise.
+        g->SetCell(cpAlignment, 0, 0, options::kSheetRows - 1, 0, alignRightCenter);
+        g->SetCell(cpAlignment, row::Heading, options::kFirstLeg, row::Heading, options::kLastLeg, alignCenterCenter);
         g->SetColWidth(0, 1500);
         for (int c = options::kFirstLeg; c < options::kLastLeg; ++c) {
             g->SetTextMatrix(row::Buttons, c, QStringLiteral("Calculate worksheet (F5)"));
@@ -565,7 +574,8 @@ void frmWriteOption::ResetGrid()
             g->SetCell(cpFontBold, row::Buttons, c, true);
             g->SetCell(cpBackColor, row::Total, c, row::Days, c, kCream);
         }
-        // Flagged only: each of the four cells stays a cell of its own, so a click tells its column.
+        // The four equal cells draw as one button; a click still tells its column.
+        g->SetMergeCells(mergeRestrictRows);
         g->SetMergeRow(row::Buttons, true);
         g->SetTextMatrix(row::Buttons, options::kLastLeg, QStringLiteral("Reset (F8)"));
         g->SetCell(cpBackColor, row::Buttons, options::kLastLeg, kLightYellow);
@@ -574,6 +584,12 @@ void frmWriteOption::ResetGrid()
         for (int c = options::kFirstLeg; c <= options::kLastLeg; ++c)
             g->SetColComboList(c, kTypeList);
         g->SetRedraw(redrawBuffered);
+        // Every shown row stays in sight, the button row included.
+        int height = 0;
+        for (int r = 0; r < options::kSheetRows; ++r)
+            if (!g->RowHidden(r))
+                height += g->RowHeight(r);
+        g->setMinimumHeight(Twips::ToPixels(height) + 4);
     } catch (const zv::Error &e) {
         grdWrite->SetRedraw(redrawBuffered);
         Report("ResetGrid", e);
@@ -597,6 +613,8 @@ void frmWriteOption::LayoutGreeks()
         g->SetColWidth(c, 1000);
         g->SetColAlignment(c, c == 0 ? alignRightCenter : alignCenterCenter);
     }
+    g->SetCell(cpAlignment, 1, 0, 5, 0, alignRightCenter);
+    g->SetCell(cpAlignment, 0, 1, 0, 8, alignCenterCenter);
     g->SetRedraw(redrawBuffered);
 }
 
