@@ -1,5 +1,6 @@
 #include "options/frmWriteOption.h"
 
+#include "common/CodeEditor.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/Look.h"
@@ -833,18 +834,7 @@ void frmWriteOption::txtCode_LostFocus()
             txtSharesinoption->setText(stored->contractSize);
             return;
         }
-        if (QWidget *editor = Forms::LoadForm(QStringLiteral("frmAddCode"))) {
-            if (auto *box = editor->findChild<QLineEdit *>(QStringLiteral("txtCode")))
-                box->setText(code);
-            if (auto *exchange = editor->findChild<QComboBox *>(QStringLiteral("cmbExchange")))
-                SelectComboByData(Default_Exchange, exchange);
-            if (auto *via = editor->findChild<QComboBox *>(QStringLiteral("cmbUpdateVia")))
-                if (Default_update >= 0 && Default_update < via->count())
-                    SetComboIndex(via, Default_update);
-            modWindows::ShowInFront(editor);
-            if (auto *name = editor->findChild<QWidget *>(QStringLiteral("txtCompanyName")))
-                name->setFocus();
-        }
+        ShowCodeEditorFor(code);
     } catch (const zv::Error &e) {
         Report("txtCode_LostFocus", e);
     }
