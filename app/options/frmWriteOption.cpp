@@ -38,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -438,6 +439,7 @@ void frmWriteOption::Form_Load()
         tabStrip->Add(QStringLiteral("3I"), QStringLiteral("Greeks"), fraGreeks);
         tabStrip->Add(QStringLiteral("2I"), QStringLiteral("Profit/Loss graphs"), fraProfitloss);
         tabStrip->SetSelectedIndex(0);
+        tabStrip->Bar()->raise(); // the pages are the strip's children too: the tabs stay on top
 
         for (const StoredBox &b : kStoredBoxes)
             (this->*b.box)
