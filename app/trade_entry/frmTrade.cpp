@@ -1,5 +1,6 @@
 #include "trade_entry/frmTrade.h"
 
+#include "common/CodeEditor.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/Look.h"
@@ -544,19 +545,7 @@ void frmTrade::txtSecurityCode_LostFocus()
         const bool found = stored.has_value();
         if (!found) {
             // Until the user saves the code there, the save adds it with the portfolio's defaults.
-            if (QWidget *editor = Forms::LoadForm(QStringLiteral("frmAddCode"))) {
-                if (auto *box = editor->findChild<QLineEdit *>(QStringLiteral("txtCode")))
-                    box->setText(code);
-                if (auto *exchange = editor->findChild<QComboBox *>(QStringLiteral("cmbExchange")))
-                    SelectComboByData(Default_Exchange, exchange);
-                if (auto *via = editor->findChild<QComboBox *>(QStringLiteral("cmbUpdateVia")))
-                    if (Default_update >= 0 && Default_update < via->count())
-                        SetComboIndex(via, Default_update);
-                modWindows::ShowWindow(editor);
-                modWindows::PlacementFrame(editor)->raise();
-                if (auto *name = editor->findChild<QWidget *>(QStringLiteral("txtCompanyName")))
-                    name->setFocus();
-            }
+            ShowCodeEditorFor(code);
         }
         if (found && txtNumberofShares->isVisibleTo(this) && txtNumberofShares->isEnabled())
             txtNumberofShares->setText(stored->contractSize);

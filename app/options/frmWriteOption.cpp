@@ -1,0 +1,862 @@
+#include "options/frmWriteOption.h"
+
+#include "common/CodeEditor.h"
+#include "common/Globals.h"
+#include "common/Keybox.h"
+#include "common/Look.h"
+#include "common/SettingsStore.h"
+#include "common/Twips.h"
+#include "common/capplog.h"
+#include "common/ctlTopBar.h"
+#include "common/faces/frmWriteOptionFace.h"
+#include "common/modForms.h"
+#include "common/modFunctions.h"
+#include "common/modLists.h"
+#include "common/modMessage.h"
+#include "common/modWindows.h"
+#include "controls/chart/Chart.h"
+#include "controls/datepicker/DatePicker.h"
+#include "controls/grid/Grid.h"
+#include "controls/tabstrip/TabStrip.h"
+#include "trade_entry/TradeQueries.h"
+
+#include "runtime/Clock.h"
+#include "runtime/Error.h"
+#include "runtime/Format.h"
+#include "ui/Ui.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+ZV_FACE_CHECK(frmWriteOption, frmWriteOptionFace, lblConvert_ID);
+
+using namespace zv::controls;
+namespace row = options::row;
+
+namespace {
+
+const QString kModule = frmWriteOptionFace::Name;
+const QString kSection = QStringLiteral("PricingModel");
+const QString kTypeList = QStringLiteral(" |Short Call|Short Put|Long Call|Long Put");
+constexpr long kCream = RGBColor(252, 255, 225);
+constexpr long kLightYellow = RGBColor(255, 255, 192);
+constexpr int kNotesHeight = 375;
+constexpr int kNotesFocusHeight = 1500;
+
+// The analysis boxes kept in the settings, by key.
+struct StoredBox {
+    const char *key;
+    Keybox *frmWriteOption::*box;
+};
+const StoredBox kStoredBoxes[] = {
+    {"RiskFree", &frmWriteOption::txtRiskFree},       {"Volatility", &frmWriteOption::txtVolatility},
+    {"PriceCentre", &frmWriteOption::txtPriceCentre}, {"GraphIncrement", &frmWriteOption::txtGraphIncrement},
+    {"BiSteps", &frmWriteOption::txtBinomialsteps},
+};
+
+QLabel *HiddenLabel(QWidget *parent, const char *name)
+{
+    auto *l = new QLabel(QString::fromLatin1(name), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setVisible(false);
+    return l;
+}
+
+QLabel *ResultBox(QWidget *parent, const char *name)
+{
+    auto *l = new QLabel(QStringLiteral("0"), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->setMinimumWidth(90);
+    return l;
+}
+
+// An id from a hidden label, used when it is a number above 0.
+std::int32_t PresetId(const QLabel *label, std::int32_t fallback)
+{
+    const QString text = label->text().trimmed();
+    double id = 0;
+    if (zv::TryParseNumber(text, id) && id > 0)
+        return static_cast<std::int32_t>(id);
+    return fallback;
+}
+
+double Read(const QString &text, int places)
+{
+    QString t = text;
+    return PercentValue(t, static_cast<std::int16_t>(places));
+}
+
+QString ShortDate(const zv::Date &date)
+{
+    return zv::Format(zv::Variant(date), QStringLiteral("Short Date"));
+}
+
+} // namespace
+
+frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
+{
+    Forms::Enter(this, kModule);
+    setWindowTitle(QStringLiteral("Multiple leg option trade"));
+    setProperty("Tag", QStringLiteral("WriteOption"));
+    setFont(Look::ProgramFont(9));
+
+    auto named = [](auto *w, const char *name) {
+        w->setObjectName(QString::fromLatin1(name));
+        return w;
+    };
+    auto box = [&](QWidget *parent, const char *name, int decimals) {
+        auto *k = named(new Keybox(parent), name);
+        k->SetDecimals(decimals);
+        return k;
+    };
+    auto combo = [&](QWidget *parent, const char *name) { return named(new QComboBox(parent), name); };
+    auto caption = [](QWidget *parent, const QString &text) { return new QLabel(text, parent); };
+    auto frame = [&](QWidget *parent, const char *name) {
+        auto *f = named(new QFrame(parent), name);
+        f->setFrameShape(QFrame::NoFrame);
+        return f;
+    };
+
+    TopBar = named(new ctlTopBar(this), "ctlTopBar");
+    TopBar->setCaption(QStringLiteral("Multiple leg option trade"));
+    TopBar->setEnablePrint(false);
+    tabStrip = named(new TabStrip(this), "tabStrip");
+
+    // ---- page "Option strategy"
+    fraStrategy = frame(tabStrip, "fraStrategy");
+    fraTradeDetails = named(new QGroupBox(QStringLiteral("Trade Details"), fraStrategy), "fraTradeDetails");
+    txtCode = box(fraTradeDetails, "txtCode", -1);
+    txtCode->setMaxLength(10);
+    txtCode->SetUpperCase(true);
+    cmbBroker = combo(fraTradeDetails, "cmbBroker");
+    dtBuyDate = named(new DatePicker(fraTradeDetails), "dtBuyDate");
+    txtSharesinoption = box(fraTradeDetails, "txtSharesinoption", 2);
+    txtSharePrice = box(fraTradeDetails, "txtSharePrice", 4);
+    auto *details = new QGridLayout(fraTradeDetails);
+    const std::pair<const char *, QWidget *> detailRows[] = {{"Security code", txtCode},
+                                                             {"Broker", cmbBroker},
+                                                             {"Date opened", dtBuyDate},
+                                                             {"Contract multiplier", txtSharesinoption},
+                                                             {"Security price", txtSharePrice}};
+    int r = 0;
+    for (const auto &[text, control] : detailRows) {
+        details->addWidget(caption(fraTradeDetails, QString::fromLatin1(text)), r, 0);
+        details->addWidget(control, r++, 1);
+    }
+    details->setColumnStretch(1, 1);
+    details->setVerticalSpacing(2);
+    details->setContentsMargins(6, 4, 6, 4);
+
+    auto *assign = new QWidget(fraStrategy);
+    cmbSystem = combo(assign, "cmbSystem");
+    cmbAccount = combo(assign, "cmbAccount");
+    cmbFinance = combo(assign, "cmbFinance");
+    cmbTradeType = combo(assign, "cmbTradeType");
+    txtStrategyName = box(assign, "txtStrategyName", -1);
+    txtStrategyNotes = named(new QPlainTextEdit(assign), "txtStrategyNotes");
+    txtStrategyNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtStrategyNotes->setFixedHeight(Twips::ToPixels(kNotesHeight));
+    btnSaveStrategy = named(new QPushButton(QStringLiteral("Save Template"), assign), "btnSaveStrategy");
+    btnDelete = named(new QPushButton(QStringLiteral("Delete Template"), assign), "btnDelete");
+    auto *assignLayout = new QGridLayout(assign);
+    assignLayout->setContentsMargins(0, 0, 0, 0);
+    assignLayout->setVerticalSpacing(2);
+    r = 0;
+    auto *lblSystem = caption(assign, QStringLiteral("Assign to System"));
+    lblSystem->setObjectName(QStringLiteral("lblSystem"));
+    assignLayout->addWidget(lblSystem, r, 0);
+    assignLayout->addWidget(cmbSystem, r++, 1);
+    assignLayout->addWidget(caption(assign, QStringLiteral("Assign to Account")), r, 0);
+    assignLayout->addWidget(cmbAccount, r++, 1);
+    assignLayout->addWidget(caption(assign, QStringLiteral("Finance Provider")), r, 0);
+    assignLayout->addWidget(cmbFinance, r++, 1);
+    assignLayout->addWidget(caption(assign, QStringLiteral("Saved Strategies")), r, 0);
+    assignLayout->addWidget(cmbTradeType, r++, 1);
+    auto *templateButtons = new QHBoxLayout;
+    templateButtons->addWidget(btnSaveStrategy);
+    templateButtons->addWidget(btnDelete);
+    assignLayout->addLayout(templateButtons, r++, 1);
+    assignLayout->addWidget(caption(assign, QStringLiteral("Strategy Name")), r, 0);
+    assignLayout->addWidget(txtStrategyName, r++, 1);
+    assignLayout->addWidget(caption(assign, QStringLiteral("Strategy Notes")), r, 0, Qt::AlignTop);
+    assignLayout->addWidget(txtStrategyNotes, r++, 1, Qt::AlignTop);
+    assignLayout->setRowStretch(r, 1);
+    assignLayout->setColumnStretch(1, 1);
+
+    fraResults = named(new QGroupBox(QStringLiteral("Results"), fraStrategy), "fraResults");
+    lblCosts = ResultBox(fraResults, "lblCosts");
+    lblCredits = ResultBox(fraResults, "lblCredits");
+    lblDebits = ResultBox(fraResults, "lblDebits");
+    lblSpread = ResultBox(fraResults, "lblSpread");
+    lblIncome = ResultBox(fraResults, "lblIncome");
+    auto *results = new QGridLayout(fraResults);
+    results->setVerticalSpacing(2);
+    results->setContentsMargins(6, 4, 6, 4);
+    r = 0;
+    for (const auto &[text, label] :
+         {std::pair{"Credits", lblCredits}, std::pair{"Debits", lblDebits}, std::pair{"Spread", lblSpread},
+          std::pair{"Costs", lblCosts}, std::pair{"Income", lblIncome}}) {
+        results->addWidget(caption(fraResults, QString::fromLatin1(text)), r, 0);
+        results->addWidget(label, r++, 1);
+    }
+    auto *note = caption(fraResults, QStringLiteral("Credits - Debits - Costs"));
+    note->setAlignment(Qt::AlignRight);
+    results->addWidget(note, r++, 0, 1, 2);
+    results->setRowStretch(r, 1);
+
+    auto *gridNote = caption(fraStrategy, QStringLiteral("For a series to be saved the type must be selected"));
+    grdWrite = named(new Grid(fraStrategy), "grdWrite");
+    grdWrite->SetEditable(edKbdMouse);
+    grdWrite->SetAllowUserResizing(resizeNone);
+    dtPick = named(new DatePicker(fraStrategy), "dtPick");
+    dtPick->SetFormat(DatePicker::dtpCustom);
+    dtPick->SetCustomFormat(QStringLiteral("MM/yyyy"));
+    dtPick->setVisible(false);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(fraTradeDetails, 3);
+    top->addWidget(assign, 4);
+    top->addWidget(fraResults, 2);
+    auto *strategy = new QVBoxLayout(fraStrategy);
+    strategy->setContentsMargins(6, 4, 6, 4);
+    strategy->setSpacing(3);
+    strategy->addLayout(top);
+    strategy->addWidget(gridNote);
+    strategy->addWidget(grdWrite, 1);
+
+    // ---- page "Greeks"
+    fraGreeks = frame(tabStrip, "fraGreeks");
+    fraParameters = named(new QGroupBox(QStringLiteral("Option Parameters"), fraGreeks), "fraParameters");
+    cmbModel = combo(fraParameters, "cmbModel");
+    txtBinomialsteps = box(fraParameters, "txtBinomialsteps", 0);
+    txtRiskFree = box(fraParameters, "txtRiskFree", 2);
+    txtVolatility = box(fraParameters, "txtVolatility", 2);
+    btnCalc = named(new QPushButton(QStringLiteral("Calculate Values"), fraParameters), "btnCalc");
+    auto *params = new QHBoxLayout(fraParameters);
+    for (const auto &[text, control] : {std::pair<const char *, QWidget *>{"Pricing model", cmbModel},
+                                        {"Binomial steps", txtBinomialsteps},
+                                        {"Risk free rate", txtRiskFree},
+                                        {"Volatility", txtVolatility}}) {
+        params->addWidget(caption(fraParameters, QString::fromLatin1(text)));
+        params->addWidget(control, 1);
+    }
+    params->addWidget(btnCalc);
+    grdGreeks = named(new Grid(fraGreeks), "grdGreeks");
+    auto *greeks = new QVBoxLayout(fraGreeks);
+    greeks->setContentsMargins(6, 6, 6, 6);
+    greeks->addWidget(fraParameters);
+    greeks->addWidget(grdGreeks, 1);
+
+    // ---- page "Profit/Loss graphs"
+    fraProfitloss = frame(tabStrip, "fraProfitloss");
+    cmbMeasure = combo(fraProfitloss, "cmbMeasure");
+    cmbTrade = combo(fraProfitloss, "cmbTrade");
+    cmbChartType = combo(fraProfitloss, "cmbChartType");
+    txtPriceCentre = box(fraProfitloss, "txtPriceCentre", 4);
+    txtGraphIncrement = box(fraProfitloss, "txtGraphIncrement", 4);
+    UpDown = named(new QWidget(fraProfitloss), "UpDown");
+    UpDownUp = named(new QToolButton(UpDown), "UpDownUp");
+    UpDownUp->setArrowType(Qt::UpArrow);
+    UpDownDown = named(new QToolButton(UpDown), "UpDownDown");
+    UpDownDown->setArrowType(Qt::DownArrow);
+    auto *arrows = new QHBoxLayout(UpDown);
+    arrows->setContentsMargins(0, 0, 0, 0);
+    arrows->setSpacing(0);
+    arrows->addWidget(UpDownUp);
+    arrows->addWidget(UpDownDown);
+    btnCalculate = named(new QPushButton(QStringLiteral("Calculate"), fraProfitloss), "btnCalculate");
+    chkSinglePosition =
+        named(new QCheckBox(QStringLiteral("Show single position"), fraProfitloss), "chkSinglePosition");
+    auto *showAs = new QGroupBox(QStringLiteral("Show security price as"), fraProfitloss);
+    optPrice = named(new QRadioButton(QStringLiteral("Price"), showAs), "optPrice");
+    optPercent = named(new QRadioButton(QStringLiteral("Percent"), showAs), "optPercent");
+    optPrice->setChecked(true);
+    auto *showAsLayout = new QHBoxLayout(showAs);
+    showAsLayout->addWidget(optPrice);
+    showAsLayout->addWidget(optPercent);
+    chtProfit = named(new Chart(fraProfitloss), "chtProfit");
+    auto *graphInputs = new QGridLayout;
+    graphInputs->addWidget(caption(fraProfitloss, QStringLiteral("Select Measure")), 0, 0);
+    graphInputs->addWidget(cmbMeasure, 0, 1);
+    graphInputs->addWidget(caption(fraProfitloss, QStringLiteral("Select Trade")), 0, 2);
+    graphInputs->addWidget(cmbTrade, 0, 3);
+    graphInputs->addWidget(caption(fraProfitloss, QStringLiteral("Chart Type")), 0, 4);
+    graphInputs->addWidget(cmbChartType, 0, 5);
+    graphInputs->addWidget(caption(fraProfitloss, QStringLiteral("Price in centre of graph")), 1, 0);
+    graphInputs->addWidget(txtPriceCentre, 1, 1);
+    graphInputs->addWidget(caption(fraProfitloss, QStringLiteral("Graph increments")), 1, 2);
+    graphInputs->addWidget(txtGraphIncrement, 1, 3);
+    auto *effect = new QHBoxLayout;
+    effect->addWidget(UpDown);
+    effect->addWidget(caption(fraProfitloss, QStringLiteral("Effect with new share price")));
+    graphInputs->addLayout(effect, 1, 4, 1, 2);
+    graphInputs->addWidget(btnCalculate, 2, 0);
+    graphInputs->addWidget(chkSinglePosition, 2, 1, 1, 2);
+    graphInputs->addWidget(showAs, 2, 3, 1, 3);
+    auto *graphs = new QVBoxLayout(fraProfitloss);
+    graphs->setContentsMargins(6, 6, 6, 6);
+    graphs->addLayout(graphInputs);
+    graphs->addWidget(chtProfit, 1);
+
+    // The payoff's work table, on no tab and never shown.
+    fraRisk = frame(this, "fraRisk");
+    fraRisk->setVisible(false);
+    grdValues = named(new Grid(fraRisk), "grdValues");
+
+    btnSave = named(new QPushButton(QStringLiteral("&Save Trade"), this), "btnSave");
+    btnCancel = named(new QPushButton(QStringLiteral("&Close"), this), "btnCancel");
+
+    lblWrite_ID = HiddenLabel(this, "lblWrite_ID");
+    lblConvert_ID = HiddenLabel(this, "lblConvert_ID");
+    lblAccount_ID = HiddenLabel(this, "lblAccount_ID");
+    lblSystem_ID = HiddenLabel(this, "lblSystem_ID");
+    lblFinance_ID = HiddenLabel(this, "lblFinance_ID");
+    lblPercent = HiddenLabel(this, "lblPercent");
+    lblMinBrokerage = HiddenLabel(this, "lblMinBrokerage");
+    lblGST = HiddenLabel(this, "lblGST");
+    lblTAX = HiddenLabel(this, "lblTAX");
+    lblClearing_House_Fees = HiddenLabel(this, "lblClearing_House_Fees");
+    for (QLabel *l : {lblPercent, lblMinBrokerage, lblGST, lblTAX, lblClearing_House_Fees})
+        l->clear();
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(6, 4, 6, 6);
+    buttons->addStretch();
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnCancel);
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    main->addWidget(TopBar);
+    main->addWidget(tabStrip, 1);
+    main->addLayout(buttons);
+
+    // ---- events
+    connect(cmbBroker, &QComboBox::activated, this, [this] { cmbBroker_Click(); });
+    connect(cmbModel, &QComboBox::activated, this, [this] { cmbModel_Click(); });
+    connect(cmbChartType, &QComboBox::activated, this, [this] { cmbChartType_Click(); });
+    connect(txtCode, &Keybox::LostFocus, this, [this] { txtCode_LostFocus(); });
+    connect(txtVolatility, &Keybox::LostFocus, this, [this] { txtVolatility_LostFocus(); });
+    connect(txtSharePrice, &Keybox::Change, this,
+            [this] { txtPriceCentre->setText(options::CentreText(txtSharePrice->text())); });
+    connect(txtPriceCentre, &Keybox::LostFocus, this,
+            [this] { txtPriceCentre->setText(options::CentreText(txtPriceCentre->text())); });
+    connect(UpDownUp, &QToolButton::clicked, this, [this] { MoveCentre(true); });
+    connect(UpDownDown, &QToolButton::clicked, this, [this] { MoveCentre(false); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { Forms::Unload(this); });
+    connect(grdWrite, &Grid::BeforeEdit, this,
+            [this](int row, int col, bool &cancel) { grdWrite_BeforeEdit(row, col, cancel); });
+    connect(grdWrite, &Grid::StartEdit, this,
+            [this](int row, int col, bool &cancel) { grdWrite_StartEdit(row, col, cancel); });
+    connect(grdWrite, &Grid::AfterEdit, this, [this](int row, int col) { grdWrite_AfterEdit(row, col); });
+    connect(grdWrite, &Grid::Click, this, [this] {
+        if (grdWrite->Row() == row::Buttons)
+            ButtonRow(grdWrite->Col());
+    });
+    connect(dtPick, &DatePicker::Change, this, [this] { PickedDate(); });
+    connect(dtPick, &DatePicker::Click, this, [this] { PickedDate(); });
+    connect(dtPick, &DatePicker::CloseUp, this, [this] {
+        PickedDate();
+        grdWrite->setFocus();
+    });
+    connect(dtPick, &DatePicker::KeyDown, this, [this](int &keyCode, int) {
+        if (keyCode == 27) { // Escape: the text from before the edit
+            grdWrite->SetTextMatrix(grdWrite->Row(), grdWrite->Col(), dtPick->Tag().toString());
+            HidePicker();
+        } else if (keyCode == 13) {
+            HidePicker();
+        }
+    });
+    connect(dtPick, &DatePicker::LostFocus, this, [this] { HidePicker(); });
+    connect(TopBar, &ctlTopBar::HelpClick, this, [] {}); // the window has no help topic of its own
+
+    resize(Twips::ToPixels(11100), Twips::ToPixels(7845));
+    modWindows::Dock(this);
+    Form_Load();
+
+    // The window sees F5 and F8 before its controls; Delete reaches the grid's cells here too.
+    installEventFilter(this);
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
+    txtStrategyNotes->viewport()->installEventFilter(this);
+}
+
+frmWriteOption::~frmWriteOption()
+{
+    Form_Unload();
+}
+
+void frmWriteOption::Report(const char *routine, const zv::Error &e) const
+{
+    LogToAppLog(capplog::Form, kModule, QString::fromLatin1(routine), e);
+}
+
+void frmWriteOption::Form_Load()
+{
+    modWindows::WaitCursor hourglass;
+    try {
+        dtBuyDate->SetFormat(DatePicker::dtpCustom);
+        dtBuyDate->SetCustomFormat(DateFormat);
+        dtBuyDate->SetValue(zv::Clock::Today());
+        blnLoading = true;
+
+        std::unique_ptr<zv::db::Recordset> rs =
+            OpenRS(QStringLiteral("SELECT CompanyName, Contact, Fee, Broker_ID, Active FROM tblBroker "
+                                  "WHERE Active = True"));
+        if (rs && rs->IsOpen()) {
+            for (; !rs->Eof(); rs->MoveNext())
+                cmbBroker->addItem(
+                    options::BrokerEntryText(NullfieldText(rs->Value("CompanyName")), rs->Value("Fee"), CurrencySymbol),
+                    zv::CLng(rs->Value("Broker_ID")));
+        }
+        CloseRS(rs);
+        cmbBroker->setCurrentIndex(-1);
+        SelectComboByData(DefaultBrokerId, cmbBroker);
+
+        LayoutGreeks();
+        ResetGrid();
+
+        tabStrip->Add(QStringLiteral("1I"), QStringLiteral("Option strategy"), fraStrategy);
+        tabStrip->Add(QStringLiteral("3I"), QStringLiteral("Greeks"), fraGreeks);
+        tabStrip->Add(QStringLiteral("2I"), QStringLiteral("Profit/Loss graphs"), fraProfitloss);
+        tabStrip->SetSelectedIndex(0);
+        tabStrip->Bar()->raise(); // the pages are the strip's children too: the tabs stay on top
+
+        for (const StoredBox &b : kStoredBoxes)
+            (this->*b.box)
+                ->setText(AppRegistry ? AppRegistry->GetSetting(kSection, QString::fromLatin1(b.key)) : QString());
+
+        cmbModel->addItem(QStringLiteral("Black-Scholes"), 0);
+        cmbModel->addItem(QStringLiteral("Binomial American"), 1);
+        cmbModel->addItem(QStringLiteral("Binomial European"), 2);
+        cmbModel->setCurrentIndex(-1);
+        const QString model = AppRegistry ? AppRegistry->GetSetting(kSection, QStringLiteral("Model"), "0") : "0";
+        SelectComboByData(static_cast<std::int32_t>(zv::Val(model)), cmbModel);
+
+        cmbMeasure->addItems({"No Selected Measure", "Delta", "Gamma", "Theta", "Vega", "Rho", "Profit At Expiry",
+                              "Profit At Analysis Date"});
+        cmbTrade->addItems({"Net Position", "Series 1", "Series 2", "Series 3", "Series 4", "Series 5"});
+        cmbChartType->addItems({"2D Line", "3D Line", "3D Bar"});
+        SetComboIndex(cmbMeasure, 0);
+        SetComboIndex(cmbTrade, 0);
+        SetComboIndex(cmbChartType, 0);
+
+        FillList(cmbAccount,
+                 QStringLiteral("SELECT Active, Accountname, Account_ID FROM tblAccount WHERE Active = True"),
+                 QStringLiteral("Account_ID"), QStringLiteral("Accountname"));
+        SelectComboByData(PresetId(lblAccount_ID, DefaultAccountId), cmbAccount);
+        FillList(cmbSystem, QStringLiteral("SELECT System_ID, SystemName, Active FROM tblSystem WHERE Active = True"),
+                 QStringLiteral("System_ID"), QStringLiteral("SystemName"));
+        if (cmbSystem->count() == 0)
+            cmbSystem->setVisible(false);
+        SelectComboByData(PresetId(lblSystem_ID, DefaultSystemId), cmbSystem);
+        FillList(cmbFinance,
+                 QStringLiteral("SELECT Finance_ID, FinancerName, Active FROM tblFinance WHERE Active = True"),
+                 QStringLiteral("Finance_ID"), QStringLiteral("FinancerName"));
+        SelectComboByData(PresetId(lblFinance_ID, DefaultFinanceId), cmbFinance);
+
+        StartupWindowpos(this, false, true, true, true, true, 11100, 7845);
+    } catch (const zv::Error &e) {
+        Report("Form_Load", e);
+    }
+    blnLoading = false;
+    QCoreApplication::processEvents();
+}
+
+void frmWriteOption::Form_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    try {
+        StartupWindowpos(this, true, true, true, true, true, 11100, 7845);
+        if (AppRegistry) {
+            for (const StoredBox &b : kStoredBoxes)
+                AppRegistry->SaveSetting(kSection, QString::fromLatin1(b.key), (this->*b.box)->text());
+            AppRegistry->SaveSetting(kSection, QStringLiteral("Model"), QString::number(cmbModel->currentIndex()));
+        }
+    } catch (const zv::Error &e) {
+        Report("Form_Unload", e);
+    }
+}
+
+void frmWriteOption::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    QWidget::closeEvent(event);
+    // The close box unloads as Close does: one instance, started afresh next time.
+    if (event->isAccepted() && !property("zvUnloaded").toBool())
+        Forms::Unload(this);
+}
+
+bool frmWriteOption::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_F5 || key == Qt::Key_F8) {
+            ButtonRow(key == Qt::Key_F5 ? options::kFirstLeg : options::kLastLeg);
+            return true;
+        }
+        if (key == Qt::Key_Delete &&
+            (watched == grdWrite || watched == grdWrite->View() || watched == grdWrite->View()->viewport())) {
+            if (grdWrite->Row() == row::Expiry && grdWrite->Col() >= options::kFirstLeg && !grdWrite->IsEditing()) {
+                grdWrite->SetTextMatrix(row::Expiry, grdWrite->Col(), QString());
+                return true;
+            }
+        }
+    } else if (watched == txtStrategyNotes && event->type() == QEvent::FocusIn) {
+        txtStrategyNotes->setFixedHeight(Twips::ToPixels(kNotesFocusHeight));
+    } else if (watched == txtStrategyNotes && event->type() == QEvent::FocusOut) {
+        txtStrategyNotes->setFixedHeight(Twips::ToPixels(kNotesHeight));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmWriteOption::ResetGrid()
+{
+    try {
+        Grid *g = grdWrite;
+        g->SetRedraw(redrawNone);
+        g->Clear();
+        g->SetRows(options::kSheetRows);
+        g->SetCols(options::kSheetCols);
+        g->SetFixedRows(1);
+        g->SetFixedCols(1);
+        g->SetTextMatrix(row::Heading, 0, QStringLiteral("Series:"));
+        for (int c = options::kFirstLeg; c <= options::kLastLeg; ++c)
+            g->SetTextMatrix(row::Heading, c, QString::number(c));
+        const std::pair<int, const char *> labels[] = {{row::Type, "Type:"},
+                                                       {row::OptionCode, "Option Code:"},
+                                                       {row::Expiry, "Expiry Date:"},
+                                                       {row::Strike, "Strike Price:"},
+                                                       {row::Qty, "Qty:"},
+                                                       {row::Price, "Open Price:"},
+                                                       {row::Brokerage, "Brokerage:"},
+                                                       {row::Total, "Total:"},
+                                                       {row::Days, "Days to Expiry:"},
+                                                       {row::Margin, "Margin:"}};
+        for (const auto &[r, text] : labels)
+            g->SetTextMatrix(r, 0, QString::fromLatin1(text));
+        for (int r = row::OchInc; r <= row::BrokerageTax; ++r)
+            g->SetRowHidden(r, true);
+        for (int c = 0; c < options::kSheetCols; ++c) {
+            g->SetCell(cpFontBold, row::Heading, c, true);
+            g->SetCell(cpFontBold, row::Total, c, true);
+            g->SetCell(cpForeColor, row::Total, c, RGBColor(0, 0, 255));
+            g->SetColAlignment(c, alignCenterCenter);
+            g->SetColWidth(c, 1250);
+        }
+        g->SetCell(cpFontBold, 0, 0, options::kSheetRows - 1, 0, true);
+        g->SetColAlignment(0, alignRightCenter);
+        // Fixed cells draw left-aligned unless the cells themselves say otherwise.
+        g->SetCell(cpAlignment, 0, 0, options::kSheetRows - 1, 0, alignRightCenter);
+        g->SetCell(cpAlignment, row::Heading, options::kFirstLeg, row::Heading, options::kLastLeg, alignCenterCenter);
+        g->SetColWidth(0, 1500);
+        for (int c = options::kFirstLeg; c < options::kLastLeg; ++c) {
+            g->SetTextMatrix(row::Buttons, c, QStringLiteral("Calculate worksheet (F5)"));
+            g->SetCell(cpBackColor, row::Buttons, c, syscolor::ButtonFace);
+            g->SetCell(cpFontBold, row::Buttons, c, true);
+            g->SetCell(cpBackColor, row::Total, c, row::Days, c, kCream);
+        }
+        // The four equal cells draw as one button; a click still tells its column.
+        g->SetMergeCells(mergeRestrictRows);
+        g->SetMergeRow(row::Buttons, true);
+        g->SetTextMatrix(row::Buttons, options::kLastLeg, QStringLiteral("Reset (F8)"));
+        g->SetCell(cpBackColor, row::Buttons, options::kLastLeg, kLightYellow);
+        g->SetCell(cpFontBold, row::Buttons, options::kLastLeg, true);
+        g->SetCell(cpBackColor, row::Total, options::kLastLeg, row::Days, options::kLastLeg, kCream);
+        for (int c = options::kFirstLeg; c <= options::kLastLeg; ++c)
+            g->SetColComboList(c, kTypeList);
+        g->SetRedraw(redrawBuffered);
+        // Every shown row stays in sight, the button row included.
+        int height = 0;
+        for (int r = 0; r < options::kSheetRows; ++r)
+            if (!g->RowHidden(r))
+                height += g->RowHeight(r);
+        g->setMinimumHeight(Twips::ToPixels(height) + 4);
+    } catch (const zv::Error &e) {
+        grdWrite->SetRedraw(redrawBuffered);
+        Report("ResetGrid", e);
+    }
+}
+
+void frmWriteOption::LayoutGreeks()
+{
+    Grid *g = grdGreeks;
+    g->SetRedraw(redrawNone);
+    g->SetRows(6);
+    g->SetCols(9);
+    g->SetFixedRows(1);
+    g->SetFixedCols(1);
+    const char *headings[] = {"Price", "Fair Value", "IV", "Delta", "Gamma", "Theta", "Vega", "Rho"};
+    for (int c = 1; c <= 8; ++c)
+        g->SetTextMatrix(0, c, QString::fromLatin1(headings[c - 1]));
+    for (int r = 1; r <= 5; ++r)
+        g->SetTextMatrix(r, 0, QStringLiteral("Series %1:").arg(r));
+    for (int c = 0; c < 9; ++c) {
+        g->SetColWidth(c, 1000);
+        g->SetColAlignment(c, c == 0 ? alignRightCenter : alignCenterCenter);
+    }
+    g->SetCell(cpAlignment, 1, 0, 5, 0, alignRightCenter);
+    g->SetCell(cpAlignment, 0, 1, 0, 8, alignCenterCenter);
+    g->SetRedraw(redrawBuffered);
+}
+
+options::Sheet frmWriteOption::ReadSheet() const
+{
+    options::Sheet sheet;
+    for (int r = 0; r < options::kSheetRows; ++r)
+        for (int c = 0; c < options::kSheetCols; ++c)
+            sheet[r][c] = grdWrite->TextMatrix(r, c);
+    return sheet;
+}
+
+void frmWriteOption::WriteSheet(const options::Sheet &sheet)
+{
+    grdWrite->SetRedraw(redrawNone);
+    for (int r = 0; r < options::kSheetRows; ++r)
+        for (int c = 0; c < options::kSheetCols; ++c)
+            if (grdWrite->TextMatrix(r, c) != sheet[r][c])
+                grdWrite->SetTextMatrix(r, c, sheet[r][c]);
+    grdWrite->SetRedraw(redrawBuffered);
+}
+
+void frmWriteOption::CalculateSheet()
+{
+    modWindows::WaitCursor hourglass;
+    // A grid loaded from an older template lacks rows or columns the worksheet addresses.
+    if (grdWrite->Rows() < options::kSheetRows || grdWrite->Cols() < options::kSheetCols) {
+        OutdatedTemplate();
+        return;
+    }
+    options::Sheet sheet = ReadSheet();
+    options::SheetTotals totals;
+    totals.credits = lblCredits->text();
+    totals.debits = lblDebits->text();
+    totals.spread = lblSpread->text();
+    totals.income = lblIncome->text();
+    options::SheetContext context;
+    context.multiplier = txtSharesinoption->text();
+    context.opened = dtBuyDate->IsEmpty() ? zv::Clock::Today() : dtBuyDate->DateValue();
+    context.decimals = Decimals;
+    context.schedule = schedule_;
+    context.sink = [](const QString &routine, const zv::Error &e) { LogToAppLog(capplog::Form, kModule, routine, e); };
+    options::CalculateSheet(sheet, totals, context);
+    WriteSheet(sheet);
+    lblCosts->setText(totals.costs);
+    lblCredits->setText(totals.credits);
+    lblDebits->setText(totals.debits);
+    lblSpread->setText(totals.spread);
+    lblIncome->setText(totals.income);
+    lblGST->setText(totals.gst);
+}
+
+void frmWriteOption::OutdatedTemplate()
+{
+    ShowMessage(QStringLiteral("This is an old saved strategy and will have to be deleted."), zv::ui::buttons::OK,
+                zv::ui::icon::Information);
+    const QString folder = WorkingPath + PortfolioFolderName + QStringLiteral("Strategies/");
+    const QString name = cmbTradeType->currentText().trimmed();
+    if (!name.isEmpty()) {
+        for (const char *ext : {".zsl", ".zef"}) {
+            const QString file = folder + name + QString::fromLatin1(ext);
+            if (FileExists(file))
+                QFile::remove(file);
+        }
+    }
+    ResetGrid();
+}
+
+void frmWriteOption::ButtonRow(int col)
+{
+    try {
+        grdWrite->SetRow(row::Buttons);
+        grdWrite->SetCol(col);
+        if (col == options::kFirstLeg) {
+            if (Read(txtSharesinoption->text(), 2) != 0)
+                CalculateSheet();
+            else
+                ShowMessage(QStringLiteral("How many shares are in this option contract?"), zv::ui::buttons::OK,
+                            zv::ui::icon::Information);
+        } else if (col == options::kLastLeg) {
+            if (ShowMessage(QStringLiteral("This will reset the option grid. Do you wish to continue?"),
+                            zv::ui::buttons::YesNo, zv::ui::icon::Information) != zv::ui::result::No)
+                ResetGrid();
+        }
+    } catch (const zv::Error &e) {
+        Report("grdWrite_Click", e);
+    }
+}
+
+void frmWriteOption::grdWrite_BeforeEdit(int r, int col, bool &cancel)
+{
+    switch (r) {
+    case row::Type:
+    case row::Expiry: grdWrite->SetColComboList(col, kTypeList); break;
+    case row::OptionCode:
+    case row::Strike:
+    case row::Qty:
+    case row::Price:
+    case row::Margin: grdWrite->SetColComboList(col, QString()); break;
+    case row::Spacer:
+    case row::Brokerage:
+    case row::Total:
+    case row::Days:
+    case row::OchInc:
+    case row::OchEx:
+    case row::OchTax:
+    case row::Buttons: cancel = true; break;
+    default: break;
+    }
+}
+
+void frmWriteOption::grdWrite_StartEdit(int r, int col, bool &cancel)
+{
+    if (r != row::Expiry)
+        return;
+    cancel = true;
+    try {
+        const QString text = grdWrite->TextMatrix(r, col);
+        zv::Date date = zv::Clock::Today();
+        if (!text.isEmpty())
+            date = zv::CDate(zv::Variant(text)); // a template's text that is no date stops here
+        // The cell's own rectangle, wherever the grid stands on its page.
+        grdWrite->SetRow(r);
+        grdWrite->SetCol(col);
+        const QPoint at = grdWrite->mapTo(
+            fraStrategy, QPoint(Twips::ToPixels(grdWrite->CellLeft()), Twips::ToPixels(grdWrite->CellTop())));
+        dtPick->setGeometry(at.x(), at.y(), Twips::ToPixels(grdWrite->CellWidth()),
+                            Twips::ToPixels(grdWrite->CellHeight()));
+        dtPick->SetValue(date);
+        dtPick->SetTag(text);
+        dtPick->setVisible(true);
+        dtPick->raise();
+        dtPick->setFocus();
+        dtPick->DropDown();
+    } catch (const zv::Error &e) {
+        dtPick->setVisible(false);
+        Report("grdWrite_StartEdit", e);
+    }
+}
+
+void frmWriteOption::grdWrite_AfterEdit(int r, int col)
+{
+    try {
+        const QString typed = grdWrite->TextMatrix(r, col);
+        const QString shown = options::AfterEditText(r, typed, Decimals);
+        if (shown != typed)
+            grdWrite->SetTextMatrix(r, col, shown);
+    } catch (const zv::Error &e) {
+        Report("grdWrite_AfterEdit", e);
+    }
+}
+
+void frmWriteOption::PickedDate()
+{
+    if (!dtPick->isVisible() || dtPick->IsEmpty())
+        return;
+    grdWrite->SetTextMatrix(grdWrite->Row(), grdWrite->Col(), ShortDate(dtPick->DateValue()));
+}
+
+void frmWriteOption::HidePicker()
+{
+    dtPick->setVisible(false);
+}
+
+void frmWriteOption::cmbBroker_Click()
+{
+    try {
+        if (cmbBroker->currentIndex() < 0)
+            return;
+        if (trade_entry::ReadBrokerSchedule(Globals::Portfolio(), ChosenId(cmbBroker), schedule_)) {
+            lblPercent->setText(schedule_.percent);
+            lblMinBrokerage->setText(schedule_.minBrokerage);
+            lblClearing_House_Fees->setText(schedule_.clearingFees);
+            lblTAX->setText(schedule_.tax);
+        }
+        if (!blnLoading)
+            CalculateSheet();
+    } catch (const zv::Error &e) {
+        Report("cmbBroker_Click", e);
+    }
+}
+
+void frmWriteOption::cmbModel_Click()
+{
+    try {
+        const bool binomial = cmbModel->currentIndex() > 0;
+        txtBinomialsteps->setEnabled(binomial);
+        if (binomial) {
+            QPalette white = txtBinomialsteps->palette();
+            white.setColor(QPalette::Base, Qt::white);
+            txtBinomialsteps->setPalette(white);
+        }
+        CalculateSheet();
+    } catch (const zv::Error &e) {
+        Report("cmbModel_Click", e);
+    }
+}
+
+void frmWriteOption::cmbChartType_Click()
+{
+    static const ChartType types[] = {ChartType::Line2D, ChartType::Line3D, ChartType::Bar3D};
+    const int i = cmbChartType->currentIndex();
+    if (i >= 0 && i < 3)
+        chtProfit->SetType(types[i]);
+}
+
+void frmWriteOption::txtCode_LostFocus()
+{
+    const QString code = txtCode->text();
+    if (code.isEmpty())
+        return;
+    try {
+        const std::optional<trade_entry::SecurityCode> stored =
+            trade_entry::FindSecurityCode(Globals::Portfolio(), code);
+        if (stored) {
+            txtSharesinoption->setText(stored->contractSize);
+            return;
+        }
+        ShowCodeEditorFor(code);
+    } catch (const zv::Error &e) {
+        Report("txtCode_LostFocus", e);
+    }
+}
+
+void frmWriteOption::txtVolatility_LostFocus()
+{
+    if (!options::VolatilityTooHigh(txtVolatility->text()))
+        return;
+    ShowMessage(QStringLiteral("Volatility can not be greater than 100."), zv::ui::buttons::OK,
+                zv::ui::icon::Information);
+    txtVolatility->setText(QStringLiteral("0"));
+    txtVolatility->setFocus();
+}
+
+void frmWriteOption::MoveCentre(bool up)
+{
+    try {
+        txtPriceCentre->setText(options::MovedCentre(txtPriceCentre->text(), txtGraphIncrement->text(), up, Decimals));
+    } catch (const zv::Error &e) {
+        Report(up ? "UpDown_UpClick" : "UpDown_DownClick", e);
+    }
+}

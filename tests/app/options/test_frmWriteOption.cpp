@@ -1,0 +1,436 @@
+#include "Portfolio.h"
+#include "common/Globals.h"
+#include "common/Keybox.h"
+#include "common/SettingsStore.h"
+#include "common/faces/frmWriteOptionFace.h"
+#include "common/modForms.h"
+#include "common/modLists.h"
+#include "controls/datepicker/DatePicker.h"
+#include "controls/grid/Grid.h"
+#include "controls/tabstrip/TabStrip.h"
+#include "options/Register.h"
+#include "options/frmWriteOption.h"
+#include "refdata/DefaultData.h"
+
+#include "runtime/Clock.h"
+#include "runtime/Format.h"
+#include "runtime/Regional.h"
+
+#include "QStringPrinter.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace row = options::row;
+
+namespace {
+
+// Stands in for the security-code editor: the boxes the strategy window presets by name.
+class CodeEditorStandIn : public QWidget {
+public:
+    CodeEditorStandIn()
+    {
+        Forms::Enter(this, QStringLiteral("frmAddCode"));
+        txtCode = new QLineEdit(this);
+        txtCode->setObjectName(QStringLiteral("txtCode"));
+        cmbExchange = new QComboBox(this);
+        cmbExchange->setObjectName(QStringLiteral("cmbExchange"));
+        cmbExchange->addItem(QStringLiteral("ASX"), 3);
+        cmbExchange->addItem(QStringLiteral("NYSE"), 8);
+        cmbExchange->setCurrentIndex(-1);
+        cmbUpdateVia = new QComboBox(this);
+        cmbUpdateVia->setObjectName(QStringLiteral("cmbUpdateVia"));
+        cmbUpdateVia->addItems({QStringLiteral("DDE"), QStringLiteral("Web")});
+        cmbUpdateVia->setCurrentIndex(-1);
+        txtCompanyName = new QLineEdit(this);
+        txtCompanyName->setObjectName(QStringLiteral("txtCompanyName"));
+    }
+    QLineEdit *txtCode;
+    QComboBox *cmbExchange;
+    QComboBox *cmbUpdateVia;
+    QLineEdit *txtCompanyName;
+};
+
+class StrategyWindow : public zvtest::PortfolioTest {
+protected:
+    void SetUp() override
+    {
+        zvtest::PortfolioTest::SetUp();
+        zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+        refdata::AddDefaultData(db());
+        ProgramState::ResetPortfolioSettings();
+        CurrencySymbol = QStringLiteral("$");
+        DateFormat = QStringLiteral("dd/MM/yyyy");
+        Decimals = 2;
+        // A broker charging 0.12 % with a minimum of 30 before 10 % tax, and one without fees.
+        exec("INSERT INTO tblBroker (CompanyName, Fee, Percent_Fee, Taxrate, Clearing_House_Fees, Brokerage_System, "
+             "Min_fee_inc_GST, percent_fee_inc_GST, GST_Brokerage_Round, GST_OCH_Round, Round_Option_Price, OCH_GST, "
+             "Active) VALUES ('Percent Broker', 30, 0.12, 10, 0.13, 0, False, False, False, False, False, False, "
+             "True)");
+        exec("INSERT INTO tblBroker (CompanyName, Fee, Percent_Fee, Taxrate, Brokerage_System, Active) VALUES "
+             "('Free Trades', 0, 0, 0, 0, True)");
+        DefaultBrokerId = BrokerId("Free Trades");
+        DefaultAccountId =
+            zv::CLng(scalar("SELECT Account_ID FROM tblAccount WHERE Active = True ORDER BY Account_ID"));
+        DefaultSystemId = zv::CLng(scalar("SELECT System_ID FROM tblSystem WHERE Active = True ORDER BY System_ID"));
+        DefaultFinanceId =
+            zv::CLng(scalar("SELECT Finance_ID FROM tblFinance WHERE Active = True ORDER BY Finance_ID"));
+        options::Register();
+    }
+    void TearDown() override
+    {
+        Forms::UnloadAll();
+        Drain();
+        Forms::unregisterForm(QStringLiteral("frmAddCode"));
+        ProgramState::ResetPortfolioSettings();
+        zvtest::PortfolioTest::TearDown();
+    }
+
+    static void Drain()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    std::int32_t BrokerId(const char *name)
+    {
+        return zv::CLng(scalar("SELECT Broker_ID FROM tblBroker WHERE CompanyName = ?", {QString(name)}));
+    }
+
+    frmWriteOption *Open()
+    {
+        auto *w = qobject_cast<frmWriteOption *>(Forms::LoadForm(frmWriteOptionFace::Name));
+        EXPECT_NE(w, nullptr);
+        return w;
+    }
+
+    static void Choose(QComboBox *list, const QString &text)
+    {
+        const int i = list->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        list->setCurrentIndex(i);
+        emit list->activated(i);
+    }
+
+    // A bull put credit spread: short put at 1.00, long put at 0.40, one contract each.
+    static void BullPutSpread(frmWriteOption *w)
+    {
+        zv::controls::Grid *g = w->grdWrite;
+        g->SetTextMatrix(row::Type, 1, "Short Put");
+        g->SetTextMatrix(row::Strike, 1, "$25.00");
+        g->SetTextMatrix(row::Qty, 1, "1");
+        g->SetTextMatrix(row::Price, 1, "1");
+        g->SetTextMatrix(row::Type, 2, "Long Put");
+        g->SetTextMatrix(row::Strike, 2, "$24.00");
+        g->SetTextMatrix(row::Qty, 2, "1");
+        g->SetTextMatrix(row::Price, 2, "0.4");
+        w->txtSharesinoption->setText("1000");
+    }
+
+    QStringList MessageTexts() const
+    {
+        QStringList texts;
+        for (const auto &m : ui->Messages())
+            texts << m.text;
+        return texts;
+    }
+};
+
+TEST_F(StrategyWindow, FreshWindow)
+{
+    frmWriteOption *w = Open();
+    EXPECT_EQ(w->windowTitle(), "Multiple leg option trade");
+    EXPECT_EQ(w->property("Tag").toString(), "WriteOption");
+    EXPECT_EQ(w->tabStrip->Count(), 3);
+    EXPECT_EQ(w->tabStrip->TabAt(0).key, "1I");
+    EXPECT_EQ(w->tabStrip->TabAt(1).key, "3I");
+    EXPECT_EQ(w->tabStrip->TabAt(1).caption, "Greeks");
+    EXPECT_EQ(w->tabStrip->TabAt(2).key, "2I");
+    EXPECT_EQ(w->tabStrip->SelectedTab().key, "1I");
+
+    zv::controls::Grid *g = w->grdWrite;
+    EXPECT_EQ(g->Rows(), 20);
+    EXPECT_EQ(g->Cols(), 6);
+    for (int r = 0; r < 20; ++r)
+        EXPECT_EQ(g->RowHidden(r), r >= 11 && r <= 17) << r;
+    EXPECT_EQ(g->TextMatrix(0, 0), "Series:");
+    EXPECT_EQ(g->TextMatrix(0, 5), "5");
+    EXPECT_EQ(g->TextMatrix(row::Days, 0), "Days to Expiry:");
+    EXPECT_EQ(g->TextMatrix(row::Buttons, 1), "Calculate worksheet (F5)");
+    EXPECT_EQ(g->TextMatrix(row::Buttons, 5), "Reset (F8)");
+    EXPECT_EQ(g->ColComboList(3), " |Short Call|Short Put|Long Call|Long Put");
+    EXPECT_EQ(w->grdGreeks->TextMatrix(0, 2), "Fair Value");
+    EXPECT_EQ(w->grdGreeks->TextMatrix(5, 0), "Series 5:");
+
+    EXPECT_EQ(w->cmbBroker->currentText(), "Free Trades $.00");
+    EXPECT_EQ(w->cmbBroker->itemText(0), "Percent Broker $30.00");
+    EXPECT_EQ(w->lblTAX->text(), "0");
+    EXPECT_EQ(ChosenId(w->cmbAccount), DefaultAccountId);
+    EXPECT_EQ(ChosenId(w->cmbSystem), DefaultSystemId);
+    EXPECT_EQ(ChosenId(w->cmbFinance), DefaultFinanceId);
+    EXPECT_TRUE(w->cmbSystem->isVisibleTo(w));
+    EXPECT_EQ(w->cmbModel->currentText(), "Black-Scholes");
+    EXPECT_FALSE(w->txtBinomialsteps->isEnabled());
+    EXPECT_EQ(w->cmbMeasure->currentText(), "No Selected Measure");
+    EXPECT_EQ(w->cmbTrade->currentText(), "Net Position");
+    EXPECT_EQ(w->cmbChartType->currentText(), "2D Line");
+    for (Keybox *k : {w->txtRiskFree, w->txtVolatility, w->txtPriceCentre, w->txtGraphIncrement, w->txtBinomialsteps})
+        EXPECT_EQ(k->text(), "");
+    // The model's selection at load ran the worksheet once on the empty grid.
+    EXPECT_EQ(w->lblCredits->text(), "$0.00");
+    EXPECT_EQ(w->lblIncome->text(), "$0.00");
+    EXPECT_EQ(w->dtBuyDate->DateValue(), zv::Clock::Today());
+
+    EXPECT_TRUE(frmWriteOptionFace::SetConvertId(w, 42));
+    EXPECT_EQ(w->lblConvert_ID->text(), "42");
+}
+
+TEST_F(StrategyWindow, NoActiveSystemHidesTheList)
+{
+    exec("UPDATE tblSystem SET Active = False");
+    frmWriteOption *w = Open();
+    EXPECT_FALSE(w->cmbSystem->isVisibleTo(w));
+    EXPECT_TRUE(w->cmbAccount->isVisibleTo(w));
+}
+
+TEST_F(StrategyWindow, F5NeedsAMultiplier)
+{
+    frmWriteOption *w = Open();
+    BullPutSpread(w);
+    w->txtSharesinoption->setText("0");
+    ui->Clear();
+    ui->Reply(1);
+    QTest::keyClick(w->txtCode, Qt::Key_F5);
+    EXPECT_EQ(MessageTexts(), QStringList{"How many shares are in this option contract?"});
+    EXPECT_EQ(w->grdWrite->TextMatrix(row::Total, 1), "");
+
+    w->txtSharesinoption->setText("1000");
+    ui->Clear();
+    QTest::keyClick(w->txtCode, Qt::Key_F5);
+    EXPECT_TRUE(ui->Messages().empty());
+    EXPECT_EQ(w->grdWrite->TextMatrix(row::Total, 1), "$1,000.00");
+    EXPECT_EQ(w->grdWrite->TextMatrix(row::Total, 2), "-$400.00");
+    EXPECT_EQ(w->lblCredits->text(), "$1,000.00");
+    EXPECT_EQ(w->lblDebits->text(), "-$400.00");
+    EXPECT_EQ(w->lblSpread->text(), "$0.60");
+    EXPECT_EQ(w->lblIncome->text(), "$600.00");
+}
+
+TEST_F(StrategyWindow, F8AsksBeforeTheReset)
+{
+    frmWriteOption *w = Open();
+    BullPutSpread(w);
+    ui->Clear();
+    ui->Reply(zv::ui::result::No);
+    QTest::keyClick(w->grdWrite->View(), Qt::Key_F8);
+    ASSERT_EQ(MessageTexts(), QStringList{"This will reset the option grid. Do you wish to continue?"});
+    EXPECT_EQ(w->grdWrite->TextMatrix(row::Type, 1), "Short Put");
+
+    ui->Reply(zv::ui::result::Yes);
+    QTest::keyClick(w->grdWrite->View(), Qt::Key_F8);
+    for (int c = 1; c <= 5; ++c)
+        for (int r : {row::Type, row::Strike, row::Qty, row::Price})
+            EXPECT_EQ(w->grdWrite->TextMatrix(r, c), "") << r << " " << c;
+    EXPECT_EQ(w->grdWrite->TextMatrix(row::Buttons, 5), "Reset (F8)");
+}
+
+TEST_F(StrategyWindow, ButtonRowMiddleCellsDoNothing)
+{
+    frmWriteOption *w = Open();
+    BullPutSpread(w);
+    ui->Clear();
+    for (int c = 2; c <= 4; ++c) {
+        w->grdWrite->Select(row::Buttons, c);
+        emit w->grdWrite->Click();
+    }
+    EXPECT_TRUE(ui->Messages().empty());
+    EXPECT_EQ(w->grdWrite->TextMatrix(row::Total, 1), "");
+}
+
+TEST_F(StrategyWindow, EditRules)
+{
+    frmWriteOption *w = Open();
+    zv::controls::Grid *g = w->grdWrite;
+    for (int r : {row::Spacer, row::Brokerage, row::Total, row::Days, row::OchInc, row::OchTax, row::Buttons}) {
+        g->Select(r, 2);
+        g->EditCell();
+        EXPECT_FALSE(g->IsEditing()) << r;
+    }
+    for (int r : {row::OptionCode, row::Strike, row::Qty, row::Price, row::Margin}) {
+        g->Select(r, 2);
+        g->EditCell();
+        EXPECT_TRUE(g->IsEditing()) << r;
+        EXPECT_EQ(g->ColComboList(2), "") << r;
+        w->grdWrite->setFocus();
+        g->Select(1, 1); // leaving the cell ends the edit
+    }
+
+    // Typed cells are normalised after the edit.
+    const std::tuple<int, QString, QString> typed[] = {{row::Strike, "abc", "$0.00"},
+                                                       {row::Price, "12.5%", "12.5"},
+                                                       {row::Qty, "1000.4", "1,000"},
+                                                       {row::OptionCode, "xyz", "XYZ"}};
+    for (const auto &[r, text, shown] : typed) {
+        g->SetTextMatrix(r, 3, text);
+        emit g->AfterEdit(r, 3);
+        EXPECT_EQ(g->TextMatrix(r, 3), shown);
+    }
+}
+
+TEST_F(StrategyWindow, ExpiryPicker)
+{
+    frmWriteOption *w = Open();
+    w->show();
+    zv::controls::Grid *g = w->grdWrite;
+    // An empty cell opens the picker on today's date; Escape puts the empty text back.
+    g->Select(row::Expiry, 2);
+    g->EditCell();
+    EXPECT_FALSE(g->IsEditing());
+    ASSERT_TRUE(w->dtPick->isVisible());
+    EXPECT_EQ(w->dtPick->DateValue(), zv::Clock::Today());
+    // The picker stands over the cell, wherever the grid is on its page.
+    const QPoint cell = g->mapTo(w->fraStrategy, QPoint(g->CellLeft() / 15, g->CellTop() / 15));
+    EXPECT_EQ(w->dtPick->pos(), cell);
+    w->dtPick->SetValue(zv::Date::FromYMD(2027, 3, 19));
+    EXPECT_EQ(g->TextMatrix(row::Expiry, 2), "19/03/2027");
+    int esc = 27;
+    emit w->dtPick->KeyDown(esc, 0);
+    EXPECT_FALSE(w->dtPick->isVisible());
+    EXPECT_EQ(g->TextMatrix(row::Expiry, 2), "");
+
+    // A date is kept with Enter; Delete on the cell empties it.
+    g->Select(row::Expiry, 2);
+    g->EditCell();
+    w->dtPick->SetValue(zv::Date::FromYMD(2027, 3, 19));
+    int enter = 13;
+    emit w->dtPick->KeyDown(enter, 0);
+    EXPECT_EQ(g->TextMatrix(row::Expiry, 2), "19/03/2027");
+    g->Select(row::Expiry, 2);
+    QTest::keyClick(g->View(), Qt::Key_Delete);
+    EXPECT_EQ(g->TextMatrix(row::Expiry, 2), "");
+
+    // A template's text that is no date keeps its text and is reported.
+    g->SetTextMatrix(row::Expiry, 4, "next week");
+    ui->Clear();
+    ui->Reply(1);
+    g->Select(row::Expiry, 4);
+    g->EditCell();
+    EXPECT_FALSE(w->dtPick->isVisible());
+    EXPECT_EQ(g->TextMatrix(row::Expiry, 4), "next week");
+    EXPECT_FALSE(zvtest::LoggedErrors().isEmpty());
+}
+
+TEST_F(StrategyWindow, CodeLookup)
+{
+    exec("INSERT INTO tblCodes (Code, Company, contract_size) VALUES ('BHP', 'BHP Group', 1000)");
+    Forms::registerForm(QStringLiteral("frmAddCode"), [] { return new CodeEditorStandIn; });
+    Default_Exchange = 8;
+    Default_update = 1;
+    frmWriteOption *w = Open();
+
+    w->txtCode->setText("BHP");
+    emit w->txtCode->LostFocus();
+    EXPECT_EQ(w->txtSharesinoption->text(), "1000");
+    EXPECT_FALSE(IsFormLoaded(QStringLiteral("frmAddCode")));
+
+    w->txtSharesinoption->setText("100");
+    w->txtCode->setText("NEWCO");
+    emit w->txtCode->LostFocus();
+    ASSERT_TRUE(IsFormLoaded(QStringLiteral("frmAddCode")));
+    auto *editor = static_cast<CodeEditorStandIn *>(LoadedForm.data());
+    EXPECT_EQ(editor->txtCode->text(), "NEWCO");
+    EXPECT_EQ(editor->cmbExchange->currentText(), "NYSE");
+    EXPECT_EQ(editor->cmbUpdateVia->currentIndex(), 1);
+    EXPECT_EQ(w->txtSharesinoption->text(), "100");
+}
+
+TEST_F(StrategyWindow, BrokerChoiceRecalculates)
+{
+    frmWriteOption *w = Open();
+    BullPutSpread(w);
+    // Loading chose the default broker without a calculation of these legs.
+    EXPECT_EQ(w->grdWrite->TextMatrix(row::Total, 1), "");
+    Choose(w->cmbBroker, "Percent Broker $30.00");
+    EXPECT_EQ(w->lblPercent->text(), "0.12");
+    EXPECT_EQ(w->lblTAX->text(), "10");
+    EXPECT_EQ(w->grdWrite->TextMatrix(row::Brokerage, 1), "$33.00");
+    EXPECT_EQ(w->grdWrite->TextMatrix(row::Brokerage, 2), "$33.00");
+    EXPECT_EQ(w->lblCosts->text(), "$66.28"); // two minimums and two clearing fees of 0.14 with tax
+    EXPECT_EQ(w->lblGST->text(), "6.02");
+}
+
+TEST_F(StrategyWindow, GraphCentre)
+{
+    frmWriteOption *w = Open();
+    w->txtSharePrice->setText("12.345");
+    EXPECT_EQ(w->txtPriceCentre->text(), "12.35");
+    w->txtPriceCentre->setText("10");
+    w->txtGraphIncrement->setText("0.5");
+    w->UpDownUp->click();
+    w->UpDownUp->click();
+    EXPECT_EQ(w->txtPriceCentre->text(), "$11.00");
+    w->UpDownDown->click();
+    EXPECT_EQ(w->txtPriceCentre->text(), "$10.50");
+}
+
+TEST_F(StrategyWindow, VolatilityLimit)
+{
+    frmWriteOption *w = Open();
+    w->txtVolatility->setText("100");
+    emit w->txtVolatility->LostFocus();
+    EXPECT_EQ(w->txtVolatility->text(), "100");
+    ui->Clear();
+    ui->Reply(1);
+    w->txtVolatility->setText("100.01");
+    emit w->txtVolatility->LostFocus();
+    EXPECT_EQ(MessageTexts(), QStringList{"Volatility can not be greater than 100."});
+    EXPECT_EQ(w->txtVolatility->text(), "0");
+}
+
+TEST_F(StrategyWindow, SettingsKeptOverAClose)
+{
+    frmWriteOption *w = Open();
+    w->txtRiskFree->setText("5");
+    w->txtVolatility->setText("25");
+    w->txtPriceCentre->setText("20");
+    w->txtGraphIncrement->setText("0.5");
+    w->txtBinomialsteps->setText("100");
+    Choose(w->cmbModel, "Binomial American");
+    EXPECT_TRUE(w->txtBinomialsteps->isEnabled());
+    Forms::Unload(w);
+    Drain();
+    EXPECT_EQ(AppRegistry->GetSetting("PricingModel", "Model"), "1");
+
+    w = Open();
+    EXPECT_EQ(w->txtRiskFree->text(), "5");
+    EXPECT_EQ(w->txtVolatility->text(), "25");
+    EXPECT_EQ(w->txtPriceCentre->text(), "20");
+    EXPECT_EQ(w->txtGraphIncrement->text(), "0.5");
+    EXPECT_EQ(w->txtBinomialsteps->text(), "100");
+    EXPECT_EQ(w->cmbModel->currentText(), "Binomial American");
+    EXPECT_TRUE(w->txtBinomialsteps->isEnabled());
+}
+
+TEST_F(StrategyWindow, NotesGrowWhileFocused)
+{
+    frmWriteOption *w = Open();
+    w->show();
+    EXPECT_EQ(w->txtStrategyNotes->height(), 25);
+    QFocusEvent in(QEvent::FocusIn);
+    QCoreApplication::sendEvent(w->txtStrategyNotes, &in);
+    EXPECT_EQ(w->txtStrategyNotes->height(), 100);
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(w->txtStrategyNotes, &out);
+    EXPECT_EQ(w->txtStrategyNotes->height(), 25);
+}
+
+} // namespace
