@@ -6,8 +6,8 @@
 
 namespace {
 
-const SingleDefaultTable kSystems{QStringLiteral("tblSystem"), QStringLiteral("PrimaryKey"), QStringLiteral("System_ID"),
-                                  QStringLiteral("Default")};
+const SingleDefaultTable kSystems{QStringLiteral("tblSystem"), QStringLiteral("PrimaryKey"),
+                                  QStringLiteral("System_ID"), QStringLiteral("Default")};
 
 class SingleDefaultTest : public zvtest::PortfolioTest {
 protected:
@@ -49,11 +49,9 @@ TEST_F(SingleDefaultTest, TheSavedDefaultIsTheOnlyOne)
         bool asDefault;
         QStringList after;
     } cases[] = {
-        {nullptr, 0, "Scalp", true, {"Scalp"}},
-        {"Breakout", 0, "Breakout 2", true, {"Breakout 2"}},
+        {nullptr, 0, "Scalp", true, {"Scalp"}},     {"Breakout", 0, "Breakout 2", true, {"Breakout 2"}},
         {"Breakout 2", 0, "Breakout 3", false, {}}, // the default saved with No: none left
-        {"Swing", 0, "Swing", false, {}},
-        {nullptr, 9999, "Unknown key", true, {"Unknown key"}},
+        {"Swing", 0, "Swing", false, {}},           {nullptr, 9999, "Unknown key", true, {"Unknown key"}},
     };
     for (const auto &c : cases) {
         const std::int32_t key = c.row ? id(c.row) : c.key;
