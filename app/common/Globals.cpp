@@ -1,11 +1,13 @@
 #include "common/Globals.h"
 
+#include "common/SettingsStore.h"
 #include "runtime/Error.h"
 #include "ui/Paths.h"
 
 std::unique_ptr<zv::db::Connection> PortfolioConnection;
 QString PortfolioPath;
 QString SqlText;
+std::shared_ptr<zv::report::Report> CurrentReport;
 std::int16_t Decimals = 4;
 std::int32_t Default_Exchange = 0;
 std::int16_t Default_update = 0;
@@ -108,6 +110,12 @@ QString Version()
 QString Path()
 {
     return zv::ui::ProgramFolder();
+}
+
+QString SupportEmail()
+{
+    return Settings().GetSetting(QStringLiteral("Config"), QStringLiteral("SupportEmail"),
+                                 QStringLiteral("support@zorvanesoftware.com"));
 }
 
 } // namespace App

@@ -12,6 +12,9 @@
 class capplog;
 class SettingsStore;
 class QWidget;
+namespace zv::report {
+class Report;
+}
 
 // ---- the objects every part of the program uses
 
@@ -30,6 +33,9 @@ extern QString MessageText;
 extern QPointer<QWidget> LoadedForm;
 // The last statement handed to OpenRS (or run by a common routine), kept for the error log.
 extern QString SqlText;
+// The report last built (PrintReport.h, the report catalogue): File > "Print" and the report viewer
+// work on it. Empty until the first report is built.
+extern std::shared_ptr<zv::report::Report> CurrentReport;
 
 // ---- the working folder and help
 
@@ -96,4 +102,6 @@ int Minor();
 int Revision();
 QString Version(); // "major.minor.revision"
 QString Path(); // the program folder
+// The support address: the "Config" value "SupportEmail", the logger's default when unset.
+QString SupportEmail();
 } // namespace App

@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/capplog.h"
+#include "common/faces/frmViewerFace.h"
 #include "common/modForms.h"
 #include "shell/frmAlarm.h"
 #include "shell/frmAlert.h"
@@ -10,6 +11,7 @@
 #include "shell/frmLoginFace.h"
 #include "shell/frmMenu.h"
 #include "shell/frmMenuFace.h"
+#include "shell/frmViewer.h"
 
 #include <QLibrary>
 
@@ -44,6 +46,7 @@ void Register()
     Forms::registerForm(QStringLiteral("frmAlarm"), [] { return new frmAlarm(); });
     Forms::registerForm(frmAlertFace::Name, [] { return new frmAlert(); });
     Forms::registerForm(QStringLiteral("frmBrowser"), &NewBrowser);
+    Forms::registerForm(frmViewerFace::Name, [] { return new frmViewer(); });
 }
 
 } // namespace shell

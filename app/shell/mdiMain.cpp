@@ -1,9 +1,11 @@
 #include "shell/mdiMain.h"
 
 #include "common/Globals.h"
+#include "common/PrintReport.h"
 #include "common/SettingsStore.h"
 #include "common/Twips.h"
 #include "common/capplog.h"
+#include "common/faces/frmReportsFace.h"
 #include "common/faces/frmSetupFace.h"
 #include "common/modFile.h"
 #include "common/modForms.h"
@@ -12,6 +14,7 @@
 #include "common/modWindows.h"
 #include "db/Recordset.h"
 #include "registry/Registry.h"
+#include "report/Report.h"
 #include "runtime/Clock.h"
 #include "shell/frmLoginFace.h"
 #include "shell/frmMenuFace.h"
@@ -31,6 +34,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QStatusBar>
@@ -322,6 +326,10 @@ void mdiMain::buildContextMenus()
               {{"Add New Entry", true}, {"Edit Entry", true}, {"Delete Entry", true}, {"-", true}, {"Cancel", true}});
     mnuPrint = build(QStringLiteral("mnuPrint"), QStringLiteral("mnuPrint"), QStringLiteral("mnuPrintReport"),
                      {{"Display", true}, {"Print", true}, {"Export", true}, {"-", true}, {"Cancel", true}});
+    connect(this, &mdiMain::contextMenuChosen, this, [this](const QString &menu, QAction *item) {
+        if (menu == QLatin1String("mnuPrint"))
+            mnuPrintReport_Click(int(mnuPrint->actions().indexOf(item)));
+    });
 }
 
 void mdiMain::buildStatusBar()
@@ -543,12 +551,25 @@ void mdiMain::mnuFile_Click(int index)
             break;
         }
         case 8:
-            // Prints the report on show; there is none until a report window has built one.
+            try {
+                if (CurrentReport)
+                    CurrentReport->PrintOut(true, this);
+            } catch (const zv::Error &e) {
+                printreport::LogFailure(capplog::Form, QStringLiteral("mdiMain"), QStringLiteral("mnuFile_Click"), e);
+            }
             break;
         case 9:
-            MessageText =
-                QStringLiteral("Please select a report for viewing before setting up the printer preferences.");
-            ShowMessage(MessageText, zv::ui::buttons::OK, zv::ui::icon::Information);
+            if (!CurrentReport) {
+                MessageText =
+                    QStringLiteral("Please select a report for viewing before setting up the printer preferences.");
+                ShowMessage(MessageText, zv::ui::buttons::OK, zv::ui::icon::Information);
+                break;
+            }
+            CurrentReport->PrinterSetup(this);
+            {
+                const QString printer = CurrentReport->Printer().printerName();
+                setPrinterCaption(printer.isEmpty() ? QStringLiteral("No Printer installed") : printer);
+            }
             break;
         case 11: loadAndShow(QStringLiteral("frmWizard"), false, "mnuFile_Click"); break;
         case 15:
@@ -573,6 +594,23 @@ void mdiMain::mnuFile_Click(int index)
     } catch (const zv::Error &e) {
         modWindows::ClearWaitCursors();
         logError("mnuFile_Click", e);
+    }
+}
+
+void mdiMain::mnuPrintReport_Click(int Index)
+{
+    try {
+        if (!IsFormLoaded(frmReportsFace::Name))
+            return;
+        QWidget *catalogue = LoadedForm.data();
+        switch (Index) {
+        case 0: frmReportsFace::Display(catalogue); break;
+        case 1: frmReportsFace::Print(catalogue); break;
+        case 2: frmReportsFace::Export(catalogue); break;
+        default: break;
+        }
+    } catch (const zv::Error &e) {
+        logError("mnuPrintReport_Click", e);
     }
 }
 

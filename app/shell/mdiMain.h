@@ -64,6 +64,8 @@ public:
     void mnuweb_Click();
     void mnuSuggest_Click();
     void mnuAbout_Click();
+    // The report popup (mnuPrint): 0 Display, 1 Print, 2 Export on the open report catalogue.
+    void mnuPrintReport_Click(int Index);
 
     // Closes every window but the docked menu, the start centre and this one.
     void CloseChildWindows(bool keepStartCentre = true);

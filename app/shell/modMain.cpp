@@ -506,6 +506,8 @@ bool CheckForUpdate()
 void ReleaseProgramObjects()
 {
     AppHelp.Reset();
+    // The report holds a printer, which must go before the application object.
+    CurrentReport.reset();
 }
 
 bool ConnectDB(QString &Path)

@@ -1,0 +1,41 @@
+#pragma once
+// One template of the program folder's "Reports" folder filled with the rows of one query, kept as
+// CurrentReport (Globals.h) and shown, printed or exported.
+#include "runtime/Value.h"
+
+#include <QString>
+#include <vector>
+
+namespace zv {
+class Error;
+}
+
+namespace printreport {
+// What PrintReport does with the report once it is built.
+enum Mode : short { Prepare = 0, View = 1, Print = 2, Export = 3 };
+} // namespace printreport
+
+// Opens `Sql` with `params` bound to its `?` marks as OpenRS binds them. No rows: "No data availiable to
+// view." and nothing else. A template missing from "Reports": the not-found message, and CurrentReport
+// stays as it was. Otherwise the template is filled, its formulas "DateFormat" and "decimals" get
+// DateFormat and Decimals as plain text, and the report becomes CurrentReport; then by `Mode`: 1 the
+// report viewer, 2 the default printer without a dialog, 3 the export dialog, any other value nothing.
+// Failures are logged under "PrintReport", never passed back.
+void PrintReport(const QString &ReportFile, const QString &Sql, short Mode,
+                 const std::vector<zv::Variant> &params = {});
+
+namespace printreport {
+// "<program folder>/Reports/<file>".
+QString TemplatePath(const QString &reportFile);
+
+// The trade grid's two summaries: the query of each, with one `?` for the lot's Buy_ID or the
+// strategy's Write_ID, and the template it fills.
+inline const QString TradeSummaryFile = QStringLiteral("rptViewTrade.rpt");
+inline const QString StrategySummaryFile = QStringLiteral("rptViewStratgey.rpt");
+QString TradeSummarySql();
+QString StrategySummarySql();
+
+// Hands a failure of a report command to the logger under `module` and `routine`. A printer that
+// could not print is told as such: the logger would read its number as an unwritable portfolio.
+void LogFailure(int moduleType, const QString &module, const QString &routine, const zv::Error &error);
+} // namespace printreport

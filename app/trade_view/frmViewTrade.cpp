@@ -1,0 +1,873 @@
+#include "trade_view/frmViewTrade.h"
+
+#include "common/Globals.h"
+#include "common/GridExport.h"
+#include "common/Look.h"
+#include "common/SettingsStore.h"
+#include "common/capplog.h"
+#include "common/ctlTopBar.h"
+#include "common/faces/frmViewTradeFace.h"
+#include "common/modForms.h"
+#include "common/modFunctions.h"
+#include "common/modLists.h"
+#include "common/modMessage.h"
+#include "common/modWindows.h"
+#include "trade_view/TradeGridLayouts.h"
+#include "trade_view/TradeViewQueries.h"
+
+#include "controls/datepicker/DatePicker.h"
+#include "controls/grid/Grid.h"
+#include "runtime/Clock.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QToolButton>
+#include <algorithm>
+
+// The names the common face promises the windows that refresh the view.
+ZV_FACE_CHECK(frmViewTrade, frmViewTradeFace, tabStrip_TabClick);
+ZV_FACE_CHECK(frmViewTrade, frmViewTradeFace, blnClick);
+
+using namespace zv::controls;
+using trade_view::ListLayout;
+
+namespace {
+
+const QString kModule = frmViewTradeFace::Name;
+constexpr int Tw = modWindows::TwipsPerPixel;
+constexpr int kCorruptLayout = 321;
+
+const QString kHint =
+    QStringLiteral("You can also access an additional menu by right clicking with your mouse on a trade.");
+const QString kCorruptText =
+    QStringLiteral("The saved layout has become corrupt. We will delete it and revert to the default settings.");
+
+// The layouts of the editor's three options, in their order.
+constexpr int kEditorLayouts[3] = {trade_view::TradeLayout, trade_view::IncomeLayout, trade_view::ReconcileLayout};
+
+void Place(QWidget *w, int left, int top, int width = -1, int height = -1)
+{
+    if (!w)
+        return;
+    const int wPx = width < 0 ? w->width() : std::max(0, width / Tw);
+    const int hPx = height < 0 ? w->height() : std::max(0, height / Tw);
+    w->setGeometry(left / Tw, top / Tw, wPx, hPx);
+}
+
+QLabel *MakeLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(Look::ProgramFont(8.25));
+    return label;
+}
+
+// A file written by another grid loads, but its columns are not this layout's: it counts as corrupt.
+bool DescribesLayout(const Grid &grid, const ListLayout &layout)
+{
+    const int n = int(layout.captions.size());
+    if (grid.Cols() != n || grid.FixedRows() != 1 || grid.FixedCols() != 1)
+        return false;
+    std::vector<char> seen(std::size_t(n), 0);
+    for (int c = 0; c < n; ++c) {
+        bool ok = false;
+        const int key = grid.ColKey(c).toInt(&ok);
+        if (!ok || key < 0 || key >= n || grid.ColKey(c) != QString::number(key) || seen[std::size_t(key)])
+            return false;
+        seen[std::size_t(key)] = 1;
+    }
+    return true;
+}
+
+} // namespace
+
+frmViewTrade::frmViewTrade(QWidget *parent) : QWidget(parent)
+{
+    Forms::Enter(this, kModule);
+    setWindowTitle(QStringLiteral("View Trades"));
+    setFont(Look::ProgramFont(8.25));
+
+    TopBar = new ctlTopBar(this);
+    TopBar->setObjectName(QStringLiteral("ctlTopBar"));
+    TopBar->setCaption(QStringLiteral("View Trades and Income History"));
+    TopBar->setEnablePrint(true);
+    TopBar->setEnableDisplay(false);
+    TopBar->setEnableHelp(true);
+
+    chkGroup = new QPushButton(QStringLiteral("Group Trades"), this);
+    chkGroup->setObjectName(QStringLiteral("chkGroup"));
+    chkGroup->setCheckable(true);
+    chkGroup->setAutoDefault(false);
+
+    tabStrip = new TabStrip(this);
+    tabStrip->setObjectName(QStringLiteral("tabStrip"));
+    tabStrip->Bar()->setFont(Look::ProgramFont(8.25));
+    tabStrip->SetBoldSelected(true);
+
+    grdOptions_ = new Grid(tabStrip);
+    grdOptions_->setObjectName(QStringLiteral("grdOptions"));
+
+    // The layout editor's panel.
+    fraLayout = new QGroupBox(QStringLiteral("Grid Layouts"), tabStrip);
+    fraLayout->setObjectName(QStringLiteral("fraLayout"));
+    const char *optionCaptions[3] = {"All / Strategy / Open", "Income Layout", "Reconcile Layout"};
+    auto *options = new QVBoxLayout;
+    options->addWidget(MakeLabel(QStringLiteral("Select the layout to modify"), fraLayout));
+    for (int i = 0; i < 3; ++i) {
+        optLayout[i] = new QRadioButton(QString::fromLatin1(optionCaptions[i]), fraLayout);
+        optLayout[i]->setObjectName(QStringLiteral("optLayout%1").arg(i));
+        options->addWidget(optLayout[i]);
+        connect(optLayout[i], &QRadioButton::clicked, this, [this, i] { optLayout_Click(i); });
+    }
+    options->addStretch();
+    lstCols = new QListWidget(fraLayout);
+    lstCols->setObjectName(QStringLiteral("lstCols"));
+    lstColsVisible = new QListWidget(fraLayout);
+    lstColsVisible->setObjectName(QStringLiteral("lstColsVisible"));
+    btnAdd = new QPushButton(QStringLiteral("Add >>"), fraLayout);
+    btnAdd->setObjectName(QStringLiteral("btnAdd"));
+    btnRemove = new QPushButton(QStringLiteral("<< Remove"), fraLayout);
+    btnRemove->setObjectName(QStringLiteral("btnRemove"));
+    btnReset = new QPushButton(QStringLiteral("Reset Layout"), fraLayout);
+    btnReset->setObjectName(QStringLiteral("btnReset"));
+    auto *moves = new QVBoxLayout;
+    moves->addStretch();
+    moves->addWidget(btnAdd);
+    moves->addWidget(btnRemove);
+    moves->addSpacing(20);
+    moves->addWidget(btnReset);
+    moves->addStretch();
+    auto *editor = new QGridLayout(fraLayout);
+    editor->addLayout(options, 0, 0, 3, 1);
+    editor->addWidget(MakeLabel(QStringLiteral("Hidden Colums"), fraLayout), 0, 1);
+    editor->addWidget(MakeLabel(QStringLiteral("Visible Colums"), fraLayout), 0, 3);
+    editor->addWidget(lstCols, 1, 1);
+    editor->addLayout(moves, 1, 2);
+    editor->addWidget(lstColsVisible, 1, 3);
+    auto *lblMoveCol =
+        MakeLabel(QStringLiteral("To move columns left and right use your mouse to drag and drop them."), fraLayout);
+    lblMoveCol->setObjectName(QStringLiteral("lblMoveCol"));
+    editor->addWidget(lblMoveCol, 2, 1, 1, 3);
+    editor->setColumnStretch(1, 1);
+    editor->setColumnStretch(3, 1);
+
+    // The filter strip: month, range and the second row of account and system.
+    picMonth = new QWidget(this);
+    picMonth->setObjectName(QStringLiteral("picMonth"));
+    cmbMonth = new QComboBox(picMonth);
+    cmbMonth->setObjectName(QStringLiteral("cmbMonth"));
+    cmbMonth->setMinimumWidth(140);
+    dtStartDate = new DatePicker(picMonth);
+    dtStartDate->setObjectName(QStringLiteral("dtStartDate"));
+    dtEndDate = new DatePicker(picMonth);
+    dtEndDate->setObjectName(QStringLiteral("dtEndDate"));
+    cmdMore = new QToolButton(picMonth);
+    cmdMore->setObjectName(QStringLiteral("cmdMore"));
+    cmdMore->setArrowType(Qt::DownArrow);
+    cmdMore->setToolTip(QStringLiteral("More filters"));
+    cmbAccount = new QComboBox(picMonth);
+    cmbAccount->setObjectName(QStringLiteral("cmbAccount"));
+    cmbAccount->setMinimumWidth(140);
+    cmbSystem = new QComboBox(picMonth);
+    cmbSystem->setObjectName(QStringLiteral("cmbSystem"));
+    cmbSystem->setMinimumWidth(140);
+    lblAccount = MakeLabel(QStringLiteral("Account"), picMonth);
+    lblSystem = MakeLabel(QStringLiteral("System"), picMonth);
+    auto *strip = new QGridLayout(picMonth);
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->setHorizontalSpacing(6);
+    strip->addWidget(MakeLabel(QStringLiteral("View"), picMonth), 0, 0, Qt::AlignRight);
+    strip->addWidget(cmbMonth, 0, 1);
+    strip->addWidget(MakeLabel(QStringLiteral("or select"), picMonth), 0, 2, Qt::AlignRight);
+    strip->addWidget(dtStartDate, 0, 3);
+    strip->addWidget(MakeLabel(QStringLiteral("to"), picMonth), 0, 4, Qt::AlignRight);
+    strip->addWidget(dtEndDate, 0, 5);
+    strip->addWidget(cmdMore, 0, 6);
+    strip->addWidget(lblAccount, 1, 0, Qt::AlignRight);
+    strip->addWidget(cmbAccount, 1, 1);
+    strip->addWidget(lblSystem, 1, 2, Qt::AlignRight);
+    strip->addWidget(cmbSystem, 1, 3);
+    strip->setColumnStretch(7, 1);
+    for (QWidget *w : {static_cast<QWidget *>(lblAccount), static_cast<QWidget *>(lblSystem),
+                       static_cast<QWidget *>(cmbAccount), static_cast<QWidget *>(cmbSystem)})
+        w->setVisible(false);
+
+    cmdUpdate = new QPushButton(QStringLiteral("Update Portfolio"), this);
+    cmdUpdate->setObjectName(QStringLiteral("cmdUpdate"));
+    cmdAddDividend = new QPushButton(QStringLiteral("Add Dividend"), this);
+    cmdAddDividend->setObjectName(QStringLiteral("cmdAddDividend"));
+    cmdAddDividend->setVisible(false);
+    cmdClose = new QPushButton(QStringLiteral("&Close"), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    for (QPushButton *b : {cmdUpdate, cmdAddDividend, cmdClose, btnAdd, btnRemove, btnReset})
+        b->setAutoDefault(false);
+
+    connect(tabStrip, &TabStrip::TabClick, this,
+            [this](const TabStrip::Tab &tab, int button, int shift, double x, double y) {
+                tabStrip_TabClick(tab, button, shift, x, y);
+            });
+    connect(cmbMonth, &QComboBox::activated, this, [this] { cmbMonth_Click(); });
+    connect(cmbAccount, &QComboBox::activated, this, [this] { cmbAccount_Click(); });
+    connect(cmbSystem, &QComboBox::activated, this, [this] { cmbSystem_Click(); });
+    connect(cmdMore, &QToolButton::clicked, this, [this] { cmdMore_Click(); });
+    connect(dtStartDate, &DatePicker::CloseUp, this, [this] { dtStartDate_CloseUp(); });
+    connect(dtEndDate, &DatePicker::CloseUp, this, [this] { dtEndDate_CloseUp(); });
+    connect(chkGroup, &QPushButton::clicked, this, [this] { chkGroup_Click(); });
+    connect(cmdAddDividend, &QPushButton::clicked, this, [this] { cmdAddDividend_Click(); });
+    connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+    connect(btnAdd, &QPushButton::clicked, this, [this] { btnAdd_Click(); });
+    connect(btnRemove, &QPushButton::clicked, this, [this] { btnRemove_Click(); });
+    connect(btnReset, &QPushButton::clicked, this, [this] { btnReset_Click(); });
+    connect(TopBar, &ctlTopBar::Exportreport, this, [this] { ctlTopBar_Exportreport(); });
+    connect(TopBar, &ctlTopBar::Printreport, this, [this] { ctlTopBar_Printreport(); });
+    connect(TopBar, &ctlTopBar::HelpClick, this, [this] { ctlTopBar_HelpClick(); });
+
+    resize(12000 / Tw, 6505 / Tw);
+    modWindows::Dock(this);
+}
+
+frmViewTrade::~frmViewTrade()
+{
+    Form_Unload();
+}
+
+void frmViewTrade::Log(const char *routine, const zv::Error &e)
+{
+    LogToAppLog(capplog::Form, kModule, QString::fromLatin1(routine), e);
+}
+
+// ---- loading and unloading
+
+void frmViewTrade::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Loading waits for the first showing, so the builders of a subclass are the ones called.
+    if (!loaded_)
+        Form_Load();
+}
+
+void frmViewTrade::Form_Load()
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+    try {
+        modWindows::WaitCursor hourglass;
+        blnFirstload_ = true;
+        blnMoreFilters_ = false;
+
+        cmbMonth->clear();
+        for (const trade_view::MonthItem &item : trade_view::MonthItems(zv::Clock::Today().ToQDate()))
+            cmbMonth->addItem(item.text, QVariant::fromValue<qlonglong>(item.dayNumber));
+        cmbMonth->setCurrentIndex(0);
+
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const long screenWidth = screen ? long(screen->geometry().width()) * Tw : 15360;
+        StartupWindowpos(this, false, true, true, true, true, screenWidth - 800, 6505);
+
+        const struct {
+            const char *key, *caption;
+        } tabs[] = {{"1I", "All"},     {"2I", "Strategies"},       {"3I", "Open Positions"}, {"7I", "Income"},
+                    {"4I", "Results"}, {"5I", "Reconcile Trades"}, {"6I", "Layout"}};
+        tabStrip->Clear();
+        for (const auto &t : tabs) {
+            const QString key = QString::fromLatin1(t.key);
+            tabStrip->Add(key, QString::fromLatin1(t.caption),
+                          key == QLatin1String("6I") ? static_cast<QWidget *>(fraLayout) : grdOptions_);
+        }
+        tabStrip->SetSelected(QStringLiteral("3I"));
+
+        cmbAccount->clear();
+        cmbAccount->addItem(QStringLiteral("All Accounts"), 0);
+        if (auto rs = OpenRS(QStringLiteral("SELECT tblAccount.Account_ID, tblAccount.Accountname, tblAccount.Active"
+                                            " From tblAccount Where (((tblAccount.Active) = True)) ORDER BY "
+                                            "tblAccount.Accountname;"));
+            rs && rs->IsOpen()) {
+            AddRSToCombo(cmbAccount, QStringLiteral("Account_ID"), QStringLiteral("AccountName"), *rs);
+            CloseRS(rs);
+        }
+        cmbAccount->setEnabled(true);
+        cmbAccount->setCurrentIndex(0);
+        cmbSystem->clear();
+        cmbSystem->addItem(QStringLiteral("All Systems"), 0);
+        if (auto rs = OpenRS(QStringLiteral("SELECT tblSystem.System_ID, tblSystem.SystemName, tblSystem.Active From "
+                                            "tblSystem WHERE (((tblSystem.Active)=-1));"));
+            rs && rs->IsOpen()) {
+            AddRSToCombo(cmbSystem, QStringLiteral("System_ID"), QStringLiteral("SystemName"), *rs);
+            CloseRS(rs);
+        }
+        cmbSystem->setEnabled(true);
+        cmbSystem->setCurrentIndex(0);
+
+        const QString group = AppRegistry ? AppRegistry->GetSetting(QStringLiteral("Settings"), QStringLiteral("Group"),
+                                                                    QStringLiteral("0"))
+                                          : QStringLiteral("0");
+        chkGroup->setChecked(group.trimmed() == QLatin1String("1"));
+
+        const zv::Date today = zv::Clock::Today();
+        for (DatePicker *picker : {dtStartDate, dtEndDate}) {
+            picker->SetValue(today);
+            picker->setEnabled(false);
+            picker->SetFormat(DatePicker::dtpCustom);
+            picker->SetCustomFormat(DateFormat);
+        }
+        Form_Resize();
+
+        tabStrip_TabClick(tabStrip->SelectedTab(), 1, 0, 0, 0);
+
+        blnFirstload_ = false;
+        QCoreApplication::processEvents();
+        ShowMessage(kHint, 0, 2, QString(), QStringLiteral("ViewTrades"), QString());
+    } catch (const zv::Error &e) {
+        blnFirstload_ = false;
+        Log("Form_Load", e);
+    }
+}
+
+void frmViewTrade::Form_Unload()
+{
+    if (unloaded_ || !loaded_)
+        return;
+    unloaded_ = true;
+    SaveLayout("Form_Unload");
+    try {
+        StartupWindowpos(this, true, true, true, true, true, 0, 0);
+    } catch (const zv::Error &e) {
+        Log("Form_Unload", e);
+    }
+}
+
+void frmViewTrade::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    QWidget::closeEvent(event);
+    // The close box unloads as Close does, so the next opening starts afresh.
+    if (event->isAccepted() && !property("zvUnloaded").toBool())
+        Forms::Unload(this);
+}
+
+void frmViewTrade::cmdClose_Click()
+{
+    try {
+        Forms::Unload(this);
+    } catch (const zv::Error &e) {
+        Log("cmdClose_Click", e);
+    }
+}
+
+void frmViewTrade::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmViewTrade::Form_Resize()
+{
+    const int W = width() * Tw, H = height() * Tw;
+    const int bar = ctlTopBar::HeightTwips;
+    Place(TopBar, 0, 0, W, bar);
+    Place(chkGroup, W - 2400, 60, 1500, bar - 120);
+    chkGroup->raise();
+    if (blnMoreFilters_) {
+        Place(tabStrip, 120, 500, W - 250, H - 1500);
+        Place(picMonth, 120, H - 950, W - 4400, 900);
+    } else {
+        Place(tabStrip, 120, 550, W - 250, H - 1100);
+        Place(picMonth, 120, H - 480, W - 4400, 420);
+    }
+    Place(cmdClose, W - 2090, H - 420, 1935, 375);
+    Place(cmdUpdate, W - 4150, H - 420, 1935, 375);
+    Place(cmdAddDividend, W - 4150, H - 420, 1935, 375);
+}
+
+// ---- what the builders read
+
+int frmViewTrade::GetColByKey(const QString &key, const Grid &grd)
+{
+    const int count = grd.Cols();
+    for (int i = 0; i < count; ++i)
+        if (grd.ColKey(i) == key)
+            return i;
+    return 0;
+}
+
+int frmViewTrade::GetColByKey(const QString &key) const
+{
+    return GetColByKey(key, *grdOptions_);
+}
+
+bool frmViewTrade::GroupTrades() const
+{
+    return chkGroup->isChecked();
+}
+
+QString frmViewTrade::SelectedTabKey() const
+{
+    return tabStrip->SelectedTab().key;
+}
+
+long frmViewTrade::AccountFilter() const
+{
+    return cmbAccount->currentIndex() >= 1 ? long(cmbAccount->currentData().toLongLong()) : 0;
+}
+
+long frmViewTrade::SystemFilter() const
+{
+    return cmbSystem->currentIndex() >= 1 ? long(cmbSystem->currentData().toLongLong()) : 0;
+}
+
+bool frmViewTrade::AllTrades() const
+{
+    return cmbMonth->currentIndex() <= 0;
+}
+
+// ---- the builders of this folder: the layout without rows
+
+void frmViewTrade::ShowResults(int) {}
+void frmViewTrade::ShowReconcile() {}
+void frmViewTrade::MonthResults(const QDate &, const QDate &) {}
+void frmViewTrade::ShowIncome() {}
+
+// ---- the rebuild
+
+void frmViewTrade::tabStrip_TabClick(const TabStrip::Tab &Tab, int, int, double, double)
+{
+    if (!loaded_) {
+        // A refresh before the first showing loads the window, which builds its tab.
+        Form_Load();
+        return;
+    }
+    Rebuild(Tab.key);
+}
+
+void frmViewTrade::Rebuild(const QString &key)
+{
+    try {
+        if (key != QLatin1String("3I") && !blnClick_ && !blnFirstload_) {
+            if (cmbMonth->currentIndex() != 1)
+                SetComboIndex(cmbMonth, 1);
+            blnClick_ = false;
+        }
+        // The scroll position as rows and columns scrolled past the fixed ones, so a sheet without a
+        // header row (Results) still shows its first row after a list.
+        const int topRow = grdOptions_->TopRow() - grdOptions_->FixedRows();
+        const int leftCol = grdOptions_->LeftCol() - grdOptions_->FixedCols();
+
+        trade_view::ViewFilter filter;
+        filter.tabKey = key;
+        filter.allTrades = AllTrades();
+        filter.start = dtStartDate->DateValue().ToQDate();
+        filter.end = dtEndDate->DateValue().ToQDate();
+        filter.accountId = AccountFilter();
+        filter.systemId = SystemFilter();
+        QDate start, end;
+        trade_view::RangeOf(filter, start, end);
+
+        SaveLayout("tabStrip_TabClick");
+
+        if (key == QLatin1String("6I")) {
+            // The editor's lists describe the grid: the chosen option builds its layout again.
+            for (int i = 0; i < 3; ++i)
+                if (optLayout[i]->isChecked()) {
+                    optLayout_Click(i);
+                    break;
+                }
+            return;
+        }
+        const bool trades = key == QLatin1String("1I") || key == QLatin1String("2I") || key == QLatin1String("3I");
+        if (trades || key == QLatin1String("7I") || key == QLatin1String("4I") || key == QLatin1String("5I")) {
+            cmdUpdate->setVisible(trades);
+            cmdAddDividend->setVisible(key == QLatin1String("7I"));
+            chkGroup->setVisible(key == QLatin1String("1I") || key == QLatin1String("3I"));
+        }
+        const trade_view::TabQuery query = trade_view::QueryFor(filter);
+        if (query.layout == 0)
+            return;
+        if (!query.sql.isEmpty()) {
+            SqlText = query.sql;
+            sqlValues_ = query.values;
+        }
+        SetupGrid(query.layout);
+        blnBuilding_ = true;
+        try {
+            if (key == QLatin1String("2I"))
+                ShowResults(-1);
+            else if (trades)
+                ShowResults(0);
+            else if (key == QLatin1String("7I"))
+                ShowIncome();
+            else if (key == QLatin1String("4I"))
+                MonthResults(start, end);
+            else
+                ShowReconcile();
+        } catch (...) {
+            blnBuilding_ = false;
+            throw;
+        }
+        blnBuilding_ = false;
+
+        // The scroll position survives the rebuild, as far as the new rows and columns reach.
+        const int top = grdOptions_->FixedRows() + std::max(0, topRow);
+        const int left = grdOptions_->FixedCols() + std::max(0, leftCol);
+        if (top < grdOptions_->Rows())
+            grdOptions_->SetTopRow(top);
+        if (left < grdOptions_->Cols())
+            grdOptions_->SetLeftCol(left);
+    } catch (const zv::Error &e) {
+        Log("tabStrip_TabClick", e);
+    }
+}
+
+void frmViewTrade::SaveLayout(const char *routine)
+{
+    const QString tag = grdOptions_->Tag();
+    if (tag.isEmpty())
+        return;
+    try {
+        grdOptions_->SaveGrid(trade_view::LayoutFile(tag), fileAll);
+    } catch (const zv::Error &e) {
+        // A layout that cannot be kept is no reason to stop: logged, without a message each time.
+        LogToAppLog(capplog::Form, kModule, QString::fromLatin1(routine), e, false);
+    }
+}
+
+// ---- the layouts
+
+void frmViewTrade::SetupGrid(int layout)
+{
+    SetupGridOnce(layout, true);
+}
+
+void frmViewTrade::SetupGridOnce(int layout, bool mayLoad)
+{
+    Grid &g = *grdOptions_;
+    try {
+        if (layout == trade_view::ResultsLayout) {
+            g.SetRedraw(redrawNone);
+            g.SetCols(0);
+            g.SetCols(2);
+            g.SetFixedRows(0);
+            g.SetFixedCols(0);
+            g.Clear();
+            g.SetTag(QStringLiteral("Results"));
+            g.SetRows(22);
+            g.SetRowHeight(0, 300);
+            g.SetColWidth(0, 3000);
+            g.SetColWidth(1, 3000);
+            g.SetExplorerBar(ebNone);
+            g.SetCol(0);
+            g.SetSelectionMode(selFree);
+            const QString title = trade_view::ResultsTitle(AllTrades(), cmbMonth->currentText());
+            g.SetTextMatrix(0, 0, title);
+            g.SetTextMatrix(0, 1, title);
+            const QStringList labels = trade_view::ResultsLabels();
+            for (int r = 1; r < labels.size(); ++r) {
+                g.SetTextMatrix(r, 0, labels[r]);
+                if (r == 10 || r == 15)
+                    g.SetTextMatrix(r, 1, labels[r]);
+            }
+            g.SetCell(cpCustomFormat, 20, 1, QStringLiteral("##0.00#"));
+            g.SetMergeCells(mergeRestrictRows);
+            g.SetMergeCompare(mcIncludeNulls);
+            for (int r : {0, 10, 15})
+                g.SetMergeRow(r, true);
+            g.SetCell(cpBackColor, 1, 0, g.Rows() - 1, 0, RGBColor(224, 224, 224));
+            g.SetCell(cpAlignment, 1, 0, g.Rows() - 1, 0, alignRightCenter);
+            const long lightBlue = RGBColor(187, 206, 255);
+            g.SetCell(cpBackColor, 0, 0, lightBlue);
+            for (int r : {10, 15}) {
+                g.SetCell(cpAlignment, r, 0, alignLeftCenter);
+                g.SetCell(cpBackColor, r, 0, r, 1, lightBlue);
+                g.SetCell(cpFontBold, r, 0, true);
+            }
+            g.SetCell(cpFontBold, 0, 0, true);
+            g.SetFocusRect(focusNone);
+            g.SetRedraw(redrawBuffered);
+            return;
+        }
+        const ListLayout l = trade_view::ListLayoutOf(layout);
+        if (l.tag.isEmpty())
+            return;
+        const QString file = trade_view::LayoutFile(l.tag);
+        if (mayLoad && FileExists(file)) {
+            bool corrupt = false;
+            try {
+                g.LoadGrid(file, fileAll);
+                corrupt = !DescribesLayout(g, l);
+            } catch (const zv::Error &e) {
+                if (e.Number() != kCorruptLayout)
+                    throw;
+                corrupt = true;
+            }
+            if (corrupt) {
+                MessageText = kCorruptText;
+                ShowMessage(MessageText, 0, 2);
+                for (const char *tag : {"Income", "Trade", "Reconcile"})
+                    QFile::remove(trade_view::LayoutFile(QString::fromLatin1(tag)));
+                // Once only: a file that could not be deleted is not read again.
+                SetupGridOnce(layout, false);
+                return;
+            }
+            g.SetTag(l.tag);
+            for (const auto &[key, caption] : l.currencyCaptions)
+                g.SetTextMatrix(0, GetColByKey(QString::number(key)), caption);
+            return;
+        }
+
+        const int n = int(l.captions.size());
+        g.SetRedraw(redrawNone);
+        g.SetCols(0);
+        g.SetCols(n);
+        g.SetFixedRows(1);
+        g.SetFixedCols(1);
+        g.Clear();
+        g.SetTag(l.tag);
+        if (l.rowsOne)
+            g.SetRows(1);
+        g.SetWordWrap(true);
+        g.SetRowHeight(0, 800);
+        g.SetExplorerBar(ebMove);
+        g.SetSelectionMode(selByRow);
+        // What the results sheet set is not carried into a list.
+        g.SetMergeCells(mergeNever);
+        g.SetMergeCompare(mcExact);
+        g.SetFocusRect(focusLight);
+        g.SetRow(0);
+        for (int k = 0; k < n; ++k) {
+            g.SetCol(k);
+            g.SetTextMatrix(0, k, l.captions[k]);
+            g.SetColKey(k, QString::number(k));
+            if (k == 0)
+                g.SetColHidden(0, true);
+        }
+        for (int k : l.dateKeys)
+            g.SetColDataType(k, dtDate);
+        for (int k : l.booleanKeys)
+            g.SetColDataType(k, dtBoolean);
+        for (int k : l.boldKeys)
+            g.SetCell(cpFontBold, 0, k, true);
+        g.SetCell(cpFontSize, 0, 0, 0, n - 1, 8.0);
+        g.SetCell(cpAlignment, 0, 0, 0, n - 1, alignCenterCenter);
+        for (int k = 0; k < n; ++k)
+            g.SetColAlignment(k, alignCenterCenter);
+        if (l.leftKey >= 0)
+            g.SetColAlignment(l.leftKey, alignLeftCenter);
+        g.SetRedraw(redrawBuffered);
+    } catch (const zv::Error &e) {
+        g.SetRedraw(redrawBuffered);
+        Log("SetupGrid", e);
+    }
+}
+
+// ---- the filters
+
+void frmViewTrade::cmbMonth_Click()
+{
+    if (blnFirstload_)
+        return;
+    try {
+        blnClick_ = true;
+        const int index = cmbMonth->currentIndex();
+        if (index <= 0) {
+            dtStartDate->setEnabled(false);
+            dtEndDate->setEnabled(false);
+        } else {
+            dtStartDate->setEnabled(true);
+            dtEndDate->setEnabled(true);
+            const zv::Date day(double(cmbMonth->itemData(index).toLongLong()));
+            QDate first, last;
+            trade_view::MonthRange(day.ToQDate(), first, last);
+            dtStartDate->SetValue(zv::Date::FromQDate(first));
+            dtEndDate->SetValue(zv::Date::FromQDate(last));
+        }
+        Rebuild(SelectedTabKey());
+    } catch (const zv::Error &e) {
+        Log("cmbMonth_Click", e);
+    }
+}
+
+void frmViewTrade::cmbAccount_Click()
+{
+    if (blnFirstload_)
+        return;
+    blnClick_ = true;
+    Rebuild(SelectedTabKey());
+}
+
+void frmViewTrade::cmbSystem_Click()
+{
+    if (blnFirstload_)
+        return;
+    blnClick_ = true;
+    Rebuild(SelectedTabKey());
+}
+
+void frmViewTrade::dtStartDate_CloseUp()
+{
+    Rebuild(SelectedTabKey());
+}
+
+void frmViewTrade::dtEndDate_CloseUp()
+{
+    Rebuild(SelectedTabKey());
+}
+
+void frmViewTrade::cmdMore_Click()
+{
+    try {
+        blnMoreFilters_ = !blnMoreFilters_;
+        if (blnMoreFilters_) {
+            cmdMore->setArrowType(Qt::UpArrow);
+            for (QWidget *w : {static_cast<QWidget *>(lblAccount), static_cast<QWidget *>(lblSystem),
+                               static_cast<QWidget *>(cmbAccount), static_cast<QWidget *>(cmbSystem)})
+                w->setVisible(true);
+        } else {
+            // Hidden filters filter nothing: each list that changes rebuilds the view.
+            if (cmbSystem->currentIndex() != 0)
+                SetComboIndex(cmbSystem, 0);
+            if (cmbAccount->currentIndex() != 0)
+                SetComboIndex(cmbAccount, 0);
+            for (QWidget *w : {static_cast<QWidget *>(lblAccount), static_cast<QWidget *>(lblSystem),
+                               static_cast<QWidget *>(cmbAccount), static_cast<QWidget *>(cmbSystem)})
+                w->setVisible(false);
+            cmdMore->setArrowType(Qt::DownArrow);
+        }
+        Form_Resize();
+    } catch (const zv::Error &e) {
+        Log("cmdMore_Click", e);
+    }
+}
+
+void frmViewTrade::chkGroup_Click()
+{
+    if (blnFirstload_)
+        return;
+    blnClick_ = false;
+    blnFirstload_ = true;
+    Rebuild(SelectedTabKey());
+    try {
+        if (AppRegistry)
+            AppRegistry->SaveSetting(QStringLiteral("Settings"), QStringLiteral("Group"),
+                                     chkGroup->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    } catch (const zv::Error &e) {
+        Log("chkGroup_Click", e);
+    }
+    blnFirstload_ = false;
+}
+
+void frmViewTrade::cmdAddDividend_Click()
+{
+    try {
+        if (QWidget *dividend =
+                Forms::LoadFormFor(QStringLiteral("frmDividend"), kModule, QStringLiteral("cmdAddDividend_Click")))
+            modWindows::ShowInFront(dividend);
+    } catch (const zv::Error &e) {
+        Log("cmdAddDividend_Click", e);
+    }
+}
+
+// ---- the layout editor
+
+void frmViewTrade::optLayout_Click(int Index)
+{
+    if (Index < 0 || Index > 2)
+        return;
+    lstCols->clear();
+    lstColsVisible->clear();
+    SetupGrid(kEditorLayouts[Index]);
+    const Grid &g = *grdOptions_;
+    for (int i = 0; i < g.Cols(); ++i) {
+        QListWidget *list = g.ColHidden(i) ? lstCols : lstColsVisible;
+        auto *item = new QListWidgetItem(g.TextMatrix(0, i), list);
+        item->setData(Qt::UserRole, g.ColKey(i).toInt());
+    }
+}
+
+void frmViewTrade::MoveColumn(QListWidget *from, QListWidget *to, bool hide)
+{
+    const int p = from->currentRow();
+    QListWidgetItem *chosen = p >= 0 ? from->item(p) : nullptr;
+    if (!chosen || !chosen->isSelected())
+        return;
+    auto *moved = new QListWidgetItem(chosen->text(), to);
+    moved->setData(Qt::UserRole, chosen->data(Qt::UserRole));
+    grdOptions_->SetColHidden(GetColByKey(QString::number(chosen->data(Qt::UserRole).toInt())), hide);
+    delete from->takeItem(p);
+    if (from->count() == 0)
+        return;
+    from->setCurrentRow(p == 0 ? 0 : p - 1);
+    grdOptions_->SaveGrid(trade_view::LayoutFile(grdOptions_->Tag()), fileAll);
+    QCoreApplication::processEvents();
+}
+
+void frmViewTrade::btnAdd_Click()
+{
+    try {
+        MoveColumn(lstCols, lstColsVisible, false);
+    } catch (const zv::Error &e) {
+        Log("btnAdd_Click", e);
+    }
+}
+
+void frmViewTrade::btnRemove_Click()
+{
+    try {
+        MoveColumn(lstColsVisible, lstCols, true);
+    } catch (const zv::Error &e) {
+        Log("btnRemove_Click", e);
+    }
+}
+
+void frmViewTrade::btnReset_Click()
+{
+    try {
+        int index = -1;
+        for (int i = 0; i < 3 && index < 0; ++i)
+            if (optLayout[i]->isChecked())
+                index = i;
+        if (index < 0)
+            return;
+        const QString file = trade_view::LayoutFile(trade_view::ListLayoutOf(kEditorLayouts[index]).tag);
+        if (FileExists(file))
+            QFile::remove(file);
+        SetupGrid(kEditorLayouts[index]);
+        optLayout_Click(index);
+    } catch (const zv::Error &e) {
+        Log("btnReset_Click", e);
+    }
+}
+
+// ---- export, print and help
+
+void frmViewTrade::ctlTopBar_Exportreport()
+{
+    GridExport::ExportGrid(*grdOptions_, kModule, QStringLiteral("ctlTopBar_Exportreport"), this);
+}
+
+void frmViewTrade::ctlTopBar_Printreport()
+{
+    try {
+        grdOptions_->PrintGrid(QStringLiteral("View Trades"), true, 2, 400, 400);
+    } catch (const zv::Error &e) {
+        Log("ctlTopBar_Printreport", e);
+    }
+}
+
+void frmViewTrade::ctlTopBar_HelpClick()
+{
+    if (!AppHelp)
+        return;
+    if (const int topic = trade_view::HelpTopic(SelectedTabKey()))
+        AppHelp->SetHHTopicID(topic);
+    AppHelp->SetHHWindow(QStringLiteral("Main"));
+    AppHelp->HHDisplayTopicID(nullptr);
+}

@@ -1,0 +1,136 @@
+#pragma once
+// The trade view: the portfolio in one grid under seven tabs (every lot, strategies, open positions,
+// income, results, reconciliation, and the layout editor), with a month, date, account and system
+// filter strip below. Each tab's rows come from a builder member that the results folder overrides.
+#include "controls/tabstrip/TabStrip.h"
+#include "runtime/Error.h"
+#include "runtime/Value.h"
+
+#include <QDate>
+#include <QWidget>
+#include <vector>
+
+class ctlTopBar;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+
+namespace zv::controls {
+class DatePicker;
+class Grid;
+} // namespace zv::controls
+
+class frmViewTrade : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(bool blnClick READ blnClick WRITE setBlnClick)
+    Q_PROPERTY(bool blnFirstload READ blnFirstload WRITE setBlnFirstload)
+    Q_PROPERTY(bool blnBuilding READ blnBuilding WRITE setBlnBuilding)
+public:
+    explicit frmViewTrade(QWidget *parent = nullptr);
+    ~frmViewTrade() override;
+
+    // ---- what the builders and the grid's handlers use
+    zv::controls::Grid *grdOptions() const { return grdOptions_; }
+    // The first column whose key is exactly `key`; 0 when none.
+    int GetColByKey(const QString &key) const;
+    static int GetColByKey(const QString &key, const zv::controls::Grid &grd);
+    bool GroupTrades() const; // "Group Trades" pressed
+    bool blnClick() const { return blnClick_; }
+    void setBlnClick(bool on) { blnClick_ = on; }
+    bool blnFirstload() const { return blnFirstload_; }
+    void setBlnFirstload(bool on) { blnFirstload_ = on; }
+    // Set while a builder fills the grid, so the grid's own events leave the rows alone.
+    bool blnBuilding() const { return blnBuilding_; }
+    void setBlnBuilding(bool on) { blnBuilding_ = on; }
+    // The values bound to SqlText's marks for the tab now built.
+    const std::vector<zv::Variant> &SqlValues() const { return sqlValues_; }
+    QString SelectedTabKey() const;
+    long AccountFilter() const; // 0: all accounts
+    long SystemFilter() const; // 0: all systems
+    // The month list stands on "All Trades".
+    bool AllTrades() const;
+
+    // ---- the builders: here they leave the laid-out grid without rows
+    Q_INVOKABLE virtual void ShowResults(int Strategies);
+    Q_INVOKABLE virtual void ShowReconcile();
+    Q_INVOKABLE virtual void MonthResults(const QDate &start, const QDate &end);
+    Q_INVOKABLE virtual void ShowIncome();
+
+    // ---- the rebuild, the public refresh of other windows; only the tab's key is read
+    Q_INVOKABLE void tabStrip_TabClick(const zv::controls::TabStrip::Tab &Tab, int iButton = 1, int Shift = 0,
+                                       double x = 0, double y = 0);
+    // Lays the grid out as layout 2 (Trade), 3 (Results), 4 (Reconcile) or 5 (Income).
+    Q_INVOKABLE void SetupGrid(int layout);
+
+    // ---- handlers
+    void cmbMonth_Click();
+    void cmbAccount_Click();
+    void cmbSystem_Click();
+    void cmdMore_Click();
+    void dtStartDate_CloseUp();
+    void dtEndDate_CloseUp();
+    void chkGroup_Click();
+    void cmdAddDividend_Click();
+    void cmdClose_Click();
+    void optLayout_Click(int Index);
+    void btnAdd_Click();
+    void btnRemove_Click();
+    void btnReset_Click();
+    void ctlTopBar_Exportreport();
+    void ctlTopBar_Printreport();
+    void ctlTopBar_HelpClick();
+
+    // ---- controls
+    ctlTopBar *TopBar = nullptr;
+    QPushButton *chkGroup = nullptr;
+    zv::controls::TabStrip *tabStrip = nullptr;
+    QGroupBox *fraLayout = nullptr;
+    QWidget *picMonth = nullptr;
+    QToolButton *cmdMore = nullptr;
+    QComboBox *cmbMonth = nullptr;
+    zv::controls::DatePicker *dtStartDate = nullptr;
+    zv::controls::DatePicker *dtEndDate = nullptr;
+    QComboBox *cmbAccount = nullptr;
+    QComboBox *cmbSystem = nullptr;
+    QLabel *lblAccount = nullptr;
+    QLabel *lblSystem = nullptr;
+    QPushButton *cmdUpdate = nullptr;
+    QPushButton *cmdAddDividend = nullptr;
+    QPushButton *cmdClose = nullptr;
+    QRadioButton *optLayout[3] = {};
+    QListWidget *lstCols = nullptr;
+    QListWidget *lstColsVisible = nullptr;
+    QPushButton *btnAdd = nullptr;
+    QPushButton *btnRemove = nullptr;
+    QPushButton *btnReset = nullptr;
+
+    bool MoreFilters() const { return blnMoreFilters_; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Form_Load();
+    void Form_Unload();
+    void Form_Resize();
+    void Rebuild(const QString &key);
+    void SetupGridOnce(int layout, bool mayLoad);
+    void SaveLayout(const char *routine);
+    void MoveColumn(QListWidget *from, QListWidget *to, bool hide);
+    void Log(const char *routine, const zv::Error &e);
+
+    zv::controls::Grid *grdOptions_ = nullptr;
+    std::vector<zv::Variant> sqlValues_;
+    bool blnClick_ = false;
+    bool blnFirstload_ = false;
+    bool blnBuilding_ = false;
+    bool blnMoreFilters_ = false;
+    bool loaded_ = false;
+    bool unloaded_ = false;
+};

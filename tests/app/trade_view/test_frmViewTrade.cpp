@@ -1,0 +1,346 @@
+// The trade view window: its opening state, each tab's rows under the filters, the month list, the
+// rules of blnClick, the second filter row, the refresh by name, export and print.
+#include "TradeViewTest.h"
+#include "ZipMember.h"
+
+#include "common/modLists.h"
+#include "controls/datepicker/DatePicker.h"
+#include "runtime/Clock.h"
+#include "ui/Desktop.h"
+#include "ui/TestBackend.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace zvtest;
+using zv::controls::Grid;
+using zv::ui::Reply;
+namespace result = zv::ui::result;
+
+namespace {
+
+std::vector<long> Ids(std::initializer_list<long> ids)
+{
+    std::vector<long> v(ids);
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+} // namespace
+
+TEST_F(TradeViewTest, OpensOnOpenPositionsWithAllTradesAndShowsTheHint)
+{
+    AppRegistry->SaveSetting("Messages", "ViewTrades", "0");
+    ui->Reply(result::OK);
+    RecordingView *view = Open();
+
+    EXPECT_EQ(view->SelectedTabKey(), "3I");
+    ASSERT_EQ(view->tabStrip->Count(), 7);
+    const char *keys[] = {"1I", "2I", "3I", "7I", "4I", "5I", "6I"};
+    const char *captions[] = {"All", "Strategies", "Open Positions", "Income", "Results", "Reconcile Trades", "Layout"};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(view->tabStrip->TabAt(i).key, keys[i]);
+        EXPECT_EQ(view->tabStrip->TabAt(i).caption, captions[i]);
+    }
+    ASSERT_EQ(view->cmbMonth->count(), 32);
+    EXPECT_EQ(view->cmbMonth->currentIndex(), 0);
+    EXPECT_EQ(view->cmbMonth->itemText(0), "All Trades");
+    EXPECT_EQ(view->cmbMonth->itemText(1), "June 2024");
+    EXPECT_EQ(view->cmbMonth->itemText(31), "December 2021");
+    EXPECT_FALSE(view->dtStartDate->isEnabled());
+    EXPECT_FALSE(view->dtEndDate->isEnabled());
+    EXPECT_EQ(view->dtStartDate->Text(), "14/06/2024");
+    EXPECT_EQ(view->dtEndDate->Text(), "14/06/2024");
+    EXPECT_EQ(view->cmbAccount->itemText(0), "All Accounts");
+    EXPECT_EQ(view->cmbSystem->itemText(0), "All Systems");
+    EXPECT_EQ(IndexOfText(view->cmbAccount, "Closed"), -1); // inactive accounts and systems are not offered
+    EXPECT_EQ(IndexOfText(view->cmbSystem, "Retired"), -1);
+    EXPECT_FALSE(view->cmbAccount->isVisible());
+    EXPECT_FALSE(view->cmbSystem->isVisible());
+    EXPECT_TRUE(view->cmdUpdate->isVisible());
+    EXPECT_FALSE(view->cmdAddDividend->isVisible());
+    EXPECT_TRUE(view->chkGroup->isVisible());
+    EXPECT_FALSE(view->blnClick());
+    EXPECT_FALSE(view->blnFirstload());
+
+    ASSERT_EQ(view->builds.size(), 1u);
+    EXPECT_EQ(view->builds[0].what, "lots");
+    EXPECT_EQ(view->builds[0].ids, Ids({l1, l3, l5}));
+    EXPECT_EQ(view->builds[0].tag, "Trade");
+
+    const auto messages = ui->Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "You can also access an additional menu by right clicking with your mouse on a trade.");
+    EXPECT_EQ(messages[0].dontShowKey, "ViewTrades");
+    EXPECT_EQ(messages[0].icon, 2);
+}
+
+TEST_F(TradeViewTest, EachTabListsTheRowsOfItsFilters)
+{
+    RecordingView *view = Open();
+    struct Case {
+        const char *tab;
+        int month; // 0 All Trades, 1 June 2024, 2 May 2024
+        const char *account, *system; // nullptr: all
+        const char *what;
+        std::vector<long> ids;
+    };
+    const std::vector<Case> cases = {
+        {"1I", 0, nullptr, nullptr, "lots", Ids({l1, l2, l3, l4, l5})},
+        {"1I", 1, nullptr, nullptr, "lots", Ids({l1, l2, l5})},
+        {"1I", 1, "Alpha", nullptr, "lots", Ids({l1})},
+        {"1I", 0, nullptr, "Trend", "lots", Ids({l3, l4})},
+        {"1I", 0, "Beta", "Trend", "lots", Ids({l4})},
+        {"3I", 0, nullptr, nullptr, "lots", Ids({l1, l3, l5})},
+        {"3I", 0, "Alpha", nullptr, "lots", Ids({l1, l3})},
+        {"3I", 2, nullptr, "Trend", "lots", Ids({l3})},
+        {"3I", 0, "Alpha", "Swing", "lots", Ids({l1})},
+        // Strategies: only lots of a strategy with an account and a system, by the strategy's date.
+        {"2I", 0, nullptr, nullptr, "strategies", Ids({l1, l3, l4})},
+        {"2I", 1, nullptr, nullptr, "strategies", Ids({l1})},
+        {"2I", 0, "Beta", nullptr, "strategies", Ids({l4})},
+        {"2I", 0, "Alpha", "Trend", "strategies", Ids({l3})},
+        // Reconcile by the sale's date; its account and system filters are the builder's.
+        {"5I", 0, nullptr, nullptr, "reconcile", Ids({l2, l4})},
+        {"5I", 2, nullptr, nullptr, "reconcile", Ids({l4})},
+        {"7I", 0, nullptr, nullptr, "income", Ids({d1, d2})},
+        {"7I", 1, nullptr, nullptr, "income", Ids({d1})},
+    };
+    for (const Case &c : cases) {
+        SetComboIndex(view->cmbMonth, c.month);
+        view->cmbAccount->setCurrentIndex(c.account ? IndexOfText(view->cmbAccount, c.account) : 0);
+        view->cmbSystem->setCurrentIndex(c.system ? IndexOfText(view->cmbSystem, c.system) : 0);
+        view->builds.clear();
+        ClickTab(view, c.tab);
+        ASSERT_EQ(view->builds.size(), 1u) << c.tab;
+        EXPECT_EQ(view->builds.back().what, c.what) << c.tab << " " << c.month;
+        EXPECT_EQ(view->builds.back().ids, c.ids)
+            << c.tab << " " << c.month << " " << (c.account ? c.account : "") << " " << (c.system ? c.system : "");
+        EXPECT_EQ(view->AccountFilter(), c.account ? (QString(c.account) == "Alpha" ? alpha : beta) : 0);
+    }
+    // No statement carries a typed value: dates and ids are bound.
+    EXPECT_FALSE(SqlText.contains('#'));
+    EXPECT_FALSE(SqlText.contains("2024"));
+}
+
+TEST_F(TradeViewTest, ResultsTabGetsTheRangeAndLaysOutItsSheet)
+{
+    RecordingView *view = Open();
+    const struct {
+        int month;
+        QDate start, end;
+        const char *title;
+    } cases[] = {
+        {0, QDate(1899, 1, 1), QDate(3000, 12, 31), "Account balance and fees for all months"},
+        {2, QDate(2024, 5, 1), QDate(2024, 5, 31), "Account balance and fees for May"},
+    };
+    for (const auto &c : cases) {
+        SetComboIndex(view->cmbMonth, c.month);
+        view->builds.clear();
+        ClickTab(view, "4I");
+        ASSERT_EQ(view->builds.size(), 1u);
+        EXPECT_EQ(view->builds[0].what, "month");
+        EXPECT_EQ(view->builds[0].start, c.start);
+        EXPECT_EQ(view->builds[0].end, c.end);
+        const auto *g = view->grdOptions();
+        EXPECT_EQ(g->Tag(), "Results");
+        ASSERT_EQ(g->Rows(), 22);
+        ASSERT_EQ(g->Cols(), 2);
+        EXPECT_EQ(g->TextMatrix(0, 0), c.title);
+        EXPECT_EQ(g->TextMatrix(10, 1), "Profit/loss");
+        EXPECT_EQ(g->TextMatrix(20, 0), "Portfolio Heat $");
+        EXPECT_TRUE(g->MergeRow(15));
+        EXPECT_FALSE(view->cmdUpdate->isVisible());
+        EXPECT_FALSE(view->chkGroup->isVisible());
+    }
+}
+
+TEST_F(TradeViewTest, StartAfterEndListsNothing)
+{
+    RecordingView *view = Open();
+    SetComboIndex(view->cmbMonth, 1);
+    view->dtStartDate->SetValue(zv::Date::FromYMD(2024, 6, 30));
+    view->dtEndDate->SetValue(zv::Date::FromYMD(2024, 6, 1));
+    view->builds.clear();
+    emit view->dtEndDate->CloseUp();
+    ASSERT_EQ(view->builds.size(), 1u);
+    EXPECT_TRUE(view->builds[0].ids.empty());
+}
+
+TEST_F(TradeViewTest, PickingAMonthSetsItsFirstAndLastDay)
+{
+    const struct {
+        zv::Date today;
+        int item;
+        const char *start, *end;
+    } cases[] = {
+        {zv::Date::FromYMD(2024, 3, 31), 2, "01/02/2024", "29/02/2024"},
+        {zv::Date::FromYMD(2024, 1, 15), 2, "01/12/2023", "31/12/2023"},
+        {zv::Date::FromYMD(2024, 6, 14), 1, "01/06/2024", "30/06/2024"},
+    };
+    for (const auto &c : cases) {
+        zv::Clock::SetFixed(c.today);
+        RecordingView *view = Open();
+        SetComboIndex(view->cmbMonth, c.item);
+        EXPECT_TRUE(view->dtStartDate->isEnabled());
+        EXPECT_EQ(view->dtStartDate->Text(), c.start);
+        EXPECT_EQ(view->dtEndDate->Text(), c.end);
+        EXPECT_TRUE(view->blnClick());
+        SetComboIndex(view->cmbMonth, 0);
+        EXPECT_FALSE(view->dtStartDate->isEnabled());
+        EXPECT_EQ(view->dtEndDate->Text(), c.end); // the pickers keep their dates
+        Forms::Unload(view);
+        Drain();
+    }
+}
+
+TEST_F(TradeViewTest, MonthResetFollowsBlnClick)
+{
+    RecordingView *view = Open();
+    ClickTab(view, "3I");
+    EXPECT_EQ(view->cmbMonth->currentIndex(), 0); // Open Positions never moves it
+    ClickTab(view, "1I");
+    EXPECT_EQ(view->cmbMonth->currentIndex(), 1); // the current month
+    EXPECT_EQ(view->builds.back().ids, Ids({l1, l2, l5}));
+    EXPECT_FALSE(view->blnClick());
+
+    SetComboIndex(view->cmbMonth, 0); // a pick keeps the month from now on
+    EXPECT_TRUE(view->blnClick());
+    ClickTab(view, "2I");
+    EXPECT_EQ(view->cmbMonth->currentIndex(), 0);
+
+    view->chkGroup->click(); // the toggle clears it
+    EXPECT_FALSE(view->blnClick());
+    EXPECT_EQ(AppRegistry->GetSetting("Settings", "Group", "0"), "1");
+    ClickTab(view, "2I");
+    EXPECT_EQ(view->cmbMonth->currentIndex(), 1);
+
+    // A refresh that keeps the month sets blnClick first.
+    SetComboIndex(view->cmbMonth, 2);
+    view->setBlnClick(false);
+    view->builds.clear();
+    RefreshTradeView(view, true);
+    EXPECT_EQ(view->cmbMonth->currentIndex(), 2);
+    ASSERT_EQ(view->builds.size(), 1u);
+    EXPECT_EQ(view->builds[0].what, "strategies");
+    EXPECT_EQ(view->builds[0].ids, Ids({l3, l4}));
+}
+
+TEST_F(TradeViewTest, GroupTradesIsKept)
+{
+    AppRegistry->SaveSetting("Settings", "Group", "1");
+    RecordingView *view = Open();
+    EXPECT_TRUE(view->GroupTrades());
+    view->builds.clear();
+    view->chkGroup->click();
+    EXPECT_FALSE(view->GroupTrades());
+    EXPECT_EQ(view->builds.size(), 1u);
+    EXPECT_EQ(AppRegistry->GetSetting("Settings", "Group", "1"), "0");
+}
+
+TEST_F(TradeViewTest, HidingTheSecondRowRebuildsOncePerListChanged)
+{
+    RecordingView *view = Open();
+    const struct {
+        const char *account, *system;
+        std::size_t rebuilds;
+    } cases[] = {{nullptr, nullptr, 0}, {"Alpha", nullptr, 1}, {nullptr, "Swing", 1}, {"Beta", "Trend", 2}};
+    for (const auto &c : cases) {
+        view->cmdMore->click();
+        ASSERT_TRUE(view->MoreFilters());
+        EXPECT_TRUE(view->cmbAccount->isVisible());
+        if (c.account)
+            SetComboIndex(view->cmbAccount, IndexOfText(view->cmbAccount, c.account));
+        if (c.system)
+            SetComboIndex(view->cmbSystem, IndexOfText(view->cmbSystem, c.system));
+        view->builds.clear();
+        view->cmdMore->click();
+        EXPECT_EQ(view->builds.size(), c.rebuilds);
+        EXPECT_EQ(view->cmbAccount->currentIndex(), 0);
+        EXPECT_EQ(view->cmbSystem->currentIndex(), 0);
+        EXPECT_FALSE(view->cmbAccount->isVisible());
+        if (!view->builds.empty()) {
+            EXPECT_EQ(view->builds.back().ids, Ids({l1, l3, l5}));
+        }
+    }
+}
+
+TEST_F(TradeViewTest, IncomeShowsAddDividendWhichOpensTheDividendWindowByName)
+{
+    RecordingView *view = Open();
+    ClickTab(view, "7I");
+    EXPECT_TRUE(view->cmdAddDividend->isVisible());
+    EXPECT_FALSE(view->cmdUpdate->isVisible());
+    ClickTab(view, "6I"); // the Layout tab keeps the buttons as they were
+    EXPECT_TRUE(view->cmdAddDividend->isVisible());
+
+    view->cmdAddDividend->click(); // not registered: nothing opens
+    EXPECT_FALSE(IsFormLoaded("frmDividend"));
+    QPointer<QWidget> opened;
+    Forms::registerForm("frmDividend", [&opened] {
+        auto *w = new QWidget;
+        Forms::Enter(w, "frmDividend");
+        opened = w;
+        return w;
+    });
+    view->cmdAddDividend->click();
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->isVisible());
+    Forms::unregisterForm("frmDividend");
+}
+
+TEST_F(TradeViewTest, ExportWritesTheGridWithItsHeaderAndNoToOverwriteWritesNothing)
+{
+    RecordingView *view = Open();
+    PortfolioPath = path;
+    zv::ui::DesktopRecorder desktop;
+    const QString chosen = env->file("view.xls");
+    ui->Push(Reply::File(chosen)).Reply(result::No);
+    view->ctlTopBar_Exportreport();
+    const QString written = env->file("view.xlsx");
+    ASSERT_TRUE(QFile::exists(written));
+    const QString strings = QString::fromUtf8(ZipMember(written, "xl/sharedStrings.xml"));
+    EXPECT_TRUE(strings.contains("Code"));
+    EXPECT_TRUE(strings.contains("Current Market Price"));
+
+    const auto before = QFileInfo(written).size();
+    ui->Clear();
+    QFile::resize(written, 0);
+    ui->Push(Reply::File(written)).Reply(result::No);
+    view->ctlTopBar_Exportreport();
+    EXPECT_EQ(QFileInfo(written).size(), 0);
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_TRUE(ui->Messages()[0].text.startsWith("The file " + written + " already exists."));
+    EXPECT_GT(before, 0);
+    EXPECT_TRUE(desktop.Requests().empty());
+}
+
+TEST_F(TradeViewTest, PrintAsksForThePrinterThroughTheSeam)
+{
+    RecordingView *view = Open();
+    ui->Push(Reply::Cancel());
+    view->ctlTopBar_Printreport();
+    ASSERT_EQ(ui->Requests().size(), 1u);
+    EXPECT_EQ(ui->Last().kind, zv::ui::RequestKind::Print);
+    EXPECT_TRUE(LoggedErrors().isEmpty());
+}
+
+TEST_F(TradeViewTest, ATabSwitchKeepsTheFirstVisibleRowAndColumn)
+{
+    RecordingView *view = Open();
+    view->resize(900, 400);
+    view->rows = 80;
+    ClickTab(view, "3I");
+    Drain();
+    Grid *g = view->grdOptions();
+    g->SetTopRow(30);
+    g->SetLeftCol(5);
+    const int top = g->TopRow(), left = g->LeftCol();
+    ASSERT_GT(top, 1);
+    ClickTab(view, "5I");
+    EXPECT_EQ(g->Tag(), "Reconcile");
+    EXPECT_EQ(g->TopRow(), top);
+    EXPECT_EQ(g->LeftCol(), left);
+}

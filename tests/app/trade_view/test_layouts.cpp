@@ -1,0 +1,245 @@
+// The trade view's grid layouts: defaults, columns found by key across moves and reopening, the
+// captions of a loaded layout, the corrupt layout file and the layout editor.
+#include "TradeViewTest.h"
+
+#include "ui/TestBackend.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace zvtest;
+using namespace zv::controls;
+
+namespace {
+
+QStringList Texts(const QListWidget *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+int KeyOf(const QListWidget *list, int row)
+{
+    return list->item(row)->data(Qt::UserRole).toInt();
+}
+
+} // namespace
+
+TEST_F(TradeViewTest, TradeLayoutDefaults)
+{
+    RecordingView *view = Open();
+    const Grid *g = view->grdOptions();
+    ASSERT_EQ(g->Cols(), 42);
+    EXPECT_EQ(g->Rows(), 1);
+    EXPECT_EQ(g->FixedRows(), 1);
+    EXPECT_EQ(g->FixedCols(), 1);
+    for (int k = 0; k < 42; ++k)
+        EXPECT_EQ(g->ColKey(k), QString::number(k));
+    EXPECT_TRUE(g->ColHidden(0));
+    EXPECT_FALSE(g->ColHidden(39));
+    EXPECT_EQ(g->TextMatrix(0, 39), "Trade #");
+    EXPECT_EQ(g->TextMatrix(0, 22), "P & L $");
+    EXPECT_EQ(g->TextMatrix(0, 32), "GST Open");
+    EXPECT_EQ(g->TextMatrix(0, 41), "$ Risk");
+    EXPECT_EQ(g->ColDataType(3), dtDate);
+    EXPECT_TRUE(g->Cell(cpFontBold, 0, 16).toBool());
+    EXPECT_FALSE(g->Cell(cpFontBold, 0, 15).toBool());
+    EXPECT_EQ(g->ColAlignment(2), alignLeftCenter);
+    EXPECT_EQ(g->ColAlignment(1), alignCenterCenter);
+    EXPECT_EQ(g->ExplorerBar(), ebMove);
+    EXPECT_EQ(view->GetColByKey("99"), 0);
+
+    // A number outside 2 to 5 changes nothing, not even the tag.
+    for (int other : {0, 1, 6, -2}) {
+        view->SetupGrid(other);
+        EXPECT_EQ(g->Tag(), "Trade");
+        EXPECT_EQ(g->Cols(), 42);
+    }
+    // Reconcile keeps the row count it finds; its check-box columns are Boolean.
+    view->SetupGrid(3);
+    view->SetupGrid(4);
+    EXPECT_EQ(g->Tag(), "Reconcile");
+    EXPECT_EQ(g->Rows(), 22);
+    EXPECT_EQ(g->ColDataType(15), dtBoolean);
+    EXPECT_EQ(g->MergeCells(), mergeNever);
+}
+
+TEST_F(TradeViewTest, AColumnIsFoundByKeyAcrossADragARebuildAndAReopening)
+{
+    RecordingView *view = Open();
+    Grid *g = view->grdOptions();
+    g->SetColPosition(view->GetColByKey("1"), 41);
+    ASSERT_EQ(view->GetColByKey("1"), 41);
+    EXPECT_EQ(g->TextMatrix(0, 41), "Code");
+    const int tradeId = view->GetColByKey("39");
+    ClickTab(view, "1I");
+    EXPECT_EQ(view->GetColByKey("1"), 41);
+    EXPECT_EQ(view->GetColByKey("39"), tradeId);
+    Forms::Unload(view);
+    Drain();
+    ASSERT_TRUE(QFile::exists(LayoutPath("Trade")));
+
+    RecordingView *again = Open();
+    EXPECT_EQ(again->GetColByKey("1"), 41);
+    EXPECT_EQ(again->grdOptions()->TextMatrix(0, 41), "Code");
+}
+
+TEST_F(TradeViewTest, ALoadedLayoutShowsTheCurrentSymbolAndKeepsTheSavedTaxName)
+{
+    RecordingView *view = Open();
+    Forms::Unload(view);
+    Drain();
+    CurrencySymbol = QStringLiteral("€");
+    TaxName = QStringLiteral("VAT");
+    view = Open();
+    const Grid *g = view->grdOptions();
+    EXPECT_EQ(g->TextMatrix(0, view->GetColByKey("22")), "P & L €");
+    EXPECT_EQ(g->TextMatrix(0, view->GetColByKey("41")), "€ Risk");
+    EXPECT_EQ(g->TextMatrix(0, view->GetColByKey("32")), "GST Open");
+    EXPECT_EQ(g->TextMatrix(0, view->GetColByKey("33")), "GST Close");
+}
+
+TEST_F(TradeViewTest, ACorruptLayoutIsDeletedOnceAndTheDefaultsBuilt)
+{
+    // A valid Trade layout written by the view, to cut and bend.
+    RecordingView *view = Open();
+    Forms::Unload(view);
+    Drain();
+    QFile good(LayoutPath("Trade"));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray valid = good.readAll();
+    good.close();
+
+    Grid banking;
+    banking.SetCols(5);
+    banking.SetRows(1);
+    banking.SaveGrid(env->file("banking.zsf"));
+    QFile other(env->file("banking.zsf"));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"not a grid file", QByteArray("VSFlexGrid binary layout\0\1\2", 27)},
+        {"truncated", valid.left(valid.size() / 2)},
+        {"newer version", QByteArray(valid).replace("ZSF 1", "ZSF 7")},
+        {"another grid's layout", other.readAll()},
+    };
+    for (const auto &c : cases) {
+        for (const char *tag : {"Trade", "Income", "Reconcile"}) {
+            QFile f(LayoutPath(tag));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(tag) == "Reconcile" ? c.bytes : valid);
+        }
+        ui->Clear();
+        ui->Reply(zv::ui::result::OK);
+        view = Open();
+        ClickTab(view, "5I");
+        ASSERT_EQ(ui->Messages().size(), 1u) << c.what;
+        EXPECT_EQ(ui->Messages()[0].text,
+                  "The saved layout has become corrupt. We will delete it and revert to the default settings.");
+        EXPECT_EQ(MessageText, ui->Messages()[0].text);
+        EXPECT_FALSE(QFile::exists(LayoutPath("Income"))) << c.what;
+        const Grid *g = view->grdOptions();
+        EXPECT_EQ(g->Tag(), "Reconcile");
+        ASSERT_EQ(g->Cols(), 23) << c.what;
+        EXPECT_EQ(g->ColKey(22), "22");
+        EXPECT_EQ(g->TextMatrix(0, 1), "Code");
+        // The Trade layout's file went too: the next visit builds its defaults.
+        ClickTab(view, "1I");
+        EXPECT_EQ(view->GetColByKey("1"), 1);
+        EXPECT_EQ(ui->Messages().size(), 1u);
+        Forms::Unload(view);
+        Drain();
+    }
+    EXPECT_TRUE(LoggedErrors().isEmpty()) << LoggedErrors().join('\n').toStdString();
+}
+
+TEST_F(TradeViewTest, AnUnwritableLayoutFolderIsLoggedAndTheRebuildGoesOn)
+{
+    RecordingView *view = Open();
+    QDir(WorkingPath + "Layouts").removeRecursively();
+    view->setBlnClick(true); // keeps the month: one rebuild
+    view->builds.clear();
+    ClickTab(view, "7I");
+    ASSERT_EQ(view->builds.size(), 1u);
+    EXPECT_EQ(view->builds[0].what, "income");
+    EXPECT_EQ(view->grdOptions()->Tag(), "Income");
+    EXPECT_FALSE(LoggedErrors().isEmpty());
+    EXPECT_TRUE(ui->Messages().empty());
+}
+
+TEST_F(TradeViewTest, TheEditorListsTheChosenLayoutAndMovesColumns)
+{
+    RecordingView *view = Open();
+    ClickTab(view, "6I");
+    EXPECT_EQ(view->lstCols->count(), 0); // nothing chosen: nothing listed
+    EXPECT_EQ(view->lstColsVisible->count(), 0);
+
+    view->optLayout[0]->click();
+    ASSERT_EQ(Texts(view->lstCols), QStringList{"Trade #"});
+    EXPECT_EQ(KeyOf(view->lstCols, 0), 0);
+    ASSERT_EQ(view->lstColsVisible->count(), 41);
+    EXPECT_EQ(view->lstColsVisible->item(38)->text(), "Trade #");
+    EXPECT_EQ(KeyOf(view->lstColsVisible, 38), 39);
+
+    // Nothing selected: nothing moves.
+    view->lstColsVisible->setCurrentRow(-1);
+    view->btnRemove->click();
+    EXPECT_EQ(view->lstColsVisible->count(), 41);
+
+    // Hiding "Code" (the first item) selects the new first item and writes the file.
+    QFile::remove(LayoutPath("Trade"));
+    view->lstColsVisible->setCurrentRow(0);
+    view->btnRemove->click();
+    EXPECT_TRUE(view->grdOptions()->ColHidden(view->GetColByKey("1")));
+    EXPECT_EQ(Texts(view->lstCols), (QStringList{"Trade #", "Code"}));
+    EXPECT_EQ(view->lstColsVisible->currentRow(), 0);
+    EXPECT_TRUE(QFile::exists(LayoutPath("Trade")));
+    // Any other item: the one above it is selected.
+    view->lstColsVisible->setCurrentRow(5);
+    view->btnRemove->click();
+    EXPECT_EQ(view->lstColsVisible->currentRow(), 4);
+
+    // Showing the record column moves it to the end of the other list.
+    view->lstCols->setCurrentRow(0);
+    view->btnAdd->click();
+    EXPECT_FALSE(view->grdOptions()->ColHidden(0));
+    EXPECT_EQ(view->lstColsVisible->item(view->lstColsVisible->count() - 1)->text(), "Trade #");
+    EXPECT_EQ(KeyOf(view->lstColsVisible, view->lstColsVisible->count() - 1), 0);
+
+    // Back on the tab after a data tab, the lists describe the chosen layout again.
+    ClickTab(view, "7I");
+    ClickTab(view, "6I");
+    EXPECT_EQ(view->grdOptions()->Tag(), "Trade");
+    EXPECT_EQ(Texts(view->lstCols).size() + view->lstColsVisible->count(), 42);
+    EXPECT_TRUE(Texts(view->lstCols).contains("Code"));
+}
+
+TEST_F(TradeViewTest, ResetRemovesOnlyTheChosenLayoutsFile)
+{
+    RecordingView *view = Open();
+    ClickTab(view, "7I");
+    ClickTab(view, "6I"); // writes Income.zsf
+    ClickTab(view, "3I");
+    ClickTab(view, "6I"); // writes Trade.zsf
+    ASSERT_TRUE(QFile::exists(LayoutPath("Income")));
+    ASSERT_TRUE(QFile::exists(LayoutPath("Trade")));
+
+    view->btnReset->click(); // no option chosen: nothing happens
+    EXPECT_TRUE(QFile::exists(LayoutPath("Trade")));
+
+    view->optLayout[0]->click();
+    view->grdOptions()->SetColHidden(view->GetColByKey("5"), true);
+    view->grdOptions()->SaveGrid(LayoutPath("Trade"));
+    view->btnReset->click();
+    EXPECT_FALSE(QFile::exists(LayoutPath("Trade")));
+    EXPECT_TRUE(QFile::exists(LayoutPath("Income")));
+    EXPECT_FALSE(view->grdOptions()->ColHidden(view->GetColByKey("5")));
+    EXPECT_EQ(Texts(view->lstCols), QStringList{"Trade #"});
+}

@@ -1,0 +1,77 @@
+// The trade view's month list, its help topics and the columns of its layouts.
+#include "common/Globals.h"
+#include "trade_view/TradeGridLayouts.h"
+#include "trade_view/TradeViewQueries.h"
+
+#include "runtime/Value.h"
+
+#include <gtest/gtest.h>
+
+using namespace trade_view;
+
+TEST(TradeViewMonths, ThirtyTwoItemsNewestFirstWithTheirDays)
+{
+    const struct {
+        QDate today;
+        int item;
+        const char *text;
+        QDate first, last;
+    } cases[] = {
+        {QDate(2024, 3, 31), 1, "March 2024", QDate(2024, 3, 1), QDate(2024, 3, 31)},
+        {QDate(2024, 3, 31), 2, "February 2024", QDate(2024, 2, 1), QDate(2024, 2, 29)},
+        {QDate(2023, 3, 30), 2, "February 2023", QDate(2023, 2, 1), QDate(2023, 2, 28)},
+        {QDate(2024, 1, 15), 2, "December 2023", QDate(2023, 12, 1), QDate(2023, 12, 31)},
+        {QDate(2024, 1, 15), 31, "July 2021", QDate(2021, 7, 1), QDate(2021, 7, 31)},
+    };
+    for (const auto &c : cases) {
+        const auto items = MonthItems(c.today);
+        ASSERT_EQ(items.size(), 32u);
+        EXPECT_EQ(items[0].text, "All Trades");
+        EXPECT_EQ(items[std::size_t(c.item)].text, c.text);
+        QDate first, last;
+        MonthRange(zv::Date(double(items[std::size_t(c.item)].dayNumber)).ToQDate(), first, last);
+        EXPECT_EQ(first, c.first) << c.text;
+        EXPECT_EQ(last, c.last) << c.text;
+    }
+    EXPECT_EQ(MonthItems(QDate(2024, 6, 14))[1].dayNumber, zv::Date::FromYMD(2024, 6, 14).DayNumber());
+}
+
+TEST(TradeViewHelp, EachTabHasItsTopic)
+{
+    const struct {
+        const char *key;
+        int topic;
+    } cases[] = {{"1I", 58}, {"2I", 59}, {"3I", 60}, {"7I", 61}, {"5I", 62}, {"6I", 63}, {"4I", 65}, {"9I", 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(HelpTopic(c.key), c.topic) << c.key;
+}
+
+TEST(TradeViewLayouts, CaptionsFollowTheSymbolAndTaxName)
+{
+    CurrencySymbol = QStringLiteral("€");
+    TaxName = QStringLiteral("VAT");
+    const ListLayout trade = ListLayoutOf(TradeLayout);
+    ASSERT_EQ(trade.captions.size(), 42);
+    EXPECT_EQ(trade.captions[22], "P & L €");
+    EXPECT_EQ(trade.captions[32], "VAT Open");
+    EXPECT_EQ(trade.captions[33], "VAT Close");
+    EXPECT_EQ(trade.captions[41], "€ Risk");
+    EXPECT_EQ(trade.captions[39], "Trade #");
+    EXPECT_EQ(ListLayoutOf(ReconcileLayout).captions.size(), 23);
+    EXPECT_EQ(ListLayoutOf(ReconcileLayout).captions[17], "P & L €");
+    EXPECT_EQ(ListLayoutOf(IncomeLayout).captions.size(), 16);
+    EXPECT_EQ(ListLayoutOf(IncomeLayout).captions[14], "Foregin Income");
+    for (int other : {0, 1, 3, 6})
+        EXPECT_TRUE(ListLayoutOf(other).tag.isEmpty()) << other;
+    EXPECT_EQ(ResultsLabels().size(), 22);
+    EXPECT_EQ(ResultsLabels()[20], "Portfolio Heat €");
+    CurrencySymbol.clear();
+    TaxName.clear();
+}
+
+TEST(TradeViewLayouts, ResultsTitleNamesTheMonthOnly)
+{
+    EXPECT_EQ(ResultsTitle(true, "All Trades"), "Account balance and fees for all months");
+    EXPECT_EQ(ResultsTitle(false, "June 2024"), "Account balance and fees for June");
+    EXPECT_EQ(ResultsTitle(false, "June 2023"), ResultsTitle(false, "June 2024"));
+}
