@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/capplog.h"
+#include "common/faces/frmBackupFace.h"
 #include "common/frmMessage.h"
 #include "common/modForms.h"
 #include "common/modWindows.h"
@@ -22,7 +23,7 @@ void setChild(QWidget *window, const char *name, const char *property, const QVa
 
 void showBackupWindow()
 {
-    QWidget *backup = Forms::LoadForm(QStringLiteral("frmBackup"));
+    QWidget *backup = frmBackupFace::Load(false);
     if (!backup)
         return;
     if (backup->isVisible()) {

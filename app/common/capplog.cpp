@@ -5,6 +5,7 @@
 #include "common/SettingsStore.h"
 #include "common/WaitCursor.h"
 #include "common/modMessage.h"
+#include "db/Connection.h"
 #include "runtime/Clock.h"
 #include "runtime/Value.h"
 #include "ui/Exit.h"
@@ -234,6 +235,11 @@ void capplog::Log(int ModuleType, const QString &ModuleName, const QString &Rout
             DisplayMessage = false;
             break;
         case CorruptPortfolio:
+            // A Jet file of the Windows program is not damaged: its own text says what to do, no backup helps.
+            if (ErrDescription.contains(QLatin1String(zv::db::JetFileRefused))) {
+                showInformation(ErrDescription, QString());
+                break;
+            }
             showInformation(corruptText(), QString());
             // The backup window closes the portfolio connection: never under a statement still running.
             showBackupWhenIdle();

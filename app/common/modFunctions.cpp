@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/LoggerAndMessages.h"
+#include "registry/Registry.h"
 #include "runtime/Clock.h"
 #include "runtime/Format.h"
 #include "runtime/Regional.h"
@@ -237,4 +238,9 @@ double SafeDivide(double dividend, double divisor)
     if (!std::isfinite(quotient))
         zv::Raise(zv::err::Overflow);
     return quotient;
+}
+
+QString DatabasePassword()
+{
+    return zv::reg::ConfigString(QStringLiteral("DatabasePassword"), QStringLiteral("kelptowerquailz"));
 }

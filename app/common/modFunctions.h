@@ -66,6 +66,9 @@ bool SplitTrade(std::int32_t Buy_ID, double Qty, const QString &Code);
 
 // ---- files
 
+// The password portfolio files are opened with: the configuration value "DatabasePassword".
+QString DatabasePassword();
+
 // The text without the characters of `chars` (exact comparison).
 QString StripIlligalChars(const QString &text, const QString &chars);
 // A new, unpredictable path "<temp>/jjr<random>.<ext>", created empty and exclusively, beside the

@@ -1,9 +1,13 @@
 #include "reports/Register.h"
 
 #include "common/modForms.h"
+#include "reports/frmCharts.h"
 
 namespace reports {
 
-void Register() {}
+void Register()
+{
+    Forms::registerForm(frmCharts::FormName(), [] { return new frmCharts; });
+}
 
 } // namespace reports

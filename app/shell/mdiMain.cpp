@@ -5,6 +5,7 @@
 #include "common/SettingsStore.h"
 #include "common/Twips.h"
 #include "common/capplog.h"
+#include "common/faces/frmBackupFace.h"
 #include "common/faces/frmReportsFace.h"
 #include "common/faces/frmSetupFace.h"
 #include "common/modFile.h"
@@ -578,14 +579,7 @@ void mdiMain::mnuFile_Click(int index)
                 modWindows::WaitCursor hourglass;
                 CloseChildWindows();
             }
-            QWidget *backup = Forms::LoadFormFor(QStringLiteral("frmBackup"), QStringLiteral("mdiMain"),
-                                                 QStringLiteral("mnuFile_Click"));
-            if (!backup)
-                break;
-            if (index == 17)
-                if (auto *opt = backup->findChild<QAbstractButton *>(QStringLiteral("optRestore")))
-                    opt->setChecked(true);
-            Forms::ShowModal(backup);
+            frmBackupFace::Show(index == 17, QStringLiteral("mdiMain"), QStringLiteral("mnuFile_Click"));
             break;
         }
         case 19: close(); break;
@@ -847,8 +841,7 @@ void mdiMain::MDIForm_QueryUnload(int &Cancel, bool askQuestions)
             if (ShowMessage(MessageText, zv::ui::buttons::YesNo, zv::ui::icon::Information, QString(),
                             QStringLiteral("Backup")) == zv::ui::result::Yes) {
                 Cancel = 1;
-                if (QWidget *backup = Forms::LoadForm(QStringLiteral("frmBackup")))
-                    Forms::ShowModal(backup);
+                frmBackupFace::Show(false);
             }
         }
     } catch (const zv::Error &e) {

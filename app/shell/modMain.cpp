@@ -92,17 +92,12 @@ void shutDown()
     ShutDown();
 }
 
-QString databasePassword()
-{
-    return zv::reg::ConfigString(QStringLiteral("DatabasePassword"), QStringLiteral("kelptowerquailz"));
-}
-
 void openConnection(const QString &path)
 {
     if (!PortfolioConnection)
         PortfolioConnection = std::make_unique<zv::db::Connection>();
     PortfolioConnection->SetProvider(QStringLiteral("Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=") +
-                                     databasePassword());
+                                     DatabasePassword());
     PortfolioConnection->SetConnectionString(path);
     PortfolioConnection->SetCursorLocation(3);
     PortfolioConnection->SetMode(3);

@@ -1,9 +1,14 @@
 #include "upgrade/LibFunctions.h"
 
+#include "ui/Paths.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 namespace upgrade {
+
+thread_local QString strDBRoot;
+thread_local QString strDBTitle;
 
 QString GetFolderOfPath(const QString &path)
 {
@@ -42,6 +47,16 @@ zv::Variant FieldValue(const zv::db::Field &field)
     if (value.IsNull() || value.IsEmpty() || (value.Type() == zv::VarType::String && value.AsString().isEmpty()))
         return zv::Variant(std::int16_t(0));
     return value;
+}
+
+QString GetMyDocumentsPath()
+{
+    const QString path = zv::ui::DocumentsFolder();
+    if (path.isEmpty())
+        return QStringLiteral("Folder Not Valid on this OS");
+    if (!QFileInfo(path).isDir())
+        return QStringLiteral("Folder Does Not Exist");
+    return path.endsWith(QLatin1Char('/')) && path.size() > 1 ? path.chopped(1) : path;
 }
 
 } // namespace upgrade

@@ -17,4 +17,14 @@ QString GetFileTitle(const QString &path);
 // 0 (a 16-bit integer) for Null, Empty or ""; the value unchanged otherwise.
 zv::Variant FieldValue(const zv::db::Field &field);
 
+// The user's Documents folder without a closing "/"; "Folder Does Not Exist" when it is missing and
+// "Folder Not Valid on this OS" when none is known.
+QString GetMyDocumentsPath();
+
+// The portfolio root ("<Documents>/My Zorvane Portfolio/", with its closing "/") and the file title of
+// the portfolio being upgraded, one copy per thread, kept while the library stays loaded; empty until
+// a step has set them.
+extern thread_local QString strDBRoot;
+extern thread_local QString strDBTitle;
+
 } // namespace upgrade

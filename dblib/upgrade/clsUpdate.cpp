@@ -1,6 +1,7 @@
 #include "upgrade/clsUpdate.h"
 
 #include "upgrade/LibFunctions.h"
+#include "upgrade/StepTools.h"
 
 #include "refdata/RefData.h"
 
@@ -21,78 +22,16 @@ using namespace zv::db;
 using upgrade::FileExists;
 using upgrade::GetFileTitle;
 using upgrade::GetFolderOfPath;
+using namespace upgrade;
 
 namespace {
 
 constexpr int kFirstUpgradable = 27;
 constexpr long kNotSupported = 3251;
 
-void Yield()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
-}
-
-void OpenForSeek(Recordset &rs, const QString &table, const QString &index, Connection &conn)
-{
-    rs.SetIndex(index);
-    rs.Open(table, conn, adOpenStatic, adLockOptimistic, adCmdTableDirect);
-}
-
-void SetFields(Recordset &rs, const refdata::TableRows &rows, int row)
-{
-    for (int i = 0; i < rows.columns.size(); ++i)
-        rs.Fields(rows.columns[i]).SetValue(rows.rows[row][i]);
-}
-
-// Rewrites the row whose `index` key is the value of `keyColumn`, or adds it when there is none, so
-// that running a step again never leaves a second copy of its rows.
-void EditOrAdd(Connection &conn, const refdata::TableRows &rows, const QString &index, const QString &keyColumn)
-{
-    const int key = int(rows.columns.indexOf(keyColumn));
-    for (int r = 0; r < rows.rows.size(); ++r) {
-        Recordset rs;
-        OpenForSeek(rs, rows.table, index, conn);
-        rs.Seek(rows.rows[r][key]);
-        if (rs.Eof())
-            rs.AddNew();
-        SetFields(rs, rows, r);
-        rs.Update();
-        rs.Close();
-    }
-}
-
-// Sets one field of the row with the primary key `key`; a missing row is left missing.
-void SetWhenFound(Connection &conn, const QString &table, const zv::Variant &key, const char *column,
-                  const zv::Variant &value)
-{
-    Recordset rs;
-    OpenForSeek(rs, table, QStringLiteral("PrimaryKey"), conn);
-    rs.Seek(key);
-    if (!rs.Eof()) {
-        rs.SetValue(column, value);
-        rs.Update();
-    }
-    rs.Close();
-}
-
 refdata::TableRows OneReport(const refdata::ReportRow &row)
 {
     return refdata::ReportTable(std::span<const refdata::ReportRow>(&row, 1));
-}
-
-// A column the step appends, left nullable as an appended column is.
-Column Appended(const char *name, DataType type, int size)
-{
-    Column c(QLatin1String(name), type, size);
-    c.Nullable = true;
-    return c;
-}
-
-void AppendWhenAbsent(Catalog &catalog, const char *table, const Column &column)
-{
-    if (!catalog.GetTable(QLatin1String(table)).FindColumn(column.Name))
-        catalog.AppendColumn(QLatin1String(table), column);
 }
 
 } // namespace
@@ -103,12 +42,26 @@ clsUpdate::~clsUpdate() = default;
 
 const clsUpdate::Step *clsUpdate::FindStep(int number)
 {
-    // Steps 27 to 37 join this table as they are built.
+    // Step 27 joins this table when it is built.
     static const Step steps[] = {
-        {38, &clsUpdate::Update38, true, nullptr},  {39, &clsUpdate::Update39, true, nullptr},
-        {40, &clsUpdate::Update40, true, nullptr},  {41, &clsUpdate::Update41, true, nullptr},
-        {42, &clsUpdate::Update42, true, nullptr},  {43, &clsUpdate::Update43, true, nullptr},
-        {44, &clsUpdate::Update44, false, nullptr}, {45, &clsUpdate::Update45, true, nullptr},
+        {28, &clsUpdate::Update28, false, nullptr},
+        {29, &clsUpdate::Update29, true, nullptr},
+        {30, &clsUpdate::Update30, true, &clsUpdate::RemoveBankingLayout},
+        {31, &clsUpdate::Update31, true, nullptr},
+        {32, &clsUpdate::Update32, true, nullptr},
+        {33, &clsUpdate::Update33, true, nullptr},
+        {34, &clsUpdate::Update34, true, nullptr},
+        {35, &clsUpdate::Update35, true, nullptr},
+        {36, &clsUpdate::Update36, true, nullptr},
+        {37, &clsUpdate::Update37, true, &clsUpdate::Finish37},
+        {38, &clsUpdate::Update38, true, nullptr},
+        {39, &clsUpdate::Update39, true, nullptr},
+        {40, &clsUpdate::Update40, true, nullptr},
+        {41, &clsUpdate::Update41, true, nullptr},
+        {42, &clsUpdate::Update42, true, nullptr},
+        {43, &clsUpdate::Update43, true, nullptr},
+        {44, &clsUpdate::Update44, false, nullptr},
+        {45, &clsUpdate::Update45, true, nullptr},
     };
     for (const Step &s : steps)
         if (s.number == number)
@@ -144,6 +97,7 @@ void clsUpdate::UpdateDB(std::int16_t &iVersion, QString &strDBPath)
 {
     DbPath = strDBPath;
     copyPath_.clear();
+    cutCodes_.clear();
     const int first = iVersion;
     const int last = ChainEnd(first);
     if (last == 0)
@@ -274,8 +228,8 @@ void clsUpdate::Update40()
 // The row is found by its AutoNumber, as the catalogue of an upgraded file numbers it.
 void clsUpdate::Update41()
 {
-    SetWhenFound(*UpdateConnection, QStringLiteral("tblreports"), zv::Variant(refdata::Step41ReportId), "HasInstrument",
-                 false);
+    SetWhenFound(*UpdateConnection, QStringLiteral("tblreports"), QStringLiteral("PrimaryKey"),
+                 zv::Variant(refdata::Step41ReportId), {{"HasInstrument", false}});
 }
 
 void clsUpdate::Update42()
@@ -295,8 +249,8 @@ void clsUpdate::Update44()
     catalog.RetypeColumn(QStringLiteral("tblBuy"), Appended("StampDutyOut", adDouble, 10));
     AppendWhenAbsent(catalog, "tblPic", Appended("Picname", adWChar, 60));
     AppendWhenAbsent(catalog, "tblRule", Appended("System_ID", adInteger, 0));
-    SetWhenFound(*UpdateConnection, QStringLiteral("tblInstruments"), zv::Variant(refdata::Step44MultiplerInstrumentId),
-                 "Multipler", true);
+    SetWhenFound(*UpdateConnection, QStringLiteral("tblInstruments"), QStringLiteral("PrimaryKey"),
+                 zv::Variant(refdata::Step44MultiplerInstrumentId), {{"Multipler", true}});
 }
 
 void clsUpdate::Update45()

@@ -11,6 +11,7 @@
 #include "com/Server.h"
 #include "db/Connection.h"
 
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 
@@ -46,6 +47,16 @@ private:
     bool RunStep(const Step &step);
     void Report(const QString &text) const;
 
+    void Update28();
+    void Update29();
+    void Update30();
+    void Update31();
+    void Update32();
+    void Update33();
+    void Update34();
+    void Update35();
+    void Update36();
+    void Update37();
     void Update38();
     void Update39();
     void Update40();
@@ -56,8 +67,17 @@ private:
     void Update45();
     void UpdateVersion(std::int16_t version);
 
+    // File work after the commit of steps 30 and 37.
+    void RemoveBankingLayout();
+    void Finish37();
+    // Codes longer than the version-37 column are cut; two codes that would become one stop the step.
+    void CutLongCodes();
+    // The Layouts folder beside the portfolio when the file lies in a folder of its own; "" otherwise.
+    QString OwnLayoutsFolder() const;
+
     QString DbPath;
     std::unique_ptr<zv::db::Connection> UpdateConnection;
     QString StepSql;
     QString copyPath_; // the copy UpdateDB kept of the file, "" when none
+    QStringList cutCodes_; // "<old> to <new>" for each code step 37 shortened
 };

@@ -108,8 +108,8 @@ void CheckPortfolioContent(const QString &path)
         RaiseDb(err::Unspecified, notPortfolio.arg(path, QStringLiteral("the file is empty")));
     if (head.size() >= 19 && head.mid(4, 15) == QByteArray("Standard Jet DB"))
         RaiseDb(err::Unspecified,
-                notPortfolio.arg(path, QStringLiteral("it is a Jet database written by the Windows program; "
-                                                      "it must be converted before it can be opened")));
+                notPortfolio.arg(path, QString::fromLatin1(JetFileRefused) +
+                                           QStringLiteral("; it must be converted before it can be opened")));
     if (head.size() < 16 || head.left(16) != QByteArray("SQLite format 3\0", 16))
         RaiseDb(err::Unspecified, notPortfolio.arg(path, QStringLiteral("unrecognised file format")));
     if (head.size() < 100)

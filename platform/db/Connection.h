@@ -12,6 +12,9 @@ namespace zv::db {
 struct ConnectionImpl;
 class Recordset;
 
+// Part of the text with which Open refuses a Jet file of the Windows program, so callers can tell it.
+inline constexpr char JetFileRefused[] = "it is a Jet database written by the Windows program";
+
 class Connection {
 public:
     Connection();
@@ -41,6 +44,11 @@ public:
 
     // Runs one statement; returns the number of rows it changed.
     long Execute(const QString &sql, const std::vector<Variant> &params = {});
+
+    // Copies every row of `table` in the portfolio file `sourcePath` into this file's table of that
+    // name, columns paired by name (an upgraded file holds its added columns in another order). Both
+    // are values, never statement text; the table must exist in both files. Returns the rows copied.
+    long CopyRowsFrom(const QString &sourcePath, const QString &table);
 
     // Nested transactions: the outermost is BEGIN IMMEDIATE, inner ones savepoints.
     int BeginTrans();

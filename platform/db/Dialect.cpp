@@ -1027,6 +1027,20 @@ static long CopyRows(ConnectionImpl &c, const Plan &plan)
     }
 }
 
+long Connection::CopyRowsFrom(const QString &sourcePath, const QString &table)
+{
+    if (!impl_ || !impl_->db)
+        RaiseDb(err::ConnectionClosed, QStringLiteral("Operation is not allowed when the connection is closed."));
+    if (sourcePath.isEmpty())
+        RaiseDb(zv::err::FileNotFound, QStringLiteral("No file to copy rows from."));
+    Plan plan;
+    plan.type = Plan::CopyRows;
+    plan.sourcePath = sourcePath;
+    plan.sourceTable = table;
+    plan.targetTable = table;
+    return CopyRows(*impl_, plan);
+}
+
 long Connection::Execute(const QString &sql, const std::vector<Variant> &params)
 {
     if (!impl_ || !impl_->db)

@@ -2,6 +2,8 @@
 
 #include "refdata/DefaultData.h"
 #include "refdata/RefData.h"
+#include "schema/SchemaDefs.h"
+#include "upgrade/OldCatalogue.h"
 
 #include "db/Catalog.h"
 #include "db/Connection.h"
@@ -92,6 +94,232 @@ void UndoRow(Connection &conn, const QList<refdata::TableRows> &base, const Adde
         {row.key});
 }
 
+// ---- the version-36 layout, which the version-37 step reshapes ----------------------------------
+
+struct OldColumn { // a column the version-37 step drops, as it was
+    const char *table;
+    const char *column;
+    zv::db::DataType type;
+    int size;
+};
+
+const OldColumn kDroppedBy37[] = {
+    {"tblBank", "Dividend", zv::db::adCurrency, 0},
+    {"tblBroker", "StockBrokerage", zv::db::adCurrency, 0},
+    {"tblBroker", "StockPercent", zv::db::adDouble, 0},
+    {"tblBroker", "Trash", zv::db::adBoolean, 0},
+    {"tblBuy", "Commissions", zv::db::adCurrency, 0},
+    {"tblBuy", "High", zv::db::adCurrency, 0},
+    {"tblBuy", "Low", zv::db::adCurrency, 0},
+    {"tblBuy", "MarginRate", zv::db::adDouble, 0},
+    {"tblBuy", "OI", zv::db::adInteger, 0},
+    {"tblBuy", "Open", zv::db::adBoolean, 0},
+    {"tblBuy", "Type", zv::db::adInteger, 0},
+    {"tblBuy", "Vol", zv::db::adInteger, 0},
+    {"tblCodes", "exchange_prefix", zv::db::adVarWChar, 10},
+    {"tblCodes", "Trash", zv::db::adBoolean, 0},
+    {"tblGlobal", "accountnumber", zv::db::adVarWChar, 50},
+    {"tblGlobal", "askBroker", zv::db::adBoolean, 0},
+    {"tblGlobal", "Decrease_by", zv::db::adDouble, 0},
+    {"tblGlobal", "Increase_by", zv::db::adDouble, 0},
+    {"tblGlobal", "MaxTradeDollar", zv::db::adCurrency, 0},
+    {"tblGlobal", "number_loss", zv::db::adInteger, 0},
+    {"tblGlobal", "number_wins", zv::db::adInteger, 0},
+    {"tblGlobal", "report_version", zv::db::adVarWChar, 50},
+    {"tblGlobal", "use_dynamic", zv::db::adBoolean, 0},
+    {"tblGlobal", "use_simple", zv::db::adBoolean, 0},
+    {"tblLog", "Type", zv::db::adInteger, 0},
+    {"tblNotes", "Category_ID", zv::db::adInteger, 0},
+    {"tblNotes", "Global_ID", zv::db::adInteger, 0},
+    {"tblNotes", "SSEnrty", zv::db::adVarWChar, 50},
+    {"tblNotes", "SSExit", zv::db::adVarWChar, 50},
+    {"tblNotes", "SSXDays", zv::db::adInteger, 0},
+};
+
+const Dropped kAddedBy37[] = {
+    {"tblBank", "Reconcile"},
+    {"tblBroker", "Active"},
+    {"tblBuy", "Auto_Finance_Update"},
+    {"tblBuy", "Finance_ID"},
+    {"tblBuy", "Finance_Total"},
+    {"tblBuy", "Instrument_ID"},
+    {"tblBuy", "Interest_Rate"},
+    {"tblBuy", "intStopLoss"},
+    {"tblBuy", "LVG"},
+    {"tblBuy", "TradeOpen"},
+    {"tblBuy", "StampDutyIn"},
+    {"tblBuy", "StampDutyOut"},
+    {"tblBuy", "StoplossUpdate"},
+    {"tblBuy", "System_ID"},
+    {"tblBuy", "Target"},
+    {"tblBuy", "TaxRule_ID"},
+    {"tblCodes", "Active"},
+    {"tblCodes", "exchange_ID"},
+    {"tblGlobal", "Company_Tax"},
+    {"tblGlobal", "Default_Exchange"},
+    {"tblGlobal", "Default_update"},
+    {"tblGlobal", "Interest_Rate_Borrow"},
+    {"tblGlobal", "Interest_Rate_Save"},
+    {"tblGlobal", "Notifications"},
+    {"tblGlobal", "Notifications_Close"},
+    {"tblLog", "Capital_ID"},
+    {"tblLog", "Code_Split_ID"},
+    {"tblLog", "Dividend_ID"},
+    {"tblLog", "Transaction_Type_ID"},
+    {"tblPic", "PicSaveDate"},
+    {"tblWatch", "Instrument_ID"},
+};
+
+// Secondary indexes the step makes on tables it keeps.
+const Dropped kIndexedBy37[] = {
+    {"tblBuy", "Finance_ID"},      {"tblBuy", "Instrument_ID"},       {"tblBuy", "Split_ID"},
+    {"tblBuy", "System_ID"},       {"tblBuy", "TaxRule_ID"},          {"tblCodes", "exchange_ID"},
+    {"tblCodes", "Sector_ID"},     {"tblLog", "Capital_ID"},          {"tblLog", "Dividend_ID"},
+    {"tblLog", "Split_ID"},        {"tblLog", "Transaction_Type_ID"}, {"tblRule", "position_ID"},
+    {"tblWatch", "Instrument_ID"},
+};
+
+const char *const kCreatedBy37[] = {
+    "tblAccount",
+    "tblCapitalReturn",
+    "tblDividend",
+    "tblExchanges",
+    "tblFinance",
+    "tblFinance_Log",
+    "tblInstruments",
+    "tblSector",
+    "tblSplit",
+    "tblSystem",
+    "tblType_Account",
+    "tblType_Dividend",
+    "tblType_Dividend_Status",
+    "tblType_Income",
+    "tblType_Payment_Type",
+    "tblType_Transaction",
+};
+
+// Older tables the step drops: an AutoNumber key and a few plain columns each.
+struct OldTable {
+    const char *name;
+    const char *key;
+    std::vector<std::pair<const char *, zv::db::DataType>> columns;
+};
+
+const std::vector<OldTable> &TablesDroppedBy37()
+{
+    using namespace zv::db;
+    static const std::vector<OldTable> tables = {
+        {"tblAccount", "Account_ID", {{"Accountname", adVarWChar}, {"Account_Number", adVarWChar}}},
+        {"tblCategory", "Category_ID", {{"Category", adVarWChar}}},
+        {"tblDiary", "Diary_ID", {{"DiaryDate", adDate}, {"Entry", adLongVarWChar}}},
+        {"tblDividend", "Dividend_ID", {{"Code_ID", adInteger}, {"Date_Paid", adDate}, {"Amount", adCurrency}}},
+        {"tblExchange", "Exchange_ID", {{"Exchange", adVarWChar}, {"Prefix", adVarWChar}}},
+        {"tblExpire", "Expire_ID", {{"ExpireDate", adDate}}},
+        {"tblExpireIndex", "ExpireIndex_ID", {{"ExpireMonth", adVarWChar}}},
+        {"tblFav", "Fav_ID", {{"Code_ID", adInteger}}},
+        {"tblJournal", "Journal_ID", {{"JournalDate", adDate}, {"Entry", adLongVarWChar}}},
+        {"tblMenu", "Menu_ID", {{"Caption", adVarWChar}}},
+    };
+    return tables;
+}
+
+void AppendPlain(Catalog &catalog, const char *table, const char *column, zv::db::DataType type, int size)
+{
+    zv::db::Column c(QLatin1String(column), type, size);
+    c.Nullable = true;
+    catalog.AppendColumn(QLatin1String(table), c);
+}
+
+// The catalogue table in its older layout, made anew so that its numbering starts again at 1.
+void MakeOldReportTable(Catalog &catalog)
+{
+    catalog.DeleteTable(QStringLiteral("tblReports"));
+    std::vector<schema::ColumnDef> columns;
+    for (const schema::ColumnDef &c : schema::ColumnsOf(QStringLiteral("tblReports"))) {
+        const QString name = QLatin1String(c.name);
+        if (name != QLatin1String("HasAccount") && name != QLatin1String("HasInstrument") &&
+            name != QLatin1String("HasSystem"))
+            columns.push_back(c);
+    }
+    for (const char *flag : {"HasCategory", "HasBroker", "HasTrade_ID", "HasDiary_ID", "HasStrategy"})
+        columns.push_back({"tblReports", flag, schema::Kind::YesNo, 0, schema::Rule::NeverNull});
+    catalog.AppendTable(schema::MakeTable(QStringLiteral("tblReports"), columns));
+    for (const schema::IndexDef &i : schema::IndexesOf(QStringLiteral("tblReports")))
+        catalog.AppendIndex(QStringLiteral("tblReports"), schema::MakeIndex(i));
+}
+
+void Undo37(Connection &, Catalog &catalog)
+{
+    for (const Dropped &i : kIndexedBy37)
+        catalog.DeleteIndex(QLatin1String(i.table), QLatin1String(i.column));
+    for (const char *table : kCreatedBy37)
+        catalog.DeleteTable(QLatin1String(table));
+    for (const OldTable &t : TablesDroppedBy37()) {
+        zv::db::Table table(QLatin1String(t.name));
+        table.AppendColumn(QLatin1String(t.key), zv::db::adInteger).AutoIncrement = true;
+        for (const auto &[name, type] : t.columns)
+            table.AppendColumn(QLatin1String(name), type, type == zv::db::adVarWChar ? 50 : 0).Nullable = true;
+        catalog.AppendTable(table);
+        catalog.AppendIndex(QLatin1String(t.name),
+                            zv::db::Index(QStringLiteral("PrimaryKey"), QLatin1String(t.key), true, true));
+    }
+    for (const Dropped &d : kAddedBy37)
+        catalog.DeleteColumn(QLatin1String(d.table), QLatin1String(d.column));
+    for (const OldColumn &c : kDroppedBy37)
+        AppendPlain(catalog, c.table, c.column, c.type, c.size);
+    // Codes were wider before the step cut the column to 10 characters.
+    zv::db::Column code(QStringLiteral("Code"), zv::db::adVarWChar, 50);
+    code.Nullable = true;
+    code.AllowZeroLength = true;
+    catalog.RetypeColumn(QStringLiteral("tblCodes"), code);
+    for (const char *column : {"Category_ID", "Global_ID"})
+        catalog.AppendIndex(QStringLiteral("tblNotes"), zv::db::Index(QLatin1String(column), QLatin1String(column)));
+    MakeOldReportTable(catalog);
+}
+
+// The catalogue of a file before version 37: the older rows of Keys 1 to 16 with captions in title
+// case, and the rows the steps up to `version` added.
+void WriteOldCatalogue(Connection &conn, int version)
+{
+    std::vector<upgrade::OldReportRow> rows;
+    std::vector<QByteArray> texts; // the rows point into these
+    texts.reserve(3 * 16);
+    auto keep = [&texts](const QString &text) {
+        texts.push_back(text.toUtf8());
+        return texts.back().constData();
+    };
+    for (int key = 1; key <= 16; ++key) {
+        const QByteArray keyText = QByteArray::number(key);
+        const refdata::ReportRow *base = nullptr;
+        for (const refdata::ReportRow &r : refdata::BaseReports())
+            if (keyText == r.Key)
+                base = &r;
+        QStringList words = (base ? QString::fromUtf8(base->ShowName) : QStringLiteral("older report %1").arg(key))
+                                .split(QLatin1Char(' '));
+        for (QString &w : words)
+            w = w.left(1).toUpper() + w.mid(1);
+        const char *caption = keep(words.join(QLatin1Char(' ')));
+        const char *keyName = keep(QString::fromLatin1(keyText));
+        if (base)
+            rows.push_back({caption, base->ReportName, base->Description, base->HasDate, base->HasCode, base->Group_ID,
+                            base->IconIndex, keyName, base->level, false, false, false});
+        else
+            rows.push_back({caption, keep(QStringLiteral("rptOlder%1.rpt").arg(key)), "An older report.", false, false,
+                            2, 1, keyName, key, false, false, false});
+    }
+    if (version >= 28)
+        for (const auto &r : upgrade::Step28Reports())
+            rows.push_back(r);
+    const std::pair<int, const upgrade::OldReportRow *> ladder[] = {{31, &upgrade::Step31Report()},
+                                                                    {32, &upgrade::Step32Report()},
+                                                                    {34, &upgrade::Step34Report()},
+                                                                    {35, &upgrade::Step35Report()}};
+    for (const auto &[step, row] : ladder)
+        if (version >= step)
+            rows.push_back(*row);
+    refdata::WriteTables(conn, {upgrade::OldReportTable(rows)});
+}
+
 const std::vector<StepUndo> &Undos()
 {
     using refdata::Step39AddedExchanges;
@@ -133,7 +361,16 @@ const std::vector<StepUndo> &Undos()
             step39.push_back(r);
         u.push_back({39, {}, {}, step39, {}});
         u.push_back({38, {}, {}, {}, {}});
-        // Versions 26 to 36: the entries of steps 37 down to 27 go here, newest first.
+        u.push_back({37, {}, {}, {}, Undo37});
+        // Steps 28 to 36 change catalogue rows, which WriteOldCatalogue writes per version, and step
+        // 29 adds a column.
+        for (int step = 36; step >= 28; --step)
+            u.push_back({step,
+                         step == 29 ? std::vector<Dropped>{{"tblReports", "HasStrategy"}} : std::vector<Dropped>{},
+                         {},
+                         {},
+                         {}});
+        // Version 26: the entry of step 27 goes here.
         return u;
     }();
     return undos;
@@ -183,6 +420,8 @@ void MakePortfolioOfVersion(const QString &path, int version)
             if (undo.other)
                 undo.other(conn, catalog);
         }
+        if (version < 37)
+            WriteOldCatalogue(conn, version);
         conn.Execute(QStringLiteral("UPDATE tblGlobal SET db_version = ?"), {Variant(QString::number(version))});
         transaction.Commit();
     }

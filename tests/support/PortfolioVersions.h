@@ -14,6 +14,9 @@ int OldestBuildableVersion();
 // Its reference rows are the current file's with the steps' rows taken out again. Below 45 the file is
 // also shaped as the version-37 upgrade leaves a file, unlike a new one: no tblLog.Type, and the
 // report catalogue numbered on from an older one (ids from 31), so that a row carries the id 41.
+// Below 37 the file has the version-36 layout (older tables, columns and indexes back, the tables of
+// version 37 gone) and the older report catalogue with the rows the steps up to `version` added,
+// numbered from 1.
 void MakePortfolioOfVersion(const QString &path, int version);
 
 } // namespace zvtest

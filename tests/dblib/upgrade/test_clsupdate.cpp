@@ -10,19 +10,23 @@
 #include "refdata/DefaultData.h"
 #include "refdata/RefData.h"
 #include "schema/SchemaDefs.h"
+#include "upgrade/LibFunctions.h"
 #include "upgrade/UpdateInterface.h"
+#include "upgrade/clsReg.h"
 #include "upgrade/clsUpdate.h"
 
 #include "com/Com.h"
 #include "db/Catalog.h"
 #include "db/Recordset.h"
 #include "registry/Registry.h"
+#include "ui/Paths.h"
 #include "ui/TestBackend.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -190,6 +194,36 @@ protected:
     zv::ui::TestBackend ui;
 };
 
+// An upgraded file from `version` holds what a new file holds, except where an upgraded file differs.
+void ExpectAsNewFile(const QString &path, const QString &fresh, int version)
+{
+    // The differences of an upgraded file: step 37 drops tblLog.Type and rewrites the report catalogue
+    // from a higher AutoNumber, so step 41, when it runs, finds a row 41; step 44, when it runs, appends
+    // Picname as fixed text without the empty-text rule. Column order is not compared (tblCodes keeps
+    // its older order).
+    Layout expected = LayoutOf(fresh);
+    Layout upgraded = LayoutOf(path);
+    expected.columns.erase({"tbllog", "Type", int(zv::db::Kind::Long), 0, "auto=0 null=1 empty=0 default="});
+    if (version < 44) { // step 44 ran
+        ASSERT_EQ(expected.columns.erase(
+                      {"tblpic", "Picname", int(zv::db::Kind::Text), 60, "auto=0 null=1 empty=1 default="}),
+                  1u);
+        expected.columns.insert({"tblpic", "Picname", int(zv::db::Kind::Text), 60, "auto=0 null=1 empty=0 default="});
+    }
+    EXPECT_EQ(upgraded.columns, expected.columns);
+    EXPECT_EQ(upgraded.indexes, expected.indexes);
+
+    auto expectedRows = ReferenceRows(fresh);
+    if (version < refdata::Step41ReportId) { // step 41 ran
+        auto conn = OpenPortfolio(path);
+        const QString key41 = zv::CStr(Scalar(*conn, "SELECT Key FROM tblReports WHERE Report_ID = 41"));
+        ASSERT_FALSE(key41.isEmpty());
+        expectedRows["tblReports|" + key41][10] = "False"; // HasInstrument
+    }
+    const auto upgradedRows = ReferenceRows(path);
+    EXPECT_EQ(Differences(upgradedRows, expectedRows), QStringList());
+}
+
 class FromVersion : public Upgrade, public ::testing::WithParamInterface<int> {};
 
 // Every older version ends as a new file, except where an upgraded file differs from a new one.
@@ -205,34 +239,41 @@ TEST_P(FromVersion, EndsAsANewFile)
     EXPECT_TRUE(ui.Messages().empty()) << MessageTexts().join("\n").toStdString();
     EXPECT_TRUE(Copies().empty());
 
-    // The differences of an upgraded file: step 37 drops tblLog.Type and rewrites the report catalogue
-    // from a higher AutoNumber, so step 41, when it runs, finds a row 41; step 44, when it runs, appends
-    // Picname as fixed text without the empty-text rule. Column order is not compared (tblCodes keeps
-    // its older order).
-    Layout expected = LayoutOf(fresh);
-    Layout upgraded = LayoutOf(path);
-    expected.columns.erase({"tbllog", "Type", int(zv::db::Kind::Long), 0, "auto=0 null=1 empty=0 default="});
-    if (GetParam() < 44) { // step 44 ran
-        ASSERT_EQ(expected.columns.erase(
-                      {"tblpic", "Picname", int(zv::db::Kind::Text), 60, "auto=0 null=1 empty=1 default="}),
-                  1u);
-        expected.columns.insert({"tblpic", "Picname", int(zv::db::Kind::Text), 60, "auto=0 null=1 empty=0 default="});
-    }
-    EXPECT_EQ(upgraded.columns, expected.columns);
-    EXPECT_EQ(upgraded.indexes, expected.indexes);
-
-    auto expectedRows = ReferenceRows(fresh);
-    if (GetParam() < refdata::Step41ReportId) { // step 41 ran
-        auto conn = OpenPortfolio(path);
-        const QString key41 = zv::CStr(Scalar(*conn, "SELECT Key FROM tblReports WHERE Report_ID = 41"));
-        ASSERT_FALSE(key41.isEmpty());
-        expectedRows["tblReports|" + key41][10] = "False"; // HasInstrument
-    }
-    const auto upgradedRows = ReferenceRows(path);
-    EXPECT_EQ(Differences(upgradedRows, expectedRows), QStringList());
+    ExpectAsNewFile(path, fresh, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions37To44, FromVersion, ::testing::Range(37, 45));
+
+class FromOlderVersion : public FromVersion {};
+
+// Below 37 the chain ends in the restructuring, which keeps the older file and says so once it is done.
+TEST_P(FromOlderVersion, EndsAsANewFileWithTheOlderFileKept)
+{
+    QString path = Make(GetParam());
+    const QByteArray before = Bytes(path);
+    const QString fresh = folder + "New.zvd";
+    refdata::MakeDefaultPortfolio(fresh);
+
+    ui.Reply(zv::ui::result::OK);
+    OpenAsProgram(path);
+    EXPECT_EQ(path, folder + "Trades.zvd");
+    EXPECT_EQ(Stored(path), "45");
+    const QString copy = QString("Trades.v%1.zvb").arg(GetParam());
+    EXPECT_EQ(Copies(), QStringList{copy});
+    EXPECT_EQ(Bytes(folder + copy), before);
+    ASSERT_EQ(ui.Messages().size(), 1u) << MessageTexts().join("\n").toStdString();
+    const zv::ui::Recorded &m = ui.Messages().front();
+    EXPECT_EQ(m.caption, "Portfolio Update");
+    EXPECT_EQ(m.buttons, zv::ui::buttons::OK);
+    EXPECT_EQ(m.text, "Your Portfolio has been updated to version 4.1.\r\nA copy of the portfolio as it was before "
+                      "the upgrade is kept at " +
+                          folder + copy + ".");
+    EXPECT_FALSE(QFile::exists(folder + "Compact.zvd"));
+
+    ExpectAsNewFile(path, fresh, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions27To36, FromOlderVersion, ::testing::Range(27, 37));
 
 TEST_F(Upgrade, StampDutyOutBecomesDoubleKeepingItsValues)
 {
@@ -371,7 +412,7 @@ TEST_F(Upgrade, BadInputTouchesNothing)
         int version;
         long error;
     };
-    const Case cases[] = {{"26", 26, 0}, {"46", 46, 0}, {"27", 27, 3251}, {"37", 37, 3251}};
+    const Case cases[] = {{"26", 26, 0}, {"46", 46, 0}, {"27", 27, 3251}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QString path = good;
@@ -442,6 +483,315 @@ TEST_F(Upgrade, KeepCopy)
     // No copy of a file that cannot be read: 75, and nothing is left behind.
     EXPECT_EQ(zvtest::ErrorOf([&] { clsUpdate::KeepCopy(folder + "Gone.zvd", 26); }), zv::db::err::FileAccess);
     EXPECT_EQ(Copies(), QStringList({"Trades.v36 (2).zvb", "Trades.v36.zvb"}));
+}
+
+// ---- steps 28 to 37 ------------------------------------------------------------------------------
+
+Variant Money(double v)
+{
+    return Variant(zv::Currency::FromDouble(v));
+}
+
+// The tax held in fees is worked out only where a trade has none; the opening side rounds the tax,
+// the closing side the net amount, halves to even.
+TEST_F(Upgrade, Step35WorksOutTheTaxHeldInFees)
+{
+    const Variant null = Variant::Null();
+    struct Case {
+        const char *name;
+        Variant rate; // Empty: the trade has no broker
+        Variant gst, ochIn, brokerageIn;
+        Variant gstOut, open, ochOut, brokerageOut;
+        Variant expectedGst, expectedGstOut;
+    };
+    const Case cases[] = {
+        {"rate 10, 29.95", Variant(10.0), null, Money(0), Money(29.95), null, Variant(true), Money(0), Money(29.95),
+         Money(2.72), Money(2.72)},
+        {"rate 10, 10.005", Variant(10.0), Money(0), Money(10.005), null, null, Variant(false), Money(10.005), null,
+         Money(0.91), Money(0.905)},
+        {"no rate", null, null, Money(0), Money(29.95), null, Variant(false), Money(0), Money(29.95), Money(0),
+         Money(0)},
+        {"taxes kept", Variant(10.0), Money(5), Money(29.95), null, Money(0), Variant(true), Money(29.95), null,
+         Money(5), Money(0)},
+        {"closed at 0", Variant(10.0), null, null, null, Money(0), Variant(false), Money(0), Money(29.95), Money(0),
+         Money(2.72)},
+        {"rate -100", Variant(-100.0), null, Money(0), Money(29.95), null, Variant(false), Money(0), Money(29.95), null,
+         null},
+        {"no broker", Variant(), null, Money(0), Money(29.95), null, Variant(false), Money(0), Money(29.95), null,
+         null},
+    };
+    QString path = Make(34);
+    {
+        auto conn = OpenPortfolio(path);
+        for (const Case &c : cases) {
+            Variant broker = null;
+            if (!c.rate.IsEmpty()) {
+                conn->Execute("INSERT INTO tblBroker (CompanyName, Taxrate) VALUES (?, ?)", {Variant(c.name), c.rate});
+                broker = Scalar(*conn, "SELECT Broker_ID FROM tblBroker WHERE CompanyName = ?", {Variant(c.name)});
+            }
+            conn->Execute(
+                "INSERT INTO tblBuy (OptionCode, Broker_ID, GST, OCHFees, BrokerageIn, GST_Out, [Open], "
+                "OCH_Out, BrokerageOut) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {Variant(c.name), broker, c.gst, c.ochIn, c.brokerageIn, c.gstOut, c.open, c.ochOut, c.brokerageOut});
+        }
+    }
+    ui.Reply(zv::ui::result::OK);
+    UpdateDB(35, path);
+    EXPECT_EQ(Stored(path), "37");
+    auto conn = OpenPortfolio(path);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Scalar(*conn, "SELECT GST FROM tblBuy WHERE OptionCode = ?", {Variant(c.name)}), c.expectedGst);
+        EXPECT_EQ(Scalar(*conn, "SELECT GST_Out FROM tblBuy WHERE OptionCode = ?", {Variant(c.name)}),
+                  c.expectedGstOut);
+    }
+}
+
+// What step 37 carries over from the older tables, and what it sets on every row.
+TEST_F(Upgrade, Step37CarriesTheOlderRowsOver)
+{
+    QString path = Make(36);
+    {
+        auto conn = OpenPortfolio(path);
+        const std::pair<const char *, Variant> codes[] = {{"ONE", Variant("1")},  {"THREE", Variant("3")},
+                                                          {"ZERO", Variant("0")}, {"NONE", Variant::Null()},
+                                                          {"TWO", Variant("2")},  {"ABCDEFGHIJKL", Variant("1")}};
+        for (const auto &[code, prefix] : codes)
+            conn->Execute("INSERT INTO tblCodes (Code, exchange_prefix, Sector_ID) VALUES (?, ?, 4)",
+                          {Variant(code), prefix});
+        conn->Execute("INSERT INTO tblBroker (CompanyName, Trash) VALUES ('gone', True)");
+        conn->Execute("INSERT INTO tblBroker (CompanyName, Trash) VALUES ('kept', False)");
+        conn->Execute("INSERT INTO tblBuy (OptionCode, Account_ID, Type, [Open]) VALUES ('T', 5, 7, True)");
+        conn->Execute("INSERT INTO tblLog (Description, Account_ID, Type) VALUES ('typed', 3, 4)");
+        conn->Execute("INSERT INTO tblLog (Description, Account_ID) VALUES ('untyped', 3)");
+        conn->Execute("INSERT INTO tblBank (Trans_ID, Account_ID, Dividend, GST_Payment) VALUES ('B', 2, 1, 0)");
+    }
+    ui.Reply(zv::ui::result::OK);
+    UpdateDB(37, path);
+    EXPECT_EQ(Stored(path), "37");
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_TRUE(ui.Messages().front().text.contains("shortened: ABCDEFGHIJKL to ABCDEFGHIJ."))
+        << ui.Messages().front().text.toStdString();
+
+    auto conn = OpenPortfolio(path);
+    const std::pair<const char *, Variant> exchanges[] = {{"ONE", Variant(8)},      {"THREE", Variant(1)},
+                                                          {"ZERO", Variant(8)},     {"NONE", Variant(8)},
+                                                          {"TWO", Variant::Null()}, {"ABCDEFGHIJ", Variant(8)}};
+    for (const auto &[code, exchange] : exchanges) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(Scalar(*conn, "SELECT exchange_ID FROM tblCodes WHERE Code = ?", {Variant(code)}), exchange);
+    }
+    EXPECT_EQ(Count(*conn, "tblCodes", "Sector_ID <> 0 OR Active <> False"), 0);
+    EXPECT_EQ(Scalar(*conn, "SELECT Active FROM tblBroker WHERE CompanyName = 'gone'"), Variant(false));
+    EXPECT_EQ(Scalar(*conn, "SELECT Active FROM tblBroker WHERE CompanyName = 'kept'"), Variant(true));
+    EXPECT_EQ(Count(*conn, "tblBuy",
+                    "Account_ID = 1 AND Finance_ID = 1 AND System_ID = 1 AND Instrument_ID = 7 AND "
+                    "TradeOpen = True"),
+              1);
+    EXPECT_EQ(Scalar(*conn, "SELECT Transaction_Type_ID FROM tblLog WHERE Description = 'typed'"), Variant(4));
+    EXPECT_TRUE(Scalar(*conn, "SELECT Transaction_Type_ID FROM tblLog WHERE Description = 'untyped'").IsNull());
+    EXPECT_EQ(Count(*conn, "tblLog", "Account_ID <> 1"), 0);
+    EXPECT_EQ(Scalar(*conn, "SELECT Account_ID FROM tblBank WHERE Trans_ID = 'B'"), Variant(1));
+    EXPECT_EQ(Scalar(*conn, "SELECT Accountname FROM tblAccount WHERE Account_ID = 1"), Variant("Default Account"));
+
+    zv::db::Catalog catalog(*conn);
+    EXPECT_EQ(catalog.GetTable("tblType_Dividend_Status").Indexes.size(), 1u);
+    EXPECT_EQ(catalog.GetTable("tblCodes").Columns.back().Name, "Code");
+    // The index "Split_ID" of the ledger is over Code_Split_ID.
+    conn->Execute("INSERT INTO tblLog (Description, Code_Split_ID) VALUES ('split', 7)");
+    zv::db::Recordset rs;
+    rs.SetIndex("Split_ID");
+    rs.Open("tblLog", *conn, zv::db::adOpenStatic, zv::db::adLockOptimistic, zv::db::adCmdTableDirect);
+    rs.Seek(Variant(7));
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(rs.Value("Description"), Variant("split"));
+}
+
+// A failing step 37 is rolled back whole: the file keeps its older layout and version.
+TEST_F(Upgrade, Step37FailureLeavesTheOlderLayout)
+{
+    struct Case {
+        const char *name;
+        std::function<void(zv::db::Connection &)> plant;
+        const char *said;
+    };
+    const Case cases[] = {
+        {"NoExchange", [](zv::db::Connection &c) { zv::db::Catalog(c).DeleteTable("tblExchange"); }, "tblExchange"},
+        {"SameCodes",
+         [](zv::db::Connection &c) {
+             c.Execute("INSERT INTO tblCodes (Code) VALUES ('ABCDEFGHIJKL')");
+             c.Execute("INSERT INTO tblCodes (Code) VALUES ('abcdefghij')");
+         },
+         "The codes ABCDEFGHIJKL and abcdefghij would both become"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString path = Make(36, c.name);
+        c.plant(*OpenPortfolio(path));
+        ui.Reply(zv::ui::result::OK);
+        UpdateDB(37, path);
+        ASSERT_EQ(ui.Messages().size(), 1u);
+        const QString text = ui.Messages().front().text;
+        ui.Clear();
+        EXPECT_TRUE(text.contains(" Update 37")) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.said)) << text.toStdString();
+        EXPECT_EQ(Stored(path), "36");
+        auto conn = OpenPortfolio(path);
+        zv::db::Catalog catalog(*conn);
+        EXPECT_TRUE(catalog.HasTable("tblCategory"));
+        EXPECT_FALSE(catalog.HasTable("tblExchanges"));
+        EXPECT_TRUE(catalog.GetTable("tblCodes").FindColumn("exchange_prefix"));
+    }
+}
+
+// A failing step stops the chain with its number; the steps before it keep their stamps, and rows a
+// step adds are rewritten when they are there already.
+TEST_F(Upgrade, FailureInTheOlderChainStopsAtItsStep)
+{
+    QString path = Make(30);
+    {
+        auto conn = OpenPortfolio(path);
+        zv::db::Catalog(*conn).DeleteColumn("tblReports", "HasDiary_ID");
+    }
+    ui.Reply(zv::ui::result::OK);
+    UpdateDB(31, path);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_TRUE(ui.Messages().front().text.contains(" Update 31\r\n")) << ui.Messages().front().text.toStdString();
+    EXPECT_EQ(Stored(path), "30");
+    EXPECT_EQ(CountOf(path, "tblReports", "Key = '20' OR Key = '21'"), 0);
+    ui.Clear();
+
+    {
+        auto conn = OpenPortfolio(path);
+        zv::db::Catalog(*conn).AppendColumn("tblReports", zv::db::Column("HasDiary_ID", zv::db::adBoolean));
+        conn->Execute("INSERT INTO tblReports (ShowName, Key) VALUES ('old', '20')");
+        // Step 37 is stopped so that the catalogue of steps 31 to 36 stays to be read.
+        zv::db::Catalog(*conn).DeleteTable("tblExchange");
+    }
+    ui.Reply(zv::ui::result::OK);
+    UpdateDB(31, path);
+    EXPECT_EQ(Stored(path), "36");
+    auto conn = OpenPortfolio(path);
+    for (const char *key : {"17", "18", "19", "20", "21", "22", "23"})
+        EXPECT_EQ(Count(*conn, "tblReports", QString("Key = '%1'").arg(key)), 1) << key;
+    EXPECT_EQ(Scalar(*conn, "SELECT ShowName FROM tblReports WHERE Key = '20'"), Variant("Watch List"));
+    EXPECT_EQ(Scalar(*conn, "SELECT ShowName FROM tblReports WHERE Key = '19'"), Variant("Trade planner"));
+    EXPECT_EQ(Scalar(*conn, "SELECT level FROM tblReports WHERE Key = '4'"), Variant(3));
+    EXPECT_EQ(Scalar(*conn, "SELECT ShowName FROM tblReports WHERE Key = '14'"), Variant("Trading overview"));
+}
+
+// Step 28 re-cases the captions; an empty or Null caption is left as it is.
+TEST_F(Upgrade, Step28RecasesCaptions)
+{
+    QString path = Make(27);
+    {
+        auto conn = OpenPortfolio(path);
+        conn->Execute("INSERT INTO tblReports (ShowName, Key) VALUES ('x', '90')");
+        conn->Execute("INSERT INTO tblReports (ShowName, Key) VALUES ('', '91')");
+        conn->Execute("INSERT INTO tblReports (Key) VALUES ('92')");
+        zv::db::Catalog(*conn).DeleteTable("tblExchange");
+    }
+    ui.Reply(zv::ui::result::OK);
+    UpdateDB(28, path);
+    EXPECT_EQ(Stored(path), "36");
+    auto conn = OpenPortfolio(path);
+    const std::pair<const char *, Variant> captions[] = {
+        {"1", Variant("Ex-dividend dates")}, {"90", Variant("X")}, {"91", Variant("")}, {"92", Variant::Null()}};
+    for (const auto &[key, caption] : captions)
+        EXPECT_EQ(Scalar(*conn, "SELECT ShowName FROM tblReports WHERE Key = ?", {Variant(key)}), caption) << key;
+}
+
+// Old layout files go only from a folder that belongs to the portfolio; the saved window placements go,
+// their key stays.
+TEST_F(Upgrade, OlderLayoutsAndWindowPlacementsAreRemoved)
+{
+    const QString own = dir.path() + "/Trades/";
+    QDir().mkpath(own + "Layouts/Kept");
+    QDir().mkpath(folder + "Layouts");
+    const QStringList ownFiles = {own + "Layouts/Banking.zsf", own + "Layouts/Trades.zsf",
+                                  own + "Layouts/Kept/Grid.zsf"};
+    const QStringList sharedFiles = {folder + "Layouts/Banking.zsf", folder + "Layouts/Trades.zsf"};
+    for (const QString &f : ownFiles + sharedFiles) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString placements = "Software\\Zorvane Software\\Zorvane\\Window Startup";
+    for (const char *window : {"frmTrade", "frmCash"})
+        ASSERT_TRUE(zv::reg::SetString(zv::reg::Hive::CurrentUser, placements + "\\" + window, "Top", "10"));
+
+    QString inOwn = own + "Trades.zvd";
+    zvtest::MakePortfolioOfVersion(inOwn, 29);
+    QString shared = Make(29);
+    for (QString *path : {&inOwn, &shared}) {
+        ui.Reply(zv::ui::result::OK);
+        UpdateDB(30, *path);
+        EXPECT_EQ(Stored(*path), "37");
+    }
+    EXPECT_FALSE(QFile::exists(ownFiles[0]));
+    EXPECT_FALSE(QFile::exists(ownFiles[1]));
+    EXPECT_TRUE(QFile::exists(ownFiles[2]));
+    for (const QString &f : sharedFiles)
+        EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
+    EXPECT_TRUE(zv::reg::KeyExists(zv::reg::Hive::CurrentUser, placements));
+    EXPECT_EQ(zv::reg::SubKeys(zv::reg::Hive::CurrentUser, placements), QStringList());
+}
+
+// The library's registry routines over the settings store.
+TEST_F(Upgrade, RegistryRoutines)
+{
+    using zv::reg::Value;
+    const QString key = "Software\\Test";
+    const std::pair<const char *, Value> values[] = {
+        {"text", Value::String("abc")},
+        {"empty", Value::Raw(zv::reg::Type::String, QByteArray())},
+        {"binary", Value::Binary(QByteArray("\x00\x05\x0a\xff", 4))},
+        {"number", Value::DWord(0xFFFFFFFEu)},
+        {"list", Value::MultiString({"a", "b"})},
+        {"expand", Value::ExpandString("%ZV_TEST_EXPAND%/x")},
+        {"wide", Value::QWord(1)},
+    };
+    for (const auto &[name, value] : values)
+        ASSERT_TRUE(zv::reg::SetValue(zv::reg::Hive::CurrentUser, key, name, value));
+    ASSERT_TRUE(zv::reg::CreateKey(zv::reg::Hive::CurrentUser, key + "\\Sub"));
+    qputenv("ZV_TEST_EXPAND", "home");
+
+    upgrade::clsReg reg;
+    const Variant expected[] = {Variant("abc"),    Variant(""), Variant("00 05 A FF"), Variant(-2), Variant("a,b"),
+                                Variant("home/x"), Variant()};
+    const auto listed = reg.EnumRegistryValues(upgrade::HKEY_CURRENT_USER, key + "\\");
+    ASSERT_EQ(listed.size(), qsizetype(std::size(values)));
+    for (size_t i = 0; i < std::size(values); ++i) {
+        SCOPED_TRACE(values[i].first);
+        EXPECT_EQ(listed[i][0], Variant(values[i].first));
+        EXPECT_EQ(listed[i][1], expected[i]);
+    }
+    EXPECT_EQ(reg.EnumRegistryKeys(upgrade::HKEY_CURRENT_USER, key), QStringList{"Sub"});
+    EXPECT_TRUE(reg.EnumRegistryKeys(upgrade::HKEY_CURRENT_USER, key + "\\Missing").isEmpty());
+    EXPECT_TRUE(reg.EnumRegistryValues(upgrade::HKEY_CURRENT_USER, key + "\\Sub").isEmpty());
+    EXPECT_TRUE(reg.EnumRegistryKeys(upgrade::HKEY_CURRENT_USER, "").contains("Software"));
+
+    reg.hkey = upgrade::HKEY_CURRENT_USER;
+    reg.KeyRoot = key + "\\";
+    reg.Subkey = "Sub";
+    EXPECT_TRUE(reg.KeyExists());
+    EXPECT_EQ(reg.DeleteKey("Sub"), 0);
+    EXPECT_FALSE(reg.KeyExists());
+    EXPECT_EQ(reg.DeleteKey("Sub"), 0);
+
+    QString text = QString("ab") + QChar(0) + "cd";
+    EXPECT_EQ(upgrade::clsReg::TrimNull(text), "ab");
+    EXPECT_EQ(text, "ab");
+    QString plain = "plain";
+    EXPECT_EQ(upgrade::clsReg::TrimNull(plain), "plain");
+}
+
+TEST_F(Upgrade, MyDocumentsPath)
+{
+    zv::ui::SetFolderPath(zv::ui::Folder::Documents, dir.path());
+    EXPECT_EQ(upgrade::GetMyDocumentsPath(), dir.path());
+    zv::ui::SetFolderPath(zv::ui::Folder::Documents, dir.path() + "/Missing");
+    EXPECT_EQ(upgrade::GetMyDocumentsPath(), "Folder Does Not Exist");
+    zv::ui::ResetFolderPaths();
 }
 
 } // namespace

@@ -1,0 +1,153 @@
+#include "maintenance/NewPortfolio.h"
+
+#include "common/modFile.h"
+#include "common/modFunctions.h"
+#include "db/Connection.h"
+#include "dblib/schema/NewDBInterface.h"
+#include "runtime/Error.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace maintenance {
+
+namespace {
+
+// The database's general failure: what a file the library could not complete gives.
+constexpr long CreationFailed = -2147467259;
+constexpr long PermissionDenied = 70;
+
+// Copied whatever the user chose, in this order.
+const char *const kAlwaysCopied[] = {"tblReports",
+                                     "tblExchanges",
+                                     "tblInstruments",
+                                     "tblSector",
+                                     "tblType_Account",
+                                     "tblType_Dividend",
+                                     "tblType_Dividend_Status",
+                                     "tblType_Income",
+                                     "tblType_Payment_Type",
+                                     "tblType_Transaction",
+                                     "tblGlobal"};
+
+void MakeFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return;
+    if (QFileInfo::exists(QDir::cleanPath(folder)))
+        zv::Raise(CreationFailed, QStringLiteral("A file stands where the folder %1 is to go.").arg(folder));
+    if (!QDir().mkpath(folder))
+        zv::Raise(PermissionDenied, QStringLiteral("Permission denied: %1").arg(folder));
+}
+
+void YieldToWindows()
+{
+    QCoreApplication::processEvents();
+}
+
+void AddDefaultRows(zv::db::Connection &db, const CopyChoice &choice)
+{
+    using zv::Variant;
+    if (!choice.finance)
+        db.Execute(
+            QStringLiteral("INSERT INTO tblFinance (FinancerName, Long_percent, Short_Percent, DaysInYear, "
+                           "Default_Finance, Active, Long_credit, Short_credit) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {Variant(QStringLiteral("Default Finance")), Variant(5.5), Variant(2.5), Variant(365), Variant(true),
+             Variant(true), Variant(false), Variant(true)});
+    if (!choice.systems)
+        db.Execute(QStringLiteral("INSERT INTO tblSystem (SystemName, Active, [Default]) VALUES (?, ?, ?)"),
+                   {Variant(QStringLiteral("Default System")), Variant(true), Variant(true)});
+    if (!choice.accounts)
+        db.Execute(QStringLiteral("INSERT INTO tblAccount (Accountname, CompanyName, Account_Number, Account_Type_ID, "
+                                  "Active, [Default]) VALUES (?, ?, ?, ?, ?, ?)"),
+                   {Variant(QStringLiteral("Default Account")), Variant(QString()), Variant(QString()), Variant(1),
+                    Variant(true), Variant(true)});
+}
+
+void Fill(const QString &work, const QString &source, const CopyChoice &choice, const QString &password)
+{
+    zv::db::Connection db;
+    db.SetProvider(QStringLiteral("Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=") + password);
+    db.SetConnectionString(work);
+    db.SetCursorLocation(3);
+    db.SetMode(3);
+    db.Open();
+    YieldToWindows();
+    const struct {
+        bool copy;
+        const char *table;
+    } chosen[] = {{choice.codes, "tblCodes"},     {choice.brokers, "tblBroker"}, {choice.rules, "tblRule"},
+                  {choice.finance, "tblFinance"}, {choice.systems, "tblSystem"}, {choice.accounts, "tblAccount"}};
+    for (const auto &group : chosen)
+        if (group.copy)
+            db.CopyRowsFrom(source, QString::fromLatin1(group.table));
+    AddDefaultRows(db, choice);
+    for (const char *table : kAlwaysCopied)
+        db.CopyRowsFrom(source, QString::fromLatin1(table));
+    db.Close();
+}
+
+} // namespace
+
+QString NameCharactersRemoved()
+{
+    return QStringLiteral("#!%^~`*/()-+,;^\"'~") + QChar(0x00A8) + QStringLiteral(" ");
+}
+
+QString PortfolioNameOf(const QString &typed)
+{
+    return StripIlligalChars(typed, NameCharactersRemoved());
+}
+
+NewPortfolioPlace NewPortfolioPlaceFor(const QString &workingPath, const QString &name)
+{
+    NewPortfolioPlace place;
+    place.fileName = name.right(4).toUpper() == QStringLiteral(".ZVD") ? name : name + QStringLiteral(".zvd");
+    QString root = workingPath;
+    if (!root.endsWith(QLatin1Char('/')))
+        root += QLatin1Char('/');
+    place.folder = root + place.fileName.left(place.fileName.size() - 4) + QLatin1Char('/');
+    place.path = place.folder + place.fileName;
+    return place;
+}
+
+bool IsUsablePortfolioName(const QString &name)
+{
+    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..");
+}
+
+void CreatePortfolio(const QString &target, const QString &source, const CopyChoice &choice, const QString &password)
+{
+    const QFileInfo info(target);
+    const QString folder = info.absolutePath() + QLatin1Char('/');
+    MakeFolder(info.absolutePath() + QLatin1Char('/'));
+    MakeFolder(folder + QStringLiteral("Screen Shots/"));
+    MakeFolder(folder + QStringLiteral("Strategies/"));
+    YieldToWindows();
+
+    // A dot name keeps the work file out of the file dialogs' way; the process id keeps two programs apart.
+    const QString work = folder + QStringLiteral(".") + info.fileName() +
+                         QStringLiteral(".%1.creating").arg(QCoreApplication::applicationPid());
+    QFile::remove(work);
+    try {
+        auto newDB = zv::com::CreateObject<_clsNewDB>(zv::com::CLSID_clsNewDB);
+        const long failed = newDB->CreateMDB(work);
+        YieldToWindows();
+        YieldToWindows();
+        if (failed != 0 || !QFileInfo::exists(work))
+            zv::Raise(CreationFailed, QStringLiteral("The new portfolio file could not be created (%1).").arg(failed));
+        Fill(work, source, choice, password);
+        // rename(2) replaces an existing portfolio in one step.
+        if (std::rename(QFile::encodeName(work).constData(), QFile::encodeName(target).constData()) != 0)
+            zv::Raise(PermissionDenied, QStringLiteral("Permission denied: %1").arg(target));
+    } catch (...) {
+        QFile::remove(work);
+        QFile::remove(work + QStringLiteral("-journal"));
+        throw;
+    }
+}
+
+} // namespace maintenance

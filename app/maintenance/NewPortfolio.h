@@ -1,0 +1,42 @@
+#pragma once
+// A new portfolio file made beside the open one from its reference data: the name rule, the path,
+// and a creation that never leaves a half-made file at the path.
+#include <QString>
+
+namespace maintenance {
+
+// The characters a portfolio name loses, in the order they are removed.
+QString NameCharactersRemoved();
+// The typed name without those characters.
+QString PortfolioNameOf(const QString &typed);
+
+struct NewPortfolioPlace {
+    QString fileName; // "Alpha.zvd"; a name already ending ".zvd" (any case) keeps it
+    QString folder; // the portfolio's folder in the working folder, ending "/"
+    QString path; // folder + fileName
+};
+// Where a portfolio named `name` lives in the working folder `workingPath` (ending "/").
+NewPortfolioPlace NewPortfolioPlaceFor(const QString &workingPath, const QString &name);
+
+// Names that make no portfolio: empty after stripping, "." and "..".
+bool IsUsablePortfolioName(const QString &name);
+
+// The groups of reference data the user may copy; a finance provider, system and account not copied
+// get one default row each.
+struct CopyChoice {
+    bool codes = true;
+    bool brokers = true;
+    bool rules = true;
+    bool finance = true;
+    bool accounts = true;
+    bool systems = true;
+};
+
+// Creates the portfolio file `target` from the open portfolio file `source`: the folders, the empty
+// file made by the database library, the chosen groups and the tables always copied. The file is
+// built under a work name in the target's folder and renamed onto `target` only when complete, so
+// an existing portfolio there is replaced in one step or not at all; on failure the work file is
+// removed and the error raised. `password` opens the new file as the program opens portfolios.
+void CreatePortfolio(const QString &target, const QString &source, const CopyChoice &choice, const QString &password);
+
+} // namespace maintenance

@@ -1,0 +1,354 @@
+#include "maintenance/PortfolioFiles.h"
+
+#include "common/modFunctions.h"
+#include "db/Catalog.h"
+#include "db/Connection.h"
+#include "db/Recordset.h"
+#include "runtime/Error.h"
+#include "runtime/Regional.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace maintenance {
+
+namespace {
+
+constexpr long BadFileName = 52;
+constexpr long FileAccess = 75;
+constexpr long PathNotFound = 76;
+constexpr long PermissionDenied = 70;
+constexpr long DiskFull = 61;
+constexpr qint64 Block = 1 << 20;
+
+[[noreturn]] void RaiseFor(int error, const QString &path)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: zv::Raise(PathNotFound, QStringLiteral("Path not found: %1").arg(path));
+    case EACCES:
+    case EPERM:
+    case EROFS: zv::Raise(PermissionDenied, QStringLiteral("Permission denied: %1").arg(path));
+    case ENOSPC:
+    case EDQUOT: zv::Raise(DiskFull, QStringLiteral("Disk full: %1").arg(path));
+    case ENAMETOOLONG: zv::Raise(BadFileName, QStringLiteral("Bad file name: %1").arg(path));
+    default: zv::Raise(FileAccess, QStringLiteral("Path/File access error: %1 (%2)").arg(path, qt_error_string(error)));
+    }
+}
+
+QByteArray Digest(const QString &path, const Progress &yield)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        RaiseFor(errno ? errno : EIO, path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    while (!f.atEnd()) {
+        hash.addData(f.read(Block));
+        if (yield)
+            yield(0, 0);
+    }
+    return hash.result();
+}
+
+void Rename(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        RaiseFor(errno, to);
+}
+
+QString FolderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath() + QLatin1Char('/');
+}
+
+QString TitleOf(const QString &path)
+{
+    return QFileInfo(path).completeBaseName();
+}
+
+} // namespace
+
+QString FormatSizeNumber(double value)
+{
+    QString text;
+    if (value >= 100)
+        text = QString::number(std::nearbyint(value), 'f', 0); // the default rounding: halves to even
+    else if (value >= 10)
+        text = QString::number(value, 'f', 1);
+    else
+        text = QString::number(value, 'f', 2);
+    return text.replace(QLatin1Char('.'), zv::RegionalSettings::Current().decimal);
+}
+
+QString FormatFileSize(double bytes)
+{
+    if (bytes <= 999)
+        return QString::number(std::nearbyint(bytes), 'f', 0) + QStringLiteral(" bytes");
+    static const char *const units[] = {" KB", " MB", " GB", " TB", " PB", " EB", " ZB"};
+    double scale = 1;
+    for (const char *unit : units) {
+        scale *= 1024;
+        if (bytes <= 999 * scale)
+            return FormatSizeNumber(bytes / scale) + QString::fromLatin1(unit);
+    }
+    return FormatSizeNumber(bytes / (scale * 1024)) + QStringLiteral(" YB");
+}
+
+QString BackupCharactersRemoved()
+{
+    return QStringLiteral("*/()-+,;:^\"'~") + QChar(0x00A8);
+}
+
+QString WithBackupEnding(const QString &name)
+{
+    return name.right(4).compare(QStringLiteral(".ZVB"), Qt::CaseInsensitive) == 0 ? name
+                                                                                   : name + QStringLiteral(".ZVB");
+}
+
+QString BackupNameOf(const QString &typed)
+{
+    return WithBackupEnding(StripIlligalChars(typed, BackupCharactersRemoved()));
+}
+
+qint64 FileSize(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() ? info.size() : 0;
+}
+
+QStringList FolderFiles(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+qint64 FolderSize(const QString &folder)
+{
+    qint64 sum = 0;
+    const QDir dir(folder);
+    for (const QString &name : FolderFiles(folder))
+        sum += QFileInfo(dir.filePath(name)).size();
+    return sum;
+}
+
+qint64 FreeSpace(const QString &path)
+{
+    const QString trimmed = path.trimmed();
+    if (trimmed.isEmpty() || !QFileInfo(trimmed).isDir())
+        return 0;
+    const QStorageInfo volume(trimmed);
+    return volume.isValid() ? std::max<qint64>(0, volume.bytesAvailable()) : 0;
+}
+
+bool SameDevice(const QString &a, const QString &b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev;
+}
+
+bool IsReadOnlyOrOptical(const QString &path)
+{
+    const QStorageInfo volume(path);
+    if (!volume.isValid())
+        return false;
+    const QByteArray type = volume.fileSystemType().toLower();
+    return volume.isReadOnly() || type == "iso9660" || type == "udf";
+}
+
+bool SameFolder(const QString &target, const QString &folder)
+{
+    const QString a = QFileInfo(target).canonicalFilePath();
+    return !a.isEmpty() && a == QFileInfo(folder).canonicalFilePath();
+}
+
+void SafeCopy(const QString &source, const QString &target, const Progress &yield,
+              const std::function<void(const QString &work)> &check)
+{
+    const QFileInfo targetInfo(target);
+    if (!targetInfo.absoluteDir().exists())
+        zv::Raise(PathNotFound, QStringLiteral("Path not found: %1").arg(targetInfo.absolutePath()));
+    const QString work = FolderOf(target) + QStringLiteral(".") + targetInfo.fileName() +
+                         QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        RaiseFor(errno, source);
+    int out = -1;
+    try {
+        out = ::open(QFile::encodeName(work).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out < 0)
+            RaiseFor(errno, target);
+        QByteArray buffer(Block, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t n = ::read(in, buffer.data(), buffer.size());
+            if (n < 0)
+                RaiseFor(errno, source);
+            if (n == 0)
+                break;
+            for (ssize_t written = 0; written < n;) {
+                const ssize_t w = ::write(out, buffer.constData() + written, n - written);
+                if (w < 0)
+                    RaiseFor(errno, target);
+                written += w;
+            }
+            if (yield)
+                yield(0, 0);
+        }
+        if (::fsync(out) != 0)
+            RaiseFor(errno, target);
+        const int closed = ::close(out);
+        out = -1;
+        if (closed != 0)
+            RaiseFor(errno, target);
+        ::close(in);
+        if (FileSize(work) != FileSize(source) || Digest(work, yield) != Digest(source, yield))
+            zv::Raise(FileAccess, QStringLiteral("Path/File access error: the copy of %1 differs from it").arg(source));
+        if (check)
+            check(work);
+        Rename(work, target);
+    } catch (...) {
+        if (out >= 0)
+            ::close(out);
+        ::close(in);
+        QFile::remove(work);
+        throw;
+    }
+}
+
+void CopyFolderFiles(const QString &fromFolder, const QString &toFolder, const Progress &progress)
+{
+    if (!QDir().mkpath(toFolder))
+        RaiseFor(QFileInfo(toFolder).exists() ? EEXIST : EACCES, toFolder);
+    const QStringList files = FolderFiles(fromFolder);
+    const QDir from(fromFolder), to(toFolder);
+    for (int i = 0; i < files.size(); ++i) {
+        SafeCopy(from.filePath(files[i]), to.filePath(files[i]), [&](int, int) {
+            if (progress)
+                progress(i, int(files.size()));
+        });
+        if (progress)
+            progress(i + 1, int(files.size()));
+    }
+}
+
+void CheckPortfolioFile(const QString &path)
+{
+    const QString result = zv::db::CheckIntegrity(path);
+    if (result != QStringLiteral("ok"))
+        zv::Raise(FileAccess, QStringLiteral("Path/File access error: %1 fails its check: %2").arg(path, result));
+}
+
+bool IsRestorable(const QString &path)
+{
+    try {
+        if (zv::db::CheckIntegrity(path) != QStringLiteral("ok"))
+            return false;
+        zv::db::Connection c;
+        c.SetMode(1);
+        c.Open(path);
+        zv::db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT db_version FROM tblGlobal"), c, zv::db::adOpenForwardOnly,
+                zv::db::adLockReadOnly, zv::db::adCmdText);
+        if (rs.Eof())
+            return false;
+        const zv::Variant v = rs.Fields(0).Value();
+        bool ok = false;
+        const double version = v.AsString().trimmed().toDouble(&ok);
+        return ok && version >= 26 && version <= 45;
+    } catch (const zv::Error &) {
+        return false;
+    }
+}
+
+ExclusiveLock::ExclusiveLock(const QString &path)
+{
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd_ < 0)
+        RaiseFor(errno, path);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    whole.l_start = 0;
+    whole.l_len = 0;
+    if (::fcntl(fd_, F_SETLK, &whole) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        zv::Raise(PermissionDenied, QStringLiteral("Permission denied: %1 is in use").arg(path));
+    }
+}
+
+ExclusiveLock::~ExclusiveLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void BackupPortfolio(const QString &portfolio, const QString &backupFile, const QString &screenShots,
+                     const Progress &progress)
+{
+    const QString folder = FolderOf(backupFile);
+    if (!QDir().mkpath(folder))
+        RaiseFor(QFileInfo(QDir::cleanPath(folder)).exists() ? EEXIST : EACCES, folder);
+    SafeCopy(portfolio, backupFile, progress, CheckPortfolioFile);
+    if (!screenShots.isEmpty())
+        CopyFolderFiles(screenShots, folder + QStringLiteral("Screen Shots/"), progress);
+}
+
+void RestorePortfolio(const QString &backup, const QString &portfolio, const QString &screenShots,
+                      const Progress &progress)
+{
+    const QString ready =
+        FolderOf(portfolio) + QStringLiteral(".") + QFileInfo(portfolio).fileName() + QStringLiteral(".restore");
+    SafeCopy(backup, ready, progress, CheckPortfolioFile);
+    try {
+        std::optional<ExclusiveLock> lock;
+        if (QFileInfo::exists(portfolio)) {
+            lock.emplace(portfolio);
+            SafeCopy(portfolio, FolderOf(portfolio) + TitleOf(portfolio) + QStringLiteral(".bkp"), progress);
+        }
+        Rename(ready, portfolio);
+    } catch (...) {
+        QFile::remove(ready);
+        throw;
+    }
+    const QString shots = FolderOf(backup) + QStringLiteral("Screen Shots/");
+    if (QFileInfo(shots).isDir())
+        CopyFolderFiles(shots, screenShots, progress);
+}
+
+void CompactPortfolio(const QString &portfolio, const Progress &yield)
+{
+    const QString folder = FolderOf(portfolio);
+    const QString compact = folder + QStringLiteral("Compact.zvb");
+    const QString kept = folder + TitleOf(portfolio) + QStringLiteral(".bkp");
+    ExclusiveLock lock(portfolio);
+    QFile::remove(kept);
+    QFile::remove(compact);
+    if (yield)
+        yield(0, 0);
+    try {
+        zv::db::CompactDatabase(portfolio, compact);
+        if (yield)
+            yield(0, 0);
+        CheckPortfolioFile(compact);
+        SafeCopy(portfolio, kept, yield);
+        Rename(compact, portfolio);
+    } catch (...) {
+        QFile::remove(compact);
+        throw;
+    }
+}
+
+} // namespace maintenance

@@ -1,0 +1,83 @@
+#pragma once
+// The portfolio file work behind the backup window: size texts, the backup name rule, folder sums,
+// free space, and copies, restores and compactions that never leave a damaged or missing file.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace maintenance {
+
+// "999 bytes", "0.98 KB", "10.0 KB", "100 KB" ... in the user's decimal separator.
+QString FormatSizeNumber(double value);
+QString FormatFileSize(double bytes);
+
+// The characters a backup name loses, in the order they are removed.
+QString BackupCharactersRemoved();
+// The typed name without those characters, ending in ".ZVB" (any case kept when it does).
+QString BackupNameOf(const QString &typed);
+// The name with ".ZVB" appended when it does not end so (any case).
+QString WithBackupEnding(const QString &name);
+
+// The bytes of a file; 0 when it is missing.
+qint64 FileSize(const QString &path);
+// The bytes of the folder's ordinary files (no hidden files, no subfolders); 0 when it is missing.
+qint64 FolderSize(const QString &folder);
+// The folder's ordinary files, by name.
+QStringList FolderFiles(const QString &folder);
+// The bytes the current user may still write on the volume of `path`; 0 when it cannot be told.
+qint64 FreeSpace(const QString &path);
+// True when both paths lie on one filesystem device.
+bool SameDevice(const QString &a, const QString &b);
+// True for a read-only volume or an optical filesystem (no backup goes there).
+bool IsReadOnlyOrOptical(const QString &path);
+// True when `target` is `folder` itself, compared canonically.
+bool SameFolder(const QString &target, const QString &folder);
+
+// Called between blocks and files: the window keeps painting. `done` of `total` files when counting.
+using Progress = std::function<void(int done, int total)>;
+
+// Copies `source` to `target`: written to a work file beside the target, flushed, compared with the
+// source (size and digest), then renamed over any previous target. On failure the work file is removed,
+// the previous target stays byte for byte, and the error is raised: 76 missing folder, 70 permission
+// denied, 61 disk full, 75 other access errors. `check` may refuse the work file (raising) before the rename.
+void SafeCopy(const QString &source, const QString &target, const Progress &yield = {},
+              const std::function<void(const QString &work)> &check = {});
+
+// Copies every ordinary file of `fromFolder` into `toFolder` (made when missing), each by SafeCopy.
+void CopyFolderFiles(const QString &fromFolder, const QString &toFolder, const Progress &progress = {});
+
+// True when the file opens as a portfolio: the integrity check says "ok" and tblGlobal holds a
+// db_version from 26 to 45.
+bool IsRestorable(const QString &path);
+// Raises unless the integrity check of the file says "ok".
+void CheckPortfolioFile(const QString &path);
+
+// Holds a whole-file write lock on the portfolio while it is replaced; raises 70 when another program
+// holds a lock on it.
+class ExclusiveLock {
+public:
+    explicit ExclusiveLock(const QString &path);
+    ~ExclusiveLock();
+    ExclusiveLock(const ExclusiveLock &) = delete;
+    ExclusiveLock &operator=(const ExclusiveLock &) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// The backup of a closed portfolio: "<folder>/<title>/<name>", with the screen shots in
+// "<folder>/<title>/Screen Shots/" when `screenShots` is not empty.
+void BackupPortfolio(const QString &portfolio, const QString &backupFile, const QString &screenShots,
+                     const Progress &progress = {});
+
+// Puts the checked backup `backup` at `portfolio`: copied and verified beside it, the current file kept
+// as "<title>.bkp", then one rename. The caller checks IsRestorable first. The backup's "Screen Shots" folder is merged
+// into `screenShots`.
+void RestorePortfolio(const QString &backup, const QString &portfolio, const QString &screenShots,
+                      const Progress &progress = {});
+
+// Compacts the closed portfolio: "Compact.zvb" checked, the current file kept as "<title>.bkp", then
+// one rename over the portfolio. The portfolio's path is never left empty.
+void CompactPortfolio(const QString &portfolio, const Progress &yield = {});
+
+} // namespace maintenance

@@ -1,0 +1,30 @@
+#pragma once
+// The new-portfolio window: a name and the reference data to copy from the open portfolio.
+#include <QWidget>
+
+class QCheckBox;
+class QPushButton;
+class Keybox;
+class ctlTopBar;
+
+class frmNewDB : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmNewDB(QWidget *parent = nullptr);
+    ~frmNewDB() override;
+
+    Q_INVOKABLE void btnCreate_Click();
+    Q_INVOKABLE void btnCancel_Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Form_Unload();
+
+    ctlTopBar *TopBar;
+    Keybox *txtPath;
+    QCheckBox *chkCopyCode, *chkBroker, *chkRules, *chkFinance, *chkAccounts, *chkSystems, *chkDefault;
+    QPushButton *btnCreate, *btnCancel;
+    bool unloaded_ = false;
+};

@@ -1,0 +1,159 @@
+// The backup window on a real portfolio through the message seam: its modes, the backup with its
+// questions, the restore's refusal, and the stamps written when it closes.
+#include "../shell/ShellFixture.h"
+
+#include "common/DirectRegistrySettings.h"
+#include "common/Globals.h"
+#include "common/capplog.h"
+#include "common/faces/frmBackupFace.h"
+#include "common/modForms.h"
+#include "db/Connection.h"
+#include "db/Recordset.h"
+#include "maintenance/Register.h"
+#include "runtime/Clock.h"
+#include "shell/mdiMain.h"
+#include "shell/modMain.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+using zv::ui::Reply;
+namespace result = zv::ui::result;
+
+class BackupWindow : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        modMain::RegisterComponentFiles();
+        AppLog = std::make_unique<capplog>();
+        AppRegistry = std::make_unique<DirectRegistrySettings>();
+        WorkingPath = Working();
+        QDir().mkpath(WorkingPath + "Mine/Screen Shots");
+        PortfolioConnection = std::make_unique<zv::db::Connection>();
+        main = new mdiMain();
+        ASSERT_TRUE(main->MDIForm_Load());
+        QString p = MakePortfolio(WorkingPath + "Mine/Mine.zvd");
+        ASSERT_TRUE(modMain::ConnectDB(p));
+        maintenance::Register();
+    }
+    void TearDown() override
+    {
+        Forms::UnloadAll();
+        ShutDownProgram();
+        AppRegistry.reset();
+        AppLog.reset();
+        ShellTest::TearDown();
+    }
+    template <class T>
+    static T *Child(QWidget *w, const char *name)
+    {
+        return w->findChild<T *>(name);
+    }
+    static QString Text(QWidget *w, const char *name)
+    {
+        if (auto *b = Child<QAbstractButton>(w, name))
+            return b->text();
+        if (auto *l = Child<QLabel>(w, name))
+            return l->text();
+        return Child<QLineEdit>(w, name)->text();
+    }
+    QVariant Stamp(const char *column)
+    {
+        zv::db::Recordset rs;
+        rs.Open(QString("SELECT %1 FROM tblGlobal").arg(column), *PortfolioConnection, zv::db::adOpenStatic,
+                zv::db::adLockReadOnly, zv::db::adCmdText);
+        const zv::Variant v = rs.Fields(0).Value();
+        return v.IsNull() ? QVariant() : QVariant(v.AsString());
+    }
+    mdiMain *main = nullptr;
+};
+
+TEST_F(BackupWindow, ModesSetTheirCaptionsAndTheConnectionIsClosedWhileOpen)
+{
+    QWidget *w = frmBackupFace::Load(false);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(PortfolioConnection->IsOpen());
+    EXPECT_EQ(Text(w, "btnCopy"), "Back up");
+    EXPECT_EQ(Text(w, "lblLocation"), "Backup location:");
+    EXPECT_EQ(Child<QGroupBox>(w, "fraMain")->title(), "Backup Current Portfolio:");
+    EXPECT_EQ(Text(w, "txtFilename"), "Mine.zvb");
+
+    Child<QAbstractButton>(w, "optRestore")->setChecked(true);
+    EXPECT_EQ(Text(w, "btnCopy"), "Restore backup");
+    EXPECT_EQ(Text(w, "lblLocation"), "Backup to restore");
+    EXPECT_EQ(Child<QGroupBox>(w, "fraMain")->title(), "Select the location to restore the backup from.");
+    EXPECT_FALSE(Child<QLineEdit>(w, "txtFilename")->isEnabled());
+    EXPECT_FALSE(Child<QAbstractButton>(w, "chkScreenShots")->isEnabled());
+
+    Child<QAbstractButton>(w, "optBackup")->setChecked(true);
+    EXPECT_EQ(Text(w, "btnCopy"), "Backup");
+    EXPECT_EQ(Text(w, "lblLocation"), "Backup Location");
+    EXPECT_TRUE(Child<QLineEdit>(w, "txtFilename")->isEnabled());
+
+    // No path yet: the picker opens, no message; a cancel leaves its note in the box.
+    ui.Push(Reply::Cancel());
+    Forms::CallByName(w, "btnCopy_Click");
+    EXPECT_EQ(Text(w, "txtBackuppath"), "Folder selected isn't valid.");
+    EXPECT_TRUE(Messages().isEmpty());
+    Forms::CallByName(w, "btnCancel_Click");
+    EXPECT_TRUE(PortfolioConnection->IsOpen());
+    EXPECT_FALSE(Stamp("LastBackup").isValid());
+}
+
+TEST_F(BackupWindow, BackupAndCompactionAreStampedAtClose)
+{
+    QWidget *w = frmBackupFace::Load(false);
+    const QString target = File("backups");
+    QDir().mkpath(target);
+    ui.Push(Reply::Folder(target));
+    Forms::CallByName(w, "txtBackuppath_ButtonClick");
+    ui.Reply(result::Yes).Reply(result::OK); // the same drive; the success
+    Forms::CallByName(w, "btnCopy_Click");
+    EXPECT_TRUE(QFile::exists(target + "/Mine/Mine.zvb"));
+    const QStringList told = Messages();
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told[0].startsWith("The backup drive you selected is the same drive as your portfolio is on."));
+    EXPECT_EQ(told[1], "Your portfolio was backed up succesfully.");
+    EXPECT_EQ(Setting("Backups\\ Mine", "BackUpPath"), target + "/");
+    EXPECT_EQ(Text(w, "lblComplete"), "Backup Complete");
+
+    ui.Reply(result::Yes);
+    Forms::CallByName(w, "btnCompact_Click");
+    EXPECT_EQ(Text(w, "lblComplete"), "Portfolio compacting complete");
+    EXPECT_TRUE(QFile::exists(WorkingPath + "Mine/Mine.bkp"));
+
+    Forms::CallByName(w, "btnCancel_Click");
+    ASSERT_TRUE(PortfolioConnection->IsOpen());
+    EXPECT_TRUE(Stamp("LastBackup").isValid());
+    EXPECT_TRUE(Stamp("LastCompact").isValid());
+}
+
+TEST_F(BackupWindow, ARestoreOfAnotherFileIsRefusedAndStampsNothing)
+{
+    QWidget *w = frmBackupFace::Load(true);
+    const QString text = File("notes.zvb");
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a portfolio");
+    f.close();
+    ui.Push(Reply::File(text));
+    Forms::CallByName(w, "txtBackuppath_ButtonClick");
+    ui.Reply(result::OK);
+    Forms::CallByName(w, "btnCopy_Click");
+    EXPECT_EQ(Messages().value(0), "The file you selected is not a portfolio backup that can be restored. Your "
+                                   "portfolio has not been changed.");
+    ui.Push(Reply::Cancel());
+    Forms::CallByName(w, "txtBackuppath_ButtonClick");
+    ui.Reply(result::OK);
+    Forms::CallByName(w, "btnCopy_Click");
+    EXPECT_EQ(Messages().value(1),
+              "The portfolio to restore was not found.\r\n\r\nPlease check the location you specified and try again.");
+    Forms::CallByName(w, "btnCancel_Click");
+    ASSERT_TRUE(PortfolioConnection->IsOpen());
+    EXPECT_FALSE(Stamp("LastBackup").isValid());
+}

@@ -1,0 +1,178 @@
+// A new portfolio from the open one's reference data: names, places, the groups copied and the
+// creation that leaves nothing half-made.
+#include "Portfolio.h"
+
+#include "com/Com.h"
+#include "common/Globals.h"
+#include "db/Recordset.h"
+#include "maintenance/NewPortfolio.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using zv::Variant;
+using namespace maintenance;
+
+TEST(NewPortfolioName, StripsTheListedCharactersAndPlacesTheFile)
+{
+    EXPECT_EQ(PortfolioNameOf("My (new) portfolio #2"), "Mynewportfolio2");
+    EXPECT_EQ(PortfolioNameOf("a\\b.c:d[e]"), "a\\b.c:d[e]"); // backslash, full stop, colon, brackets stay
+    EXPECT_EQ(PortfolioNameOf(QString("#!%^~`*/()-+,;^\"'~") + QChar(0xA8) + " "), "");
+
+    const struct {
+        const char *name, *folder, *path;
+    } cases[] = {
+        {"Alpha", "/w/Alpha/", "/w/Alpha/Alpha.zvd"},
+        {"Alpha.ZVD", "/w/Alpha/", "/w/Alpha/Alpha.ZVD"},
+        {"Alpha.zvd.zvd", "/w/Alpha.zvd/", "/w/Alpha.zvd/Alpha.zvd.zvd"},
+        {"a]b'c", "/w/a]b'c/", "/w/a]b'c/a]b'c.zvd"},
+    };
+    for (const auto &c : cases) {
+        const NewPortfolioPlace place = NewPortfolioPlaceFor("/w/", c.name);
+        EXPECT_EQ(place.folder, c.folder) << c.name;
+        EXPECT_EQ(place.path, c.path) << c.name;
+    }
+    for (const char *bad : {"", ".", ".."})
+        EXPECT_FALSE(IsUsablePortfolioName(bad)) << bad;
+    EXPECT_TRUE(IsUsablePortfolioName("..a"));
+}
+
+class NewPortfolioTest : public zvtest::PortfolioTest {
+protected:
+    void SetUp() override
+    {
+        PortfolioTest::SetUp();
+        zv::com::RegisterComponent(QStringLiteral(ZV_BIN_DIR "/ZVdbFunctions.so"), true);
+        exec("INSERT INTO tblCodes (Code_ID, Code, Company) VALUES (?, ?, ?)",
+             {Variant(7), Variant("BHP"), Variant("B")});
+        exec("INSERT INTO tblBroker (Broker_ID, CompanyName) VALUES (?, ?)", {Variant(3), Variant("Broker A")});
+        exec("INSERT INTO tblRule (Rule_ID, System_ID) VALUES (?, ?)", {Variant(4), Variant(9)});
+        exec("INSERT INTO tblFinance (Finance_ID, FinancerName, Long_percent, Short_Percent, DaysInYear) "
+             "VALUES (?, ?, ?, ?, ?)",
+             {Variant(11), Variant("Bank"), Variant(7.0), Variant(3.0), Variant(360)});
+        exec("INSERT INTO tblSystem (System_ID, SystemName) VALUES (?, ?)", {Variant(9), Variant("Breakout")});
+        exec("INSERT INTO tblAccount (Account_ID, Accountname, Account_Type_ID, Account_Number) VALUES (?, ?, ?, ?)",
+             {Variant(5), Variant("Main"), Variant(2), Variant("123")});
+        exec("INSERT INTO tblExchanges (Exchange_ID, ExchangeCode, ExchangeDelay) VALUES (?, ?, ?)",
+             {Variant(1), Variant("ASX"), Variant(20)});
+        exec("INSERT INTO tblGlobal (Yourname, db_version) VALUES (?, ?)", {Variant("Trader"), Variant(45)});
+        exec("INSERT INTO tblBuy (Code_ID, Account_ID) VALUES (?, ?)", {Variant(7), Variant(5)});
+    }
+
+    // Counts and one value of the new file.
+    long countIn(const QString &file, const QString &table)
+    {
+        zv::db::Connection c;
+        c.Open(file);
+        zv::db::Recordset rs;
+        rs.Open("SELECT * FROM " + table, c, zv::db::adOpenStatic, zv::db::adLockReadOnly, zv::db::adCmdText);
+        return rs.RecordCount();
+    }
+    Variant valueIn(const QString &file, const QString &sql)
+    {
+        zv::db::Connection c;
+        c.Open(file);
+        zv::db::Recordset rs;
+        rs.Open(sql, c, zv::db::adOpenStatic, zv::db::adLockReadOnly, zv::db::adCmdText);
+        return rs.Eof() ? Variant() : rs.Fields(0).Value();
+    }
+    QString target(const QString &name) { return NewPortfolioPlaceFor(env->file("work/"), name).path; }
+};
+
+TEST_F(NewPortfolioTest, EachGroupCopiedWithItsKeysOrLeftToItsDefault)
+{
+    struct Group {
+        bool CopyChoice::*flag;
+        const char *table, *key, *nameSql;
+        long keptKey;
+        const char *defaultName; // nullptr: no default row
+    };
+    const Group groups[] = {
+        {&CopyChoice::codes, "tblCodes", "Code_ID", "SELECT Code FROM tblCodes", 7, nullptr},
+        {&CopyChoice::brokers, "tblBroker", "Broker_ID", "SELECT CompanyName FROM tblBroker", 3, nullptr},
+        {&CopyChoice::rules, "tblRule", "Rule_ID", "SELECT System_ID FROM tblRule", 4, nullptr},
+        {&CopyChoice::finance, "tblFinance", "Finance_ID", "SELECT FinancerName FROM tblFinance", 11,
+         "Default Finance"},
+        {&CopyChoice::systems, "tblSystem", "System_ID", "SELECT SystemName FROM tblSystem", 9, "Default System"},
+        {&CopyChoice::accounts, "tblAccount", "Account_ID", "SELECT Accountname FROM tblAccount", 5, "Default Account"},
+    };
+    for (bool ticked : {true, false}) {
+        SCOPED_TRACE(ticked ? "all ticked" : "none ticked");
+        CopyChoice choice;
+        for (const Group &g : groups)
+            choice.*g.flag = ticked;
+        const QString file = target(ticked ? "All" : "None");
+        CreatePortfolio(file, path, choice, QString());
+        ASSERT_TRUE(QFile::exists(file));
+        for (const Group &g : groups) {
+            SCOPED_TRACE(g.table);
+            if (ticked) {
+                EXPECT_EQ(countIn(file, g.table), 1);
+                EXPECT_EQ(valueIn(file, QString("SELECT %1 FROM %2").arg(g.key, g.table)).AsLong(), g.keptKey);
+            } else if (g.defaultName) {
+                EXPECT_EQ(countIn(file, g.table), 1);
+                EXPECT_EQ(valueIn(file, g.nameSql).AsString(), g.defaultName);
+            } else {
+                EXPECT_EQ(countIn(file, g.table), 0);
+            }
+        }
+        // Always copied, and never the trades.
+        EXPECT_EQ(countIn(file, "tblExchanges"), 1);
+        EXPECT_EQ(valueIn(file, "SELECT Yourname FROM tblGlobal").AsString(), "Trader");
+        EXPECT_EQ(countIn(file, "tblBuy"), 0);
+        EXPECT_TRUE(QFileInfo(QFileInfo(file).absolutePath() + "/Screen Shots").isDir());
+        EXPECT_TRUE(QFileInfo(QFileInfo(file).absolutePath() + "/Strategies").isDir());
+    }
+    const QString none = target("None");
+    EXPECT_DOUBLE_EQ(valueIn(none, "SELECT Long_percent FROM tblFinance").AsDouble(), 5.5);
+    EXPECT_DOUBLE_EQ(valueIn(none, "SELECT Short_Percent FROM tblFinance").AsDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(valueIn(none, "SELECT DaysInYear FROM tblFinance").AsDouble(), 365.0);
+    EXPECT_TRUE(valueIn(none, "SELECT Short_credit FROM tblFinance").AsBool());
+    EXPECT_FALSE(valueIn(none, "SELECT Long_credit FROM tblFinance").AsBool());
+    EXPECT_EQ(valueIn(none, "SELECT Account_Type_ID FROM tblAccount").AsLong(), 1);
+    EXPECT_TRUE(valueIn(none, "SELECT [Default] FROM tblSystem").AsBool());
+}
+
+TEST_F(NewPortfolioTest, ColumnsPairByNameAndOddNamesMakeAPortfolio)
+{
+    // An upgraded file holds an added column last.
+    exec("ALTER TABLE tblAccount DROP COLUMN Account_Number");
+    exec("ALTER TABLE tblAccount ADD COLUMN Account_Number TEXT(50)");
+    exec("UPDATE tblAccount SET Account_Number = ? WHERE Account_ID = ?", {Variant("987"), Variant(5)});
+    const QString file = target("it's [odd]");
+    CreatePortfolio(file, path, CopyChoice{}, QString());
+    EXPECT_EQ(valueIn(file, "SELECT Account_Number FROM tblAccount").AsString(), "987");
+    EXPECT_EQ(valueIn(file, "SELECT Accountname FROM tblAccount").AsString(), "Main");
+}
+
+TEST_F(NewPortfolioTest, AFailureMidwayLeavesNoWorkFileAndTheOldPortfolioWhole)
+{
+    const QString file = target("Old");
+    CreatePortfolio(file, path, CopyChoice{}, QString());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+
+    exec("DROP TABLE tblSector"); // the copy of the tables always copied fails part way
+    EXPECT_THROW(CreatePortfolio(file, path, CopyChoice{}, QString()), zv::Error);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    const QStringList left = QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList{"Old.zvd"});
+}
+
+TEST_F(NewPortfolioTest, AFileWhereTheFolderGoesIsRefused)
+{
+    QDir().mkpath(env->file("work"));
+    QFile blocker(env->file("work/Blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    try {
+        CreatePortfolio(target("Blocked"), path, CopyChoice{}, QString());
+        FAIL() << "created";
+    } catch (const zv::Error &e) {
+        EXPECT_EQ(e.Number(), -2147467259);
+    }
+}

@@ -1,0 +1,250 @@
+#include "ChartsFixture.h"
+#include "reports/ChartQueries.h"
+
+#include "runtime/Format.h"
+
+#include <set>
+#include <tuple>
+
+using namespace reports;
+using zvtest::ChartsFixture;
+
+namespace {
+
+QString Text(const zv::Date &d)
+{
+    return zv::Format(zv::Variant(d), QStringLiteral("yyyy-mm-dd"));
+}
+
+TEST(ChartPeriodMonths, ShorterMonthsTakeTheirLastDayAndEveryMonthKeepsItsName)
+{
+    const std::vector<zv::Date> months = PeriodMonths(zv::Date::FromYMD(2024, 3, 31));
+    ASSERT_EQ(months.size(), 31u);
+    const std::vector<std::pair<int, const char *>> expected = {
+        {0, "2024-03-31"}, {1, "2024-02-29"},  {2, "2024-01-31"}, {3, "2023-12-31"},
+        {4, "2023-11-30"}, {13, "2023-02-28"}, {30, "2021-09-30"}};
+    for (const auto &[n, day] : expected)
+        EXPECT_EQ(Text(months[n]), QLatin1String(day)) << n;
+}
+
+TEST(ChartPeriodMonths, MonthBoundsOfDecemberAndFebruary)
+{
+    const struct {
+        zv::Date in;
+        const char *first, *last;
+    } cases[] = {
+        {zv::Date::FromYMD(2023, 12, 14), "2023-12-01", "2023-12-31"},
+        {zv::Date::FromYMD(2024, 2, 3), "2024-02-01", "2024-02-29"},
+        {zv::Date::FromYMD(2023, 2, 28), "2023-02-01", "2023-02-28"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Text(FirstOfMonth(c.in)), QLatin1String(c.first));
+        EXPECT_EQ(Text(LastDayOfMonth(c.in)), QLatin1String(c.last));
+    }
+}
+
+TEST(BreakdownTerm, EachKindOfLotAddsItsTerm)
+{
+    // long, price, multiplier, shares per contract, quantity, cost -> term
+    const std::tuple<bool, zv::Variant, bool, double, double, double, double> cases[] = {
+        {true, 2.5, true, 100, 3, 700, 750},
+        {true, 2.5, false, 100, 3, 700, 7.5},
+        {true, zv::Variant::Null(), true, 100, 3, 700, 700},
+        {true, 0.0, false, 0, 3, 700, 700},
+        {false, 2.5, true, 100, 3, 700, 750},
+        {false, 2.5, false, 100, 3, 700, 692.5},
+        {false, zv::Variant::Null(), false, 0, 3, 700, -700},
+        {false, -1.0, true, 100, 3, 700, -700},
+    };
+    for (const auto &[isLong, price, mult, shares, qty, cost, term] : cases) {
+        OpenLot lot{isLong, price, mult, shares, qty, cost};
+        EXPECT_DOUBLE_EQ(BreakdownTerm(lot), term) << isLong << " " << mult << " " << term;
+    }
+}
+
+TEST(SliceColours, DrawsStayInTheirRangesAndOneSeedRepeats)
+{
+    SliceColours a(7), b(7);
+    std::set<std::tuple<int, int, int>> seen;
+    for (int i = 0; i < 50; ++i) {
+        const SliceColour c = a.Next();
+        const SliceColour d = b.Next();
+        EXPECT_EQ(std::tie(c.red, c.green, c.blue), std::tie(d.red, d.green, d.blue));
+        EXPECT_TRUE(c.red >= 200 && c.red <= 1199) << c.red;
+        EXPECT_TRUE(c.green >= 65 && c.green <= 3064) << c.green;
+        EXPECT_TRUE(c.blue >= 4 && c.blue <= 53) << c.blue;
+        seen.insert({c.red, c.green, c.blue});
+    }
+    EXPECT_GT(seen.size(), 1u);
+}
+
+// Open holdings of two accounts: a share with a price, an option with an empty code, an option without
+// a code, a code whose sector row is missing.
+class HoldingsTest : public ChartsFixture {
+protected:
+    void SetUp() override
+    {
+        ChartsFixture::SetUp();
+        share = Instrument(QStringLiteral("Share"));
+        option = Instrument(QStringLiteral("Option"), true, true);
+        acc1 = Account(QStringLiteral("Main"));
+        acc2 = Account(QStringLiteral("Second"));
+        sys = System(QStringLiteral("Trend"));
+        const std::int32_t banks = Sector(QStringLiteral("Banks"));
+        xyz = Code(QStringLiteral("XYZ"), banks);
+        abc = Code(QStringLiteral("ABC"), 0);
+        lost = Code(QStringLiteral("LOST"), 999);
+    }
+    std::int32_t Open(std::int32_t code, std::int32_t instrument, std::int32_t account, const zv::Variant &temp,
+                      double cost, const zv::Variant &finance, const zv::Variant &optionCode = zv::Variant::Null())
+    {
+        return OpenHolding(code, instrument, account, sys, temp, cost, finance, optionCode);
+    }
+    std::int32_t share = 0, option = 0, acc1 = 0, acc2 = 0, sys = 0, xyz = 0, abc = 0, lost = 0;
+};
+
+TEST_F(HoldingsTest, TheValueIsThePricedValueWhenAboveZeroElseTheCost)
+{
+    // tempValue, TotalCost, Finance_Total -> modes 1 to 3, mode 4
+    const std::tuple<zv::Variant, double, zv::Variant, double, double> cases[] = {
+        {150.0, 100, 5.0, 155, 105},
+        {0.0, 100, 5.0, 105, 105},
+        {zv::Variant::Null(), 100, zv::Variant::Null(), 100, 100},
+        {-20.0, 100, 5.0, 105, 105},
+    };
+    for (const auto &[temp, cost, finance, value, byCost] : cases) {
+        exec(QStringLiteral("DELETE FROM tblBuy"));
+        Open(xyz, share, acc1, temp, cost, finance);
+        for (int mode = 1; mode <= 4; ++mode) {
+            const std::vector<Slice> s = HoldingsSlices(db(), mode, {});
+            ASSERT_EQ(s.size(), 1u) << mode;
+            EXPECT_DOUBLE_EQ(s[0].value, mode == 4 ? byCost : value) << mode << " " << cost;
+        }
+    }
+}
+
+TEST_F(HoldingsTest, LabelsOfEachMode)
+{
+    Open(xyz, share, acc1, 150.0, 100, 0.0);
+    Open(abc, option, acc1, 40.0, 30, 0.0, QStringLiteral(""));
+    Open(lost, option, acc1, 20.0, 10, 0.0, QStringLiteral("LOSTC1"));
+    const struct {
+        int mode;
+        QStringList labels;
+    } cases[] = {
+        {1,
+         {QStringLiteral("ABC [] ") + Money(40), QStringLiteral("LOST [LOSTC1] ") + Money(20),
+          QStringLiteral("XYZ ") + Money(150)}},
+        {3, {QStringLiteral("[Unknown] - Option"), QStringLiteral("Banks - Share")}},
+        {4, {QStringLiteral("Share"), QStringLiteral("Option")}},
+    };
+    for (const auto &c : cases) {
+        QStringList labels;
+        for (const Slice &s : HoldingsSlices(db(), c.mode, {}))
+            labels << s.label;
+        labels.sort();
+        QStringList want = c.labels;
+        want.sort();
+        EXPECT_EQ(labels, want) << c.mode;
+    }
+    // Mode 4 is ordered by the priced value, largest first.
+    EXPECT_EQ(HoldingsSlices(db(), 4, {}).front().label, QStringLiteral("Share"));
+}
+
+TEST_F(HoldingsTest, ModesOneAndTwoGiveTheSameSlices)
+{
+    Open(xyz, share, acc1, 150.0, 100, 0.0);
+    Open(abc, share, acc2, 40.0, 30, 2.0);
+    const std::vector<Slice> one = HoldingsSlices(db(), 1, {});
+    const std::vector<Slice> two = HoldingsSlices(db(), 2, {});
+    ASSERT_EQ(one.size(), two.size());
+    for (size_t i = 0; i < one.size(); ++i) {
+        EXPECT_EQ(one[i].label, two[i].label);
+        EXPECT_DOUBLE_EQ(one[i].value, two[i].value);
+    }
+}
+
+TEST_F(HoldingsTest, FiltersAreConditionsOfTheQuery)
+{
+    Open(xyz, share, acc1, 150.0, 100, 0.0);
+    Open(xyz, share, acc2, 50.0, 40, 0.0);
+    Open(abc, option, acc2, 10.0, 5, 0.0);
+    const struct {
+        ChartFilters filters;
+        size_t slices;
+    } cases[] = {
+        {{}, 3},          {{0, acc1, 0}, 1},    {{0, acc2, 0}, 2}, {{share, acc2, 0}, 1}, {{option, acc1, 0}, 0},
+        {{0, 0, sys}, 3}, {{0, 0, sys + 1}, 0},
+    };
+    for (const auto &c : cases)
+        for (int mode = 1; mode <= 4; ++mode)
+            EXPECT_EQ(HoldingsSlices(db(), mode, c.filters).size(), c.slices)
+                << mode << " " << c.filters.instrumentId << "/" << c.filters.accountId << "/" << c.filters.systemId;
+    // The same code in two accounts: two slices with one label.
+    const std::vector<Slice> both = HoldingsSlices(db(), 3, {share, 0, 0});
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].label, both[1].label);
+}
+
+TEST_F(HoldingsTest, ClosedLotsAreNotHoldings)
+{
+    const std::int32_t id = Open(xyz, share, acc1, 150.0, 100, 0.0);
+    exec(QStringLiteral("UPDATE tblBuy SET TradeOpen = False WHERE Buy_ID = ?"), {id});
+    for (int mode = 1; mode <= 4; ++mode)
+        EXPECT_TRUE(HoldingsSlices(db(), mode, {}).empty()) << mode;
+}
+
+TEST_F(HoldingsTest, BreakdownWithoutOpenLots)
+{
+    const std::int32_t closed = Account(QStringLiteral("Closed"), false);
+    Account(QStringLiteral("Empty"));
+    Ledger(acc1, Day(2024, 1, 5), 900.0);
+    Ledger(acc1, Day(2024, 3, 1), 1200.0);
+    Ledger(acc1, Day(2024, 3, 1), 1100.0); // same day, entered later: the latest
+    Ledger(acc1, Day(2024, 2, 1), 800.0); // entered late, dated earlier
+    Ledger(closed, Day(2023, 5, 1), -250.0);
+    const std::vector<Slice> s = BreakdownSlices(db());
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0].label, QStringLiteral("Margin required ") + Money(0));
+    EXPECT_EQ(s[0].value, 0);
+    EXPECT_EQ(s[1].label, QStringLiteral("'Main' account equity ") + Money(1100) + QStringLiteral("   "));
+    EXPECT_EQ(s[1].value, 1100);
+    EXPECT_EQ(s[2].label, QStringLiteral("'Closed' account equity ") + Money(-250) + QStringLiteral("   "));
+    EXPECT_EQ(s[2].value, -250);
+}
+
+TEST_F(HoldingsTest, BreakdownOfPositionsAndMargin)
+{
+    Lot({{QStringLiteral("Code_ID"), xyz},
+         {QStringLiteral("Instrument_ID"), share},
+         {QStringLiteral("TradeOpen"), true},
+         {QStringLiteral("Long"), true},
+         {QStringLiteral("tempPrice"), 2.0},
+         {QStringLiteral("Opening_Qty"), 100.0},
+         {QStringLiteral("TotalCost"), 150.0},
+         {QStringLiteral("Margin"), 30.0}});
+    Lot({{QStringLiteral("Code_ID"), abc},
+         {QStringLiteral("Instrument_ID"), option},
+         {QStringLiteral("TradeOpen"), true},
+         {QStringLiteral("Long"), false},
+         {QStringLiteral("tempPrice"), 0.5},
+         {QStringLiteral("Opening_Qty"), 2.0},
+         {QStringLiteral("SharesinOption"), 100.0},
+         {QStringLiteral("TotalCost"), 80.0},
+         {QStringLiteral("Margin"), zv::Variant::Null()}});
+    Lot({{QStringLiteral("Code_ID"), abc},
+         {QStringLiteral("Instrument_ID"), option},
+         {QStringLiteral("TradeOpen"), true},
+         {QStringLiteral("Long"), false},
+         {QStringLiteral("tempPrice"), zv::Variant::Null()},
+         {QStringLiteral("TotalCost"), 40.0},
+         {QStringLiteral("Margin"), 12.5}});
+    const std::vector<Slice> s = BreakdownSlices(db());
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0].label, QStringLiteral("Share's ") + Money(200) + QStringLiteral("   "));
+    EXPECT_EQ(s[1].label, QStringLiteral("Option's ") + Money(60) + QStringLiteral("   "));
+    EXPECT_DOUBLE_EQ(s[1].value, 60);
+    EXPECT_EQ(s[2].label, QStringLiteral("Margin required ") + Money(42.5));
+}
+
+} // namespace
