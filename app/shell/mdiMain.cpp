@@ -7,6 +7,7 @@
 #include "common/capplog.h"
 #include "common/faces/frmBackupFace.h"
 #include "common/faces/frmReportsFace.h"
+#include "common/faces/frmSetupFace.h"
 #include "common/modFile.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
@@ -30,7 +31,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -634,47 +634,17 @@ void mdiMain::mnuMRUFiles_Click(int index)
 
 void mdiMain::mnuTradeItem_Click(int index)
 {
-    auto setupOnPage = [](int entry) {
-        QWidget *setup = Forms::LoadFormFor(QStringLiteral("frmSetup"), QStringLiteral("mdiMain"),
-                                            QStringLiteral("mnuTradeItem_Click"));
-        if (!setup)
-            return;
-        if (auto *list = setup->findChild<QListWidget *>(QStringLiteral("lstMenu")))
-            list->setCurrentRow(entry);
-        Forms::CallByName(setup, "lstMenu_Click");
-        modWindows::ShowInFront(setup);
-    };
+    auto setup = [] { return frmSetupFace::Load(QStringLiteral("mdiMain"), QStringLiteral("mnuTradeItem_Click")); };
     switch (index) {
     case 0: loadAndShow(QStringLiteral("frmRules"), true, "mnuTradeItem_Click"); break;
     case 3: loadAndShow(QStringLiteral("frmAlarm"), true, "mnuTradeItem_Click"); break;
-    case 5: setupOnPage(10); break;
+    case 5: frmSetupFace::ShowAtEntry(setup(), 10); break;
     case 6: loadAndShow(QStringLiteral("frmCodes"), true, "mnuTradeItem_Click"); break;
     case 7: loadAndShow(QStringLiteral("frmCodeChange"), true, "mnuTradeItem_Click"); break;
-    case 8: setupOnPage(5); break;
-    case 10: setupOnPage(4); break;
-    case 12: {
-        QWidget *setup = Forms::LoadFormFor(QStringLiteral("frmSetup"), QStringLiteral("mdiMain"),
-                                            QStringLiteral("mnuTradeItem_Click"));
-        if (!setup)
-            break;
-        if (auto *list = setup->findChild<QListWidget *>(QStringLiteral("lstMenu")))
-            list->setCurrentRow(7);
-        if (auto *page = setup->findChild<QWidget *>(QStringLiteral("fraSetup_6")))
-            page->setVisible(true);
-        Forms::CallByName(setup, "AddBrokers");
-        modWindows::ShowWindow(setup);
-        break;
-    }
-    case 14: {
-        QWidget *setup = Forms::LoadFormFor(QStringLiteral("frmSetup"), QStringLiteral("mdiMain"),
-                                            QStringLiteral("mnuTradeItem_Click"));
-        if (!setup)
-            break;
-        if (auto *page = setup->findChild<QWidget *>(QStringLiteral("fraSetup_0")))
-            page->setVisible(true);
-        modWindows::ShowWindow(setup);
-        break;
-    }
+    case 8: frmSetupFace::ShowAtEntry(setup(), 5); break;
+    case 10: frmSetupFace::ShowAtEntry(setup(), 4); break;
+    case 12: frmSetupFace::ShowBrokers(setup()); break;
+    case 14: frmSetupFace::ShowPersonalDetails(setup()); break;
     default: break;
     }
 }
