@@ -69,6 +69,8 @@ frmWatchList::frmWatchList(QWidget *parent) : QWidget(parent)
     dtPick = new DatePicker(this);
     dtPick->setObjectName(QStringLiteral("dtPick"));
     Place(dtPick, 4515, 4365, 1875, 315);
+    dtPick->SetFormat(DatePicker::dtpCustom);
+    dtPick->SetCustomFormat(QStringLiteral("dd MMM yyyy"));
     dtPick->setVisible(false);
 
     imgNew_ = Look::Picture(QStringLiteral("grid-add.svg"), QSize(18, 18));
@@ -140,7 +142,7 @@ void frmWatchList::Form_Load()
         for (const journal::WatchEntry &e : journal::ReadWatchEntries(Globals::Portfolio())) {
             AddEntryRow(QString::number(e.watchId), e.code,
                         e.watchDate.IsDate() ? QVariant(zv::CDate(e.watchDate).Serial()) : QVariant(), e.reason,
-                        e.instrumentId.IsNull() ? QString() : zv::CStr(e.instrumentId));
+                        zv::CLng(FieldValue(e.instrumentId)) == 0 ? QString() : zv::CStr(e.instrumentId));
         }
         if (grdWatch->Rows() == 1)
             grdWatch->SetRows(2);
@@ -336,7 +338,9 @@ void frmWatchList::grdWatch_StartEdit(int row, int col, bool &cancel)
         return;
     cancel = true;
     Grid &g = *grdWatch;
-    const QRect cell(g.CellLeft() / Tw, g.CellTop() / Tw, g.CellWidth() / Tw, g.CellHeight() / Tw);
+    // At least as wide as the picker needs to show a whole date.
+    const QRect cell(g.CellLeft() / Tw, g.CellTop() / Tw, std::max(g.CellWidth() / Tw, dtPick->sizeHint().width()),
+                     g.CellHeight() / Tw);
     dtPick->setGeometry(cell.translated(g.pos()));
     const QVariant date = g.Cell(cpData, row, col);
     const zv::Date value =
