@@ -2,15 +2,18 @@
 #include "GridTestSupport.h"
 #include "Portfolio.h"
 #include "common/Globals.h"
+#include "common/PrintReport.h"
 #include "common/Twips.h"
 #include "common/modForms.h"
 #include "journal/Register.h"
+#include "journal/WatchStore.h"
 #include "journal/frmWatchList.h"
 #include "refdata/DefaultData.h"
 
 #include "controls/datepicker/DatePicker.h"
 #include "controls/grid/Grid.h"
 #include "db/Recordset.h"
+#include "report/Report.h"
 #include "runtime/Clock.h"
 
 #include <QCoreApplication>
@@ -19,6 +22,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QStyleHints>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -251,4 +255,27 @@ TEST_F(WatchListWindow, SaveAndCloseStoresAndAFailedSaveKeepsTheWindowOpen)
     EXPECT_TRUE(IsFormLoaded(QStringLiteral("frmWatchList")));
     EXPECT_TRUE(w->isVisible());
     PortfolioConnection->Open(path);
+}
+
+TEST_F(WatchListWindow, TheReportTemplatePrintsEveryEntryTypedOrNot)
+{
+    const zv::Variant typed = FirstInstrument();
+    const QString type = zv::CStr(scalar("SELECT Instrument FROM tblInstruments WHERE Instrument_ID = ?", {typed}));
+    AddEntry("BHP", "typed", zv::Date::FromYMD(2024, 5, 6), typed);
+    AddEntry("CBA", "no type", zv::Date::FromYMD(2024, 5, 7), 0);
+    // The program folder's template, as installed.
+    QDir().mkpath(env->ProgramFolder() + "/Reports");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZV_BIN_DIR "/Reports/") + journal::WatchReportFile,
+                            env->ProgramFolder() + "/Reports/" + journal::WatchReportFile));
+    CurrentReport.reset();
+    PrintReport(journal::WatchReportFile, journal::WatchReportSql(), printreport::Prepare);
+    ASSERT_TRUE(CurrentReport);
+    EXPECT_EQ(CurrentReport->DetailCaptions(),
+              QStringList({"Code", "Company", "Date", "Reason", "Type", "Watch type"}));
+    auto rows = CurrentReport->DetailRows();
+    std::sort(rows.begin(), rows.end());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], QStringList({"BHP", "BHP", "06/05/2024", "typed", type, ""}));
+    EXPECT_EQ(rows[1], QStringList({"CBA", "CBA", "07/05/2024", "no type", "", ""}));
+    CurrentReport.reset();
 }
