@@ -1,0 +1,110 @@
+#include "journal/WatchStore.h"
+
+#include "common/Globals.h"
+#include "common/WaitCursor.h"
+#include "common/capplog.h"
+#include "common/modFunctions.h"
+
+#include "db/Recordset.h"
+#include "runtime/Clock.h"
+#include "runtime/Error.h"
+
+namespace journal {
+
+std::vector<WatchEntry> ReadWatchEntries(zv::db::Connection &connection)
+{
+    std::vector<WatchEntry> entries;
+    zv::db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT tblWatch.Watch_ID, tblCodes.Code, tblWatch.WatchDate, tblWatch.Reason, "
+                           "tblWatch.Instrument_ID FROM tblWatch INNER JOIN tblCodes ON tblWatch.Code_ID = "
+                           "tblCodes.Code_ID"),
+            connection);
+    for (; !rs.Eof(); rs.MoveNext()) {
+        WatchEntry e;
+        e.watchId = zv::CLng(rs.Value("Watch_ID"));
+        e.code = NullfieldText(rs.Value("Code"));
+        e.watchDate = rs.Value("WatchDate");
+        e.reason = NullfieldText(rs.Value("Reason"));
+        e.instrumentId = rs.Value("Instrument_ID");
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+std::vector<Instrument> ActiveInstruments(zv::db::Connection &connection)
+{
+    std::vector<Instrument> list;
+    zv::db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT Instrument_ID, Instrument FROM tblInstruments WHERE Active = ? ORDER BY Instrument"),
+            connection, {zv::Variant(true)});
+    for (; !rs.Eof(); rs.MoveNext())
+        list.push_back({zv::CLng(rs.Value("Instrument_ID")), NullfieldText(rs.Value("Instrument"))});
+    return list;
+}
+
+QString WatchReportSql()
+{
+    return QStringLiteral("SELECT tblWatch.Reason, tblWatch.WatchDate, tblWatch.WatchType, tblCodes.Code, "
+                          "tblCodes.Company, tblInstruments.Instrument FROM (tblWatch INNER JOIN tblCodes ON "
+                          "tblWatch.Code_ID = tblCodes.Code_ID) LEFT JOIN tblInstruments ON tblWatch.Instrument_ID = "
+                          "tblInstruments.Instrument_ID");
+}
+
+bool SaveWatch(std::vector<WatchRow> &rows, const QString &module)
+{
+    modWindows::WaitCursor hourglass;
+    // Row index and new id, written back only after the commit.
+    std::vector<std::pair<std::size_t, std::int32_t>> added;
+    try {
+        zv::db::Connection &c = Globals::Portfolio();
+        zv::db::Transaction tx(c);
+        zv::db::Recordset rs;
+        rs.SetIndex(QStringLiteral("PrimaryKey"));
+        rs.Open(QStringLiteral("tblWatch"), c, zv::db::adOpenKeyset, zv::db::adLockOptimistic,
+                zv::db::adCmdTableDirect);
+        const zv::Date today = zv::Clock::Today();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const WatchRow &row = rows[i];
+            if (row.marked) {
+                if (row.watchId > 0) {
+                    rs.Seek(zv::Variant(row.watchId));
+                    if (!rs.Eof())
+                        rs.Delete();
+                }
+                continue;
+            }
+            // Blanks around a code are no part of it.
+            const QString code = row.code.trimmed();
+            if (code.isEmpty())
+                continue;
+            bool isNew = true;
+            if (row.watchId > 0) {
+                rs.Seek(zv::Variant(row.watchId));
+                isNew = rs.Eof();
+            }
+            const std::int32_t codeId = AddCheckCode(code, 0);
+            if (codeId <= 0)
+                throw zv::Error(5, QStringLiteral("The security code %1 could not be stored.").arg(code));
+            if (isNew)
+                rs.AddNew();
+            rs.SetValue("Code_ID", codeId);
+            rs.SetValue("Reason", row.reason);
+            const bool hasDate = row.watchDate.IsDate();
+            rs.SetValue("WatchDate", hasDate ? row.watchDate : zv::Variant(today));
+            rs.SetValue("Instrument_ID", row.instrumentId);
+            rs.Update();
+            if (isNew)
+                added.emplace_back(i, zv::CLng(rs.Value("Watch_ID")));
+        }
+        rs.Close();
+        tx.Commit();
+    } catch (const zv::Error &e) {
+        LogToAppLog(capplog::Form, module, QStringLiteral("SaveWatch"), e);
+        return false;
+    }
+    for (const auto &[index, id] : added)
+        rows[index].watchId = id;
+    return true;
+}
+
+} // namespace journal

@@ -1,0 +1,55 @@
+#pragma once
+// The watch list's store: the entries the window lists, the save of its rows and the report query.
+#include "db/Connection.h"
+#include "runtime/Value.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace journal {
+
+inline const QString WatchReportFile = QStringLiteral("rptWatchlist.rpt");
+inline const QString WatchLayoutFile = QStringLiteral("Watch.zsf");
+
+// One stored entry as the window lists it; a Null field stays Null.
+struct WatchEntry {
+    std::int32_t watchId = 0;
+    QString code;
+    zv::Variant watchDate;
+    QString reason;
+    zv::Variant instrumentId;
+};
+
+// Entries whose code is on file, in the order the database gives them.
+std::vector<WatchEntry> ReadWatchEntries(zv::db::Connection &connection);
+
+struct Instrument {
+    std::int32_t id = 0;
+    QString name;
+};
+
+// The active instruments by name: the grid's Type list.
+std::vector<Instrument> ActiveInstruments(zv::db::Connection &connection);
+
+// Code, company, date, reason, type and WatchType of every entry whose code is on file; an entry
+// without a known instrument is listed with an empty type.
+QString WatchReportSql();
+
+// One grid row handed to SaveWatch.
+struct WatchRow {
+    std::int32_t watchId = 0; // 0: not stored yet
+    bool marked = false; // the delete mark
+    QString code;
+    zv::Variant watchDate; // a date, or Empty for today
+    QString reason;
+    std::int32_t instrumentId = 0;
+};
+
+// Writes the rows to tblWatch in one transaction: a marked row deletes its entry; a row with a code
+// adds or updates its entry (the code added in capitals when new); a row without a code is skipped.
+// The new Watch_IDs go into the rows once the transaction has committed. A failure stores nothing,
+// leaves the rows as they were, is logged under `module` and gives false.
+bool SaveWatch(std::vector<WatchRow> &rows, const QString &module);
+
+} // namespace journal

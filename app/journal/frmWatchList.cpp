@@ -1,0 +1,466 @@
+#include "journal/frmWatchList.h"
+
+#include "common/Globals.h"
+#include "common/Look.h"
+#include "common/PrintReport.h"
+#include "common/capplog.h"
+#include "common/ctlTopBar.h"
+#include "common/modForms.h"
+#include "common/modFunctions.h"
+#include "common/modWindows.h"
+#include "journal/WatchStore.h"
+
+#include "controls/datepicker/DatePicker.h"
+#include "controls/grid/Grid.h"
+#include "runtime/Clock.h"
+#include "runtime/Error.h"
+#include "runtime/Format.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <cmath>
+
+using namespace zv::controls;
+
+namespace {
+
+const QString kModule = QStringLiteral("frmWatchList");
+constexpr int Tw = modWindows::TwipsPerPixel;
+
+enum Column { colId = 0, colNew = 1, colDelete = 2, colCode = 3, colDate = 4, colReason = 5, colType = 6, colCount };
+// Each column's share of the grid's width in the built-in setup.
+constexpr double kShares[colCount] = {0, 0.04, 0.04, 0.10, 0.10, 0.50, 0.08};
+const QString kShown = QStringLiteral("dd mmm yyyy");
+constexpr long kGrey = 0x808080;
+
+void Place(QWidget *w, int left, int top, int width, int height)
+{
+    w->setGeometry(left / Tw, top / Tw, std::max(0, width / Tw), std::max(0, height / Tw));
+}
+
+} // namespace
+
+frmWatchList::frmWatchList(QWidget *parent) : QWidget(parent)
+{
+    Forms::Enter(this, kModule);
+    setProperty("Tag", QStringLiteral("WatchList"));
+    setWindowTitle(QStringLiteral("Watch List"));
+    setFont(Look::ProgramFont(8.25));
+
+    TopBar = new ctlTopBar(this);
+    TopBar->setObjectName(QStringLiteral("ctlTopBar"));
+    TopBar->setCaption(QStringLiteral("Watch List"));
+    TopBar->setEnablePrint(true);
+
+    grdWatch = new Grid(this);
+    grdWatch->setObjectName(QStringLiteral("grdWatch"));
+    Place(grdWatch, 75, 750, 10950, 3495);
+
+    btnCancel = new QPushButton(QStringLiteral("&Save and Close"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setFont(Look::ProgramFont(9));
+    btnCancel->setAutoDefault(false);
+    Place(btnCancel, 8925, 4365, 2070, 315);
+
+    dtPick = new DatePicker(this);
+    dtPick->setObjectName(QStringLiteral("dtPick"));
+    Place(dtPick, 4515, 4365, 1875, 315);
+    dtPick->SetFormat(DatePicker::dtpCustom);
+    dtPick->SetCustomFormat(QStringLiteral("dd MMM yyyy"));
+    dtPick->setVisible(false);
+
+    imgNew_ = Look::Picture(QStringLiteral("grid-add.svg"), QSize(18, 18));
+
+    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancel_Click(); });
+    connect(TopBar, &ctlTopBar::HelpClick, this, [this] { ctlTopBar_HelpClick(); });
+    connect(TopBar, &ctlTopBar::DisplayReport, this, [this] { Report(printreport::View, "ctlTopBar_DisplayReport"); });
+    connect(TopBar, &ctlTopBar::Printreport, this, [this] { Report(printreport::Print, "ctlTopBar_Printreport"); });
+    connect(TopBar, &ctlTopBar::Exportreport, this, [this] { Report(printreport::Export, "ctlTopBar_Exportreport"); });
+
+    connect(grdWatch, &Grid::BeforeEdit, this,
+            [this](int r, int c, bool &cancel) { grdWatch_BeforeEdit(r, c, cancel); });
+    connect(grdWatch, &Grid::StartEdit, this, [this](int r, int c, bool &cancel) { grdWatch_StartEdit(r, c, cancel); });
+    connect(grdWatch, &Grid::AfterEdit, this, [this](int r, int c) { grdWatch_AfterEdit(r, c); });
+    connect(grdWatch, &Grid::Click, this, [this] { grdWatch_Click(); });
+    connect(grdWatch, &Grid::DblClick, this, [this] { grdWatch_DblClick(); });
+    connect(grdWatch, &Grid::EnterCell, this, [this] { grdWatch_EnterCell(); });
+    connect(grdWatch, &Grid::LeaveCell, this, [this] { grdWatch_LeaveCell(); });
+    connect(grdWatch, &Grid::KeyPressEdit, this, [this](int, int, int &) { grdWatch_KeyPressEdit(); });
+    connect(grdWatch, &Grid::MouseMove, this, [this](int, int, double, double) { grdWatch_MouseMove(); });
+    // The picker stands over a cell: the grid must not move under it.
+    connect(grdWatch, &Grid::BeforeScroll, this,
+            [this](int, int, int, int, bool &cancel) { cancel = cancel || dtPick->isVisible(); });
+    connect(grdWatch, &Grid::BeforeUserResize, this,
+            [this](int, int, bool &cancel) { cancel = cancel || dtPick->isVisible(); });
+
+    connect(dtPick, &DatePicker::Click, this, [this] { dtPick_Click(); });
+    connect(dtPick, &DatePicker::CloseUp, this, [this] { dtPick_CloseUp(); });
+    connect(dtPick, &DatePicker::KeyDown, this, [this](int &key, int) { dtPick_KeyDown(key); });
+    connect(dtPick, &DatePicker::LostFocus, this, [this] { dtPick_LostFocus(); });
+
+    resize(11970 / Tw, 5175 / Tw);
+    modWindows::Dock(this);
+}
+
+frmWatchList::~frmWatchList()
+{
+    Form_Unload();
+}
+
+void frmWatchList::Log(const char *routine, const zv::Error &e)
+{
+    LogToAppLog(capplog::Form, kModule, QString::fromLatin1(routine), e);
+}
+
+QString frmWatchList::LayoutPath()
+{
+    return WorkingPath + QStringLiteral("Layouts/") + journal::WatchLayoutFile;
+}
+
+// ---- loading and unloading
+
+void frmWatchList::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!loaded_)
+        Form_Load();
+}
+
+void frmWatchList::Form_Load()
+{
+    loaded_ = true;
+    try {
+        StartupWindowpos(this, false, true, true, true, true, 12000, 4740);
+        if (!LoadLayout())
+            GridSetup();
+        grdWatch->SetRows(1);
+        reportSql_ = journal::WatchReportSql();
+        for (const journal::WatchEntry &e : journal::ReadWatchEntries(Globals::Portfolio())) {
+            AddEntryRow(QString::number(e.watchId), e.code,
+                        e.watchDate.IsDate() ? QVariant(zv::CDate(e.watchDate).Serial()) : QVariant(), e.reason,
+                        zv::CLng(FieldValue(e.instrumentId)) == 0 ? QString() : zv::CStr(e.instrumentId));
+        }
+        if (grdWatch->Rows() == 1)
+            grdWatch->SetRows(2);
+        grdWatch->SetCell(cpPicture, grdWatch->Rows() - 1, colNew, imgNew_);
+    } catch (const zv::Error &e) {
+        Log("Form_Load", e);
+    }
+    resizeEvent(nullptr);
+}
+
+// The file's layout, with the Type list read afresh; false when there is no usable file.
+bool frmWatchList::LoadLayout()
+{
+    const QString path = LayoutPath();
+    if (!FileExists(path))
+        return false;
+    try {
+        grdWatch->LoadGrid(path, fileAll);
+        if (grdWatch->Cols() != colCount || grdWatch->FixedRows() != 1 || grdWatch->FixedCols() != 0 ||
+            grdWatch->ColDataType(colDelete) != dtBoolean || grdWatch->ColDataType(colDate) != dtDate)
+            throw zv::Error(321, QStringLiteral("The layout file %1 does not describe the watch list.").arg(path));
+    } catch (const zv::Error &e) {
+        Log("Form_Load", e);
+        return false;
+    }
+    SetTypeList();
+    return true;
+}
+
+void frmWatchList::GridSetup()
+{
+    Grid &g = *grdWatch;
+    g.SetCols(0);
+    g.SetCols(colCount);
+    g.SetRows(1);
+    g.SetFixedRows(1);
+    g.SetFixedCols(0);
+    g.SetEditable(edKbdMouse);
+    g.SetAllowUserResizing(resizeColumns);
+    g.SetRowHeight(0, 500);
+    g.SetColDataType(colDelete, dtBoolean);
+    g.SetTextMatrix(0, colCode, QStringLiteral("Security Code"));
+    g.SetTextMatrix(0, colDate, QStringLiteral("Date"));
+    g.SetColDataType(colDate, dtDate);
+    g.SetTextMatrix(0, colReason, QStringLiteral("Reason"));
+    g.SetTextMatrix(0, colType, QStringLiteral("Type"));
+    SetTypeList();
+    const int width = g.width() * Tw;
+    for (int c = 0; c < colCount; ++c) {
+        g.SetColWidth(c, int(std::lround(kShares[c] * width)));
+        g.SetColAlignment(c, alignLeftCenter);
+    }
+    g.SetColAlignment(colType, alignCenterCenter);
+    g.SetCell(cpFontSize, 0, 0, 0, colCount - 1, 9);
+}
+
+void frmWatchList::SetTypeList()
+{
+    QList<QPair<QString, QString>> items;
+    for (const journal::Instrument &i : journal::ActiveInstruments(Globals::Portfolio()))
+        items.append({QString::number(i.id), i.name});
+    grdWatch->SetColComboList(colType, Grid::BuildComboList(items));
+}
+
+void frmWatchList::AddEntryRow(const QString &watchId, const QString &code, const QVariant &date, const QString &reason,
+                               const QString &type)
+{
+    // Cells one by one: a reason may hold tabs, which AddItem would split into columns.
+    Grid &g = *grdWatch;
+    const int row = g.Rows();
+    g.SetRows(row + 1);
+    g.SetTextMatrix(row, colId, watchId);
+    g.SetTextMatrix(row, colCode, code);
+    SetDateCell(row, date);
+    g.SetTextMatrix(row, colReason, reason);
+    g.SetTextMatrix(row, colType, type);
+}
+
+// The date is kept as the cell's data; the cell shows it "dd mmm yyyy".
+void frmWatchList::SetDateCell(int row, const QVariant &date)
+{
+    if (!date.isValid()) {
+        grdWatch->SetCell(cpData, row, colDate, QVariant());
+        grdWatch->SetTextMatrix(row, colDate, QString());
+        return;
+    }
+    const zv::Date d(date.toDouble());
+    grdWatch->SetCell(cpData, row, colDate, QVariant(d.Serial()));
+    grdWatch->SetTextMatrix(row, colDate, zv::Format(zv::Variant(d), kShown));
+}
+
+void frmWatchList::Form_Unload()
+{
+    if (unloaded_ || !loaded_)
+        return;
+    unloaded_ = true;
+    try {
+        QDir().mkpath(QFileInfo(LayoutPath()).absolutePath());
+        grdWatch->SaveGrid(LayoutPath(), fileAll);
+    } catch (const zv::Error &e) {
+        Log("Form_Unload", e);
+    }
+    try {
+        StartupWindowpos(this, true, true, true, true, true, 0, 0);
+    } catch (const zv::Error &e) {
+        Log("Form_Unload", e);
+    }
+}
+
+void frmWatchList::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    QWidget::closeEvent(event);
+    if (event->isAccepted() && !property("zvUnloaded").toBool())
+        Forms::Unload(this);
+}
+
+void frmWatchList::resizeEvent(QResizeEvent *event)
+{
+    if (event)
+        QWidget::resizeEvent(event);
+    const int w = width() * Tw;
+    const int h = height() * Tw;
+    TopBar->setGeometry(0, 0, width(), ctlTopBar::HeightTwips / Tw);
+    Place(grdWatch, 100, 550, w - 250, h - 1100);
+    Place(btnCancel, w - 2200, h - 400, 2070, 315);
+}
+
+// ---- saving and the report
+
+bool frmWatchList::SaveWatch()
+{
+    Grid &g = *grdWatch;
+    std::vector<journal::WatchRow> rows;
+    for (int r = 1; r < g.Rows(); ++r) {
+        journal::WatchRow row;
+        row.watchId = g.TextMatrix(r, colId).toInt();
+        row.marked = g.IsChecked(r, colDelete);
+        row.code = g.TextMatrix(r, colCode);
+        const QVariant date = g.Cell(cpData, r, colDate);
+        if (!g.TextMatrix(r, colDate).isEmpty() && date.isValid())
+            row.watchDate = zv::Date(date.toDouble());
+        row.reason = g.TextMatrix(r, colReason);
+        row.instrumentId = int(g.Cell(cpValue, r, colType).toDouble());
+        rows.push_back(std::move(row));
+    }
+    if (!journal::SaveWatch(rows, kModule))
+        return false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].watchId > 0)
+            g.SetTextMatrix(int(i) + 1, colId, QString::number(rows[i].watchId));
+    }
+    return true;
+}
+
+void frmWatchList::btnCancel_Click()
+{
+    // A failed save keeps the window open with the edits.
+    if (SaveWatch())
+        Forms::Unload(this);
+}
+
+void frmWatchList::Report(short mode, const char *routine)
+{
+    try {
+        if (SaveWatch())
+            PrintReport(journal::WatchReportFile, reportSql_, mode);
+    } catch (const zv::Error &e) {
+        printreport::LogFailure(capplog::Form, kModule, QString::fromLatin1(routine), e);
+    }
+}
+
+void frmWatchList::ctlTopBar_HelpClick()
+{
+    if (!AppHelp)
+        return;
+    AppHelp->SetHHTopicID(7);
+    AppHelp->SetHHWindow(QStringLiteral("Main"));
+    AppHelp->HHDisplayTopicID(nullptr);
+}
+
+// ---- the grid
+
+void frmWatchList::grdWatch_BeforeEdit(int, int col, bool &cancel)
+{
+    if (col == colNew)
+        cancel = true;
+}
+
+void frmWatchList::grdWatch_StartEdit(int row, int col, bool &cancel)
+{
+    if (grdWatch->ColDataType(col) != dtDate)
+        return;
+    cancel = true;
+    Grid &g = *grdWatch;
+    // At least as wide as the picker needs to show a whole date.
+    const QRect cell(g.CellLeft() / Tw, g.CellTop() / Tw, std::max(g.CellWidth() / Tw, dtPick->sizeHint().width()),
+                     g.CellHeight() / Tw);
+    dtPick->setGeometry(cell.translated(g.pos()));
+    const QVariant date = g.Cell(cpData, row, col);
+    const zv::Date value =
+        g.TextMatrix(row, col).isEmpty() || !date.isValid() ? zv::Clock::Today() : zv::Date(date.toDouble());
+    dtPick->SetValue(value);
+    dtPick->SetTag(QVariant(value.Serial()));
+    dtPick->setVisible(true);
+    dtPick->raise();
+    dtPick->setFocus();
+    dtPick->DropDown();
+}
+
+void frmWatchList::grdWatch_AfterEdit(int row, int col)
+{
+    if (col == colCode)
+        grdWatch->SetTextMatrix(row, col, grdWatch->TextMatrix(row, col).toUpper());
+}
+
+void frmWatchList::MarkRowLook(int row)
+{
+    const bool marked = grdWatch->IsChecked(row, colDelete);
+    grdWatch->SetCell(cpFontStrikethru, row, colCode, row, colType, marked);
+    grdWatch->SetCell(cpForeColor, row, colCode, row, colType, marked ? kGrey : 0L);
+}
+
+void frmWatchList::grdWatch_Click()
+{
+    Grid &g = *grdWatch;
+    if (g.Row() < 1)
+        return;
+    if (g.Col() == colDelete) {
+        MarkRowLook(g.Row());
+        return;
+    }
+    if (g.MouseRow() > 0 && g.Col() == colNew && g.Row() == g.Rows() - 1) {
+        const int last = g.Rows() - 1;
+        g.SetCell(cpPicture, last, colNew, QPixmap());
+        g.SetRows(last + 2);
+        g.SetCell(cpPicture, last + 1, colNew, imgNew_);
+        g.Select(last + 1, colCode);
+    }
+}
+
+void frmWatchList::grdWatch_DblClick()
+{
+    if (grdWatch->MouseRow() > 0 && grdWatch->Col() == colReason)
+        grdWatch->SetCell(cpBackColor, grdWatch->MouseRow(), grdWatch->MouseCol(), syscolor::WindowBackground);
+}
+
+void frmWatchList::grdWatch_EnterCell()
+{
+    Grid &g = *grdWatch;
+    if (g.Row() < 1)
+        return;
+    if (g.Col() == colReason) {
+        g.SetCell(cpBackColor, g.Row(), colReason, syscolor::ButtonFace);
+    } else if (g.Col() == colDate) {
+        // After the move has settled, so the picker lands on the new cell.
+        QTimer::singleShot(0, this, [this] {
+            if (grdWatch->Col() == colDate && grdWatch->Row() > 0 && !dtPick->isVisible())
+                grdWatch->EditCell();
+        });
+    }
+}
+
+void frmWatchList::grdWatch_LeaveCell()
+{
+    if (grdWatch->Row() > 0 && grdWatch->Col() == colReason)
+        grdWatch->SetCell(cpBackColor, grdWatch->Row(), colReason, syscolor::WindowBackground);
+}
+
+void frmWatchList::grdWatch_KeyPressEdit()
+{
+    grdWatch_LeaveCell();
+}
+
+void frmWatchList::grdWatch_MouseMove()
+{
+    Grid &g = *grdWatch;
+    const int r = g.MouseRow(), c = g.MouseCol();
+    if (c == colNew && r == g.Rows() - 1 && r > 0) {
+        g.SetToolTipText(QStringLiteral("Add New Record"));
+        g.SetMousePointer(mpHand);
+    } else if (c == colDelete && r >= 0) {
+        g.SetToolTipText(QStringLiteral("Delete record"));
+        g.SetMousePointer(mpHand);
+    } else {
+        g.SetToolTipText(QString());
+        g.SetMousePointer(mpDefault);
+    }
+}
+
+// ---- the date picker
+
+void frmWatchList::dtPick_Click()
+{
+    if (grdWatch->Row() > 0 && !dtPick->IsEmpty())
+        SetDateCell(grdWatch->Row(), QVariant(dtPick->DateValue().Serial()));
+}
+
+void frmWatchList::dtPick_CloseUp()
+{
+    dtPick_Click();
+    grdWatch->View()->setFocus();
+}
+
+void frmWatchList::dtPick_KeyDown(int keyCode)
+{
+    if (keyCode == 27) {
+        if (grdWatch->Row() > 0)
+            SetDateCell(grdWatch->Row(), dtPick->Tag());
+        dtPick->setVisible(false);
+        grdWatch->View()->setFocus();
+    } else if (keyCode == 13) {
+        dtPick->setVisible(false);
+        grdWatch->View()->setFocus();
+    }
+}
+
+void frmWatchList::dtPick_LostFocus()
+{
+    dtPick->setVisible(false);
+}

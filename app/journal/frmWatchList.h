@@ -1,0 +1,73 @@
+#pragma once
+// The watch list: the codes the trader keeps an eye on, edited in one grid and stored on request.
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+class ctlTopBar;
+namespace zv {
+class Error;
+}
+class QPushButton;
+
+namespace zv::controls {
+class Grid;
+class DatePicker;
+} // namespace zv::controls
+
+class frmWatchList : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmWatchList(QWidget *parent = nullptr);
+    ~frmWatchList() override;
+
+    ctlTopBar *TopBar = nullptr;
+    zv::controls::Grid *grdWatch = nullptr;
+    QPushButton *btnCancel = nullptr;
+    zv::controls::DatePicker *dtPick = nullptr;
+
+    // Writes the grid to tblWatch; false (logged, nothing stored) when the save failed.
+    bool SaveWatch();
+    // "<WorkingPath>Layouts/Watch.zsf".
+    static QString LayoutPath();
+
+    void btnCancel_Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Form_Load();
+    void Form_Unload();
+    void GridSetup();
+    bool LoadLayout();
+    void SetTypeList();
+    void AddEntryRow(const QString &watchId, const QString &code, const QVariant &date, const QString &reason,
+                     const QString &type);
+    void SetDateCell(int row, const QVariant &date);
+    void MarkRowLook(int row);
+    void Report(short mode, const char *routine);
+    void Log(const char *routine, const zv::Error &e);
+
+    void grdWatch_BeforeEdit(int row, int col, bool &cancel);
+    void grdWatch_StartEdit(int row, int col, bool &cancel);
+    void grdWatch_AfterEdit(int row, int col);
+    void grdWatch_Click();
+    void grdWatch_DblClick();
+    void grdWatch_EnterCell();
+    void grdWatch_LeaveCell();
+    void grdWatch_KeyPressEdit();
+    void grdWatch_MouseMove();
+    void dtPick_Click();
+    void dtPick_CloseUp();
+    void dtPick_KeyDown(int keyCode);
+    void dtPick_LostFocus();
+    void ctlTopBar_HelpClick();
+
+    QString reportSql_;
+    QPixmap imgNew_; // the add-row picture
+    bool loaded_ = false;
+    bool unloaded_ = false;
+};

@@ -1,0 +1,281 @@
+// The watch list window offscreen on a real portfolio: its grid, the picker, the layout file and saving.
+#include "GridTestSupport.h"
+#include "Portfolio.h"
+#include "common/Globals.h"
+#include "common/PrintReport.h"
+#include "common/Twips.h"
+#include "common/modForms.h"
+#include "journal/Register.h"
+#include "journal/WatchStore.h"
+#include "journal/frmWatchList.h"
+#include "refdata/DefaultData.h"
+
+#include "controls/datepicker/DatePicker.h"
+#include "controls/grid/Grid.h"
+#include "db/Recordset.h"
+#include "report/Report.h"
+#include "runtime/Clock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QStyleHints>
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace zv::controls;
+using gridtest::ClickCell;
+
+namespace {
+
+class WatchListWindow : public zvtest::PortfolioTest {
+protected:
+    void SetUp() override
+    {
+        PortfolioTest::SetUp();
+        refdata::AddDefaultData(db());
+        DateFormat = QStringLiteral("dd/MM/yyyy");
+        WorkingPath = env->file(QStringLiteral("work")) + QStringLiteral("/");
+        QDir().mkpath(WorkingPath);
+        journal::Register();
+    }
+    void TearDown() override
+    {
+        Forms::UnloadAll();
+        Drain();
+        Forms::unregisterForm(QStringLiteral("frmWatchList"));
+        WorkingPath.clear();
+        PortfolioTest::TearDown();
+    }
+    static void Drain()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+    frmWatchList *Open()
+    {
+        auto *w = static_cast<frmWatchList *>(Forms::LoadForm(QStringLiteral("frmWatchList")));
+        w->show();
+        QCoreApplication::processEvents();
+        return w;
+    }
+    void Close(frmWatchList *w)
+    {
+        w->close();
+        Drain();
+    }
+    void AddEntry(const char *code, const char *reason, const zv::Variant &date, const zv::Variant &instrument)
+    {
+        exec("INSERT INTO tblCodes (Code, Company, contract_size, Active) VALUES (?, ?, 0, True)",
+             {QString(code), QString(code)});
+        exec("INSERT INTO tblWatch (Code_ID, Reason, WatchDate, Instrument_ID) VALUES "
+             "((SELECT Code_ID FROM tblCodes WHERE Code = ?), ?, ?, ?)",
+             {QString(code), QString(reason), date, instrument});
+    }
+    zv::Variant FirstInstrument() { return scalar("SELECT First(Instrument_ID) FROM tblInstruments"); }
+};
+
+} // namespace
+
+TEST_F(WatchListWindow, AnEmptyListOpensWithTheHeaderAndOnePictureRowInTheBuiltInSetup)
+{
+    auto *w = Open();
+    Grid &g = *w->grdWatch;
+    ASSERT_EQ(g.Rows(), 2);
+    ASSERT_EQ(g.Cols(), 7);
+    EXPECT_EQ(g.FixedRows(), 1);
+    EXPECT_EQ(g.FixedCols(), 0);
+    EXPECT_FALSE(g.CellPicture(1, 1).isNull());
+    EXPECT_EQ(g.RowHeight(0), 500);
+    // Shares of the grid's width as the window opened.
+    const double gridWidth = g.width() * Twips::PerPixel;
+    const struct {
+        int col;
+        const char *header;
+        double share;
+    } cols[] = {{0, "", 0},        {1, "", 0.04},       {2, "", 0.04},    {3, "Security Code", 0.10},
+                {4, "Date", 0.10}, {5, "Reason", 0.50}, {6, "Type", 0.08}};
+    for (const auto &c : cols) {
+        EXPECT_EQ(g.TextMatrix(0, c.col), c.header) << c.col;
+        EXPECT_EQ(g.ColWidth(c.col), int(std::lround(c.share * gridWidth))) << c.col;
+        EXPECT_EQ(g.CellFont(0, c.col).pointSizeF(), 9.0) << c.col;
+    }
+    EXPECT_EQ(g.ColAlignment(5), alignLeftCenter);
+    EXPECT_EQ(g.ColAlignment(6), alignCenterCenter);
+    EXPECT_EQ(g.ColDataType(2), dtBoolean);
+    EXPECT_EQ(w->property("Tag").toString(), "WatchList");
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+}
+
+TEST_F(WatchListWindow, ThePictureAddsARowAndAMarkStrikesTheRowThrough)
+{
+    AddEntry("BHP", "breakout", zv::Date::FromYMD(2024, 3, 15), FirstInstrument());
+    AddEntry("CBA", "dividend", zv::Variant::Null(), FirstInstrument());
+    auto *w = Open();
+    Grid &g = *w->grdWatch;
+    ASSERT_EQ(g.Rows(), 3);
+    EXPECT_EQ(g.TextMatrix(1, 3), "BHP");
+    EXPECT_EQ(g.TextMatrix(1, 4), "15 Mar 2024");
+    EXPECT_EQ(g.TextMatrix(2, 4), "");
+    EXPECT_TRUE(g.CellPicture(1, 1).isNull());
+    ASSERT_FALSE(g.CellPicture(2, 1).isNull());
+
+    ClickCell(g, 2, 1);
+    ASSERT_EQ(g.Rows(), 4);
+    EXPECT_TRUE(g.CellPicture(2, 1).isNull());
+    EXPECT_FALSE(g.CellPicture(3, 1).isNull());
+    EXPECT_EQ(g.Row(), 3);
+    EXPECT_EQ(g.Col(), 3);
+
+    ClickCell(g, 1, 2);
+    ASSERT_TRUE(g.IsChecked(1, 2));
+    for (int c = 3; c <= 6; ++c) {
+        EXPECT_TRUE(g.CellFont(1, c).strikeOut()) << c;
+        EXPECT_EQ(g.CellForeColor(1, c), 0x808080L) << c;
+        EXPECT_FALSE(g.CellFont(2, c).strikeOut()) << c;
+    }
+    // A second click, not a double click.
+    g.Select(2, 3);
+    QTest::mouseClick(g.View()->viewport(), Qt::LeftButton, Qt::NoModifier, gridtest::CellCentre(g, 1, 2),
+                      QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(g.IsChecked(1, 2));
+    EXPECT_FALSE(g.CellFont(1, 3).strikeOut());
+    EXPECT_EQ(g.CellForeColor(1, 3), 0L);
+}
+
+TEST_F(WatchListWindow, ThePickerWritesItsDateAndEscapePutsBackTheCellsValue)
+{
+    AddEntry("BHP", "breakout", zv::Date::FromYMD(2024, 3, 15), FirstInstrument());
+    auto *w = Open();
+    Grid &g = *w->grdWatch;
+    g.SetRows(3); // a new row with an empty date below the entry
+    const struct {
+        int row;
+        const char *before; // what Escape puts back
+    } cases[] = {{1, "15 Mar 2024"}, {2, "14 Jun 2024"}};
+    for (const auto &c : cases) {
+        g.Select(c.row, 4);
+        g.EditCell();
+        ASSERT_TRUE(w->dtPick->isVisible()) << c.row;
+        EXPECT_FALSE(g.IsEditing());
+        w->dtPick->SetValue(zv::Date::FromYMD(2025, 1, 2));
+        emit w->dtPick->CloseUp();
+        EXPECT_EQ(g.TextMatrix(c.row, 4), "02 Jan 2025") << c.row;
+        int escape = 27;
+        emit w->dtPick->KeyDown(escape, 0);
+        EXPECT_FALSE(w->dtPick->isVisible());
+        EXPECT_EQ(g.TextMatrix(c.row, 4), c.before) << c.row;
+    }
+
+    // The cell's value is stored, never its shown text.
+    g.Select(2, 4);
+    g.EditCell();
+    w->dtPick->SetValue(zv::Date::FromYMD(2023, 11, 30));
+    emit w->dtPick->Click();
+    int enter = 13;
+    emit w->dtPick->KeyDown(enter, 0);
+    g.SetTextMatrix(2, 3, "nab");
+    ASSERT_TRUE(w->SaveWatch());
+    EXPECT_EQ(zv::CDate(scalar("SELECT tblWatch.WatchDate FROM tblWatch INNER JOIN tblCodes ON tblWatch.Code_ID = "
+                               "tblCodes.Code_ID WHERE Code = 'NAB'"))
+                  .DayNumber(),
+              zv::Date::FromYMD(2023, 11, 30).DayNumber());
+    EXPECT_FALSE(g.TextMatrix(2, 0).isEmpty());
+}
+
+TEST_F(WatchListWindow, TheLayoutFileKeepsWidthsAndOffersInstrumentsMadeActiveLater)
+{
+    auto *w = Open();
+    w->grdWatch->SetColWidth(5, 3000);
+    Close(w);
+    ASSERT_TRUE(QFile::exists(frmWatchList::LayoutPath()));
+
+    exec("INSERT INTO tblInstruments (Instrument, Multipler, Active, [Default], CallPut) VALUES "
+         "('Watch Bond', False, True, False, False)");
+    AddEntry("BHP", "breakout", zv::Date::FromYMD(2024, 3, 15), FirstInstrument());
+    w = Open();
+    Grid &g = *w->grdWatch;
+    EXPECT_EQ(g.ColWidth(5), 3000);
+    EXPECT_EQ(g.ColWidth(6), int(std::lround(0.08 * g.width() * Twips::PerPixel)));
+    EXPECT_TRUE(g.ColComboList(6).contains("Watch Bond"));
+    ASSERT_EQ(g.Rows(), 2);
+    EXPECT_EQ(g.TextMatrix(1, 3), "BHP");
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+}
+
+TEST_F(WatchListWindow, AnUnreadableLayoutFileIsLoggedAndTheBuiltInSetupRuns)
+{
+    AddEntry("BHP", "breakout", zv::Date::FromYMD(2024, 3, 15), FirstInstrument());
+    QDir().mkpath(WorkingPath + "Layouts");
+    const QByteArray damaged[] = {QByteArray("not a grid file at all"), QByteArray()};
+    for (const QByteArray &bytes : damaged) {
+        QFile f(frmWatchList::LayoutPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        auto *w = Open();
+        Grid &g = *w->grdWatch;
+        EXPECT_EQ(g.Cols(), 7);
+        EXPECT_EQ(g.ColWidth(5), int(std::lround(0.5 * g.width() * Twips::PerPixel)));
+        ASSERT_EQ(g.Rows(), 2);
+        EXPECT_EQ(g.TextMatrix(1, 3), "BHP");
+        Close(w);
+    }
+    const int logged = int(zvtest::LoggedErrors().size());
+    EXPECT_GE(logged, 1);
+    // The close wrote a good file: the next opening logs nothing.
+    auto *w = Open();
+    EXPECT_EQ(w->grdWatch->ColWidth(5), int(std::lround(0.5 * w->grdWatch->width() * Twips::PerPixel)));
+    EXPECT_EQ(int(zvtest::LoggedErrors().size()), logged);
+}
+
+TEST_F(WatchListWindow, SaveAndCloseStoresAndAFailedSaveKeepsTheWindowOpen)
+{
+    auto *w = Open();
+    Grid &g = *w->grdWatch;
+    g.SetTextMatrix(1, 3, "bhp");
+    g.SetTextMatrix(1, 5, "first\tsecond\nthird");
+    w->btnCancel->click();
+    Drain();
+    EXPECT_EQ(count("tblWatch"), 1);
+    EXPECT_EQ(zv::CStr(scalar("SELECT Reason FROM tblWatch")), "first\tsecond\nthird");
+
+    w = Open();
+    ASSERT_EQ(w->grdWatch->TextMatrix(1, 5), "first\tsecond\nthird");
+    ui->Reply(zv::ui::result::OK);
+    PortfolioConnection->Close(); // the store is gone: the save fails
+    w->btnCancel->click();
+    Drain();
+    EXPECT_TRUE(IsFormLoaded(QStringLiteral("frmWatchList")));
+    EXPECT_TRUE(w->isVisible());
+    PortfolioConnection->Open(path);
+}
+
+TEST_F(WatchListWindow, TheReportTemplatePrintsEveryEntryTypedOrNot)
+{
+    const zv::Variant typed = FirstInstrument();
+    const QString type = zv::CStr(scalar("SELECT Instrument FROM tblInstruments WHERE Instrument_ID = ?", {typed}));
+    AddEntry("BHP", "typed", zv::Date::FromYMD(2024, 5, 6), typed);
+    AddEntry("CBA", "no type", zv::Date::FromYMD(2024, 5, 7), 0);
+    // The program folder's template, as installed.
+    QDir().mkpath(env->ProgramFolder() + "/Reports");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZV_BIN_DIR "/Reports/") + journal::WatchReportFile,
+                            env->ProgramFolder() + "/Reports/" + journal::WatchReportFile));
+    CurrentReport.reset();
+    PrintReport(journal::WatchReportFile, journal::WatchReportSql(), printreport::Prepare);
+    ASSERT_TRUE(CurrentReport);
+    EXPECT_EQ(CurrentReport->DetailCaptions(),
+              QStringList({"Code", "Company", "Date", "Reason", "Type", "Watch type"}));
+    auto rows = CurrentReport->DetailRows();
+    std::sort(rows.begin(), rows.end());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], QStringList({"BHP", "BHP", "06/05/2024", "typed", type, ""}));
+    EXPECT_EQ(rows[1], QStringList({"CBA", "CBA", "07/05/2024", "no type", "", ""}));
+    CurrentReport.reset();
+}
