@@ -389,6 +389,11 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
     connect(dtPick, &DatePicker::LostFocus, this, [this] { HidePicker(); });
     connect(TopBar, &ctlTopBar::HelpClick, this, [] {}); // the window has no help topic of its own
 
+    // The tabs are there before the window is docked and shown, so the strip lays its bar out with them.
+    tabStrip->Add(QStringLiteral("1I"), QStringLiteral("Option strategy"), fraStrategy);
+    tabStrip->Add(QStringLiteral("3I"), QStringLiteral("Greeks"), fraGreeks);
+    tabStrip->Add(QStringLiteral("2I"), QStringLiteral("Profit/Loss graphs"), fraProfitloss);
+
     resize(Twips::ToPixels(11100), Twips::ToPixels(7845));
     modWindows::Dock(this);
     Form_Load();
@@ -435,11 +440,7 @@ void frmWriteOption::Form_Load()
         LayoutGreeks();
         ResetGrid();
 
-        tabStrip->Add(QStringLiteral("1I"), QStringLiteral("Option strategy"), fraStrategy);
-        tabStrip->Add(QStringLiteral("3I"), QStringLiteral("Greeks"), fraGreeks);
-        tabStrip->Add(QStringLiteral("2I"), QStringLiteral("Profit/Loss graphs"), fraProfitloss);
         tabStrip->SetSelectedIndex(0);
-        tabStrip->Bar()->raise(); // the pages are the strip's children too: the tabs stay on top
 
         for (const StoredBox &b : kStoredBoxes)
             (this->*b.box)
