@@ -18,6 +18,7 @@
 #include "controls/datepicker/DatePicker.h"
 #include "controls/grid/Grid.h"
 #include "controls/tabstrip/TabStrip.h"
+#include "trade_entry/BrokerScheduleLabels.h"
 #include "trade_entry/TradeQueries.h"
 
 #include "runtime/Clock.h"
@@ -788,12 +789,8 @@ void frmWriteOption::cmbBroker_Click()
     try {
         if (cmbBroker->currentIndex() < 0)
             return;
-        if (trade_entry::ReadBrokerSchedule(Globals::Portfolio(), ChosenId(cmbBroker), schedule_)) {
-            lblPercent->setText(schedule_.percent);
-            lblMinBrokerage->setText(schedule_.minBrokerage);
-            lblClearing_House_Fees->setText(schedule_.clearingFees);
-            lblTAX->setText(schedule_.tax);
-        }
+        trade_entry::ShowBrokerSchedule(ChosenId(cmbBroker), schedule_,
+                                        {lblPercent, lblMinBrokerage, lblClearing_House_Fees, lblTAX});
         if (!blnLoading)
             CalculateSheet();
     } catch (const zv::Error &e) {

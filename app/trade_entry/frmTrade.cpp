@@ -15,6 +15,7 @@
 #include "controls/datepicker/DatePicker.h"
 #include "controls/grid/Grid.h"
 #include "shell/ProductPages.h"
+#include "trade_entry/BrokerScheduleLabels.h"
 #include "trade_entry/Rounding.h"
 #include "trade_entry/TradeQueries.h"
 #include "trade_entry/frmMultiple.h"
@@ -521,12 +522,8 @@ void frmTrade::cmbBroker_Click()
     try {
         if (cmbBroker->currentIndex() < 0)
             return;
-        if (trade_entry::ReadBrokerSchedule(Globals::Portfolio(), ChosenId(cmbBroker), schedule_)) {
-            lblPercent->setText(schedule_.percent);
-            lblMinBrokerage->setText(schedule_.minBrokerage);
-            lblClearing_House_Fees->setText(schedule_.clearingFees);
-            lblTax->setText(schedule_.tax);
-        }
+        trade_entry::ShowBrokerSchedule(ChosenId(cmbBroker), schedule_,
+                                        {lblPercent, lblMinBrokerage, lblClearing_House_Fees, lblTax});
         if (!blnLoading)
             calcTotalsOpen();
     } catch (const zv::Error &e) {
