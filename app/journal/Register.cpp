@@ -1,6 +1,10 @@
 #include "journal/Register.h"
 
+#include "common/faces/frmNotesFace.h"
 #include "common/modForms.h"
+#include "journal/frmNotes.h"
+#include "journal/frmViewGraphs.h"
+#include "journal/frmViewGraphsFace.h"
 #include "journal/frmWatchList.h"
 
 namespace journal {
@@ -8,6 +12,8 @@ namespace journal {
 void Register()
 {
     Forms::registerForm(QStringLiteral("frmWatchList"), [] { return new frmWatchList; });
+    Forms::registerForm(frmNotesFace::Name, [] { return new frmNotes; });
+    Forms::registerForm(frmViewGraphsFace::Name, [] { return new frmViewGraphs; });
 }
 
 } // namespace journal
