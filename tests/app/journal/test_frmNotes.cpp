@@ -14,6 +14,7 @@
 #include "com/Com.h"
 #include "controls/datepicker/DatePicker.h"
 #include "controls/grid/Grid.h"
+#include "controls/tabstrip/TabStrip.h"
 #include "runtime/Clock.h"
 
 #include <QClipboard>
@@ -369,4 +370,40 @@ TEST_F(NotesWindow, BitmapsWhenThePortfolioAsksForThemAndAFailedWriteStoresNoRow
     EXPECT_EQ(count("tblPic"), 1);
     ASSERT_GT(zvtest::LoggedErrors().size(), logged);
     EXPECT_TRUE(zvtest::LoggedErrors().last().contains("SAVEPIC"));
+}
+
+// Not a check: the General tab and the screen shots window with a picture, for a look by eye.
+TEST_F(NotesWindow, Screenshot)
+{
+    const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ZV_SCREENSHOTS not set";
+    frmNotes *n = Show(frmNotesFace::OpenForTrade(61, "BHP", "Trade notes for BHP", "test", "open"));
+    Type(n, "SharePrice", "45.20");
+    Type(n, "Open", "44.90");
+    Type(n, "Close", "45.35");
+    Type(n, "Bullishup", "Higher lows since March");
+    Type(n, "Notes", "Broke out of the range on volume.\nStop under the last swing low.");
+    QCoreApplication::processEvents();
+    n->grab().save(folder + "/frmNotes.png");
+    for (const char *key : {"2I", "3I", "4I", "6I"}) {
+        n->tabStrip->SetSelected(QString::fromLatin1(key));
+        QCoreApplication::processEvents();
+        n->grab().save(folder + QStringLiteral("/frmNotes-%1.png").arg(QLatin1String(key)));
+    }
+    frmViewGraphs *v = AddFrom(n);
+    QImage img(900, 500, QImage::Format_RGB32);
+    img.fill(QColor(235, 240, 250));
+    for (int x = 0; x < 900; x += 30)
+        for (int y = 0; y < 500; y += 30)
+            if ((x + y) % 60 == 0)
+                img.setPixelColor(x, y, Qt::darkBlue);
+    QGuiApplication::clipboard()->setImage(img);
+    v->btnClip->click();
+    QCoreApplication::processEvents();
+    v->grab().save(folder + "/frmViewGraphs.png");
+    n->tabStrip->SetSelected(QStringLiteral("5I"));
+    n->LoadScreenShots();
+    QCoreApplication::processEvents();
+    n->grab().save(folder + "/frmNotes-shots.png");
 }
