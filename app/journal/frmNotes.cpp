@@ -6,6 +6,7 @@
 #include "common/PrintReport.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
+#include "common/faces/frmFindNotesFace.h"
 #include "common/faces/frmNotesFace.h"
 #include "common/modForms.h"
 #include "common/modLists.h"
@@ -583,8 +584,7 @@ void frmNotes::Form_Unload()
     unloaded_ = true;
     try {
         // The search tree lists this entry as last stored.
-        if (IsFormLoaded(QStringLiteral("frmFindNotes")))
-            Forms::CallByName(LoadedForm, "LoadTreeView");
+        frmFindNotesFace::LoadTreeView();
     } catch (const zv::Error &e) {
         LogToAppLog(capplog::Form, kModule, QStringLiteral("Form_Unload"), e);
     }
