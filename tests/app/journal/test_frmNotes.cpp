@@ -2,6 +2,7 @@
 // the save into the right row, "Place Trade", and pasting, showing and deleting screen shots.
 #include "Portfolio.h"
 #include "common/Globals.h"
+#include "common/PrintReport.h"
 #include "common/ctlTopBar.h"
 #include "common/faces/frmNotesFace.h"
 #include "common/modForms.h"
@@ -15,6 +16,7 @@
 #include "controls/datepicker/DatePicker.h"
 #include "controls/grid/Grid.h"
 #include "controls/tabstrip/TabStrip.h"
+#include "report/Report.h"
 #include "runtime/Clock.h"
 
 #include <QClipboard>
@@ -26,6 +28,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -370,6 +373,41 @@ TEST_F(NotesWindow, BitmapsWhenThePortfolioAsksForThemAndAFailedWriteStoresNoRow
     EXPECT_EQ(count("tblPic"), 1);
     ASSERT_GT(zvtest::LoggedErrors().size(), logged);
     EXPECT_TRUE(zvtest::LoggedErrors().last().contains("SAVEPIC"));
+}
+
+TEST_F(NotesWindow, TheReportShowsTheStoredEntryAndNothingForOneNeverStored)
+{
+    QDir().mkpath(env->ProgramFolder() + "/Reports");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZV_BIN_DIR "/Reports/") + journal::NotesReportFile,
+                            env->ProgramFolder() + "/Reports/" + journal::NotesReportFile));
+    frmNotes *n = Show(frmNotesFace::OpenNew(0, 0, "BHP", "Trade notes for BHP", "test", "open"));
+    ui->Reply(zv::ui::result::OK);
+    emit n->TopBar->DisplayReport();
+    EXPECT_EQ(ui->Last().text, "No data availiable to view.");
+
+    Type(n, "Notes", "breakout on volume");
+    Type(n, "RSI", "71");
+    n->cmbIndicator[0]->setCurrentIndex(0);
+    const int id = n->SaveEntry();
+    ASSERT_GT(id, 0);
+    CurrentReport.reset();
+    PrintReport(journal::NotesReportFile, journal::NotesReportSql(), printreport::Prepare, {id});
+    ASSERT_TRUE(CurrentReport);
+    EXPECT_EQ(CurrentReport->PageCount(), 1);
+    ASSERT_EQ(CurrentReport->DetailRows().size(), 1u);
+    const QStringList row = CurrentReport->DetailRows()[0];
+    for (const char *text : {"BHP", "BHP Ltd", "breakout on volume", "RSI", "71"})
+        EXPECT_TRUE(row.contains(QString::fromLatin1(text))) << text;
+    // Not a check: the page, for a look by eye.
+    if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS"); !folder.isEmpty()) {
+        QImage page(840, 1188, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        CurrentReport->RenderPage(painter, 0, 4.0);
+        painter.end();
+        page.save(folder + "/rptNotes.png");
+    }
+    CurrentReport.reset();
 }
 
 // Not a check: the General tab and the screen shots window with a picture, for a look by eye.
