@@ -18,6 +18,7 @@
 #include "controls/tabstrip/TabStrip.h"
 #include "report/Report.h"
 #include "runtime/Clock.h"
+#include "ui/Desktop.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -373,6 +375,33 @@ TEST_F(NotesWindow, BitmapsWhenThePortfolioAsksForThemAndAFailedWriteStoresNoRow
     EXPECT_EQ(count("tblPic"), 1);
     ASSERT_GT(zvtest::LoggedErrors().size(), logged);
     EXPECT_TRUE(zvtest::LoggedErrors().last().contains("SAVEPIC"));
+}
+
+TEST_F(NotesWindow, PrintingAndOpeningNeedAPictureAndAFile)
+{
+    auto *v = static_cast<frmViewGraphs *>(Forms::LoadForm("frmViewGraphs"));
+    v->show();
+    // Nothing shown: printing does nothing, and a label with no file known opens nothing.
+    emit v->TopBar->PrintClick();
+    zv::ui::DesktopRecorder desktop;
+    v->lblCurrent_Click();
+    EXPECT_TRUE(desktop.Requests().isEmpty());
+    EXPECT_TRUE(ui->Messages().empty());
+
+    frmNotes *n = Show(frmNotesFace::OpenForNote(addNote(71, "BHP", ""), "BHP", "Trade notes for BHP", "t", "o"));
+    PutPicture(Qt::red);
+    AddFrom(n)->btnClip->click();
+    v->lblCurrent_Click();
+    ASSERT_EQ(desktop.Requests().size(), 1);
+    EXPECT_EQ(desktop.Requests()[0].url.toLocalFile(), v->CurrentFile());
+    if (QPrinterInfo::defaultPrinterName().isEmpty()) {
+        ui->Reply(zv::ui::result::OK);
+        emit v->TopBar->PrintClick();
+        EXPECT_TRUE(ui->Last().text.startsWith("There is no printer"));
+    }
+    // Close empties the clipboard.
+    v->btnCancel->click();
+    EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
 }
 
 TEST_F(NotesWindow, TheReportShowsTheStoredEntryAndNothingForOneNeverStored)
