@@ -12,12 +12,16 @@
 #include "common/modLists.h"
 #include "common/modMessage.h"
 #include "common/modWindows.h"
+#include "shell/frmAlertFace.h"
+#include "shell/mdiMainFace.h"
+#include "trade_view/PriceUpdate.h"
 #include "trade_view/TradeGridEdits.h"
 #include "trade_view/TradeGridLayouts.h"
 #include "trade_view/TradeViewQueries.h"
 
 #include "controls/datepicker/DatePicker.h"
 #include "controls/grid/Grid.h"
+#include "dde/PriceLink.h"
 #include "runtime/Clock.h"
 #include "ui/Ui.h"
 
@@ -30,6 +34,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -229,6 +235,7 @@ frmViewTrade::frmViewTrade(QWidget *parent) : QWidget(parent)
     connect(chkGroup, &QPushButton::clicked, this, [this] { chkGroup_Click(); });
     connect(cmdAddDividend, &QPushButton::clicked, this, [this] { cmdAddDividend_Click(); });
     connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+    connect(cmdUpdate, &QPushButton::clicked, this, [this] { cmdUpdate_Click(); });
     connect(btnAdd, &QPushButton::clicked, this, [this] { btnAdd_Click(); });
     connect(btnRemove, &QPushButton::clicked, this, [this] { btnRemove_Click(); });
     connect(btnReset, &QPushButton::clicked, this, [this] { btnReset_Click(); });
@@ -367,6 +374,11 @@ void frmViewTrade::Form_Unload()
 
 void frmViewTrade::closeEvent(QCloseEvent *event)
 {
+    // The update works on this window's grid to its end.
+    if (updating_) {
+        event->ignore();
+        return;
+    }
     Form_Unload();
     QWidget::closeEvent(event);
     // The close box unloads as Close does, so the next opening starts afresh.
@@ -376,10 +388,91 @@ void frmViewTrade::closeEvent(QCloseEvent *event)
 
 void frmViewTrade::cmdClose_Click()
 {
+    if (updating_)
+        return;
     try {
         Forms::Unload(this);
     } catch (const zv::Error &e) {
         Log("cmdClose_Click", e);
+    }
+}
+
+void frmViewTrade::cmdUpdate_Click()
+{
+    if (updating_)
+        return;
+    auto hourglass = std::make_unique<modWindows::WaitCursor>();
+    MessageText = QStringLiteral("For more information about using the update function please read the help file. "
+                                 "This can be accessed by pressing F1 or using the Help menu.");
+    ShowMessage(MessageText, zv::ui::buttons::OK, zv::ui::icon::Information, QString(), QStringLiteral("Update"));
+
+    // Nothing closes the view until the update has ended: the buttons, its close and Unload refuse.
+    updating_ = true;
+    setProperty(Forms::BusyProperty, true);
+    cmdUpdate->setEnabled(false);
+    cmdClose->setEnabled(false);
+    const int left = grdOptions_->LeftCol();
+    auto status = [](const QString &text) { mdiMainFace::SetPanelText(6, text); };
+
+    const trade_view::LinkSettings settings = trade_view::ReadLinkSettings();
+    if (!settings.Complete()) {
+        status(QStringLiteral("No DDE settings specified in setup"));
+        hourglass.reset();
+    }
+
+    // Modal over the whole program, so no window can switch the portfolio or exit meanwhile.
+    QWidget *owner = mdiMainFace::Find() ? mdiMainFace::Find() : window();
+    QProgressDialog progress(QStringLiteral("Updating Trade"), QStringLiteral("Cancel"), 0, 1, owner);
+    progress.setObjectName(QStringLiteral("prgUpdate"));
+    progress.setWindowTitle(QStringLiteral("Update Portfolio"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setMinimumWidth(300);
+
+    trade_view::UpdateHooks hooks;
+    hooks.status = status;
+    hooks.progress = [&progress](int n, int total) {
+        progress.setMaximum(total);
+        progress.setLabelText(QStringLiteral("Updating Trade %1 of %2").arg(n).arg(total));
+        progress.setValue(n - 1);
+        return !progress.wasCanceled();
+    };
+    hooks.noConnection = [&hourglass] {
+        hourglass.reset();
+        MessageText = QStringLiteral("There was no DDE connection available. Please check your DDE settings in program "
+                                     "setup and the DDE server is running.\r\n\r\nThe DDE update status is also "
+                                     "visible at the bottom right in the status bar.");
+        ShowMessage(MessageText, zv::ui::buttons::OK, zv::ui::icon::Information, QString(), QStringLiteral("DDE"));
+    };
+    zv::dde::PriceLink link;
+    const trade_view::UpdateResult result =
+        trade_view::RunPriceUpdate(Globals::Portfolio(), settings, link, Notifications, hooks);
+    progress.close();
+    hourglass.reset();
+    updating_ = false;
+    setProperty(Forms::BusyProperty, false);
+
+    if (result.failure) {
+        cmdUpdate->setEnabled(true);
+        cmdClose->setEnabled(true);
+        Log("cmdUpdate_Click", *result.failure);
+    } else {
+        tabStrip_TabClick(tabStrip->SelectedTab(), 1, 0, 0, 0);
+        cmdClose->setEnabled(true);
+        cmdUpdate->setEnabled(true);
+        if (left < grdOptions_->Cols())
+            grdOptions_->SetLeftCol(left);
+    }
+
+    // The alerts rise with no update running, so their "Close the Trade..." can open the closing window.
+    for (const trade_view::StopAlert &alert : result.alerts) {
+        QWidget *w = frmAlertFace::NewAlert();
+        if (!w)
+            break;
+        frmAlertFace::DisplayAlert(w, alert.text, QStringLiteral("A Stop Loss Was Triggered!"),
+                                   std::int32_t(alert.buyId), 5000, 1);
     }
 }
 

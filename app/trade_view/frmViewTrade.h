@@ -77,6 +77,9 @@ public:
     void chkGroup_Click();
     void cmdAddDividend_Click();
     void cmdClose_Click();
+    // "Update Portfolio": prices every open lot, then rebuilds the view; the view stays open meanwhile.
+    void cmdUpdate_Click();
+    bool Updating() const { return updating_; }
     void optLayout_Click(int Index);
     void btnAdd_Click();
     void btnRemove_Click();
@@ -146,6 +149,7 @@ private:
     bool blnMoreFilters_ = false;
     bool loaded_ = false;
     bool unloaded_ = false;
+    bool updating_ = false;
     int movingLeftCol_ = 0; // LeftCol when a column move starts
     QPixmap imgButton_, imgNote_;
     // The highlighted row and the fore colours and underlines the build gave it.
