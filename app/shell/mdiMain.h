@@ -66,6 +66,11 @@ public:
     void mnuAbout_Click();
     // The report popup (mnuPrint): 0 Display, 1 Print, 2 Export on the open report catalogue.
     void mnuPrintReport_Click(int Index);
+    // The trade grid's popup (mnuGridMain, its submenus mnuCloseItem and mnuCorporate): the open trade
+    // view carries out the command of the item with that index.
+    void mnuGrid_Click(int Index);
+    void mnuCloseItem_Click(int Index);
+    void mnuCorporate_Click(int Index);
 
     // Closes every window but the docked menu, the start centre and this one.
     void CloseChildWindows(bool keepStartCentre = true);

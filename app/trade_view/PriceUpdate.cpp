@@ -16,7 +16,6 @@ namespace {
 
 const QString kSection = QStringLiteral("DDESettings");
 constexpr int kLinkTimeoutMs = 400;
-constexpr long kTypeMismatch = 13;
 
 const QString kLotQuery = QStringLiteral(
     "SELECT tblCodes.Code, tblCodes.Update_Via, tblBuy.Short, tblBuy.Long, tblBuy.intStopLoss, tblBuy.Buy_ID, "
@@ -92,7 +91,7 @@ void Handle(const zv::Error &e, const UpdateHooks &hooks)
     case zv::dde::BadTopic:
     case zv::dde::BadSetting: status("Error connecting to DDE server"); return;
     case zv::err::SubscriptRange: status("Error retrieving web quote"); return;
-    case kTypeMismatch: return;
+    case zv::err::TypeMismatch: return;
     default: throw e;
     }
 }
