@@ -2,11 +2,15 @@
 // it carries, and its commands on a real portfolio (deletes, rollback, research, the windows it primes).
 #include "TradeViewTest.h"
 
+#include "common/faces/frmViewerFace.h"
+#include "shell/frmViewer.h"
 #include "shell/mdiMain.h"
 #include "ui/Desktop.h"
 #include "ui/TestBackend.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -79,6 +83,8 @@ public:
         Forms::Enter(this, name);
         auto *label = new QLabel(this);
         label->setObjectName("lblTrade_ID");
+        for (const char *name : {"lblWrite_ID", "lblConvert_ID"})
+            (new QLabel(this))->setObjectName(name);
         for (int i = 0; i < 5; ++i) {
             auto *option = new QRadioButton(this);
             option->setObjectName(QStringLiteral("optMode%1").arg(i));
@@ -93,6 +99,11 @@ public:
     }
     Q_INVOKABLE void ShowDetails(qint32 id) { calls << QStringLiteral("ShowDetails %1").arg(id); }
     Q_INVOKABLE void GetDetails(qint32 id) { calls << QStringLiteral("GetDetails %1").arg(id); }
+    Q_INVOKABLE void EditTradeOpen(int id)
+    {
+        calls << QStringLiteral("EditTradeOpen %1 of %2").arg(id).arg(findChild<QLabel *>("lblTrade_ID")->text());
+    }
+    QString Label(const char *name) const { return findChild<QLabel *>(name)->text(); }
     QComboBox *List(const char *name) const { return findChild<QComboBox *>(name); }
     QStringList calls;
 };
@@ -103,7 +114,8 @@ protected:
     {
         TradeViewTest::SetUp();
         Forms::registerForm(frmViewTradeFace::Name, [] { return new MenuView; });
-        for (const char *name : {"frmCloseTrade", "frmExerciseExpire", "frmSplit", "frmDividend", "frmCodeChange"})
+        for (const char *name : {"frmCloseTrade", "frmExerciseExpire", "frmSplit", "frmDividend", "frmCodeChange",
+                                 "frmTrade", "frmWriteOption"})
             Forms::registerForm(name, [name] { return new PrimedStandIn(name); });
         main = new mdiMain();
         main->resize(1100, 700);
@@ -119,7 +131,8 @@ protected:
     }
     void TearDown() override
     {
-        for (const char *name : {"frmCloseTrade", "frmExerciseExpire", "frmSplit", "frmDividend", "frmCodeChange"})
+        for (const char *name : {"frmCloseTrade", "frmExerciseExpire", "frmSplit", "frmDividend", "frmCodeChange",
+                                 "frmTrade", "frmWriteOption", "frmViewer"})
             Forms::unregisterForm(name);
         Forms::UnloadAll();
         delete main;
@@ -414,6 +427,49 @@ TEST_F(GridMenuTest, ResearchOpensTheServicesPageForTheCodeAndItsExchange)
     EXPECT_TRUE(page.path().endsWith("/q"));
     EXPECT_EQ(QUrlQuery(page).queryItemValue("s", QUrl::FullyDecoded), "A&B #1.AX");
     EXPECT_EQ(QUrlQuery(desktop.Requests()[1].url).queryItemValue("s", QUrl::FullyDecoded), "A&B #1");
+}
+
+TEST_F(GridMenuTest, EditTradeStartsTheTradeWindowAfreshAndAStrategyLegReusesIt)
+{
+    Tab("3I");
+    ASSERT_TRUE(RightClickLot(l1));
+    Item(6)->trigger();
+    QPointer<PrimedStandIn> first = Primed("frmTrade");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->calls, QStringList({QStringLiteral("EditTradeOpen %1 of %1").arg(l1)}));
+    Item(6)->trigger();
+    Drain();
+    EXPECT_FALSE(first); // unloaded, a new one edits
+    PrimedStandIn *second = Primed("frmTrade");
+    ASSERT_TRUE(second);
+
+    Item(10)->trigger(); // "Add Leg to Strategy"
+    EXPECT_EQ(Primed("frmTrade"), second);
+    EXPECT_EQ(second->Label("lblWrite_ID"),
+              zv::CStr(scalar("SELECT Write_ID FROM tblBuy WHERE Buy_ID = ?", {Variant(int(l1))})));
+    EXPECT_EQ(second->windowTitle(), "Adding trade to strategy");
+
+    ASSERT_TRUE(RightClickLot(l5));
+    EXPECT_EQ(Item(10)->text(), "Convert to Strategy");
+    Item(10)->trigger();
+    ASSERT_TRUE(Primed("frmWriteOption"));
+    EXPECT_EQ(Primed("frmWriteOption")->Label("lblConvert_ID"), QString::number(l5));
+    EXPECT_TRUE(LoggedErrors().isEmpty());
+}
+
+TEST_F(GridMenuTest, PrintStrategyShowsTheStrategysSummaryInTheViewer)
+{
+    QDir().mkpath(env->ProgramFolder() + "/Reports");
+    QFile::copy(QStringLiteral(ZV_BIN_DIR "/Reports/rptViewStratgey.rpt"),
+                env->ProgramFolder() + "/Reports/rptViewStratgey.rpt");
+    Forms::registerForm(frmViewerFace::Name, [] { return new frmViewer; });
+    Tab("2I");
+    ASSERT_TRUE(RightClickLot(l1));
+    ASSERT_EQ(Item(16)->text(), "Print Strategy");
+    Item(16)->trigger();
+    EXPECT_TRUE(IsFormLoaded(frmViewerFace::Name));
+    EXPECT_TRUE(ui->Messages().empty());
+    EXPECT_TRUE(LoggedErrors().isEmpty());
 }
 
 #include "test_grid_menu.moc"
