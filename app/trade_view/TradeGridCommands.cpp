@@ -10,6 +10,7 @@
 #include "runtime/Value.h"
 
 #include <limits>
+#include <optional>
 
 namespace trade_view {
 
@@ -45,6 +46,18 @@ void Rebalance(long accountId)
     // Inside a transaction ReSyncLog raises its failures; false is a refusal all the same.
     if (!ReSyncLog(std::int32_t(accountId), QString()))
         zv::Raise(zv::err::InvalidCall, QStringLiteral("The cash ledger's balances could not be rebuilt."));
+}
+
+// The Account_ID of the one row the bound query finds; nothing when the row is gone.
+std::optional<long> AccountOf(zv::db::Connection &db, const char *sql, long id)
+{
+    zv::db::Recordset rs;
+    Query(rs, db, sql, id);
+    std::optional<long> account;
+    if (!rs.Eof())
+        account = LongOf(rs.Value("Account_ID"));
+    rs.Close();
+    return account;
 }
 
 } // namespace
@@ -98,12 +111,9 @@ bool DividendExists(zv::db::Connection &db, long dividendId)
 
 bool RollbackTrade(zv::db::Connection &db, long buyId)
 {
-    zv::db::Recordset rs;
-    Query(rs, db, "SELECT Account_ID FROM tblBuy WHERE Buy_ID = ?", buyId);
-    if (rs.Eof())
+    const std::optional<long> account = AccountOf(db, "SELECT Account_ID FROM tblBuy WHERE Buy_ID = ?", buyId);
+    if (!account)
         return false;
-    const long account = LongOf(rs.Value("Account_ID"));
-    rs.Close();
 
     common::JoinedTransaction transaction(db);
     Run(db, "DELETE FROM tblLog WHERE Trade_IDCLose = ?", buyId);
@@ -114,7 +124,7 @@ bool RollbackTrade(zv::db::Connection &db, long buyId)
         "Closing_Qty = 0, ProfitLoss = 0, MultiplePriceClose = Null WHERE Buy_ID = ?",
         buyId);
     Run(db, "DELETE FROM tblMultipleEntry WHERE Trade_IDClose = ?", buyId);
-    Rebalance(account);
+    Rebalance(*account);
     transaction.Commit();
     return true;
 }
@@ -163,17 +173,15 @@ bool DeleteTrade(zv::db::Connection &db, long buyId)
 
 bool DeleteDividend(zv::db::Connection &db, long dividendId)
 {
-    zv::db::Recordset rs;
-    Query(rs, db, "SELECT Account_ID FROM tblDividend WHERE Dividend_ID = ?", dividendId);
-    if (rs.Eof())
+    const std::optional<long> account =
+        AccountOf(db, "SELECT Account_ID FROM tblDividend WHERE Dividend_ID = ?", dividendId);
+    if (!account)
         return false;
-    const long account = LongOf(rs.Value("Account_ID"));
-    rs.Close();
 
     common::JoinedTransaction transaction(db);
     Run(db, "DELETE FROM tblDividend WHERE Dividend_ID = ?", dividendId);
     Run(db, "DELETE FROM tblLog WHERE Dividend_ID = ?", dividendId);
-    Rebalance(account);
+    Rebalance(*account);
     transaction.Commit();
     return true;
 }
