@@ -9,6 +9,7 @@
 #include "common/faces/frmFindNotesFace.h"
 #include "common/faces/frmReportsFace.h"
 #include "common/faces/frmSetupFace.h"
+#include "common/faces/frmViewTradeFace.h"
 #include "common/modFile.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
@@ -337,7 +338,43 @@ void mdiMain::buildContextMenus()
             mnuPrintReport_Click(int(mnuPrint->actions().indexOf(item)));
         else if (menu == QLatin1String("mnuTreeView"))
             mnuTree_Click(int(mnuTreeView->actions().indexOf(item)));
+        else if (menu == QLatin1String("mnuGridMain"))
+            mnuGrid_Click(int(mnuGridMain->actions().indexOf(item)));
+        else if (menu == QLatin1String("mnuCloseItem") || menu == QLatin1String("mnuCorporate")) {
+            const QMenu *sub = mnuGridMain->findChild<QMenu *>(menu);
+            const int index = sub ? int(sub->actions().indexOf(item)) : -1;
+            if (menu == QLatin1String("mnuCloseItem"))
+                mnuCloseItem_Click(index);
+            else
+                mnuCorporate_Click(index);
+        }
     });
+}
+
+namespace {
+
+// The grid menu's commands act on the trade view's grid: the open view carries them out.
+void ToTradeView(const char *member, int index)
+{
+    if (IsFormLoaded(frmViewTradeFace::Name))
+        Forms::CallByName(LoadedForm, member, {index});
+}
+
+} // namespace
+
+void mdiMain::mnuGrid_Click(int Index)
+{
+    ToTradeView(frmViewTradeFace::names::mnuGrid_Click, Index);
+}
+
+void mdiMain::mnuCloseItem_Click(int Index)
+{
+    ToTradeView(frmViewTradeFace::names::mnuCloseItem_Click, Index);
+}
+
+void mdiMain::mnuCorporate_Click(int Index)
+{
+    ToTradeView(frmViewTradeFace::names::mnuCorporate_Click, Index);
 }
 
 void mdiMain::buildStatusBar()

@@ -71,6 +71,11 @@ public:
     void mnuPrintReport_Click(int Index);
     // The notes tree's popup: 0 Add and 1 Edit act on the tree's selected node, 2 deletes its entry.
     void mnuTree_Click(int Index);
+    // The trade grid's popup (mnuGridMain, its submenus mnuCloseItem and mnuCorporate): the open trade
+    // view carries out the command of the item with that index.
+    void mnuGrid_Click(int Index);
+    void mnuCloseItem_Click(int Index);
+    void mnuCorporate_Click(int Index);
 
     // Closes every window but the docked menu, the start centre and this one.
     void CloseChildWindows(bool keepStartCentre = true);
