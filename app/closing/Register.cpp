@@ -1,9 +1,14 @@
 #include "closing/Register.h"
 
+#include "closing/frmCloseTrade.h"
+#include "common/faces/frmCloseTradeFace.h"
 #include "common/modForms.h"
 
 namespace closing {
 
-void Register() {}
+void Register()
+{
+    Forms::registerForm(frmCloseTradeFace::Name, [] { return new frmCloseTrade; });
+}
 
 } // namespace closing
