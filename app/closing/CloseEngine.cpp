@@ -106,10 +106,10 @@ std::vector<double> CloseEngine::StampDutyShares(const std::vector<double> &clos
     return shares;
 }
 
-void CloseEngine::CalcProfit(std::vector<CloseRow> &rows, CloseBoxes &b, const trade_entry::BrokerSchedule &s) const
+bool CloseEngine::CalcProfit(std::vector<CloseRow> &rows, CloseBoxes &b, const trade_entry::BrokerSchedule &s) const
 {
     if (Read(b.qty, 7) == 0 || b.price.trimmed().isEmpty())
-        return;
+        return false;
     b.brokerageInc = b.brokerageEx = b.gst = QStringLiteral("0");
     b.ochEx = b.ochGST = b.ochInc = QStringLiteral("0");
 
@@ -148,6 +148,7 @@ void CloseEngine::CalcProfit(std::vector<CloseRow> &rows, CloseBoxes &b, const t
             row.cell[col::ProfitLoss] = row.cell[col::Total] = row.cell[col::TotalSellPrice] = QStringLiteral("0");
         }
     }
+    return true;
 }
 
 void CloseEngine::CalcBrokerage(CloseRow &row, CloseBoxes &b, const trade_entry::BrokerSchedule &s) const

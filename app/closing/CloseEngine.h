@@ -78,8 +78,8 @@ public:
     static std::vector<double> Allocate(const std::vector<CloseRow> &rows, double quantity);
 
     // The automatic pass: allocation, every lot's schedule fees, net and result. Nothing changes when
-    // the quantity reads 0 or the price is empty.
-    void CalcProfit(std::vector<CloseRow> &rows, CloseBoxes &b, const trade_entry::BrokerSchedule &s) const;
+    // the quantity reads 0 or the price is empty (the result is then false).
+    bool CalcProfit(std::vector<CloseRow> &rows, CloseBoxes &b, const trade_entry::BrokerSchedule &s) const;
     // Fees typed as totals, spread over the lots by closed quantity; nothing without a quantity.
     void CalcManualBrokerage(std::vector<CloseRow> &rows, CloseBoxes &b) const;
     // A typed brokerage including tax split into its parts, then spread.

@@ -72,7 +72,7 @@ const Column kColumns[col::Count] = {
     {"OCH EX GST", false, 1020},
     {"OCH INC GST", false, 1020},
     {"OCH GST", false, 1020},
-    {"Total", true, 900},
+    {"Total", true, 1200},
     {"System", false, 1020},
     {"GST Total", false, 1020},
     {"Stamp Duty", false, 1020},
@@ -332,6 +332,8 @@ void frmCloseTrade::SubTotalRows()
 {
     try {
         WriteGrid();
+        if (rows_.empty())
+            return; // nothing listed yet
         const int r = grdTrades->Rows();
         grdTrades->SetRows(r + 1);
         const closing::CloseTotals t = engine_.Totals(rows_);
@@ -382,7 +384,8 @@ void frmCloseTrade::CalcProfit()
 {
     try {
         closing::CloseBoxes b = Boxes();
-        engine_.CalcProfit(rows_, b, schedule_);
+        if (!engine_.CalcProfit(rows_, b, schedule_))
+            return;
         SetBoxes(b);
         SubTotalRows();
     } catch (const zv::Error &e) {
