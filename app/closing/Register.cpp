@@ -1,7 +1,11 @@
 #include "closing/Register.h"
 
 #include "closing/frmCloseTrade.h"
+#include "closing/frmExerciseExpire.h"
+#include "closing/frmSplit.h"
 #include "common/faces/frmCloseTradeFace.h"
+#include "common/faces/frmExerciseExpireFace.h"
+#include "common/faces/frmSplitFace.h"
 #include "common/modForms.h"
 
 namespace closing {
@@ -9,6 +13,8 @@ namespace closing {
 void Register()
 {
     Forms::registerForm(frmCloseTradeFace::Name, [] { return new frmCloseTrade; });
+    Forms::registerForm(frmExerciseExpireFace::Name, [] { return new frmExerciseExpire; });
+    Forms::registerForm(frmSplitFace::Name, [] { return new frmSplit; });
 }
 
 } // namespace closing
