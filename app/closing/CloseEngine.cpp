@@ -1,6 +1,8 @@
 #include "closing/CloseEngine.h"
 
+#include "closing/LotFields.h"
 #include "common/modFunctions.h"
+#include "trade_entry/Rounding.h"
 
 #include "runtime/Format.h"
 #include "runtime/Value.h"
@@ -16,11 +18,6 @@ double RoundEven(double value, int places)
     return zv::Round(value, places, zv::Rounding::HalfEven);
 }
 
-QString Plain(double value)
-{
-    return zv::CStr(zv::Variant(value));
-}
-
 QString Money2(double value)
 {
     return zv::FormatCurrency(zv::Variant(value), 2);
@@ -31,15 +28,6 @@ QString Money2(double value)
 bool Above(double computed, double minimum)
 {
     return RoundEven(computed, 6) > RoundEven(minimum, 6);
-}
-
-// A schedule rate as stored, with all its digits: a clearing fee per unit can be far below a cent.
-double Full(const QString &text)
-{
-    QString t = text;
-    t.remove(QLatin1Char('%'));
-    double v = 0;
-    return zv::TryParseNumber(t.trimmed(), v) ? v : 0;
 }
 
 } // namespace
@@ -210,7 +198,7 @@ void CloseEngine::CalcOCHFees(CloseRow &row, CloseBoxes &b, const trade_entry::B
     const double v = Read(row.cell[col::TotalSellPrice], 2);
     const double q = Read(row.cell[col::CloseQty], 2);
     const double t = 1 + Read(s.tax, 2) / 100;
-    const double c = Full(s.clearingFees);
+    const double c = trade_entry::ReadFull(s.clearingFees);
 
     double lotEx = 0, lotInc = 0, unitEx = 0, unitInc = 0, rateEx = 0, rateInc = 0;
     if (s.brokerageSystem == 0) {

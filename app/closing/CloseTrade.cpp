@@ -1,5 +1,6 @@
 #include "closing/CloseTrade.h"
 
+#include "closing/LotFields.h"
 #include "common/Globals.h"
 #include "common/capplog.h"
 #include "common/modFunctions.h"
@@ -17,28 +18,13 @@ namespace closing {
 
 namespace {
 
-double Num(const zv::Variant &v)
-{
-    return zv::CDbl(FieldValue(v));
-}
-
-bool Flag(const zv::Variant &v)
-{
-    return zv::CBool(FieldValue(v));
-}
-
 double Read(const QString &text, int places)
 {
     QString t = text;
     return PercentValue(t, static_cast<std::int16_t>(places));
 }
 
-QString Plain(double value)
-{
-    return zv::CStr(zv::Variant(value));
-}
-
-const QString kAlreadyClosed = QStringLiteral("This trade has already been closed.");
+const QString &kAlreadyClosed = AlreadyClosedMessage();
 
 // Raised inside the transaction when a listed lot has been closed meanwhile.
 constexpr long kLotClosed = 3021;

@@ -1,5 +1,6 @@
 #include "closing/CorporateActions.h"
 
+#include "closing/LotFields.h"
 #include "common/Globals.h"
 #include "common/capplog.h"
 #include "common/modFunctions.h"
@@ -16,22 +17,7 @@ namespace closing {
 
 namespace {
 
-double Num(const zv::Variant &v)
-{
-    return zv::CDbl(FieldValue(v));
-}
-
-bool Flag(const zv::Variant &v)
-{
-    return zv::CBool(FieldValue(v));
-}
-
-QString Plain(double value)
-{
-    return zv::CStr(zv::Variant(value));
-}
-
-const QString kAlreadyClosed = QStringLiteral("This trade has already been closed.");
+const QString &kAlreadyClosed = AlreadyClosedMessage();
 const QString kNotFound = QStringLiteral("The record you requested could not be found.");
 // Raised inside a save's transaction to leave it with nothing written.
 constexpr long kRefused = 3021;

@@ -481,16 +481,8 @@ void frmCloseTrade::txtSellPrice_ButtonClick()
         if (!fills)
             return;
         const std::int32_t first = rows_.empty() ? 0 : static_cast<std::int32_t>(zv::Val(rows_[0].cell[col::BuyId]));
-        if (first > 0) {
-            const std::vector<trade_entry::FillText> stored = closing::StoredCloseFills(Globals::Portfolio(), first);
-            if (!stored.empty()) {
-                fills->grdContracts->SetRows(1);
-                for (const trade_entry::FillText &fill : stored)
-                    fills->grdContracts->AddItem(fill.price + QLatin1Char('\t') + fill.qty);
-                fills->AddClickRow(false);
-                fills->CalcTotals();
-            }
-        }
+        if (first > 0)
+            fills->ShowStoredFills(closing::StoredCloseFills(Globals::Portfolio(), first));
         fills->Tag = QStringLiteral("Close");
         Forms::ShowModal(fills);
     } catch (const zv::Error &e) {

@@ -1,6 +1,6 @@
 // The close window on a real portfolio, opened by name as the trade view opens it and driven by
 // object name.
-#include "ClosingTest.h"
+#include "ClosingWindowTest.h"
 #include "closing/Register.h"
 #include "closing/frmCloseTrade.h"
 #include "common/Keybox.h"
@@ -38,25 +38,15 @@ public:
     static inline QStringList calls;
 };
 
-class CloseWindow : public zvtest::ClosingTest {
+class CloseWindow : public zvtest::ClosingWindowTest {
 protected:
     void SetUp() override
     {
-        ClosingTest::SetUp();
-        closing::Register();
+        ClosingWindowTest::SetUp();
         ViewStandIn::calls.clear();
         lots[0] = AddLot({.qty = 100, .price = 5, .date = "2024-03-03"});
         lots[1] = AddLot({.qty = 50, .price = 5.5, .date = "2024-03-10"});
         lots[2] = AddLot({.qty = 200, .price = 4.8, .date = "2024-03-20"});
-    }
-    void TearDown() override
-    {
-        Forms::UnloadAll();
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
-        ClosingTest::TearDown();
     }
     // As the trade view's "Close Trade" opens it.
     frmCloseTrade *Open(std::int32_t buyId)

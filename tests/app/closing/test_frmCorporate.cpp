@@ -1,6 +1,6 @@
 // The exercise and expiry window and the split window on a real portfolio, opened by name as the
 // trade view's menu opens them.
-#include "ClosingTest.h"
+#include "ClosingWindowTest.h"
 #include "closing/Register.h"
 #include "closing/frmExerciseExpire.h"
 #include "closing/frmSplit.h"
@@ -19,26 +19,16 @@
 
 namespace {
 
-class CorporateWindows : public zvtest::ClosingTest {
+class CorporateWindows : public zvtest::ClosingWindowTest {
 protected:
     void SetUp() override
     {
-        ClosingTest::SetUp();
-        closing::Register();
+        ClosingWindowTest::SetUp();
         option = AddLot({.qty = 10, .price = 0.25, .instrument = 1});
         exec("UPDATE tblBuy SET SharesinOption = 100, TotalCost = 250, Strike = 12.5, OptionCode = 'ABCXY9', "
              "ExpireDate = '2024-03-28', Call = True WHERE Buy_ID = ?",
              {option});
         share = AddLot({.qty = 1000, .price = 5});
-    }
-    void TearDown() override
-    {
-        Forms::UnloadAll();
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
-        ClosingTest::TearDown();
     }
     frmExerciseExpire *Exercise(frmExerciseExpireFace::Mode mode)
     {
