@@ -107,7 +107,7 @@ std::int32_t AddCheckCode(const QString &Code, double ContractSize)
     return 0;
 }
 
-bool SplitTrade(std::int32_t Buy_ID, double Qty, const QString &Code)
+bool SplitTrade(std::int32_t Buy_ID, double Qty, const QString &Code, bool ReSync)
 {
     try {
         zv::db::Connection &connection = Globals::Portfolio();
@@ -187,7 +187,8 @@ bool SplitTrade(std::int32_t Buy_ID, double Qty, const QString &Code)
         const Posting sp = OpeningPosting(source);
         AddTransLog(sp.credit, sp.debit, SplitDescription(source, Code), 0, Buy_ID, true, sourceDate, 0, 8, account, 0,
                     0, 0);
-        ReSyncLog(account, QString());
+        if (ReSync)
+            ReSyncLog(account, QString());
         remainder.Close();
         source.Close();
         transaction.Commit();

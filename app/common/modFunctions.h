@@ -62,7 +62,8 @@ std::int32_t AddCheckCode(const QString &Code, double ContractSize);
 // Splits the open lot `Buy_ID`: it keeps `Qty` units and every entry cost; a new open lot takes the
 // rest. Writes both opening ledger lines and rebuilds the balances, all in one transaction. A
 // quantity of 0 or less, or not less than the lot's, is refused with a message. Errors as AddTransLog.
-bool SplitTrade(std::int32_t Buy_ID, double Qty, const QString &Code);
+// With `ReSync` false the balances are left for the caller to rebuild once, after all its lines.
+bool SplitTrade(std::int32_t Buy_ID, double Qty, const QString &Code, bool ReSync = true);
 
 // ---- files
 

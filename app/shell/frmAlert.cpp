@@ -3,6 +3,7 @@
 #include "common/Globals.h"
 #include "common/Look.h"
 #include "common/capplog.h"
+#include "common/faces/frmCloseTradeFace.h"
 #include "common/modForms.h"
 #include "common/modWindows.h"
 #include "shell/frmAlertFace.h"
@@ -232,11 +233,11 @@ void frmAlert::lblViewTrade_Click()
                          QString(), zv::ui::BoxStyle::System);
             return;
         }
-        QWidget *close = Forms::LoadForm(QStringLiteral("frmCloseTrade"));
+        QWidget *close = Forms::LoadForm(frmCloseTradeFace::Name);
         if (!close)
             return;
         modWindows::ShowInFront(close);
-        Forms::CallByName(close, "ShowDetails", {tradeId_});
+        frmCloseTradeFace::ShowDetails(close, tradeId_);
     } catch (const zv::Error &e) {
         LogToAppLog(capplog::Form, QStringLiteral("frmAlert"), QStringLiteral("lblViewTrade_Click"), e, true);
     }

@@ -26,15 +26,6 @@ bool StrictlyBelow(double minimum, double computed)
     return minimum < computed && computed - minimum > 1e-9 * scale;
 }
 
-// The clearing rate at full precision: a per-unit fee or a value multiplier can be far below a cent.
-double ReadFull(const QString &text)
-{
-    QString t = text;
-    t.remove(QLatin1Char('%'));
-    double v = 0;
-    return zv::TryParseNumber(t.trimmed(), v) ? v : 0;
-}
-
 } // namespace
 
 double OpenFeeEngine::Read(const QString &text, int places) const

@@ -2,11 +2,21 @@
 
 #include "common/modFunctions.h"
 
+#include "runtime/Format.h"
+
 namespace trade_entry {
 
 double PercentValue(QString text, int places)
 {
     return ::PercentValue(text, static_cast<std::int16_t>(places));
+}
+
+double ReadFull(const QString &text)
+{
+    QString t = text;
+    t.remove(QLatin1Char('%'));
+    double v = 0;
+    return zv::TryParseNumber(t.trimmed(), v) ? v : 0;
 }
 
 double RoundNumber(double value, int places)

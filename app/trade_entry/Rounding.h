@@ -9,6 +9,10 @@ namespace trade_entry {
 // text is not a number. Currency and grouped text read as numbers.
 double PercentValue(QString text, int places);
 
+// The number in a rate's text with all its digits ("%" dropped, 0 when not a number): a clearing fee
+// per unit can be far below a cent.
+double ReadFull(const QString &text);
+
 // Halves rounded towards +infinity.
 double RoundNumber(double value, int places);
 

@@ -2,6 +2,7 @@
 
 #include "common/Keybox.h"
 #include "common/capplog.h"
+#include "common/faces/frmCloseTradeFace.h"
 #include "common/modForms.h"
 #include "common/modMessage.h"
 #include "controls/grid/Grid.h"
@@ -214,6 +215,17 @@ void frmMultiple::CalcTotals()
     }
 }
 
+void frmMultiple::ShowStoredFills(const std::vector<trade_entry::FillText> &stored)
+{
+    if (stored.empty())
+        return;
+    grdContracts->SetRows(1);
+    for (const trade_entry::FillText &fill : stored)
+        grdContracts->AddItem(fill.price + QLatin1Char('\t') + fill.qty);
+    AddClickRow(false);
+    CalcTotals();
+}
+
 void frmMultiple::DeleteFill()
 {
     if (grdContracts->Rows() <= 4) {
@@ -240,7 +252,7 @@ void frmMultiple::btnSave_Click()
         hide();
         const bool open = Tag == QLatin1String("Open");
         QWidget *opener = nullptr;
-        if (IsFormLoaded(open ? frmTradeFace::Name : QStringLiteral("frmCloseTrade")))
+        if (IsFormLoaded(open ? frmTradeFace::Name : frmCloseTradeFace::Name))
             opener = LoadedForm;
         WriteBox(opener, open ? "txtPrice" : "txtSellPrice", lblPrice->text());
         WriteBox(opener, open ? "txtQty" : "txtQtytoClose", lblContracts->text());

@@ -23,6 +23,8 @@ public:
 
     void AddClickRow(bool blnClear);
     void CalcTotals();
+    // Replaces the fill rows by stored fills and totals them; nothing changes without any.
+    void ShowStoredFills(const std::vector<trade_entry::FillText> &stored);
     // Fill rows 1 to n - 3 of the grid: price in column 0, quantity in column 1.
     std::vector<trade_entry::FillText> FillRows() const;
 

@@ -665,16 +665,8 @@ void frmTrade::txtPrice_ButtonClick()
         if (!fills)
             return;
         const std::int32_t tradeId = NumberIn(lblTrade_ID);
-        if (tradeId > 0) {
-            const std::vector<trade_entry::FillText> stored = trade_entry::StoredFills(Globals::Portfolio(), tradeId);
-            if (!stored.empty()) {
-                fills->grdContracts->SetRows(1);
-                for (const trade_entry::FillText &fill : stored)
-                    fills->grdContracts->AddItem(fill.price + QLatin1Char('\t') + fill.qty);
-                fills->AddClickRow(false);
-                fills->CalcTotals();
-            }
-        }
+        if (tradeId > 0)
+            fills->ShowStoredFills(trade_entry::StoredFills(Globals::Portfolio(), tradeId));
         fills->Tag = QStringLiteral("Open");
         Forms::ShowModal(fills);
     } catch (const zv::Error &e) {

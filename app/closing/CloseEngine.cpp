@@ -1,0 +1,353 @@
+#include "closing/CloseEngine.h"
+
+#include "closing/LotFields.h"
+#include "common/modFunctions.h"
+#include "trade_entry/Rounding.h"
+
+#include "runtime/Format.h"
+#include "runtime/Value.h"
+
+#include <algorithm>
+
+namespace closing {
+
+namespace {
+
+double RoundEven(double value, int places)
+{
+    return zv::Round(value, places, zv::Rounding::HalfEven);
+}
+
+QString Money2(double value)
+{
+    return zv::FormatCurrency(zv::Variant(value), 2);
+}
+
+// A rate times an amount carries binary noise (10000 x 0.00121 is not exactly 12.1); compared at a
+// millionth, a figure equal to the minimum is the minimum.
+bool Above(double computed, double minimum)
+{
+    return RoundEven(computed, 6) > RoundEven(minimum, 6);
+}
+
+} // namespace
+
+double CloseEngine::Read(const QString &text, int places) const
+{
+    QString t = text;
+    return PercentValue(t, static_cast<std::int16_t>(places));
+}
+
+QString CloseEngine::Money(double value) const
+{
+    return zv::FormatCurrency(zv::Variant(value), decimals_);
+}
+
+double CloseEngine::QuantityToAllocate(const CloseBoxes &b) const
+{
+    const double open = Read(b.openTotal, 2);
+    if (open > 0 && Read(b.qty, 2) == open)
+        return open;
+    return Read(b.qty, 0);
+}
+
+std::vector<double> CloseEngine::Allocate(const std::vector<CloseRow> &rows, double quantity)
+{
+    std::vector<double> out;
+    out.reserve(rows.size());
+    double left = quantity;
+    for (const CloseRow &row : rows) {
+        QString t = row.cell[col::OpenQty];
+        const double open = PercentValue(t, 2);
+        if (open <= left) {
+            out.push_back(open);
+            left -= open;
+        } else {
+            out.push_back(left);
+            left = 0;
+        }
+    }
+    return out;
+}
+
+std::vector<double> CloseEngine::StampDutyShares(const std::vector<double> &closed, double stampDuty)
+{
+    std::vector<double> shares(closed.size(), 0.0);
+    double total = 0;
+    int last = -1;
+    for (std::size_t i = 0; i < closed.size(); ++i) {
+        if (closed[i] > 0) {
+            total += closed[i];
+            last = static_cast<int>(i);
+        }
+    }
+    if (last < 0 || stampDuty == 0)
+        return shares;
+    double given = 0;
+    for (int i = 0; i < last; ++i) {
+        if (closed[i] > 0) {
+            shares[i] = RoundEven(stampDuty * closed[i] / total, 2);
+            given += shares[i];
+        }
+    }
+    shares[last] = RoundEven(stampDuty - given, 2);
+    return shares;
+}
+
+bool CloseEngine::CalcProfit(std::vector<CloseRow> &rows, CloseBoxes &b, const trade_entry::BrokerSchedule &s) const
+{
+    if (Read(b.qty, 7) == 0 || b.price.trimmed().isEmpty())
+        return false;
+    b.brokerageInc = b.brokerageEx = b.gst = QStringLiteral("0");
+    b.ochEx = b.ochGST = b.ochInc = QStringLiteral("0");
+
+    const double p = Read(b.price, 7);
+    const std::vector<double> closed = Allocate(rows, QuantityToAllocate(b));
+    const std::vector<double> stamp = StampDutyShares(closed, Read(b.stampDuty, 2));
+
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        CloseRow &row = rows[i];
+        const double op = Read(row.cell[col::OpenPrice], decimals_);
+        const double m = Read(row.cell[col::SharesPerContract], 2);
+        const double costs = Read(row.cell[col::Costs], 2);
+        row.cell[col::CloseQty] = Plain(closed[i]);
+        row.cell[col::StampDuty] = Plain(stamp[i]);
+        const double q = Read(row.cell[col::CloseQty], 2);
+        const double value = m != 0 ? q * p * m : q * p;
+        row.cell[col::TotalSellPrice] = Money(value);
+
+        CalcBrokerage(row, b, s);
+
+        const double fees = Read(row.cell[col::BrokerageGST], 2) + Read(row.cell[col::BrokerageEx], 2) +
+                            Read(row.cell[col::OCHGST], 2) + Read(row.cell[col::OCHEx], 2);
+        const double basis = m > 0 ? op * q * m : op * q;
+        const double proceeds = m > 0 ? q * p * m : q * p;
+        double result = 0, net = 0;
+        if (b.isLong) {
+            result = proceeds - basis - fees;
+            net = proceeds - fees - stamp[i];
+        } else {
+            result = basis - proceeds - fees;
+            net = proceeds + fees + stamp[i];
+        }
+        row.cell[col::Total] = Money(RoundEven(net, 2));
+        row.cell[col::ProfitLoss] = Money(result + costs);
+        if (q == 0) {
+            row.cell[col::ProfitLoss] = row.cell[col::Total] = row.cell[col::TotalSellPrice] = QStringLiteral("0");
+        }
+    }
+    return true;
+}
+
+void CloseEngine::CalcBrokerage(CloseRow &row, CloseBoxes &b, const trade_entry::BrokerSchedule &s) const
+{
+    const double v = Read(row.cell[col::TotalSellPrice], 2);
+    const double q = Read(row.cell[col::CloseQty], 2);
+    row.cell[col::Brokerage] = row.cell[col::Tax] = QStringLiteral("0");
+
+    const double t = 1 + Read(s.tax, 2) / 100;
+    if (s.brokerageSystem == 0 || s.brokerageSystem == 1) {
+        const double minimum = Read(s.minBrokerage, 2);
+        const double minInc = s.minFeeIncGST ? minimum : minimum * t;
+        const double minEx = s.minFeeIncGST ? minimum / t : minimum;
+        double inc = 0, ex = 0;
+        if (s.brokerageSystem == 0) {
+            const double pct = Read(s.percent, decimals_) / 100;
+            inc = v * (s.percentFeeIncGST ? pct : pct * t);
+            ex = v * (s.percentFeeIncGST ? pct / t : pct);
+        } else {
+            inc = q * (s.minFeeIncGST ? s.contractFee : s.contractFee * t);
+            ex = q * (s.minFeeIncGST ? s.contractFee / t : s.contractFee);
+        }
+        if (Above(inc, minInc)) {
+            row.cell[col::BrokerageInc] = Money2(inc);
+            row.cell[col::BrokerageEx] = Money2(ex);
+        } else {
+            row.cell[col::BrokerageInc] = Money2(minInc);
+            row.cell[col::BrokerageEx] = Money2(minEx);
+        }
+    }
+    const double tax = Read(row.cell[col::BrokerageInc], 2) - Read(row.cell[col::BrokerageEx], 2);
+    row.cell[col::BrokerageGST] = s.gstBrokerageRound ? Plain(RoundNumber(tax, 2)) : Money2(tax);
+
+    CalcOCHFees(row, b, s);
+
+    double inc = Read(row.cell[col::BrokerageInc], 2);
+    double ex = Read(row.cell[col::BrokerageEx], 2);
+    double gst = Read(row.cell[col::BrokerageGST], 2);
+    row.cell[col::GSTTotal] = Plain(Read(row.cell[col::OCHGST], 2) + Read(row.cell[col::BrokerageGST], 2));
+    row.cell[col::Brokerage] = Plain(Read(row.cell[col::BrokerageInc], 2) + Read(row.cell[col::OCHInc], 2));
+    row.cell[col::Tax] = Plain(Read(row.cell[col::BrokerageGST], 2) + Read(row.cell[col::OCHGST], 2));
+    if (q == 0) {
+        for (int c : {col::BrokerageGST, col::BrokerageEx, col::BrokerageInc, col::OCHGST, col::OCHInc, col::Brokerage,
+                      col::Tax})
+            row.cell[c] = QStringLiteral("0");
+        inc = ex = gst = 0;
+    }
+    b.brokerageInc = Money2(Read(b.brokerageInc, decimals_) + inc);
+    b.brokerageEx = Money2(Read(b.brokerageEx, decimals_) + ex);
+    b.gst = Money2(Read(b.gst, decimals_) + gst);
+}
+
+void CloseEngine::CalcOCHFees(CloseRow &row, CloseBoxes &b, const trade_entry::BrokerSchedule &s) const
+{
+    if (!b.clearingEnabled) {
+        b.ochEx = b.ochGST = b.ochInc = QStringLiteral("0");
+        return;
+    }
+    const double v = Read(row.cell[col::TotalSellPrice], 2);
+    const double q = Read(row.cell[col::CloseQty], 2);
+    const double t = 1 + Read(s.tax, 2) / 100;
+    const double c = trade_entry::ReadFull(s.clearingFees);
+
+    double lotEx = 0, lotInc = 0, unitEx = 0, unitInc = 0, rateEx = 0, rateInc = 0;
+    if (s.brokerageSystem == 0) {
+        unitEx = s.ochGST ? RoundEven(c / t, 2) : c;
+        unitInc = s.ochGST ? c : RoundEven(c * t, 2);
+        lotEx = q * unitEx;
+        lotInc = q * unitInc;
+    } else if (s.brokerageSystem == 1) {
+        if (q != 0) {
+            rateInc = s.ochGST ? c : c * t;
+            rateEx = s.ochGST ? c / t : c;
+        }
+        lotEx = v * rateEx;
+        lotInc = v * rateInc;
+    } else {
+        return;
+    }
+    const int boxPlaces = s.brokerageSystem == 0 ? 2 : decimals_;
+    b.ochEx = Money2(Read(b.ochEx, boxPlaces) + lotEx);
+    row.cell[col::OCHEx] = Money2(lotEx);
+    b.ochInc = Money2(Read(b.ochInc, boxPlaces) + lotInc);
+    row.cell[col::OCHInc] = Money2(lotInc);
+
+    double g = 0;
+    if (s.gstOCHRound)
+        g = s.brokerageSystem == 0 ? RoundNumber((unitInc - unitEx) * q, 2) : RoundNumber((rateInc - rateEx) * v, 2);
+    else
+        g = Read(row.cell[col::OCHInc], 2) - Read(row.cell[col::OCHEx], 2);
+    row.cell[col::OCHGST] = Money2(g);
+    if (s.brokerageSystem == 0 && s.gstOCHRound)
+        b.ochGST = Plain(Read(b.ochGST, 2) + Read(Money2(g), 2));
+    else
+        b.ochGST = Money2(Read(b.ochGST, boxPlaces) + g);
+}
+
+void CloseEngine::CalcManualBrokerage(std::vector<CloseRow> &rows, CloseBoxes &b) const
+{
+    const double n = Read(b.qty, 2);
+    if (n == 0)
+        return; // nothing to spread over
+    const double bInc = Read(b.brokerageInc, decimals_) / n;
+    const double bEx = Read(b.brokerageEx, decimals_) / n;
+    const double bGst = Read(b.gst, 2) / n;
+    const double oInc = Read(b.ochInc, 2) / n;
+    const double oEx = Read(b.ochEx, 2) / n;
+    const double oGst = Read(b.ochGST, 2) / n;
+    const double price = Read(b.price, decimals_);
+
+    std::vector<double> closed;
+    closed.reserve(rows.size());
+    for (const CloseRow &row : rows)
+        closed.push_back(Read(row.cell[col::CloseQty], 2));
+    const std::vector<double> stamp = StampDutyShares(closed, Read(b.stampDuty, 2));
+
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        CloseRow &row = rows[i];
+        const double q2 = closed[i];
+        row.cell[col::Brokerage] = row.cell[col::Tax] = QStringLiteral("0");
+        row.cell[col::BrokerageInc] = Plain(q2 * bInc);
+        row.cell[col::BrokerageEx] = Plain(q2 * bEx);
+        row.cell[col::BrokerageGST] = Plain(q2 * bGst);
+        row.cell[col::OCHInc] = Plain(q2 * oInc);
+        row.cell[col::OCHEx] = Plain(q2 * oEx);
+        row.cell[col::OCHGST] = Plain(q2 * oGst);
+        row.cell[col::StampDuty] = Plain(stamp[i]);
+        row.cell[col::Brokerage] = Plain(Read(row.cell[col::BrokerageInc], 2) + Read(row.cell[col::OCHInc], 2));
+        row.cell[col::Tax] = Plain(Read(row.cell[col::BrokerageGST], 2) + Read(row.cell[col::OCHGST], 2));
+        row.cell[col::GSTTotal] = Plain(Read(row.cell[col::OCHGST], 2) + Read(row.cell[col::BrokerageGST], 2));
+
+        const double p = Read(row.cell[col::OpenPrice], decimals_);
+        const double m = Read(row.cell[col::SharesPerContract], decimals_);
+        const double a = Read(row.cell[col::Costs], decimals_);
+        const double q = Read(row.cell[col::CloseQty], decimals_);
+        const double fees = Read(row.cell[col::BrokerageGST], 2) + Read(row.cell[col::BrokerageEx], 2) +
+                            Read(row.cell[col::OCHGST], 2) + Read(row.cell[col::OCHEx], 2);
+        const double duty = Read(row.cell[col::StampDuty], 2);
+        const double cost = m > 0 ? p * q * m : p * q;
+        const double worth = m > 0 ? q * price * m : q * price;
+        double profit = 0;
+        if (b.isLong) {
+            profit = worth - cost - fees - duty;
+            row.cell[col::Total] =
+                Money(m > 0 ? RoundEven(worth, decimals_) - duty - fees : RoundEven(worth - fees - duty, decimals_));
+        } else {
+            profit = cost - duty - fees - worth;
+            row.cell[col::Total] = Money(RoundEven(worth + fees + duty, decimals_));
+        }
+        row.cell[col::ProfitLoss] = Money(profit + a);
+    }
+}
+
+void CloseEngine::SplitTypedBrokerage(std::vector<CloseRow> &rows, CloseBoxes &b,
+                                      const trade_entry::BrokerSchedule &s) const
+{
+    const double r = Read(s.tax, 2);
+    const double inc = Read(b.brokerageInc, 2);
+    b.brokerageEx = Plain(inc / (r / 100 + 1));
+    b.gst = Money2(Read(b.brokerageInc, 2) - Read(b.brokerageEx, 2));
+    b.brokerageEx = Money2(Read(b.brokerageEx, 2));
+    b.brokerageInc = Money2(Read(b.brokerageInc, 2));
+    CalcManualBrokerage(rows, b);
+}
+
+void CloseEngine::SplitTypedClearingFee(std::vector<CloseRow> &rows, CloseBoxes &b,
+                                        const trade_entry::BrokerSchedule &s) const
+{
+    const double n = Read(b.qty, 2);
+    if (n == 0)
+        return; // no units to split the fee over
+    const double inc = Read(b.ochInc, 2);
+    const double r = Read(s.tax, 2);
+    const double unitInc = inc / n;
+    const double unitEx = RoundEven(unitInc / (r / 100 + 1), 2);
+    b.ochEx = Plain(n * unitEx);
+    b.ochGST = Money2(n * (unitInc - unitEx));
+    b.ochEx = Money2(Read(b.ochEx, 2));
+    b.ochInc = Money2(Read(b.ochInc, 2));
+    CalcManualBrokerage(rows, b);
+}
+
+CloseTotals CloseEngine::Totals(const std::vector<CloseRow> &rows) const
+{
+    double costs = 0, qty = 0, pl = 0, brokerage = 0, tax = 0, total = 0;
+    for (const CloseRow &row : rows) {
+        costs += Read(row.cell[col::Costs], decimals_);
+        qty += Read(row.cell[col::CloseQty], 2);
+        pl += Read(row.cell[col::ProfitLoss], decimals_);
+        brokerage += Read(row.cell[col::Brokerage], decimals_);
+        tax += Read(row.cell[col::Tax], decimals_);
+        total += Read(row.cell[col::Total], decimals_);
+    }
+    auto money = [](double v) { return zv::FormatCurrency(zv::Variant(v)); };
+    return {money(costs), zv::Format(zv::Variant(qty), QStringLiteral("#############")),
+            money(pl),    money(brokerage),
+            money(tax),   money(total)};
+}
+
+void CloseEngine::Sort(std::vector<CloseRow> &rows, LotOrder order)
+{
+    auto by = [order](const CloseRow &a, const CloseRow &b) {
+        switch (order) {
+        case LotOrder::OldestFirst: return a.openDay < b.openDay;
+        case LotOrder::NewestFirst: return a.openDay > b.openDay;
+        case LotOrder::HighestPrice: return a.openPrice > b.openPrice;
+        case LotOrder::LowestPrice: return a.openPrice < b.openPrice;
+        }
+        return false;
+    };
+    std::stable_sort(rows.begin(), rows.end(), by);
+}
+
+} // namespace closing

@@ -1,0 +1,90 @@
+#pragma once
+// "Close Trade": all or part of an open position of several lots, closed in a chosen order at one
+// price or several, with its fees per lot and each lot's result shown before the save. The lots and
+// their results are the close engine's; the save is closing::SaveClose.
+#include "closing/CloseEngine.h"
+#include "trade_entry/FeeEngine.h"
+
+#include "runtime/Error.h"
+
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class Keybox;
+class ctlTopBar;
+namespace zv::controls {
+class DatePicker;
+class Grid;
+} // namespace zv::controls
+
+class frmCloseTrade : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmCloseTrade(QWidget *parent = nullptr);
+    ~frmCloseTrade() override;
+
+    // Lists every open lot of the position of lot `Buy_ID`; an id that lists nothing changes nothing.
+    Q_INVOKABLE void ShowDetails(qint32 Buy_ID);
+
+    void CalcProfit();
+    void SubTotalRows();
+    void cmbOrderBy_Click();
+    void cmbBroker_Click();
+    void cmdSave_Click();
+
+    // The lots as listed and computed, in grid order.
+    const std::vector<closing::CloseRow> &Lots() const { return rows_; }
+
+    ctlTopBar *TopBar = nullptr;
+    QGroupBox *fraClose = nullptr;
+    QGroupBox *fraBrokerage = nullptr;
+    QLabel *lblCode = nullptr; // "Tag" property: the instrument
+    QLabel *lblDescription = nullptr; // "Tag" property: "Long" or "Short"
+    Keybox *txtQtytoClose = nullptr; // "Tag" property: the listed lots' open quantity
+    Keybox *txtSellPrice = nullptr;
+    QComboBox *cmbBroker = nullptr;
+    zv::controls::DatePicker *dtSellDate = nullptr; // "Tag" property: the oldest lot's open date
+    QComboBox *cmbOrderBy = nullptr;
+    QLabel *lblOCH = nullptr;
+    Keybox *txtBrokerageInc = nullptr;
+    Keybox *txtBrokerageEx = nullptr;
+    Keybox *txtGST = nullptr;
+    Keybox *txtOCHInc = nullptr;
+    Keybox *txtOCHEx = nullptr;
+    Keybox *txtOCHGST = nullptr;
+    Keybox *txtStampDuty = nullptr;
+    zv::controls::Grid *grdTrades = nullptr;
+    QLabel *lblWebSite = nullptr; // "Tag" property: the broker's web address
+    QPushButton *cmdSave = nullptr;
+    QPushButton *cmdCancel = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Form_Load();
+    void Form_Unload();
+    void SetupGrid();
+    void WriteGrid();
+    closing::CloseBoxes Boxes() const;
+    void SetBoxes(const closing::CloseBoxes &b);
+    void txtQtytoClose_KeyUp();
+    void txtSellPrice_ButtonClick();
+    void CalcManualBrokerage();
+    void txtBrokerageInc_LostFocus();
+    void txtOCHInc_LostFocus();
+    void txtStampDuty_LostFocus();
+    void lblWebSite_Click();
+    void Report(const char *routine, const zv::Error &e) const;
+
+    closing::CloseEngine engine_;
+    trade_entry::BrokerSchedule schedule_;
+    std::vector<closing::CloseRow> rows_;
+    bool unloaded_ = false;
+};

@@ -1,0 +1,225 @@
+// Writing a close on a real portfolio: the split of a partly closed lot, the closing columns, the
+// fills, the cash lines and their balances, all or nothing; and each check that refuses a close.
+#include "ClosingTest.h"
+
+#include "common/capplog.h"
+#include "db/Recordset.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using closing::CloseEntry;
+
+class CloseSave : public zvtest::ClosingTest {};
+
+TEST_F(CloseSave, PartialCloseSplitsTheLotAndPostsItsCashLine)
+{
+    const std::int32_t lot = AddLot({.qty = 1000, .price = 5});
+    const long linesBefore = count("tblLog");
+    const CloseEntry e = Close(lot, "400", "6");
+    ASSERT_EQ(closing::CheckClose(e, closing::CloseEngine(Decimals), DateFormat).message, "");
+    const closing::CloseOutcome out = closing::SaveClose(e, Decimals);
+    ASSERT_TRUE(out.saved) << zvtest::LoggedErrors().join("\n").toStdString();
+    EXPECT_EQ(out.firstClosed, lot);
+
+    EXPECT_DOUBLE_EQ(Num(Buy(lot, "Opening_Qty")), 400);
+    EXPECT_DOUBLE_EQ(Num(Buy(lot, "Closing_Qty")), 400);
+    EXPECT_FALSE(zv::CBool(Buy(lot, "TradeOpen")));
+    EXPECT_DOUBLE_EQ(Num(Buy(lot, "TotalSellPrice")), 2400);
+    EXPECT_DOUBLE_EQ(Num(Buy(lot, "ProfitLoss")), 400); // gross of fees
+    EXPECT_DOUBLE_EQ(Num(Buy(lot, "BrokerageOut")), 19.95);
+    EXPECT_DOUBLE_EQ(Num(Buy(lot, "Brokerage_Ex_Out")), 18.14);
+    EXPECT_DOUBLE_EQ(Num(Buy(lot, "Brokerage_GST_Out")), 1.81);
+    EXPECT_EQ(zv::CLng(Buy(lot, "Broker_ID_out")), broker);
+
+    const std::int32_t rest = zv::CLng(scalar("SELECT Buy_ID FROM tblBuy WHERE Split_ID = ?", {lot}));
+    EXPECT_DOUBLE_EQ(Num(Buy(rest, "Opening_Qty")), 600);
+    EXPECT_TRUE(zv::CBool(Buy(rest, "TradeOpen")));
+
+    EXPECT_EQ(count("tblLog"), linesBefore + 2); // the rest's opening line and the close's line
+    EXPECT_DOUBLE_EQ(Num(scalar("SELECT Credit FROM tblLog WHERE Trade_IDCLose = ?", {lot})), 2380.05);
+    EXPECT_EQ(zv::CStr(scalar("SELECT Description FROM tblLog WHERE Trade_IDCLose = ?", {lot})),
+              "Close Long 400 BHP Share @ $6.0000");
+    EXPECT_NEAR(LastBalance(main), -5000 + 2380.05, 0.00005);
+    ExpectBalancesRebuilt();
+}
+
+TEST_F(CloseSave, StampDutyIsSharedOverTheClosedLots)
+{
+    const std::int32_t first = AddLot({.date = "2024-03-01"});
+    const std::int32_t second = AddLot({.date = "2024-03-02"});
+    const std::int32_t third = AddLot({.date = "2024-03-03"});
+    ASSERT_TRUE(closing::SaveClose(Close(first, "300", "6", "10.00"), Decimals).saved);
+    const std::int32_t lots[] = {first, second, third};
+    const double shares[] = {3.33, 3.33, 3.34};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(Num(Buy(lots[i], "StampDutyOut")), shares[i]) << i;
+        // 600 less the minimum brokerage (ex tax and tax) less the share
+        EXPECT_DOUBLE_EQ(Num(scalar("SELECT Credit FROM tblLog WHERE Trade_IDCLose = ?", {lots[i]})),
+                         600 - 19.95 - shares[i])
+            << i;
+    }
+}
+
+TEST_F(CloseSave, FailureInTheThirdOfFourLotsLeavesNothingChanged)
+{
+    std::int32_t lots[4];
+    const char *dates[] = {"2024-03-01", "2024-03-02", "2024-03-03", "2024-03-04"};
+    for (int i = 0; i < 4; ++i)
+        lots[i] = AddLot({.date = dates[i]});
+    const long buys = count("tblBuy"), lines = count("tblLog");
+    const double balance = LastBalance(main);
+    Sqlite(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF TradeOpen ON tblBuy WHEN NEW.Buy_ID = %1 "
+                          "AND NEW.TradeOpen = 0 BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+               .arg(lots[2])
+               .toLatin1()
+               .constData());
+
+    // 350: three lots whole and half of the fourth, which would be split.
+    EXPECT_FALSE(closing::SaveClose(Close(lots[0], "350", "6"), Decimals).saved);
+    EXPECT_EQ(count("tblBuy"), buys);
+    EXPECT_EQ(count("tblLog"), lines);
+    EXPECT_EQ(Rows("SELECT Buy_ID FROM tblBuy WHERE TradeOpen = True"), 4);
+    EXPECT_DOUBLE_EQ(LastBalance(main), balance);
+    const QStringList logged = zvtest::LoggedErrors();
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].contains("cmdSave_Click", Qt::CaseInsensitive)) << logged[0].toStdString();
+    EXPECT_TRUE(logged[0].contains("frmCloseTrade", Qt::CaseInsensitive)) << logged[0].toStdString();
+}
+
+TEST_F(CloseSave, FillsAreStoredUnderTheFirstLotClosed)
+{
+    const std::int32_t first = AddLot({.date = "2024-03-01"});
+    const std::int32_t second = AddLot({.date = "2024-03-02"});
+    CloseEntry e = Close(second, "200", "1.50");
+    const std::vector<trade_entry::FillText> fills{{"1.00", "100"}, {"2.00", "100"}};
+    e.fills = &fills;
+    const closing::CloseOutcome out = closing::SaveClose(e, Decimals);
+    ASSERT_TRUE(out.saved);
+    EXPECT_TRUE(out.fillsStored);
+    EXPECT_EQ(Rows("SELECT Qty FROM tblMultipleEntry WHERE Trade_IDClose = ?", {first}), 2);
+    EXPECT_EQ(count("tblMultipleEntry"), 2);
+    EXPECT_EQ(Num(Buy(first, "MultiplePriceClose")), 1);
+    EXPECT_EQ(Num(Buy(second, "MultiplePriceClose")), 0);
+    EXPECT_EQ(closing::StoredCloseFills(db(), first).size(), 2u);
+}
+
+TEST_F(CloseSave, ALotClosedMeanwhileRefusesTheWholeClose)
+{
+    const std::int32_t first = AddLot({.date = "2024-03-01"});
+    const std::int32_t second = AddLot({.date = "2024-03-02"});
+    const CloseEntry e = Close(first, "200", "6");
+    exec("UPDATE tblBuy SET TradeOpen = False WHERE Buy_ID = ?", {second});
+    const long lines = count("tblLog");
+    ui->Reply(zv::ui::result::OK);
+    EXPECT_FALSE(closing::SaveClose(e, Decimals).saved);
+    ASSERT_FALSE(ui->Requests().empty());
+    EXPECT_EQ(ui->Requests().back().text, "This trade has already been closed.");
+    EXPECT_TRUE(zv::CBool(Buy(first, "TradeOpen")));
+    EXPECT_EQ(count("tblLog"), lines);
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+}
+
+TEST_F(CloseSave, PositionListsOpenLotsOfTheSameSideAndInstrumentInEveryAccount)
+{
+    const std::int32_t first = AddLot({.date = "2024-03-05"});
+    AddLot({.date = "2024-03-01", .account = savings});
+    AddLot({.date = "2024-03-02", .isShort = true});
+    AddLot({.date = "2024-03-03", .instrument = 5});
+    const closing::Position pos = closing::ListPosition(db(), first, Decimals, DateFormat);
+    ASSERT_TRUE(pos.found);
+    ASSERT_EQ(pos.rows.size(), 2u);
+    EXPECT_EQ(pos.rows[0].cell[closing::col::OpenDate], "01/03/2024"); // oldest first
+    EXPECT_DOUBLE_EQ(pos.openTotal, 200);
+    EXPECT_EQ(pos.description, "Long Share");
+    EXPECT_EQ(pos.brokerId, broker);
+    EXPECT_FALSE(closing::ListPosition(db(), 9999, Decimals, DateFormat).found);
+}
+
+struct Refusal {
+    const char *name;
+    std::function<void(CloseEntry &)> change;
+    const char *message;
+};
+
+class CloseCheck : public CloseSave, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(CloseCheck, RefusesWithItsMessage)
+{
+    const std::int32_t lot = AddLot({.qty = 100.5, .date = "2024-03-01"});
+    AddLot({.date = "2024-03-02"});
+    CloseEntry e = Close(lot, "150", "6");
+    ASSERT_EQ(closing::CheckClose(e, closing::CloseEngine(Decimals), DateFormat).message, "");
+    GetParam().change(e);
+    EXPECT_EQ(closing::CheckClose(e, closing::CloseEngine(Decimals), DateFormat).message.toStdString(),
+              GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, CloseCheck,
+    ::testing::Values(
+        Refusal{"NoQty", [](CloseEntry &e) { e.qty.clear(); }, "Please enter the qty you're closing."},
+        // The cap sets the box to 0 and keeps the old allocation.
+        Refusal{"ZeroQty", [](CloseEntry &e) { e.qty = "0"; }, "Please enter the qty you're closing."},
+        Refusal{"LettersQty", [](CloseEntry &e) { e.qty = "abc"; }, "Please enter the qty you're closing."},
+        Refusal{"NoPrice", [](CloseEntry &e) { e.price.clear(); }, "Please enter the closing price."},
+        Refusal{"NoBrokerage", [](CloseEntry &e) { e.brokerageEx.clear(); },
+                "Please enter the brokerage amount. Enter $0.00 if no brokerage was charged."},
+        Refusal{"NoBroker", [](CloseEntry &e) { e.brokerChosen = false; }, "Please select a broker for this trade."},
+        Refusal{"BeforeOpen", [](CloseEntry &e) { e.closeDate = zv::Date::FromYMD(2024, 2, 29); },
+                "This trade can not be closed before the open date of 01/03/2024. Please adjust the close date."},
+        Refusal{"Fraction", [](CloseEntry &e) { e.qty = "150.5"; }, "Please enter a whole number of units to close."},
+        // Fill totals are not capped by the window.
+        Refusal{"MoreThanOpen", [](CloseEntry &e) { e.qty = "300"; },
+                "You can not close more than you opened. Please check your opening Qty."},
+        Refusal{"StaleAllocation", [](CloseEntry &e) { e.qty = "120"; },
+                "The quantities closed from the trades do not add up to the qty to close. Please enter the qty "
+                "you're closing again."}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CloseSave, SameDayAndFutureClosesAndTheWholeFractionalPositionPass)
+{
+    const std::int32_t lot = AddLot({.qty = 100.5, .date = "2024-03-01"});
+    CloseEntry e = Close(lot, "100.5", "6");
+    const closing::CloseEngine engine(Decimals);
+    for (const zv::Date d : {zv::Date::FromYMD(2024, 3, 1), zv::Date::FromYMD(2030, 1, 1)}) {
+        e.closeDate = d;
+        EXPECT_EQ(closing::CheckClose(e, engine, DateFormat).message, "");
+    }
+    ASSERT_TRUE(closing::SaveClose(e, Decimals).saved);
+    EXPECT_DOUBLE_EQ(Num(Buy(lot, "Closing_Qty")), 100.5);
+    EXPECT_EQ(count("tblBuy"), 1); // closed whole, not split
+}
+
+struct CashCase {
+    const char *name;
+    bool isShort;
+    double lvg, cost, sale, fees, stamp, finance;
+    double credit, debit;
+};
+
+class CloseCash : public ::testing::TestWithParam<CashCase> {};
+
+TEST_P(CloseCash, CreditOrDebitOfTheClosedLot)
+{
+    const CashCase &c = GetParam();
+    const closing::CashLine line =
+        closing::CloseCashLine(c.isShort, !c.isShort, c.lvg, c.cost, c.sale, c.fees, c.stamp, c.finance);
+    EXPECT_NEAR(line.credit, c.credit, 1e-9);
+    EXPECT_NEAR(line.debit, c.debit, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CloseCash,
+    ::testing::Values(CashCase{"LeveragedLong", false, 20, 10000, 9000, 40, 0, 0, 960, 0},
+                      CashCase{"LeveragedLongLoss", false, 20, 10000, 7000, 40, 0, 0, 0, 1040},
+                      CashCase{"LeveragedShortLoss", true, 20, 10000, 12500, 40, 0, 0, 0, 540},
+                      CashCase{"LeveragedShortSmallGain", true, 20, 10000, 11990, 40, 0, 0, -30, 0},
+                      // A finance credit larger than the loss leaves a credit.
+                      CashCase{"LeveragedShortFinanceCredit", true, 20, 10000, 12500, 40, 0, 1000, 460, 0},
+                      CashCase{"Short", true, 0, 4000, 5000, 40, 10, -25, 0, 5075},
+                      CashCase{"Long", false, 0, 4000, 5000, 40, 10, -25, 4925, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,264 @@
+// Options exercised, assigned or expired, and splits and consolidations, on a real portfolio.
+#include "ClosingTest.h"
+#include "closing/CorporateActions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OptionClose : public zvtest::ClosingTest {
+protected:
+    // An option lot of `contracts` at `premium` per unit, 100 units each, strike 12.5, expiring in March.
+    std::int32_t AddOption(double contracts, double premium, bool isShort = false)
+    {
+        const std::int32_t id = AddLot({.qty = contracts, .price = premium, .isShort = isShort, .instrument = 1});
+        exec("UPDATE tblBuy SET SharesinOption = 100, TotalCost = ?, Strike = 12.5, OptionCode = 'ABCXY9', "
+             "ExpireDate = '2024-03-28', Call = True WHERE Buy_ID = ?",
+             {contracts * premium * 100, id});
+        return id;
+    }
+    closing::ExpireEntry Exercise(std::int32_t id, const QString &count)
+    {
+        const closing::OptionLot lot = closing::ReadOptionLot(db(), id);
+        closing::ExpireEntry e;
+        e.buyId = id;
+        e.isExercise = true;
+        e.mode = 1;
+        e.exerciseQty = count;
+        e.contracts = lot.contracts;
+        e.date = zv::Date::FromYMD(2024, 3, 20);
+        e.code = lot.code;
+        return e;
+    }
+};
+
+TEST_F(OptionClose, LotDetailsAsTheFramesShowThem)
+{
+    const std::int32_t id = AddOption(10, 0.25);
+    const closing::OptionLot lot = closing::ReadOptionLot(db(), id);
+    ASSERT_TRUE(lot.found);
+    EXPECT_EQ(lot.strike, "$12.50");
+    EXPECT_EQ(lot.underlying, "1,000");
+    EXPECT_EQ(lot.contracts, "10");
+    EXPECT_EQ(lot.totalPrice, "$12,500.00");
+    EXPECT_EQ(lot.tax, "10");
+    EXPECT_EQ(lot.expireDate, zv::Date::FromYMD(2024, 3, 28));
+    EXPECT_FALSE(closing::ReadOptionLot(db(), 9999).found);
+}
+
+TEST_F(OptionClose, FeesTypedIncludingTaxAreSplit)
+{
+    const closing::FeeParts p = closing::SplitFee("11", "10");
+    EXPECT_EQ(p.ex, "10.00");
+    EXPECT_EQ(p.tax, "1.00");
+    EXPECT_EQ(p.inc, "11.00");
+    const closing::FeeParts none = closing::SplitFee("11", "0");
+    EXPECT_EQ(none.ex, "11.00");
+    EXPECT_EQ(none.tax, "0.00");
+    EXPECT_EQ(closing::FeeTotal("1,000.50", "11.00"), "1,011.50"); // its own grouping reads at full value
+}
+
+TEST_F(OptionClose, PartialExerciseClosesTheExercisedContracts)
+{
+    const std::int32_t id = AddOption(10, 0.25);
+    closing::ExpireEntry e = Exercise(id, "3");
+    e.brokerage = "11.00";
+    e.brokerageEx = "10.00";
+    e.brokerageGST = "1.00";
+    ASSERT_EQ(closing::CheckExpire(e), "");
+    ASSERT_EQ(closing::ExpireTrade(e), closing::ExpireResult::Saved) << zvtest::LoggedErrors().join("\n").toStdString();
+    EXPECT_DOUBLE_EQ(Num(Buy(id, "Closing_Qty")), 3);
+    EXPECT_FALSE(zv::CBool(Buy(id, "TradeOpen")));
+    EXPECT_TRUE(zv::CBool(Buy(id, "Exercised")));
+    EXPECT_FALSE(zv::CBool(Buy(id, "Expired")));
+    EXPECT_DOUBLE_EQ(Num(Buy(id, "ProfitLoss")), -75); // minus the cost of 3 contracts, fees left out
+    EXPECT_DOUBLE_EQ(Num(Buy(id, "GST_Out")), 1);
+    const std::int32_t rest = zv::CLng(scalar("SELECT Buy_ID FROM tblBuy WHERE Split_ID = ?", {id}));
+    EXPECT_DOUBLE_EQ(Num(Buy(rest, "Opening_Qty")), 7);
+    EXPECT_TRUE(zv::CBool(Buy(rest, "TradeOpen")));
+    EXPECT_DOUBLE_EQ(Num(scalar("SELECT Debit FROM tblLog WHERE Trade_IDCLose = ?", {id})), 11);
+    EXPECT_EQ(zv::CStr(scalar("SELECT Description FROM tblLog WHERE Trade_IDCLose = ?", {id})),
+              "3 ABCXY9 $12.50 Mar Option Exercised");
+    ExpectBalancesRebuilt();
+}
+
+TEST_F(OptionClose, ExpiryClosesTheWholeLotWithAZeroLine)
+{
+    const std::int32_t id = AddOption(10, 0.5, true);
+    closing::ExpireEntry e = Exercise(id, "3");
+    e.isExercise = false;
+    e.mode = 0;
+    ASSERT_EQ(closing::ExpireTrade(e), closing::ExpireResult::Saved);
+    EXPECT_DOUBLE_EQ(Num(Buy(id, "Closing_Qty")), 10);
+    EXPECT_TRUE(zv::CBool(Buy(id, "Expired")));
+    EXPECT_FALSE(zv::CBool(Buy(id, "Exercised")));
+    EXPECT_DOUBLE_EQ(Num(Buy(id, "ProfitLoss")), 500); // a short keeps its premium
+    EXPECT_EQ(count("tblBuy"), 1);
+    EXPECT_DOUBLE_EQ(Num(scalar("SELECT Debit FROM tblLog WHERE Trade_IDCLose = ?", {id})), 0);
+    EXPECT_EQ(zv::CStr(scalar("SELECT Description FROM tblLog WHERE Trade_IDCLose = ?", {id})),
+              "10 ABCXY9 $12.50 Mar Option Expired");
+}
+
+TEST_F(OptionClose, CountChecks)
+{
+    const std::int32_t id = AddOption(10, 0.25);
+    const struct {
+        const char *count;
+        const char *message;
+    } cases[] = {
+        {"", "Please enter the number of contracts to exercise."},
+        {"0", "Please enter the number of contracts to exercise."},
+        {"abc", "Please enter the number of contracts to exercise."},
+        {"2.5", "Please enter a whole number of contracts to exercise."},
+        {"-1", "Please enter a whole number of contracts to exercise."},
+        {"11",
+         "You are trying to exercise more contracts than you bought. Please adjust the Qty Contracts to Exercise to a "
+         "lower figure."},
+        {"10", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(closing::CheckExpire(Exercise(id, c.count)).toStdString(), c.message) << c.count;
+    EXPECT_EQ(closing::ExpireQuestion(Exercise(id, "3"), DateFormat),
+              "You have selected 20/03/2024 as the exercise date. Is this correct?");
+}
+
+TEST_F(OptionClose, ClosedOrMissingLotIsRefusedWithNothingWritten)
+{
+    const std::int32_t id = AddOption(10, 0.25);
+    ASSERT_EQ(closing::ExpireTrade(Exercise(id, "10")), closing::ExpireResult::Saved);
+    const long lines = count("tblLog");
+    const double sold = Num(Buy(id, "Closing_Qty"));
+    ui->Reply(zv::ui::result::OK).Reply(zv::ui::result::OK);
+    EXPECT_EQ(closing::ExpireTrade(Exercise(id, "10")), closing::ExpireResult::AlreadyClosed);
+    EXPECT_EQ(ui->Requests().back().text, "This trade has already been closed.");
+    closing::ExpireEntry gone = Exercise(id, "10");
+    gone.buyId = 9999;
+    EXPECT_EQ(closing::ExpireTrade(gone), closing::ExpireResult::NotFound);
+    EXPECT_EQ(ui->Requests().back().text, "The record you requested could not be found.");
+    EXPECT_EQ(count("tblLog"), lines);
+    EXPECT_DOUBLE_EQ(Num(Buy(id, "Closing_Qty")), sold);
+}
+
+TEST_F(OptionClose, FailureAfterTheSplitLeavesTheLotWholeAndOpen)
+{
+    const std::int32_t id = AddOption(10, 0.25);
+    const long lines = count("tblLog");
+    Sqlite("CREATE TRIGGER refuse BEFORE UPDATE OF TradeOpen ON tblBuy WHEN NEW.TradeOpen = 0 BEGIN "
+           "SELECT RAISE(ABORT, 'refused'); END;");
+    EXPECT_EQ(closing::ExpireTrade(Exercise(id, "3")), closing::ExpireResult::Failed);
+    EXPECT_EQ(count("tblBuy"), 1);
+    EXPECT_DOUBLE_EQ(Num(Buy(id, "Opening_Qty")), 10);
+    EXPECT_TRUE(zv::CBool(Buy(id, "TradeOpen")));
+    EXPECT_EQ(count("tblLog"), lines);
+    ASSERT_EQ(zvtest::LoggedErrors().size(), 1);
+    EXPECT_TRUE(zvtest::LoggedErrors()[0].contains("EXPIRETRADE", Qt::CaseInsensitive));
+}
+
+class SplitSave : public zvtest::ClosingTest {
+protected:
+    closing::SplitEntry Entry(std::int32_t lot, const char *held, const char *now)
+    {
+        const closing::SplitSecurity s = closing::ReadSplitSecurity(db(), lot);
+        closing::SplitEntry e;
+        e.codeId = s.found ? s.codeId : 0;
+        e.instrumentId = s.instrumentId;
+        e.company = s.company;
+        e.code = s.code;
+        e.held = held;
+        e.now = now;
+        e.date = zv::Date::FromYMD(2024, 6, 1);
+        return e;
+    }
+};
+
+TEST_F(SplitSave, TwoForOneDoublesEveryOpenLotAndKeepsItsCost)
+{
+    const std::int32_t a = AddLot({.qty = 1000, .price = 5});
+    const std::int32_t b = AddLot({.qty = 300, .price = 4, .account = savings});
+    const std::int32_t closed = AddLot({.qty = 100, .price = 5});
+    const std::int32_t other = AddLot({.qty = 100, .price = 5, .instrument = 5});
+    exec("UPDATE tblBuy SET TradeOpen = False WHERE Buy_ID = ?", {closed});
+    exec("UPDATE tblBuy SET intStopLoss = 4.4, Target = 6.6, tempPrice = 5.5 WHERE Buy_ID = ?", {a});
+
+    const closing::SplitSecurity s = closing::ReadSplitSecurity(db(), a);
+    EXPECT_DOUBLE_EQ(s.owned, 1300);
+    EXPECT_EQ(s.company, "Big Holdings");
+    EXPECT_EQ(closing::SplitTotal(s.owned, 2, 1), 2600);
+
+    const closing::SplitEntry e = Entry(a, "2", "1");
+    ASSERT_EQ(closing::CheckSplit(e), "");
+    ASSERT_TRUE(closing::SaveSplit(e, Decimals)) << zvtest::LoggedErrors().join("\n").toStdString();
+    EXPECT_DOUBLE_EQ(Num(Buy(a, "Opening_Qty")), 2000);
+    EXPECT_DOUBLE_EQ(Num(Buy(b, "Opening_Qty")), 600);
+    EXPECT_DOUBLE_EQ(Num(Buy(a, "TotalCost")), 5000);
+    EXPECT_DOUBLE_EQ(Num(Buy(a, "Opening_Price")), 2.5);
+    EXPECT_DOUBLE_EQ(Num(Buy(a, "intStopLoss")), 2.2);
+    EXPECT_DOUBLE_EQ(Num(Buy(a, "Target")), 3.3);
+    EXPECT_DOUBLE_EQ(Num(Buy(a, "tempPrice")), 5.5); // the market's price stays
+    EXPECT_DOUBLE_EQ(Num(Buy(a, "tempValue")), 11000);
+    EXPECT_DOUBLE_EQ(Num(Buy(b, "TotalCost")), 1200);
+    EXPECT_DOUBLE_EQ(Num(Buy(closed, "Opening_Qty")), 100);
+    EXPECT_DOUBLE_EQ(Num(Buy(other, "Opening_Qty")), 100);
+
+    EXPECT_EQ(count("tblSplit"), 2);
+    for (const auto &[lot, account] : {std::pair{a, main}, std::pair{b, savings}}) {
+        const std::int32_t splitId = zv::CLng(scalar("SELECT Code_Split_ID FROM tblSplit WHERE Trade_ID = ?", {lot}));
+        EXPECT_EQ(zv::CLng(scalar("SELECT Account_ID FROM tblLog WHERE Code_Split_ID = ?", {splitId})), account);
+        EXPECT_EQ(zv::CStr(scalar("SELECT Description FROM tblLog WHERE Code_Split_ID = ?", {splitId})),
+                  "Split Big Holdings BHP (2 for 1)");
+        EXPECT_EQ(zv::CLng(scalar("SELECT Transaction_Type_ID FROM tblLog WHERE Code_Split_ID = ?", {splitId})), 11);
+    }
+    ExpectBalancesRebuilt();
+
+    // A later partial close of the split lot keeps its cost: 500 of 2000 carry a quarter of it.
+    ASSERT_TRUE(closing::SaveClose(Close(a, "500", "3"), Decimals).saved);
+    EXPECT_DOUBLE_EQ(Num(Buy(a, "TotalCost")), 1250);
+    EXPECT_DOUBLE_EQ(Num(Buy(a, "ProfitLoss")), 250);
+    const std::int32_t rest = zv::CLng(scalar("SELECT Buy_ID FROM tblBuy WHERE Split_ID = ?", {a}));
+    EXPECT_DOUBLE_EQ(Num(Buy(rest, "TotalCost")), 3750);
+}
+
+TEST_F(SplitSave, OneForTenRoundsEachLotHalvesToEven)
+{
+    const std::int32_t a = AddLot({.qty = 1005, .price = 1});
+    const std::int32_t b = AddLot({.qty = 1015, .price = 1});
+    const std::int32_t c = AddLot({.qty = 4, .price = 1});
+    EXPECT_EQ(closing::SplitTotal(2024, 1, 10), 202);
+    ASSERT_TRUE(closing::SaveSplit(Entry(a, "1", "10"), Decimals));
+    EXPECT_DOUBLE_EQ(Num(Buy(a, "Opening_Qty")), 100);
+    EXPECT_DOUBLE_EQ(Num(Buy(b, "Opening_Qty")), 102);
+    EXPECT_DOUBLE_EQ(Num(Buy(a, "TotalCost")), 1005);
+    EXPECT_DOUBLE_EQ(Num(Buy(a, "Opening_Price")), 10.05);
+    EXPECT_DOUBLE_EQ(Num(Buy(c, "Opening_Qty")), 0);
+    EXPECT_DOUBLE_EQ(Num(Buy(c, "Opening_Price")), 1); // nothing left to carry the cost
+    EXPECT_EQ(zv::CStr(scalar("SELECT Description FROM tblLog WHERE Transaction_Type_ID = 11")),
+              "Reverse Split Big Holdings BHP (1 for 10)");
+}
+
+TEST_F(SplitSave, RefusalsAndTotals)
+{
+    const std::int32_t a = AddLot({.qty = 100});
+    EXPECT_EQ(closing::CheckSplit(Entry(a, "", "1")), "Please enter the figures to calculate the split.");
+    EXPECT_EQ(closing::CheckSplit(Entry(a, "2", "0")), "Please enter the figures to calculate the split.");
+    exec("UPDATE tblBuy SET TradeOpen = False");
+    EXPECT_FALSE(closing::ReadSplitSecurity(db(), a).found);
+    EXPECT_EQ(closing::CheckSplit(Entry(a, "2", "1")), "There are no open positions of this security to adjust.");
+    EXPECT_EQ(closing::SplitTotal(5, 1, 2), 2); // 2.5 to the even neighbour
+    EXPECT_EQ(closing::SplitTotal(7, 1, 2), 4); // 3.5
+    EXPECT_EQ(closing::SplitTotal(100, -2, 1), 200);
+    EXPECT_EQ(closing::SplitTotal(100, 2, 0), 0);
+}
+
+TEST_F(SplitSave, EqualNumbersStillWriteTheirRowsAndLines)
+{
+    const std::int32_t a = AddLot({.qty = 100});
+    const long lines = count("tblLog");
+    ASSERT_TRUE(closing::SaveSplit(Entry(a, "3", "3"), Decimals));
+    EXPECT_DOUBLE_EQ(Num(Buy(a, "Opening_Qty")), 100);
+    EXPECT_EQ(count("tblSplit"), 1);
+    EXPECT_EQ(count("tblLog"), lines + 1);
+    EXPECT_EQ(zv::CStr(scalar("SELECT Description FROM tblLog WHERE Transaction_Type_ID = 11")),
+              "Reverse Split Big Holdings BHP (3 for 3)");
+}
+
+} // namespace

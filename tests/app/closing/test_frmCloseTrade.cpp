@@ -1,0 +1,171 @@
+// The close window on a real portfolio, opened by name as the trade view opens it and driven by
+// object name.
+#include "ClosingWindowTest.h"
+#include "closing/Register.h"
+#include "closing/frmCloseTrade.h"
+#include "common/Keybox.h"
+#include "common/faces/frmCloseTradeFace.h"
+#include "common/modForms.h"
+#include "controls/grid/Grid.h"
+#include "controls/tabstrip/TabStrip.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace col = closing::col;
+
+// The trade view as the close window reaches it: by name, its tab clicks recorded.
+class ViewStandIn : public QWidget {
+    Q_OBJECT
+public:
+    ViewStandIn()
+    {
+        auto *strip = new zv::controls::TabStrip(this);
+        strip->setObjectName(QStringLiteral("tabStrip"));
+        strip->Add(QStringLiteral("3I"), QStringLiteral("Open Trades"));
+        strip->SetSelected(QStringLiteral("3I"));
+        Forms::Enter(this, QStringLiteral("frmViewTrade"));
+    }
+    Q_INVOKABLE void tabStrip_TabClick(const zv::controls::TabStrip::Tab &theTab, int iButton, int, double, double)
+    {
+        calls << theTab.key + QString::number(iButton) + (property("blnClick").toBool() ? "kept" : "");
+    }
+    static inline QStringList calls;
+};
+
+class CloseWindow : public zvtest::ClosingWindowTest {
+protected:
+    void SetUp() override
+    {
+        ClosingWindowTest::SetUp();
+        ViewStandIn::calls.clear();
+        lots[0] = AddLot({.qty = 100, .price = 5, .date = "2024-03-03"});
+        lots[1] = AddLot({.qty = 50, .price = 5.5, .date = "2024-03-10"});
+        lots[2] = AddLot({.qty = 200, .price = 4.8, .date = "2024-03-20"});
+    }
+    // As the trade view's "Close Trade" opens it.
+    frmCloseTrade *Open(std::int32_t buyId)
+    {
+        QWidget *w = Forms::LoadForm(frmCloseTradeFace::Name);
+        if (!w)
+            return nullptr;
+        w->show();
+        frmCloseTradeFace::ShowDetails(w, buyId);
+        return qobject_cast<frmCloseTrade *>(w);
+    }
+    void Type(Keybox *box, const QString &text)
+    {
+        box->clear();
+        QTest::keyClicks(box, text);
+    }
+    QStringList Column(frmCloseTrade *w, int c)
+    {
+        QStringList out;
+        for (int r = 1; r < w->grdTrades->Rows(); ++r)
+            out << w->grdTrades->TextMatrix(r, c);
+        return out;
+    }
+    std::int32_t lots[3] = {};
+};
+
+TEST_F(CloseWindow, ListsThePositionWithItsTotalRow)
+{
+    frmCloseTrade *w = Open(lots[1]);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->lblCode->text(), "BHP");
+    EXPECT_EQ(w->lblDescription->text(), "Long Share");
+    EXPECT_EQ(w->txtQtytoClose->text(), "350");
+    EXPECT_EQ(w->txtSellPrice->text(), "5");
+    EXPECT_EQ(w->cmbBroker->currentText(), "Cheap Broker");
+    EXPECT_EQ(w->lblWebSite->text(), "Go to Cheap Broker webiste...");
+    EXPECT_FALSE(w->txtOCHEx->isEnabled());
+    EXPECT_EQ(Column(w, col::OpenDate), (QStringList{"03/03/2024", "10/03/2024", "20/03/2024", "Total:"}));
+    EXPECT_EQ(Column(w, col::CloseQty), (QStringList{"100", "50", "200", "350"}));
+    EXPECT_EQ(w->txtBrokerageInc->text(), "$59.85"); // the minimum on each of three lots
+    EXPECT_FALSE(w->txtSellPrice->DataChanged());
+}
+
+TEST_F(CloseWindow, QuantityAndOrderReallocate)
+{
+    frmCloseTrade *w = Open(lots[0]);
+    Type(w->txtQtytoClose, "220");
+    EXPECT_EQ(Column(w, col::CloseQty), (QStringList{"100", "50", "70", "220"}));
+    w->cmbOrderBy->setCurrentIndex(1);
+    w->cmbOrderBy_Click();
+    EXPECT_EQ(Column(w, col::OpenDate), (QStringList{"20/03/2024", "10/03/2024", "03/03/2024", "Total:"}));
+    EXPECT_EQ(Column(w, col::CloseQty), (QStringList{"200", "20", "0", "220"}));
+
+    // Above the open total: the cap message, the box emptied to 0, the allocation kept.
+    ui->Reply(zv::ui::result::OK);
+    w->txtQtytoClose->setText("351");
+    emit w->txtQtytoClose->KeyUp(Qt::Key_1);
+    EXPECT_EQ(ui->Requests().back().text, "You can not close more than you opened. Please check your opening Qty.");
+    EXPECT_EQ(w->txtQtytoClose->text(), "0");
+    EXPECT_EQ(Column(w, col::CloseQty), (QStringList{"200", "20", "0", "220"}));
+    // ... and the save refuses the 0.
+    ui->Reply(zv::ui::result::OK);
+    emit w->cmdSave->clicked();
+    EXPECT_EQ(ui->Requests().back().text, "Please enter the qty you're closing.");
+    EXPECT_TRUE(IsFormLoaded(frmCloseTradeFace::Name));
+}
+
+TEST_F(CloseWindow, TypedPriceMarksItChanged)
+{
+    frmCloseTrade *w = Open(lots[0]);
+    Type(w->txtSellPrice, "6");
+    EXPECT_TRUE(w->txtSellPrice->DataChanged());
+    EXPECT_EQ(w->grdTrades->TextMatrix(1, col::TotalSellPrice), "$600.0000");
+}
+
+TEST_F(CloseWindow, SaveClosesRefreshesTheViewAndUnloads)
+{
+    Forms::registerForm(QStringLiteral("frmViewTrade"), [] { return new ViewStandIn; });
+    Forms::LoadForm(QStringLiteral("frmViewTrade"));
+    frmCloseTrade *w = Open(lots[0]);
+    Type(w->txtQtytoClose, "120");
+    Type(w->txtSellPrice, "6");
+    ui->Reply(zv::ui::result::Yes);
+    emit w->cmdSave->clicked();
+    EXPECT_EQ(ui->Requests().back().text, "Continue to close this trade?");
+    EXPECT_EQ(ui->Requests().back().caption, "Broker Instructions");
+    EXPECT_FALSE(IsFormLoaded(frmCloseTradeFace::Name));
+    EXPECT_EQ(ViewStandIn::calls, QStringList{"3I1"});
+    EXPECT_FALSE(zv::CBool(Buy(lots[0], "TradeOpen")));
+    EXPECT_FALSE(zv::CBool(Buy(lots[1], "TradeOpen")));
+    EXPECT_DOUBLE_EQ(Num(Buy(lots[1], "Opening_Qty")), 20);
+    EXPECT_TRUE(zv::CBool(Buy(lots[2], "TradeOpen")));
+    ExpectBalancesRebuilt();
+    Forms::unregisterForm(QStringLiteral("frmViewTrade"));
+}
+
+TEST_F(CloseWindow, UnknownTradeListsNothing)
+{
+    frmCloseTrade *w = Open(9999);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->grdTrades->Rows(), 1);
+    EXPECT_TRUE(w->lblCode->text().isEmpty());
+}
+
+// Not a check: a three-lot close, for a look by eye.
+TEST_F(CloseWindow, Screenshot)
+{
+    const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ZV_SCREENSHOTS not set";
+    frmCloseTrade *w = Open(lots[0]);
+    Type(w->txtQtytoClose, "220");
+    Type(w->txtSellPrice, "5.25");
+    Type(w->txtStampDuty, "10");
+    w->resize(760, 420);
+    QCoreApplication::processEvents();
+    w->grab().save(folder + "/frmCloseTrade.png");
+}
+
+} // namespace
+
+#include "test_frmCloseTrade.moc"

@@ -1,0 +1,144 @@
+// The exercise and expiry window and the split window on a real portfolio, opened by name as the
+// trade view's menu opens them.
+#include "ClosingWindowTest.h"
+#include "closing/Register.h"
+#include "closing/frmExerciseExpire.h"
+#include "closing/frmSplit.h"
+#include "common/Keybox.h"
+#include "common/faces/frmExerciseExpireFace.h"
+#include "common/faces/frmSplitFace.h"
+#include "common/modForms.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class CorporateWindows : public zvtest::ClosingWindowTest {
+protected:
+    void SetUp() override
+    {
+        ClosingWindowTest::SetUp();
+        option = AddLot({.qty = 10, .price = 0.25, .instrument = 1});
+        exec("UPDATE tblBuy SET SharesinOption = 100, TotalCost = 250, Strike = 12.5, OptionCode = 'ABCXY9', "
+             "ExpireDate = '2024-03-28', Call = True WHERE Buy_ID = ?",
+             {option});
+        share = AddLot({.qty = 1000, .price = 5});
+    }
+    frmExerciseExpire *Exercise(frmExerciseExpireFace::Mode mode)
+    {
+        frmExerciseExpireFace::Open(option, mode, "frmViewTrade", "mnuCloseItem_Click");
+        return qobject_cast<frmExerciseExpire *>(Forms::LoadForm(frmExerciseExpireFace::Name));
+    }
+    frmSplit *Split()
+    {
+        frmSplitFace::Open(share, "frmViewTrade", "mnuCorporate_Click");
+        return qobject_cast<frmSplit *>(Forms::LoadForm(frmSplitFace::Name));
+    }
+    std::int32_t option = 0, share = 0;
+};
+
+TEST_F(CorporateWindows, ExerciseFrameShowsTheLot)
+{
+    frmExerciseExpire *w = Exercise(frmExerciseExpireFace::LongCall);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->fraMode[1]->isVisible());
+    EXPECT_FALSE(w->fraMode[0]->isVisible());
+    EXPECT_FALSE(w->picHolder->isVisible());
+    EXPECT_EQ(w->lblStrikePrice[1]->text(), "$12.50");
+    EXPECT_EQ(w->lblQty[1]->text(), "1,000");
+    EXPECT_EQ(w->lblTotalPurchasePrice[1]->text(), "$12,500.00");
+    EXPECT_EQ(w->txtExerciseQty[1]->text(), "10");
+    EXPECT_EQ(w->lblCode->text(), "BHP");
+
+    // The same mode chosen again reloads the lot.
+    w->txtExerciseQty[1]->setText("4");
+    frmExerciseExpireFace::Open(option, frmExerciseExpireFace::LongCall, "frmViewTrade", "mnuCloseItem_Click");
+    EXPECT_EQ(w->txtExerciseQty[1]->text(), "10");
+}
+
+TEST_F(CorporateWindows, ExerciseSavesWithItsFeesAndUnloads)
+{
+    frmExerciseExpire *w = Exercise(frmExerciseExpireFace::LongCall);
+    w->txtExerciseQty[1]->setText("3");
+    w->txtBrokerage->setText("11");
+    emit w->txtBrokerage->LostFocus();
+    EXPECT_EQ(w->txtBrokerageEX->text(), "10.00");
+    EXPECT_EQ(w->txtBrokerageGST->text(), "1.00");
+    EXPECT_EQ(w->lblTotalBrokerage->text(), "11.00");
+    ui->Reply(zv::ui::result::Yes);
+    emit w->btnSave->clicked();
+    EXPECT_EQ(ui->Requests().back().text, "You have selected 28/03/2024 as the exercise date. Is this correct?");
+    EXPECT_FALSE(IsFormLoaded(frmExerciseExpireFace::Name));
+    EXPECT_DOUBLE_EQ(Num(Buy(option, "Closing_Qty")), 3);
+    EXPECT_DOUBLE_EQ(Num(Buy(option, "BrokerageOut")), 11);
+}
+
+TEST_F(CorporateWindows, NoToTheDateQuestionLeavesEverything)
+{
+    frmExerciseExpire *w = Exercise(frmExerciseExpireFace::Expired);
+    EXPECT_TRUE(w->fraMode[0]->isVisible());
+    ui->Reply(zv::ui::result::No);
+    emit w->btnSave->clicked();
+    EXPECT_EQ(ui->Requests().back().text, "You have selected 28/03/2024 as the expiry date. Is this correct?");
+    EXPECT_TRUE(IsFormLoaded(frmExerciseExpireFace::Name));
+    EXPECT_TRUE(zv::CBool(Buy(option, "TradeOpen")));
+}
+
+TEST_F(CorporateWindows, SplitWindowRescalesTheSecurity)
+{
+    frmSplit *w = Split();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->fraMain->title(), "Share Split / Consolidation");
+    EXPECT_EQ(w->lblQtyOwned->text(), "Share owned");
+    EXPECT_EQ(w->lblShares->text(), "1000");
+    EXPECT_EQ(w->lblCompany->text(), "Big Holdings");
+    w->txtHeld->setText("2");
+    w->txtNow->setText("1");
+    EXPECT_EQ(w->txtTotal->text(), "2000");
+    ui->Reply(zv::ui::result::Yes);
+    emit w->cmdSave->clicked();
+    EXPECT_EQ(ui->Requests().back().text, "Continue with this split?");
+    EXPECT_FALSE(IsFormLoaded(frmSplitFace::Name));
+    EXPECT_DOUBLE_EQ(Num(Buy(share, "Opening_Qty")), 2000);
+}
+
+TEST_F(CorporateWindows, SplitWindowWithoutAnOpenLotClearsAndRefuses)
+{
+    frmSplit *w = Split();
+    exec("UPDATE tblBuy SET TradeOpen = False WHERE Buy_ID = ?", {share});
+    frmSplitFace::GetDetails(w, share);
+    EXPECT_TRUE(w->lblSymbol->text().isEmpty());
+    EXPECT_TRUE(w->lblcode_ID->text().isEmpty());
+    w->txtHeld->setText("2");
+    w->txtNow->setText("1");
+    ui->Reply(zv::ui::result::OK);
+    emit w->cmdSave->clicked();
+    EXPECT_EQ(ui->Requests().back().text, "There are no open positions of this security to adjust.");
+    EXPECT_EQ(count("tblSplit"), 0);
+}
+
+// Not a check: an exercise frame and the split window, for a look by eye.
+TEST_F(CorporateWindows, Screenshot)
+{
+    const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ZV_SCREENSHOTS not set";
+    frmExerciseExpire *w = Exercise(frmExerciseExpireFace::ShortCall);
+    w->txtBrokerage->setText("11");
+    emit w->txtBrokerage->LostFocus();
+    QCoreApplication::processEvents();
+    w->grab().save(folder + "/frmExerciseExpire.png");
+    frmSplit *s = Split();
+    s->txtHeld->setText("2");
+    s->txtNow->setText("1");
+    QCoreApplication::processEvents();
+    s->grab().save(folder + "/frmSplit.png");
+}
+
+} // namespace
