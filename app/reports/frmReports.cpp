@@ -137,15 +137,18 @@ frmReports::frmReports(QWidget *parent) : QWidget(parent)
 
     Frame = named(new QGroupBox(QStringLiteral("Report Description"), panel), "Frame");
     auto *descriptionBox = new QVBoxLayout(Frame);
+    descriptionBox->setContentsMargins(8, 4, 8, 4);
     lblDescription = named(new QLabel(Frame), "lblDescription");
     lblDescription->setWordWrap(true);
     lblDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblDescription->setMinimumHeight(48);
+    lblDescription->setMinimumHeight(32);
     descriptionBox->addWidget(lblDescription);
     column->addWidget(Frame);
 
     fraDate = named(new QGroupBox(QStringLiteral("Date Range"), panel), "fraDate");
     auto *dates = new QGridLayout(fraDate);
+    dates->setContentsMargins(8, 4, 8, 4);
+    dates->setVerticalSpacing(3);
     cmbMonth = list(fraDate, "cmbMonth");
     dtStart = named(new DatePicker(fraDate), "dtStart");
     dtEnd = named(new DatePicker(fraDate), "dtEnd");
@@ -164,6 +167,7 @@ frmReports::frmReports(QWidget *parent) : QWidget(parent)
                            const char *comboName, const char *label) {
         frame = named(new QGroupBox(QString::fromLatin1(title), panel), frameName);
         auto *row = new QHBoxLayout(frame);
+        row->setContentsMargins(8, 2, 8, 4);
         auto *l = new QLabel(QString::fromLatin1(label), frame);
         l->setMinimumWidth(100);
         row->addWidget(l);
@@ -175,8 +179,12 @@ frmReports::frmReports(QWidget *parent) : QWidget(parent)
     filterFrame(fraSystem, cmbSystem, "fraSystem", "Systems", "cmbSystem", "Select System");
     filterFrame(fraInstrument, cmbInstrument, "fraInstrument", "Instruments", "cmbInstrument", "Instrument Filter");
     filterFrame(fraAccount, cmbAccount, "fraAccount", "Accounts", "cmbAccount", "Account Filter");
-    for (QGroupBox *f : {fraDate, fraCode, fraSystem, fraInstrument, fraAccount})
-        f->hide();
+    // A frame keeps its height when the window is short; the description gives way first.
+    for (QGroupBox *f : {Frame, fraDate, fraCode, fraSystem, fraInstrument, fraAccount}) {
+        f->setMinimumHeight(f->sizeHint().height());
+        f->setVisible(f == Frame);
+    }
+    column->setSpacing(4);
     column->addStretch(1);
 
     auto *buttons = new QHBoxLayout;

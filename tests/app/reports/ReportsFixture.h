@@ -17,6 +17,8 @@ protected:
     {
         ChartsFixture::SetUp();
         refdata::AddCurrentData(db());
+        if (count(QStringLiteral("tblGlobal")) == 0)
+            refdata::AddSettingsRow(db());
         exec(QStringLiteral("UPDATE tblGlobal SET Yourname = ?, CompanyName = ?"),
              {zv::Variant(QStringLiteral("Ann \"Q\" Lee")), zv::Variant(QStringLiteral("Lee & Co"))});
         share = Instrument(QStringLiteral("Share"));
