@@ -1,6 +1,7 @@
 // Laying the bound rows out into pages. Bands have fixed heights, so a page's content does not
 // depend on text measurement: one pass finds the page count, a second fills in {pages}.
 #include "report/Internal.h"
+#include "runtime/Clock.h"
 
 #include "runtime/Error.h"
 #include "runtime/Format.h"
@@ -229,6 +230,9 @@ QString Layout::Text(const Element &e, const Context &c) const
             case Segment::Kind::Title: out += r_.title_; break;
             case Segment::Kind::Page: out += page > 0 ? QString::number(page) : QString(); break;
             case Segment::Kind::Pages: out += total_ > 0 ? QString::number(total_) : QString(); break;
+            case Segment::Kind::PrintDate:
+                out += zv::FormatPicture(Variant(zv::Clock::Today()), zv::RegionalSettings::Current().shortDate);
+                break;
             }
         }
         return out;

@@ -396,8 +396,10 @@ std::vector<Segment> Reader::ReadSegments(const QString &text, const Template &t
             out.push_back({Segment::Kind::Page, {}});
         } else if (name.compare(QLatin1String("pages"), Qt::CaseInsensitive) == 0) {
             out.push_back({Segment::Kind::Pages, {}});
+        } else if (name.compare(QLatin1String("printdate"), Qt::CaseInsensitive) == 0) {
+            out.push_back({Segment::Kind::PrintDate, {}});
         } else {
-            Fail(QStringLiteral("\"{%1}\" is not {title}, {page}, {pages} or {@formula}").arg(name));
+            Fail(QStringLiteral("\"{%1}\" is not {title}, {page}, {pages}, {printdate} or {@formula}").arg(name));
         }
         i = close;
     }

@@ -32,7 +32,7 @@ struct Expr {
 
 // A piece of a text element: literal text, or something filled in when the page is laid out.
 struct Segment {
-    enum class Kind { Literal, Formula, Title, Page, Pages };
+    enum class Kind { Literal, Formula, Title, Page, Pages, PrintDate };
     Kind kind = Kind::Literal;
     QString text; // Literal: the text; Formula: the formula's name
 };

@@ -17,7 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPrinter>
 
 using zv::controls::ExplorerItem;
@@ -348,6 +350,9 @@ TEST_F(ReportsWindowTest, Screenshot)
         QFile::copy(QStringLiteral(ZV_BIN_DIR "/Reports/") + file, reportsFolder() + file);
     if (!QFile::exists(reportsFolder() + "rptProfitLoss.rpt"))
         Template("rptProfitLoss.rpt");
+    exec("UPDATE tblBuy SET ProfitLoss = 120.5, BrokerageIn = 9.95, BrokerageOut = 9.95, TotalCost = 2400, "
+         "TotalSellPrice = 2520.5, Opening_Qty = 500, Closing_Qty = 500, Opening_Price = 4.8, OptionCode = 'XYZSM4', "
+         "Call = True, tempPrice = 5.1, tempValue = 2550, Margin = 0");
     frmReports *w = Open();
     w->show();
     w->ctlExplorerBar->Group(0)->SetState(1);
@@ -364,6 +369,12 @@ TEST_F(ReportsWindowTest, Screenshot)
             LoadedForm->resize(900, 700);
             Drain();
             LoadedForm->grab().save(folder + "/frmViewer_" + key + ".png");
+            QImage page(CurrentReport->PageSizeMm().toSize() * 4, QImage::Format_RGB32);
+            page.fill(Qt::white);
+            QPainter painter(&page);
+            CurrentReport->RenderPage(painter, 0, 4);
+            painter.end();
+            page.save(folder + "/page_" + key + ".png");
         }
     }
 }
