@@ -84,9 +84,7 @@ long BareRead(const QString &path, const reports::ReportData &data)
             switch (sqlite3_column_type(st, col)) {
             case SQLITE_INTEGER: sink += double(sqlite3_column_int64(st, col)); break;
             case SQLITE_FLOAT: sink += sqlite3_column_double(st, col); break;
-            case SQLITE_TEXT:
-                bytes += std::strlen(reinterpret_cast<const char *>(sqlite3_column_text(st, col)));
-                break;
+            case SQLITE_TEXT: bytes += std::strlen(reinterpret_cast<const char *>(sqlite3_column_text(st, col))); break;
             default: break;
             }
         }
@@ -123,7 +121,7 @@ void BM_ProfitLossDetail(benchmark::State &state)
     choice.owner = QStringLiteral("Bench Owner");
     const QString file = QStringLiteral(ZV_BIN_DIR "/Reports/rptProfitLossDetail.rpt");
 
-    double reportMs = 0, bareMs = 0;
+    double reportMs = 0, bareMs = 0, openMs = 0, bindMs = 0, layoutMs = 0;
     int runs = 0, pages = 0;
     long rows = 0;
     for (auto _ : state) {
@@ -137,12 +135,17 @@ void BM_ProfitLossDetail(benchmark::State &state)
                 report->SetFormulaText(f.name, f.text);
         }
         zv::db::Recordset rs;
-        rs.Open(data.sql, *PortfolioConnection, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly,
-                zv::db::adCmdText, data.params);
+        rs.Open(data.sql, *PortfolioConnection, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText,
+                data.params);
+        const auto opened = Clock::now();
         report->SetDataSource(rs);
         rs.Close();
+        const auto bound = Clock::now();
         pages = report->PageCount();
         const auto t1 = Clock::now();
+        openMs += std::chrono::duration<double, std::milli>(opened - t0).count();
+        bindMs += std::chrono::duration<double, std::milli>(bound - opened).count();
+        layoutMs += std::chrono::duration<double, std::milli>(t1 - bound).count();
         rows = BareRead(path, data);
         const auto t2 = Clock::now();
         reportMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
@@ -155,6 +158,9 @@ void BM_ProfitLossDetail(benchmark::State &state)
     state.counters["report_ms"] = reportMs / runs;
     state.counters["bare_ms"] = bareMs / runs;
     state.counters["ratio"] = reportMs / bareMs;
+    state.counters["open_ms"] = openMs / runs;
+    state.counters["bind_ms"] = bindMs / runs;
+    state.counters["layout_ms"] = layoutMs / runs;
     state.counters["us_per_lot"] = reportMs * 1000 / runs / lots;
     state.counters["peak_MiB"] = double(PeakKiB()) / 1024;
     PortfolioConnection.reset();
