@@ -302,14 +302,8 @@ void frmReports::LoadList()
              "System_ID", "SystemName", nullptr},
         };
         for (const auto &l : lists) {
-            l.list->clear();
-            l.list->addItem(QString::fromLatin1(l.first));
-            auto rs = OpenRS(QString::fromLatin1(l.sql));
-            if (!rs || !rs->IsOpen())
-                zv::Raise(3704, QStringLiteral("The list of %1 could not be read.").arg(QString::fromLatin1(l.text)));
-            AddRSToCombo(l.list, QString::fromLatin1(l.id), QString::fromLatin1(l.text), *rs,
-                         l.second ? QString::fromLatin1(l.second) : QString());
-            CloseRS(rs);
+            FillFilterList(l.list, QString::fromLatin1(l.first), QString::fromLatin1(l.sql), QString::fromLatin1(l.id),
+                           QString::fromLatin1(l.text), l.second ? QString::fromLatin1(l.second) : QString());
             SetComboIndex(l.list, 0);
         }
     } catch (const zv::Error &e) {
