@@ -32,6 +32,16 @@ QString TemplatePath(const QString &reportFile)
     return folder + QStringLiteral("Reports/") + reportFile;
 }
 
+void TellMissingTemplate()
+{
+    const QString support = App::SupportEmail();
+    tell(QStringLiteral("The report file was not found. Please check your installation. You may be required "
+                        "to re-install ") +
+             App::ProductName() + QStringLiteral("\r\n\r\n") +
+             QStringLiteral("If your experience problems or need assistance please contact ") + support,
+         support);
+}
+
 QString TradeSummarySql()
 {
     return QStringLiteral(
@@ -85,12 +95,7 @@ void PrintReport(const QString &ReportFile, const QString &Sql, short Mode, cons
         }
         const QString path = printreport::TemplatePath(ReportFile);
         if (!FileExists(path)) {
-            const QString support = App::SupportEmail();
-            tell(QStringLiteral("The report file was not found. Please check your installation. You may be required "
-                                "to re-install ") +
-                     App::ProductName() + QStringLiteral("\r\n\r\n") +
-                     QStringLiteral("If your experience problems or need assistance please contact ") + support,
-                 support);
+            printreport::TellMissingTemplate();
             return;
         }
         // Kept only once it is filled: a template that refuses the rows must not replace the report that

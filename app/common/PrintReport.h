@@ -27,6 +27,8 @@ void PrintReport(const QString &ReportFile, const QString &Sql, short Mode,
 namespace printreport {
 // "<program folder>/Reports/<file>".
 QString TemplatePath(const QString &reportFile);
+// Tells the user that a report's template is not in the "Reports" folder, with the support address.
+void TellMissingTemplate();
 
 // The trade grid's two summaries: the query of each, with one `?` for the lot's Buy_ID or the
 // strategy's Write_ID, and the template it fills.

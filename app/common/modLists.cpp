@@ -113,6 +113,18 @@ void FillList(QComboBox *list, const QString &sql, const QString &idColumn, cons
     list->setCurrentIndex(-1);
 }
 
+void FillFilterList(QComboBox *list, const QString &first, const QString &sql, const QString &idColumn,
+                    const QString &textColumn, const QString &secondColumn)
+{
+    list->clear();
+    list->addItem(first);
+    auto rs = OpenRS(sql);
+    if (!rs || !rs->IsOpen())
+        zv::Raise(3704, QStringLiteral("The list of %1 could not be read.").arg(textColumn));
+    AddRSToCombo(list, idColumn, textColumn, *rs, secondColumn);
+    CloseRS(rs);
+}
+
 std::int32_t ChosenId(const QComboBox *list)
 {
     const int i = list->currentIndex();

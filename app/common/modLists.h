@@ -33,5 +33,9 @@ void Findlistindex(QComboBox *list, QString &text);
 // Fills `list` from the rows of `sql` (item data from `idColumn`) with nothing chosen afterwards: a combo box
 // would otherwise choose its first item by itself.
 void FillList(QComboBox *list, const QString &sql, const QString &idColumn, const QString &textColumn);
+// A filter list: cleared, then `first` (the entry meaning no filter, with no data) and the rows of `sql`
+// as AddRSToCombo adds them. Nothing is chosen. Rows that cannot be read raise 3704 naming `textColumn`.
+void FillFilterList(QComboBox *list, const QString &first, const QString &sql, const QString &idColumn,
+                    const QString &textColumn, const QString &secondColumn = QString());
 // The item data of the chosen item; 0 when nothing is chosen.
 std::int32_t ChosenId(const QComboBox *list);

@@ -205,14 +205,9 @@ void frmCharts::Form_Load()
             {cmbSystem, "All Systems", "SELECT System_ID, SystemName FROM tblSystem WHERE Active = True", "System_ID",
              "SystemName"},
         };
-        for (const auto &l : lists) {
-            l.list->addItem(QString::fromLatin1(l.first));
-            auto rs = OpenRS(QString::fromLatin1(l.sql));
-            if (!rs || !rs->IsOpen())
-                zv::Raise(3704, QStringLiteral("The list of %1 could not be read.").arg(QString::fromLatin1(l.text)));
-            AddRSToCombo(l.list, QString::fromLatin1(l.id), QString::fromLatin1(l.text), *rs);
-            CloseRS(rs);
-        }
+        for (const auto &l : lists)
+            FillFilterList(l.list, QString::fromLatin1(l.first), QString::fromLatin1(l.sql), QString::fromLatin1(l.id),
+                           QString::fromLatin1(l.text));
 
         cmbChtType->addItems(ChartEntries());
 

@@ -9,7 +9,36 @@ namespace zv::report::detail {
 
 // Orders values as the report sorts them: Null first, then numbers, dates, texts (without regard to case).
 int Compare(const Variant &a, const Variant &b);
-// The value a row is grouped on: the first day of its day, week (from Sunday), month, quarter or year.
+// A value as arithmetic takes it: Null, Empty and text that is no number are 0.
+double Number(const Variant &v);
+
+// Evaluates `e`, asking `ref` for the value of each reference; a division by zero gives 0.
+template <class Ref>
+double Evaluate(const Expr &e, const Ref &ref)
+{
+    switch (e.op) {
+    case Expr::Op::Number: return e.number;
+    case Expr::Op::Ref: return ref(e);
+    case Expr::Op::Neg: return -Evaluate(*e.a, ref);
+    case Expr::Op::Add: return Evaluate(*e.a, ref) + Evaluate(*e.b, ref);
+    case Expr::Op::Sub: return Evaluate(*e.a, ref) - Evaluate(*e.b, ref);
+    case Expr::Op::Mul: return Evaluate(*e.a, ref) * Evaluate(*e.b, ref);
+    case Expr::Op::Div: {
+        const double d = Evaluate(*e.b, ref);
+        return d == 0 ? 0 : Evaluate(*e.a, ref) / d;
+    }
+    case Expr::Op::Lt: return Evaluate(*e.a, ref) < Evaluate(*e.b, ref) ? 1 : 0;
+    case Expr::Op::Le: return Evaluate(*e.a, ref) <= Evaluate(*e.b, ref) ? 1 : 0;
+    case Expr::Op::Gt: return Evaluate(*e.a, ref) > Evaluate(*e.b, ref) ? 1 : 0;
+    case Expr::Op::Ge: return Evaluate(*e.a, ref) >= Evaluate(*e.b, ref) ? 1 : 0;
+    case Expr::Op::Eq: return Evaluate(*e.a, ref) == Evaluate(*e.b, ref) ? 1 : 0;
+    case Expr::Op::Ne: return Evaluate(*e.a, ref) != Evaluate(*e.b, ref) ? 1 : 0;
+    }
+    return 0;
+}
+
+// The value a row is grouped on: the first day of its day, week (from Sunday; isoweek from Monday),
+// month, quarter or year.
 Variant GroupKey(const Variant &value, DatePart by);
 // Draws a page with its top-left corner at the painter's origin.
 void DrawPage(QPainter &painter, const Page &page, double pxPerMm);

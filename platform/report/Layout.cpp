@@ -1,6 +1,7 @@
 // Laying the bound rows out into pages. Bands have fixed heights, so a page's content does not
 // depend on text measurement: one pass finds the page count, a second fills in {pages}.
 #include "report/Internal.h"
+#include "runtime/Clock.h"
 
 #include "runtime/Error.h"
 #include "runtime/Format.h"
@@ -53,6 +54,7 @@ Variant GroupKey(const Variant &value, DatePart by)
     switch (by) {
     case DatePart::Day: return Date::FromYMD(d.Year(), d.Month(), d.Day());
     case DatePart::Week: return Date::FromYMD(d.Year(), d.Month(), d.Day() - (d.Weekday() - 1));
+    case DatePart::IsoWeek: return Date::FromYMD(d.Year(), d.Month(), d.Day() - (d.Weekday() + 5) % 7);
     case DatePart::Month: return Date::FromYMD(d.Year(), d.Month(), 1);
     case DatePart::Quarter: return Date::FromYMD(d.Year(), (d.Month() - 1) / 3 * 3 + 1, 1);
     case DatePart::Year: return Date::FromYMD(d.Year(), 1, 1);
@@ -228,6 +230,9 @@ QString Layout::Text(const Element &e, const Context &c) const
             case Segment::Kind::Title: out += r_.title_; break;
             case Segment::Kind::Page: out += page > 0 ? QString::number(page) : QString(); break;
             case Segment::Kind::Pages: out += total_ > 0 ? QString::number(total_) : QString(); break;
+            case Segment::Kind::PrintDate:
+                out += zv::FormatPicture(Variant(zv::Clock::Today()), zv::RegionalSettings::Current().shortDate);
+                break;
             }
         }
         return out;
@@ -246,6 +251,15 @@ QString Layout::Text(const Element &e, const Context &c) const
         if (e.reportScope)
             whole.from = 0, whole.to = int(r_.bound_.size());
         return Format(Summary(e, whole), e.format);
+    }
+    case Element::Value::Calc: {
+        Context whole = c;
+        if (e.reportScope)
+            whole.from = 0, whole.to = int(r_.bound_.size());
+        const double v = detail::Evaluate(*e.calc, [&](const Expr &ref) {
+            return detail::Number(Summary(e.parts[std::size_t(ref.ref.mid(1).toInt())], whole));
+        });
+        return Format(Variant(v), e.format);
     }
     }
     return QString();

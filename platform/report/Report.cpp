@@ -143,7 +143,7 @@ void Report::SetDataSource(RowTable rows)
     Bind(std::move(rows));
 }
 
-namespace {
+namespace detail {
 
 double Number(const Variant &v)
 {
@@ -155,21 +155,13 @@ double Number(const Variant &v)
     }
 }
 
+} // namespace detail
+
+namespace {
+
 double Evaluate(const Expr &e, const std::vector<Variant> &row)
 {
-    switch (e.op) {
-    case Expr::Op::Number: return e.number;
-    case Expr::Op::Ref: return Number(row[std::size_t(e.slot)]);
-    case Expr::Op::Neg: return -Evaluate(*e.a, row);
-    case Expr::Op::Add: return Evaluate(*e.a, row) + Evaluate(*e.b, row);
-    case Expr::Op::Sub: return Evaluate(*e.a, row) - Evaluate(*e.b, row);
-    case Expr::Op::Mul: return Evaluate(*e.a, row) * Evaluate(*e.b, row);
-    case Expr::Op::Div: {
-        const double d = Evaluate(*e.b, row);
-        return d == 0 ? 0 : Evaluate(*e.a, row) / d;
-    }
-    }
-    return 0;
+    return detail::Evaluate(e, [&row](const Expr &r) { return detail::Number(row[std::size_t(r.slot)]); });
 }
 
 // Every name the template uses, with the place its slot goes; `computedBefore` is the number of
@@ -193,9 +185,13 @@ void ForEachName(Template &t, const std::function<void(const QString &, int &, i
         fn(s.column, s.slot, all);
     for (Band &b : t.bands)
         for (Element &e : b.elements)
-            if (e.kind == Element::Kind::Field &&
-                (e.value == Element::Value::Column || (e.value == Element::Value::Summary && !e.column.isEmpty())))
-                fn(e.column, e.slot, all);
+            if (e.kind == Element::Kind::Field) {
+                if (e.value == Element::Value::Column || (e.value == Element::Value::Summary && !e.column.isEmpty()))
+                    fn(e.column, e.slot, all);
+                for (Element &part : e.parts)
+                    if (!part.column.isEmpty())
+                        fn(part.column, part.slot, all);
+            }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "report/Report.h"
 #include "runtime/Error.h"
 
+#include <QRegularExpression>
+
 #include <map>
 #include <set>
 
@@ -129,6 +131,7 @@ private:
     FormatSpec ReadFormat(const Template &t) const;
     void CheckFormula(const QString &ref, const Template &t) const;
     std::unique_ptr<Expr> ReadExpr(const QString &text, const Template &t) const;
+    void ReadSummary(Element &e, const QString &v) const;
 
     QString origin_;
     Line line_;
@@ -235,8 +238,9 @@ void Reader::ReadReport(Template &t)
 
 std::unique_ptr<Expr> Reader::ReadExpr(const QString &text, const Template &t) const
 {
-    // Recursive descent: sum := product (('+'|'-') product)*, product := unary (('*'|'/') unary)*,
-    // unary := '-' unary | primary, primary := number | name | [name] | '(' sum ')'.
+    // Recursive descent: compare := sum (('<'|'<='|'>'|'>='|'='|'<>') sum)?, sum := product (('+'|'-')
+    // product)*, product := unary (('*'|'/') unary)*, unary := '-' unary | primary, primary := number |
+    // name | [name] | '(' compare ')'.
     qsizetype pos = 0;
     auto skip = [&] {
         while (pos < text.size() && text[pos].isSpace())
@@ -249,7 +253,7 @@ std::unique_ptr<Expr> Reader::ReadExpr(const QString &text, const Template &t) c
         e->b = std::move(b);
         return e;
     };
-    std::function<std::unique_ptr<Expr>()> sum, product, unary, primary;
+    std::function<std::unique_ptr<Expr>()> compare, sum, product, unary, primary;
     primary = [&]() -> std::unique_ptr<Expr> {
         skip();
         if (pos >= text.size())
@@ -258,7 +262,7 @@ std::unique_ptr<Expr> Reader::ReadExpr(const QString &text, const Template &t) c
         const QChar c = text[pos];
         if (c == QLatin1Char('(')) {
             ++pos;
-            e = sum();
+            e = compare();
             skip();
             if (pos >= text.size() || text[pos] != QLatin1Char(')'))
                 Fail(QStringLiteral("a parenthesis is not closed in \"%1\"").arg(text));
@@ -329,7 +333,21 @@ std::unique_ptr<Expr> Reader::ReadExpr(const QString &text, const Template &t) c
             }
         }
     };
-    auto e = sum();
+    compare = [&]() -> std::unique_ptr<Expr> {
+        auto e = sum();
+        skip();
+        static const std::pair<const char *, Expr::Op> ops[] = {{"<=", Expr::Op::Le}, {">=", Expr::Op::Ge},
+                                                                {"<>", Expr::Op::Ne}, {"<", Expr::Op::Lt},
+                                                                {">", Expr::Op::Gt},  {"=", Expr::Op::Eq}};
+        for (const auto &[word, op] : ops) {
+            if (QStringView(text).mid(pos).startsWith(QLatin1String(word))) {
+                pos += qsizetype(qstrlen(word));
+                return binary(op, std::move(e), sum());
+            }
+        }
+        return e;
+    };
+    auto e = compare();
     skip();
     if (pos < text.size())
         Fail(QStringLiteral("unexpected \"%1\" in \"%2\"").arg(text.mid(pos), text));
@@ -378,8 +396,10 @@ std::vector<Segment> Reader::ReadSegments(const QString &text, const Template &t
             out.push_back({Segment::Kind::Page, {}});
         } else if (name.compare(QLatin1String("pages"), Qt::CaseInsensitive) == 0) {
             out.push_back({Segment::Kind::Pages, {}});
+        } else if (name.compare(QLatin1String("printdate"), Qt::CaseInsensitive) == 0) {
+            out.push_back({Segment::Kind::PrintDate, {}});
         } else {
-            Fail(QStringLiteral("\"{%1}\" is not {title}, {page}, {pages} or {@formula}").arg(name));
+            Fail(QStringLiteral("\"{%1}\" is not {title}, {page}, {pages}, {printdate} or {@formula}").arg(name));
         }
         i = close;
     }
@@ -417,6 +437,27 @@ FormatSpec Reader::ReadFormat(const Template &t) const
     return f;
 }
 
+void Reader::ReadSummary(Element &e, const QString &v) const
+{
+    static const std::map<QString, SummaryKind> summaries = {{QStringLiteral("count"), SummaryKind::Count},
+                                                             {QStringLiteral("sum"), SummaryKind::Sum},
+                                                             {QStringLiteral("avg"), SummaryKind::Average},
+                                                             {QStringLiteral("min"), SummaryKind::Minimum},
+                                                             {QStringLiteral("max"), SummaryKind::Maximum}};
+    const qsizetype open = v.indexOf(QLatin1Char('('));
+    const auto s = summaries.find(v.left(open).trimmed().toLower());
+    if (s == summaries.end())
+        Fail(QStringLiteral("\"%1\" is not count, sum, avg, min or max").arg(v.left(open)));
+    e.kind = Element::Kind::Field;
+    e.value = Element::Value::Summary;
+    e.summary = s->second;
+    e.column = v.mid(open + 1, v.size() - open - 2).trimmed();
+    if (e.column.startsWith(QLatin1Char('[')) && e.column.endsWith(QLatin1Char(']')))
+        e.column = e.column.mid(1, e.column.size() - 2).trimmed();
+    if (e.column.isEmpty() && e.summary != SummaryKind::Count)
+        Fail(QStringLiteral("\"%1\" needs a column").arg(v));
+}
+
 void Reader::ReadField(Element &e, const Template &t) const
 {
     const QString v = Name("value");
@@ -444,23 +485,28 @@ void Reader::ReadField(Element &e, const Template &t) const
         e.value = w->second;
         return;
     }
-    static const std::map<QString, SummaryKind> summaries = {{QStringLiteral("count"), SummaryKind::Count},
-                                                             {QStringLiteral("sum"), SummaryKind::Sum},
-                                                             {QStringLiteral("avg"), SummaryKind::Average},
-                                                             {QStringLiteral("min"), SummaryKind::Minimum},
-                                                             {QStringLiteral("max"), SummaryKind::Maximum}};
+    if (v.startsWith(QLatin1Char('='))) {
+        // Arithmetic over summaries: each summary becomes a part, referred to as [#n].
+        static const QRegularExpression call(QStringLiteral("\\b(count|sum|avg|min|max)\\s*\\(([^()]*)\\)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        QString expr = v.mid(1);
+        for (;;) {
+            const QRegularExpressionMatch m = call.match(expr);
+            if (!m.hasMatch())
+                break;
+            Element part;
+            ReadSummary(part, m.captured(0));
+            expr.replace(m.capturedStart(0), m.capturedLength(0),
+                         QStringLiteral("[#%1]").arg(qsizetype(e.parts.size())));
+            e.parts.push_back(std::move(part));
+        }
+        e.value = Element::Value::Calc;
+        e.calc = ReadExpr(expr, t);
+        return;
+    }
     const qsizetype open = v.indexOf(QLatin1Char('('));
     if (open > 0 && v.endsWith(QLatin1Char(')'))) {
-        const auto s = summaries.find(v.left(open).trimmed().toLower());
-        if (s == summaries.end())
-            Fail(QStringLiteral("\"%1\" is not count, sum, avg, min or max").arg(v.left(open)));
-        e.value = Element::Value::Summary;
-        e.summary = s->second;
-        e.column = v.mid(open + 1, v.size() - open - 2).trimmed();
-        if (e.column.startsWith(QLatin1Char('[')) && e.column.endsWith(QLatin1Char(']')))
-            e.column = e.column.mid(1, e.column.size() - 2).trimmed();
-        if (e.column.isEmpty() && e.summary != SummaryKind::Count)
-            Fail(QStringLiteral("\"%1\" needs a column").arg(v));
+        ReadSummary(e, v);
         return;
     }
     e.value = Element::Value::Column;
@@ -664,12 +710,13 @@ Template Reader::Read(const QString &text)
                 Fail(QStringLiteral("groups come before the bands"));
             GroupSpec g{Name("column"), DatePart::None, Descending()};
             static const std::map<QString, DatePart> parts = {
-                {QStringLiteral("value"), DatePart::None},      {QStringLiteral("day"), DatePart::Day},
-                {QStringLiteral("week"), DatePart::Week},       {QStringLiteral("month"), DatePart::Month},
-                {QStringLiteral("quarter"), DatePart::Quarter}, {QStringLiteral("year"), DatePart::Year}};
+                {QStringLiteral("value"), DatePart::None},  {QStringLiteral("day"), DatePart::Day},
+                {QStringLiteral("week"), DatePart::Week},   {QStringLiteral("isoweek"), DatePart::IsoWeek},
+                {QStringLiteral("month"), DatePart::Month}, {QStringLiteral("quarter"), DatePart::Quarter},
+                {QStringLiteral("year"), DatePart::Year}};
             const auto p = parts.find(Attr("by", QStringLiteral("value")).toLower());
             if (p == parts.end())
-                Fail(QStringLiteral("by=%1 is not value, day, week, month, quarter or year").arg(Attr("by")));
+                Fail(QStringLiteral("by=%1 is not value, day, week, isoweek, month, quarter or year").arg(Attr("by")));
             g.by = p->second;
             t.groups.push_back(g);
         } else if (k == QLatin1String("data")) {

@@ -16,12 +16,13 @@ namespace zv::report {
 constexpr int kTemplateVersion = 1;
 
 enum class BandKind { ReportHeader, PageHeader, GroupHeader, Detail, GroupFooter, PageFooter, ReportFooter };
-enum class DatePart { None, Day, Week, Month, Quarter, Year };
+enum class DatePart { None, Day, Week, IsoWeek, Month, Quarter, Year };
 enum class SummaryKind { Count, Sum, Average, Minimum, Maximum };
 
-// Arithmetic over a row's values: numbers, names, + - * / and parentheses.
+// Arithmetic over a row's values: numbers, names, + - * /, parentheses and comparisons (1 when true,
+// else 0).
 struct Expr {
-    enum class Op { Number, Ref, Add, Sub, Mul, Div, Neg };
+    enum class Op { Number, Ref, Add, Sub, Mul, Div, Neg, Lt, Le, Gt, Ge, Eq, Ne };
     Op op = Op::Number;
     double number = 0;
     QString ref; // Op::Ref: a column or an earlier computed field
@@ -31,7 +32,7 @@ struct Expr {
 
 // A piece of a text element: literal text, or something filled in when the page is laid out.
 struct Segment {
-    enum class Kind { Literal, Formula, Title, Page, Pages };
+    enum class Kind { Literal, Formula, Title, Page, Pages, PrintDate };
     Kind kind = Kind::Literal;
     QString text; // Literal: the text; Formula: the formula's name
 };
@@ -46,7 +47,7 @@ struct FormatSpec {
 
 struct Element {
     enum class Kind { Text, Field, Line, Box };
-    enum class Value { Column, Formula, Summary, Group, Title, Page, Pages, RecordNumber };
+    enum class Value { Column, Formula, Summary, Calc, Group, Title, Page, Pages, RecordNumber };
     Kind kind = Kind::Text;
     QRectF rect; // mm, relative to the band's top-left corner; Line: from topLeft to bottomRight
     // look
@@ -68,6 +69,9 @@ struct Element {
     FormatSpec format;
     QString caption; // the column heading of a detail field in CSV
     int slot = -1; // bound: the column's place in a row
+    // Calc: arithmetic over summaries; its references "#n" stand for parts[n], each a summary.
+    std::shared_ptr<Expr> calc;
+    std::vector<Element> parts;
 };
 
 struct Band {

@@ -78,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
     Parts, GroupByDatePart,
     ::testing::Values(DateGrouping{"day", {"15/05/2024", "18/05/2024", "19/05/2024", "02/07/2024"}},
                       DateGrouping{"week", {"12/05/2024", "19/05/2024", "30/06/2024"}},
+                      DateGrouping{"isoweek", {"13/05/2024", "01/07/2024"}},
                       DateGrouping{"month", {"May 2024", "July 2024"}}, DateGrouping{"quarter", {"Q2 2024", "Q3 2024"}},
                       DateGrouping{"year", {"2024"}}),
     [](const auto &info) { return std::string(info.param.by); });
@@ -93,6 +94,40 @@ TEST_F(ReportTest, ComputedFieldsDivideByZeroAsZero)
     r->SetDataSource(Trades());
     EXPECT_EQ(AllTexts(*r),
               (QStringList{"0.505", "0.490", "-2.000", "5.500", "2.000", "-2.500", "0.000", "1.500", "0.505"}));
+}
+
+// A week over New Year starts on the Monday before it and keeps its days together.
+TEST_F(ReportTest, AMondayWeekOverNewYear)
+{
+    auto r = Report::FromText(Rpt(QStringLiteral("group column=When by=isoweek\n"
+                                                 "band groupheader group=1 height=5\nfield w=40 h=5 value=group\n"
+                                                 "band groupfooter group=1 height=5\nfield w=40 h=5 value=count()")));
+    r->SetDataSource(Rows(QStringLiteral("When"),
+                          {{D(2024, 12, 29)}, {D(2024, 12, 30)}, {D(2025, 1, 5)}, {D(2025, 1, 6)}, {D(2025, 1, 1)}}));
+    EXPECT_EQ(AllTexts(*r), (QStringList{"23/12/2024", "1", "30/12/2024", "3", "06/01/2025", "1"}));
+}
+
+// Wins, losses and their averages: comparisons give 1 or 0, and a field can do arithmetic over the
+// summaries of its band; Null counts as 0 and a division by zero as 0.
+TEST_F(ReportTest, ComparisonsAndArithmeticOverSummaries)
+{
+    auto r = Report::FromText(Rpt(
+        QStringLiteral("computed name=Win expr=\"Net > 0\"\n"
+                       "computed name=Loss expr=\"Net <= 0\"\n"
+                       "computed name=WinNet expr=\"(Net > 0) * Net\"\n"
+                       "computed name=Odd expr=\"(Net = 5) + (Net <> 5) * 2 + (Net >= 5) * 10 + (Net < -1) * 100\"\n"
+                       "band detail height=5\nfield w=20 h=5 value=Odd\n"
+                       "band reportfooter height=5\n"
+                       "field w=20 h=5 value=\"=sum(Win) * 100 / count()\" decimals=1\n"
+                       "field x=20 w=20 h=5 value=\"=sum(WinNet) / sum(Win)\" decimals=2\n"
+                       "field x=40 w=20 h=5 value=\"=(sum(Net) - sum(WinNet)) / sum(Loss)\" decimals=2\n"
+                       "field x=60 w=20 h=5 value=\"=max(Net) - min(Net)\" decimals=0\n"
+                       "field x=80 w=20 h=5 value=\"=sum(Net) / (count(Net) - count(Net))\" decimals=0")));
+    r->SetDataSource(Rows(QStringLiteral("Net"), {{Variant(5.0)}, {Variant(-3.0)}, {Variant(7.0)}, {Variant::Null()}}));
+    EXPECT_EQ(AllTexts(*r), (QStringList{"11", "102", "12", "2", "50.0", "6.00", "-1.50", "10", "0"}));
+    EXPECT_EQ(
+        ErrorOf([] { Report::FromText(Rpt(QStringLiteral("band detail height=5\nfield w=9 h=5 value=\"=sum()\""))); }),
+        zv::report::err::BadTemplate);
 }
 
 TEST_F(ReportTest, RowsLackingANamedColumnAreRefused)

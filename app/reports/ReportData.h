@@ -1,0 +1,102 @@
+#pragma once
+// What each report of the catalogue receives: from the catalogue window's state, the statement of the
+// report's Key with its values bound, the texts of its formula fields and its title. The Key picks the
+// statement, whatever template the catalogue row names.
+#include "db/Connection.h"
+#include "runtime/Value.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace reports {
+
+// One of the four filter lists as it stands: its index (0 is the "All ..." entry), the chosen row's
+// id and the text shown.
+struct ReportFilterChoice {
+    int index = 0;
+    std::int32_t id = 0;
+    QString text;
+};
+
+// The catalogue window's state when a report is asked for.
+struct ReportChoice {
+    QString entryKey; // the entry's key: the catalogue Key followed by "I"
+    bool allDates = false; // the period list on "All"
+    zv::Date start; // the pickers' dates
+    zv::Date end;
+    bool dateShown = false; // the frames shown for the report
+    bool codeShown = false;
+    bool accountShown = false;
+    bool systemShown = false;
+    bool instrumentShown = false;
+    ReportFilterChoice code, account, system, instrument;
+    QString owner; // tblGlobal.Yourname, "" when Null
+    QString company; // tblGlobal.CompanyName
+    QString portfolioPath;
+};
+
+// A formula field's text, by position (from 1) or, when `name` is set, by name.
+struct ReportFormula {
+    int position = 0;
+    QString name;
+    QString text;
+};
+
+struct ReportData {
+    enum class Kind {
+        None, // a Key without a report: nothing to show, nothing said
+        ReversedDates, // the "from" date after the "to" date while the date frame is shown
+        Stored, // the template keeps its own rows ("NO SQL")
+        Query, // `sql` with `params`
+    };
+    Kind kind = Kind::None;
+    QString sql;
+    std::vector<zv::Variant> params;
+    std::vector<ReportFormula> formulas; // in the order they are set
+    QString title; // empty: the template's
+};
+
+// One row of the report catalogue (tblReports).
+struct CatalogueRow {
+    QString showName;
+    QString reportName;
+    QString description; // "" when Null
+    int groupId = 0;
+    QString key;
+    bool hasDate = false, hasCode = false, hasAccount = false, hasInstrument = false, hasSystem = false;
+};
+
+// Every row, by Group_ID and then level; rows that tie keep the table's order.
+std::vector<CatalogueRow> ReadCatalogue(zv::db::Connection &db);
+// The first row whose Key is `key` written as a number, through the table's "Key" index.
+std::optional<CatalogueRow> FindCatalogueRow(zv::db::Connection &db, int key);
+
+// The catalogue Key at the front of an entry key ("23I" gives 23); 0 when there is none.
+int EntryKeyNumber(const QString &entryKey);
+
+enum class ReportFilter { Instrument, Account, System, Code };
+// Whether the rows of report `key` carry the filter's column, so that its frame may be shown.
+bool RowsCarry(int key, ReportFilter filter);
+
+// "Report period [start] to [end]", with the code when its filter applies.
+QString PeriodText(const ReportChoice &choice);
+
+// The statement, bound values, formula texts and title for the choice. The filters apply when their
+// frame is shown and their list is past its first entry, each a bound condition on the report's own
+// rows; the period bounds the day column of the Key's rows with its last day whole.
+ReportData SelectReportData(const ReportChoice &choice);
+
+inline const QString &ReversedDatesMessage()
+{
+    static const QString t = QStringLiteral("The 'from' date needs to be greater than the 'to' date.");
+    return t;
+}
+inline const QString &NoRowsMessage()
+{
+    static const QString t = QStringLiteral("The criteria you selected returned no data.");
+    return t;
+}
+
+} // namespace reports

@@ -1,0 +1,188 @@
+// The profit and loss detail (the heaviest report: a line per closed lot) for "All" on generated
+// portfolios of 25,000, 50,000 and 100,000 lots, nine in ten of them closed: from the data selection to
+// the last page of the page model, beside stepping the same statement with the same bound values bare
+// through sqlite3 and reading every column, in one run.
+// Targets: the report within 8x of the bare read; the time per lot linear in lots. Peak memory printed.
+#include "PortfolioGen.h"
+#include "common/Globals.h"
+#include "db/Recordset.h"
+#include "registry/Registry.h"
+#include "report/Report.h"
+#include "reports/ReportData.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstring>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QTemporaryDir &Dir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString MakePortfolio(int lots)
+{
+    const QString path = Dir().filePath(QStringLiteral("lots%1.zvd").arg(lots));
+    if (QFile::exists(path))
+        return path;
+    portfoliogen::Options o;
+    o.lots = lots;
+    o.ledgerLines = lots * 2;
+    portfoliogen::Make(path, o);
+    // The generator closes six lots in ten and gives them no instrument; the report lists closed lots
+    // joined to their instrument.
+    zv::db::Connection c;
+    c.Open(path);
+    c.Execute(QStringLiteral("INSERT INTO tblInstruments (Instrument, Multipler, Active) VALUES ('Bench Share', "
+                             "False, True)"));
+    zv::db::Recordset id;
+    id.Open(QStringLiteral("SELECT Instrument_ID FROM tblInstruments WHERE Instrument = ?"), c,
+            {zv::Variant(QStringLiteral("Bench Share"))});
+    c.Execute(QStringLiteral("UPDATE tblBuy SET Instrument_ID = ?"), {id.Value("Instrument_ID")});
+    zv::db::Recordset open;
+    open.Open(QStringLiteral("SELECT Buy_ID FROM tblBuy WHERE TradeOpen = True ORDER BY Buy_ID"), c, {});
+    std::vector<zv::Variant> ids;
+    for (; !open.Eof(); open.MoveNext())
+        ids.push_back(open.Value("Buy_ID"));
+    open.Close();
+    const std::size_t toClose = ids.size() - std::size_t(lots / 10);
+    c.BeginTrans();
+    for (std::size_t i = 0; i < toClose; ++i)
+        c.Execute(QStringLiteral("UPDATE tblBuy SET TradeOpen = False, SoldDate = BuyDate, Closing_Qty = Opening_Qty, "
+                                 "Closing_Price = Opening_Price, TotalSellPrice = TotalCost, ProfitLoss = 0 "
+                                 "WHERE Buy_ID = ?"),
+                  {ids[i]});
+    c.CommitTrans();
+    c.Close();
+    return path;
+}
+
+// The bare floor: the statement stepped through sqlite3, every column read by its type.
+long BareRead(const QString &path, const reports::ReportData &data)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, data.sql.toUtf8().constData(), -1, &st, nullptr);
+    for (std::size_t i = 0; i < data.params.size(); ++i)
+        sqlite3_bind_double(st, int(i + 1), zv::CDbl(data.params[i]));
+    long rows = 0;
+    double sink = 0;
+    std::size_t bytes = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const int n = sqlite3_column_count(st);
+        for (int col = 0; col < n; ++col) {
+            switch (sqlite3_column_type(st, col)) {
+            case SQLITE_INTEGER: sink += double(sqlite3_column_int64(st, col)); break;
+            case SQLITE_FLOAT: sink += sqlite3_column_double(st, col); break;
+            case SQLITE_TEXT: bytes += std::strlen(reinterpret_cast<const char *>(sqlite3_column_text(st, col))); break;
+            default: break;
+            }
+        }
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    benchmark::DoNotOptimize(sink);
+    benchmark::DoNotOptimize(bytes);
+    return rows;
+}
+
+long PeakKiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+void BM_ProfitLossDetail(benchmark::State &state)
+{
+    const int lots = int(state.range(0));
+    const QString path = MakePortfolio(lots);
+    PortfolioConnection = std::make_unique<zv::db::Connection>();
+    PortfolioConnection->Open(path);
+    PortfolioPath = path;
+    DateFormat = QStringLiteral("dd/MM/yyyy");
+    reports::ReportChoice choice;
+    choice.entryKey = QStringLiteral("23I");
+    choice.allDates = true;
+    choice.start = zv::Date::FromYMD(2024, 6, 1);
+    choice.end = zv::Date::FromYMD(2024, 6, 30);
+    choice.dateShown = choice.codeShown = choice.accountShown = choice.systemShown = choice.instrumentShown = true;
+    choice.owner = QStringLiteral("Bench Owner");
+    const QString file = QStringLiteral(ZV_BIN_DIR "/Reports/rptProfitLossDetail.rpt");
+
+    double reportMs = 0, bareMs = 0, openMs = 0, bindMs = 0, layoutMs = 0;
+    int runs = 0, pages = 0;
+    long rows = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        auto report = zv::report::Report::Open(file);
+        const reports::ReportData data = reports::SelectReportData(choice);
+        for (const reports::ReportFormula &f : data.formulas) {
+            if (f.name.isEmpty())
+                report->SetFormulaText(f.position, f.text);
+            else
+                report->SetFormulaText(f.name, f.text);
+        }
+        zv::db::Recordset rs;
+        rs.Open(data.sql, *PortfolioConnection, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText,
+                data.params);
+        const auto opened = Clock::now();
+        report->SetDataSource(rs);
+        rs.Close();
+        const auto bound = Clock::now();
+        pages = report->PageCount();
+        const auto t1 = Clock::now();
+        openMs += std::chrono::duration<double, std::milli>(opened - t0).count();
+        bindMs += std::chrono::duration<double, std::milli>(bound - opened).count();
+        layoutMs += std::chrono::duration<double, std::milli>(t1 - bound).count();
+        rows = BareRead(path, data);
+        const auto t2 = Clock::now();
+        reportMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        bareMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        ++runs;
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["pages"] = pages;
+    state.counters["report_ms"] = reportMs / runs;
+    state.counters["bare_ms"] = bareMs / runs;
+    state.counters["ratio"] = reportMs / bareMs;
+    state.counters["open_ms"] = openMs / runs;
+    state.counters["bind_ms"] = bindMs / runs;
+    state.counters["layout_ms"] = layoutMs / runs;
+    state.counters["us_per_lot"] = reportMs * 1000 / runs / lots;
+    state.counters["peak_MiB"] = double(PeakKiB()) / 1024;
+    PortfolioConnection.reset();
+}
+
+BENCHMARK(BM_ProfitLossDetail)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    zv::reg::SetRoot(Dir().filePath(QStringLiteral("registry")));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

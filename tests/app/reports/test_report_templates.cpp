@@ -1,0 +1,194 @@
+#include "ReportsFixture.h"
+#include "report/Report.h"
+
+#include "runtime/Error.h"
+
+#include <QDir>
+#include <memory>
+
+using zv::report::Report;
+
+namespace {
+
+// The installed templates filled as the catalogue fills them, on the May 2024 rows with amounts.
+class TemplatesTest : public zvtest::ReportsFixture {
+protected:
+    void SetUp() override
+    {
+        ReportsFixture::SetUp();
+        Amounts(sold, 100, 10, 5, -1);
+        Amounts(lastDay, 40, 2, 1, 0);
+        loser = Closed(abc, share, main, Day(2024, 5, 2), Day(2024, 5, 20), false, 0);
+        Amounts(loser, -30, 4, 2, 0);
+    }
+
+    // Gross, opening and closing brokerage, finance; the other fees stay Null.
+    void Amounts(std::int32_t lot, double gross, double brokerageIn, double brokerageOut, double finance)
+    {
+        exec(QStringLiteral("UPDATE tblBuy SET ProfitLoss = ?, BrokerageIn = ?, BrokerageOut = ?, Finance_Total = ?, "
+                            "TotalCost = ?, TotalSellPrice = ? WHERE Buy_ID = ?"),
+             {zv::Variant(gross), zv::Variant(brokerageIn), zv::Variant(brokerageOut), zv::Variant(finance),
+              zv::Variant(1000.0), zv::Variant(1000.0 + gross), zv::Variant(lot)});
+    }
+
+    static QString Path(const QString &file) { return QStringLiteral(ZV_BIN_DIR "/Reports/") + file; }
+
+    // The catalogue row's template with the Key's formulas, title and rows.
+    std::shared_ptr<Report> Build(const reports::ReportChoice &c)
+    {
+        const auto row = reports::FindCatalogueRow(db(), reports::EntryKeyNumber(c.entryKey));
+        EXPECT_TRUE(row.has_value()) << c.entryKey.toStdString();
+        if (!row)
+            return nullptr;
+        auto report = Report::Open(Path(row->reportName));
+        const reports::ReportData data = reports::SelectReportData(c);
+        for (const reports::ReportFormula &f : data.formulas) {
+            if (f.name.isEmpty())
+                report->SetFormulaText(f.position, f.text);
+            else
+                report->SetFormulaText(f.name, f.text);
+        }
+        if (!data.title.isEmpty())
+            report->SetTitle(data.title);
+        if (data.kind == reports::ReportData::Kind::Query) {
+            zv::db::Recordset rs;
+            rs.Open(data.sql, db(), zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, data.params);
+            report->SetDataSource(rs);
+        }
+        return report;
+    }
+    static QStringList Texts(Report &r)
+    {
+        QStringList out;
+        for (const auto &p : r.Pages())
+            out << p.Texts();
+        return out;
+    }
+    // The texts after the first that equals `label`.
+    static QStringList After(const QStringList &texts, const QString &label, int n)
+    {
+        const qsizetype i = texts.indexOf(label);
+        return i < 0 ? QStringList{"<" + label + " missing>"} : texts.mid(i + 1, n);
+    }
+
+    std::int32_t loser = 0;
+};
+
+// Every report of the catalogue takes its Key's formulas and rows and prints its heading texts.
+TEST_F(TemplatesTest, EveryCatalogueReportTakesItsFormulasAndRows)
+{
+    for (const reports::CatalogueRow &row : reports::ReadCatalogue(db())) {
+        SCOPED_TRACE(row.key.toStdString() + " " + row.reportName.toStdString());
+        const int key = reports::EntryKeyNumber(row.key);
+        std::shared_ptr<Report> report;
+        try {
+            report = Build(May(key));
+        } catch (const zv::Error &e) {
+            ADD_FAILURE() << e.Description().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(report);
+        ASSERT_GE(report->PageCount(), 1);
+        const QString all = Texts(*report).join(u'\n');
+        EXPECT_TRUE(all.contains("Page 1 of ")) << all.toStdString();
+        EXPECT_TRUE(all.contains("Printed 14/06/2024"));
+        const reports::ReportData data = reports::SelectReportData(May(key));
+        for (const reports::ReportFormula &f : data.formulas) {
+            if (f.text != DateFormat && !f.text.isEmpty()) {
+                EXPECT_TRUE(all.contains(f.text)) << f.text.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(TemplatesTest, ProfitAndLossMonthsAndTotalsAreTheSumsOfTheirLots)
+{
+    reports::ReportChoice c = May(9);
+    c.allDates = true;
+    const QStringList t = Texts(*Build(c));
+    // May: three lots, gross 110, fees 24, finance -1, net 85; June's lot has no amounts.
+    EXPECT_EQ(After(t, "May 2024", 5), (QStringList{"3", Money(110), Money(24), Money(-1), Money(85)}));
+    EXPECT_EQ(After(t, "June 2024", 5), (QStringList{"1", Money(0), Money(0), Money(0), Money(0)}));
+    EXPECT_EQ(After(t, "Total", 5), (QStringList{"4", Money(110), Money(24), Money(-1), Money(85)}));
+
+    const QStringList detail = Texts(*Build(May(23)));
+    EXPECT_EQ(After(detail, "Month total", 6),
+              (QStringList{Money(3000), Money(3110), Money(110), Money(24), Money(-1), Money(85)}));
+}
+
+TEST_F(TemplatesTest, TheAnalysisOfTwoWinnersAndALoser)
+{
+    const QStringList t = Texts(*Build(May(26)));
+    // Nets 84, 37 and -36.
+    EXPECT_EQ(After(t, "The period", 9), (QStringList{"3", "2", "66.67", Money(85), Money(85.0 / 3), Money(60.5),
+                                                      Money(-36), Money(84), Money(-36)}));
+    const QStringList q = Texts(*Build(May(12)));
+    EXPECT_EQ(After(q, "Q2 2024", 3), (QStringList{"3", "2", "66.67"}));
+}
+
+TEST_F(TemplatesTest, AWeekOverNewYearIsOneGroupFromItsMonday)
+{
+    const std::int32_t a = Closed(xyz, share, main, Day(2024, 12, 1), Day(2024, 12, 30), false, 0);
+    const std::int32_t b = Closed(xyz, share, main, Day(2024, 12, 1), Day(2025, 1, 3), false, 0);
+    Amounts(a, 10, 0, 0, 0);
+    Amounts(b, -4, 0, 0, 0);
+    reports::ReportChoice c = May(3);
+    c.start = Day(2024, 12, 28);
+    c.end = Day(2025, 1, 5);
+    const QStringList t = Texts(*Build(c));
+    EXPECT_EQ(After(t, "30/12/2024", 4), (QStringList{"2", "1", "50.00", Money(6)}));
+}
+
+TEST_F(TemplatesTest, OpenAndClosedCostsThroughTheClosedCostsTemplate)
+{
+    // An older catalogue's row; the current one names the open-and-closed template.
+    exec(QStringLiteral("UPDATE tblReports SET ReportName = 'rptTradingCosts.rpt' WHERE [Key] = '22'"));
+    auto report = Build(May(22));
+    const QStringList t = Texts(*report);
+    EXPECT_EQ(report->Title(), "Trading Expenses - Open & Closed Trades");
+    EXPECT_TRUE(t.contains("Trading Expenses - Open & Closed Trades"));
+    EXPECT_EQ(report->FormulaText(18), "01/05/2024");
+    EXPECT_EQ(report->FormulaText(19), "31/05/2024");
+    // Bought in May: the sold lot and the loser (brokerage 15 in, 7 out) and the open lot.
+    EXPECT_EQ(After(t, "Total", 3), (QStringList{"3", Money(14), Money(7)}));
+}
+
+TEST_F(TemplatesTest, DividendsTotalPaidRowsAndTakeTheReinvestmentOfAReinvestedOne)
+{
+    zv::db::Recordset types;
+    types.Open(QStringLiteral("SELECT Dividend_Type_ID FROM tblType_Dividend WHERE Dividend_Type_ID = 4"), db(),
+               zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText);
+    if (types.Eof())
+        exec(QStringLiteral("INSERT INTO tblType_Dividend (Dividend_Type_ID, Dividend_Type) VALUES (4, 'DRP')"));
+    Insert(QStringLiteral("tblDividend"), QStringLiteral("Dividend_ID"),
+           {{QStringLiteral("Code_ID"), abc},
+            {QStringLiteral("Account_ID"), main},
+            {QStringLiteral("System_ID"), trend},
+            {QStringLiteral("Dividend_Type_ID"), 4},
+            {QStringLiteral("Dividend_Status_ID"), 1},
+            {QStringLiteral("Date_Paid"), Day(2024, 5, 13)},
+            {QStringLiteral("TotalDividend"), 99.0},
+            {QStringLiteral("TotalReinvestment"), 20.0}});
+    Insert(QStringLiteral("tblDividend"), QStringLiteral("Dividend_ID"),
+           {{QStringLiteral("Code_ID"), abc},
+            {QStringLiteral("Account_ID"), main},
+            {QStringLiteral("System_ID"), trend},
+            {QStringLiteral("Dividend_Type_ID"), FirstId("tblType_Dividend", "Dividend_Type_ID")},
+            {QStringLiteral("Dividend_Status_ID"), 2},
+            {QStringLiteral("Date_Paid"), Day(2024, 5, 14)},
+            {QStringLiteral("TotalDividend"), 1000.0}});
+    const QStringList t = Texts(*Build(May(25)));
+    EXPECT_TRUE(t.contains(Money(20)));
+    EXPECT_TRUE(t.contains(Money(1000)));
+    // Paid: 12.50 and the reinvested 20; the forecast 1000 is left out.
+    EXPECT_EQ(After(t, "Paid total", 5), (QStringList{Money(0), Money(0), Money(0), Money(0), Money(32.5)}));
+}
+
+TEST_F(TemplatesTest, TheTradePlannerPrintsItsOwnForm)
+{
+    auto report = Build(May(19));
+    EXPECT_EQ(report->PageCount(), 1);
+    EXPECT_TRUE(Texts(*report).contains("Reasons for the trade"));
+}
+
+} // namespace
