@@ -6,6 +6,7 @@
 #include "cash/frmDividend.h"
 #include "cash/frmDividendFace.h"
 #include "cash/frmFinanceCosts.h"
+#include "cash/frmGlobalFinanceUpdate.h"
 #include "common/faces/frmBankingFace.h"
 #include "common/faces/frmFinanceCostsFace.h"
 #include "common/modForms.h"
@@ -18,6 +19,7 @@ void Register()
     Forms::registerForm(frmAddBankingFace::Name, [] { return new frmAddBanking; });
     Forms::registerForm(frmDividendFace::Name, [] { return new frmDividend; });
     Forms::registerForm(frmFinanceCostsFace::Name, [] { return new frmFinanceCosts; });
+    Forms::registerForm(QStringLiteral("frmGlobalFinanceUpdate"), [] { return new frmGlobalFinanceUpdate; });
 }
 
 } // namespace cash
