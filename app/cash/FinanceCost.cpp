@@ -124,9 +124,7 @@ void ApplyFinanceEntry(zv::db::Connection &connection, const NewFinanceEntry &en
          c ? zv::Variant(zv::Round(c->price, 2, zv::Rounding::HalfEven)) : null, c ? zv::Variant(c->qty) : null,
          c ? zv::Variant(zv::Currency::FromDouble(zv::Round(c->value, 2, zv::Rounding::HalfEven))) : null,
          zv::Variant(entry.updateMethod)});
-    connection.Execute(
-        QStringLiteral("UPDATE tblBuy SET Finance_Total = COALESCE(Finance_Total, 0) + ? WHERE Buy_ID = ?"),
-        {zv::Variant(amount), zv::Variant(entry.buyId)});
+    AddToFinanceTotal(connection, entry.buyId, amount);
     transaction.Commit();
 }
 
@@ -143,6 +141,19 @@ void PurgeFinanceEntries(zv::db::Connection &connection, std::int32_t buyId)
     common::JoinedTransaction transaction(connection);
     connection.Execute(QStringLiteral("DELETE FROM tblFinance_Log WHERE Trade_ID = ?"), {zv::Variant(buyId)});
     transaction.Commit();
+}
+
+double AddToFinanceTotal(zv::db::Connection &connection, std::int32_t buyId, double amount)
+{
+    zv::db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT Finance_Total FROM tblBuy WHERE Buy_ID = ?"), connection, zv::db::adOpenForwardOnly,
+            zv::db::adLockReadOnly, zv::db::adCmdText, {zv::Variant(buyId)});
+    if (rs.Eof())
+        return amount;
+    const double total = Number(rs.Value("Finance_Total")) + amount;
+    rs.Close();
+    SetFinanceTotal(connection, buyId, total);
+    return total;
 }
 
 void SetFinanceTotal(zv::db::Connection &connection, std::int32_t buyId, double total)

@@ -75,6 +75,8 @@ void DeleteFinanceEntry(zv::db::Connection &connection, std::int32_t buyId, std:
 // Deletes every entry of the trade; its total stays.
 void PurgeFinanceEntries(zv::db::Connection &connection, std::int32_t buyId);
 void SetFinanceTotal(zv::db::Connection &connection, std::int32_t buyId, double total);
+// Adds `amount` to the trade's stored total (Null counts as 0); returns the new total.
+double AddToFinanceTotal(zv::db::Connection &connection, std::int32_t buyId, double amount);
 // Revalues the trade at `price` (rounded to 2 places): tempPrice and tempValue, the quantity counted in
 // shares per option when the trade has them. Returns the new value; nothing when the trade is not stored.
 std::optional<double> StoreCurrentPrice(zv::db::Connection &connection, std::int32_t buyId, double price);

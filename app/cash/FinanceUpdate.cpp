@@ -1,5 +1,7 @@
 #include "cash/FinanceUpdate.h"
 
+#include "cash/FinanceCost.h"
+
 #include "common/JoinedTransaction.h"
 #include "common/modFunctions.h"
 #include "db/Connection.h"
@@ -224,14 +226,7 @@ WrittenDays WriteFinanceDays(zv::db::Connection &connection, const UpdateTrade &
         written.sum += amount;
         written.lastDay = day.day;
     }
-    connection.Execute(
-        QStringLiteral("UPDATE tblBuy SET Finance_Total = COALESCE(Finance_Total, 0) + ? WHERE Buy_ID = ?"),
-        {zv::Variant(written.sum), zv::Variant(trade.buyId)});
-    zv::db::Recordset rs;
-    rs.Open(QStringLiteral("SELECT Finance_Total FROM tblBuy WHERE Buy_ID = ?"), connection, zv::db::adOpenForwardOnly,
-            zv::db::adLockReadOnly, zv::db::adCmdText, {zv::Variant(trade.buyId)});
-    written.total = rs.Eof() ? written.sum : Number(rs.Value("Finance_Total"));
-    rs.Close();
+    written.total = AddToFinanceTotal(connection, trade.buyId, written.sum);
     transaction.Commit();
     return written;
 }

@@ -554,7 +554,8 @@ void frmFinanceCosts::Form_Unload()
 void frmFinanceCosts::closeEvent(QCloseEvent *event)
 {
     Form_Unload();
-    QDialog::closeEvent(event);
-    if (event->isAccepted() && !property("zvUnloaded").toBool())
+    // Not the dialog's own close, which would reject() and so close again.
+    event->accept();
+    if (!property("zvUnloaded").toBool())
         Forms::Unload(this);
 }

@@ -296,7 +296,8 @@ void frmGlobalFinanceUpdate::closeEvent(QCloseEvent *event)
         return;
     }
     Form_Unload();
-    QDialog::closeEvent(event);
-    if (event->isAccepted() && !property("zvUnloaded").toBool())
+    // Not the dialog's own close, which would reject() and so close again.
+    event->accept();
+    if (!property("zvUnloaded").toBool())
         Forms::Unload(this);
 }
