@@ -153,6 +153,8 @@ frmFinanceCosts::frmFinanceCosts(QWidget *parent) : QDialog(parent)
     calc->addWidget(lblTopCalc, 0, 3);
     calc->addWidget(bar, 1, 3);
     calc->addWidget(lblDaysinYear, 2, 3);
+    calc->setHorizontalSpacing(Twips::ToPixels(200));
+    calc->setColumnMinimumWidth(1, Twips::ToPixels(900));
     calc->setColumnStretch(3, 1);
     lblManualFinance = Label(f, "lblManualFinance",
                              QStringLiteral("Tip: If you received interest on your trade enter the figure as 50.00 if "
