@@ -127,6 +127,7 @@ Fetched Fetch(const QString &address, int timeoutMs)
     downloader.Url = address;
     downloader.SetTimeout(timeoutMs);
     downloader.SetMaxBodyBytes(kMaxPage);
+    downloader.SetHeadFirst(false);
     QString error;
     QObject::connect(&downloader, &zv::net::Downloader::DownloadError, [&error](const QString &e) { error = e; });
     downloader.StartDownload();

@@ -246,7 +246,7 @@ void Downloader::DownloadFile(qint64 resumeOffset, bool truncate)
     if (cancelled_)
         return cancelledEnd();
 
-    if (!informed_ && haveInternet) {
+    if (!informed_ && haveInternet && headFirst_) {
         Inform(true);
         if (cancelled_)
             return cancelledEnd();

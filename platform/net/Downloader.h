@@ -56,6 +56,9 @@ public:
     // memory, the HTTP status of the last reply, the whole body, and why the last transfer failed.
     void SetTimeout(int milliseconds) { timeoutMs_ = milliseconds; }
     void SetMaxBodyBytes(qint64 bytes) { maxBody_ = bytes; }
+    // Off: the download sends its GET alone, without the HEAD that learns the size first (a page whose
+    // query carries a report must see it once).
+    void SetHeadFirst(bool on) { headFirst_ = on; }
     int StatusCode() const { return status_; }
     QByteArray Body() const { return body_; }
     QString FailureText() const { return failure_; }
@@ -93,6 +96,7 @@ private:
 
     int timeoutMs_ = 0;
     qint64 maxBody_ = -1;
+    bool headFirst_ = true;
     int status_ = 0;
     QByteArray body_;
     QString failure_;
