@@ -107,7 +107,7 @@ frmGlobalFinanceUpdate::frmGlobalFinanceUpdate(QWidget *parent) : QDialog(parent
     outer->addLayout(body);
 
     ctlInternetFile = new zv::net::Downloader(this);
-    connect(ctlInternetFile, &zv::net::Downloader::DownloadProgress, this, [this](std::int32_t) {
+    connect(ctlInternetFile, &zv::net::Downloader::DownloadProgress, this, [this](qint64) {
         if (downloadStarted_)
             downloadStarted_(grdTrades->Row());
     });
