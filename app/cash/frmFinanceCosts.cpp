@@ -1,5 +1,6 @@
 #include "cash/frmFinanceCosts.h"
 
+#include "cash/CentreOnOwner.h"
 #include "cash/FinanceCost.h"
 #include "cash/HelpTopic.h"
 #include "common/Globals.h"
@@ -22,7 +23,6 @@
 #include "runtime/Format.h"
 #include "ui/Ui.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -33,7 +33,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 ZV_FACE_CHECK(frmFinanceCosts, frmFinanceCostsFace, GetDetails);
@@ -530,13 +529,7 @@ void frmFinanceCosts::showEvent(QShowEvent *event)
     if (centred_)
         return;
     centred_ = true;
-    // Centred on the window it was opened from, else on the screen.
-    const QWidget *owner = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
-    const QRect area = owner && owner != this ? owner->frameGeometry()
-                       : screen()             ? screen()->availableGeometry()
-                                              : QRect();
-    if (area.isValid())
-        move(area.center() - QPoint(width() / 2, height() / 2));
+    cash::CentreOnOwner(this);
 }
 
 void frmFinanceCosts::Form_Unload()

@@ -1,5 +1,6 @@
 #include "cash/frmGlobalFinanceUpdate.h"
 
+#include "cash/CentreOnOwner.h"
 #include "cash/FinanceUpdate.h"
 #include "cash/HelpTopic.h"
 #include "common/Globals.h"
@@ -20,13 +21,11 @@
 #include "runtime/Format.h"
 #include "ui/Ui.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 using namespace zv::controls;
@@ -269,12 +268,7 @@ void frmGlobalFinanceUpdate::showEvent(QShowEvent *event)
     if (centred_)
         return;
     centred_ = true;
-    const QWidget *owner = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
-    const QRect area = owner && owner != this ? owner->frameGeometry()
-                       : screen()             ? screen()->availableGeometry()
-                                              : QRect();
-    if (area.isValid())
-        move(area.center() - QPoint(width() / 2, height() / 2));
+    cash::CentreOnOwner(this);
 }
 
 void frmGlobalFinanceUpdate::Form_Unload()
