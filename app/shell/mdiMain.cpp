@@ -6,6 +6,7 @@
 #include "common/Twips.h"
 #include "common/capplog.h"
 #include "common/faces/frmBackupFace.h"
+#include "common/faces/frmFindNotesFace.h"
 #include "common/faces/frmReportsFace.h"
 #include "common/faces/frmSetupFace.h"
 #include "common/faces/frmUpdateFace.h"
@@ -31,9 +32,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPrinter>
@@ -45,6 +48,8 @@
 
 // The names the face promises its callers.
 ZV_FACE_CHECK(mdiMain, mdiMainFace, SetPanelText);
+ZV_FACE_CHECK(mdiMain, mdiMainFace, SetMenuItemVisible);
+ZV_FACE_CHECK(mdiMain, mdiMainFace, PopupMenu);
 
 namespace {
 
@@ -331,6 +336,8 @@ void mdiMain::buildContextMenus()
     connect(this, &mdiMain::contextMenuChosen, this, [this](const QString &menu, QAction *item) {
         if (menu == QLatin1String("mnuPrint"))
             mnuPrintReport_Click(int(mnuPrint->actions().indexOf(item)));
+        else if (menu == QLatin1String("mnuTreeView"))
+            mnuTree_Click(int(mnuTreeView->actions().indexOf(item)));
     });
 }
 
@@ -884,4 +891,38 @@ void mdiMain::MDIForm_Unload(int)
     instance_.reset();
     Forms::Unload(this);
     zv::ui::Exit(0);
+}
+
+// ---- the hidden context menus
+
+void mdiMain::SetMenuItemVisible(const QString &menu, int index, bool visible)
+{
+    if (auto *m = findChild<QMenu *>(menu); m && index >= 0 && index < m->actions().size())
+        m->actions().at(index)->setVisible(visible);
+}
+
+void mdiMain::PopupMenu(const QString &menu)
+{
+    if (auto *m = findChild<QMenu *>(menu))
+        m->popup(QCursor::pos());
+}
+
+void mdiMain::mnuTree_Click(int Index)
+{
+    try {
+        QWidget *tree = frmFindNotesFace::Find();
+        if (!tree)
+            return;
+        switch (Index) {
+        case 2: frmFindNotesFace::SetDelete(tree, true); [[fallthrough]];
+        case 0:
+        case 1:
+            frmFindNotesFace::SetNoClick(tree, false);
+            frmFindNotesFace::ClickSelectedNode(tree);
+            break;
+        default: break; // the separator and Cancel
+        }
+    } catch (const zv::Error &e) {
+        logError("mnuTree_Click", e);
+    }
 }

@@ -6,6 +6,7 @@
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
+#include "common/faces/frmNotesFace.h"
 #include "common/faces/frmViewTradeFace.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
@@ -947,20 +948,16 @@ void frmViewTrade::grdOptions_BeforeMouseDown(int Button, int, double, double, b
             return;
         g.SetRow(r);
         modWindows::WaitCursor hourglass;
-        QWidget *notes =
-            Forms::LoadFormFor(QStringLiteral("frmNotes"), kModule, QStringLiteral("grdOptions_BeforeMouseDown"));
         Cancel = true;
-        if (!notes)
-            return;
-        QCoreApplication::processEvents();
         // The Reconcile layout has no key 39: its hidden column 0 holds the lot.
         QString idText = g.TextMatrix(r, GetColByKey(QStringLiteral("39")));
         const long buyId = long(std::lround(PercentValue(idText, 0)));
-        Forms::CallByName(notes, "Update", {QVariant::fromValue<qlonglong>(buyId), true});
         const QString code = g.TextMatrix(r, GetColByKey(QStringLiteral("1")));
-        Forms::SetChildText(notes, "lblCode", code);
-        if (auto *bar = notes->findChild<ctlTopBar *>())
-            bar->setCaption(QStringLiteral("Trade notes for ") + code);
+        QWidget *notes = frmNotesFace::OpenForTrade(int(buyId), code, QStringLiteral("Trade notes for ") + code,
+                                                    kModule, QStringLiteral("grdOptions_BeforeMouseDown"));
+        if (!notes)
+            return;
+        QCoreApplication::processEvents();
         modWindows::ShowInFront(notes);
     } catch (const zv::Error &e) {
         Log("grdOptions_BeforeMouseDown", e);
