@@ -2,6 +2,7 @@
 #include "CashTest.h"
 #include "LocalHttpServer.h"
 #include "QStringPrinter.h"
+#include "ViewStandIn.h"
 #include "cash/Register.h"
 #include "cash/frmFinanceCosts.h"
 #include "cash/frmGlobalFinanceUpdate.h"
@@ -29,24 +30,7 @@
 
 namespace {
 
-// The trade view as the finance window reaches it: by name, its tab click recorded.
-class ViewStandIn : public QWidget {
-    Q_OBJECT
-public:
-    ViewStandIn()
-    {
-        auto *strip = new zv::controls::TabStrip(this);
-        strip->setObjectName(QStringLiteral("tabStrip"));
-        strip->Add(QStringLiteral("1O"), QStringLiteral("Open"));
-        strip->SetSelected(QStringLiteral("1O"));
-        Forms::Enter(this, QStringLiteral("frmViewTrade"));
-    }
-    Q_INVOKABLE void tabStrip_TabClick(const zv::controls::TabStrip::Tab &theTab, int iButton, int, double, double)
-    {
-        calls << theTab.key + QString::number(iButton) + (property("blnClick").toBool() ? "kept" : "");
-    }
-    static inline QStringList calls;
-};
+using zvtest::ViewStandIn;
 
 class FinanceTest : public zvtest::CashTest {
 protected:
@@ -271,7 +255,7 @@ TEST_F(FinanceTest, APricedBoxRevaluesTheTradeAndLettersWriteNothing)
 
 TEST_F(FinanceTest, ClosingRefreshesAnOpenTradeViewKeepingItsMonth)
 {
-    Forms::registerForm("frmViewTrade", [] { return new ViewStandIn; });
+    Forms::registerForm("frmViewTrade", [] { return new ViewStandIn("1O", "Open"); });
     Forms::LoadForm("frmViewTrade");
     const std::int32_t buy = Trade(debit);
     // Opened as the trade view's menu opens it: modal, with the code in its caption; Esc closes it.
@@ -483,5 +467,3 @@ TEST_F(FinanceUpdateTest, Screenshot)
 }
 
 } // namespace
-
-#include "test_frmFinanceCosts.moc"
