@@ -1,10 +1,17 @@
 #pragma once
 // The finance cost of a leveraged trade over a period: the provider's yearly rate for the trade's side on
-// its value, per day of the provider's year.
+// its value, per day of the provider's year; and the trade's finance history as the finance-cost window
+// keeps it (entries in tblFinance_Log, their running total in tblBuy.Finance_Total).
 #include "runtime/Value.h"
 
 #include <QString>
+#include <cstdint>
 #include <optional>
+#include <vector>
+
+namespace zv::db {
+class Connection;
+}
 
 namespace cash {
 
@@ -22,5 +29,56 @@ long FinanceDays(const zv::Date &start, const zv::Date &end);
 // rate / 100 x value / days in year x days, the texts read at 2 places, rounded halves to even at 2 places,
 // negative for a debit. Nothing when the days in year are 0 or less.
 std::optional<double> FinanceAmount(const FinanceInputs &inputs);
+
+// The trade as the finance-cost window reads it; Null numbers read 0.
+struct FinanceTrade {
+    std::int32_t buyId = 0;
+    double totalCost = 0, tempValue = 0, tempPrice = 0, openingPrice = 0, openingQty = 0, financeTotal = 0;
+    bool isLong = false;
+    std::int32_t financeId = 0;
+    zv::Date buyDate;
+};
+std::optional<FinanceTrade> ReadFinanceTrade(zv::db::Connection &connection, std::int32_t buyId);
+
+// A provider's terms for one side of a trade.
+struct FinanceTerms {
+    double rate = 0; // yearly percentage
+    bool credit = false; // the provider pays the side
+    double daysInYear = 0;
+};
+std::optional<FinanceTerms> ReadFinanceTerms(zv::db::Connection &connection, std::int32_t financeId, bool isLong);
+
+// One stored entry; the calculated columns are Null for a typed one.
+struct FinanceEntry {
+    std::int32_t logId = 0;
+    zv::Variant validTo, amount, value, price, qty, rate, days;
+};
+// The trade's entries, oldest first.
+std::vector<FinanceEntry> ReadFinanceEntries(zv::db::Connection &connection, std::int32_t buyId);
+
+// What a calculated entry stores beside its amount.
+struct FinanceCalculation {
+    double rate = 0, days = 0, price = 0, qty = 0, value = 0;
+};
+struct NewFinanceEntry {
+    std::int32_t buyId = 0;
+    std::int32_t financeId = 0;
+    zv::Date validTo;
+    double amount = 0; // signed
+    std::optional<FinanceCalculation> calculation; // nothing for a typed entry
+    int updateMethod = 1;
+};
+// Appends the entry and adds its amount to the trade's stored total, in one transaction.
+void ApplyFinanceEntry(zv::db::Connection &connection, const NewFinanceEntry &entry);
+// Writes the trade's total and deletes the entry, in one transaction.
+void DeleteFinanceEntry(zv::db::Connection &connection, std::int32_t buyId, std::int32_t logId, double newTotal);
+// Deletes every entry of the trade; its total stays.
+void PurgeFinanceEntries(zv::db::Connection &connection, std::int32_t buyId);
+void SetFinanceTotal(zv::db::Connection &connection, std::int32_t buyId, double total);
+// Adds `amount` to the trade's stored total (Null counts as 0); returns the new total.
+double AddToFinanceTotal(zv::db::Connection &connection, std::int32_t buyId, double amount);
+// Revalues the trade at `price` (rounded to 2 places): tempPrice and tempValue, the quantity counted in
+// shares per option when the trade has them. Returns the new value; nothing when the trade is not stored.
+std::optional<double> StoreCurrentPrice(zv::db::Connection &connection, std::int32_t buyId, double price);
 
 } // namespace cash

@@ -5,7 +5,10 @@
 #include "cash/frmBanking.h"
 #include "cash/frmDividend.h"
 #include "cash/frmDividendFace.h"
+#include "cash/frmFinanceCosts.h"
+#include "cash/frmGlobalFinanceUpdate.h"
 #include "common/faces/frmBankingFace.h"
+#include "common/faces/frmFinanceCostsFace.h"
 #include "common/modForms.h"
 
 namespace cash {
@@ -15,6 +18,8 @@ void Register()
     Forms::registerForm(frmBankingFace::Name, [] { return new frmBanking; });
     Forms::registerForm(frmAddBankingFace::Name, [] { return new frmAddBanking; });
     Forms::registerForm(frmDividendFace::Name, [] { return new frmDividend; });
+    Forms::registerForm(frmFinanceCostsFace::Name, [] { return new frmFinanceCosts; });
+    Forms::registerForm(QStringLiteral("frmGlobalFinanceUpdate"), [] { return new frmGlobalFinanceUpdate; });
 }
 
 } // namespace cash

@@ -3,6 +3,7 @@
 #include "common/Globals.h"
 #include "common/capplog.h"
 #include "common/faces/frmBackupFace.h"
+#include "common/faces/frmUpdateFace.h"
 #include "common/frmMessage.h"
 #include "common/modForms.h"
 #include "common/modWindows.h"
@@ -13,13 +14,6 @@
 namespace common {
 
 namespace {
-
-// The error report window's members are reached by name: it belongs to another part of the program.
-void setChild(QWidget *window, const char *name, const char *property, const QVariant &value)
-{
-    if (QObject *child = window->findChild<QObject *>(QLatin1String(name)))
-        child->setProperty(property, value);
-}
 
 void showBackupWindow()
 {
@@ -36,15 +30,10 @@ void showBackupWindow()
 
 void showErrorReport(const QString &ErrDescription, const QString &report)
 {
-    QWidget *window = Forms::LoadForm(QStringLiteral("frmUpdate"));
+    QWidget *window = Forms::LoadForm(frmUpdateFace::Name);
     if (!window)
         return;
-    setChild(window, "fraError", "visible", true);
-    setChild(window, "fraUpdate", "visible", false);
-    Forms::SetChildText(window, "txtError", report);
-    setChild(window, "ctlTopBar", "Caption", QStringLiteral("Error Report"));
-    Forms::SetChildText(window, "lblVersion", App::Version());
-    Forms::SetChildText(window, "lblSubject", ErrDescription);
+    frmUpdateFace::ShowErrorReport(window, ErrDescription, report, App::Version());
     modWindows::ShowWindow(window);
     window->raise();
     window->activateWindow();
@@ -56,7 +45,7 @@ void Register()
 {
     frmMessage::Install();
     capplog::SetWindows({&showBackupWindow, &showErrorReport, [] { Forms::UnloadAll(); },
-                         [] { return Forms::IsRegistered(QStringLiteral("frmUpdate")); }});
+                         [] { return Forms::IsRegistered(frmUpdateFace::Name); }});
 }
 
 } // namespace common

@@ -89,8 +89,7 @@ QString lostConnectionText()
 
 QString supportAddress()
 {
-    return Settings().GetSetting(QStringLiteral("Config"), QStringLiteral("SupportEmail"),
-                                 QStringLiteral("support@zorvanesoftware.com"));
+    return App::SupportEmail();
 }
 
 void showInformation(const QString &text, const QString &caption, const QString &footer = QString())

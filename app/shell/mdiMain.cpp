@@ -10,6 +10,7 @@
 #include "common/faces/frmReportsFace.h"
 #include "common/faces/frmSetupFace.h"
 #include "common/faces/frmViewTradeFace.h"
+#include "common/faces/frmUpdateFace.h"
 #include "common/modFile.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
@@ -767,16 +768,13 @@ void mdiMain::mnuWelcome_Click()
 void mdiMain::mnuUpdateMain_Click()
 {
     try {
-        QWidget *update = Forms::LoadFormFor(QStringLiteral("frmUpdate"), QStringLiteral("mdiMain"),
-                                             QStringLiteral("mnuUpdateMain_Click"));
+        QWidget *update =
+            Forms::LoadFormFor(frmUpdateFace::Name, QStringLiteral("mdiMain"), QStringLiteral("mnuUpdateMain_Click"));
         if (!update)
             return;
         modWindows::ShowInFront(update);
-        if (auto *f = update->findChild<QWidget *>(QStringLiteral("fraError")))
-            f->setVisible(false);
-        if (auto *f = update->findChild<QWidget *>(QStringLiteral("fraUpdate")))
-            f->setVisible(true);
-        Forms::CallByName(update, "CheckForUpdate");
+        frmUpdateFace::ShowUpdateMode(update);
+        frmUpdateFace::CheckForUpdate(update);
     } catch (const zv::Error &e) {
         logError("mnuUpdateMain_Click", e);
     }

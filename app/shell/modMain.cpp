@@ -7,6 +7,7 @@
 #include "common/Look.h"
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
+#include "common/faces/frmUpdateFace.h"
 #include "common/frmMessage.h"
 #include "common/modFile.h"
 #include "common/modForms.h"
@@ -210,8 +211,7 @@ void showOk(const QString &text, const QString &footer = QString())
 
 QString supportAddress()
 {
-    return Settings().GetSetting(QStringLiteral("Config"), QStringLiteral("SupportEmail"),
-                                 QStringLiteral("support@zorvane.com"));
+    return App::SupportEmail();
 }
 
 // Clears a read-only mark the file may carry; nothing else of it changes.
@@ -802,8 +802,8 @@ void Startup(const QString &commandLine)
                 if (ShowMessage(MessageText, zv::ui::buttons::YesNo, zv::ui::icon::Information) ==
                     zv::ui::result::Yes) {
                     yield();
-                    if (QWidget *update = Forms::LoadForm(QStringLiteral("frmUpdate"))) {
-                        Forms::CallByName(update, "CheckForUpdate");
+                    if (QWidget *update = Forms::LoadForm(frmUpdateFace::Name)) {
+                        frmUpdateFace::CheckForUpdate(update);
                         yield();
                         modWindows::ShowWindow(update);
                     }

@@ -11,7 +11,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
-#include <limits>
 
 namespace zv::net {
 
@@ -159,9 +158,8 @@ void Downloader::Inform(bool byDownload)
                 CloseInternet();
             if (!ok)
                 zv::Raise(zv::err::TypeMismatch);
-            if (size > std::numeric_limits<std::int32_t>::max() || size < std::numeric_limits<std::int32_t>::min())
-                zv::Raise(zv::err::Overflow);
-            fileSize_ = static_cast<std::int32_t>(size);
+            // A size the header cannot mean is no size at all.
+            fileSize_ = size >= 0 ? size : -1;
         } else {
             fileSize_ = -1;
         }
@@ -246,7 +244,7 @@ void Downloader::DownloadFile(qint64 resumeOffset, bool truncate)
     if (cancelled_)
         return cancelledEnd();
 
-    if (!informed_ && haveInternet) {
+    if (!informed_ && haveInternet && headFirst_) {
         Inform(true);
         if (cancelled_)
             return cancelledEnd();
@@ -267,7 +265,7 @@ void Downloader::DownloadFile(qint64 resumeOffset, bool truncate)
     total_ = 0;
     if (resumeOffset > 0) {
         request.setRawHeader("Range", "bytes=" + QByteArray::number(resumeOffset) + "-");
-        total_ = static_cast<std::int32_t>(resumeOffset);
+        total_ = resumeOffset;
     }
     reply_ = net_->get(request);
 
@@ -342,7 +340,7 @@ void Downloader::DownloadFile(qint64 resumeOffset, bool truncate)
         Yield();
         if (cancelled_)
             return cancelledEnd();
-        total_ += static_cast<std::int32_t>(block.size());
+        total_ += block.size();
         if (!block.isEmpty()) {
             if (maxBody_ >= 0 && !file_ && body_.size() + block.size() > maxBody_) {
                 failure_ = QStringLiteral("the reply is larger than %1 bytes").arg(maxBody_);

@@ -40,7 +40,7 @@ public:
     QString BrowserTag;
 
     // Results.
-    std::int32_t FileSize() const { return fileSize_; }
+    qint64 FileSize() const { return fileSize_; } // bytes; -1 when the server does not say
     QString LastModified() const { return lastModified_; }
     bool FileExists() const { return fileExists_; }
     QString DataReturn() const { return dataReturn_; }
@@ -56,15 +56,18 @@ public:
     // memory, the HTTP status of the last reply, the whole body, and why the last transfer failed.
     void SetTimeout(int milliseconds) { timeoutMs_ = milliseconds; }
     void SetMaxBodyBytes(qint64 bytes) { maxBody_ = bytes; }
+    // Off: the download sends its GET alone, without the HEAD that learns the size first (a page whose
+    // query carries a report must see it once).
+    void SetHeadFirst(bool on) { headFirst_ = on; }
     int StatusCode() const { return status_; }
     QByteArray Body() const { return body_; }
     QString FailureText() const { return failure_; }
 
 signals:
     void DownloadComplete();
-    void DownloadProgress(std::int32_t lBytesRead);
+    void DownloadProgress(qint64 lBytesRead);
     void DownloadError(const QString &sErrorDescription);
-    void DownloadCancelled(std::int32_t lPosition);
+    void DownloadCancelled(qint64 lPosition);
 
 private:
     void DownloadFile(qint64 resumeOffset, bool truncate);
@@ -81,7 +84,7 @@ private:
     QPointer<QNetworkReply> reply_;
     QFile *file_ = nullptr;
 
-    std::int32_t fileSize_ = 0;
+    qint64 fileSize_ = 0;
     QString lastModified_;
     bool fileExists_ = false;
     QString dataReturn_;
@@ -89,10 +92,11 @@ private:
     bool cancelled_ = false;
     bool informed_ = false;
     bool downloadHasRun_ = false;
-    std::int32_t total_ = 0;
+    qint64 total_ = 0;
 
     int timeoutMs_ = 0;
     qint64 maxBody_ = -1;
+    bool headFirst_ = true;
     int status_ = 0;
     QByteArray body_;
     QString failure_;

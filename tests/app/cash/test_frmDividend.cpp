@@ -1,6 +1,7 @@
 // The dividend window on a real portfolio, driven by object name.
 #include "CashTest.h"
 #include "QStringPrinter.h"
+#include "ViewStandIn.h"
 #include "cash/Register.h"
 #include "cash/frmDividend.h"
 #include "cash/frmDividendFace.h"
@@ -19,24 +20,7 @@
 
 namespace {
 
-// The trade view as the dividend window reaches it: by name, its tab click recorded.
-class ViewStandIn : public QWidget {
-    Q_OBJECT
-public:
-    ViewStandIn()
-    {
-        auto *strip = new zv::controls::TabStrip(this);
-        strip->setObjectName(QStringLiteral("tabStrip"));
-        strip->Add(QStringLiteral("7I"), QStringLiteral("Income"));
-        strip->SetSelected(QStringLiteral("7I"));
-        Forms::Enter(this, QStringLiteral("frmViewTrade"));
-    }
-    Q_INVOKABLE void tabStrip_TabClick(const zv::controls::TabStrip::Tab &theTab, int iButton, int, double, double)
-    {
-        calls << theTab.key + QString::number(iButton) + (property("blnClick").toBool() ? "kept" : "");
-    }
-    static inline QStringList calls;
-};
+using zvtest::ViewStandIn;
 
 class DividendWindow : public zvtest::CashTest {
 protected:
@@ -225,5 +209,3 @@ TEST_F(DividendWindow, Screenshot)
 }
 
 } // namespace
-
-#include "test_frmDividend.moc"

@@ -126,6 +126,15 @@ TEST(Downloader, InformationTellsSizeDateAndExistence)
     d.Url = server.baseUrl() + "nolength";
     d.RequestInformation();
     EXPECT_EQ(d.FileSize(), -1);
+
+    // A file beyond 2 GiB keeps its size.
+    HttpReply big;
+    big.withLength = false;
+    big.headers = {{"Content-Length", "5000000000"}};
+    server.setReply("/big", big);
+    d.Url = server.baseUrl() + "big";
+    d.RequestInformation();
+    EXPECT_EQ(d.FileSize(), 5000000000LL);
 }
 
 TEST(Downloader, UnreachableHostIsReportedByEventAndLeavesTheFileAlone)

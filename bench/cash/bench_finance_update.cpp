@@ -1,0 +1,205 @@
+// The daily finance update's work for 500 trades, each given a year of daily lines from memory: the
+// reply read, the day list built and its rows and total written (one transaction a trade), beside the
+// floor in the same run: the same rows and totals written by plain prepared INSERT and UPDATE statements
+// through sqlite3, in the same per-trade transactions, on a copy of the same portfolio. Target: ratio <= 2.
+#include "PortfolioGen.h"
+#include "cash/FinanceUpdate.h"
+#include "common/Globals.h"
+#include "db/Connection.h"
+#include "db/Recordset.h"
+#include "runtime/Value.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <sqlite3.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+constexpr int kTrades = 500;
+const zv::Date kStart = zv::Date::FromYMD(2023, 6, 14);
+const zv::Date kToday = zv::Date::FromYMD(2024, 6, 14);
+
+QTemporaryDir &Dir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A year of weekday lines, newest first, as the service sends them.
+QByteArray Year()
+{
+    QByteArray body = "Date,Open,High,Low,Close,Volume,Adj Close\n";
+    for (long d = kToday.DayNumber(); d >= kStart.DayNumber(); --d) {
+        const zv::Date day = kStart.AddDays(double(d - kStart.DayNumber()));
+        if (day.Weekday() == 1 || day.Weekday() == 7)
+            continue;
+        const double price = 10 + double(d % 97) / 10;
+        body += day.ToQDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + ",1,1,1,1,1000," +
+                QByteArray::number(price, 'f', 3) + "\n";
+    }
+    return body;
+}
+
+QString Copy(const QString &from, const char *name)
+{
+    const QString to = Dir().filePath(QString::fromLatin1(name));
+    QFile::remove(to);
+    QFile::copy(from, to);
+    return to;
+}
+
+std::vector<std::int32_t> TradeIds(zv::db::Connection &c)
+{
+    zv::db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT Buy_ID FROM tblBuy ORDER BY Buy_ID"), c);
+    std::vector<std::int32_t> ids;
+    for (; !rs.Eof() && ids.size() < kTrades; rs.MoveNext())
+        ids.push_back(zv::CLng(rs.Value("Buy_ID")));
+    return ids;
+}
+
+cash::UpdateTrade Trade(std::int32_t id)
+{
+    cash::UpdateTrade t;
+    t.buyId = id;
+    t.financeId = 1;
+    t.qty = 1000;
+    t.isLong = true;
+    t.rate = 7.3;
+    t.daysInYear = 365;
+    return t;
+}
+
+struct Result {
+    double ms = 0;
+    long rows = 0;
+    double total = 0;
+};
+
+Result Program(const QString &path, const QByteArray &body)
+{
+    zv::db::Connection c;
+    c.Open(path);
+    const std::vector<std::int32_t> ids = TradeIds(c);
+    Result r;
+    const auto a = Clock::now();
+    for (std::int32_t id : ids) {
+        const auto lines = cash::ParseHistory(body);
+        const auto days = cash::FinanceDayList(*lines, kStart, true, kToday);
+        const cash::WrittenDays w = cash::WriteFinanceDays(c, Trade(id), days);
+        r.rows += long(days.size());
+        r.total += w.sum;
+    }
+    r.ms = Ms(a, Clock::now());
+    c.Close();
+    return r;
+}
+
+// The floor: the day list taken as given (the program's own), the rows and the total by prepared statements.
+Result Floor(const QString &path, const QByteArray &body)
+{
+    std::vector<std::int32_t> ids;
+    {
+        zv::db::Connection c;
+        c.Open(path);
+        ids = TradeIds(c);
+    }
+    const auto days = cash::FinanceDayList(*cash::ParseHistory(body), kStart, true, kToday);
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        std::abort();
+    sqlite3_stmt *insert = nullptr, *read = nullptr, *update = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO tblFinance_Log (Finance_ID, Total_Trade_Value, Finance_Days, Finance_Amount, "
+                       "Finance_Valid_Date, Trade_ID, Finance_Rate, Trade_Price, Trade_Qty, Update_Method) "
+                       "VALUES (1, ?1, 1, ?2, ?3, ?4, 7.3, ?5, 1000, 2)",
+                       -1, &insert, nullptr);
+    sqlite3_prepare_v2(db, "SELECT Finance_Total FROM tblBuy WHERE Buy_ID = ?1", -1, &read, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE tblBuy SET Finance_Total = ?1 WHERE Buy_ID = ?2", -1, &update, nullptr);
+    Result r;
+    const auto a = Clock::now();
+    for (std::int32_t id : ids) {
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        double sum = 0;
+        for (const cash::PriceLine &d : days) {
+            const double value = std::round(d.price * 100) / 100 * 1000;
+            const double amount = -zv::Round(7.3 / 100 * value / 365, 2, zv::Rounding::HalfEven);
+            const QByteArray date = d.day.ToQDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+            sqlite3_bind_double(insert, 1, value);
+            sqlite3_bind_double(insert, 2, amount);
+            sqlite3_bind_text(insert, 3, date.constData(), int(date.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(insert, 4, id);
+            sqlite3_bind_double(insert, 5, d.price);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+            sum += amount;
+            ++r.rows;
+        }
+        sqlite3_bind_int(read, 1, id);
+        const double before = sqlite3_step(read) == SQLITE_ROW ? sqlite3_column_double(read, 0) : 0;
+        sqlite3_reset(read);
+        sqlite3_bind_double(update, 1, before + sum);
+        sqlite3_bind_int(update, 2, id);
+        sqlite3_step(update);
+        sqlite3_reset(update);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        r.total += sum;
+    }
+    r.ms = Ms(a, Clock::now());
+    sqlite3_finalize(insert);
+    sqlite3_finalize(read);
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+    return r;
+}
+
+void BM_FinanceUpdate(benchmark::State &state)
+{
+    const QString made = Dir().filePath(QStringLiteral("finance.zvd"));
+    if (!QFile::exists(made)) {
+        portfoliogen::Options o;
+        o.lots = 2000;
+        o.ledgerLines = 4000;
+        portfoliogen::Make(made, o);
+    }
+    const QByteArray body = Year();
+    double program = 0, floor = 0;
+    int runs = 0;
+    Result p, f;
+    for (auto _ : state) {
+        p = Program(Copy(made, "program.zvd"), body);
+        f = Floor(Copy(made, "floor.zvd"), body);
+        program += p.ms;
+        floor += f.ms;
+        ++runs;
+        state.SetIterationTime(p.ms / 1000.0);
+    }
+    if (p.rows != f.rows || std::abs(p.total - f.total) > 0.005)
+        state.SkipWithError("the update and the floor wrote different rows or totals");
+    state.counters["rows"] = double(p.rows);
+    state.counters["update_ms"] = program / runs;
+    state.counters["floor_ms"] = floor / runs;
+    state.counters["ratio"] = program / floor;
+}
+BENCHMARK(BM_FinanceUpdate)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
