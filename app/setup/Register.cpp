@@ -2,6 +2,12 @@
 
 #include "common/faces/frmSetupFace.h"
 #include "common/modForms.h"
+#include "setup/frmAddAccount.h"
+#include "setup/frmAddAccountFace.h"
+#include "setup/frmAddBroker.h"
+#include "setup/frmAddBrokerFace.h"
+#include "setup/frmAddFinance.h"
+#include "setup/frmAddFinanceFace.h"
 #include "setup/frmSetup.h"
 
 namespace setup {
@@ -9,6 +15,9 @@ namespace setup {
 void Register()
 {
     Forms::registerForm(frmSetupFace::Name, [] { return new frmSetup; });
+    Forms::registerForm(frmAddAccountFace::Name, [] { return new frmAddAccount; });
+    Forms::registerForm(frmAddBrokerFace::Name, [] { return new frmAddBroker; });
+    Forms::registerForm(frmAddFinanceFace::Name, [] { return new frmAddFinance; });
 }
 
 } // namespace setup

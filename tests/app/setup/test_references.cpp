@@ -1,0 +1,523 @@
+// The preferences' reference pages and the account, broker and finance provider editors, driven as a
+// user does on a real portfolio.
+#include "GridTestSupport.h"
+#include "Portfolio.h"
+#include "common/Globals.h"
+#include "common/Keybox.h"
+#include "common/modForms.h"
+#include "db/Recordset.h"
+#include "refdata/DefaultData.h"
+#include "setup/Register.h"
+#include "setup/frmAddAccount.h"
+#include "setup/frmAddBroker.h"
+#include "setup/frmAddFinance.h"
+#include "setup/frmSetup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <sqlite3.h>
+
+// Readable texts in the failures.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+using zv::controls::Grid;
+using zv::ui::result::No;
+using zv::ui::result::OK;
+using zv::ui::result::Yes;
+
+namespace {
+
+// Page list entries.
+constexpr int kAccounts = 4, kFinance = 5, kBrokers = 7, kInstruments = 8, kCodes = 10;
+
+class ReferencesTest : public zvtest::PortfolioTest {
+protected:
+    void SetUp() override
+    {
+        PortfolioTest::SetUp();
+        refdata::AddDefaultData(db());
+        refdata::AddSettingsRow(db());
+        ProgramState::ResetPortfolioSettings();
+        setup::Register();
+    }
+    void TearDown() override
+    {
+        for (QWidget *w : Forms::Loaded())
+            Forms::Unload(w);
+        Drain();
+        ProgramState::ResetPortfolioSettings();
+        PortfolioTest::TearDown();
+    }
+    static void Drain()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    frmSetup *Page(int entry)
+    {
+        auto *w = qobject_cast<frmSetup *>(Forms::LoadForm(QStringLiteral("frmSetup")));
+        w->resize(w->size());
+        w->show();
+        w->lstMenu->setCurrentRow(entry);
+        QCoreApplication::processEvents();
+        return w;
+    }
+    template <class T>
+    static T *Loaded(const char *name)
+    {
+        return IsFormLoaded(QString::fromLatin1(name)) ? qobject_cast<T *>(LoadedForm.data()) : nullptr;
+    }
+    // The editor as the page's Add button opens it.
+    template <class T>
+    T *Add(int entry, QPushButton *frmSetup::*button, const char *name)
+    {
+        (Page(entry)->*button)->click();
+        return Loaded<T>(name);
+    }
+    // A statement the program's dialect does not take (triggers), on the portfolio file itself.
+    void Raw(const char *sql)
+    {
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        sqlite3_close(raw);
+    }
+    static void Choose(QComboBox *list, const QString &text)
+    {
+        list->setCurrentIndex(list->findText(text));
+        emit list->activated(list->currentIndex());
+    }
+    // Saves and hands back the messages shown, each answered OK.
+    QStringList Save(QPushButton *save, int answers = 1)
+    {
+        ui->Clear();
+        for (int i = 0; i < answers; ++i)
+            ui->Reply(OK);
+        save->click();
+        Drain();
+        QStringList out;
+        for (const auto &m : ui->Messages())
+            out << m.text;
+        return out;
+    }
+    static void DoubleClick(Grid &g, int row, int col = 1)
+    {
+        QTest::mouseMove(g.View()->viewport(), gridtest::CellCentre(g, row, col));
+        QTest::mouseDClick(g.View()->viewport(), Qt::LeftButton, Qt::NoModifier, gridtest::CellCentre(g, row, col));
+        QCoreApplication::processEvents();
+    }
+    static QStringList Column(const Grid &g, int col)
+    {
+        QStringList out;
+        for (int r = 1; r < g.Rows(); ++r)
+            out << g.TextMatrix(r, col);
+        return out;
+    }
+    QStringList Names(const QString &sql, const std::vector<zv::Variant> &params = {})
+    {
+        QStringList out;
+        zv::db::Recordset rs;
+        rs.Open(sql, db(), params);
+        for (; !rs.Eof(); rs.MoveNext())
+            out << zv::CStr(rs.Fields(0).Value());
+        return out;
+    }
+    std::int32_t Id(const QString &sql, const QString &name) { return zv::CLng(scalar(sql, {zv::Variant(name)})); }
+    void AddAccountRow(const char *name, bool isDefault = false)
+    {
+        exec("INSERT INTO tblAccount (Accountname, Account_Type_ID, Active, [Default]) VALUES (?, 1, True, ?)",
+             {zv::Variant(name), zv::Variant(isDefault)});
+    }
+    void AddBrokerRow(const char *name, const char *contact, bool isDefault = false)
+    {
+        exec("INSERT INTO tblBroker (CompanyName, Contact, Brokerage_System, Active, [Default]) VALUES (?, ?, 0, True, "
+             "?)",
+             {zv::Variant(name), contact ? zv::Variant(contact) : zv::Variant::Null(), zv::Variant(isDefault)});
+    }
+};
+
+TEST_F(ReferencesTest, AccountEditorRefusesInTheOrderOfItsChecks)
+{
+    AddAccountRow("Main");
+    const long accounts = count("tblAccount");
+    const std::int32_t main = Id("SELECT Account_ID FROM tblAccount WHERE Accountname = ?", "Main");
+    exec("INSERT INTO tblBuy (Code_ID, Opening_Qty, TradeOpen, Instrument_ID, Account_ID) VALUES (1, 10, True, 1, ?)",
+         {zv::Variant(main)});
+    const struct {
+        const char *name, *type, *status, *isDefault;
+        bool edit; // the account with an open trade
+        const char *message;
+        const char *focus;
+    } cases[] = {
+        {"", "Company", "Active", "No", false, "Please enter the name of this account", "txtAccountname"},
+        {"X", nullptr, "Active", "No", false, "Please select what type of account this is.", "cmbType"},
+        {"X", "Company", nullptr, "No", false, "Please select the status of this account.", "cmbStatus"},
+        {"X", "Company", "Inactive", "Yes", true,
+         "You can not have an account that is the defualt and inactive. Please change one of the settings", nullptr},
+        {"X", "Company", "Inactive", "No", true,
+         "You can not set this account to inactive because there are trades open linked to this account.\r\nPlease "
+         "close the trade(s) before setting this account to inactive",
+         nullptr},
+    };
+    for (const auto &c : cases) {
+        auto *w = Add<frmAddAccount>(kAccounts, &frmSetup::cmdAdd, "frmAddAccount");
+        ASSERT_TRUE(w);
+        if (c.edit)
+            w->EditAccount(main);
+        w->txtAccountname->setText(QString::fromLatin1(c.name));
+        w->cmbType->setCurrentIndex(c.type ? w->cmbType->findText(QString::fromLatin1(c.type)) : -1);
+        w->cmbStatus->setCurrentIndex(c.status ? w->cmbStatus->findText(QString::fromLatin1(c.status)) : -1);
+        w->cmbDefault->setCurrentIndex(w->cmbDefault->findText(QString::fromLatin1(c.isDefault)));
+        EXPECT_EQ(Save(w->cmdSave), QStringList{c.message});
+        EXPECT_EQ(ui->Messages().front().icon, zv::ui::icon::Information);
+        if (c.focus) {
+            EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), c.focus);
+        }
+        EXPECT_EQ(Loaded<frmAddAccount>("frmAddAccount"), w) << c.message; // stays open
+        EXPECT_EQ(count("tblAccount"), accounts);
+        Forms::Unload(w);
+        Drain();
+    }
+}
+
+TEST_F(ReferencesTest, OneDefaultAccountAfterEachSaveAndTheGridMarksItAlone)
+{
+    exec("UPDATE tblAccount SET [Default] = False");
+    AddAccountRow("Main", true);
+    const std::int32_t main = Id("SELECT Account_ID FROM tblAccount WHERE Accountname = ?", "Main");
+    DefaultAccountId = main;
+    // A new default account: the former one loses the flag.
+    auto *w = Add<frmAddAccount>(kAccounts, &frmSetup::cmdAdd, "frmAddAccount");
+    w->txtAccountname->setText("Super");
+    w->txtAccount_Number->setText("");
+    Choose(w->cmbType, "SMSF");
+    Choose(w->cmbStatus, "Active");
+    Choose(w->cmbDefault, "Yes");
+    EXPECT_TRUE(Save(w->cmdSave, 0).isEmpty());
+    EXPECT_FALSE(IsFormLoaded("frmAddAccount"));
+    const std::int32_t super = Id("SELECT Account_ID FROM tblAccount WHERE Accountname = ?", "Super");
+    EXPECT_EQ(DefaultAccountId, super);
+    EXPECT_EQ(Names("SELECT Accountname FROM tblAccount WHERE [Default] = True"), QStringList{"Super"});
+    EXPECT_TRUE(scalar("SELECT Account_Number FROM tblAccount WHERE Account_ID = ?", {super}).IsNull());
+    auto *setup = Page(kAccounts);
+    EXPECT_EQ(Column(*setup->grdAccounts, 1), (QStringList{"Default Account", "Main", "Super (default)"}));
+    EXPECT_EQ(Column(*setup->grdAccounts, 2), (QStringList{"Natural Person", "Natural Person", "SMSF"}));
+    EXPECT_EQ(Column(*setup->grdAccounts, 3), (QStringList{"Active", "Active", "Active"}));
+    EXPECT_TRUE(setup->grdAccounts->ColHidden(0));
+
+    // The default saved with No leaves none, and the program's id as it was.
+    DoubleClick(*setup->grdAccounts, 3);
+    w = Loaded<frmAddAccount>("frmAddAccount");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->txtAccountname->text(), "Super");
+    EXPECT_EQ(w->cmbDefault->currentText(), "Yes");
+    Choose(w->cmbDefault, "No");
+    EXPECT_TRUE(Save(w->cmdSave, 0).isEmpty());
+    EXPECT_TRUE(Names("SELECT Accountname FROM tblAccount WHERE [Default] = True").isEmpty());
+    EXPECT_EQ(DefaultAccountId, super);
+    EXPECT_EQ(Column(*setup->grdAccounts, 1), (QStringList{"Default Account", "Main", "Super"}));
+}
+
+TEST_F(ReferencesTest, GridsDoubleClickOpensTheRowsEditorAndNothingOutsideTheRows)
+{
+    AddAccountRow("Main");
+    exec("INSERT INTO tblAccount (Accountname, Account_Type_ID, Active, [Default]) VALUES ('Orphan', 99, True, False)");
+    auto *setup = Page(kAccounts);
+    Grid &g = *setup->grdAccounts;
+    ASSERT_EQ(g.Rows(), 3); // the account without a type row is not listed
+    DoubleClick(g, 0);
+    EXPECT_FALSE(IsFormLoaded("frmAddAccount"));
+    g.resize(g.width(), 400);
+    QTest::mouseDClick(g.View()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 350));
+    EXPECT_FALSE(IsFormLoaded("frmAddAccount"));
+    DoubleClick(g, 2);
+    auto *w = Loaded<frmAddAccount>("frmAddAccount");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->lblAccount_ID->text(), g.TextMatrix(2, 0));
+    // Add with the editor open brings it forward as it is.
+    setup->cmdAdd->click();
+    EXPECT_EQ(Loaded<frmAddAccount>("frmAddAccount"), w);
+    EXPECT_EQ(w->txtAccountname->text(), "Main");
+}
+
+TEST_F(ReferencesTest, BrokerChecksInTheirOrder)
+{
+    const struct {
+        int system;
+        const char *name, *fee, *percent, *clearing;
+        bool inactiveDefault;
+        const char *message;
+    } cases[] = {
+        {-1, "B", "", "", "", false,
+         "Please select what type of brokerage system this broker uses. For more information about brokerage systems "
+         "refer to the help manual by pressing F1."},
+        {0, "", "", "", "", false, "Please supply the name of the brokerage company"},
+        {0, "B", "-5", "", "", false, "Please suplpy the minimum brokerage rate for this broker."},
+        {0, "B", "0", "-1", "", false, "What is the percentage charge for this broker?"},
+        {1, "B", "0", "", "-0.5", false, "What is the stock OCH charge form this broker?"},
+        {0, "B", "", "", "", true,
+         "You can not set an inactive broker to the default. Please change one of the settings."},
+    };
+    for (const auto &c : cases) {
+        auto *w = Add<frmAddBroker>(kBrokers, &frmSetup::cmdAddBroker, "frmAddBroker");
+        ASSERT_TRUE(w);
+        if (c.system >= 0)
+            Choose(w->cmbBrokerSystem, w->cmbBrokerSystem->itemText(c.system));
+        w->txtBrokerCompanyName->setText(QString::fromLatin1(c.name));
+        w->txtFee->setText(QString::fromLatin1(c.fee));
+        w->txtPercent->setText(QString::fromLatin1(c.percent));
+        w->txtClearingHouseFee->setText(QString::fromLatin1(c.clearing));
+        if (c.inactiveDefault) {
+            Choose(w->cmbStatus, "Inactive");
+            w->chkDefaultBroker->setChecked(true);
+        }
+        EXPECT_EQ(Save(w->btnSaveBroker), QStringList{c.message});
+        EXPECT_EQ(count("tblBroker"), 0);
+        Forms::Unload(w);
+        Drain();
+    }
+}
+
+TEST_F(ReferencesTest, BrokerWithEmptyBoxesStoresNullAndNoughtsAndBecomesTheOnlyDefault)
+{
+    AddBrokerRow("Old", "Ann", true);
+    DefaultBrokerId = Id("SELECT Broker_ID FROM tblBroker WHERE CompanyName = ?", "Old");
+    TaxName = "VAT";
+    ClearingHouseName = "OCC";
+    auto *w = Add<frmAddBroker>(kBrokers, &frmSetup::cmdAddBroker, "frmAddBroker");
+    EXPECT_EQ(w->lblTaxRate->text(), "VAT rate %");
+    EXPECT_EQ(w->chkRoundOCHGST->text(), "Round OCC VAT");
+    EXPECT_EQ(w->cmbStatus->currentIndex(), -1);
+    Choose(w->cmbBrokerSystem, "AUS: Min fee then percentage");
+    EXPECT_EQ(w->lblClearingHouseFees->text(), "Fee per contract");
+    EXPECT_FALSE(w->txtBrokeragePerContract->isEnabled());
+    w->txtBrokerCompanyName->setText("New");
+    w->chkDefaultBroker->setChecked(true);
+    EXPECT_TRUE(Save(w->btnSaveBroker, 0).isEmpty());
+    const std::int32_t id = Id("SELECT Broker_ID FROM tblBroker WHERE CompanyName = ?", "New");
+    EXPECT_EQ(DefaultBrokerId, id);
+    EXPECT_EQ(Names("SELECT CompanyName FROM tblBroker WHERE [Default] = True"), QStringList{"New"});
+    EXPECT_TRUE(scalar("SELECT Fee FROM tblBroker WHERE Broker_ID = ?", {id}).IsNull());
+    EXPECT_TRUE(scalar("SELECT Percent_Fee FROM tblBroker WHERE Broker_ID = ?", {id}).IsNull());
+    for (const char *column : {"Clearing_House_Fees", "Taxrate", "Contract_Fee"})
+        EXPECT_EQ(zv::CDbl(scalar(QStringLiteral("SELECT %1 FROM tblBroker WHERE Broker_ID = ?").arg(column), {id})),
+                  0.0)
+            << column;
+    EXPECT_TRUE(zv::CBool(scalar("SELECT Active FROM tblBroker WHERE Broker_ID = ?", {id})));
+    auto *setup = Page(kBrokers);
+    EXPECT_EQ(Column(*setup->grdbroker, 1), (QStringList{"New  :   (default) ", "Old  :  Ann"}));
+
+    // System 1 keeps the percentage's text and stores it; the amounts go through the number reader.
+    DoubleClick(*setup->grdbroker, 1);
+    w = Loaded<frmAddBroker>("frmAddBroker");
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->chkDefaultBroker->isChecked());
+    w->txtPercent->setText("2.5");
+    Choose(w->cmbBrokerSystem, "US  : Min fee then multiply by # contracts");
+    EXPECT_EQ(w->lblClearingHouseFees->text(), "Multiply total proceeds by");
+    EXPECT_FALSE(w->txtPercent->isEnabled());
+    w->txtFee->setText("1,250.5");
+    w->txtBrokeragePerContract->setText("1.5");
+    w->chkDefaultBroker->setChecked(false);
+    EXPECT_TRUE(Save(w->btnSaveBroker, 0).isEmpty());
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Percent_Fee FROM tblBroker WHERE Broker_ID = ?", {id})), 2.5);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Fee FROM tblBroker WHERE Broker_ID = ?", {id})), 1250.5);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Contract_Fee FROM tblBroker WHERE Broker_ID = ?", {id})), 1.5);
+    EXPECT_TRUE(Names("SELECT CompanyName FROM tblBroker WHERE [Default] = True").isEmpty());
+    EXPECT_EQ(DefaultBrokerId, id);
+}
+
+TEST_F(ReferencesTest, AFailedBrokerWriteLeavesTheFormerDefault)
+{
+    AddBrokerRow("Old", nullptr, true);
+    const std::int32_t old = Id("SELECT Broker_ID FROM tblBroker WHERE CompanyName = ?", "Old");
+    DefaultBrokerId = old;
+    Raw("CREATE TRIGGER refuse BEFORE INSERT ON tblBroker WHEN NEW.CompanyName = 'Boom' BEGIN SELECT RAISE(ABORT, "
+        "'refused'); END");
+    auto *w = Add<frmAddBroker>(kBrokers, &frmSetup::cmdAddBroker, "frmAddBroker");
+    Choose(w->cmbBrokerSystem, "AUS: Min fee then percentage");
+    w->txtBrokerCompanyName->setText("Boom");
+    w->chkDefaultBroker->setChecked(true);
+    Save(w->btnSaveBroker, 0);
+    EXPECT_EQ(Loaded<frmAddBroker>("frmAddBroker"), w);
+    EXPECT_EQ(Names("SELECT CompanyName FROM tblBroker WHERE [Default] = True"), QStringList{"Old"});
+    EXPECT_EQ(DefaultBrokerId, old);
+    EXPECT_EQ(count("tblBroker"), 1);
+    EXPECT_FALSE(zvtest::LoggedErrors().isEmpty());
+}
+
+TEST_F(ReferencesTest, NumberBoxesRefuseLettersWhenLeft)
+{
+    auto *broker = Add<frmAddBroker>(kBrokers, &frmSetup::cmdAddBroker, "frmAddBroker");
+    auto *finance = Add<frmAddFinance>(kFinance, &frmSetup::cmdFinance, "frmAddFinance");
+    for (Keybox *box :
+         {broker->txtFee, broker->txtTaxRate, broker->txtClearingHouseFee, finance->txtLong, finance->txtDaysinYear}) {
+        for (const char *text : {"abc", "", "1,250.50"}) {
+            ui->Clear();
+            const bool refused = QString::fromLatin1(text) == "abc";
+            if (refused)
+                ui->Reply(OK);
+            box->setText(QString::fromLatin1(text));
+            emit box->LostFocus();
+            ASSERT_EQ(ui->Messages().size(), refused ? 1u : 0u) << text;
+            if (refused) {
+                EXPECT_EQ(ui->Messages().front().text, "Value entered was not a number.");
+                EXPECT_TRUE(box->text().isEmpty());
+            }
+        }
+    }
+}
+
+TEST_F(ReferencesTest, FinanceEditorDefaultsChecksRoundingAndTheOnlyDefault)
+{
+    exec("DELETE FROM tblFinance");
+    exec("INSERT INTO tblFinance (FinancerName, Long_percent, Short_Percent, DaysInYear, Long_credit, Short_credit, "
+         "Active, Default_Finance) VALUES ('Zed', 7, 3, 365, False, True, True, True)");
+    auto *w = Add<frmAddFinance>(kFinance, &frmSetup::cmdFinance, "frmAddFinance");
+    EXPECT_EQ(w->txtDaysinYear->text(), "365");
+    EXPECT_EQ(w->cmbStatus->currentText(), "Active");
+    EXPECT_EQ(w->cmbLong->currentText(), "Credit");
+    EXPECT_EQ(w->cmbShort->currentText(), "Debit");
+    EXPECT_EQ(w->cmbDefault->currentText(), "No");
+    const struct {
+        const char *name, *longRate, *shortRate, *days, *message;
+    } cases[] = {
+        {"", "1", "1", "365", "Please enter the name of the finance company"},
+        {"A", "", "1", "365", "Please enter the rate for long positions."},
+        {"A", "1", "", "365", "Please enter the rate for short positions."},
+        {"A", "1", "1", "", "Please enter the number of days in a year."},
+        {"A", "1", "1", "0", "The number of days in a year must be more than 0."},
+        {"A", "1", "1", "-30", "The number of days in a year must be more than 0."},
+        {"A", "1", "1", "0.001", "The number of days in a year must be more than 0."},
+    };
+    for (const auto &c : cases) {
+        w->txtFinancename->setText(QString::fromLatin1(c.name));
+        w->txtLong->setText(QString::fromLatin1(c.longRate));
+        w->txtShort->setText(QString::fromLatin1(c.shortRate));
+        w->txtDaysinYear->setText(QString::fromLatin1(c.days));
+        EXPECT_EQ(Save(w->cmdSave), QStringList{c.message});
+        EXPECT_EQ(count("tblFinance"), 1);
+    }
+    w->txtFinancename->setText("Bank");
+    w->txtLong->setText("5.678");
+    w->txtShort->setText("2");
+    w->txtDaysinYear->setText("360");
+    Choose(w->cmbDefault, "Yes");
+    Choose(w->cmbStatus, "Inactive"); // an inactive default is accepted
+    EXPECT_TRUE(Save(w->cmdSave, 0).isEmpty());
+    const std::int32_t bank = Id("SELECT Finance_ID FROM tblFinance WHERE FinancerName = ?", "Bank");
+    EXPECT_EQ(DefaultFinanceId, bank);
+    EXPECT_EQ(Names("SELECT FinancerName FROM tblFinance WHERE Default_Finance = True"), QStringList{"Bank"});
+    auto *setup = Page(kFinance);
+    const Grid &g = *setup->grdFinance;
+    EXPECT_EQ(g.TextMatrix(0, 1), "Fiancer Name");
+    EXPECT_EQ(Column(g, 1), (QStringList{"Zed", "Bank  (default)"})); // the table's order
+    EXPECT_EQ(Column(g, 2), (QStringList{"7", "5.68"}));
+    EXPECT_EQ(Column(g, 3), (QStringList{"Debit", "Credit"}));
+    EXPECT_EQ(Column(g, 5), (QStringList{"Credit", "Debit"}));
+    EXPECT_EQ(Column(g, 6), (QStringList{"Active", "Inactive"}));
+}
+
+TEST_F(ReferencesTest, InstrumentsPageWritesTicksAtOnceAndMovesTheDefault)
+{
+    const long instruments = count("tblInstruments");
+    ASSERT_GT(instruments, 2);
+    exec("UPDATE tblInstruments SET Active = True");
+    Raw("CREATE TABLE writes (n INTEGER)");
+    Raw("CREATE TRIGGER counted AFTER UPDATE OF Active ON tblInstruments BEGIN INSERT INTO writes VALUES (1); END");
+    auto *setup = Page(kInstruments);
+    setup->lstMenu->setCurrentRow(kCodes);
+    setup->lstMenu->setCurrentRow(kInstruments);
+    EXPECT_EQ(setup->lstInstruments->count(), instruments);
+    EXPECT_EQ(setup->cmbDefaultInstrument->count(), instruments);
+    EXPECT_EQ(count("writes"), 0); // the fill writes no tick
+    QListWidgetItem *item = setup->lstInstruments->item(1);
+    const int id = item->data(Qt::UserRole).toInt();
+    item->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(zv::CBool(scalar("SELECT Active FROM tblInstruments WHERE Instrument_ID = ?", {id})));
+    // The unticked instrument may still be the default.
+    Choose(setup->cmbDefaultInstrument, item->text());
+    EXPECT_EQ(DefaultInstrumentId, id);
+    EXPECT_EQ(zv::CLng(scalar("SELECT Instrument_ID FROM tblInstruments WHERE [Default] = True")), id);
+    EXPECT_EQ(count("tblInstruments"), instruments);
+}
+
+TEST_F(ReferencesTest, GlobalCodeUpdatesAskFirstAndRewriteEveryCode)
+{
+    exec("INSERT INTO tblCodes (Code, Active, exchange_ID, Update_Via) VALUES ('AAA', True, 1, 0)");
+    exec("INSERT INTO tblCodes (Code, Active, exchange_ID, Update_Via) VALUES ('BBB', False, 1, 0)");
+    auto *setup = Page(kCodes);
+    ASSERT_GT(setup->cmbUpdateCodesExchange->count(), 1);
+    const int exchange = setup->cmbUpdateCodesExchange->itemData(1).toInt();
+    ui->Clear();
+    ui->Reply(OK);
+    setup->cmbUpdateCodesExchange->setCurrentIndex(-1);
+    setup->cmbUpdateExchange->click();
+    EXPECT_EQ(ui->Last().text, "Please select an exchange to update the symbols to.");
+    for (int answer : {No, Yes}) {
+        ui->Clear();
+        ui->Reply(answer).Reply(answer);
+        setup->cmbUpdateCodesExchange->setCurrentIndex(1);
+        setup->cmbUpdateExchange->click();
+        EXPECT_EQ(ui->Messages().front().text, "This will update all symbols to use " +
+                                                   setup->cmbUpdateCodesExchange->currentText() +
+                                                   " as the exchange.\r\nDo you wish to proceed?");
+        Choose(setup->cmbUpdateCodesUpdate, "Yahoo Price Update");
+        setup->cmdUpdateCodesUpdate->click();
+        EXPECT_EQ(ui->Messages().back().text,
+                  "This will update all symbols to use Yahoo Price Update as the update method.\r\nDo you wish to "
+                  "proceed?");
+        const auto moved = Names("SELECT Code FROM tblCodes WHERE exchange_ID = ?", {exchange}).size();
+        const auto via = Names("SELECT Code FROM tblCodes WHERE Update_Via = 1").size();
+        EXPECT_EQ(moved, answer == Yes || exchange == 1 ? 2 : 0);
+        EXPECT_EQ(via, answer == Yes ? 2 : 0);
+    }
+}
+
+// Not a check: the brokers page and the editors as a user sees them, for a look by eye.
+TEST_F(ReferencesTest, Screenshot)
+{
+    const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ZV_SCREENSHOTS not set";
+    AddBrokerRow("CommSec", "Service desk", true);
+    AddBrokerRow("Interactive", nullptr);
+    auto *setup = Page(kBrokers);
+    Drain();
+    setup->grab().save(folder + "/frmSetup-brokers.png");
+    Page(kAccounts);
+    Drain();
+    setup->grab().save(folder + "/frmSetup-accounts.png");
+    Page(kFinance);
+    Drain();
+    setup->grab().save(folder + "/frmSetup-finance.png");
+    Page(kInstruments);
+    Drain();
+    setup->grab().save(folder + "/frmSetup-instruments.png");
+    Page(kBrokers);
+    DoubleClick(*setup->grdbroker, 1);
+    auto *broker = Loaded<frmAddBroker>("frmAddBroker");
+    ASSERT_TRUE(broker);
+    Drain();
+    broker->grab().save(folder + "/frmAddBroker.png");
+    auto *account = Add<frmAddAccount>(kAccounts, &frmSetup::cmdAdd, "frmAddAccount");
+    Drain();
+    account->grab().save(folder + "/frmAddAccount.png");
+    auto *finance = Add<frmAddFinance>(kFinance, &frmSetup::cmdFinance, "frmAddFinance");
+    Drain();
+    finance->grab().save(folder + "/frmAddFinance.png");
+}
+
+} // namespace
