@@ -3,16 +3,24 @@
 // messages, and keeping their placement.
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 
 class Keybox;
 class QComboBox;
 class QWidget;
+namespace zv::controls {
+class Grid;
+}
 
 namespace setup {
 
 Keybox *TextBox(QWidget *parent, const char *name, int maxLength, int decimals = -1);
 // A drop-down list of fixed entries, nothing chosen.
 QComboBox *DropDownList(QWidget *parent, const char *name, const QStringList &entries);
+
+// Appends the exchanges (item data Exchange_ID) or the industry groups (Sector_ID), by name.
+void AddExchanges(QComboBox *list);
+void AddSectors(QComboBox *list);
 
 // A message of the editors (OK, the attention picture); the focus then goes to `focus` when given.
 void Refuse(const QString &message, QWidget *focus = nullptr);
@@ -26,5 +34,20 @@ void CheckNumberOnLeave(Keybox *box);
 // The editor into the main window's document area, and its placement under "Window Startup\<name>"
 // restored (Saving false) or stored.
 void KeepPlacement(QWidget *editor, bool saving, bool useSize, long width, long height);
+
+// A list grid: its one header row (450 twips high), column 0 the hidden key, the last column "Edit"
+// holding the edit picture of every row.
+struct GridColumn {
+    const char *header;
+    int width; // twips; 0 the grid's default
+    bool centred;
+};
+zv::controls::Grid *ListGrid(QWidget *parent, const char *name);
+// Back to the header row alone, laid out by `columns`.
+void LayoutGrid(zv::controls::Grid *grid, std::initializer_list<GridColumn> columns);
+// Appends the tab-separated rows, each with the edit picture.
+void FillGrid(zv::controls::Grid *grid, const QStringList &rows);
+// The data row under the mouse; 0 on the header or below the last row.
+int DataRowUnderMouse(const zv::controls::Grid *grid);
 
 } // namespace setup

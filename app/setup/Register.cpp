@@ -1,13 +1,17 @@
 #include "setup/Register.h"
 
+#include "common/faces/frmAddCodeFace.h"
+#include "common/faces/frmCodesFace.h"
 #include "common/faces/frmSetupFace.h"
 #include "common/modForms.h"
 #include "setup/frmAddAccount.h"
 #include "setup/frmAddAccountFace.h"
 #include "setup/frmAddBroker.h"
 #include "setup/frmAddBrokerFace.h"
+#include "setup/frmAddCode.h"
 #include "setup/frmAddFinance.h"
 #include "setup/frmAddFinanceFace.h"
+#include "setup/frmCodes.h"
 #include "setup/frmSetup.h"
 
 namespace setup {
@@ -18,6 +22,8 @@ void Register()
     Forms::registerForm(frmAddAccountFace::Name, [] { return new frmAddAccount; });
     Forms::registerForm(frmAddBrokerFace::Name, [] { return new frmAddBroker; });
     Forms::registerForm(frmAddFinanceFace::Name, [] { return new frmAddFinance; });
+    Forms::registerForm(frmCodesFace::Name, [] { return new frmCodes; });
+    Forms::registerForm(frmAddCodeFace::Name, [] { return new frmAddCode; });
 }
 
 } // namespace setup

@@ -8,6 +8,7 @@
 #include "common/modWindows.h"
 #include "controls/grid/Grid.h"
 #include "runtime/Error.h"
+#include "setup/EditorSupport.h"
 #include "setup/References.h"
 #include "setup/frmAddAccountFace.h"
 #include "setup/frmAddBrokerFace.h"
@@ -21,7 +22,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <initializer_list>
 
 ZV_FACE_CHECK(frmSetup, frmSetupFace, AddAccounts);
 ZV_FACE_CHECK(frmSetup, frmSetupFace, AddBrokers);
@@ -30,52 +30,6 @@ ZV_FACE_CHECK(frmSetup, frmSetupFace, AddFinance);
 using namespace zv::controls;
 
 namespace {
-
-struct Column {
-    const char *header;
-    int width; // twips; 0 the grid's default
-    bool centred;
-};
-
-Grid *MakeGrid(QWidget *parent, const char *name)
-{
-    auto *g = new Grid(parent);
-    g->setObjectName(QString::fromLatin1(name));
-    g->SetSelectionMode(selByRow);
-    return g;
-}
-
-// The grid back to its header row, laid out by `columns` (column 0 the hidden key).
-void Layout(Grid *g, std::initializer_list<Column> columns)
-{
-    g->SetRows(1);
-    g->SetCols(static_cast<int>(columns.size()));
-    g->SetFixedRows(1);
-    g->SetFixedCols(0);
-    g->SetRowHeight(0, 450);
-    int c = 0;
-    for (const Column &col : columns) {
-        g->SetTextMatrix(0, c, QString::fromLatin1(col.header));
-        if (col.width > 0)
-            g->SetColWidth(c, col.width);
-        if (col.centred)
-            g->SetColAlignment(c, alignCenterCenter);
-        ++c;
-    }
-    g->SetColHidden(0, true);
-}
-
-void Fill(Grid *g, const QStringList &rows)
-{
-    const QPixmap edit = Look::Picture(QStringLiteral("grid-edit.svg"), QSize(16, 16));
-    const int editCol = g->Cols() - 1;
-    for (const QString &row : rows) {
-        g->AddItem(row);
-        const int r = g->Rows() - 1;
-        g->SetCell(cpPicture, r, editCol, edit);
-        g->SetCell(cpPictureAlignment, r, editCol, int(alignCenterCenter));
-    }
-}
 
 QLabel *Info(QWidget *parent, const char *name)
 {
@@ -110,12 +64,6 @@ bool AskYesNo(const QString &question)
     return ShowMessage(MessageText, zv::ui::buttons::YesNo, zv::ui::icon::Information) == zv::ui::result::Yes;
 }
 
-void Tell(const QString &message)
-{
-    MessageText = message;
-    ShowMessage(MessageText, zv::ui::buttons::OK, zv::ui::icon::Information);
-}
-
 } // namespace
 
 void frmSetup::buildReferencePages()
@@ -126,17 +74,17 @@ void frmSetup::buildReferencePages()
     lblAccounts->setText(title + QStringLiteral(" allows you to manage separate accounts within the one portfolio. "
                                                 "This allows viewing and reporting of separate accounts as well as "
                                                 "combined accounts."));
-    grdAccounts = MakeGrid(fraSetup[11], "grdAccounts");
+    grdAccounts = setup::ListGrid(fraSetup[11], "grdAccounts");
     cmdAdd = Button(fraSetup[11], "cmdAdd", QStringLiteral("&Add"));
     ListPage(fraSetup[11], lblAccounts, grdAccounts, cmdAdd);
     // Brokers
     lblBrokerInfo = Info(fraSetup[6], "lblBrokerInfo");
-    grdbroker = MakeGrid(fraSetup[6], "grdbroker");
+    grdbroker = setup::ListGrid(fraSetup[6], "grdbroker");
     cmdAddBroker = Button(fraSetup[6], "cmdAddBroker", QStringLiteral("Add"));
     ListPage(fraSetup[6], lblBrokerInfo, grdbroker, cmdAddBroker);
     // Finance Costs
     lblFinanceInfo = Info(fraSetup[3], "lblFinanceInfo");
-    grdFinance = MakeGrid(fraSetup[3], "grdFinance");
+    grdFinance = setup::ListGrid(fraSetup[3], "grdFinance");
     cmdFinance = Button(fraSetup[3], "cmdFinance", QStringLiteral("Add"));
     ListPage(fraSetup[3], lblFinanceInfo, grdFinance, cmdFinance);
     // Trading Instruments
@@ -169,12 +117,12 @@ void frmSetup::buildReferencePages()
 void frmSetup::AddAccounts()
 {
     try {
-        Layout(grdAccounts, {{"", 0, false},
-                             {"Account", 3000, false},
-                             {"Type", 2000, false},
-                             {"Status", 1500, true},
-                             {"Edit", 800, true}});
-        Fill(grdAccounts, setup::AccountRows(Globals::Portfolio()));
+        setup::LayoutGrid(grdAccounts, {{"", 0, false},
+                                        {"Account", 3000, false},
+                                        {"Type", 2000, false},
+                                        {"Status", 1500, true},
+                                        {"Edit", 800, true}});
+        setup::FillGrid(grdAccounts, setup::AccountRows(Globals::Portfolio()));
     } catch (const zv::Error &e) {
         Report("AddAccounts", e);
     }
@@ -190,8 +138,8 @@ void frmSetup::AddBrokers()
                                               "rates.\r\n\r\nIf you can't configure one broker to calculate the "
                                               "correct brokeage rates simply enter another broker to handle the "
                                               "different rates."));
-        Layout(grdbroker, {{"", 0, false}, {"Broker Name", 6200, false}, {"Edit", 1000, true}});
-        Fill(grdbroker, setup::BrokerRows(Globals::Portfolio()));
+        setup::LayoutGrid(grdbroker, {{"", 0, false}, {"Broker Name", 6200, false}, {"Edit", 1000, true}});
+        setup::FillGrid(grdbroker, setup::BrokerRows(Globals::Portfolio()));
     } catch (const zv::Error &e) {
         Report("AddBrokers", e);
     }
@@ -208,15 +156,15 @@ void frmSetup::AddFinance()
                                                "accurate profit/loss figure for your trades.\r\n\r\nYou can configure "
                                                "unlimited finance providers to allow for the different types of "
                                                "financing."));
-        Layout(grdFinance, {{"", 0, false},
-                            {"Fiancer Name", 2000, false},
-                            {"Long %", 800, true},
-                            {"Credit/Debit", 950, true},
-                            {"Short %", 800, true},
-                            {"Credit/Debit", 950, true},
-                            {"Status", 900, true},
-                            {"Edit", 0, true}});
-        Fill(grdFinance, setup::FinanceRows(Globals::Portfolio()));
+        setup::LayoutGrid(grdFinance, {{"", 0, false},
+                                       {"Fiancer Name", 2000, false},
+                                       {"Long %", 800, true},
+                                       {"Credit/Debit", 950, true},
+                                       {"Short %", 800, true},
+                                       {"Credit/Debit", 950, true},
+                                       {"Status", 900, true},
+                                       {"Edit", 0, true}});
+        setup::FillGrid(grdFinance, setup::FinanceRows(Globals::Portfolio()));
     } catch (const zv::Error &e) {
         Report("AddFinance", e);
     }
@@ -284,7 +232,7 @@ void frmSetup::cmbUpdateExchange_Click()
     try {
         const int chosen = cmbUpdateCodesExchange->currentIndex();
         if (chosen < 0) {
-            Tell(QStringLiteral("Please select an exchange to update the symbols to."));
+            setup::Refuse(QStringLiteral("Please select an exchange to update the symbols to."));
             return;
         }
         if (!AskYesNo(QStringLiteral("This will update all symbols to use ") + cmbUpdateCodesExchange->currentText() +
@@ -301,7 +249,7 @@ void frmSetup::cmdUpdateCodesUpdate_Click()
     try {
         const int chosen = cmbUpdateCodesUpdate->currentIndex();
         if (chosen < 0) {
-            Tell(QStringLiteral("Please select a method to update via."));
+            setup::Refuse(QStringLiteral("Please select a method to update via."));
             return;
         }
         if (!AskYesNo(QStringLiteral("This will update all symbols to use ") + cmbUpdateCodesUpdate->currentText() +
@@ -344,8 +292,8 @@ void frmSetup::cmdFinance_Click()
 void frmSetup::openEditor(const QString &editor, const char *loader, Grid *grid, const char *routine)
 {
     // Only a data row: the header and the space below the last row open nothing.
-    const int row = grid->MouseRow();
-    if (row < 1 || row > grid->Rows() - 1)
+    const int row = setup::DataRowUnderMouse(grid);
+    if (row == 0)
         return;
     const auto id = static_cast<std::int32_t>(zv::Val(grid->TextMatrix(row, 0)));
     QWidget *w = Forms::LoadFormFor(editor, frmSetupFace::Name, QString::fromLatin1(routine));

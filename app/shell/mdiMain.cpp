@@ -6,6 +6,7 @@
 #include "common/Twips.h"
 #include "common/capplog.h"
 #include "common/faces/frmBackupFace.h"
+#include "common/faces/frmCodesFace.h"
 #include "common/faces/frmReportsFace.h"
 #include "common/faces/frmSetupFace.h"
 #include "common/modFile.h"
@@ -639,7 +640,7 @@ void mdiMain::mnuTradeItem_Click(int index)
     case 0: loadAndShow(QStringLiteral("frmRules"), true, "mnuTradeItem_Click"); break;
     case 3: loadAndShow(QStringLiteral("frmAlarm"), true, "mnuTradeItem_Click"); break;
     case 5: frmSetupFace::ShowAtEntry(setup(), 10); break;
-    case 6: loadAndShow(QStringLiteral("frmCodes"), true, "mnuTradeItem_Click"); break;
+    case 6: loadAndShow(frmCodesFace::Name, true, "mnuTradeItem_Click"); break;
     case 7: loadAndShow(QStringLiteral("frmCodeChange"), true, "mnuTradeItem_Click"); break;
     case 8: frmSetupFace::ShowAtEntry(setup(), 5); break;
     case 10: frmSetupFace::ShowAtEntry(setup(), 4); break;

@@ -2,15 +2,20 @@
 // user does on a real portfolio.
 #include "GridTestSupport.h"
 #include "Portfolio.h"
+#include "common/CodeEditor.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/modForms.h"
+#include "common/modLists.h"
 #include "db/Recordset.h"
 #include "refdata/DefaultData.h"
 #include "setup/Register.h"
+#include "setup/SecurityCodes.h"
 #include "setup/frmAddAccount.h"
 #include "setup/frmAddBroker.h"
+#include "setup/frmAddCode.h"
 #include "setup/frmAddFinance.h"
+#include "setup/frmCodes.h"
 #include "setup/frmSetup.h"
 
 #include <QCheckBox>
@@ -486,6 +491,138 @@ TEST_F(ReferencesTest, GlobalCodeUpdatesAskFirstAndRewriteEveryCode)
     }
 }
 
+class CodesTest : public ReferencesTest {
+protected:
+    void SetUp() override
+    {
+        ReferencesTest::SetUp();
+        exec("DELETE FROM tblCodes");
+        first = zv::CLng(scalar("SELECT Exchange_ID FROM tblExchanges ORDER BY Exchange_ID"));
+        second = zv::CLng(scalar("SELECT Exchange_ID FROM tblExchanges ORDER BY Exchange_ID DESC"));
+        AddCode("ZZZ", first);
+        AddCode("AAA", second);
+        AddCode("LOST", 9999); // no exchange row
+    }
+    void AddCode(const char *code, std::int32_t exchange)
+    {
+        exec("INSERT INTO tblCodes (Code, Company, Active, exchange_ID, Sector_ID, contract_type) VALUES (?, 'Co', "
+             "False, ?, 0, 1)",
+             {zv::Variant(code), zv::Variant(exchange)});
+    }
+    frmCodes *List()
+    {
+        auto *w = qobject_cast<frmCodes *>(Forms::LoadForm(QStringLiteral("frmCodes")));
+        w->show();
+        QCoreApplication::processEvents();
+        return w;
+    }
+    zv::Variant Column(const char *column, const char *code)
+    {
+        return scalar(QStringLiteral("SELECT %1 FROM tblCodes WHERE Code = ?").arg(column), {zv::Variant(code)});
+    }
+    std::int32_t first = 0, second = 0;
+};
+
+TEST_F(CodesTest, TheListByExchangeAndTheEditorsDoubleClick)
+{
+    ASSERT_NE(first, second);
+    auto *w = List();
+    EXPECT_EQ(w->cmbExchange->itemText(0), "All Exchanges");
+    EXPECT_EQ(ReferencesTest::Column(*w->grdCodes, 1), (QStringList{"AAA", "ZZZ"}));
+    Choose(w->cmbExchange, w->cmbExchange->itemText(w->cmbExchange->findData(first)));
+    EXPECT_EQ(ReferencesTest::Column(*w->grdCodes, 1), QStringList{"ZZZ"});
+    DoubleClick(*w->grdCodes, 0);
+    EXPECT_FALSE(IsFormLoaded("frmAddCode"));
+    DoubleClick(*w->grdCodes, 1, 4);
+    auto *e = Loaded<frmAddCode>("frmAddCode");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->txtCode->text(), "ZZZ");
+    EXPECT_EQ(e->cmbContractType->currentText(), "European");
+    // A save lists every exchange's codes whatever the filter shows.
+    EXPECT_TRUE(Save(e->btnSave, 0).isEmpty());
+    EXPECT_EQ(ReferencesTest::Column(*w->grdCodes, 1), (QStringList{"AAA", "ZZZ"}));
+}
+
+TEST_F(CodesTest, SaveChecksDuplicatesDatesAndTheBareNewCode)
+{
+    auto *w = List();
+    const struct {
+        const char *code;
+        bool exchange;
+        const char *date;
+        const char *message;
+    } cases[] = {
+        {"", true, "", "You must supply a security code before saving."},
+        {"NEW", false, "", "Please select what exchange this security code is from."},
+        {"aaa", true, "", "The security code AAA is already on file. Please edit that code instead."},
+        {"NEW", true, "not a date", "The ex dividend date is not a date. Please enter a date or leave the box empty."},
+    };
+    for (const auto &c : cases) {
+        w->cmdAdd->click();
+        auto *e = Loaded<frmAddCode>("frmAddCode");
+        ASSERT_TRUE(e);
+        e->txtCode->setText(QString::fromLatin1(c.code));
+        e->cmbExchange->setCurrentIndex(c.exchange ? 0 : -1);
+        e->txtExDate->setText(QString::fromLatin1(c.date));
+        EXPECT_EQ(Save(e->btnSave), QStringList{c.message});
+        EXPECT_EQ(count("tblCodes"), 3);
+    }
+    auto *e = Loaded<frmAddCode>("frmAddCode");
+    e->txtExDate->clear();
+    e->txtCode->setText("NEW");
+    EXPECT_TRUE(Save(e->btnSave, 0).isEmpty());
+    EXPECT_TRUE(Column("Company", "NEW").IsNull());
+    EXPECT_TRUE(Column("DividendDate", "NEW").IsNull());
+    EXPECT_EQ(zv::CDbl(Column("DividendAmount", "NEW")), 0.0);
+    EXPECT_EQ(zv::CLng(Column("contract_size", "NEW")), 0);
+    EXPECT_EQ(zv::CLng(Column("contract_type", "NEW")), -1);
+    EXPECT_EQ(zv::CLng(Column("Update_Via", "NEW")), -1);
+
+    // An edit keeping its code is accepted beside a duplicate already on file; an emptied date stores Null.
+    AddCode("AAA", first);
+    exec("UPDATE tblCodes SET DividendDate = ? WHERE Code = 'ZZZ'", {zv::Variant(zv::Date::FromYMD(2024, 3, 1))});
+    for (const char *code : {"AAA", "ZZZ"}) {
+        const std::int32_t id =
+            zv::CLng(scalar("SELECT Code_ID FROM tblCodes WHERE Code = ? ORDER BY Code_ID DESC", {zv::Variant(code)}));
+        w->cmdAdd->click();
+        e = Loaded<frmAddCode>("frmAddCode");
+        e->EditCode(id);
+        e->txtExDate->clear();
+        e->txtCode->setText(QString::fromLatin1(code).toLower());
+        EXPECT_TRUE(Save(e->btnSave, 0).isEmpty()) << code;
+    }
+    EXPECT_TRUE(Column("DividendDate", "ZZZ").IsNull());
+}
+
+TEST_F(CodesTest, EditCodeLeavesNothingOfThePreviousCodeAndTradeEntryPrefills)
+{
+    exec("UPDATE tblCodes SET Sector_ID = ?, Update_Via = 1 WHERE Code = 'ZZZ'",
+         {scalar("SELECT Sector_ID FROM tblSector ORDER BY Sector_ID DESC")});
+    exec("UPDATE tblCodes SET Sector_ID = 0, Update_Via = Null, exchange_ID = Null WHERE Code = 'AAA'");
+    auto *e = qobject_cast<frmAddCode *>(Forms::LoadForm(QStringLiteral("frmAddCode")));
+    e->EditCode(zv::CLng(Column("Code_ID", "ZZZ")));
+    EXPECT_GT(e->cmbSector->currentIndex(), 0);
+    e->EditCode(zv::CLng(Column("Code_ID", "AAA")));
+    EXPECT_EQ(e->cmbSector->currentIndex(), -1);
+    EXPECT_EQ(e->cmbUpdateVia->currentIndex(), -1);
+    EXPECT_EQ(e->cmbExchange->currentIndex(), -1);
+    Forms::Unload(e);
+    Drain();
+
+    Default_Exchange = second;
+    Default_update = 1;
+    ShowCodeEditorFor("NEWCO");
+    e = Loaded<frmAddCode>("frmAddCode");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->txtCode->text(), "NEWCO");
+    EXPECT_EQ(ChosenId(e->cmbExchange), second);
+    EXPECT_EQ(e->cmbUpdateVia->currentText(), "Yahoo Price Update");
+    EXPECT_TRUE(e->lblCode_ID->text().isEmpty());
+    EXPECT_EQ(setup::DividendPage("A&B"),
+              "https://www.asx.com.au/asx/markets/DividendSearchResults.jsp?method=get&template=F1001&ASXCodes=A%26B"
+              "&view=all");
+}
+
 // Not a check: the brokers page and the editors as a user sees them, for a look by eye.
 TEST_F(ReferencesTest, Screenshot)
 {
@@ -518,6 +655,17 @@ TEST_F(ReferencesTest, Screenshot)
     auto *finance = Add<frmAddFinance>(kFinance, &frmSetup::cmdFinance, "frmAddFinance");
     Drain();
     finance->grab().save(folder + "/frmAddFinance.png");
+    exec("INSERT INTO tblCodes (Code, Company, Active, exchange_ID) VALUES ('BHP', 'BHP Group', False, "
+         "(SELECT Exchange_ID FROM tblExchanges ORDER BY ExchangeName))");
+    auto *codes = qobject_cast<frmCodes *>(Forms::LoadForm(QStringLiteral("frmCodes")));
+    codes->show();
+    Drain();
+    codes->grab().save(folder + "/frmCodes.png");
+    DoubleClick(*codes->grdCodes, 1);
+    auto *code = Loaded<frmAddCode>("frmAddCode");
+    ASSERT_TRUE(code);
+    Drain();
+    code->grab().save(folder + "/frmAddCode.png");
 }
 
 } // namespace

@@ -1,0 +1,127 @@
+#include "setup/SecurityCodes.h"
+
+#include "common/Globals.h"
+#include "common/SettingsStore.h"
+#include "db/Recordset.h"
+
+#include <QUrl>
+
+namespace setup {
+
+namespace {
+
+QString Text(const zv::Variant &v)
+{
+    return v.IsNull() || v.IsEmpty() ? QString() : zv::CStr(v);
+}
+
+std::int32_t Whole(const zv::Variant &v, std::int32_t none)
+{
+    return v.IsNull() || v.IsEmpty() ? none : zv::CLng(v);
+}
+
+void OpenCodes(zv::db::Recordset &rs, zv::db::Connection &db)
+{
+    rs.SetIndex(QStringLiteral("PrimaryKey"));
+    rs.Open(QStringLiteral("tblCodes"), db, zv::db::adOpenStatic, zv::db::adLockOptimistic, zv::db::adCmdTableDirect);
+}
+
+} // namespace
+
+std::optional<CodeRecord> ReadCode(zv::db::Connection &db, std::int32_t id)
+{
+    zv::db::Recordset rs;
+    OpenCodes(rs, db);
+    rs.Seek({zv::Variant(id)});
+    if (rs.Eof()) {
+        rs.Close();
+        return std::nullopt;
+    }
+    CodeRecord c;
+    c.id = zv::CLng(rs("Code_ID"));
+    c.code = Text(rs("Code"));
+    c.company = Text(rs("Company"));
+    c.dividendDate = rs("DividendDate");
+    c.dividendAmount = rs("DividendAmount").IsNull() ? 0.0 : zv::CDbl(rs("DividendAmount"));
+    c.contractSize = Whole(rs("contract_size"), 0);
+    c.contractType = Whole(rs("contract_type"), -1);
+    c.sectorId = zv::Variant(Whole(rs("Sector_ID"), 0));
+    c.updateVia = Whole(rs("Update_Via"), -1);
+    c.exchangeId = Whole(rs("exchange_ID"), 0);
+    rs.Close();
+    return c;
+}
+
+bool CodeTaken(zv::db::Connection &db, const QString &code, std::int32_t exceptId)
+{
+    zv::db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT Code_ID FROM tblCodes WHERE Code = ? AND Code_ID <> ?"), db,
+            {zv::Variant(code), zv::Variant(exceptId)});
+    const bool taken = !rs.Eof();
+    rs.Close();
+    return taken;
+}
+
+std::int32_t SaveCode(zv::db::Connection &db, const CodeRecord &code)
+{
+    zv::db::Recordset rs;
+    OpenCodes(rs, db);
+    bool found = false;
+    if (code.id != 0) {
+        rs.Seek({zv::Variant(code.id)});
+        found = !rs.Eof();
+    }
+    if (!found)
+        rs.AddNew();
+    rs.SetValue("Code", zv::Variant(code.code));
+    rs.SetValue("Company", code.company.isEmpty() ? zv::Variant::Null() : zv::Variant(code.company));
+    if (!code.dividendDate.IsEmpty())
+        rs.SetValue("DividendDate", code.dividendDate);
+    rs.SetValue("DividendAmount", zv::Variant(code.dividendAmount));
+    rs.SetValue("contract_size", zv::Variant(code.contractSize));
+    rs.SetValue("exchange_ID", zv::Variant(code.exchangeId));
+    rs.SetValue("contract_type", zv::Variant(code.contractType));
+    if (!code.sectorId.IsEmpty())
+        rs.SetValue("Sector_ID", code.sectorId);
+    rs.SetValue("Update_Via", zv::Variant(code.updateVia));
+    rs.Update();
+    const std::int32_t saved = zv::CLng(rs("Code_ID"));
+    rs.Close();
+    return saved;
+}
+
+QStringList CodeRows(zv::db::Connection &db, std::int32_t exchangeId)
+{
+    QString sql = QStringLiteral("SELECT tblCodes.Code, tblCodes.Code_ID, tblCodes.Company, tblExchanges.ExchangeName "
+                                 "FROM tblCodes INNER JOIN tblExchanges ON tblCodes.exchange_ID = "
+                                 "tblExchanges.Exchange_ID");
+    std::vector<zv::Variant> params;
+    if (exchangeId > 0) {
+        sql += QStringLiteral(" WHERE tblExchanges.Exchange_ID = ?");
+        params.emplace_back(exchangeId);
+    }
+    sql += QStringLiteral(" ORDER BY tblCodes.Code");
+    zv::db::Recordset rs;
+    rs.Open(sql, db, params);
+    QStringList rows;
+    const QChar tab(QLatin1Char('\t'));
+    for (; !rs.Eof(); rs.MoveNext())
+        rows << Text(rs("Code_ID")) + tab + Text(rs("Code")) + tab + Text(rs("Company")) + tab +
+                    Text(rs("ExchangeName")) + tab;
+    rs.Close();
+    return rows;
+}
+
+QString DividendPage(const QString &code)
+{
+    QString host = Settings()
+                       .GetSetting(QStringLiteral("Config"), QStringLiteral("DividendSearchURL"),
+                                   QStringLiteral("https://www.asx.com.au"))
+                       .trimmed();
+    while (host.endsWith(QLatin1Char('/')))
+        host.chop(1);
+    return host + QStringLiteral("/asx/markets/DividendSearchResults.jsp?method=get&template=F1001&ASXCodes=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(code)) + QStringLiteral("&view=all");
+}
+
+} // namespace setup
