@@ -1,8 +1,10 @@
 #include "setup/Register.h"
 
 #include "common/faces/frmAddCodeFace.h"
+#include "common/faces/frmCodeChangeFace.h"
 #include "common/faces/frmCodesFace.h"
 #include "common/faces/frmSetupFace.h"
+#include "common/faces/frmWizardFace.h"
 #include "common/modForms.h"
 #include "setup/frmAddAccount.h"
 #include "setup/frmAddAccountFace.h"
@@ -11,8 +13,10 @@
 #include "setup/frmAddCode.h"
 #include "setup/frmAddFinance.h"
 #include "setup/frmAddFinanceFace.h"
+#include "setup/frmCodeChange.h"
 #include "setup/frmCodes.h"
 #include "setup/frmSetup.h"
+#include "setup/frmWizard.h"
 
 namespace setup {
 
@@ -24,6 +28,8 @@ void Register()
     Forms::registerForm(frmAddFinanceFace::Name, [] { return new frmAddFinance; });
     Forms::registerForm(frmCodesFace::Name, [] { return new frmCodes; });
     Forms::registerForm(frmAddCodeFace::Name, [] { return new frmAddCode; });
+    Forms::registerForm(frmCodeChangeFace::Name, [] { return new frmCodeChange; });
+    Forms::registerForm(frmWizardFace::Name, [] { return new frmWizard; });
 }
 
 } // namespace setup

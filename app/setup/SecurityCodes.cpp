@@ -1,10 +1,13 @@
 #include "setup/SecurityCodes.h"
 
 #include "common/Globals.h"
+#include "common/JoinedTransaction.h"
 #include "common/SettingsStore.h"
+#include "common/modFunctions.h"
 #include "db/Recordset.h"
 
 #include <QUrl>
+#include <set>
 
 namespace setup {
 
@@ -110,6 +113,42 @@ QStringList CodeRows(zv::db::Connection &db, std::int32_t exchangeId)
                     Text(rs("ExchangeName")) + tab;
     rs.Close();
     return rows;
+}
+
+void ChangeSymbol(zv::db::Connection &db, std::int32_t oldId, std::int32_t newId, bool allPositions,
+                  const zv::Date &today)
+{
+    const std::vector<zv::Variant> ids{zv::Variant(newId), zv::Variant(oldId)};
+    common::JoinedTransaction transaction(db);
+    if (allPositions) {
+        db.Execute(QStringLiteral("UPDATE tblBuy SET Code_ID = ? WHERE Code_ID = ?"), ids);
+        db.Execute(QStringLiteral("UPDATE tblWrite SET Code_ID = ? WHERE Code_ID = ?"), ids);
+    } else {
+        // A strategy with an open leg moves as a whole header.
+        std::set<std::int32_t> open;
+        zv::db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT Write_ID FROM tblBuy WHERE TradeOpen = True AND Write_ID > 0"), db);
+        for (; !rs.Eof(); rs.MoveNext())
+            open.insert(zv::CLng(rs("Write_ID")));
+        rs.Close();
+        for (std::int32_t write : open)
+            db.Execute(QStringLiteral("UPDATE tblWrite SET Code_ID = ? WHERE Code_ID = ? AND Write_ID = ?"),
+                       {zv::Variant(newId), zv::Variant(oldId), zv::Variant(write)});
+        db.Execute(QStringLiteral("UPDATE tblBuy SET Code_ID = ? WHERE Code_ID = ? AND TradeOpen = True"), ids);
+    }
+    db.Execute(QStringLiteral("UPDATE tblNotes SET Code_ID = ? WHERE Code_ID = ?"), ids);
+    db.Execute(QStringLiteral("UPDATE tblWatch SET Code_ID = ? WHERE Code_ID = ?"), ids);
+    // The line names both codes as stored, whatever the lists show.
+    auto codeOf = [&db](std::int32_t id) {
+        zv::db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT Code FROM tblCodes WHERE Code_ID = ?"), db, {zv::Variant(id)});
+        const QString code = rs.Eof() ? QString() : Text(rs("Code"));
+        rs.Close();
+        return code;
+    };
+    const QString text = QStringLiteral("Change symbol from ") + codeOf(oldId) + QStringLiteral(" to ") + codeOf(newId);
+    AddTransLog(0, 0, text, 0, 0, false, StorageDate(today), 0, 10, 0, 0, 0, 0);
+    transaction.Commit();
 }
 
 QString DividendPage(const QString &code)

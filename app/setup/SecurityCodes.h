@@ -37,6 +37,13 @@ std::int32_t SaveCode(zv::db::Connection &db, const CodeRecord &code);
 // exchange row are not listed.
 QStringList CodeRows(zv::db::Connection &db, std::int32_t exchangeId);
 
+// Moves what the portfolio recorded under code `oldId` to `newId`: the open trades and the strategies
+// with an open leg (or, `allPositions`, every trade and strategy), every journal note and watch-list
+// entry, and adds the ledger's zero line of the change, all in one transaction. The old code, its
+// dividends, splits and capital returns stay. Raises zv::Error with nothing changed.
+void ChangeSymbol(zv::db::Connection &db, std::int32_t oldId, std::int32_t newId, bool allPositions,
+                  const zv::Date &today);
+
 // The exchange's dividend search page for the code; the host comes from the configuration value
 // "Config\DividendSearchURL" and the code is percent-encoded.
 QString DividendPage(const QString &code);

@@ -6,9 +6,11 @@
 #include "common/Twips.h"
 #include "common/capplog.h"
 #include "common/faces/frmBackupFace.h"
+#include "common/faces/frmCodeChangeFace.h"
 #include "common/faces/frmCodesFace.h"
 #include "common/faces/frmReportsFace.h"
 #include "common/faces/frmSetupFace.h"
+#include "common/faces/frmWizardFace.h"
 #include "common/modFile.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
@@ -573,7 +575,7 @@ void mdiMain::mnuFile_Click(int index)
                 setPrinterCaption(printer.isEmpty() ? QStringLiteral("No Printer installed") : printer);
             }
             break;
-        case 11: loadAndShow(QStringLiteral("frmWizard"), false, "mnuFile_Click"); break;
+        case 11: loadAndShow(frmWizardFace::Name, false, "mnuFile_Click"); break;
         case 15:
         case 17: {
             {
@@ -641,7 +643,7 @@ void mdiMain::mnuTradeItem_Click(int index)
     case 3: loadAndShow(QStringLiteral("frmAlarm"), true, "mnuTradeItem_Click"); break;
     case 5: frmSetupFace::ShowAtEntry(setup(), 10); break;
     case 6: loadAndShow(frmCodesFace::Name, true, "mnuTradeItem_Click"); break;
-    case 7: loadAndShow(QStringLiteral("frmCodeChange"), true, "mnuTradeItem_Click"); break;
+    case 7: frmCodeChangeFace::Open(0, QStringLiteral("mdiMain"), QStringLiteral("mnuTradeItem_Click")); break;
     case 8: frmSetupFace::ShowAtEntry(setup(), 5); break;
     case 10: frmSetupFace::ShowAtEntry(setup(), 4); break;
     case 12: frmSetupFace::ShowBrokers(setup()); break;

@@ -5,24 +5,31 @@
 #include "common/CodeEditor.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
+#include "common/faces/frmCodeChangeFace.h"
 #include "common/modForms.h"
+#include "common/modFunctions.h"
 #include "common/modLists.h"
 #include "db/Recordset.h"
 #include "refdata/DefaultData.h"
+#include "runtime/Clock.h"
 #include "setup/Register.h"
 #include "setup/SecurityCodes.h"
 #include "setup/frmAddAccount.h"
 #include "setup/frmAddBroker.h"
 #include "setup/frmAddCode.h"
 #include "setup/frmAddFinance.h"
+#include "setup/frmCodeChange.h"
 #include "setup/frmCodes.h"
 #include "setup/frmSetup.h"
+#include "setup/frmWizard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -623,6 +630,200 @@ TEST_F(CodesTest, EditCodeLeavesNothingOfThePreviousCodeAndTradeEntryPrefills)
               "&view=all");
 }
 
+// Trades, strategies, notes, watch entries and a dividend under OLD; NEW has nothing yet.
+class SymbolChangeTest : public ReferencesTest {
+protected:
+    void SetUp() override
+    {
+        ReferencesTest::SetUp();
+        exec("DELETE FROM tblCodes");
+        for (const char *code : {"OLD", "NEW"})
+            exec("INSERT INTO tblCodes (Code, Company, Active) VALUES (?, 'Co', False)", {zv::Variant(code)});
+        oldId = CodeId("OLD");
+        newId = CodeId("NEW");
+        for (int i = 0; i < 2; ++i)
+            exec("INSERT INTO tblWrite (Code_ID) VALUES (?)", {oldId});
+        zv::db::Recordset rs;
+        rs.Open("SELECT Write_ID FROM tblWrite ORDER BY Write_ID", db());
+        mixed = zv::CLng(rs("Write_ID"));
+        rs.MoveNext();
+        closed = zv::CLng(rs("Write_ID"));
+        rs.Close();
+        // qty identifies each lot: 1 open, 2 closed, 3 and 4 the mixed strategy's legs, 5 the closed one's
+        const struct {
+            int qty;
+            bool open;
+            std::int32_t write;
+        } lots[] = {{1, true, 0}, {2, false, 0}, {3, true, mixed}, {4, false, mixed}, {5, false, closed}};
+        for (const auto &l : lots)
+            exec("INSERT INTO tblBuy (Code_ID, Opening_Qty, TradeOpen, Instrument_ID, Account_ID, Write_ID) VALUES "
+                 "(?, ?, ?, 1, 1, ?)",
+                 {oldId, l.qty, l.open, l.write});
+        exec("INSERT INTO tblNotes (Code_ID, Notes) VALUES (?, 'note')", {oldId});
+        exec("INSERT INTO tblWatch (Code_ID, Reason) VALUES (?, 'watch')", {oldId});
+        exec("INSERT INTO tblDividend (Code_ID, ReInvested) VALUES (?, False)", {oldId});
+    }
+    std::int32_t CodeId(const char *code)
+    {
+        return zv::CLng(scalar("SELECT Code_ID FROM tblCodes WHERE Code = ?", {zv::Variant(code)}));
+    }
+    // What each row holds now: the lots by quantity, then the strategies, notes, watch and dividend.
+    QStringList Codes()
+    {
+        QStringList out;
+        auto code = [this](std::int32_t id) { return id == newId ? QStringLiteral("NEW") : QStringLiteral("OLD"); };
+        zv::db::Recordset rs;
+        rs.Open("SELECT Code_ID FROM tblBuy ORDER BY Opening_Qty", db());
+        for (; !rs.Eof(); rs.MoveNext())
+            out << code(zv::CLng(rs("Code_ID")));
+        rs.Close();
+        for (const char *sql : {"SELECT Code_ID FROM tblWrite ORDER BY Write_ID", "SELECT Code_ID FROM tblNotes",
+                                "SELECT Code_ID FROM tblWatch", "SELECT Code_ID FROM tblDividend"}) {
+            rs.Open(sql, db());
+            for (; !rs.Eof(); rs.MoveNext())
+                out << code(zv::CLng(rs("Code_ID")));
+            rs.Close();
+        }
+        return out;
+    }
+    frmCodeChange *Open(std::int32_t old)
+    {
+        return qobject_cast<frmCodeChange *>(frmCodeChangeFace::Open(old, "test", "Open"));
+    }
+    std::int32_t oldId = 0, newId = 0, mixed = 0, closed = 0;
+};
+
+TEST_F(SymbolChangeTest, ChecksInTheirOrder)
+{
+    const struct {
+        const char *old, *fresh;
+        int option;
+        const char *message;
+    } cases[] = {
+        {nullptr, "NEW", 0, "Please select the old security code to change."},
+        {"OLD", nullptr, 0, "Please select the new security code to change to."},
+        {"OLD", "OLD", -1,
+         "There is no need to change the symbol to the same symbol. Either change the new symbol or the old to a "
+         "different symbol."},
+        {"OLD", "NEW", -1, "Please select if you would like all positions or only open positiosn updated."},
+    };
+    for (const auto &c : cases) {
+        auto *w = Open(0);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->cmbOldCode->itemText(0), "NEW   Co");
+        if (c.old)
+            w->cmbOldCode->setCurrentIndex(w->cmbOldCode->findData(CodeId(c.old)));
+        if (c.fresh)
+            w->cmbNewCode->setCurrentIndex(w->cmbNewCode->findData(CodeId(c.fresh)));
+        if (c.option >= 0)
+            w->optCode[c.option]->setChecked(true);
+        EXPECT_EQ(Save(w->cmdSave), QStringList{c.message});
+        EXPECT_EQ(Codes().count("NEW"), 0);
+        Forms::Unload(w);
+        Drain();
+    }
+}
+
+TEST_F(SymbolChangeTest, EachChoiceMovesItsRowsWithOneLedgerLine)
+{
+    const struct {
+        int option;
+        QStringList after; // lots 1-5, the mixed and the closed strategy, note, watch, dividend
+    } cases[] = {
+        {0, {"NEW", "OLD", "NEW", "OLD", "OLD", "NEW", "OLD", "NEW", "NEW", "OLD"}},
+        {1, {"NEW", "NEW", "NEW", "NEW", "NEW", "NEW", "NEW", "NEW", "NEW", "OLD"}},
+    };
+    for (const auto &c : cases) {
+        exec("UPDATE tblBuy SET Code_ID = ?", {oldId});
+        exec("UPDATE tblWrite SET Code_ID = ?", {oldId});
+        exec("UPDATE tblNotes SET Code_ID = ?", {oldId});
+        exec("UPDATE tblWatch SET Code_ID = ?", {oldId});
+        exec("DELETE FROM tblLog");
+        auto *w = Open(oldId);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(ChosenId(w->cmbOldCode), oldId); // preselected by its caller
+        w->cmbNewCode->setCurrentIndex(w->cmbNewCode->findData(newId));
+        w->optCode[c.option]->setChecked(true);
+        EXPECT_TRUE(Save(w->cmdSave, 0).isEmpty());
+        EXPECT_FALSE(IsFormLoaded("frmCodeChange")) << zvtest::LoggedErrors().join('|').toStdString();
+        EXPECT_EQ(Codes(), c.after) << c.option;
+        EXPECT_EQ(count("tblCodes"), 2);
+        ASSERT_EQ(count("tblLog"), 1);
+        zv::db::Recordset rs;
+        rs.Open("SELECT * FROM tblLog", db());
+        EXPECT_EQ(zv::CStr(rs("Description")), "Change symbol from OLD to NEW");
+        EXPECT_EQ(zv::CDbl(FieldValue(rs("Credit"))) + zv::CDbl(FieldValue(rs("Debit"))), 0.0);
+        EXPECT_EQ(zv::CLng(rs("Transaction_Type_ID")), 10);
+        EXPECT_EQ(zv::CLng(FieldValue(rs("Account_ID"))), 0);
+        EXPECT_EQ(zv::CDate(rs("Log_date")).DayNumber(), zv::Clock::Today().DayNumber());
+        rs.Close();
+    }
+}
+
+TEST_F(SymbolChangeTest, AFailingStatementLeavesEveryTableAndTheLedgerAsBefore)
+{
+    Raw("CREATE TRIGGER refuse BEFORE UPDATE ON tblWatch BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const QStringList before = Codes();
+    const long lines = count("tblLog");
+    auto *w = Open(oldId);
+    w->cmbNewCode->setCurrentIndex(w->cmbNewCode->findData(newId));
+    w->optCode[1]->setChecked(true);
+    Save(w->cmdSave, 0);
+    EXPECT_EQ(Codes(), before);
+    EXPECT_EQ(count("tblLog"), lines);
+    EXPECT_EQ(Loaded<frmCodeChange>("frmCodeChange"), w); // stays open with its choices
+    EXPECT_FALSE(zvtest::LoggedErrors().isEmpty());
+}
+
+TEST_F(ReferencesTest, WizardHoverTextsAndStepsOpeningOneWindowEach)
+{
+    auto *w = qobject_cast<frmWizard *>(Forms::LoadForm(QStringLiteral("frmWizard")));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->lblInfo->text(), frmWizard::IntroText());
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(w->btnStep[2], &enter);
+    EXPECT_TRUE(w->lblInfo->text().startsWith("Step 3 is to enter your first banking deposit."));
+    QTest::mouseMove(w, QPoint(w->width() / 2, w->height() - 5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(w->width() / 2.0, w->height() - 5.0), QPointF(), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &move);
+    EXPECT_EQ(w->lblInfo->text(), frmWizard::IntroText());
+
+    // Stand-ins for the register and trade entry, which their own folders build.
+    int banks = 0, trades = 0;
+    Forms::registerForm("frmBanking", [&banks] {
+        ++banks;
+        auto *b = new QWidget;
+        Forms::Enter(b, "frmBanking");
+        return b;
+    });
+    Forms::registerForm("frmTrade", [&trades] {
+        ++trades;
+        auto *t = new QWidget;
+        Forms::Enter(t, "frmTrade");
+        return t;
+    });
+    for (int press = 0; press < 2; ++press) {
+        w->btnStep[0]->click();
+        w->btnStep[1]->click();
+        w->btnStep[2]->click();
+        w->btnStep[3]->click();
+    }
+    int setups = 0;
+    for (QWidget *loaded : Forms::Loaded())
+        setups += Forms::DesignName(loaded) == "frmSetup";
+    EXPECT_EQ(setups, 1);
+    EXPECT_EQ(banks, 1);
+    EXPECT_EQ(trades, 1);
+    auto *setup = Loaded<frmSetup>("frmSetup");
+    EXPECT_EQ(setup->lstMenu->currentRow(), kBrokers);
+    EXPECT_TRUE(setup->grdbroker->isVisibleTo(setup));
+    w->btnStep[0]->click();
+    EXPECT_EQ(setup->lstMenu->currentRow(), -1);
+    Forms::unregisterForm("frmBanking");
+    Forms::unregisterForm("frmTrade");
+}
+
 // Not a check: the brokers page and the editors as a user sees them, for a look by eye.
 TEST_F(ReferencesTest, Screenshot)
 {
@@ -666,6 +867,13 @@ TEST_F(ReferencesTest, Screenshot)
     ASSERT_TRUE(code);
     Drain();
     code->grab().save(folder + "/frmAddCode.png");
+    auto *wizard = qobject_cast<frmWizard *>(Forms::LoadForm(QStringLiteral("frmWizard")));
+    wizard->show();
+    Drain();
+    wizard->grab().save(folder + "/frmWizard.png");
+    auto *change = qobject_cast<frmCodeChange *>(frmCodeChangeFace::Open(0, "test", "Screenshot"));
+    Drain();
+    change->grab().save(folder + "/frmCodeChange.png");
 }
 
 } // namespace
