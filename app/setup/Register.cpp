@@ -3,7 +3,9 @@
 #include "common/faces/frmAddCodeFace.h"
 #include "common/faces/frmCodeChangeFace.h"
 #include "common/faces/frmCodesFace.h"
+#include "common/faces/frmRulesFace.h"
 #include "common/faces/frmSetupFace.h"
+#include "common/faces/frmSystemsFace.h"
 #include "common/faces/frmWizardFace.h"
 #include "common/modForms.h"
 #include "setup/frmAddAccount.h"
@@ -15,7 +17,10 @@
 #include "setup/frmAddFinanceFace.h"
 #include "setup/frmCodeChange.h"
 #include "setup/frmCodes.h"
+#include "setup/frmRules.h"
 #include "setup/frmSetup.h"
+#include "setup/frmSystems.h"
+#include "setup/frmViewRules.h"
 #include "setup/frmWizard.h"
 
 namespace setup {
@@ -30,6 +35,9 @@ void Register()
     Forms::registerForm(frmAddCodeFace::Name, [] { return new frmAddCode; });
     Forms::registerForm(frmCodeChangeFace::Name, [] { return new frmCodeChange; });
     Forms::registerForm(frmWizardFace::Name, [] { return new frmWizard; });
+    Forms::registerForm(frmSystemsFace::Name, [] { return new frmSystems; });
+    Forms::registerForm(frmRulesFace::Name, [] { return new frmRules; });
+    Forms::registerForm(frmViewRulesFace::Name, [] { return new frmViewRules; });
 }
 
 } // namespace setup

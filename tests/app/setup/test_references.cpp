@@ -5,6 +5,7 @@
 #include "common/CodeEditor.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
+#include "common/ctlTopBar.h"
 #include "common/faces/frmCodeChangeFace.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
@@ -20,8 +21,13 @@
 #include "setup/frmAddFinance.h"
 #include "setup/frmCodeChange.h"
 #include "setup/frmCodes.h"
+#include "setup/frmRules.h"
 #include "setup/frmSetup.h"
+#include "setup/frmSystems.h"
+#include "setup/frmViewRules.h"
 #include "setup/frmWizard.h"
+#include "shell/mdiMain.h"
+#include <QScrollBar>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -822,6 +828,236 @@ TEST_F(ReferencesTest, WizardHoverTextsAndStepsOpeningOneWindowEach)
     EXPECT_EQ(setup->lstMenu->currentRow(), -1);
     Forms::unregisterForm("frmBanking");
     Forms::unregisterForm("frmTrade");
+}
+
+class SystemsTest : public ReferencesTest {
+protected:
+    void SetUp() override
+    {
+        ReferencesTest::SetUp();
+        exec("DELETE FROM tblSystem");
+        exec("INSERT INTO tblSystem (SystemName, Active, [Default]) VALUES ('Trend', True, True)");
+        exec("INSERT INTO tblSystem (SystemName, Active, [Default]) VALUES ('Swing', True, False)");
+    }
+    frmSystems *Open()
+    {
+        auto *w = qobject_cast<frmSystems *>(Forms::LoadForm(QStringLiteral("frmSystems")));
+        w->show();
+        return w;
+    }
+    static QStringList Entries(const QListWidget *list)
+    {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    }
+    // Fills the editor as a user does, so the change flags are set.
+    static void Enter(frmSystems *w, const char *name, const char *status, const char *isDefault)
+    {
+        w->txtSystem->clear();
+        QTest::keyClicks(w->txtSystem, QString::fromLatin1(name));
+        if (status)
+            Choose(w->cmbStatus, QString::fromLatin1(status));
+        if (isDefault)
+            Choose(w->cmbDefault, QString::fromLatin1(isDefault));
+    }
+};
+
+TEST_F(SystemsTest, ChecksAndTheSingleDefault)
+{
+    auto *w = Open();
+    EXPECT_FALSE(w->TopBar->EnableHelp());
+    EXPECT_EQ(Entries(w->lstSystem), (QStringList{"Trend (default)", "Swing"}));
+    const struct {
+        const char *name, *status, *isDefault, *message;
+    } cases[] = {
+        {"", "Active", "No", "You have not entered a system name to save."},
+        {"X", nullptr, "No", "Is this system active or inactive?"},
+        {"X", "Active", nullptr, "Is this the defualt trading system?"},
+        {"X", "Inactive", "Yes",
+         "You can not mark a system as inactive and the default. Please modify one of the "
+         "settings."},
+    };
+    for (const auto &c : cases) {
+        w->cmbStatus->setCurrentIndex(-1);
+        w->cmbDefault->setCurrentIndex(-1);
+        Enter(w, c.name, c.status, c.isDefault);
+        EXPECT_EQ(Save(w->btnSave), QStringList{c.message});
+        EXPECT_EQ(count("tblSystem"), 2);
+    }
+    // A new default: " (default)" on it alone and the program's id set.
+    Enter(w, "Swing", "Active", "Yes");
+    EXPECT_TRUE(Save(w->btnSave, 0).isEmpty());
+    EXPECT_EQ(Entries(w->lstSystem), (QStringList{"Trend", "Swing", "Swing (default)"}));
+    const std::int32_t added = zv::CLng(scalar("SELECT System_ID FROM tblSystem WHERE [Default] = True"));
+    EXPECT_EQ(DefaultSystemId, added);
+    EXPECT_EQ(w->lblAddEditCat->text(), "System Name");
+    // The default saved with No leaves none and the id as it was.
+    w->lstSystem->setCurrentRow(2);
+    w->lstSystem_Click();
+    EXPECT_EQ(w->lblAddEditCat->text(), "Editing System");
+    EXPECT_FALSE(w->Changed());
+    Choose(w->cmbDefault, "No");
+    EXPECT_TRUE(Save(w->btnSave, 0).isEmpty());
+    EXPECT_EQ(Entries(w->lstSystem), (QStringList{"Trend", "Swing", "Swing"}));
+    EXPECT_EQ(DefaultSystemId, added);
+}
+
+TEST_F(SystemsTest, TheCloseQuestionAndAnExitStoppedByYes)
+{
+    auto *w = Open();
+    Enter(w, "Momentum", "Active", "No");
+    ui->Clear();
+    ui->Reply(Yes);
+    w->btnCancel->click();
+    Drain();
+    EXPECT_EQ(Loaded<frmSystems>("frmSystems"), w); // saved and still open
+    EXPECT_EQ(count("tblSystem"), 3);
+    ui->Clear();
+    w->btnCancel->click(); // nothing changed: no question
+    Drain();
+    EXPECT_TRUE(ui->Messages().empty());
+    EXPECT_FALSE(IsFormLoaded("frmSystems"));
+
+    w = Open();
+    Enter(w, "Discarded", "Active", "No");
+    ui->Clear();
+    ui->Reply(No);
+    w->close();
+    Drain();
+    EXPECT_FALSE(IsFormLoaded("frmSystems"));
+    EXPECT_EQ(count("tblSystem"), 3);
+
+    // The main window's exit asks the window; its Yes stops the shutdown.
+    auto *main = new mdiMain();
+    w = Open();
+    Enter(w, "Breakout", "Active", "No");
+    ui->Clear();
+    ui->Reply(Yes).Reply(Yes);
+    int cancel = 0;
+    main->MDIForm_QueryUnload(cancel);
+    EXPECT_EQ(cancel, 1);
+    EXPECT_EQ(Loaded<frmSystems>("frmSystems"), w);
+    EXPECT_EQ(count("tblSystem"), 4);
+    Enter(w, "Pending", "Active", "No");
+    ui->Clear();
+    ui->Reply(Yes);
+    EXPECT_FALSE(main->CloseChildWindows()); // another portfolio stops too
+    EXPECT_EQ(Loaded<frmSystems>("frmSystems"), w);
+    for (QWidget *loaded : Forms::Loaded())
+        if (loaded != main)
+            Forms::Unload(loaded);
+    Drain();
+    delete main;
+}
+
+TEST_F(ReferencesTest, RulePositionsAfterAddsMovesDeletesAndTheCloseBox)
+{
+    exec("DELETE FROM tblRule");
+    Enforce_rules = false;
+    ui->Reply(OK); // the enforcement hint
+    auto *w = qobject_cast<frmRules *>(Forms::LoadForm(QStringLiteral("frmRules")));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(ui->Last().dontShowKey, "Tradingrules");
+    for (const char *rule : {"A", "B", "C"}) {
+        w->txtRule->setText(QString::fromLatin1(rule));
+        w->txtRule_ButtonClick();
+    }
+    auto positions = [this] {
+        QStringList out;
+        zv::db::Recordset rs;
+        rs.Open("SELECT Rule, position_ID FROM tblRule ORDER BY position_ID, rule_ID", db());
+        for (; !rs.Eof(); rs.MoveNext())
+            out << zv::CStr(rs("Rule")) + zv::CStr(rs("position_ID"));
+        rs.Close();
+        return out;
+    };
+    EXPECT_EQ(positions(), (QStringList{"A1", "B2", "C3"}));
+    // Nothing selected, the first up, the last down: nothing moves.
+    w->btnUp_Click();
+    w->lstRules->setCurrentRow(0);
+    w->btnUp_Click();
+    w->lstRules->setCurrentRow(2);
+    w->btnDown_Click();
+    w->btnUp_Click();
+    w->btnUp_Click(); // C to the top
+    EXPECT_EQ(w->lstRules->item(0)->text(), "C");
+    w->close(); // the close box keeps the order too
+    Drain();
+    EXPECT_FALSE(IsFormLoaded("frmRules"));
+    EXPECT_EQ(positions(), (QStringList{"C0", "A1", "B2"}));
+
+    Enforce_rules = true;
+    w = qobject_cast<frmRules *>(Forms::LoadForm(QStringLiteral("frmRules")));
+    // Delete the first, then add: the new rule goes after the last position.
+    w->lstRules->setCurrentRow(0);
+    ui->Clear();
+    ui->Reply(Yes);
+    w->btnDelete_Click();
+    EXPECT_EQ(ui->Last().icon, zv::ui::icon::Deletion);
+    EXPECT_EQ(w->lstRules->currentRow(), 0);
+    w->txtRule->setText("D");
+    w->txtRule_ButtonClick();
+    EXPECT_EQ(positions(), (QStringList{"A1", "B2", "D3"}));
+}
+
+TEST_F(ReferencesTest, ChecklistGeometryAndPlaceTradeFollowingTheTicks)
+{
+    exec("DELETE FROM tblRule");
+    frmViewRules::SetScreenHeight(12000);
+    ui->Reply(OK);
+    auto *w = qobject_cast<frmViewRules *>(Forms::NewForm(QStringLiteral("frmViewRules")));
+    EXPECT_TRUE(ui->Last().text.startsWith("There are no rules setup."));
+    EXPECT_TRUE(w->btnTrade->isEnabled());
+    EXPECT_EQ(w->width(), Twips::ToPixels(7000));
+    Forms::Unload(w);
+    Drain();
+
+    for (int n : {2, 30}) {
+        exec("DELETE FROM tblRule");
+        for (int i = 1; i <= n; ++i)
+            exec("INSERT INTO tblRule (Rule, position_ID) VALUES (?, ?)", {zv::Variant(QString("Rule %1").arg(i)), i});
+        w = qobject_cast<frmViewRules *>(Forms::NewForm(QStringLiteral("frmViewRules")));
+        ASSERT_EQ(w->chkRule.size(), std::size_t(n + 1));
+        EXPECT_EQ(w->chkRule[1]->text(), "Rule 1");
+        EXPECT_EQ(w->chkRule[1]->y(), Twips::ToPixels(425));
+        const long holder = -15 + 440L * n + 500 + 1000;
+        const bool scrolls = holder > 12000 - 600;
+        EXPECT_EQ(w->ctlScroll->isVisibleTo(w), scrolls) << n;
+        EXPECT_EQ(w->width(), Twips::ToPixels(8995 + (scrolls ? 285 : 0))) << n;
+        EXPECT_EQ(w->height(), Twips::ToPixels(scrolls ? 12000 - 1200 : holder)) << n;
+        if (scrolls) {
+            EXPECT_EQ(w->ctlScroll->maximum(), Twips::ToPixels(holder - 12000 + 1200));
+        }
+        EXPECT_FALSE(w->btnTrade->isEnabled());
+        for (int i = 1; i <= n; ++i)
+            w->chkRule[i]->setChecked(true);
+        EXPECT_TRUE(w->btnTrade->isEnabled());
+        w->chkRule[1]->setChecked(false);
+        EXPECT_FALSE(w->btnTrade->isEnabled());
+        w->chkRule[1]->setChecked(true);
+        EXPECT_TRUE(w->btnTrade->isEnabled());
+        Forms::Unload(w);
+        Drain();
+    }
+    // "&Place Trade" opens trade entry and unloads the checklist.
+    int trades = 0;
+    Forms::registerForm("frmTrade", [&trades] {
+        ++trades;
+        auto *t = new QWidget;
+        Forms::Enter(t, "frmTrade");
+        return t;
+    });
+    w = qobject_cast<frmViewRules *>(Forms::NewForm(QStringLiteral("frmViewRules")));
+    for (std::size_t i = 1; i < w->chkRule.size(); ++i)
+        w->chkRule[i]->setChecked(true);
+    w->btnTrade->click();
+    Drain();
+    EXPECT_EQ(trades, 1);
+    EXPECT_FALSE(IsFormLoaded("frmViewRules"));
+    Forms::unregisterForm("frmTrade");
+    frmViewRules::SetScreenHeight(0);
 }
 
 // Not a check: the brokers page and the editors as a user sees them, for a look by eye.
