@@ -3,6 +3,8 @@
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/Look.h"
+#include "common/ctlTopBar.h"
+#include "common/modForms.h"
 #include "common/modFunctions.h"
 #include "common/modLists.h"
 #include "common/modMessage.h"
@@ -11,9 +13,34 @@
 #include "runtime/Value.h"
 #include "ui/Ui.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QPushButton>
 
 namespace setup {
+
+ctlTopBar *TitleStrip(QWidget *window, const QString &caption)
+{
+    window->setWindowTitle(caption);
+    auto *bar = new ctlTopBar(window);
+    bar->setObjectName(QStringLiteral("ctlTopBar"));
+    bar->setCaption(caption);
+    bar->setEnablePrint(false);
+    return bar;
+}
+
+QPushButton *Button(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+void UnloadOnClose(QWidget *window, QCloseEvent *event)
+{
+    if (event->isAccepted() && !window->property("zvUnloaded").toBool())
+        Forms::Unload(window);
+}
 
 Keybox *TextBox(QWidget *parent, const char *name, int maxLength, int decimals)
 {

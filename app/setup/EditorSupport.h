@@ -6,13 +6,22 @@
 #include <initializer_list>
 
 class Keybox;
+class QCloseEvent;
 class QComboBox;
+class QPushButton;
+class ctlTopBar;
 class QWidget;
 namespace zv::controls {
 class Grid;
 }
 
 namespace setup {
+
+// The window's title and its title strip with that caption (no print icon).
+ctlTopBar *TitleStrip(QWidget *window, const QString &caption);
+QPushButton *Button(QWidget *parent, const char *name, const QString &caption);
+// After the window's own close work: a close by its close box unloads it as the program does.
+void UnloadOnClose(QWidget *window, QCloseEvent *event);
 
 Keybox *TextBox(QWidget *parent, const char *name, int maxLength, int decimals = -1);
 // A drop-down list of fixed entries, nothing chosen.

@@ -36,11 +36,7 @@ constexpr long kHeight = 4410;
 frmAddAccount::frmAddAccount(QWidget *parent) : QWidget(parent)
 {
     Forms::Enter(this, frmAddAccountFace::Name);
-    setWindowTitle(QStringLiteral("Account Settings"));
-    TopBar = new ctlTopBar(this);
-    TopBar->setObjectName(QStringLiteral("ctlTopBar"));
-    TopBar->setCaption(QStringLiteral("Account Settings"));
-    TopBar->setEnablePrint(false);
+    TopBar = setup::TitleStrip(this, QStringLiteral("Account Settings"));
 
     txtAccountname = setup::TextBox(this, "txtAccountname", 50);
     txtAccount_Number = setup::TextBox(this, "txtAccount_Number", 50);
@@ -50,10 +46,8 @@ frmAddAccount::frmAddAccount(QWidget *parent) : QWidget(parent)
     lblAccount_ID = new QLabel(this);
     lblAccount_ID->setObjectName(QStringLiteral("lblAccount_ID"));
     lblAccount_ID->hide();
-    cmdSave = new QPushButton(QStringLiteral("&Save"), this);
-    cmdSave->setObjectName(QStringLiteral("cmdSave"));
-    cmdClose = new QPushButton(QStringLiteral("&Close"), this);
-    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdSave = setup::Button(this, "cmdSave", QStringLiteral("&Save"));
+    cmdClose = setup::Button(this, "cmdClose", QStringLiteral("&Close"));
 
     auto *form = new QFormLayout;
     form->setContentsMargins(10, 8, 10, 0);
@@ -161,6 +155,5 @@ void frmAddAccount::closeEvent(QCloseEvent *event)
 {
     Form_Unload();
     QWidget::closeEvent(event);
-    if (event->isAccepted() && !property("zvUnloaded").toBool())
-        Forms::Unload(this);
+    setup::UnloadOnClose(this, event);
 }

@@ -55,11 +55,7 @@ QString Shown(const zv::Variant &v)
 frmAddBroker::frmAddBroker(QWidget *parent) : QWidget(parent)
 {
     Forms::Enter(this, frmAddBrokerFace::Name);
-    setWindowTitle(QStringLiteral("Brokers"));
-    TopBar = new ctlTopBar(this);
-    TopBar->setObjectName(QStringLiteral("ctlTopBar"));
-    TopBar->setCaption(QStringLiteral("Brokers"));
-    TopBar->setEnablePrint(false);
+    TopBar = setup::TitleStrip(this, QStringLiteral("Brokers"));
 
     cmbBrokerSystem = setup::DropDownList(
         this, "cmbBrokerSystem",
@@ -131,10 +127,8 @@ frmAddBroker::frmAddBroker(QWidget *parent) : QWidget(parent)
     fields->setRowStretch(row, 1);
     fields->setColumnMinimumWidth(1, Twips::ToPixels(3200));
 
-    btnSaveBroker = new QPushButton(QStringLiteral("&Save"), this);
-    btnSaveBroker->setObjectName(QStringLiteral("btnSaveBroker"));
-    cmdClose = new QPushButton(QStringLiteral("&Close"), this);
-    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    btnSaveBroker = setup::Button(this, "btnSaveBroker", QStringLiteral("&Save"));
+    cmdClose = setup::Button(this, "cmdClose", QStringLiteral("&Close"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btnSaveBroker);
@@ -281,6 +275,5 @@ void frmAddBroker::closeEvent(QCloseEvent *event)
 {
     Form_Unload();
     QWidget::closeEvent(event);
-    if (event->isAccepted() && !property("zvUnloaded").toBool())
-        Forms::Unload(this);
+    setup::UnloadOnClose(this, event);
 }

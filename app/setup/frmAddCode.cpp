@@ -44,11 +44,7 @@ constexpr long kHeight = 5805;
 frmAddCode::frmAddCode(QWidget *parent) : QWidget(parent)
 {
     Forms::Enter(this, frmAddCodeFace::Name);
-    setWindowTitle(QStringLiteral("Security Codes"));
-    TopBar = new ctlTopBar(this);
-    TopBar->setObjectName(QStringLiteral("ctlTopBar"));
-    TopBar->setCaption(QStringLiteral("Security Codes"));
-    TopBar->setEnablePrint(false);
+    TopBar = setup::TitleStrip(this, QStringLiteral("Security Codes"));
 
     txtCode = setup::TextBox(this, frmAddCodeFace::names::txtCode, 10);
     txtCode->SetUpperCase(true);
@@ -68,10 +64,8 @@ frmAddCode::frmAddCode(QWidget *parent) : QWidget(parent)
     lblCode_ID = new QLabel(this);
     lblCode_ID->setObjectName(QStringLiteral("lblCode_ID"));
     lblCode_ID->hide();
-    btnSave = new QPushButton(QStringLiteral("&Save"), this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnSave = setup::Button(this, "btnSave", QStringLiteral("&Save"));
+    btnCancel = setup::Button(this, "btnCancel", QStringLiteral("&Cancel"));
 
     auto *form = new QFormLayout;
     form->setContentsMargins(10, 8, 10, 0);
@@ -229,6 +223,5 @@ void frmAddCode::closeEvent(QCloseEvent *event)
 {
     Form_Unload();
     QWidget::closeEvent(event);
-    if (event->isAccepted() && !property("zvUnloaded").toBool())
-        Forms::Unload(this);
+    setup::UnloadOnClose(this, event);
 }

@@ -39,11 +39,7 @@ const QStringList kSides{QStringLiteral("Credit"), QStringLiteral("Debit")};
 frmAddFinance::frmAddFinance(QWidget *parent) : QWidget(parent)
 {
     Forms::Enter(this, frmAddFinanceFace::Name);
-    setWindowTitle(QStringLiteral("Finance Settings"));
-    TopBar = new ctlTopBar(this);
-    TopBar->setObjectName(QStringLiteral("ctlTopBar"));
-    TopBar->setCaption(QStringLiteral("Finance Settings"));
-    TopBar->setEnablePrint(false);
+    TopBar = setup::TitleStrip(this, QStringLiteral("Finance Settings"));
 
     auto *frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("fraFinance"));
@@ -85,10 +81,8 @@ frmAddFinance::frmAddFinance(QWidget *parent) : QWidget(parent)
     grid->setRowStretch(7, 1);
     grid->setColumnStretch(3, 1);
 
-    cmdSave = new QPushButton(QStringLiteral("&Save"), this);
-    cmdSave->setObjectName(QStringLiteral("cmdSave"));
-    cmdClose = new QPushButton(QStringLiteral("&Close"), this);
-    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdSave = setup::Button(this, "cmdSave", QStringLiteral("&Save"));
+    cmdClose = setup::Button(this, "cmdClose", QStringLiteral("&Close"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cmdSave);
@@ -203,6 +197,5 @@ void frmAddFinance::closeEvent(QCloseEvent *event)
 {
     Form_Unload();
     QWidget::closeEvent(event);
-    if (event->isAccepted() && !property("zvUnloaded").toBool())
-        Forms::Unload(this);
+    setup::UnloadOnClose(this, event);
 }

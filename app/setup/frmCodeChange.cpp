@@ -36,11 +36,7 @@ const QString kModule = frmCodeChangeFace::Name;
 frmCodeChange::frmCodeChange(QWidget *parent) : QWidget(parent)
 {
     Forms::Enter(this, frmCodeChangeFace::Name);
-    setWindowTitle(QStringLiteral("Code Change"));
-    TopBar = new ctlTopBar(this);
-    TopBar->setObjectName(QStringLiteral("ctlTopBar"));
-    TopBar->setCaption(QStringLiteral("Code Change"));
-    TopBar->setEnablePrint(false);
+    TopBar = setup::TitleStrip(this, QStringLiteral("Code Change"));
 
     auto *info = new QLabel(
         QStringLiteral("This screen enables you to change one symbol to another. This will affect all accounts"), this);
@@ -56,10 +52,8 @@ frmCodeChange::frmCodeChange(QWidget *parent) : QWidget(parent)
         optCode[i]->setObjectName(QStringLiteral("optCode_%1").arg(i));
         group->addButton(optCode[i], i);
     }
-    cmdSave = new QPushButton(QStringLiteral("&Save"), this);
-    cmdSave->setObjectName(QStringLiteral("cmdSave"));
-    cmbClose = new QPushButton(QStringLiteral("&Close"), this);
-    cmbClose->setObjectName(QStringLiteral("cmbClose"));
+    cmdSave = setup::Button(this, "cmdSave", QStringLiteral("&Save"));
+    cmbClose = setup::Button(this, "cmbClose", QStringLiteral("&Close"));
 
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("Old Security Code"), this), 0, 0);
@@ -133,6 +127,5 @@ void frmCodeChange::cmdSave_Click()
 void frmCodeChange::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
-    if (event->isAccepted() && !property("zvUnloaded").toBool())
-        Forms::Unload(this);
+    setup::UnloadOnClose(this, event);
 }

@@ -37,20 +37,14 @@ constexpr long kHeight = 6195;
 frmCodes::frmCodes(QWidget *parent) : QWidget(parent)
 {
     Forms::Enter(this, frmCodesFace::Name);
-    setWindowTitle(QStringLiteral("Security Codes"));
-    TopBar = new ctlTopBar(this);
-    TopBar->setObjectName(QStringLiteral("ctlTopBar"));
-    TopBar->setCaption(QStringLiteral("Security Codes"));
-    TopBar->setEnablePrint(false);
+    TopBar = setup::TitleStrip(this, QStringLiteral("Security Codes"));
     grdCodes = setup::ListGrid(this, "grdCodes");
     fraHolder = new QFrame(this);
     fraHolder->setObjectName(QStringLiteral("fraHolder"));
     cmbExchange = setup::DropDownList(fraHolder, "cmbExchange", {});
     cmbExchange->setMinimumWidth(Twips::ToPixels(3000));
-    cmdAdd = new QPushButton(QStringLiteral("&Add"), fraHolder);
-    cmdAdd->setObjectName(QStringLiteral("cmdAdd"));
-    btnClose = new QPushButton(QStringLiteral("&Close"), fraHolder);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
+    cmdAdd = setup::Button(fraHolder, "cmdAdd", QStringLiteral("&Add"));
+    btnClose = setup::Button(fraHolder, "btnClose", QStringLiteral("&Close"));
     auto *holder = new QHBoxLayout(fraHolder);
     holder->setContentsMargins(0, 0, 0, 0);
     holder->addWidget(new QLabel(QStringLiteral("View Codes From"), fraHolder));
@@ -145,6 +139,5 @@ void frmCodes::closeEvent(QCloseEvent *event)
 {
     Form_Unload();
     QWidget::closeEvent(event);
-    if (event->isAccepted() && !property("zvUnloaded").toBool())
-        Forms::Unload(this);
+    setup::UnloadOnClose(this, event);
 }

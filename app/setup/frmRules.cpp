@@ -36,11 +36,7 @@ constexpr long kHeight = 6345;
 frmRules::frmRules(QWidget *parent) : QWidget(parent)
 {
     Forms::Enter(this, frmRulesFace::Name);
-    setWindowTitle(QStringLiteral("Trading Rules"));
-    TopBar = new ctlTopBar(this);
-    TopBar->setObjectName(QStringLiteral("ctlTopBar"));
-    TopBar->setCaption(QStringLiteral("Trading Rules"));
-    TopBar->setEnablePrint(false);
+    TopBar = setup::TitleStrip(this, QStringLiteral("Trading Rules"));
 
     lblmsg = new QLabel(this);
     lblmsg->setObjectName(QStringLiteral("lblmsg"));
@@ -58,14 +54,10 @@ frmRules::frmRules(QWidget *parent) : QWidget(parent)
     lblRuleID = new QLabel(this);
     lblRuleID->setObjectName(QStringLiteral("lblRuleID"));
     lblRuleID->hide();
-    btnUp = new QPushButton(QStringLiteral("Move Up"), this);
-    btnUp->setObjectName(QStringLiteral("btnUp"));
-    btnDown = new QPushButton(QStringLiteral("Move Down"), this);
-    btnDown->setObjectName(QStringLiteral("btnDown"));
-    btnDelete = new QPushButton(QStringLiteral("&Delete"), this);
-    btnDelete->setObjectName(QStringLiteral("btnDelete"));
-    btnCancel = new QPushButton(QStringLiteral("&Close"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnUp = setup::Button(this, "btnUp", QStringLiteral("Move Up"));
+    btnDown = setup::Button(this, "btnDown", QStringLiteral("Move Down"));
+    btnDelete = setup::Button(this, "btnDelete", QStringLiteral("&Delete"));
+    btnCancel = setup::Button(this, "btnCancel", QStringLiteral("&Close"));
 
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {btnUp, btnDown, btnDelete})
@@ -274,6 +266,5 @@ void frmRules::closeEvent(QCloseEvent *event)
     }
     Form_Unload();
     QWidget::closeEvent(event);
-    if (event->isAccepted() && !property("zvUnloaded").toBool())
-        Forms::Unload(this);
+    setup::UnloadOnClose(this, event);
 }

@@ -39,13 +39,6 @@ QLabel *Info(QWidget *parent, const char *name)
     return l;
 }
 
-QPushButton *Button(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
 // A page of the info text, the grid and the Add button at the bottom right.
 void ListPage(QWidget *frame, QLabel *info, Grid *grid, QPushButton *add)
 {
@@ -75,17 +68,17 @@ void frmSetup::buildReferencePages()
                                                 "This allows viewing and reporting of separate accounts as well as "
                                                 "combined accounts."));
     grdAccounts = setup::ListGrid(fraSetup[11], "grdAccounts");
-    cmdAdd = Button(fraSetup[11], "cmdAdd", QStringLiteral("&Add"));
+    cmdAdd = setup::Button(fraSetup[11], "cmdAdd", QStringLiteral("&Add"));
     ListPage(fraSetup[11], lblAccounts, grdAccounts, cmdAdd);
     // Brokers
     lblBrokerInfo = Info(fraSetup[6], "lblBrokerInfo");
     grdbroker = setup::ListGrid(fraSetup[6], "grdbroker");
-    cmdAddBroker = Button(fraSetup[6], "cmdAddBroker", QStringLiteral("Add"));
+    cmdAddBroker = setup::Button(fraSetup[6], "cmdAddBroker", QStringLiteral("Add"));
     ListPage(fraSetup[6], lblBrokerInfo, grdbroker, cmdAddBroker);
     // Finance Costs
     lblFinanceInfo = Info(fraSetup[3], "lblFinanceInfo");
     grdFinance = setup::ListGrid(fraSetup[3], "grdFinance");
-    cmdFinance = Button(fraSetup[3], "cmdFinance", QStringLiteral("Add"));
+    cmdFinance = setup::Button(fraSetup[3], "cmdFinance", QStringLiteral("Add"));
     ListPage(fraSetup[3], lblFinanceInfo, grdFinance, cmdFinance);
     // Trading Instruments
     {

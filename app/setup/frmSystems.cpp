@@ -38,11 +38,7 @@ constexpr long kHeight = 6090;
 frmSystems::frmSystems(QWidget *parent) : QWidget(parent)
 {
     Forms::Enter(this, frmSystemsFace::Name);
-    setWindowTitle(QStringLiteral("Trading Systems"));
-    TopBar = new ctlTopBar(this);
-    TopBar->setObjectName(QStringLiteral("ctlTopBar"));
-    TopBar->setCaption(QStringLiteral("Trading Systems"));
-    TopBar->setEnablePrint(false);
+    TopBar = setup::TitleStrip(this, QStringLiteral("Trading Systems"));
     // No help topic belongs to this window.
     TopBar->setEnableHelp(false);
 
@@ -66,10 +62,8 @@ frmSystems::frmSystems(QWidget *parent) : QWidget(parent)
                                          "types of trading strategies.\r\n\r\nThe systems can be as simple or complex "
                                          "as you like.\r\nFor example you could have an option trading system and a "
                                          "share trading system which utilize different entry and exit methods."));
-    btnSave = new QPushButton(QStringLiteral("&Save"), frame);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnCancel = new QPushButton(QStringLiteral("&Close"), frame);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnSave = setup::Button(frame, "btnSave", QStringLiteral("&Save"));
+    btnCancel = setup::Button(frame, "btnCancel", QStringLiteral("&Close"));
 
     auto *left = new QVBoxLayout;
     left->addWidget(new QLabel(QStringLiteral("Click Trading System to Edit"), frame));
@@ -262,6 +256,5 @@ void frmSystems::closeEvent(QCloseEvent *event)
     }
     Form_Unload();
     QWidget::closeEvent(event);
-    if (event->isAccepted() && !property("zvUnloaded").toBool())
-        Forms::Unload(this);
+    setup::UnloadOnClose(this, event);
 }

@@ -8,6 +8,7 @@
 #include "common/modMessage.h"
 #include "common/modWindows.h"
 #include "runtime/Error.h"
+#include "setup/EditorSupport.h"
 #include "setup/TradingRules.h"
 #include "trade_entry/frmTradeFace.h"
 #include "ui/Ui.h"
@@ -40,7 +41,6 @@ void frmViewRules::SetScreenHeight(int twips)
 frmViewRules::frmViewRules(QWidget *parent) : QWidget(parent)
 {
     Forms::Enter(this, frmViewRulesFace::Name);
-    setWindowTitle(QStringLiteral("Trading Rule Check"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowModality(Qt::ApplicationModal);
     picHolder = new QWidget(this);
@@ -50,11 +50,9 @@ frmViewRules::frmViewRules(QWidget *parent) : QWidget(parent)
     templ->setGeometry(Px(30), Px(-15), Px(8745), Px(510));
     templ->hide();
     chkRule.push_back(templ);
-    btnTrade = new QPushButton(QStringLiteral("&Place Trade"), picHolder);
-    btnTrade->setObjectName(QStringLiteral("btnTrade"));
+    btnTrade = setup::Button(picHolder, "btnTrade", QStringLiteral("&Place Trade"));
     btnTrade->setEnabled(false);
-    btnCancel = new QPushButton(QStringLiteral("&Cancel"), picHolder);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel = setup::Button(picHolder, "btnCancel", QStringLiteral("&Cancel"));
     for (QPushButton *b : {btnTrade, btnCancel})
         b->resize(Px(2100), Px(315));
     ctlScroll = new QScrollBar(Qt::Vertical, this);
@@ -63,10 +61,7 @@ frmViewRules::frmViewRules(QWidget *parent) : QWidget(parent)
     ctlScroll->setPageStep(Px(500));
     ctlScroll->setMaximum(Px(800));
     ctlScroll->hide();
-    TopBar = new ctlTopBar(this);
-    TopBar->setObjectName(QStringLiteral("ctlTopBar"));
-    TopBar->setCaption(QStringLiteral("Trading Rule Check"));
-    TopBar->setEnablePrint(false);
+    TopBar = setup::TitleStrip(this, QStringLiteral("Trading Rule Check"));
     TopBar->setEnableHelp(false);
 
     connect(btnTrade, &QPushButton::clicked, this, [this] { btnTrade_Click(); });
@@ -161,6 +156,5 @@ void frmViewRules::btnTrade_Click()
 void frmViewRules::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
-    if (event->isAccepted() && !property("zvUnloaded").toBool())
-        Forms::Unload(this);
+    setup::UnloadOnClose(this, event);
 }

@@ -9,6 +9,7 @@
 #include "common/modForms.h"
 #include "common/modWindows.h"
 #include "runtime/Error.h"
+#include "setup/EditorSupport.h"
 #include "trade_entry/frmTradeFace.h"
 
 #include <QCloseEvent>
@@ -186,6 +187,5 @@ void frmWizard::mouseMoveEvent(QMouseEvent *event)
 void frmWizard::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
-    if (event->isAccepted() && !property("zvUnloaded").toBool())
-        Forms::Unload(this);
+    setup::UnloadOnClose(this, event);
 }

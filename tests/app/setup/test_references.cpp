@@ -1110,6 +1110,23 @@ TEST_F(ReferencesTest, Screenshot)
     auto *change = qobject_cast<frmCodeChange *>(frmCodeChangeFace::Open(0, "test", "Screenshot"));
     Drain();
     change->grab().save(folder + "/frmCodeChange.png");
+    exec("DELETE FROM tblRule");
+    for (const char *rule : {"Is the trend up on the weekly chart?", "Is my stop loss set?", "Is the risk under 2%?"})
+        exec("INSERT INTO tblRule (Rule, position_ID) VALUES (?, 1)", {zv::Variant(rule)});
+    Enforce_rules = true;
+    auto *rules = qobject_cast<frmRules *>(Forms::LoadForm(QStringLiteral("frmRules")));
+    rules->show();
+    Drain();
+    rules->grab().save(folder + "/frmRules.png");
+    auto *check = qobject_cast<frmViewRules *>(Forms::NewForm(QStringLiteral("frmViewRules")));
+    check->chkRule[1]->setChecked(true);
+    check->show();
+    Drain();
+    check->grab().save(folder + "/frmViewRules.png");
+    auto *systems = qobject_cast<frmSystems *>(Forms::LoadForm(QStringLiteral("frmSystems")));
+    systems->show();
+    Drain();
+    systems->grab().save(folder + "/frmSystems.png");
 }
 
 } // namespace
