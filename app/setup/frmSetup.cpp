@@ -524,14 +524,21 @@ void frmSetup::buildPages()
                       0, 0, 1, 3);
         cmbUpdateCodesExchange = dropDown(global, "cmbUpdateCodesExchange");
         cmbUpdateCodesUpdate = dropDown(global, "cmbUpdateCodesUpdate");
+        cmbUpdateExchange = button(global, "cmbUpdateExchange", QStringLiteral("Apply"));
+        cmdUpdateCodesUpdate = button(global, "cmdUpdateCodesUpdate", QStringLiteral("Apply"));
         gg->addWidget(new QLabel(QStringLiteral("Set all codes to this exchange"), global), 1, 0);
         gg->addWidget(cmbUpdateCodesExchange, 1, 1);
+        gg->addWidget(cmbUpdateExchange, 1, 2);
         gg->addWidget(new QLabel(QStringLiteral("Set all codes to update via"), global), 2, 0);
         gg->addWidget(cmbUpdateCodesUpdate, 2, 1);
+        gg->addWidget(cmdUpdateCodesUpdate, 2, 2);
         gg->setColumnStretch(1, 1);
         box->addWidget(global);
         box->addStretch(1);
+        connect(cmbUpdateExchange, &QPushButton::clicked, this, [this] { cmbUpdateExchange_Click(); });
+        connect(cmdUpdateCodesUpdate, &QPushButton::clicked, this, [this] { cmdUpdateCodesUpdate_Click(); });
     }
+    buildReferencePages();
     // Software Password
     {
         QWidget *f = fraSetup[7];

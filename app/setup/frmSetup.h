@@ -53,6 +53,12 @@ public:
     Q_INVOKABLE void ShowBrokers();
     Q_INVOKABLE void ShowPersonalDetails();
 
+    // The reference pages' fills, which the page switch and the editors call by name.
+    Q_INVOKABLE void AddAccounts();
+    Q_INVOKABLE void AddBrokers();
+    Q_INVOKABLE void AddFinance();
+    Q_INVOKABLE void FillInstruments();
+
     // The page switch: shows the page the list names and refreshes it.
     Q_INVOKABLE void lstMenu_Click();
     Q_INVOKABLE void SetupProgram();
@@ -74,6 +80,16 @@ public:
     void lblBourseData_Click();
     void txtDatabase_ButtonClick();
     void txtWorkingpath_ButtonClick();
+    void cmdAdd_Click();
+    void cmdAddBroker_Click();
+    void cmdFinance_Click();
+    void grdAccounts_DblClick();
+    void grdbroker_DblClick();
+    void grdFinance_DblClick();
+    void lstInstruments_Click(int row);
+    void cmbDefaultInstrument_Click();
+    void cmbUpdateExchange_Click();
+    void cmdUpdateCodesUpdate_Click();
     void cmbColour_DropDown();
     void cmbProfittarget_DropDown();
 
@@ -107,8 +123,17 @@ public:
     QLabel *lblNotifications;
     QCheckBox *chkNotifications, *chkAutoClose;
     QPushButton *cmdTestNotification;
+    // Accounts, Brokers, Finance Costs
+    QLabel *lblAccounts, *lblBrokerInfo, *lblFinanceInfo;
+    zv::controls::Grid *grdAccounts, *grdbroker, *grdFinance;
+    QPushButton *cmdAdd, *cmdAddBroker, *cmdFinance;
+    // Trading Instruments
+    QLabel *lblInstrumentsInfo;
+    QListWidget *lstInstruments;
+    QComboBox *cmbDefaultInstrument;
     // Security Codes
     QComboBox *cmbDefaultExchange, *cmbDefaultUpdate, *cmbUpdateCodesExchange, *cmbUpdateCodesUpdate;
+    QPushButton *cmbUpdateExchange, *cmdUpdateCodesUpdate;
     // Software Password
     QLabel *lblPassword;
     QLineEdit *txtPassword, *txtConfimPassword;
@@ -120,6 +145,8 @@ protected:
 
 private:
     void buildPages();
+    void buildReferencePages();
+    void openEditor(const QString &editor, const char *loader, zv::controls::Grid *grid, const char *routine);
     void Form_Load();
     void Form_Unload();
     void SaveSetup();

@@ -249,8 +249,8 @@ void frmLogin::lstFiles_Click()
         mdiMain *main = mdiMain::Instance();
         if (key == QLatin1String("Open")) {
             modWindows::WaitCursor hourglass;
-            if (main)
-                main->CloseChildWindows(true);
+            if (main && !main->CloseChildWindows(true))
+                return;
             QCoreApplication::processEvents();
             zv::ui::FileRequest request;
             request.filter = QStringLiteral("Zorvane Portfolio Files|*.zvd");
@@ -280,8 +280,8 @@ void frmLogin::lstFiles_Click()
             if (main)
                 mru_->UpdateMenu(main->mnuMRUFiles, main->mnuDelete);
             LoadMRUList();
-            if (main)
-                main->CloseChildWindows(true);
+            if (main && !main->CloseChildWindows(true))
+                return;
             QCoreApplication::processEvents();
             QString path = key;
             modMain::ConnectDB(path);

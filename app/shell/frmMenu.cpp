@@ -4,6 +4,8 @@
 #include "common/Look.h"
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
+#include "common/faces/frmRulesFace.h"
+#include "common/faces/frmSystemsFace.h"
 #include "common/modForms.h"
 #include "common/modWindows.h"
 #include "controls/explorerbar/ExplorerBar.h"
@@ -286,7 +288,7 @@ void frmMenu::menuBar_ButtonClick(const QString &key)
     try {
         if (key == QLatin1String("T1")) {
             if (Enforce_rules) {
-                if (QWidget *rules = loadFor(QStringLiteral("frmViewRules")))
+                if (QWidget *rules = loadFor(frmViewRulesFace::Name))
                     Forms::ShowModal(rules);
             } else {
                 frontOrOpen(QStringLiteral("frmTrade"), true, true);
@@ -309,11 +311,11 @@ void frmMenu::menuBar_ButtonClick(const QString &key)
         } else if (key == QLatin1String("D1")) {
             frontOrOpen(QStringLiteral("frmFindNotes"), false, true);
         } else if (key == QLatin1String("D2")) {
-            if (IsFormLoaded(QStringLiteral("frmSystems"))) {
+            if (IsFormLoaded(frmSystemsFace::Name)) {
                 QCoreApplication::processEvents();
                 showInFront(LoadedForm);
             } else {
-                openFresh(QStringLiteral("frmSystems"), false, false);
+                openFresh(frmSystemsFace::Name, false, false);
             }
         } else if (key == QLatin1String("A1")) {
             frontOrOpen(QStringLiteral("frmCharts"), false, true);

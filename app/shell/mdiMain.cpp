@@ -2,15 +2,20 @@
 
 #include "common/Globals.h"
 #include "common/PrintReport.h"
+#include "common/QueryUnload.h"
 #include "common/SettingsStore.h"
 #include "common/Twips.h"
 #include "common/capplog.h"
 #include "common/faces/frmBackupFace.h"
+#include "common/faces/frmCodeChangeFace.h"
+#include "common/faces/frmCodesFace.h"
 #include "common/faces/frmFindNotesFace.h"
 #include "common/faces/frmReportsFace.h"
+#include "common/faces/frmRulesFace.h"
 #include "common/faces/frmSetupFace.h"
-#include "common/faces/frmViewTradeFace.h"
 #include "common/faces/frmUpdateFace.h"
+#include "common/faces/frmViewTradeFace.h"
+#include "common/faces/frmWizardFace.h"
 #include "common/modFile.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
@@ -553,8 +558,11 @@ void mdiMain::resizeEvent(QResizeEvent *event)
     frame->move(left, inner.height() / 2 - frame->height() / 2);
 }
 
-void mdiMain::CloseChildWindows(bool keepStartCentre)
+bool mdiMain::CloseChildWindows(bool keepStartCentre)
 {
+    // A window holding unsaved edits may refuse; then nothing is unloaded.
+    if (QueryUnload::AnyRefuses(QueryUnload::MainWindow, this))
+        return false;
     for (QWidget *w : Forms::Loaded()) {
         const QString name = Forms::DesignName(w);
         if (w == this || name == frmMenuFace::Name || (keepStartCentre && name == frmLoginFace::Name))
@@ -562,6 +570,7 @@ void mdiMain::CloseChildWindows(bool keepStartCentre)
         Forms::Unload(w);
     }
     QCoreApplication::processEvents();
+    return true;
 }
 
 void mdiMain::openPortfolio(const QString &path)
@@ -585,7 +594,8 @@ void mdiMain::mnuFile_Click(int index)
         case 1: {
             {
                 modWindows::WaitCursor hourglass;
-                CloseChildWindows();
+                if (!CloseChildWindows())
+                    break;
             }
             zv::ui::FileRequest request;
             request.filter = QStringLiteral("Zorvane Portfolio Files|*.zvd");
@@ -617,12 +627,13 @@ void mdiMain::mnuFile_Click(int index)
                 setPrinterCaption(printer.isEmpty() ? QStringLiteral("No Printer installed") : printer);
             }
             break;
-        case 11: loadAndShow(QStringLiteral("frmWizard"), false, "mnuFile_Click"); break;
+        case 11: loadAndShow(frmWizardFace::Name, false, "mnuFile_Click"); break;
         case 15:
         case 17: {
             {
                 modWindows::WaitCursor hourglass;
-                CloseChildWindows();
+                if (!CloseChildWindows())
+                    break;
             }
             frmBackupFace::Show(index == 17, QStringLiteral("mdiMain"), QStringLiteral("mnuFile_Click"));
             break;
@@ -660,8 +671,9 @@ void mdiMain::mnuMRUFiles_Click(int index)
     const QString path = mnuMRUFiles[index]->data().toString();
     if (path.isEmpty())
         return;
+    if (!CloseChildWindows())
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    CloseChildWindows();
     if (FileExists(path)) {
         QString chosen = path;
         if (modMain::ConnectDB(chosen))
@@ -681,11 +693,11 @@ void mdiMain::mnuTradeItem_Click(int index)
 {
     auto setup = [] { return frmSetupFace::Load(QStringLiteral("mdiMain"), QStringLiteral("mnuTradeItem_Click")); };
     switch (index) {
-    case 0: loadAndShow(QStringLiteral("frmRules"), true, "mnuTradeItem_Click"); break;
+    case 0: loadAndShow(frmRulesFace::Name, true, "mnuTradeItem_Click"); break;
     case 3: loadAndShow(QStringLiteral("frmAlarm"), true, "mnuTradeItem_Click"); break;
     case 5: frmSetupFace::ShowAtEntry(setup(), 10); break;
-    case 6: loadAndShow(QStringLiteral("frmCodes"), true, "mnuTradeItem_Click"); break;
-    case 7: loadAndShow(QStringLiteral("frmCodeChange"), true, "mnuTradeItem_Click"); break;
+    case 6: loadAndShow(frmCodesFace::Name, true, "mnuTradeItem_Click"); break;
+    case 7: frmCodeChangeFace::Open(0, QStringLiteral("mdiMain"), QStringLiteral("mnuTradeItem_Click")); break;
     case 8: frmSetupFace::ShowAtEntry(setup(), 5); break;
     case 10: frmSetupFace::ShowAtEntry(setup(), 4); break;
     case 12: frmSetupFace::ShowBrokers(setup()); break;
@@ -837,6 +849,11 @@ void mdiMain::MDIForm_QueryUnload(int &Cancel, bool askQuestions)
                 Cancel = 1;
                 return;
             }
+        }
+        // Each window that can refuse is asked before anything is recorded or unloaded.
+        if (QueryUnload::AnyRefuses(QueryUnload::MainWindow, this)) {
+            Cancel = 1;
+            return;
         }
         Settings().DeleteSetting(QStringLiteral("Layout"));
         for (QWidget *w : Forms::Loaded()) {

@@ -78,7 +78,8 @@ public:
     void mnuCorporate_Click(int Index);
 
     // Closes every window but the docked menu, the start centre and this one.
-    void CloseChildWindows(bool keepStartCentre = true);
+    // False, and nothing unloaded, when a window refuses to close.
+    bool CloseChildWindows(bool keepStartCentre = true);
 
     QMap<int, QAction *> mnuFile;
     QList<QAction *> mnuMRUFiles;

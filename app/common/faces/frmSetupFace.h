@@ -13,6 +13,9 @@ namespace names {
 ZV_FACE_NAME(ShowAtEntry);
 ZV_FACE_NAME(ShowBrokers);
 ZV_FACE_NAME(ShowPersonalDetails);
+ZV_FACE_NAME(AddAccounts);
+ZV_FACE_NAME(AddBrokers);
+ZV_FACE_NAME(AddFinance);
 } // namespace names
 
 // The open preferences, or a new one; a missing window is logged under the caller's module and routine.
@@ -37,6 +40,14 @@ inline bool ShowBrokers(QWidget *setup)
 inline bool ShowPersonalDetails(QWidget *setup)
 {
     return Forms::CallByName(setup, names::ShowPersonalDetails);
+}
+
+// Refills one of the reference lists (names::AddAccounts, AddBrokers, AddFinance) after an editor's
+// save; preferences closed meanwhile are loaded again, hidden, to take it.
+inline bool Refill(const char *fill)
+{
+    QWidget *setup = Forms::LoadForm(Name);
+    return setup && Forms::CallByName(setup, fill);
 }
 
 } // namespace frmSetupFace

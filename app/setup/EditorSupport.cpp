@@ -1,0 +1,162 @@
+#include "setup/EditorSupport.h"
+
+#include "common/Globals.h"
+#include "common/Keybox.h"
+#include "common/Look.h"
+#include "common/ctlTopBar.h"
+#include "common/modForms.h"
+#include "common/modFunctions.h"
+#include "common/modLists.h"
+#include "common/modMessage.h"
+#include "common/modWindows.h"
+#include "controls/grid/Grid.h"
+#include "runtime/Value.h"
+#include "ui/Ui.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QPushButton>
+
+namespace setup {
+
+ctlTopBar *TitleStrip(QWidget *window, const QString &caption)
+{
+    window->setWindowTitle(caption);
+    auto *bar = new ctlTopBar(window);
+    bar->setObjectName(QStringLiteral("ctlTopBar"));
+    bar->setCaption(caption);
+    bar->setEnablePrint(false);
+    return bar;
+}
+
+QPushButton *Button(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+void UnloadOnClose(QWidget *window, QCloseEvent *event)
+{
+    if (event->isAccepted() && !window->property("zvUnloaded").toBool())
+        Forms::Unload(window);
+}
+
+Keybox *TextBox(QWidget *parent, const char *name, int maxLength, int decimals)
+{
+    auto *box = new Keybox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setMaxLength(maxLength);
+    box->SetDecimals(decimals);
+    return box;
+}
+
+QComboBox *DropDownList(QWidget *parent, const char *name, const QStringList &entries)
+{
+    auto *list = new QComboBox(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    list->addItems(entries);
+    list->setCurrentIndex(-1);
+    return list;
+}
+
+namespace {
+
+void AddRows(QComboBox *list, const QString &sql, const char *id, const char *text)
+{
+    auto rs = OpenRS(sql);
+    if (!rs)
+        return;
+    AddRSToCombo(list, QString::fromLatin1(id), QString::fromLatin1(text), *rs);
+    CloseRS(rs);
+    list->setCurrentIndex(-1);
+}
+
+} // namespace
+
+void AddExchanges(QComboBox *list)
+{
+    AddRows(list,
+            QStringLiteral("SELECT Exchange_ID, ExchangeCode, ExchangeName FROM tblExchanges ORDER BY ExchangeName"),
+            "Exchange_ID", "ExchangeName");
+}
+
+void AddSectors(QComboBox *list)
+{
+    AddRows(list, QStringLiteral("SELECT Sector, Sector_ID FROM tblSector ORDER BY Sector"), "Sector_ID", "Sector");
+}
+
+void Refuse(const QString &message, QWidget *focus)
+{
+    MessageText = message;
+    ShowMessage(MessageText, zv::ui::buttons::OK, zv::ui::icon::Information);
+    if (focus)
+        focus->setFocus();
+}
+
+bool RefuseNotNumber(Keybox *box)
+{
+    const QString text = box->text();
+    if (text.isEmpty() || zv::IsNumeric(zv::Variant(text)))
+        return false;
+    box->clear();
+    Refuse(QStringLiteral("Value entered was not a number."), box);
+    return true;
+}
+
+void CheckNumberOnLeave(Keybox *box)
+{
+    QObject::connect(box, &Keybox::LostFocus, box, [box] { RefuseNotNumber(box); });
+}
+
+void KeepPlacement(QWidget *editor, bool saving, bool useSize, long width, long height)
+{
+    StartupWindowpos(editor, saving, useSize, useSize, true, true, width, height);
+}
+
+zv::controls::Grid *ListGrid(QWidget *parent, const char *name)
+{
+    auto *g = new zv::controls::Grid(parent);
+    g->setObjectName(QString::fromLatin1(name));
+    g->SetSelectionMode(zv::controls::selByRow);
+    return g;
+}
+
+void LayoutGrid(zv::controls::Grid *g, std::initializer_list<GridColumn> columns)
+{
+    g->SetRows(1);
+    g->SetCols(static_cast<int>(columns.size()));
+    g->SetFixedRows(1);
+    g->SetFixedCols(0);
+    g->SetRowHeight(0, 450);
+    int c = 0;
+    for (const GridColumn &col : columns) {
+        g->SetTextMatrix(0, c, QString::fromLatin1(col.header));
+        if (col.width > 0)
+            g->SetColWidth(c, col.width);
+        if (col.centred)
+            g->SetColAlignment(c, zv::controls::alignCenterCenter);
+        ++c;
+    }
+    g->SetColHidden(0, true);
+}
+
+void FillGrid(zv::controls::Grid *g, const QStringList &rows)
+{
+    const QPixmap edit = Look::Picture(QStringLiteral("grid-edit.svg"), QSize(16, 16));
+    const int editCol = g->Cols() - 1;
+    for (const QString &row : rows) {
+        g->AddItem(row);
+        const int r = g->Rows() - 1;
+        g->SetCell(zv::controls::cpPicture, r, editCol, edit);
+        g->SetCell(zv::controls::cpPictureAlignment, r, editCol, int(zv::controls::alignCenterCenter));
+    }
+}
+
+int DataRowUnderMouse(const zv::controls::Grid *grid)
+{
+    const int row = grid->MouseRow();
+    return row >= 1 && row <= grid->Rows() - 1 ? row : 0;
+}
+
+} // namespace setup

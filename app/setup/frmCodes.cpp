@@ -1,0 +1,143 @@
+#include "setup/frmCodes.h"
+
+#include "cash/HelpTopic.h"
+#include "common/Globals.h"
+#include "common/capplog.h"
+#include "common/ctlTopBar.h"
+#include "common/faces/frmAddCodeFace.h"
+#include "common/faces/frmCodesFace.h"
+#include "common/modForms.h"
+#include "common/modLists.h"
+#include "common/modWindows.h"
+#include "controls/grid/Grid.h"
+#include "runtime/Error.h"
+#include "setup/EditorSupport.h"
+#include "setup/SecurityCodes.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ZV_FACE_CHECK(frmCodes, frmCodesFace, LoadCodes);
+
+namespace {
+
+// The list's log entries bear this name.
+const QString kModule = QStringLiteral("frmCode");
+constexpr long kWidth = 8400;
+constexpr long kHeight = 6195;
+
+} // namespace
+
+frmCodes::frmCodes(QWidget *parent) : QWidget(parent)
+{
+    Forms::Enter(this, frmCodesFace::Name);
+    TopBar = setup::TitleStrip(this, QStringLiteral("Security Codes"));
+    grdCodes = setup::ListGrid(this, "grdCodes");
+    fraHolder = new QFrame(this);
+    fraHolder->setObjectName(QStringLiteral("fraHolder"));
+    cmbExchange = setup::DropDownList(fraHolder, "cmbExchange", {});
+    cmbExchange->setMinimumWidth(Twips::ToPixels(3000));
+    cmdAdd = setup::Button(fraHolder, "cmdAdd", QStringLiteral("&Add"));
+    btnClose = setup::Button(fraHolder, "btnClose", QStringLiteral("&Close"));
+    auto *holder = new QHBoxLayout(fraHolder);
+    holder->setContentsMargins(0, 0, 0, 0);
+    holder->addWidget(new QLabel(QStringLiteral("View Codes From"), fraHolder));
+    holder->addWidget(cmbExchange);
+    holder->addStretch(1);
+    holder->addWidget(cmdAdd);
+    holder->addWidget(btnClose);
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(6, 6, 6, 8);
+    body->addWidget(grdCodes, 1);
+    body->addWidget(fraHolder);
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->addWidget(TopBar);
+    main->addLayout(body, 1);
+
+    connect(cmbExchange, &QComboBox::activated, this, [this] { LoadCodes(ChosenId(cmbExchange)); });
+    connect(cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { Forms::Unload(this); });
+    connect(grdCodes, &zv::controls::Grid::DblClick, this, [this] { grdCodes_DblClick(); });
+    connect(TopBar, &ctlTopBar::HelpClick, this, [] { cash::ShowHelpTopic(36); });
+
+    resize(Twips::ToPixels(kWidth), Twips::ToPixels(kHeight));
+    modWindows::Dock(this);
+    StartupWindowpos(this, false, true, true, true, true, kWidth, kHeight);
+    try {
+        cmbExchange->addItem(QStringLiteral("All Exchanges"), 0);
+        setup::AddExchanges(cmbExchange);
+        SetComboIndex(cmbExchange, 0);
+    } catch (const zv::Error &e) {
+        LogToAppLog(capplog::Form, kModule, QStringLiteral("Form_Load"), e);
+    }
+}
+
+frmCodes::~frmCodes()
+{
+    Form_Unload();
+}
+
+void frmCodes::LoadCodes(qint32 lngID)
+{
+    try {
+        setup::LayoutGrid(grdCodes, {{"Code_ID", 0, false},
+                                     {"Code", 1000, true},
+                                     {"Company", 3000, false},
+                                     {"Exchange", 3000, false},
+                                     {"Edit", 800, true}});
+        grdCodes->SetCell(zv::controls::cpFontSize, 0, 0, 0, 4, QVariant(8.0));
+        grdCodes->SetCell(zv::controls::cpAlignment, 0, 0, 0, 4, QVariant(int(zv::controls::alignCenterCenter)));
+        setup::FillGrid(grdCodes, setup::CodeRows(Globals::Portfolio(), lngID));
+    } catch (const zv::Error &e) {
+        LogToAppLog(capplog::Form, kModule, QStringLiteral("LoadCodes"), e);
+    }
+}
+
+void frmCodes::cmdAdd_Click()
+{
+    if (QWidget *editor = Forms::LoadFormFor(frmAddCodeFace::Name, kModule, QStringLiteral("cmdAdd_Click")))
+        modWindows::ShowInFront(editor);
+}
+
+void frmCodes::grdCodes_DblClick()
+{
+    const int row = setup::DataRowUnderMouse(grdCodes);
+    if (row == 0)
+        return;
+    QWidget *editor = Forms::LoadFormFor(frmAddCodeFace::Name, kModule, QStringLiteral("grdCodes_DblClick"));
+    if (!editor)
+        return;
+    frmAddCodeFace::EditCode(editor, static_cast<std::int32_t>(zv::Val(grdCodes->TextMatrix(row, 0))));
+    modWindows::ShowInFront(editor);
+}
+
+void frmCodes::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        Forms::Unload(this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void frmCodes::Form_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    StartupWindowpos(this, true, true, true, true, true, kWidth, kHeight);
+}
+
+void frmCodes::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    QWidget::closeEvent(event);
+    setup::UnloadOnClose(this, event);
+}
