@@ -58,6 +58,7 @@ constexpr long kCream = RGBColor(252, 255, 225);
 constexpr long kLightYellow = RGBColor(255, 255, 192);
 constexpr int kNotesHeight = 375;
 constexpr int kNotesFocusHeight = 1500;
+constexpr int kLegRowHeight = 255;
 
 // The analysis boxes kept in the settings, by key.
 struct StoredBox {
@@ -241,8 +242,14 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
     strategy->setContentsMargins(6, 4, 6, 4);
     strategy->setSpacing(3);
     strategy->addLayout(top);
-    strategy->addWidget(gridNote);
-    strategy->addWidget(grdWrite, 1);
+    // The note stands beside the grid, where its columns leave room: the rows need the height.
+    gridNote->setWordWrap(true);
+    gridNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto *legs = new QHBoxLayout;
+    legs->setSpacing(8);
+    legs->addWidget(grdWrite);
+    legs->addWidget(gridNote, 1);
+    strategy->addLayout(legs, 1);
 
     // ---- page "Greeks"
     fraGreeks = frame(tabStrip, "fraGreeks");
@@ -588,13 +595,20 @@ void frmWriteOption::ResetGrid()
         g->SetCell(cpBackColor, row::Total, options::kLastLeg, row::Days, options::kLastLeg, kCream);
         for (int c = options::kFirstLeg; c <= options::kLastLeg; ++c)
             g->SetColComboList(c, kTypeList);
+        // Rows a little below the font's default, so every shown row, the button row included, fits the
+        // window at its default size.
+        for (int r = 0; r < options::kSheetRows; ++r)
+            g->SetRowHeight(r, kLegRowHeight);
         g->SetRedraw(redrawBuffered);
-        // Every shown row stays in sight, the button row included.
         int height = 0;
         for (int r = 0; r < options::kSheetRows; ++r)
             if (!g->RowHidden(r))
                 height += g->RowHeight(r);
-        g->setMinimumHeight(Twips::ToPixels(height) + 4);
+        int width = 0;
+        for (int c = 0; c < options::kSheetCols; ++c)
+            width += g->ColWidth(c);
+        const int frame = 2 * g->View()->frameWidth();
+        g->setFixedSize(Twips::ToPixels(width) + frame, Twips::ToPixels(height) + frame);
     } catch (const zv::Error &e) {
         grdWrite->SetRedraw(redrawBuffered);
         Report("ResetGrid", e);

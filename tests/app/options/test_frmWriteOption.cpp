@@ -5,6 +5,7 @@
 #include "common/faces/frmWriteOptionFace.h"
 #include "common/modForms.h"
 #include "common/modLists.h"
+#include "common/modWindows.h"
 #include "controls/datepicker/DatePicker.h"
 #include "controls/grid/Grid.h"
 #include "controls/tabstrip/TabStrip.h"
@@ -22,7 +23,10 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -431,6 +435,36 @@ TEST_F(StrategyWindow, NotesGrowWhileFocused)
     QFocusEvent out(QEvent::FocusOut);
     QCoreApplication::sendEvent(w->txtStrategyNotes, &out);
     EXPECT_EQ(w->txtStrategyNotes->height(), 25);
+}
+
+// Docked at its default size in a document area as large as the program's, the window shows every row of the
+// legs grid down to the button row, and its own buttons below.
+TEST_F(StrategyWindow, DefaultSizeShowsTheWholeGrid)
+{
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    modWindows::SetDocumentArea(&area);
+    frmWriteOption *w = Open();
+    modWindows::ShowWindow(w);
+    QCoreApplication::processEvents();
+    QWidget *frame = modWindows::PlacementFrame(w);
+    ASSERT_NE(frame, w);
+    EXPECT_EQ(frame->size(), QSize(740, 523)); // 11100 x 7845 twips
+
+    QTableView *view = w->grdWrite->View();
+    const int bottom = view->rowViewportPosition(row::Buttons) + view->rowHeight(row::Buttons);
+    EXPECT_GE(view->rowViewportPosition(row::Heading), 0);
+    EXPECT_LE(bottom, view->viewport()->height());
+    const QPoint gridEnd = w->grdWrite->mapTo(w, QPoint(0, w->grdWrite->height()));
+    EXPECT_LE(gridEnd.y(), w->btnSave->mapTo(w, QPoint(0, 0)).y());
+    EXPECT_LE(w->btnSave->mapTo(w, QPoint(0, w->btnSave->height())).y(), w->height());
+
+    if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS"); !folder.isEmpty())
+        frame->grab().save(folder + "/frmWriteOption_default.png");
+    Forms::UnloadAll();
+    Drain();
+    modWindows::SetDocumentArea(nullptr);
 }
 
 } // namespace
