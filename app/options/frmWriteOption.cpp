@@ -26,6 +26,7 @@
 #include "runtime/Format.h"
 #include "ui/Ui.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -329,6 +330,10 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
     fraRisk = frame(this, "fraRisk");
     fraRisk->setVisible(false);
     grdValues = named(new Grid(fraRisk), "grdValues");
+    grdValues->SetFixedRows(0);
+    grdValues->SetFixedCols(0);
+    grdValues->SetRows(options::kPayoffRows);
+    grdValues->SetCols(options::kPoints);
 
     btnSave = named(new QPushButton(QStringLiteral("&Save Trade"), this), "btnSave");
     btnCancel = named(new QPushButton(QStringLiteral("&Close"), this), "btnCancel");
@@ -368,8 +373,23 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
             [this] { txtPriceCentre->setText(options::CentreText(txtSharePrice->text())); });
     connect(txtPriceCentre, &Keybox::LostFocus, this,
             [this] { txtPriceCentre->setText(options::CentreText(txtPriceCentre->text())); });
-    connect(UpDownUp, &QToolButton::clicked, this, [this] { MoveCentre(true); });
-    connect(UpDownDown, &QToolButton::clicked, this, [this] { MoveCentre(false); });
+    connect(UpDownUp, &QToolButton::clicked, this, [this] {
+        MoveCentre(true);
+        GraphSinglePosition();
+    });
+    connect(UpDownDown, &QToolButton::clicked, this, [this] {
+        MoveCentre(false);
+        GraphSinglePosition();
+    });
+    connect(btnCalc, &QPushButton::clicked, this, [this] { CalcGreeks(); });
+    connect(btnCalculate, &QPushButton::clicked, this, [this] { GraphSinglePosition(); });
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{chkSinglePosition, optPrice, optPercent})
+        connect(b, &QAbstractButton::clicked, this, [this] { GraphSinglePosition(); });
+    for (QComboBox *list : {cmbMeasure, cmbTrade})
+        connect(list, &QComboBox::activated, this, [this] {
+            if (!blnLoading)
+                GraphSinglePosition();
+        });
     connect(btnCancel, &QPushButton::clicked, this, [this] { Forms::Unload(this); });
     connect(grdWrite, &Grid::BeforeEdit, this,
             [this](int row, int col, bool &cancel) { grdWrite_BeforeEdit(row, col, cancel); });
@@ -483,6 +503,7 @@ void frmWriteOption::Form_Load()
                  QStringLiteral("Finance_ID"), QStringLiteral("FinancerName"));
         SelectComboByData(PresetId(lblFinance_ID, DefaultFinanceId), cmbFinance);
 
+        SetupChart();
         StartupWindowpos(this, false, true, true, true, true, 11100, 7845);
     } catch (const zv::Error &e) {
         Report("Form_Load", e);
@@ -676,7 +697,7 @@ void frmWriteOption::CalculateSheet()
     context.decimals = Decimals;
     context.schedule = schedule_;
     context.sink = [](const QString &routine, const zv::Error &e) { LogToAppLog(capplog::Form, kModule, routine, e); };
-    options::CalculateSheet(sheet, totals, context);
+    const bool complete = options::CalculateSheet(sheet, totals, context);
     WriteSheet(sheet);
     lblCosts->setText(totals.costs);
     lblCredits->setText(totals.credits);
@@ -684,6 +705,204 @@ void frmWriteOption::CalculateSheet()
     lblSpread->setText(totals.spread);
     lblIncome->setText(totals.income);
     lblGST->setText(totals.gst);
+    if (complete)
+        CalcGreeks();
+}
+
+options::PricingInputs frmWriteOption::GreekInputs() const
+{
+    options::PricingInputs in;
+    in.riskFree = txtRiskFree->text();
+    in.volatility = txtVolatility->text();
+    in.sharePrice = txtSharePrice->text();
+    in.steps = txtBinomialsteps->text();
+    in.model = cmbModel->currentIndex();
+    in.decimals = Decimals;
+    return in;
+}
+
+options::PayoffInputs frmWriteOption::PayoffInputs() const
+{
+    options::PayoffInputs in;
+    in.riskFree = txtRiskFree->text();
+    in.volatility = txtVolatility->text();
+    in.steps = txtBinomialsteps->text();
+    in.multiplier = txtSharesinoption->text();
+    in.model = cmbModel->currentIndex();
+    in.singlePosition = chkSinglePosition->isChecked();
+    return in;
+}
+
+void frmWriteOption::CalcGreeks()
+{
+    constexpr int totalsRow = options::kGreeksTotalsRow;
+    Grid *g = grdGreeks;
+    options::GreeksPage page;
+    for (int k = options::kFirstLeg; k <= options::kLastLeg; ++k)
+        for (int c = 1; c < options::kGreeksCols; ++c)
+            page.legs[k - 1][c] = g->TextMatrix(k, c);
+    const bool done =
+        options::CalcGreeks(ReadSheet(), GreekInputs(), page, [](const QString &routine, const zv::Error &e) {
+            LogToAppLog(capplog::Form, kModule, routine, e);
+        });
+    g->SetRedraw(redrawNone);
+    for (int k = options::kFirstLeg; k <= options::kLastLeg; ++k)
+        for (int c = 1; c < options::kGreeksCols; ++c)
+            g->SetTextMatrix(k, c, page.legs[k - 1][c]);
+    // One totals row: the last calculation's replaces the one before.
+    g->SetRows(totalsRow);
+    if (done && page.hasTotals) {
+        g->SetRows(totalsRow + 1);
+        for (int c = 0; c < options::kGreeksCols; ++c)
+            g->SetTextMatrix(totalsRow, c, page.totals[c]);
+        g->SetCell(cpBackColor, totalsRow, 0, totalsRow, options::kGreeksCols - 1, kCream);
+        g->SetCell(cpForeColor, totalsRow, 0, totalsRow, options::kGreeksCols - 1, RGBColor(0, 0, 0));
+        g->SetCell(cpFontBold, totalsRow, 0, totalsRow, options::kGreeksCols - 1, false);
+        g->SetCell(cpAlignment, totalsRow, 0, totalsRow, 0, alignRightCenter);
+    }
+    g->SetRedraw(redrawBuffered);
+}
+
+options::PayoffTable frmWriteOption::ReadPayoffTable() const
+{
+    options::PayoffTable table;
+    for (int r = 0; r < options::kPayoffRows; ++r)
+        for (int c = 0; c < options::kPoints; ++c)
+            table[r][c] = grdValues->TextMatrix(r, c);
+    return table;
+}
+
+void frmWriteOption::WritePayoffTable(const options::PayoffTable &table)
+{
+    for (int r = 0; r < options::kPayoffRows; ++r)
+        for (int c = 0; c < options::kPoints; ++c)
+            grdValues->SetTextMatrix(r, c, table[r][c]);
+}
+
+QString frmWriteOption::PointLabel(const options::PayoffTable &table, int point) const
+{
+    return table[optPercent->isChecked() ? options::payoff::Change : options::payoff::Price][point];
+}
+
+void frmWriteOption::SetupChart()
+{
+    try {
+        Chart *c = chtProfit;
+        c->SetRepaint(false);
+        c->SetRowCount(options::kPoints);
+        c->SetBackdropFill(FillStyle::Brush, {255, 255, 255});
+        c->SetBackdropFill(FillStyle::Brush, {246, 246, 246});
+        c->SetBackdropFrame(FrameStyle::ThickInner);
+        c->SetBackdropShadow(ShadowStyle::None);
+        c->SetWallFill(FillStyle::Brush, {255, 255, 255});
+        c->SetBase(200, FillStyle::Brush, {0, 0, 255}, PenStyle::Solid);
+        c->SetSeriesPenColor(1, {0, 0, 0});
+        for (int s = 1; s <= c->SeriesCount(); ++s)
+            c->SetSeriesPenWidth(s, 25);
+        c->SetAxisTitle(ChartAxis::Category, QStringLiteral("Secuirty Price"));
+        c->SetAutoIncrement(true);
+        c->SetSeriesCount(1);
+        c->SetAxisTitle(ChartAxis::SecondValue, QString());
+    } catch (const zv::Error &e) {
+        Report("SetupChart", e);
+    }
+}
+
+void frmWriteOption::ShowPayoff()
+{
+    Chart *c = chtProfit;
+    try {
+        c->SetRepaint(false);
+        c->SetSeriesCount(2);
+        // The net at expiry goes back to its own look on the main axis, whatever a single leg left.
+        c->SetSeriesPenColor(1, {0, 0, 0});
+        c->SetSeriesPenWidth(1, 25);
+        c->SetSeriesSecondaryAxis(1, false);
+        c->SetSeriesPenColor(2, {0, 0, 255});
+        c->SetSeriesPenWidth(2, 8);
+        c->SetAxisTitle(ChartAxis::SecondValue, QString());
+        options::PayoffTable table = ReadPayoffTable();
+        const bool done =
+            options::ShowPayoff(table, ReadSheet(), PayoffInputs(), [](const QString &routine, const zv::Error &e) {
+                LogToAppLog(capplog::Form, kModule, routine, e);
+            });
+        WritePayoffTable(table);
+        if (!done)
+            return; // the chart keeps what it had, repainting off until the next chart
+        for (int j = 0; j < options::kPoints; ++j) {
+            c->SetRow(j + 1);
+            c->SetRowLabel(PointLabel(table, j));
+            c->SetColumn(1);
+            c->SetData(options::GeneralText(Read(table[options::payoff::NetExpiry][j], 2)));
+            c->SetColumn(2);
+            c->SetData(options::GeneralText(Read(table[options::payoff::NetClose][j], 2)));
+        }
+        c->SetAxisTitle(ChartAxis::Value, QStringLiteral("Profit/Loss"));
+        c->SetRepaint(true);
+    } catch (const zv::Error &e) {
+        Report("ShowPayoff", e);
+    }
+}
+
+void frmWriteOption::GraphSinglePosition()
+{
+    try {
+        if (Read(txtSharePrice->text(), 2) == 0)
+            return;
+        if (Read(txtPriceCentre->text(), 2) == 0) {
+            ShowMessage(QStringLiteral("Please enter a price for the center of the graph."), zv::ui::buttons::OK,
+                        zv::ui::icon::Information);
+            return;
+        }
+        const options::PricePoints points = options::ReadPricePoints(txtPriceCentre->text(), txtGraphIncrement->text());
+        const int leg = cmbTrade->currentIndex();
+        const int measureIndex = cmbMeasure->currentIndex();
+        options::PayoffTable table = ReadPayoffTable();
+        options::WritePriceRows(table, points);
+        WritePayoffTable(table);
+        if (leg <= 0) {
+            ShowPayoff();
+            return;
+        }
+        Chart *c = chtProfit;
+        if (measureIndex <= 0) {
+            c->SetSeriesCount(1);
+            c->SetColumn(1);
+            c->SetRow(1);
+            for (int j = 0; j < options::kPoints; ++j)
+                c->SetData(QStringLiteral("0"));
+            c->SetAxisTitle(ChartAxis::SecondValue, QString());
+            return;
+        }
+        // The leg's profits come from a payoff at this centre and increment, as its labels do.
+        const options::PayoffInputs inputs = PayoffInputs();
+        options::ShowPayoff(table, ReadSheet(), inputs, [](const QString &routine, const zv::Error &e) {
+            LogToAppLog(capplog::Form, kModule, routine, e);
+        });
+        WritePayoffTable(table);
+        c->SetSeriesCount(1);
+        c->SetColumn(1);
+        c->SetSeriesPenColor(1, {255, 0, 0});
+        c->SetSeriesPenWidth(1, 30);
+        c->SetSeriesSecondaryAxis(1, true);
+        c->SetAxisTitle(ChartAxis::Value, QString());
+        c->SetRepaint(false);
+        std::vector<QString> values;
+        const bool done = options::SingleLegValues(
+            table, ReadSheet(), leg, measureIndex, inputs, points, values,
+            [](const QString &routine, const zv::Error &e) { LogToAppLog(capplog::Form, kModule, routine, e); });
+        for (int j = 0; j < static_cast<int>(values.size()); ++j) {
+            c->SetRow(j + 1);
+            c->SetRowLabel(PointLabel(table, j));
+            c->SetAxisTitle(ChartAxis::SecondValue, cmbMeasure->currentText());
+            c->SetColumn(1);
+            c->SetData(values[j]);
+        }
+        if (done)
+            c->SetRepaint(true);
+    } catch (const zv::Error &e) {
+        Report("GraphSinglePosition", e);
+    }
 }
 
 void frmWriteOption::OutdatedTemplate()
@@ -823,6 +1042,7 @@ void frmWriteOption::cmbModel_Click()
             txtBinomialsteps->setPalette(white);
         }
         CalculateSheet();
+        GraphSinglePosition();
     } catch (const zv::Error &e) {
         Report("cmbModel_Click", e);
     }

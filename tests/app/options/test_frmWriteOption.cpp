@@ -2,12 +2,15 @@
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/SettingsStore.h"
+#include "common/Twips.h"
 #include "common/faces/frmWriteOptionFace.h"
 #include "common/modForms.h"
 #include "common/modLists.h"
 #include "common/modWindows.h"
+#include "controls/chart/Chart.h"
 #include "controls/datepicker/DatePicker.h"
 #include "controls/grid/Grid.h"
+#include "controls/optionpricing/OptionPricing.h"
 #include "controls/tabstrip/TabStrip.h"
 #include "options/Register.h"
 #include "options/frmWriteOption.h"
@@ -19,6 +22,7 @@
 
 #include "QStringPrinter.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -27,6 +31,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -465,6 +470,160 @@ TEST_F(StrategyWindow, DefaultSizeShowsTheWholeGrid)
     Forms::UnloadAll();
     Drain();
     modWindows::SetDocumentArea(nullptr);
+}
+
+// ---- the greeks and graph pages
+
+class PricedStrategy : public StrategyWindow {
+protected:
+    // The bull put spread 30 days out, the security at 25, 5 % and 25 %, calculated with F5.
+    frmWriteOption *Priced()
+    {
+        frmWriteOption *w = Open();
+        BullPutSpread(w);
+        const QString expiry = zv::Format(zv::Variant(w->dtBuyDate->DateValue().AddDays(30)), "Short Date");
+        w->grdWrite->SetTextMatrix(row::Expiry, 1, expiry);
+        w->grdWrite->SetTextMatrix(row::Expiry, 2, expiry);
+        w->txtSharePrice->setText("25");
+        w->txtRiskFree->setText("5");
+        w->txtVolatility->setText("25");
+        QTest::keyClick(w->txtCode, Qt::Key_F5);
+        return w;
+    }
+    static std::vector<double> Series(zv::controls::Chart *c, int series)
+    {
+        std::vector<double> values;
+        for (int r = 1; r <= c->RowCount(); ++r)
+            values.push_back(c->CellValue(r, series).value_or(-99999));
+        return values;
+    }
+    static void Shoot(QWidget *w, const char *name)
+    {
+        if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS"); !folder.isEmpty())
+            w->grab().save(folder + "/" + name + ".png");
+    }
+};
+
+TEST_F(PricedStrategy, F5FillsTheGreeksWithOneTotalsRow)
+{
+    frmWriteOption *w = Priced();
+    zv::controls::Grid *g = w->grdGreeks;
+    EXPECT_EQ(g->TextMatrix(1, 1), "$1.00");
+    EXPECT_EQ(g->TextMatrix(2, 1), "-$0.40");
+    const zv::controls::OptionPricing op;
+    double cd = 0, pd = 0;
+    op.Delta(25, 25, 0.05, 30.0 / 365, 0.25, 0, cd, pd);
+    EXPECT_EQ(g->TextMatrix(1, 4), zv::FormatNumber(zv::Variant(-pd), 4));
+    EXPECT_EQ(g->TextMatrix(3, 1), "");
+    ASSERT_EQ(g->Rows(), 7);
+    EXPECT_EQ(g->TextMatrix(6, 0), "Total:");
+    EXPECT_EQ(g->TextMatrix(6, 1), "$0.60");
+    EXPECT_EQ(g->Cell(zv::controls::cpBackColor, 6, 1).toLongLong(), zv::controls::RGBColor(252, 255, 225));
+
+    // A second calculation replaces the totals; "Calculate Values" needs no worksheet.
+    w->txtVolatility->setText("0");
+    w->btnCalc->click();
+    EXPECT_EQ(g->Rows(), 7);
+    EXPECT_EQ(g->TextMatrix(1, 1), "");
+    EXPECT_EQ(g->TextMatrix(6, 1), "$0.00");
+    w->txtVolatility->setText("25");
+    w->btnCalc->click();
+    w->tabStrip->SetSelectedIndex(1);
+    w->resize(Twips::ToPixels(11100), Twips::ToPixels(7845));
+    Shoot(w, "frmWriteOption_greeks");
+}
+
+TEST_F(PricedStrategy, GraphNeedsASecurityAndACentre)
+{
+    frmWriteOption *w = Open();
+    ui->Clear();
+    w->btnCalculate->click();
+    EXPECT_TRUE(ui->Messages().empty());
+    EXPECT_FALSE(w->chtProfit->CellValue(1, 1).has_value());
+    w->txtSharePrice->setText("25");
+    w->txtPriceCentre->setText("");
+    ui->Reply(1);
+    w->btnCalculate->click();
+    EXPECT_EQ(MessageTexts(), QStringList{"Please enter a price for the center of the graph."});
+    EXPECT_FALSE(w->chtProfit->CellValue(1, 1).has_value());
+}
+
+TEST_F(PricedStrategy, SetupAndTheNetChart)
+{
+    frmWriteOption *w = Priced();
+    zv::controls::Chart *c = w->chtProfit;
+    using zv::controls::ChartAxis;
+    EXPECT_EQ(c->AxisTitle(ChartAxis::Category), "Secuirty Price");
+    EXPECT_EQ(c->BackdropColor(), (zv::controls::ChartColor{246, 246, 246}));
+    EXPECT_EQ(c->RowCount(), 17);
+    EXPECT_TRUE(c->AutoIncrement());
+
+    w->txtGraphIncrement->setText("1");
+    w->btnCalculate->click();
+    ASSERT_EQ(c->SeriesCount(), 2);
+    EXPECT_EQ(c->RowLabelAt(1), " 17");
+    EXPECT_EQ(c->RowLabelAt(9), " 25");
+    EXPECT_EQ(c->AxisTitle(ChartAxis::Value), "Profit/Loss");
+    EXPECT_EQ(c->SeriesStyle(2).penColor, (zv::controls::ChartColor{0, 0, 255}));
+    EXPECT_EQ(c->SeriesStyle(2).penWidthTwips, 8);
+    // At expiry: the whole credit above 25, the spread less the credit below 24.
+    const std::vector<double> expiry = Series(c, 1);
+    EXPECT_DOUBLE_EQ(expiry[9], 600);
+    EXPECT_DOUBLE_EQ(expiry[0], -400);
+    EXPECT_EQ(w->grdValues->TextMatrix(7, 0), "-400");
+
+    w->optPercent->click();
+    EXPECT_EQ(c->RowLabelAt(1), "-32.0");
+    Shoot(modWindows::PlacementFrame(w), "frmWriteOption_net");
+    w->tabStrip->SetSelectedIndex(2);
+    w->resize(Twips::ToPixels(11100), Twips::ToPixels(7845));
+    Shoot(w, "frmWriteOption_net");
+
+    // A change of model recalculates and draws again: no steps, so the legs close at nothing.
+    const std::vector<double> closedBefore = Series(c, 2);
+    Choose(w->cmbModel, "Binomial European");
+    const std::vector<double> closedAfter = Series(c, 2);
+    EXPECT_NE(closedBefore, closedAfter);
+    for (double v : closedAfter)
+        EXPECT_DOUBLE_EQ(v, 600);
+}
+
+TEST_F(PricedStrategy, SingleLegDeltaAndBackToTheNet)
+{
+    frmWriteOption *w = Priced();
+    zv::controls::Chart *c = w->chtProfit;
+    using zv::controls::ChartAxis;
+    w->txtGraphIncrement->setText("0.5");
+    Choose(w->cmbTrade, "Series 1");
+    Choose(w->cmbMeasure, "Delta");
+    ASSERT_EQ(c->SeriesCount(), 1);
+    EXPECT_EQ(c->SeriesStyle(1).penColor, (zv::controls::ChartColor{255, 0, 0}));
+    EXPECT_EQ(c->SeriesStyle(1).penWidthTwips, 30);
+    EXPECT_TRUE(c->SeriesStyle(1).secondaryAxis);
+    EXPECT_EQ(c->AxisTitle(ChartAxis::SecondValue), "Delta");
+    // The labels are this centre's, not a net run's.
+    EXPECT_EQ(c->RowLabelAt(1), " 21");
+    const zv::controls::OptionPricing op;
+    double cd = 0, pd = 0;
+    op.Delta(21, 25, 0.05, 30.0 / 365, 0.25, 0, cd, pd);
+    EXPECT_NEAR(Series(c, 1)[0], -pd, 0.00005); // a short put's exposure
+    w->tabStrip->SetSelectedIndex(2);
+    w->resize(Twips::ToPixels(11100), Twips::ToPixels(7845));
+    Shoot(w, "frmWriteOption_delta");
+
+    Choose(w->cmbMeasure, "Profit At Expiry");
+    EXPECT_DOUBLE_EQ(Series(c, 1)[16], 1000); // the premium kept above the strike
+    Choose(w->cmbMeasure, "No Selected Measure");
+    for (double v : Series(c, 1))
+        EXPECT_DOUBLE_EQ(v, 0);
+    EXPECT_EQ(c->AxisTitle(ChartAxis::SecondValue), "");
+
+    // The net at expiry back in its own look, on the main axis.
+    Choose(w->cmbTrade, "Net Position");
+    ASSERT_EQ(c->SeriesCount(), 2);
+    EXPECT_EQ(c->SeriesStyle(1).penColor, (zv::controls::ChartColor{0, 0, 0}));
+    EXPECT_EQ(c->SeriesStyle(1).penWidthTwips, 25);
+    EXPECT_FALSE(c->SeriesStyle(1).secondaryAxis);
 }
 
 } // namespace
