@@ -8,6 +8,8 @@
 #include "common/Twips.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
+#include "common/faces/frmBankingFace.h"
+#include "common/faces/frmViewTradeFace.h"
 #include "common/faces/frmWriteOptionFace.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
@@ -18,6 +20,7 @@
 #include "controls/datepicker/DatePicker.h"
 #include "controls/grid/Grid.h"
 #include "controls/tabstrip/TabStrip.h"
+#include "options/StrategySave.h"
 #include "trade_entry/BrokerScheduleLabels.h"
 #include "trade_entry/TradeQueries.h"
 
@@ -391,6 +394,7 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
                 GraphSinglePosition();
         });
     connect(btnCancel, &QPushButton::clicked, this, [this] { Forms::Unload(this); });
+    connect(btnSave, &QPushButton::clicked, this, [this] { btnSave_Click(); });
     connect(grdWrite, &Grid::BeforeEdit, this,
             [this](int row, int col, bool &cancel) { grdWrite_BeforeEdit(row, col, cancel); });
     connect(grdWrite, &Grid::StartEdit, this,
@@ -919,6 +923,50 @@ void frmWriteOption::OutdatedTemplate()
         }
     }
     ResetGrid();
+}
+
+void frmWriteOption::btnSave_Click()
+{
+    try {
+        CalculateSheet();
+        options::StrategyDetails d;
+        d.code = txtCode->text();
+        d.brokerChosen = cmbBroker->currentIndex() >= 0;
+        d.brokerId = d.brokerChosen ? ChosenId(cmbBroker) : 0;
+        d.opened = dtBuyDate->IsEmpty() ? zv::Clock::Today() : dtBuyDate->DateValue();
+        d.multiplier = txtSharesinoption->text();
+        d.sharePrice = txtSharePrice->text();
+        d.systemListShown = !cmbSystem->isHidden();
+        d.systemId = cmbSystem->currentIndex() >= 0 ? ChosenId(cmbSystem) : 0;
+        d.accountId = cmbAccount->currentIndex() >= 0 ? ChosenId(cmbAccount) : 0;
+        d.financeId = cmbFinance->currentIndex() >= 0 ? ChosenId(cmbFinance) : 0;
+        d.savedStrategy = cmbTradeType->currentText();
+        d.strategyName = txtStrategyName->text();
+        d.notes = txtStrategyNotes->toPlainText();
+        d.writeId = lblWrite_ID->text();
+        d.convertId = lblConvert_ID->text();
+        d.gst = lblGST->text();
+        d.decimals = Decimals;
+        const options::Sheet sheet = ReadSheet();
+        const QString refusal = options::SaveRefusal(d, sheet, zv::Clock::Today());
+        if (!refusal.isEmpty()) {
+            ShowMessage(refusal, zv::ui::buttons::OK, zv::ui::icon::Information);
+            return;
+        }
+        if (ShowMessage(options::SaveQuestion(d), zv::ui::buttons::YesNo, zv::ui::icon::Information) ==
+            zv::ui::result::No)
+            return;
+        modWindows::WaitCursor hourglass;
+        if (!options::SaveStrategy(Globals::Portfolio(), d, sheet).saved)
+            return; // logged; the window keeps its inputs for another try
+        QCoreApplication::processEvents();
+        if (IsFormLoaded(frmViewTradeFace::Name))
+            RefreshTradeView(LoadedForm);
+        frmBankingFace::Refresh();
+        Forms::Unload(this);
+    } catch (const zv::Error &e) {
+        Report("btnSave_Click", e);
+    }
 }
 
 void frmWriteOption::ButtonRow(int col)

@@ -127,6 +127,7 @@ private:
     void Form_Unload();
     void LayoutGreeks();
     void ButtonRow(int col);
+    void btnSave_Click();
     void cmbBroker_Click();
     void cmbModel_Click();
     void cmbChartType_Click();

@@ -12,6 +12,7 @@
 #include "controls/grid/Grid.h"
 #include "controls/optionpricing/OptionPricing.h"
 #include "controls/tabstrip/TabStrip.h"
+#include "db/Recordset.h"
 #include "options/Register.h"
 #include "options/frmWriteOption.h"
 #include "refdata/DefaultData.h"
@@ -35,6 +36,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace row = options::row;
@@ -626,4 +628,251 @@ TEST_F(PricedStrategy, SingleLegDeltaAndBackToTheNet)
     EXPECT_FALSE(c->SeriesStyle(1).secondaryAxis);
 }
 
+// ---- saving a strategy
+
+class StrategySaveTest : public StrategyWindow {
+protected:
+    // A bull put spread on BHP, ready to save with the percent broker.
+    frmWriteOption *Ready()
+    {
+        frmWriteOption *w = Open();
+        BullPutSpread(w);
+        w->txtCode->setText("BHP");
+        w->txtSharePrice->setText("25");
+        Choose(w->cmbBroker, "Percent Broker $30.00");
+        for (int k = 1; k <= 2; ++k) {
+            w->grdWrite->SetTextMatrix(row::OptionCode, k, QStringLiteral("BHPX%1").arg(k));
+            w->grdWrite->SetTextMatrix(row::Expiry, k, "19/03/2027");
+        }
+        return w;
+    }
+    void ExpectNothingWritten()
+    {
+        EXPECT_EQ(count("tblWrite"), 0);
+        EXPECT_EQ(count("tblBuy"), 0);
+        EXPECT_EQ(count("tblLog"), 0);
+    }
+};
+
+TEST_F(StrategySaveTest, RefusalsInOrderWriteNothing)
+{
+    struct Case {
+        std::function<void(frmWriteOption *)> spoil;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {[](frmWriteOption *w) {
+             w->txtCode->setText("");
+             w->cmbBroker->setCurrentIndex(-1);
+             w->txtSharesinoption->setText("");
+         },
+         "Please select a Security Code for this transaction."},
+        {[](frmWriteOption *w) { w->cmbBroker->setCurrentIndex(-1); }, "Please select a broker for this trade"},
+        {[](frmWriteOption *w) { w->txtSharesinoption->setText("abc"); }, "How many shares are in the contract?"},
+        {[](frmWriteOption *w) { w->txtSharesinoption->setText("-100"); }, "How many shares are in the contract?"},
+        {[](frmWriteOption *w) { w->dtBuyDate->SetValue(zv::Clock::Today().AddDays(1)); },
+         "The date you have selected is in the future. If you're sure this is correct then can you let me know as I "
+         "would also like some inside info."},
+        {[](frmWriteOption *w) { w->cmbSystem->setCurrentIndex(-1); }, "Please select a system for this trade."},
+        {[](frmWriteOption *w) { w->cmbAccount->setCurrentIndex(-1); }, "Please select an account for this trade."},
+        {[](frmWriteOption *w) { w->cmbFinance->setCurrentIndex(-1); },
+         "Please select a finance provider for this trade."},
+        {[](frmWriteOption *w) { w->grdWrite->SetTextMatrix(row::OptionCode, 2, ""); },
+         "What is the option code of series 2?"},
+        {[](frmWriteOption *w) { w->grdWrite->SetTextMatrix(row::Expiry, 1, ""); },
+         "What is the expiry date of series 1?"},
+        {[](frmWriteOption *w) { w->grdWrite->SetTextMatrix(row::Strike, 2, ""); },
+         "What is the strike price of series 2?"},
+        {[](frmWriteOption *w) { w->grdWrite->SetTextMatrix(row::Qty, 2, ""); },
+         "What quantity are you opening for series 2?"},
+        {[](frmWriteOption *w) {
+             for (int k = 1; k <= 2; ++k)
+                 w->grdWrite->SetTextMatrix(row::Type, k, " ");
+         },
+         "You must have at least on series to save."},
+    };
+    for (const Case &c : cases) {
+        frmWriteOption *w = Ready();
+        c.spoil(w);
+        ui->Clear();
+        ui->Reply(1);
+        w->btnSave->click();
+        EXPECT_EQ(MessageTexts(), QStringList{c.message});
+        ExpectNothingWritten();
+        EXPECT_TRUE(Forms::Loaded().contains(w));
+        Forms::UnloadAll();
+        Drain();
+    }
+}
+
+TEST_F(StrategySaveTest, NoActiveSystemSaysWhy)
+{
+    exec("UPDATE tblSystem SET Active = False");
+    frmWriteOption *w = Ready();
+    ui->Clear();
+    ui->Reply(1);
+    w->btnSave->click();
+    ASSERT_EQ(MessageTexts().size(), 1);
+    EXPECT_TRUE(MessageTexts()[0].startsWith("There is no active trading system")) << MessageTexts()[0].toStdString();
+    ExpectNothingWritten();
+}
+
+TEST_F(StrategySaveTest, NoKeepsTheWindow)
+{
+    frmWriteOption *w = Ready();
+    w->txtStrategyName->setText("Spread one");
+    ui->Clear();
+    ui->Reply(zv::ui::result::No);
+    w->btnSave->click();
+    EXPECT_EQ(MessageTexts(), QStringList{"Continue with save for Spread one?"});
+    ExpectNothingWritten();
+    EXPECT_TRUE(Forms::Loaded().contains(w));
+}
+
+TEST_F(StrategySaveTest, FiveLegsInSeriesOrder)
+{
+    frmWriteOption *w = Ready();
+    const char *types[] = {"Short Put", "Long Put", "Short Call", "Long Call", "Long Stock"};
+    for (int k = 1; k <= 5; ++k) {
+        w->grdWrite->SetTextMatrix(row::Type, k, types[k - 1]);
+        w->grdWrite->SetTextMatrix(row::Strike, k, k == 5 ? "" : "$25.00");
+        w->grdWrite->SetTextMatrix(row::Qty, k, "1");
+        w->grdWrite->SetTextMatrix(row::Price, k, "0.5");
+        w->grdWrite->SetTextMatrix(row::OptionCode, k, k == 5 ? "" : QStringLiteral("BHPX%1").arg(k));
+        w->grdWrite->SetTextMatrix(row::Expiry, k, k == 5 ? "" : "19/03/2027");
+    }
+    w->txtStrategyNotes->setPlainText("three\nlines\nhere");
+    // An earlier ledger line dated after the strategy: its balance must take the strategy's lines in.
+    exec("INSERT INTO tblLog (Credit, Debit, Balance, Description, Log_date, Account_ID, Transaction_Type_ID) VALUES "
+         "(100, 0, 100, 'Deposit', ?, ?, 1)",
+         {zv::Variant(zv::Clock::Today().AddDays(5)), zv::Variant(DefaultAccountId)});
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes);
+    w->btnSave->click();
+    Drain();
+    EXPECT_FALSE(Forms::Loaded().contains(w));
+
+    ASSERT_EQ(count("tblWrite"), 1);
+    const zv::Variant writeId = scalar("SELECT Write_ID FROM tblWrite");
+    EXPECT_EQ(zv::CStr(scalar("SELECT StrategyName FROM tblWrite")), "BHP");
+    EXPECT_EQ(zv::CStr(scalar("SELECT Strategy_notes FROM tblWrite")), "three\nlines\nhere");
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT BrokerageTotal FROM tblWrite")),
+                     zv::CDbl(scalar("SELECT SUM(BrokerageIn) FROM tblBuy")));
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT OCHFeesTotal FROM tblWrite")),
+                     zv::CDbl(scalar("SELECT SUM(OCHFees) FROM tblBuy")));
+    EXPECT_GT(zv::CDbl(scalar("SELECT OCHFeesTotal FROM tblWrite")), 0);
+
+    ASSERT_EQ(count("tblBuy"), 5);
+    auto rs = std::make_unique<zv::db::Recordset>();
+    rs->Open("SELECT b.Buy_ID, b.Short, b.Write_ID, b.Instrument_ID, l.Trade_IDOpen, l.Credit, l.Debit, "
+             "l.Transaction_Type_ID FROM tblBuy b LEFT JOIN tblLog l ON l.Trade_IDOpen = b.Buy_ID ORDER BY b.Buy_ID",
+             db());
+    int k = 0;
+    std::int32_t last = 0;
+    for (; !rs->Eof(); rs->MoveNext(), ++k) {
+        const std::int32_t id = zv::CLng(rs->Value("Buy_ID"));
+        EXPECT_GT(id, last);
+        last = id;
+        EXPECT_EQ(zv::CLng(rs->Value("Trade_IDOpen")), id);
+        EXPECT_EQ(zv::CLng(rs->Value("Transaction_Type_ID")), 8);
+        EXPECT_EQ(zv::CLng(rs->Value("Write_ID")), zv::CLng(writeId));
+        const bool isShort = zv::CBool(rs->Value("Short"));
+        EXPECT_EQ(isShort, k == 0 || k == 2) << k;
+        EXPECT_GT(zv::CDbl(isShort ? rs->Value("Credit") : rs->Value("Debit")), 0) << k;
+        EXPECT_EQ(zv::CLng(rs->Value("Instrument_ID")), k == 4 ? 2 : 1);
+    }
+    EXPECT_EQ(k, 5);
+    // The stock leg: no expiry, option code or multiplier; its own wording.
+    const zv::Variant stockId(last);
+    EXPECT_TRUE(scalar("SELECT ExpireDate FROM tblBuy WHERE Buy_ID = ?", {stockId}).IsNull());
+    EXPECT_TRUE(scalar("SELECT OptionCode FROM tblBuy WHERE Buy_ID = ?", {stockId}).IsNull());
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT SharesinOption FROM tblBuy WHERE Buy_ID = ?", {stockId})), 0);
+    EXPECT_EQ(zv::CStr(scalar("SELECT Description FROM tblLog WHERE Trade_IDOpen = ?", {stockId})),
+              "Buy to open 1 Share BHP @ $0.50 for a total of -$33.64");
+    // Balances rebuilt: the later deposit's balance is the strategy's net plus 100.
+    const double net = zv::CDbl(scalar("SELECT SUM(Credit) - SUM(Debit) FROM tblLog WHERE Transaction_Type_ID = 8"));
+    EXPECT_NEAR(zv::CDbl(scalar("SELECT Balance FROM tblLog WHERE Description = 'Deposit'")), net + 100, 0.005);
+}
+
+TEST_F(StrategySaveTest, AFailureLeavesNothingAndASecondTryStoresOnce)
+{
+    frmWriteOption *w = Ready();
+    w->grdWrite->SetTextMatrix(row::Type, 3, "Short Call");
+    w->grdWrite->SetTextMatrix(row::Strike, 3, "$26.00");
+    w->grdWrite->SetTextMatrix(row::Qty, 3, "1");
+    w->grdWrite->SetTextMatrix(row::Price, 3, "0.3");
+    w->grdWrite->SetTextMatrix(row::Expiry, 3, "19/03/2027");
+    w->grdWrite->SetTextMatrix(row::OptionCode, 3, QString(60, 'X')); // longer than the column holds
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes);
+    w->btnSave->click();
+    EXPECT_EQ(MessageTexts(), QStringList{"Continue with save for BHP?"});
+    EXPECT_TRUE(zvtest::LoggedErrors().join("\n").contains("btnSave_Click", Qt::CaseInsensitive));
+    ExpectNothingWritten();
+    EXPECT_TRUE(Forms::Loaded().contains(w));
+
+    w->grdWrite->SetTextMatrix(row::OptionCode, 3, "BHPX3");
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes);
+    w->btnSave->click();
+    Drain();
+    EXPECT_EQ(count("tblWrite"), 1);
+    EXPECT_EQ(count("tblBuy"), 3);
+    EXPECT_EQ(count("tblLog"), 3);
+}
+
+class ViewStandIn : public QWidget {
+    Q_OBJECT
+public:
+    ViewStandIn()
+    {
+        auto *strip = new zv::controls::TabStrip(this);
+        strip->setObjectName(QStringLiteral("tabStrip"));
+        strip->Add(QStringLiteral("1I"), QStringLiteral("All Trades"));
+        strip->Add(QStringLiteral("3I"), QStringLiteral("Open Positions"));
+        strip->SetSelected(QStringLiteral("3I"));
+    }
+    Q_INVOKABLE void tabStrip_TabClick(const zv::controls::TabStrip::Tab &tab, int button, int shift, double x,
+                                       double y)
+    {
+        calls << QStringLiteral("%1 %2 %3 %4 %5").arg(tab.key).arg(button).arg(shift).arg(x).arg(y);
+    }
+    QStringList calls;
+};
+
+class BankingStandIn : public QWidget {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void LoadGrid() { ++loads; }
+    int loads = 0;
+};
+
+TEST_F(StrategySaveTest, ConvertAndBothRefreshes)
+{
+    exec("INSERT INTO tblBuy (Code_ID, TradeOpen, Opening_Qty) VALUES (1, True, 100)");
+    const zv::Variant converted = scalar("SELECT Buy_ID FROM tblBuy");
+    Forms::registerForm("frmViewTrade", [] { return new ViewStandIn; });
+    Forms::registerForm("frmBanking", [] { return new BankingStandIn; });
+    auto *view = qobject_cast<ViewStandIn *>(Forms::LoadForm("frmViewTrade"));
+    auto *banking = qobject_cast<BankingStandIn *>(Forms::LoadForm("frmBanking"));
+    ASSERT_TRUE(view && banking);
+
+    frmWriteOption *w = Ready();
+    EXPECT_TRUE(frmWriteOptionFace::SetConvertId(w, zv::CLng(converted)));
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes);
+    w->btnSave->click();
+    EXPECT_EQ(zv::CLng(scalar("SELECT Write_ID FROM tblBuy WHERE Buy_ID = ?", {converted})),
+              zv::CLng(scalar("SELECT Write_ID FROM tblWrite")));
+    EXPECT_EQ(count("tblLog"), 2); // the attached trade gets no line
+    EXPECT_FALSE(Forms::Loaded().contains(w));
+    EXPECT_EQ(view->calls, QStringList{"3I 1 0 0 0"});
+    EXPECT_EQ(banking->loads, 1);
+    Drain();
+    Forms::unregisterForm("frmViewTrade");
+    Forms::unregisterForm("frmBanking");
+}
+
 } // namespace
+
+#include "test_frmWriteOption.moc"
