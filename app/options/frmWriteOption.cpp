@@ -21,6 +21,7 @@
 #include "controls/grid/Grid.h"
 #include "controls/tabstrip/TabStrip.h"
 #include "options/StrategySave.h"
+#include "options/StrategyTemplates.h"
 #include "trade_entry/BrokerScheduleLabels.h"
 #include "trade_entry/TradeQueries.h"
 
@@ -34,6 +35,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -395,6 +397,9 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
         });
     connect(btnCancel, &QPushButton::clicked, this, [this] { Forms::Unload(this); });
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSave_Click(); });
+    connect(cmbTradeType, &QComboBox::activated, this, [this] { cmbTradeType_Click(); });
+    connect(btnSaveStrategy, &QPushButton::clicked, this, [this] { btnSaveStrategy_Click(); });
+    connect(btnDelete, &QPushButton::clicked, this, [this] { btnDelete_Click(); });
     connect(grdWrite, &Grid::BeforeEdit, this,
             [this](int row, int col, bool &cancel) { grdWrite_BeforeEdit(row, col, cancel); });
     connect(grdWrite, &Grid::StartEdit, this,
@@ -506,6 +511,7 @@ void frmWriteOption::Form_Load()
                  QStringLiteral("SELECT Finance_ID, FinancerName, Active FROM tblFinance WHERE Active = True"),
                  QStringLiteral("Finance_ID"), QStringLiteral("FinancerName"));
         SelectComboByData(PresetId(lblFinance_ID, DefaultFinanceId), cmbFinance);
+        AddStrategys();
 
         SetupChart();
         StartupWindowpos(this, false, true, true, true, true, 11100, 7845);
@@ -684,8 +690,8 @@ void frmWriteOption::WriteSheet(const options::Sheet &sheet)
 void frmWriteOption::CalculateSheet()
 {
     modWindows::WaitCursor hourglass;
-    // A grid loaded from an older template lacks rows or columns the worksheet addresses.
-    if (grdWrite->Rows() < options::kSheetRows || grdWrite->Cols() < options::kSheetCols) {
+    // A grid loaded from an older or foreign template has another shape than the worksheet's.
+    if (grdWrite->Rows() != options::kSheetRows || grdWrite->Cols() != options::kSheetCols) {
         OutdatedTemplate();
         return;
     }
@@ -911,18 +917,202 @@ void frmWriteOption::GraphSinglePosition()
 
 void frmWriteOption::OutdatedTemplate()
 {
+    // The files stay: a copied or half-read template is the trader's work; "Delete Template" removes them.
     ShowMessage(QStringLiteral("This is an old saved strategy and will have to be deleted."), zv::ui::buttons::OK,
                 zv::ui::icon::Information);
-    const QString folder = WorkingPath + PortfolioFolderName + QStringLiteral("Strategies/");
-    const QString name = cmbTradeType->currentText().trimmed();
-    if (!name.isEmpty()) {
+    ResetGrid();
+}
+
+void frmWriteOption::AddStrategys()
+{
+    try {
+        cmbTradeType->clear();
+        cmbTradeType->addItems(options::StrategyListEntries(options::StrategiesFolder()));
+        cmbTradeType->setCurrentIndex(-1);
+    } catch (const zv::Error &e) {
+        Report("AddStrategys", e);
+    }
+}
+
+void frmWriteOption::cmbTradeType_Click()
+{
+    const int position = cmbTradeType->currentIndex();
+    if (blnLoading || position < 0 || position == options::kPresetSeparator || position == options::kTemplateSeparator)
+        return;
+    try {
+        const QString name = cmbTradeType->currentText().trimmed();
+        if (ShowMessage(QStringLiteral("Dou you wish to load ") + name + QStringLiteral(" strategy?"),
+                        zv::ui::buttons::YesNo, zv::ui::icon::Information) == zv::ui::result::No)
+            return;
+        ResetGrid();
+        if (position <= options::kLastPreset) {
+            const auto types = options::PresetTypes(position);
+            for (int k = options::kFirstLeg; k <= options::kLastLeg; ++k)
+                grdWrite->SetTextMatrix(row::Type, k, types[k - 1]);
+            txtStrategyNotes->clear();
+            return;
+        }
+        const QString grid = options::StrategiesFolder() + name + QStringLiteral(".zsl");
+        if (FileExists(grid)) {
+            bool loaded = true;
+            try {
+                grdWrite->LoadGrid(grid);
+            } catch (const zv::Error &e) {
+                // A grid file not ours, or damaged: said once, and the legs start afresh.
+                LogToAppLog(capplog::Form, kModule, QStringLiteral("cmbTradeType_Click"), e, false);
+                loaded = false;
+                OutdatedTemplate();
+            }
+            const QString details = options::StrategiesFolder() + name + QStringLiteral(".zef");
+            if (loaded && FileExists(details))
+                LoadExtra(details);
+        } else {
+            ShowMessage(QStringLiteral("The file ") + grid +
+                            QStringLiteral(" was not found.\r\n\r\nYou will need to save the strategy again."),
+                        zv::ui::buttons::OK, zv::ui::icon::Information);
+        }
+        QCoreApplication::processEvents();
+        CalculateSheet();
+    } catch (const zv::Error &e) {
+        Report("cmbTradeType_Click", e);
+    }
+}
+
+void frmWriteOption::btnSaveStrategy_Click()
+{
+    try {
+        if (ShowMessage(QStringLiteral(" Do you wish to save this strategy layout?"), zv::ui::buttons::YesNo,
+                        zv::ui::icon::Information) == zv::ui::result::No)
+            return;
+        QString proposed = cmbTradeType->currentText().trimmed();
+        if (proposed.isEmpty())
+            proposed = txtStrategyName->text();
+        zv::ui::InputRequest ask;
+        ask.prompt = QStringLiteral("What is the name of this strategy?");
+        ask.title = QStringLiteral("Custom strategy name.");
+        ask.defaultText = proposed;
+        const QWidget *main = window();
+        ask.placed = true;
+        ask.position = main->geometry().topLeft() +
+                       QPoint(main->width() / 2 - Twips::ToPixels(1600), main->height() / 2 - Twips::ToPixels(900));
+        ask.owner = this;
+        const QString name = options::TemplateFileName(zv::ui::ShowInput(ask));
+        if (name.isEmpty()) {
+            ShowMessage(QStringLiteral("You must supply a name for this strategy"), zv::ui::buttons::OK,
+                        zv::ui::icon::Information);
+            return;
+        }
+        const QString folder = options::StrategiesFolder();
+        QDir().mkpath(folder);
+        const QString grid = folder + name + QStringLiteral(".zsl");
+        const QString details = folder + name + QStringLiteral(".zef");
+        if (FileExists(grid)) {
+            if (ShowMessage(QStringLiteral("This strategy already exists.\r\nDo you wish to overwrite the existing "
+                                           "strategy?"),
+                            zv::ui::buttons::YesNo, zv::ui::icon::Information) == zv::ui::result::No)
+                return;
+            QFile::remove(grid);
+            if (FileExists(details))
+                QFile::remove(details);
+        }
+        grdWrite->SaveGrid(grid);
+        WriteDetails(details);
+        AddStrategys();
+        blnLoading = true;
+        SelectComboByText(name, cmbTradeType);
+        blnLoading = false;
+    } catch (const zv::Error &e) {
+        blnLoading = false;
+        Report("btnSaveStrategy_Click", e);
+    }
+}
+
+void frmWriteOption::WriteDetails(const QString &path)
+{
+    try {
+        QStringList fields;
+        fields << txtCode->text() << QString::number(cmbBroker->currentIndex())
+               << (dtBuyDate->IsEmpty() ? QString() : ShortDate(dtBuyDate->DateValue()));
+        for (Keybox *box : {txtSharesinoption, txtSharePrice})
+            fields << options::DetailNumber(box->text());
+        fields << txtStrategyName->text();
+        for (Keybox *box : {txtVolatility, txtRiskFree, txtBinomialsteps, txtPriceCentre, txtGraphIncrement})
+            fields << options::DetailNumber(box->text());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            zv::Raise(75, QStringLiteral("Path/File access error: ") + path);
+        const QByteArray text = options::DetailsFileText(fields, txtStrategyNotes->toPlainText());
+        if (file.write(text) != text.size())
+            zv::Raise(75, QStringLiteral("Path/File access error: ") + path);
+    } catch (const zv::Error &e) {
+        Report("WriteDetails", e);
+    }
+}
+
+void frmWriteOption::LoadExtra(const QString &path)
+{
+    if (!FileExists(path))
+        return;
+    try {
+        txtStrategyNotes->clear();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            zv::Raise(75, QStringLiteral("Path/File access error: ") + path);
+        const options::TemplateDetails d = options::ParseDetailsFile(file.readAll());
+        // A damaged file sets the boxes it can, in order, and leaves the notes empty.
+        if (!d.readable)
+            return;
+        txtStrategyNotes->setPlainText(d.notes);
+        const QStringList &f = d.fields;
+        auto damaged = [this] { txtStrategyNotes->clear(); };
+        if (f.size() < 1)
+            return damaged();
+        txtCode->setText(f[0]);
+        if (f.size() < 2)
+            return damaged();
+        bool number = true;
+        const int broker = f[1].isEmpty() ? -1 : f[1].toInt(&number);
+        if (!number || broker < -1 || broker >= cmbBroker->count())
+            return damaged();
+        cmbBroker->setCurrentIndex(broker);
+        if (broker >= 0)
+            cmbBroker_Click();
+        Keybox *const boxes[] = {txtSharesinoption, txtSharePrice,    txtStrategyName, txtVolatility,
+                                 txtRiskFree,       txtBinomialsteps, txtPriceCentre,  txtGraphIncrement};
+        for (int i = 0; i < 8; ++i) {
+            if (f.size() < 4 + i)
+                return damaged();
+            QString text = f[3 + i];
+            if (boxes[i] == txtStrategyName)
+                text.remove(QStringLiteral("\r\n"));
+            boxes[i]->setText(text);
+        }
+    } catch (const zv::Error &e) {
+        Report("LoadExtra", e);
+    }
+}
+
+void frmWriteOption::btnDelete_Click()
+{
+    try {
+        if (cmbTradeType->currentIndex() < options::kFirstTemplate) {
+            ShowMessage(QStringLiteral("You can only delete custom strategies."), zv::ui::buttons::OK,
+                        zv::ui::icon::Information);
+            return;
+        }
+        const QString name = cmbTradeType->currentText().trimmed();
+        if (ShowMessage(QStringLiteral("Do you wish to permanently DELETE ") + name + QStringLiteral(" strategy?"),
+                        zv::ui::buttons::YesNo, zv::ui::icon::Deletion) == zv::ui::result::No)
+            return;
         for (const char *ext : {".zsl", ".zef"}) {
-            const QString file = folder + name + QString::fromLatin1(ext);
+            const QString file = options::StrategiesFolder() + name + QString::fromLatin1(ext);
             if (FileExists(file))
                 QFile::remove(file);
         }
+        AddStrategys();
+    } catch (const zv::Error &e) {
+        Report("btnDelete_Click", e);
     }
-    ResetGrid();
 }
 
 void frmWriteOption::btnSave_Click()

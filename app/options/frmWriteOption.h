@@ -128,6 +128,12 @@ private:
     void LayoutGreeks();
     void ButtonRow(int col);
     void btnSave_Click();
+    void AddStrategys();
+    void cmbTradeType_Click();
+    void btnSaveStrategy_Click();
+    void WriteDetails(const QString &path);
+    void LoadExtra(const QString &path);
+    void btnDelete_Click();
     void cmbBroker_Click();
     void cmbModel_Click();
     void cmbChartType_Click();

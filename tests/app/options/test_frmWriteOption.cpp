@@ -26,6 +26,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -34,6 +36,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -871,6 +874,245 @@ TEST_F(StrategySaveTest, ConvertAndBothRefreshes)
     Drain();
     Forms::unregisterForm("frmViewTrade");
     Forms::unregisterForm("frmBanking");
+}
+
+// ---- presets and templates
+
+class StrategyTemplatesTest : public StrategyWindow {
+protected:
+    void SetUp() override
+    {
+        StrategyWindow::SetUp();
+        ASSERT_TRUE(work.isValid());
+        WorkingPath = work.path() + "/";
+        PortfolioFolderName = "Zvdata/";
+    }
+    QString File(const QString &name) const { return WorkingPath + PortfolioFolderName + "Strategies/" + name; }
+    QByteArray Read(const QString &name) const
+    {
+        QFile f(File(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void Write(const QString &name, const QByteArray &bytes) const
+    {
+        QDir().mkpath(File(""));
+        QFile f(File(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // Saves the window as a template under the typed name, answering Yes to the first question.
+    void SaveAs(frmWriteOption *w, const QString &typed)
+    {
+        ui->Clear();
+        ui->Reply(zv::ui::result::Yes).Push(zv::ui::Reply::Text(typed));
+        w->btnSaveStrategy->click();
+    }
+    QTemporaryDir work;
+};
+
+TEST_F(StrategyTemplatesTest, PresetsAndSeparators)
+{
+    frmWriteOption *w = Open();
+    ASSERT_EQ(w->cmbTradeType->count(), 14);
+    EXPECT_EQ(w->cmbTradeType->currentIndex(), -1);
+    EXPECT_EQ(w->cmbTradeType->itemText(7), "Long Condor Calls");
+    EXPECT_EQ(w->cmbTradeType->itemText(13), "------------Saved Strategies----------");
+
+    ui->Clear();
+    Choose(w->cmbTradeType, "-----------Preset Strategies----------");
+    EXPECT_TRUE(ui->Messages().empty());
+
+    BullPutSpread(w);
+    ui->Reply(zv::ui::result::No);
+    Choose(w->cmbTradeType, "Long Condor Calls");
+    EXPECT_EQ(MessageTexts(), QStringList{"Dou you wish to load Long Condor Calls strategy?"});
+    EXPECT_EQ(w->grdWrite->TextMatrix(row::Type, 1), "Short Put");
+
+    w->txtStrategyNotes->setPlainText("old notes");
+    ui->Reply(zv::ui::result::Yes);
+    Choose(w->cmbTradeType, "Long Condor Calls");
+    const char *types[] = {"Short Call", "Short Call", "Long Call", "Long Call", ""};
+    for (int k = 1; k <= 5; ++k) {
+        EXPECT_EQ(w->grdWrite->TextMatrix(row::Type, k), types[k - 1]);
+        for (int r : {row::Strike, row::Qty, row::Price, row::Total})
+            EXPECT_EQ(w->grdWrite->TextMatrix(r, k), "") << r << " " << k;
+    }
+    EXPECT_EQ(w->txtStrategyNotes->toPlainText(), "");
+}
+
+TEST_F(StrategyTemplatesTest, SaveLoadAndTheDetailsFile)
+{
+    frmWriteOption *w = Open();
+    BullPutSpread(w);
+    w->txtCode->setText("BHP");
+    Choose(w->cmbBroker, "Percent Broker $30.00");
+    w->txtSharePrice->setText("25.5");
+    w->txtStrategyName->setText("Spread");
+    w->txtVolatility->setText("25");
+    w->txtRiskFree->setText("5");
+    w->txtBinomialsteps->setText("100");
+    w->txtPriceCentre->setText("25");
+    w->txtGraphIncrement->setText("0.5");
+    w->txtStrategyNotes->setPlainText("one\ntwo\nthree");
+    SaveAs(w, "a.b/c");
+    ASSERT_EQ(ui->Requests().size(), 2u);
+    EXPECT_EQ(ui->Requests()[0].text, " Do you wish to save this strategy layout?");
+    EXPECT_EQ(ui->Requests()[1].text, "What is the name of this strategy?");
+    EXPECT_EQ(ui->Requests()[1].title, "Custom strategy name.");
+    EXPECT_EQ(ui->Requests()[1].fileName, "Spread");
+    EXPECT_TRUE(QFile::exists(File("abc.zsl")));
+    const QString opened = zv::Format(zv::Variant(w->dtBuyDate->DateValue()), "Short Date");
+    EXPECT_EQ(Read("abc.zef"),
+              ("BHP\f0\f" + opened + "\f1000\f25.5\fSpread\f25\f5\f100\f25\f0.5\r\none\r\ntwo\r\nthree\r\n").toUtf8());
+    // Selected without a load.
+    EXPECT_EQ(w->cmbTradeType->currentText(), "abc");
+    EXPECT_EQ(w->cmbTradeType->count(), 15);
+
+    // Overwrite declined: both files as they were.
+    const QByteArray grid = Read("abc.zsl");
+    w->txtStrategyNotes->setPlainText("");
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes).Push(zv::ui::Reply::Text("abc")).Reply(zv::ui::result::No);
+    w->btnSaveStrategy->click();
+    EXPECT_EQ(ui->Messages().back().text,
+              "This strategy already exists.\r\nDo you wish to overwrite the existing strategy?");
+    EXPECT_EQ(Read("abc.zsl"), grid);
+    EXPECT_TRUE(Read("abc.zef").endsWith("three\r\n"));
+    // Overwritten with empty notes: a single line break after the fields.
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes).Push(zv::ui::Reply::Text("abc")).Reply(zv::ui::result::Yes);
+    w->btnSaveStrategy->click();
+    EXPECT_TRUE(Read("abc.zef").endsWith("0.5\r\n\r\n"));
+    w->txtStrategyNotes->setPlainText("one\ntwo\nthree");
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes).Push(zv::ui::Reply::Text("abc")).Reply(zv::ui::result::Yes);
+    w->btnSaveStrategy->click();
+
+    Forms::UnloadAll();
+    Drain();
+    w = Open();
+    w->dtBuyDate->SetValue(zv::Date::FromYMD(2024, 1, 2));
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes);
+    Choose(w->cmbTradeType, "abc");
+    EXPECT_EQ(MessageTexts(), QStringList{"Dou you wish to load abc strategy?"});
+    EXPECT_EQ(w->grdWrite->TextMatrix(row::Type, 1), "Short Put");
+    EXPECT_EQ(w->grdWrite->TextMatrix(row::Strike, 2), "$24.00");
+    EXPECT_EQ(w->txtCode->text(), "BHP");
+    EXPECT_EQ(w->cmbBroker->currentText(), "Percent Broker $30.00");
+    EXPECT_EQ(w->txtSharesinoption->text(), "1000");
+    EXPECT_EQ(w->txtGraphIncrement->text(), "0.5");
+    EXPECT_EQ(w->txtStrategyNotes->toPlainText(), "one\ntwo\nthree\n");
+    EXPECT_EQ(w->dtBuyDate->DateValue(), zv::Date::FromYMD(2024, 1, 2));
+    EXPECT_EQ(w->grdWrite->TextMatrix(row::Total, 1), "$1,000.00"); // calculated after the load
+    w->resize(Twips::ToPixels(11100), Twips::ToPixels(7845));
+    if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS"); !folder.isEmpty())
+        w->grab().save(folder + "/frmWriteOption_template.png");
+}
+
+TEST_F(StrategyTemplatesTest, EmptyOrCancelledNameIsRefused)
+{
+    frmWriteOption *w = Open();
+    for (const zv::ui::Reply &answer : {zv::ui::Reply::Cancel(), zv::ui::Reply::Text("./-")}) {
+        ui->Clear();
+        ui->Reply(zv::ui::result::Yes).Push(answer).Reply(1);
+        w->btnSaveStrategy->click();
+        EXPECT_EQ(ui->Messages().back().text, "You must supply a name for this strategy");
+    }
+    EXPECT_EQ(w->cmbTradeType->count(), 14);
+}
+
+TEST_F(StrategyTemplatesTest, DamagedDetailsFiles)
+{
+    struct Case {
+        const char *name;
+        QByteArray zef;
+        QString code, multiplier;
+        int broker;
+    };
+    const Case cases[] = {
+        {"short", "XYZ\f0\f01/01/2024\f500\r\nnotes\r\n", "XYZ", "500", 0},
+        {"nobroker", "\f\f01/01/2024\f200\f10\fN\f1\f2\f3\f4\f5\r\n\r\n", "", "200", -1},
+        {"badbroker", "ABC\f9\f01/01/2024\f300\f10\fN\f1\f2\f3\f4\f5\r\nnotes\r\n", "ABC", "", -1},
+        {"notutf8", "ABC\f0\xff\xfe\r\n", "", "", -1},
+    };
+    frmWriteOption *w = Open();
+    for (const Case &c : cases) {
+        BullPutSpread(w);
+        Write(QString(c.name) + ".zef", c.zef);
+        // A grid file of the window's own, so only the details differ.
+        w->grdWrite->SaveGrid(File(QString(c.name) + ".zsl"));
+    }
+    w->txtSharesinoption->setText("");
+    w->cmbBroker->setCurrentIndex(-1);
+    for (const Case &c : cases) {
+        Forms::UnloadAll();
+        Drain();
+        w = Open();
+        w->txtSharesinoption->setText("");
+        w->cmbBroker->setCurrentIndex(-1);
+        ui->Clear();
+        ui->Reply(zv::ui::result::Yes);
+        Choose(w->cmbTradeType, c.name);
+        EXPECT_EQ(MessageTexts().size(), 1) << c.name;
+        EXPECT_EQ(w->txtCode->text(), c.code) << c.name;
+        EXPECT_EQ(w->txtSharesinoption->text(), c.multiplier) << c.name;
+        EXPECT_EQ(w->cmbBroker->currentIndex(), c.broker) << c.name;
+        if (QByteArray(c.name) != "nobroker") {
+            EXPECT_EQ(w->txtStrategyNotes->toPlainText(), "") << c.name;
+        }
+    }
+}
+
+TEST_F(StrategyTemplatesTest, ForeignGridFileAndMissingGridFile)
+{
+    Write("foreign.zsl", "not a grid file at all");
+    Write("foreign.zef", "XYZ\f0\r\n\r\n");
+    frmWriteOption *w = Open();
+    BullPutSpread(w);
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes).Reply(1);
+    Choose(w->cmbTradeType, "foreign");
+    EXPECT_EQ(MessageTexts().back(), "This is an old saved strategy and will have to be deleted.");
+    EXPECT_EQ(w->grdWrite->Rows(), 20);
+    EXPECT_EQ(w->grdWrite->TextMatrix(row::Type, 1), "");
+    EXPECT_TRUE(QFile::exists(File("foreign.zsl")));
+    EXPECT_TRUE(QFile::exists(File("foreign.zef")));
+
+    QFile::remove(File("foreign.zsl"));
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes).Reply(1);
+    Choose(w->cmbTradeType, "foreign");
+    EXPECT_EQ(MessageTexts().back(),
+              "The file " + File("foreign.zsl") + " was not found.\r\n\r\nYou will need to save the strategy again.");
+}
+
+TEST_F(StrategyTemplatesTest, Delete)
+{
+    frmWriteOption *w = Open();
+    SaveAs(w, "Long Call"); // listed twice: as a preset and as a template
+    ASSERT_EQ(w->cmbTradeType->count(), 15);
+    for (int position : {-1, 0, 1, 12, 13}) {
+        w->cmbTradeType->setCurrentIndex(position);
+        ui->Clear();
+        ui->Reply(1);
+        w->btnDelete->click();
+        EXPECT_EQ(MessageTexts(), QStringList{"You can only delete custom strategies."}) << position;
+    }
+    EXPECT_TRUE(QFile::exists(File("Long Call.zsl")));
+    w->cmbTradeType->setCurrentIndex(14);
+    ui->Clear();
+    ui->Reply(zv::ui::result::No);
+    w->btnDelete->click();
+    EXPECT_EQ(ui->Messages().back().text, "Do you wish to permanently DELETE Long Call strategy?");
+    EXPECT_EQ(ui->Messages().back().icon, zv::ui::icon::Deletion);
+    EXPECT_TRUE(QFile::exists(File("Long Call.zsl")));
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes);
+    w->btnDelete->click();
+    EXPECT_FALSE(QFile::exists(File("Long Call.zsl")));
+    EXPECT_FALSE(QFile::exists(File("Long Call.zef")));
+    EXPECT_EQ(w->cmbTradeType->count(), 14);
 }
 
 } // namespace
