@@ -12,12 +12,6 @@ namespace {
 
 using zv::controls::OptionPricing;
 
-double Read(const QString &text, int places)
-{
-    QString t = text;
-    return PercentValue(t, static_cast<std::int16_t>(places));
-}
-
 // A percent box as a fraction, 0 unless its value is above 0.
 double Rate(const QString &text, int places)
 {
@@ -107,11 +101,6 @@ double Greek(const LegModel &m, const LegType &t, int which)
     case measure::Rho: return t.isCall ? m.callRho : m.putRho;
     default: return 0;
     }
-}
-
-QString Money(double value, int digits)
-{
-    return zv::FormatCurrency(zv::Variant(value), digits);
 }
 
 QString Number(double value, int digits)

@@ -13,17 +13,6 @@ namespace options {
 
 namespace {
 
-double Read(const QString &text, int places)
-{
-    QString t = text;
-    return PercentValue(t, static_cast<std::int16_t>(places));
-}
-
-QString Money(double value, int digits)
-{
-    return zv::FormatCurrency(zv::Variant(value), digits);
-}
-
 // A trade to store, prepared before the transaction opens.
 struct PreparedLeg {
     LegLedger ledger;

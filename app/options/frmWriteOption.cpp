@@ -107,10 +107,34 @@ std::int32_t PresetId(const QLabel *label, std::int32_t fallback)
     return fallback;
 }
 
-double Read(const QString &text, int places)
+using options::Read;
+
+// Where the logic's faults go: the log, shown to the user.
+void LogFault(const QString &routine, const zv::Error &e)
 {
-    QString t = text;
-    return PercentValue(t, static_cast<std::int16_t>(places));
+    LogToAppLog(capplog::Form, kModule, routine, e);
+}
+
+// A grid's cells as a table of texts (rows of columns), and back: only changed cells are written.
+template <typename Table>
+Table ReadTable(const Grid *grid)
+{
+    Table table;
+    for (std::size_t r = 0; r < table.size(); ++r)
+        for (std::size_t c = 0; c < table[r].size(); ++c)
+            table[r][c] = grid->TextMatrix(int(r), int(c));
+    return table;
+}
+
+template <typename Table>
+void WriteTable(Grid *grid, const Table &table)
+{
+    grid->SetRedraw(redrawNone);
+    for (std::size_t r = 0; r < table.size(); ++r)
+        for (std::size_t c = 0; c < table[r].size(); ++c)
+            if (grid->TextMatrix(int(r), int(c)) != table[r][c])
+                grid->SetTextMatrix(int(r), int(c), table[r][c]);
+    grid->SetRedraw(redrawBuffered);
 }
 
 QString ShortDate(const zv::Date &date)
@@ -670,21 +694,12 @@ void frmWriteOption::LayoutGreeks()
 
 options::Sheet frmWriteOption::ReadSheet() const
 {
-    options::Sheet sheet;
-    for (int r = 0; r < options::kSheetRows; ++r)
-        for (int c = 0; c < options::kSheetCols; ++c)
-            sheet[r][c] = grdWrite->TextMatrix(r, c);
-    return sheet;
+    return ReadTable<options::Sheet>(grdWrite);
 }
 
 void frmWriteOption::WriteSheet(const options::Sheet &sheet)
 {
-    grdWrite->SetRedraw(redrawNone);
-    for (int r = 0; r < options::kSheetRows; ++r)
-        for (int c = 0; c < options::kSheetCols; ++c)
-            if (grdWrite->TextMatrix(r, c) != sheet[r][c])
-                grdWrite->SetTextMatrix(r, c, sheet[r][c]);
-    grdWrite->SetRedraw(redrawBuffered);
+    WriteTable(grdWrite, sheet);
 }
 
 void frmWriteOption::CalculateSheet()
@@ -706,7 +721,7 @@ void frmWriteOption::CalculateSheet()
     context.opened = dtBuyDate->IsEmpty() ? zv::Clock::Today() : dtBuyDate->DateValue();
     context.decimals = Decimals;
     context.schedule = schedule_;
-    context.sink = [](const QString &routine, const zv::Error &e) { LogToAppLog(capplog::Form, kModule, routine, e); };
+    context.sink = LogFault;
     const bool complete = options::CalculateSheet(sheet, totals, context);
     WriteSheet(sheet);
     lblCosts->setText(totals.costs);
@@ -751,10 +766,7 @@ void frmWriteOption::CalcGreeks()
     for (int k = options::kFirstLeg; k <= options::kLastLeg; ++k)
         for (int c = 1; c < options::kGreeksCols; ++c)
             page.legs[k - 1][c] = g->TextMatrix(k, c);
-    const bool done =
-        options::CalcGreeks(ReadSheet(), GreekInputs(), page, [](const QString &routine, const zv::Error &e) {
-            LogToAppLog(capplog::Form, kModule, routine, e);
-        });
+    const bool done = options::CalcGreeks(ReadSheet(), GreekInputs(), page, LogFault);
     g->SetRedraw(redrawNone);
     for (int k = options::kFirstLeg; k <= options::kLastLeg; ++k)
         for (int c = 1; c < options::kGreeksCols; ++c)
@@ -775,18 +787,12 @@ void frmWriteOption::CalcGreeks()
 
 options::PayoffTable frmWriteOption::ReadPayoffTable() const
 {
-    options::PayoffTable table;
-    for (int r = 0; r < options::kPayoffRows; ++r)
-        for (int c = 0; c < options::kPoints; ++c)
-            table[r][c] = grdValues->TextMatrix(r, c);
-    return table;
+    return ReadTable<options::PayoffTable>(grdValues);
 }
 
 void frmWriteOption::WritePayoffTable(const options::PayoffTable &table)
 {
-    for (int r = 0; r < options::kPayoffRows; ++r)
-        for (int c = 0; c < options::kPoints; ++c)
-            grdValues->SetTextMatrix(r, c, table[r][c]);
+    WriteTable(grdValues, table);
 }
 
 QString frmWriteOption::PointLabel(const options::PayoffTable &table, int point) const
@@ -832,10 +838,7 @@ void frmWriteOption::ShowPayoff()
         c->SetSeriesPenWidth(2, 8);
         c->SetAxisTitle(ChartAxis::SecondValue, QString());
         options::PayoffTable table = ReadPayoffTable();
-        const bool done =
-            options::ShowPayoff(table, ReadSheet(), PayoffInputs(), [](const QString &routine, const zv::Error &e) {
-                LogToAppLog(capplog::Form, kModule, routine, e);
-            });
+        const bool done = options::ShowPayoff(table, ReadSheet(), PayoffInputs(), LogFault);
         WritePayoffTable(table);
         if (!done)
             return; // the chart keeps what it had, repainting off until the next chart
@@ -886,9 +889,7 @@ void frmWriteOption::GraphSinglePosition()
         }
         // The leg's profits come from a payoff at this centre and increment, as its labels do.
         const options::PayoffInputs inputs = PayoffInputs();
-        options::ShowPayoff(table, ReadSheet(), inputs, [](const QString &routine, const zv::Error &e) {
-            LogToAppLog(capplog::Form, kModule, routine, e);
-        });
+        options::ShowPayoff(table, ReadSheet(), inputs, LogFault);
         WritePayoffTable(table);
         c->SetSeriesCount(1);
         c->SetColumn(1);
@@ -898,9 +899,8 @@ void frmWriteOption::GraphSinglePosition()
         c->SetAxisTitle(ChartAxis::Value, QString());
         c->SetRepaint(false);
         std::vector<QString> values;
-        const bool done = options::SingleLegValues(
-            table, ReadSheet(), leg, measureIndex, inputs, points, values,
-            [](const QString &routine, const zv::Error &e) { LogToAppLog(capplog::Form, kModule, routine, e); });
+        const bool done =
+            options::SingleLegValues(table, ReadSheet(), leg, measureIndex, inputs, points, values, LogFault);
         for (int j = 0; j < static_cast<int>(values.size()); ++j) {
             c->SetRow(j + 1);
             c->SetRowLabel(PointLabel(table, j));
