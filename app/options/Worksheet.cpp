@@ -8,17 +8,6 @@ namespace options {
 
 namespace {
 
-double Read(const QString &text, int places)
-{
-    QString t = text;
-    return PercentValue(t, static_cast<std::int16_t>(places));
-}
-
-QString Money(double value, int digits)
-{
-    return zv::FormatCurrency(zv::Variant(value), digits);
-}
-
 // Overflow in one step is passed over: the calculation goes on with the next.
 template <typename Step>
 void PassOverflow(Step &&step)
@@ -120,6 +109,17 @@ void Leg(Sheet &sheet, int col, const SheetContext &c, Sums &sums)
 }
 
 } // namespace
+
+double Read(const QString &text, int places)
+{
+    QString t = text;
+    return PercentValue(t, static_cast<std::int16_t>(places));
+}
+
+QString Money(double value, int digits)
+{
+    return zv::FormatCurrency(zv::Variant(value), digits);
+}
 
 bool IsShortLeg(const QString &type)
 {

@@ -65,6 +65,11 @@ struct SheetContext {
     ErrorSink sink;
 };
 
+// A cell's or box's number: "%" dropped, 0 when not a number, rounded half away from zero to `places`.
+double Read(const QString &text, int places);
+// Currency text with `digits` places (-1: the regional default).
+QString Money(double value, int digits);
+
 // Leg kinds by the text of the type row (compared exactly).
 bool IsShortLeg(const QString &type);
 bool IsLongLeg(const QString &type);

@@ -8,6 +8,8 @@
 #include "common/Twips.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
+#include "common/faces/frmBankingFace.h"
+#include "common/faces/frmViewTradeFace.h"
 #include "common/faces/frmWriteOptionFace.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
@@ -18,6 +20,8 @@
 #include "controls/datepicker/DatePicker.h"
 #include "controls/grid/Grid.h"
 #include "controls/tabstrip/TabStrip.h"
+#include "options/StrategySave.h"
+#include "options/StrategyTemplates.h"
 #include "trade_entry/BrokerScheduleLabels.h"
 #include "trade_entry/TradeQueries.h"
 
@@ -26,10 +30,12 @@
 #include "runtime/Format.h"
 #include "ui/Ui.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -58,6 +64,7 @@ constexpr long kCream = RGBColor(252, 255, 225);
 constexpr long kLightYellow = RGBColor(255, 255, 192);
 constexpr int kNotesHeight = 375;
 constexpr int kNotesFocusHeight = 1500;
+constexpr int kLegRowHeight = 255;
 
 // The analysis boxes kept in the settings, by key.
 struct StoredBox {
@@ -100,10 +107,34 @@ std::int32_t PresetId(const QLabel *label, std::int32_t fallback)
     return fallback;
 }
 
-double Read(const QString &text, int places)
+using options::Read;
+
+// Where the logic's faults go: the log, shown to the user.
+void LogFault(const QString &routine, const zv::Error &e)
 {
-    QString t = text;
-    return PercentValue(t, static_cast<std::int16_t>(places));
+    LogToAppLog(capplog::Form, kModule, routine, e);
+}
+
+// A grid's cells as a table of texts (rows of columns), and back: only changed cells are written.
+template <typename Table>
+Table ReadTable(const Grid *grid)
+{
+    Table table;
+    for (std::size_t r = 0; r < table.size(); ++r)
+        for (std::size_t c = 0; c < table[r].size(); ++c)
+            table[r][c] = grid->TextMatrix(int(r), int(c));
+    return table;
+}
+
+template <typename Table>
+void WriteTable(Grid *grid, const Table &table)
+{
+    grid->SetRedraw(redrawNone);
+    for (std::size_t r = 0; r < table.size(); ++r)
+        for (std::size_t c = 0; c < table[r].size(); ++c)
+            if (grid->TextMatrix(int(r), int(c)) != table[r][c])
+                grid->SetTextMatrix(int(r), int(c), table[r][c]);
+    grid->SetRedraw(redrawBuffered);
 }
 
 QString ShortDate(const zv::Date &date)
@@ -241,8 +272,14 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
     strategy->setContentsMargins(6, 4, 6, 4);
     strategy->setSpacing(3);
     strategy->addLayout(top);
-    strategy->addWidget(gridNote);
-    strategy->addWidget(grdWrite, 1);
+    // The note stands beside the grid, where its columns leave room: the rows need the height.
+    gridNote->setWordWrap(true);
+    gridNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto *legs = new QHBoxLayout;
+    legs->setSpacing(8);
+    legs->addWidget(grdWrite);
+    legs->addWidget(gridNote, 1);
+    strategy->addLayout(legs, 1);
 
     // ---- page "Greeks"
     fraGreeks = frame(tabStrip, "fraGreeks");
@@ -322,6 +359,10 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
     fraRisk = frame(this, "fraRisk");
     fraRisk->setVisible(false);
     grdValues = named(new Grid(fraRisk), "grdValues");
+    grdValues->SetFixedRows(0);
+    grdValues->SetFixedCols(0);
+    grdValues->SetRows(options::kPayoffRows);
+    grdValues->SetCols(options::kPoints);
 
     btnSave = named(new QPushButton(QStringLiteral("&Save Trade"), this), "btnSave");
     btnCancel = named(new QPushButton(QStringLiteral("&Close"), this), "btnCancel");
@@ -361,9 +402,28 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
             [this] { txtPriceCentre->setText(options::CentreText(txtSharePrice->text())); });
     connect(txtPriceCentre, &Keybox::LostFocus, this,
             [this] { txtPriceCentre->setText(options::CentreText(txtPriceCentre->text())); });
-    connect(UpDownUp, &QToolButton::clicked, this, [this] { MoveCentre(true); });
-    connect(UpDownDown, &QToolButton::clicked, this, [this] { MoveCentre(false); });
+    connect(UpDownUp, &QToolButton::clicked, this, [this] {
+        MoveCentre(true);
+        GraphSinglePosition();
+    });
+    connect(UpDownDown, &QToolButton::clicked, this, [this] {
+        MoveCentre(false);
+        GraphSinglePosition();
+    });
+    connect(btnCalc, &QPushButton::clicked, this, [this] { CalcGreeks(); });
+    connect(btnCalculate, &QPushButton::clicked, this, [this] { GraphSinglePosition(); });
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{chkSinglePosition, optPrice, optPercent})
+        connect(b, &QAbstractButton::clicked, this, [this] { GraphSinglePosition(); });
+    for (QComboBox *list : {cmbMeasure, cmbTrade})
+        connect(list, &QComboBox::activated, this, [this] {
+            if (!blnLoading)
+                GraphSinglePosition();
+        });
     connect(btnCancel, &QPushButton::clicked, this, [this] { Forms::Unload(this); });
+    connect(btnSave, &QPushButton::clicked, this, [this] { btnSave_Click(); });
+    connect(cmbTradeType, &QComboBox::activated, this, [this] { cmbTradeType_Click(); });
+    connect(btnSaveStrategy, &QPushButton::clicked, this, [this] { btnSaveStrategy_Click(); });
+    connect(btnDelete, &QPushButton::clicked, this, [this] { btnDelete_Click(); });
     connect(grdWrite, &Grid::BeforeEdit, this,
             [this](int row, int col, bool &cancel) { grdWrite_BeforeEdit(row, col, cancel); });
     connect(grdWrite, &Grid::StartEdit, this,
@@ -475,7 +535,9 @@ void frmWriteOption::Form_Load()
                  QStringLiteral("SELECT Finance_ID, FinancerName, Active FROM tblFinance WHERE Active = True"),
                  QStringLiteral("Finance_ID"), QStringLiteral("FinancerName"));
         SelectComboByData(PresetId(lblFinance_ID, DefaultFinanceId), cmbFinance);
+        AddStrategys();
 
+        SetupChart();
         StartupWindowpos(this, false, true, true, true, true, 11100, 7845);
     } catch (const zv::Error &e) {
         Report("Form_Load", e);
@@ -588,13 +650,20 @@ void frmWriteOption::ResetGrid()
         g->SetCell(cpBackColor, row::Total, options::kLastLeg, row::Days, options::kLastLeg, kCream);
         for (int c = options::kFirstLeg; c <= options::kLastLeg; ++c)
             g->SetColComboList(c, kTypeList);
+        // Rows a little below the font's default, so every shown row, the button row included, fits the
+        // window at its default size.
+        for (int r = 0; r < options::kSheetRows; ++r)
+            g->SetRowHeight(r, kLegRowHeight);
         g->SetRedraw(redrawBuffered);
-        // Every shown row stays in sight, the button row included.
         int height = 0;
         for (int r = 0; r < options::kSheetRows; ++r)
             if (!g->RowHidden(r))
                 height += g->RowHeight(r);
-        g->setMinimumHeight(Twips::ToPixels(height) + 4);
+        int width = 0;
+        for (int c = 0; c < options::kSheetCols; ++c)
+            width += g->ColWidth(c);
+        const int frame = 2 * g->View()->frameWidth();
+        g->setFixedSize(Twips::ToPixels(width) + frame, Twips::ToPixels(height) + frame);
     } catch (const zv::Error &e) {
         grdWrite->SetRedraw(redrawBuffered);
         Report("ResetGrid", e);
@@ -625,28 +694,19 @@ void frmWriteOption::LayoutGreeks()
 
 options::Sheet frmWriteOption::ReadSheet() const
 {
-    options::Sheet sheet;
-    for (int r = 0; r < options::kSheetRows; ++r)
-        for (int c = 0; c < options::kSheetCols; ++c)
-            sheet[r][c] = grdWrite->TextMatrix(r, c);
-    return sheet;
+    return ReadTable<options::Sheet>(grdWrite);
 }
 
 void frmWriteOption::WriteSheet(const options::Sheet &sheet)
 {
-    grdWrite->SetRedraw(redrawNone);
-    for (int r = 0; r < options::kSheetRows; ++r)
-        for (int c = 0; c < options::kSheetCols; ++c)
-            if (grdWrite->TextMatrix(r, c) != sheet[r][c])
-                grdWrite->SetTextMatrix(r, c, sheet[r][c]);
-    grdWrite->SetRedraw(redrawBuffered);
+    WriteTable(grdWrite, sheet);
 }
 
 void frmWriteOption::CalculateSheet()
 {
     modWindows::WaitCursor hourglass;
-    // A grid loaded from an older template lacks rows or columns the worksheet addresses.
-    if (grdWrite->Rows() < options::kSheetRows || grdWrite->Cols() < options::kSheetCols) {
+    // A grid loaded from an older or foreign template has another shape than the worksheet's.
+    if (grdWrite->Rows() != options::kSheetRows || grdWrite->Cols() != options::kSheetCols) {
         OutdatedTemplate();
         return;
     }
@@ -661,8 +721,8 @@ void frmWriteOption::CalculateSheet()
     context.opened = dtBuyDate->IsEmpty() ? zv::Clock::Today() : dtBuyDate->DateValue();
     context.decimals = Decimals;
     context.schedule = schedule_;
-    context.sink = [](const QString &routine, const zv::Error &e) { LogToAppLog(capplog::Form, kModule, routine, e); };
-    options::CalculateSheet(sheet, totals, context);
+    context.sink = LogFault;
+    const bool complete = options::CalculateSheet(sheet, totals, context);
     WriteSheet(sheet);
     lblCosts->setText(totals.costs);
     lblCredits->setText(totals.credits);
@@ -670,22 +730,433 @@ void frmWriteOption::CalculateSheet()
     lblSpread->setText(totals.spread);
     lblIncome->setText(totals.income);
     lblGST->setText(totals.gst);
+    if (complete)
+        CalcGreeks();
+}
+
+options::PricingInputs frmWriteOption::GreekInputs() const
+{
+    options::PricingInputs in;
+    in.riskFree = txtRiskFree->text();
+    in.volatility = txtVolatility->text();
+    in.sharePrice = txtSharePrice->text();
+    in.steps = txtBinomialsteps->text();
+    in.model = cmbModel->currentIndex();
+    in.decimals = Decimals;
+    return in;
+}
+
+options::PayoffInputs frmWriteOption::PayoffInputs() const
+{
+    options::PayoffInputs in;
+    in.riskFree = txtRiskFree->text();
+    in.volatility = txtVolatility->text();
+    in.steps = txtBinomialsteps->text();
+    in.multiplier = txtSharesinoption->text();
+    in.model = cmbModel->currentIndex();
+    in.singlePosition = chkSinglePosition->isChecked();
+    return in;
+}
+
+void frmWriteOption::CalcGreeks()
+{
+    constexpr int totalsRow = options::kGreeksTotalsRow;
+    Grid *g = grdGreeks;
+    options::GreeksPage page;
+    for (int k = options::kFirstLeg; k <= options::kLastLeg; ++k)
+        for (int c = 1; c < options::kGreeksCols; ++c)
+            page.legs[k - 1][c] = g->TextMatrix(k, c);
+    const bool done = options::CalcGreeks(ReadSheet(), GreekInputs(), page, LogFault);
+    g->SetRedraw(redrawNone);
+    for (int k = options::kFirstLeg; k <= options::kLastLeg; ++k)
+        for (int c = 1; c < options::kGreeksCols; ++c)
+            g->SetTextMatrix(k, c, page.legs[k - 1][c]);
+    // One totals row: the last calculation's replaces the one before.
+    g->SetRows(totalsRow);
+    if (done && page.hasTotals) {
+        g->SetRows(totalsRow + 1);
+        for (int c = 0; c < options::kGreeksCols; ++c)
+            g->SetTextMatrix(totalsRow, c, page.totals[c]);
+        g->SetCell(cpBackColor, totalsRow, 0, totalsRow, options::kGreeksCols - 1, kCream);
+        g->SetCell(cpForeColor, totalsRow, 0, totalsRow, options::kGreeksCols - 1, RGBColor(0, 0, 0));
+        g->SetCell(cpFontBold, totalsRow, 0, totalsRow, options::kGreeksCols - 1, false);
+        g->SetCell(cpAlignment, totalsRow, 0, totalsRow, 0, alignRightCenter);
+    }
+    g->SetRedraw(redrawBuffered);
+}
+
+options::PayoffTable frmWriteOption::ReadPayoffTable() const
+{
+    return ReadTable<options::PayoffTable>(grdValues);
+}
+
+void frmWriteOption::WritePayoffTable(const options::PayoffTable &table)
+{
+    WriteTable(grdValues, table);
+}
+
+QString frmWriteOption::PointLabel(const options::PayoffTable &table, int point) const
+{
+    return table[optPercent->isChecked() ? options::payoff::Change : options::payoff::Price][point];
+}
+
+void frmWriteOption::SetupChart()
+{
+    try {
+        Chart *c = chtProfit;
+        c->SetRepaint(false);
+        c->SetRowCount(options::kPoints);
+        c->SetBackdropFill(FillStyle::Brush, {255, 255, 255});
+        c->SetBackdropFill(FillStyle::Brush, {246, 246, 246});
+        c->SetBackdropFrame(FrameStyle::ThickInner);
+        c->SetBackdropShadow(ShadowStyle::None);
+        c->SetWallFill(FillStyle::Brush, {255, 255, 255});
+        c->SetBase(200, FillStyle::Brush, {0, 0, 255}, PenStyle::Solid);
+        c->SetSeriesPenColor(1, {0, 0, 0});
+        for (int s = 1; s <= c->SeriesCount(); ++s)
+            c->SetSeriesPenWidth(s, 25);
+        c->SetAxisTitle(ChartAxis::Category, QStringLiteral("Secuirty Price"));
+        c->SetAutoIncrement(true);
+        c->SetSeriesCount(1);
+        c->SetAxisTitle(ChartAxis::SecondValue, QString());
+    } catch (const zv::Error &e) {
+        Report("SetupChart", e);
+    }
+}
+
+void frmWriteOption::ShowPayoff()
+{
+    Chart *c = chtProfit;
+    try {
+        c->SetRepaint(false);
+        c->SetSeriesCount(2);
+        // The net at expiry goes back to its own look on the main axis, whatever a single leg left.
+        c->SetSeriesPenColor(1, {0, 0, 0});
+        c->SetSeriesPenWidth(1, 25);
+        c->SetSeriesSecondaryAxis(1, false);
+        c->SetSeriesPenColor(2, {0, 0, 255});
+        c->SetSeriesPenWidth(2, 8);
+        c->SetAxisTitle(ChartAxis::SecondValue, QString());
+        options::PayoffTable table = ReadPayoffTable();
+        const bool done = options::ShowPayoff(table, ReadSheet(), PayoffInputs(), LogFault);
+        WritePayoffTable(table);
+        if (!done)
+            return; // the chart keeps what it had, repainting off until the next chart
+        for (int j = 0; j < options::kPoints; ++j) {
+            c->SetRow(j + 1);
+            c->SetRowLabel(PointLabel(table, j));
+            c->SetColumn(1);
+            c->SetData(options::GeneralText(Read(table[options::payoff::NetExpiry][j], 2)));
+            c->SetColumn(2);
+            c->SetData(options::GeneralText(Read(table[options::payoff::NetClose][j], 2)));
+        }
+        c->SetAxisTitle(ChartAxis::Value, QStringLiteral("Profit/Loss"));
+        c->SetRepaint(true);
+    } catch (const zv::Error &e) {
+        Report("ShowPayoff", e);
+    }
+}
+
+void frmWriteOption::GraphSinglePosition()
+{
+    try {
+        if (Read(txtSharePrice->text(), 2) == 0)
+            return;
+        if (Read(txtPriceCentre->text(), 2) == 0) {
+            ShowMessage(QStringLiteral("Please enter a price for the center of the graph."), zv::ui::buttons::OK,
+                        zv::ui::icon::Information);
+            return;
+        }
+        const options::PricePoints points = options::ReadPricePoints(txtPriceCentre->text(), txtGraphIncrement->text());
+        const int leg = cmbTrade->currentIndex();
+        const int measureIndex = cmbMeasure->currentIndex();
+        options::PayoffTable table = ReadPayoffTable();
+        options::WritePriceRows(table, points);
+        WritePayoffTable(table);
+        if (leg <= 0) {
+            ShowPayoff();
+            return;
+        }
+        Chart *c = chtProfit;
+        if (measureIndex <= 0) {
+            c->SetSeriesCount(1);
+            c->SetColumn(1);
+            c->SetRow(1);
+            for (int j = 0; j < options::kPoints; ++j)
+                c->SetData(QStringLiteral("0"));
+            c->SetAxisTitle(ChartAxis::SecondValue, QString());
+            return;
+        }
+        // The leg's profits come from a payoff at this centre and increment, as its labels do.
+        const options::PayoffInputs inputs = PayoffInputs();
+        options::ShowPayoff(table, ReadSheet(), inputs, LogFault);
+        WritePayoffTable(table);
+        c->SetSeriesCount(1);
+        c->SetColumn(1);
+        c->SetSeriesPenColor(1, {255, 0, 0});
+        c->SetSeriesPenWidth(1, 30);
+        c->SetSeriesSecondaryAxis(1, true);
+        c->SetAxisTitle(ChartAxis::Value, QString());
+        c->SetRepaint(false);
+        std::vector<QString> values;
+        const bool done =
+            options::SingleLegValues(table, ReadSheet(), leg, measureIndex, inputs, points, values, LogFault);
+        for (int j = 0; j < static_cast<int>(values.size()); ++j) {
+            c->SetRow(j + 1);
+            c->SetRowLabel(PointLabel(table, j));
+            c->SetAxisTitle(ChartAxis::SecondValue, cmbMeasure->currentText());
+            c->SetColumn(1);
+            c->SetData(values[j]);
+        }
+        if (done)
+            c->SetRepaint(true);
+    } catch (const zv::Error &e) {
+        Report("GraphSinglePosition", e);
+    }
 }
 
 void frmWriteOption::OutdatedTemplate()
 {
+    // The files stay: a copied or half-read template is the trader's work; "Delete Template" removes them.
     ShowMessage(QStringLiteral("This is an old saved strategy and will have to be deleted."), zv::ui::buttons::OK,
                 zv::ui::icon::Information);
-    const QString folder = WorkingPath + PortfolioFolderName + QStringLiteral("Strategies/");
-    const QString name = cmbTradeType->currentText().trimmed();
-    if (!name.isEmpty()) {
+    ResetGrid();
+}
+
+void frmWriteOption::AddStrategys()
+{
+    try {
+        cmbTradeType->clear();
+        cmbTradeType->addItems(options::StrategyListEntries(options::StrategiesFolder()));
+        cmbTradeType->setCurrentIndex(-1);
+    } catch (const zv::Error &e) {
+        Report("AddStrategys", e);
+    }
+}
+
+void frmWriteOption::cmbTradeType_Click()
+{
+    const int position = cmbTradeType->currentIndex();
+    if (blnLoading || position < 0 || position == options::kPresetSeparator || position == options::kTemplateSeparator)
+        return;
+    try {
+        const QString name = cmbTradeType->currentText().trimmed();
+        if (ShowMessage(QStringLiteral("Dou you wish to load ") + name + QStringLiteral(" strategy?"),
+                        zv::ui::buttons::YesNo, zv::ui::icon::Information) == zv::ui::result::No)
+            return;
+        ResetGrid();
+        if (position <= options::kLastPreset) {
+            const auto types = options::PresetTypes(position);
+            for (int k = options::kFirstLeg; k <= options::kLastLeg; ++k)
+                grdWrite->SetTextMatrix(row::Type, k, types[k - 1]);
+            txtStrategyNotes->clear();
+            return;
+        }
+        const QString grid = options::StrategiesFolder() + name + QStringLiteral(".zsl");
+        if (FileExists(grid)) {
+            bool loaded = true;
+            try {
+                grdWrite->LoadGrid(grid);
+            } catch (const zv::Error &e) {
+                // A grid file not ours, or damaged: said once, and the legs start afresh.
+                LogToAppLog(capplog::Form, kModule, QStringLiteral("cmbTradeType_Click"), e, false);
+                loaded = false;
+                OutdatedTemplate();
+            }
+            const QString details = options::StrategiesFolder() + name + QStringLiteral(".zef");
+            if (loaded && FileExists(details))
+                LoadExtra(details);
+        } else {
+            ShowMessage(QStringLiteral("The file ") + grid +
+                            QStringLiteral(" was not found.\r\n\r\nYou will need to save the strategy again."),
+                        zv::ui::buttons::OK, zv::ui::icon::Information);
+        }
+        QCoreApplication::processEvents();
+        CalculateSheet();
+    } catch (const zv::Error &e) {
+        Report("cmbTradeType_Click", e);
+    }
+}
+
+void frmWriteOption::btnSaveStrategy_Click()
+{
+    try {
+        if (ShowMessage(QStringLiteral(" Do you wish to save this strategy layout?"), zv::ui::buttons::YesNo,
+                        zv::ui::icon::Information) == zv::ui::result::No)
+            return;
+        QString proposed = cmbTradeType->currentText().trimmed();
+        if (proposed.isEmpty())
+            proposed = txtStrategyName->text();
+        zv::ui::InputRequest ask;
+        ask.prompt = QStringLiteral("What is the name of this strategy?");
+        ask.title = QStringLiteral("Custom strategy name.");
+        ask.defaultText = proposed;
+        const QWidget *main = window();
+        ask.placed = true;
+        ask.position = main->geometry().topLeft() +
+                       QPoint(main->width() / 2 - Twips::ToPixels(1600), main->height() / 2 - Twips::ToPixels(900));
+        ask.owner = this;
+        const QString name = options::TemplateFileName(zv::ui::ShowInput(ask));
+        if (name.isEmpty()) {
+            ShowMessage(QStringLiteral("You must supply a name for this strategy"), zv::ui::buttons::OK,
+                        zv::ui::icon::Information);
+            return;
+        }
+        const QString folder = options::StrategiesFolder();
+        QDir().mkpath(folder);
+        const QString grid = folder + name + QStringLiteral(".zsl");
+        const QString details = folder + name + QStringLiteral(".zef");
+        if (FileExists(grid)) {
+            if (ShowMessage(QStringLiteral("This strategy already exists.\r\nDo you wish to overwrite the existing "
+                                           "strategy?"),
+                            zv::ui::buttons::YesNo, zv::ui::icon::Information) == zv::ui::result::No)
+                return;
+            QFile::remove(grid);
+            if (FileExists(details))
+                QFile::remove(details);
+        }
+        grdWrite->SaveGrid(grid);
+        WriteDetails(details);
+        AddStrategys();
+        blnLoading = true;
+        SelectComboByText(name, cmbTradeType);
+        blnLoading = false;
+    } catch (const zv::Error &e) {
+        blnLoading = false;
+        Report("btnSaveStrategy_Click", e);
+    }
+}
+
+void frmWriteOption::WriteDetails(const QString &path)
+{
+    try {
+        QStringList fields;
+        fields << txtCode->text() << QString::number(cmbBroker->currentIndex())
+               << (dtBuyDate->IsEmpty() ? QString() : ShortDate(dtBuyDate->DateValue()));
+        for (Keybox *box : {txtSharesinoption, txtSharePrice})
+            fields << options::DetailNumber(box->text());
+        fields << txtStrategyName->text();
+        for (Keybox *box : {txtVolatility, txtRiskFree, txtBinomialsteps, txtPriceCentre, txtGraphIncrement})
+            fields << options::DetailNumber(box->text());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            zv::Raise(75, QStringLiteral("Path/File access error: ") + path);
+        const QByteArray text = options::DetailsFileText(fields, txtStrategyNotes->toPlainText());
+        if (file.write(text) != text.size())
+            zv::Raise(75, QStringLiteral("Path/File access error: ") + path);
+    } catch (const zv::Error &e) {
+        Report("WriteDetails", e);
+    }
+}
+
+void frmWriteOption::LoadExtra(const QString &path)
+{
+    if (!FileExists(path))
+        return;
+    try {
+        txtStrategyNotes->clear();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            zv::Raise(75, QStringLiteral("Path/File access error: ") + path);
+        const options::TemplateDetails d = options::ParseDetailsFile(file.readAll());
+        // A damaged file sets the boxes it can, in order, and leaves the notes empty.
+        if (!d.readable)
+            return;
+        txtStrategyNotes->setPlainText(d.notes);
+        const QStringList &f = d.fields;
+        auto damaged = [this] { txtStrategyNotes->clear(); };
+        if (f.size() < 1)
+            return damaged();
+        txtCode->setText(f[0]);
+        if (f.size() < 2)
+            return damaged();
+        bool number = true;
+        const int broker = f[1].isEmpty() ? -1 : f[1].toInt(&number);
+        if (!number || broker < -1 || broker >= cmbBroker->count())
+            return damaged();
+        cmbBroker->setCurrentIndex(broker);
+        if (broker >= 0)
+            cmbBroker_Click();
+        Keybox *const boxes[] = {txtSharesinoption, txtSharePrice,    txtStrategyName, txtVolatility,
+                                 txtRiskFree,       txtBinomialsteps, txtPriceCentre,  txtGraphIncrement};
+        for (int i = 0; i < 8; ++i) {
+            if (f.size() < 4 + i)
+                return damaged();
+            QString text = f[3 + i];
+            if (boxes[i] == txtStrategyName)
+                text.remove(QStringLiteral("\r\n"));
+            boxes[i]->setText(text);
+        }
+    } catch (const zv::Error &e) {
+        Report("LoadExtra", e);
+    }
+}
+
+void frmWriteOption::btnDelete_Click()
+{
+    try {
+        if (cmbTradeType->currentIndex() < options::kFirstTemplate) {
+            ShowMessage(QStringLiteral("You can only delete custom strategies."), zv::ui::buttons::OK,
+                        zv::ui::icon::Information);
+            return;
+        }
+        const QString name = cmbTradeType->currentText().trimmed();
+        if (ShowMessage(QStringLiteral("Do you wish to permanently DELETE ") + name + QStringLiteral(" strategy?"),
+                        zv::ui::buttons::YesNo, zv::ui::icon::Deletion) == zv::ui::result::No)
+            return;
         for (const char *ext : {".zsl", ".zef"}) {
-            const QString file = folder + name + QString::fromLatin1(ext);
+            const QString file = options::StrategiesFolder() + name + QString::fromLatin1(ext);
             if (FileExists(file))
                 QFile::remove(file);
         }
+        AddStrategys();
+    } catch (const zv::Error &e) {
+        Report("btnDelete_Click", e);
     }
-    ResetGrid();
+}
+
+void frmWriteOption::btnSave_Click()
+{
+    try {
+        CalculateSheet();
+        options::StrategyDetails d;
+        d.code = txtCode->text();
+        d.brokerChosen = cmbBroker->currentIndex() >= 0;
+        d.brokerId = d.brokerChosen ? ChosenId(cmbBroker) : 0;
+        d.opened = dtBuyDate->IsEmpty() ? zv::Clock::Today() : dtBuyDate->DateValue();
+        d.multiplier = txtSharesinoption->text();
+        d.sharePrice = txtSharePrice->text();
+        d.systemListShown = !cmbSystem->isHidden();
+        d.systemId = cmbSystem->currentIndex() >= 0 ? ChosenId(cmbSystem) : 0;
+        d.accountId = cmbAccount->currentIndex() >= 0 ? ChosenId(cmbAccount) : 0;
+        d.financeId = cmbFinance->currentIndex() >= 0 ? ChosenId(cmbFinance) : 0;
+        d.savedStrategy = cmbTradeType->currentText();
+        d.strategyName = txtStrategyName->text();
+        d.notes = txtStrategyNotes->toPlainText();
+        d.writeId = lblWrite_ID->text();
+        d.convertId = lblConvert_ID->text();
+        d.gst = lblGST->text();
+        d.decimals = Decimals;
+        const options::Sheet sheet = ReadSheet();
+        const QString refusal = options::SaveRefusal(d, sheet, zv::Clock::Today());
+        if (!refusal.isEmpty()) {
+            ShowMessage(refusal, zv::ui::buttons::OK, zv::ui::icon::Information);
+            return;
+        }
+        if (ShowMessage(options::SaveQuestion(d), zv::ui::buttons::YesNo, zv::ui::icon::Information) ==
+            zv::ui::result::No)
+            return;
+        modWindows::WaitCursor hourglass;
+        if (!options::SaveStrategy(Globals::Portfolio(), d, sheet).saved)
+            return; // logged; the window keeps its inputs for another try
+        QCoreApplication::processEvents();
+        if (IsFormLoaded(frmViewTradeFace::Name))
+            RefreshTradeView(LoadedForm);
+        frmBankingFace::Refresh();
+        Forms::Unload(this);
+    } catch (const zv::Error &e) {
+        Report("btnSave_Click", e);
+    }
 }
 
 void frmWriteOption::ButtonRow(int col)
@@ -809,6 +1280,7 @@ void frmWriteOption::cmbModel_Click()
             txtBinomialsteps->setPalette(white);
         }
         CalculateSheet();
+        GraphSinglePosition();
     } catch (const zv::Error &e) {
         Report("cmbModel_Click", e);
     }

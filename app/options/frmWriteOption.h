@@ -2,6 +2,7 @@
 // The option strategy window: up to five option or stock legs on one security, their values, fees and
 // the strategy's results, its greeks and its profit and loss graphs. The legs live in the grid
 // grdWrite; the worksheet and the fee engine (Worksheet.h) work on a copy of its cells.
+#include "options/Greeks.h"
 #include "options/Worksheet.h"
 
 #include <QWidget>
@@ -37,6 +38,12 @@ public:
     // The legs grid's cells, and writing them back.
     options::Sheet ReadSheet() const;
     void WriteSheet(const options::Sheet &sheet);
+    // The greeks page from the legs and the page's inputs.
+    void CalcGreeks();
+    // The graph page's chart for the chosen trade and measure.
+    void GraphSinglePosition();
+    // The payoff table grdValues as texts.
+    options::PayoffTable ReadPayoffTable() const;
     const trade_entry::BrokerSchedule &Schedule() const { return schedule_; }
     bool Loading() const { return blnLoading; }
 
@@ -120,9 +127,22 @@ private:
     void Form_Unload();
     void LayoutGreeks();
     void ButtonRow(int col);
+    void btnSave_Click();
+    void AddStrategys();
+    void cmbTradeType_Click();
+    void btnSaveStrategy_Click();
+    void WriteDetails(const QString &path);
+    void LoadExtra(const QString &path);
+    void btnDelete_Click();
     void cmbBroker_Click();
     void cmbModel_Click();
     void cmbChartType_Click();
+    void SetupChart();
+    void ShowPayoff();
+    void WritePayoffTable(const options::PayoffTable &table);
+    options::PricingInputs GreekInputs() const;
+    options::PayoffInputs PayoffInputs() const;
+    QString PointLabel(const options::PayoffTable &table, int point) const;
     void txtCode_LostFocus();
     void txtVolatility_LostFocus();
     void MoveCentre(bool up);

@@ -20,14 +20,19 @@ double Num(const zv::Variant &v)
 
 } // namespace
 
+QString NoActiveSystemMessage()
+{
+    return QStringLiteral("There is no active trading system to assign this trade to.\r\nYou can add trading "
+                          "systems under Diary & Trading Systems > Trading Systems.");
+}
+
 QString ConfirmRefusal(const ConfirmChoice &c, bool systemListShown)
 {
     if (c.accountId <= 0)
         return QStringLiteral("What account do you wish to assign this trade to?");
     // A hidden list cannot be answered: say why it is missing and where systems are added.
     if (!systemListShown)
-        return QStringLiteral("There is no active trading system to assign this trade to.\r\nYou can add trading "
-                              "systems under Diary & Trading Systems > Trading Systems.");
+        return NoActiveSystemMessage();
     if (c.systemId <= 0)
         return QStringLiteral("What system do you wish to assign this trade to?");
     if (c.financeId <= 0)

@@ -22,6 +22,9 @@ struct SaveOutcome {
     std::int32_t codeId = 0;
 };
 
+// What a save says when the portfolio has no active trading system to assign a trade to.
+QString NoActiveSystemMessage();
+
 // The confirmation's checks: the message for the first missing choice, "" when all are made.
 // `systemListShown` is false when the portfolio has no active trading system.
 QString ConfirmRefusal(const ConfirmChoice &choice, bool systemListShown);

@@ -88,4 +88,10 @@ ColorResult ConsoleBackend::Color(const ColorRequest &request)
     return r;
 }
 
+QString ConsoleBackend::Input(const InputRequest &request)
+{
+    Write(QStringLiteral("Input box \"%1\": \"%2\": cancelled, no one to answer").arg(request.title, request.prompt));
+    return QString();
+}
+
 } // namespace zv::ui

@@ -16,6 +16,7 @@ QString KindName(RequestKind kind)
     case RequestKind::Print: return QStringLiteral("print dialog");
     case RequestKind::PrintSetup: return QStringLiteral("print setup dialog");
     case RequestKind::Color: return QStringLiteral("colour dialog");
+    case RequestKind::Input: return QStringLiteral("input box");
     }
     return QString();
 }
@@ -28,6 +29,7 @@ QString ReplyName(Reply::Kind kind)
     case Reply::Kind::Cancel: return QStringLiteral("cancel");
     case Reply::Kind::Color: return QStringLiteral("colour");
     case Reply::Kind::Printer: return QStringLiteral("printer");
+    case Reply::Kind::Text: return QStringLiteral("text");
     }
     return QString();
 }
@@ -72,6 +74,14 @@ Reply Reply::Folder(const QString &path)
 Reply Reply::Cancel()
 {
     return Reply();
+}
+
+Reply Reply::Text(const QString &text)
+{
+    Reply r;
+    r.kind = Kind::Text;
+    r.text = text;
+    return r;
 }
 
 Reply Reply::Color(const QColor &color)
@@ -259,6 +269,19 @@ ColorResult TestBackend::Color(const ColorRequest &request)
     out.accepted = reply.kind == zv::ui::Reply::Kind::Color;
     out.color = out.accepted ? reply.color : request.initial;
     return out;
+}
+
+QString TestBackend::Input(const InputRequest &request)
+{
+    Recorded r;
+    r.kind = RequestKind::Input;
+    r.title = request.title.isEmpty() ? ProgramTitle() : request.title;
+    r.text = request.prompt;
+    r.fileName = request.defaultText;
+    r.placed = request.placed;
+    r.position = request.position;
+    const zv::ui::Reply reply = Take(r, {zv::ui::Reply::Kind::Text, zv::ui::Reply::Kind::Cancel});
+    return reply.kind == zv::ui::Reply::Kind::Text ? reply.text : QString();
 }
 
 } // namespace zv::ui

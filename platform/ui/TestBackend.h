@@ -23,13 +23,14 @@ public:
 };
 
 struct Reply {
-    enum class Kind { Button, Path, Cancel, Color, Printer };
+    enum class Kind { Button, Path, Cancel, Color, Printer, Text };
     Kind kind = Kind::Cancel;
     int button = result::None;
     QStringList paths;
     int filterIndex = 0; // 0: the request's own
     QColor color;
     PrinterSettings printer;
+    QString text;
 
     static Reply Button(int code);
     static Reply File(const QString &path, int filterIndex = 0);
@@ -38,9 +39,10 @@ struct Reply {
     static Reply Cancel(); // any dialog
     static Reply Color(const QColor &color);
     static Reply Printer(const PrinterSettings &settings = {}); // confirms a print or print-setup dialog
+    static Reply Text(const QString &text); // types into an input box and presses OK
 };
 
-enum class RequestKind { Message, Open, Save, Folder, Print, PrintSetup, Color };
+enum class RequestKind { Message, Open, Save, Folder, Print, PrintSetup, Color, Input };
 
 struct Recorded {
     RequestKind kind = RequestKind::Message;
@@ -65,6 +67,9 @@ struct Recorded {
     bool cancelError = false;
     QString root;
     QColor initialColor;
+    // input boxes: the prompt is in `text`, the proposed answer in `fileName`
+    bool placed = false;
+    QPoint position;
 };
 
 class TestBackend : public Backend {
@@ -89,6 +94,7 @@ public:
     QString Folder(const FolderRequest &request) override;
     bool Print(const PrintRequest &request) override;
     ColorResult Color(const ColorRequest &request) override;
+    QString Input(const InputRequest &request) override;
 
 private:
     zv::ui::Reply Take(const Recorded &request, std::initializer_list<zv::ui::Reply::Kind> accepted);

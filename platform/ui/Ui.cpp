@@ -192,6 +192,11 @@ ColorResult ShowColor(const ColorRequest &request)
     return r;
 }
 
+QString ShowInput(const InputRequest &request)
+{
+    return CurrentBackend().Input(request);
+}
+
 long ToColorValue(const QColor &color)
 {
     const QColor c = color.toRgb();

@@ -4,6 +4,7 @@
 // active back-end answers it: widgets in the program, a queue of answers in tests (TestBackend.h),
 // stderr in command-line tools (ConsoleBackend.h).
 #include <QColor>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -162,6 +163,20 @@ struct ColorResult {
 
 ColorResult ShowColor(const ColorRequest &request);
 
+// ---- the input box
+
+struct InputRequest {
+    QString prompt;
+    QString title; // empty: the program title
+    QString defaultText;
+    bool placed = false; // with `position`: the box's top left corner on the screen, in pixels
+    QPoint position;
+    QWidget *owner = nullptr;
+};
+
+// The text the user typed; "" when the box was cancelled.
+QString ShowInput(const InputRequest &request);
+
 // Colours as the stored settings hold them: red + 256 * green + 65536 * blue.
 long ToColorValue(const QColor &color);
 QColor FromColorValue(long value);
@@ -176,6 +191,7 @@ public:
     virtual QString Folder(const FolderRequest &request) = 0;
     virtual bool Print(const PrintRequest &request) = 0;
     virtual ColorResult Color(const ColorRequest &request) = 0;
+    virtual QString Input(const InputRequest &request) = 0;
 };
 
 // Installs a back-end (not owned) and returns the one it replaces; null goes back to the default:

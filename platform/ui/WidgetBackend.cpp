@@ -6,6 +6,7 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPageSetupDialog>
@@ -200,6 +201,19 @@ ColorResult WidgetBackend::Color(const ColorRequest &request)
         r.color = QColorDialog::getColor(request.initial, OwnerOf(request.owner), request.title);
         r.accepted = r.color.isValid();
         return r;
+    });
+}
+
+QString WidgetBackend::Input(const InputRequest &request)
+{
+    return OnUiThread([&] {
+        QInputDialog box(OwnerOf(request.owner));
+        box.setWindowTitle(request.title.isEmpty() ? ProgramTitle() : request.title);
+        box.setLabelText(request.prompt);
+        box.setTextValue(request.defaultText);
+        if (request.placed)
+            box.move(request.position);
+        return box.exec() == QDialog::Accepted ? box.textValue() : QString();
     });
 }
 

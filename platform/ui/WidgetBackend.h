@@ -25,6 +25,7 @@ public:
     QString Folder(const FolderRequest &request) override;
     bool Print(const PrintRequest &request) override;
     ColorResult Color(const ColorRequest &request) override;
+    QString Input(const InputRequest &request) override;
 };
 
 } // namespace zv::ui

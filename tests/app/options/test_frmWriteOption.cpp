@@ -2,12 +2,17 @@
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/SettingsStore.h"
+#include "common/Twips.h"
 #include "common/faces/frmWriteOptionFace.h"
 #include "common/modForms.h"
 #include "common/modLists.h"
+#include "common/modWindows.h"
+#include "controls/chart/Chart.h"
 #include "controls/datepicker/DatePicker.h"
 #include "controls/grid/Grid.h"
+#include "controls/optionpricing/OptionPricing.h"
 #include "controls/tabstrip/TabStrip.h"
+#include "db/Recordset.h"
 #include "options/Register.h"
 #include "options/frmWriteOption.h"
 #include "refdata/DefaultData.h"
@@ -18,14 +23,23 @@
 
 #include "QStringPrinter.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace row = options::row;
@@ -433,4 +447,674 @@ TEST_F(StrategyWindow, NotesGrowWhileFocused)
     EXPECT_EQ(w->txtStrategyNotes->height(), 25);
 }
 
+// Docked at its default size in a document area as large as the program's, the window shows every row of the
+// legs grid down to the button row, and its own buttons below.
+TEST_F(StrategyWindow, DefaultSizeShowsTheWholeGrid)
+{
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    modWindows::SetDocumentArea(&area);
+    frmWriteOption *w = Open();
+    modWindows::ShowWindow(w);
+    QCoreApplication::processEvents();
+    QWidget *frame = modWindows::PlacementFrame(w);
+    ASSERT_NE(frame, w);
+    EXPECT_EQ(frame->size(), QSize(740, 523)); // 11100 x 7845 twips
+
+    QTableView *view = w->grdWrite->View();
+    const int bottom = view->rowViewportPosition(row::Buttons) + view->rowHeight(row::Buttons);
+    EXPECT_GE(view->rowViewportPosition(row::Heading), 0);
+    EXPECT_LE(bottom, view->viewport()->height());
+    const QPoint gridEnd = w->grdWrite->mapTo(w, QPoint(0, w->grdWrite->height()));
+    EXPECT_LE(gridEnd.y(), w->btnSave->mapTo(w, QPoint(0, 0)).y());
+    EXPECT_LE(w->btnSave->mapTo(w, QPoint(0, w->btnSave->height())).y(), w->height());
+
+    if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS"); !folder.isEmpty())
+        frame->grab().save(folder + "/frmWriteOption_default.png");
+    Forms::UnloadAll();
+    Drain();
+    modWindows::SetDocumentArea(nullptr);
+}
+
+// ---- the greeks and graph pages
+
+class PricedStrategy : public StrategyWindow {
+protected:
+    // The bull put spread 30 days out, the security at 25, 5 % and 25 %, calculated with F5.
+    frmWriteOption *Priced()
+    {
+        frmWriteOption *w = Open();
+        BullPutSpread(w);
+        const QString expiry = zv::Format(zv::Variant(w->dtBuyDate->DateValue().AddDays(30)), "Short Date");
+        w->grdWrite->SetTextMatrix(row::Expiry, 1, expiry);
+        w->grdWrite->SetTextMatrix(row::Expiry, 2, expiry);
+        w->txtSharePrice->setText("25");
+        w->txtRiskFree->setText("5");
+        w->txtVolatility->setText("25");
+        QTest::keyClick(w->txtCode, Qt::Key_F5);
+        return w;
+    }
+    static std::vector<double> Series(zv::controls::Chart *c, int series)
+    {
+        std::vector<double> values;
+        for (int r = 1; r <= c->RowCount(); ++r)
+            values.push_back(c->CellValue(r, series).value_or(-99999));
+        return values;
+    }
+    static void Shoot(QWidget *w, const char *name)
+    {
+        if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS"); !folder.isEmpty())
+            w->grab().save(folder + "/" + name + ".png");
+    }
+};
+
+TEST_F(PricedStrategy, F5FillsTheGreeksWithOneTotalsRow)
+{
+    frmWriteOption *w = Priced();
+    zv::controls::Grid *g = w->grdGreeks;
+    EXPECT_EQ(g->TextMatrix(1, 1), "$1.00");
+    EXPECT_EQ(g->TextMatrix(2, 1), "-$0.40");
+    const zv::controls::OptionPricing op;
+    double cd = 0, pd = 0;
+    op.Delta(25, 25, 0.05, 30.0 / 365, 0.25, 0, cd, pd);
+    EXPECT_EQ(g->TextMatrix(1, 4), zv::FormatNumber(zv::Variant(-pd), 4));
+    EXPECT_EQ(g->TextMatrix(3, 1), "");
+    ASSERT_EQ(g->Rows(), 7);
+    EXPECT_EQ(g->TextMatrix(6, 0), "Total:");
+    EXPECT_EQ(g->TextMatrix(6, 1), "$0.60");
+    EXPECT_EQ(g->Cell(zv::controls::cpBackColor, 6, 1).toLongLong(), zv::controls::RGBColor(252, 255, 225));
+
+    // A second calculation replaces the totals; "Calculate Values" needs no worksheet.
+    w->txtVolatility->setText("0");
+    w->btnCalc->click();
+    EXPECT_EQ(g->Rows(), 7);
+    EXPECT_EQ(g->TextMatrix(1, 1), "");
+    EXPECT_EQ(g->TextMatrix(6, 1), "$0.00");
+    w->txtVolatility->setText("25");
+    w->btnCalc->click();
+    w->tabStrip->SetSelectedIndex(1);
+    w->resize(Twips::ToPixels(11100), Twips::ToPixels(7845));
+    Shoot(w, "frmWriteOption_greeks");
+}
+
+TEST_F(PricedStrategy, GraphNeedsASecurityAndACentre)
+{
+    frmWriteOption *w = Open();
+    ui->Clear();
+    w->btnCalculate->click();
+    EXPECT_TRUE(ui->Messages().empty());
+    EXPECT_FALSE(w->chtProfit->CellValue(1, 1).has_value());
+    w->txtSharePrice->setText("25");
+    w->txtPriceCentre->setText("");
+    ui->Reply(1);
+    w->btnCalculate->click();
+    EXPECT_EQ(MessageTexts(), QStringList{"Please enter a price for the center of the graph."});
+    EXPECT_FALSE(w->chtProfit->CellValue(1, 1).has_value());
+}
+
+TEST_F(PricedStrategy, SetupAndTheNetChart)
+{
+    frmWriteOption *w = Priced();
+    zv::controls::Chart *c = w->chtProfit;
+    using zv::controls::ChartAxis;
+    EXPECT_EQ(c->AxisTitle(ChartAxis::Category), "Secuirty Price");
+    EXPECT_EQ(c->BackdropColor(), (zv::controls::ChartColor{246, 246, 246}));
+    EXPECT_EQ(c->RowCount(), 17);
+    EXPECT_TRUE(c->AutoIncrement());
+
+    w->txtGraphIncrement->setText("1");
+    w->btnCalculate->click();
+    ASSERT_EQ(c->SeriesCount(), 2);
+    EXPECT_EQ(c->RowLabelAt(1), " 17");
+    EXPECT_EQ(c->RowLabelAt(9), " 25");
+    EXPECT_EQ(c->AxisTitle(ChartAxis::Value), "Profit/Loss");
+    EXPECT_EQ(c->SeriesStyle(2).penColor, (zv::controls::ChartColor{0, 0, 255}));
+    EXPECT_EQ(c->SeriesStyle(2).penWidthTwips, 8);
+    // At expiry: the whole credit above 25, the spread less the credit below 24.
+    const std::vector<double> expiry = Series(c, 1);
+    EXPECT_DOUBLE_EQ(expiry[9], 600);
+    EXPECT_DOUBLE_EQ(expiry[0], -400);
+    EXPECT_EQ(w->grdValues->TextMatrix(7, 0), "-400");
+
+    w->optPercent->click();
+    EXPECT_EQ(c->RowLabelAt(1), "-32.0");
+    Shoot(modWindows::PlacementFrame(w), "frmWriteOption_net");
+    w->tabStrip->SetSelectedIndex(2);
+    w->resize(Twips::ToPixels(11100), Twips::ToPixels(7845));
+    Shoot(w, "frmWriteOption_net");
+
+    // A change of model recalculates and draws again: no steps, so the legs close at nothing.
+    const std::vector<double> closedBefore = Series(c, 2);
+    Choose(w->cmbModel, "Binomial European");
+    const std::vector<double> closedAfter = Series(c, 2);
+    EXPECT_NE(closedBefore, closedAfter);
+    for (double v : closedAfter)
+        EXPECT_DOUBLE_EQ(v, 600);
+}
+
+TEST_F(PricedStrategy, SingleLegDeltaAndBackToTheNet)
+{
+    frmWriteOption *w = Priced();
+    zv::controls::Chart *c = w->chtProfit;
+    using zv::controls::ChartAxis;
+    w->txtGraphIncrement->setText("0.5");
+    Choose(w->cmbTrade, "Series 1");
+    Choose(w->cmbMeasure, "Delta");
+    ASSERT_EQ(c->SeriesCount(), 1);
+    EXPECT_EQ(c->SeriesStyle(1).penColor, (zv::controls::ChartColor{255, 0, 0}));
+    EXPECT_EQ(c->SeriesStyle(1).penWidthTwips, 30);
+    EXPECT_TRUE(c->SeriesStyle(1).secondaryAxis);
+    EXPECT_EQ(c->AxisTitle(ChartAxis::SecondValue), "Delta");
+    // The labels are this centre's, not a net run's.
+    EXPECT_EQ(c->RowLabelAt(1), " 21");
+    const zv::controls::OptionPricing op;
+    double cd = 0, pd = 0;
+    op.Delta(21, 25, 0.05, 30.0 / 365, 0.25, 0, cd, pd);
+    EXPECT_NEAR(Series(c, 1)[0], -pd, 0.00005); // a short put's exposure
+    w->tabStrip->SetSelectedIndex(2);
+    w->resize(Twips::ToPixels(11100), Twips::ToPixels(7845));
+    Shoot(w, "frmWriteOption_delta");
+
+    Choose(w->cmbMeasure, "Profit At Expiry");
+    EXPECT_DOUBLE_EQ(Series(c, 1)[16], 1000); // the premium kept above the strike
+    Choose(w->cmbMeasure, "No Selected Measure");
+    for (double v : Series(c, 1))
+        EXPECT_DOUBLE_EQ(v, 0);
+    EXPECT_EQ(c->AxisTitle(ChartAxis::SecondValue), "");
+
+    // The net at expiry back in its own look, on the main axis.
+    Choose(w->cmbTrade, "Net Position");
+    ASSERT_EQ(c->SeriesCount(), 2);
+    EXPECT_EQ(c->SeriesStyle(1).penColor, (zv::controls::ChartColor{0, 0, 0}));
+    EXPECT_EQ(c->SeriesStyle(1).penWidthTwips, 25);
+    EXPECT_FALSE(c->SeriesStyle(1).secondaryAxis);
+}
+
+// ---- saving a strategy
+
+class StrategySaveTest : public StrategyWindow {
+protected:
+    // A bull put spread on BHP, ready to save with the percent broker.
+    frmWriteOption *Ready()
+    {
+        frmWriteOption *w = Open();
+        BullPutSpread(w);
+        w->txtCode->setText("BHP");
+        w->txtSharePrice->setText("25");
+        Choose(w->cmbBroker, "Percent Broker $30.00");
+        for (int k = 1; k <= 2; ++k) {
+            w->grdWrite->SetTextMatrix(row::OptionCode, k, QStringLiteral("BHPX%1").arg(k));
+            w->grdWrite->SetTextMatrix(row::Expiry, k, "19/03/2027");
+        }
+        return w;
+    }
+    void ExpectNothingWritten()
+    {
+        EXPECT_EQ(count("tblWrite"), 0);
+        EXPECT_EQ(count("tblBuy"), 0);
+        EXPECT_EQ(count("tblLog"), 0);
+    }
+};
+
+TEST_F(StrategySaveTest, RefusalsInOrderWriteNothing)
+{
+    struct Case {
+        std::function<void(frmWriteOption *)> spoil;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {[](frmWriteOption *w) {
+             w->txtCode->setText("");
+             w->cmbBroker->setCurrentIndex(-1);
+             w->txtSharesinoption->setText("");
+         },
+         "Please select a Security Code for this transaction."},
+        {[](frmWriteOption *w) { w->cmbBroker->setCurrentIndex(-1); }, "Please select a broker for this trade"},
+        {[](frmWriteOption *w) { w->txtSharesinoption->setText("abc"); }, "How many shares are in the contract?"},
+        {[](frmWriteOption *w) { w->txtSharesinoption->setText("-100"); }, "How many shares are in the contract?"},
+        {[](frmWriteOption *w) { w->dtBuyDate->SetValue(zv::Clock::Today().AddDays(1)); },
+         "The date you have selected is in the future. If you're sure this is correct then can you let me know as I "
+         "would also like some inside info."},
+        {[](frmWriteOption *w) { w->cmbSystem->setCurrentIndex(-1); }, "Please select a system for this trade."},
+        {[](frmWriteOption *w) { w->cmbAccount->setCurrentIndex(-1); }, "Please select an account for this trade."},
+        {[](frmWriteOption *w) { w->cmbFinance->setCurrentIndex(-1); },
+         "Please select a finance provider for this trade."},
+        {[](frmWriteOption *w) { w->grdWrite->SetTextMatrix(row::OptionCode, 2, ""); },
+         "What is the option code of series 2?"},
+        {[](frmWriteOption *w) { w->grdWrite->SetTextMatrix(row::Expiry, 1, ""); },
+         "What is the expiry date of series 1?"},
+        {[](frmWriteOption *w) { w->grdWrite->SetTextMatrix(row::Strike, 2, ""); },
+         "What is the strike price of series 2?"},
+        {[](frmWriteOption *w) { w->grdWrite->SetTextMatrix(row::Qty, 2, ""); },
+         "What quantity are you opening for series 2?"},
+        {[](frmWriteOption *w) {
+             for (int k = 1; k <= 2; ++k)
+                 w->grdWrite->SetTextMatrix(row::Type, k, " ");
+         },
+         "You must have at least on series to save."},
+    };
+    for (const Case &c : cases) {
+        frmWriteOption *w = Ready();
+        c.spoil(w);
+        ui->Clear();
+        ui->Reply(1);
+        w->btnSave->click();
+        EXPECT_EQ(MessageTexts(), QStringList{c.message});
+        ExpectNothingWritten();
+        EXPECT_TRUE(Forms::Loaded().contains(w));
+        Forms::UnloadAll();
+        Drain();
+    }
+}
+
+TEST_F(StrategySaveTest, NoActiveSystemSaysWhy)
+{
+    exec("UPDATE tblSystem SET Active = False");
+    frmWriteOption *w = Ready();
+    ui->Clear();
+    ui->Reply(1);
+    w->btnSave->click();
+    ASSERT_EQ(MessageTexts().size(), 1);
+    EXPECT_TRUE(MessageTexts()[0].startsWith("There is no active trading system")) << MessageTexts()[0].toStdString();
+    ExpectNothingWritten();
+}
+
+TEST_F(StrategySaveTest, NoKeepsTheWindow)
+{
+    frmWriteOption *w = Ready();
+    w->txtStrategyName->setText("Spread one");
+    ui->Clear();
+    ui->Reply(zv::ui::result::No);
+    w->btnSave->click();
+    EXPECT_EQ(MessageTexts(), QStringList{"Continue with save for Spread one?"});
+    ExpectNothingWritten();
+    EXPECT_TRUE(Forms::Loaded().contains(w));
+}
+
+TEST_F(StrategySaveTest, FiveLegsInSeriesOrder)
+{
+    frmWriteOption *w = Ready();
+    const char *types[] = {"Short Put", "Long Put", "Short Call", "Long Call", "Long Stock"};
+    for (int k = 1; k <= 5; ++k) {
+        w->grdWrite->SetTextMatrix(row::Type, k, types[k - 1]);
+        w->grdWrite->SetTextMatrix(row::Strike, k, k == 5 ? "" : "$25.00");
+        w->grdWrite->SetTextMatrix(row::Qty, k, "1");
+        w->grdWrite->SetTextMatrix(row::Price, k, "0.5");
+        w->grdWrite->SetTextMatrix(row::OptionCode, k, k == 5 ? "" : QStringLiteral("BHPX%1").arg(k));
+        w->grdWrite->SetTextMatrix(row::Expiry, k, k == 5 ? "" : "19/03/2027");
+    }
+    w->txtStrategyNotes->setPlainText("three\nlines\nhere");
+    // An earlier ledger line dated after the strategy: its balance must take the strategy's lines in.
+    exec("INSERT INTO tblLog (Credit, Debit, Balance, Description, Log_date, Account_ID, Transaction_Type_ID) VALUES "
+         "(100, 0, 100, 'Deposit', ?, ?, 1)",
+         {zv::Variant(zv::Clock::Today().AddDays(5)), zv::Variant(DefaultAccountId)});
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes);
+    w->btnSave->click();
+    Drain();
+    EXPECT_FALSE(Forms::Loaded().contains(w));
+
+    ASSERT_EQ(count("tblWrite"), 1);
+    const zv::Variant writeId = scalar("SELECT Write_ID FROM tblWrite");
+    EXPECT_EQ(zv::CStr(scalar("SELECT StrategyName FROM tblWrite")), "BHP");
+    EXPECT_EQ(zv::CStr(scalar("SELECT Strategy_notes FROM tblWrite")), "three\nlines\nhere");
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT BrokerageTotal FROM tblWrite")),
+                     zv::CDbl(scalar("SELECT SUM(BrokerageIn) FROM tblBuy")));
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT OCHFeesTotal FROM tblWrite")),
+                     zv::CDbl(scalar("SELECT SUM(OCHFees) FROM tblBuy")));
+    EXPECT_GT(zv::CDbl(scalar("SELECT OCHFeesTotal FROM tblWrite")), 0);
+
+    ASSERT_EQ(count("tblBuy"), 5);
+    auto rs = std::make_unique<zv::db::Recordset>();
+    rs->Open("SELECT b.Buy_ID, b.Short, b.Write_ID, b.Instrument_ID, l.Trade_IDOpen, l.Credit, l.Debit, "
+             "l.Transaction_Type_ID FROM tblBuy b LEFT JOIN tblLog l ON l.Trade_IDOpen = b.Buy_ID ORDER BY b.Buy_ID",
+             db());
+    int k = 0;
+    std::int32_t last = 0;
+    for (; !rs->Eof(); rs->MoveNext(), ++k) {
+        const std::int32_t id = zv::CLng(rs->Value("Buy_ID"));
+        EXPECT_GT(id, last);
+        last = id;
+        EXPECT_EQ(zv::CLng(rs->Value("Trade_IDOpen")), id);
+        EXPECT_EQ(zv::CLng(rs->Value("Transaction_Type_ID")), 8);
+        EXPECT_EQ(zv::CLng(rs->Value("Write_ID")), zv::CLng(writeId));
+        const bool isShort = zv::CBool(rs->Value("Short"));
+        EXPECT_EQ(isShort, k == 0 || k == 2) << k;
+        EXPECT_GT(zv::CDbl(isShort ? rs->Value("Credit") : rs->Value("Debit")), 0) << k;
+        EXPECT_EQ(zv::CLng(rs->Value("Instrument_ID")), k == 4 ? 2 : 1);
+    }
+    EXPECT_EQ(k, 5);
+    // The stock leg: no expiry, option code or multiplier; its own wording.
+    const zv::Variant stockId(last);
+    EXPECT_TRUE(scalar("SELECT ExpireDate FROM tblBuy WHERE Buy_ID = ?", {stockId}).IsNull());
+    EXPECT_TRUE(scalar("SELECT OptionCode FROM tblBuy WHERE Buy_ID = ?", {stockId}).IsNull());
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT SharesinOption FROM tblBuy WHERE Buy_ID = ?", {stockId})), 0);
+    EXPECT_EQ(zv::CStr(scalar("SELECT Description FROM tblLog WHERE Trade_IDOpen = ?", {stockId})),
+              "Buy to open 1 Share BHP @ $0.50 for a total of -$33.64");
+    // Balances rebuilt: the later deposit's balance is the strategy's net plus 100.
+    const double net = zv::CDbl(scalar("SELECT SUM(Credit) - SUM(Debit) FROM tblLog WHERE Transaction_Type_ID = 8"));
+    EXPECT_NEAR(zv::CDbl(scalar("SELECT Balance FROM tblLog WHERE Description = 'Deposit'")), net + 100, 0.005);
+}
+
+TEST_F(StrategySaveTest, AFailureLeavesNothingAndASecondTryStoresOnce)
+{
+    frmWriteOption *w = Ready();
+    w->grdWrite->SetTextMatrix(row::Type, 3, "Short Call");
+    w->grdWrite->SetTextMatrix(row::Strike, 3, "$26.00");
+    w->grdWrite->SetTextMatrix(row::Qty, 3, "1");
+    w->grdWrite->SetTextMatrix(row::Price, 3, "0.3");
+    w->grdWrite->SetTextMatrix(row::Expiry, 3, "19/03/2027");
+    w->grdWrite->SetTextMatrix(row::OptionCode, 3, QString(60, 'X')); // longer than the column holds
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes);
+    w->btnSave->click();
+    EXPECT_EQ(MessageTexts(), QStringList{"Continue with save for BHP?"});
+    EXPECT_TRUE(zvtest::LoggedErrors().join("\n").contains("btnSave_Click", Qt::CaseInsensitive));
+    ExpectNothingWritten();
+    EXPECT_TRUE(Forms::Loaded().contains(w));
+
+    w->grdWrite->SetTextMatrix(row::OptionCode, 3, "BHPX3");
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes);
+    w->btnSave->click();
+    Drain();
+    EXPECT_EQ(count("tblWrite"), 1);
+    EXPECT_EQ(count("tblBuy"), 3);
+    EXPECT_EQ(count("tblLog"), 3);
+}
+
+class ViewStandIn : public QWidget {
+    Q_OBJECT
+public:
+    ViewStandIn()
+    {
+        auto *strip = new zv::controls::TabStrip(this);
+        strip->setObjectName(QStringLiteral("tabStrip"));
+        strip->Add(QStringLiteral("1I"), QStringLiteral("All Trades"));
+        strip->Add(QStringLiteral("3I"), QStringLiteral("Open Positions"));
+        strip->SetSelected(QStringLiteral("3I"));
+    }
+    Q_INVOKABLE void tabStrip_TabClick(const zv::controls::TabStrip::Tab &tab, int button, int shift, double x,
+                                       double y)
+    {
+        calls << QStringLiteral("%1 %2 %3 %4 %5").arg(tab.key).arg(button).arg(shift).arg(x).arg(y);
+    }
+    QStringList calls;
+};
+
+class BankingStandIn : public QWidget {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void LoadGrid() { ++loads; }
+    int loads = 0;
+};
+
+TEST_F(StrategySaveTest, ConvertAndBothRefreshes)
+{
+    exec("INSERT INTO tblBuy (Code_ID, TradeOpen, Opening_Qty) VALUES (1, True, 100)");
+    const zv::Variant converted = scalar("SELECT Buy_ID FROM tblBuy");
+    Forms::registerForm("frmViewTrade", [] { return new ViewStandIn; });
+    Forms::registerForm("frmBanking", [] { return new BankingStandIn; });
+    auto *view = qobject_cast<ViewStandIn *>(Forms::LoadForm("frmViewTrade"));
+    auto *banking = qobject_cast<BankingStandIn *>(Forms::LoadForm("frmBanking"));
+    ASSERT_TRUE(view && banking);
+
+    frmWriteOption *w = Ready();
+    EXPECT_TRUE(frmWriteOptionFace::SetConvertId(w, zv::CLng(converted)));
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes);
+    w->btnSave->click();
+    EXPECT_EQ(zv::CLng(scalar("SELECT Write_ID FROM tblBuy WHERE Buy_ID = ?", {converted})),
+              zv::CLng(scalar("SELECT Write_ID FROM tblWrite")));
+    EXPECT_EQ(count("tblLog"), 2); // the attached trade gets no line
+    EXPECT_FALSE(Forms::Loaded().contains(w));
+    EXPECT_EQ(view->calls, QStringList{"3I 1 0 0 0"});
+    EXPECT_EQ(banking->loads, 1);
+    Drain();
+    Forms::unregisterForm("frmViewTrade");
+    Forms::unregisterForm("frmBanking");
+}
+
+// ---- presets and templates
+
+class StrategyTemplatesTest : public StrategyWindow {
+protected:
+    void SetUp() override
+    {
+        StrategyWindow::SetUp();
+        ASSERT_TRUE(work.isValid());
+        WorkingPath = work.path() + "/";
+        PortfolioFolderName = "Zvdata/";
+    }
+    QString File(const QString &name) const { return WorkingPath + PortfolioFolderName + "Strategies/" + name; }
+    QByteArray Read(const QString &name) const
+    {
+        QFile f(File(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void Write(const QString &name, const QByteArray &bytes) const
+    {
+        QDir().mkpath(File(""));
+        QFile f(File(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // Saves the window as a template under the typed name, answering Yes to the first question.
+    void SaveAs(frmWriteOption *w, const QString &typed)
+    {
+        ui->Clear();
+        ui->Reply(zv::ui::result::Yes).Push(zv::ui::Reply::Text(typed));
+        w->btnSaveStrategy->click();
+    }
+    QTemporaryDir work;
+};
+
+TEST_F(StrategyTemplatesTest, PresetsAndSeparators)
+{
+    frmWriteOption *w = Open();
+    ASSERT_EQ(w->cmbTradeType->count(), 14);
+    EXPECT_EQ(w->cmbTradeType->currentIndex(), -1);
+    EXPECT_EQ(w->cmbTradeType->itemText(7), "Long Condor Calls");
+    EXPECT_EQ(w->cmbTradeType->itemText(13), "------------Saved Strategies----------");
+
+    ui->Clear();
+    Choose(w->cmbTradeType, "-----------Preset Strategies----------");
+    EXPECT_TRUE(ui->Messages().empty());
+
+    BullPutSpread(w);
+    ui->Reply(zv::ui::result::No);
+    Choose(w->cmbTradeType, "Long Condor Calls");
+    EXPECT_EQ(MessageTexts(), QStringList{"Dou you wish to load Long Condor Calls strategy?"});
+    EXPECT_EQ(w->grdWrite->TextMatrix(row::Type, 1), "Short Put");
+
+    w->txtStrategyNotes->setPlainText("old notes");
+    ui->Reply(zv::ui::result::Yes);
+    Choose(w->cmbTradeType, "Long Condor Calls");
+    const char *types[] = {"Short Call", "Short Call", "Long Call", "Long Call", ""};
+    for (int k = 1; k <= 5; ++k) {
+        EXPECT_EQ(w->grdWrite->TextMatrix(row::Type, k), types[k - 1]);
+        for (int r : {row::Strike, row::Qty, row::Price, row::Total})
+            EXPECT_EQ(w->grdWrite->TextMatrix(r, k), "") << r << " " << k;
+    }
+    EXPECT_EQ(w->txtStrategyNotes->toPlainText(), "");
+}
+
+TEST_F(StrategyTemplatesTest, SaveLoadAndTheDetailsFile)
+{
+    frmWriteOption *w = Open();
+    BullPutSpread(w);
+    w->txtCode->setText("BHP");
+    Choose(w->cmbBroker, "Percent Broker $30.00");
+    w->txtSharePrice->setText("25.5");
+    w->txtStrategyName->setText("Spread");
+    w->txtVolatility->setText("25");
+    w->txtRiskFree->setText("5");
+    w->txtBinomialsteps->setText("100");
+    w->txtPriceCentre->setText("25");
+    w->txtGraphIncrement->setText("0.5");
+    w->txtStrategyNotes->setPlainText("one\ntwo\nthree");
+    SaveAs(w, "a.b/c");
+    ASSERT_EQ(ui->Requests().size(), 2u);
+    EXPECT_EQ(ui->Requests()[0].text, " Do you wish to save this strategy layout?");
+    EXPECT_EQ(ui->Requests()[1].text, "What is the name of this strategy?");
+    EXPECT_EQ(ui->Requests()[1].title, "Custom strategy name.");
+    EXPECT_EQ(ui->Requests()[1].fileName, "Spread");
+    EXPECT_TRUE(QFile::exists(File("abc.zsl")));
+    const QString opened = zv::Format(zv::Variant(w->dtBuyDate->DateValue()), "Short Date");
+    EXPECT_EQ(Read("abc.zef"),
+              ("BHP\f0\f" + opened + "\f1000\f25.5\fSpread\f25\f5\f100\f25\f0.5\r\none\r\ntwo\r\nthree\r\n").toUtf8());
+    // Selected without a load.
+    EXPECT_EQ(w->cmbTradeType->currentText(), "abc");
+    EXPECT_EQ(w->cmbTradeType->count(), 15);
+
+    // Overwrite declined: both files as they were.
+    const QByteArray grid = Read("abc.zsl");
+    w->txtStrategyNotes->setPlainText("");
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes).Push(zv::ui::Reply::Text("abc")).Reply(zv::ui::result::No);
+    w->btnSaveStrategy->click();
+    EXPECT_EQ(ui->Messages().back().text,
+              "This strategy already exists.\r\nDo you wish to overwrite the existing strategy?");
+    EXPECT_EQ(Read("abc.zsl"), grid);
+    EXPECT_TRUE(Read("abc.zef").endsWith("three\r\n"));
+    // Overwritten with empty notes: a single line break after the fields.
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes).Push(zv::ui::Reply::Text("abc")).Reply(zv::ui::result::Yes);
+    w->btnSaveStrategy->click();
+    EXPECT_TRUE(Read("abc.zef").endsWith("0.5\r\n\r\n"));
+    w->txtStrategyNotes->setPlainText("one\ntwo\nthree");
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes).Push(zv::ui::Reply::Text("abc")).Reply(zv::ui::result::Yes);
+    w->btnSaveStrategy->click();
+
+    Forms::UnloadAll();
+    Drain();
+    w = Open();
+    w->dtBuyDate->SetValue(zv::Date::FromYMD(2024, 1, 2));
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes);
+    Choose(w->cmbTradeType, "abc");
+    EXPECT_EQ(MessageTexts(), QStringList{"Dou you wish to load abc strategy?"});
+    EXPECT_EQ(w->grdWrite->TextMatrix(row::Type, 1), "Short Put");
+    EXPECT_EQ(w->grdWrite->TextMatrix(row::Strike, 2), "$24.00");
+    EXPECT_EQ(w->txtCode->text(), "BHP");
+    EXPECT_EQ(w->cmbBroker->currentText(), "Percent Broker $30.00");
+    EXPECT_EQ(w->txtSharesinoption->text(), "1000");
+    EXPECT_EQ(w->txtGraphIncrement->text(), "0.5");
+    EXPECT_EQ(w->txtStrategyNotes->toPlainText(), "one\ntwo\nthree\n");
+    EXPECT_EQ(w->dtBuyDate->DateValue(), zv::Date::FromYMD(2024, 1, 2));
+    EXPECT_EQ(w->grdWrite->TextMatrix(row::Total, 1), "$1,000.00"); // calculated after the load
+    w->resize(Twips::ToPixels(11100), Twips::ToPixels(7845));
+    if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS"); !folder.isEmpty())
+        w->grab().save(folder + "/frmWriteOption_template.png");
+}
+
+TEST_F(StrategyTemplatesTest, EmptyOrCancelledNameIsRefused)
+{
+    frmWriteOption *w = Open();
+    for (const zv::ui::Reply &answer : {zv::ui::Reply::Cancel(), zv::ui::Reply::Text("./-")}) {
+        ui->Clear();
+        ui->Reply(zv::ui::result::Yes).Push(answer).Reply(1);
+        w->btnSaveStrategy->click();
+        EXPECT_EQ(ui->Messages().back().text, "You must supply a name for this strategy");
+    }
+    EXPECT_EQ(w->cmbTradeType->count(), 14);
+}
+
+TEST_F(StrategyTemplatesTest, DamagedDetailsFiles)
+{
+    struct Case {
+        const char *name;
+        QByteArray zef;
+        QString code, multiplier;
+        int broker;
+    };
+    const Case cases[] = {
+        {"short", "XYZ\f0\f01/01/2024\f500\r\nnotes\r\n", "XYZ", "500", 0},
+        {"nobroker", "\f\f01/01/2024\f200\f10\fN\f1\f2\f3\f4\f5\r\n\r\n", "", "200", -1},
+        {"badbroker", "ABC\f9\f01/01/2024\f300\f10\fN\f1\f2\f3\f4\f5\r\nnotes\r\n", "ABC", "", -1},
+        {"notutf8", "ABC\f0\xff\xfe\r\n", "", "", -1},
+    };
+    frmWriteOption *w = Open();
+    for (const Case &c : cases) {
+        BullPutSpread(w);
+        Write(QString(c.name) + ".zef", c.zef);
+        // A grid file of the window's own, so only the details differ.
+        w->grdWrite->SaveGrid(File(QString(c.name) + ".zsl"));
+    }
+    w->txtSharesinoption->setText("");
+    w->cmbBroker->setCurrentIndex(-1);
+    for (const Case &c : cases) {
+        Forms::UnloadAll();
+        Drain();
+        w = Open();
+        w->txtSharesinoption->setText("");
+        w->cmbBroker->setCurrentIndex(-1);
+        ui->Clear();
+        ui->Reply(zv::ui::result::Yes);
+        Choose(w->cmbTradeType, c.name);
+        EXPECT_EQ(MessageTexts().size(), 1) << c.name;
+        EXPECT_EQ(w->txtCode->text(), c.code) << c.name;
+        EXPECT_EQ(w->txtSharesinoption->text(), c.multiplier) << c.name;
+        EXPECT_EQ(w->cmbBroker->currentIndex(), c.broker) << c.name;
+        if (QByteArray(c.name) != "nobroker") {
+            EXPECT_EQ(w->txtStrategyNotes->toPlainText(), "") << c.name;
+        }
+    }
+}
+
+TEST_F(StrategyTemplatesTest, ForeignGridFileAndMissingGridFile)
+{
+    Write("foreign.zsl", "not a grid file at all");
+    Write("foreign.zef", "XYZ\f0\r\n\r\n");
+    frmWriteOption *w = Open();
+    BullPutSpread(w);
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes).Reply(1);
+    Choose(w->cmbTradeType, "foreign");
+    EXPECT_EQ(MessageTexts().back(), "This is an old saved strategy and will have to be deleted.");
+    EXPECT_EQ(w->grdWrite->Rows(), 20);
+    EXPECT_EQ(w->grdWrite->TextMatrix(row::Type, 1), "");
+    EXPECT_TRUE(QFile::exists(File("foreign.zsl")));
+    EXPECT_TRUE(QFile::exists(File("foreign.zef")));
+
+    QFile::remove(File("foreign.zsl"));
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes).Reply(1);
+    Choose(w->cmbTradeType, "foreign");
+    EXPECT_EQ(MessageTexts().back(),
+              "The file " + File("foreign.zsl") + " was not found.\r\n\r\nYou will need to save the strategy again.");
+}
+
+TEST_F(StrategyTemplatesTest, Delete)
+{
+    frmWriteOption *w = Open();
+    SaveAs(w, "Long Call"); // listed twice: as a preset and as a template
+    ASSERT_EQ(w->cmbTradeType->count(), 15);
+    for (int position : {-1, 0, 1, 12, 13}) {
+        w->cmbTradeType->setCurrentIndex(position);
+        ui->Clear();
+        ui->Reply(1);
+        w->btnDelete->click();
+        EXPECT_EQ(MessageTexts(), QStringList{"You can only delete custom strategies."}) << position;
+    }
+    EXPECT_TRUE(QFile::exists(File("Long Call.zsl")));
+    w->cmbTradeType->setCurrentIndex(14);
+    ui->Clear();
+    ui->Reply(zv::ui::result::No);
+    w->btnDelete->click();
+    EXPECT_EQ(ui->Messages().back().text, "Do you wish to permanently DELETE Long Call strategy?");
+    EXPECT_EQ(ui->Messages().back().icon, zv::ui::icon::Deletion);
+    EXPECT_TRUE(QFile::exists(File("Long Call.zsl")));
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes);
+    w->btnDelete->click();
+    EXPECT_FALSE(QFile::exists(File("Long Call.zsl")));
+    EXPECT_FALSE(QFile::exists(File("Long Call.zef")));
+    EXPECT_EQ(w->cmbTradeType->count(), 14);
+}
+
 } // namespace
+
+#include "test_frmWriteOption.moc"

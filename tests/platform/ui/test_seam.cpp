@@ -213,6 +213,21 @@ TEST_F(SeamTest, FolderPrintAndColourDialogsTakeTheirReplies)
     EXPECT_FALSE(kept.accepted);
     EXPECT_EQ(kept.color, QColor(Qt::blue));
     EXPECT_EQ(ui.Last().initialColor, QColor(Qt::blue));
+
+    // The input box: the typed text, or "" on Cancel; a reply of another kind is a failure.
+    ui.Push(Reply::Text("a.b/c")).Push(Reply::Cancel());
+    InputRequest in;
+    in.prompt = "What is the name?";
+    in.title = "Name";
+    in.defaultText = "old";
+    in.placed = true;
+    in.position = QPoint(10, 20);
+    EXPECT_EQ(ShowInput(in), "a.b/c");
+    EXPECT_EQ(ui.Last().kind, RequestKind::Input);
+    EXPECT_EQ(ui.Last().text, "What is the name?");
+    EXPECT_EQ(ui.Last().fileName, "old");
+    EXPECT_EQ(ui.Last().position, QPoint(10, 20));
+    EXPECT_EQ(ShowInput(in), "");
 }
 
 TEST(ColorValue, IsRedGreenBlueFromTheLowByte)

@@ -1,0 +1,109 @@
+#include "options/StrategyTemplates.h"
+
+#include "common/Globals.h"
+#include "common/modFunctions.h"
+
+#include "runtime/Value.h"
+
+#include <QDir>
+#include <QStringDecoder>
+
+namespace options {
+
+QString StrategiesFolder()
+{
+    return WorkingPath + PortfolioFolderName + QStringLiteral("Strategies/");
+}
+
+QStringList StrategyListEntries(const QString &folder)
+{
+    QStringList entries{QStringLiteral("-----------Preset Strategies----------")};
+    for (const char *preset : {"Long Call", "Long Put", "Short Call", "Short Put", "Bear Call Credit Spread",
+                               "Bull Put Credit Spread", "Long Condor Calls", "Long Condor Puts", "Long Straddle",
+                               "Long Strangle", "Short Straddle", "Short Strangle"})
+        entries << QString::fromLatin1(preset);
+    entries << QStringLiteral("------------Saved Strategies----------");
+    // A folder listing has no order of its own here: by name, as the trader would look for them.
+    const QStringList files =
+        QDir(folder).entryList({QStringLiteral("*.zsl")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString &file : files)
+        entries << file.left(file.size() - 4);
+    return entries;
+}
+
+std::array<QString, kLastLeg> PresetTypes(int position)
+{
+    const QString sc = QStringLiteral("Short Call"), sp = QStringLiteral("Short Put");
+    const QString lc = QStringLiteral("Long Call"), lp = QStringLiteral("Long Put");
+    switch (position) {
+    case 1: return {lc};
+    case 2: return {lp};
+    case 3: return {sc};
+    case 4: return {sp};
+    case 5: return {sc, lc};
+    case 6: return {sp, lp};
+    case 7: return {sc, sc, lc, lc};
+    case 8: return {sp, sp, lp, lp};
+    case 9:
+    case 10: return {lc, lp};
+    case 11:
+    case 12: return {sc, sp};
+    default: return {};
+    }
+}
+
+QString TemplateFileName(const QString &typed)
+{
+    return StripIlligalChars(typed, QStringLiteral("*/()-+,.;:^\"'~\u00A8"));
+}
+
+QString DetailNumber(const QString &text)
+{
+    return QString::number(zv::Val(text), 'g', 15);
+}
+
+QByteArray DetailsFileText(const QStringList &fields, const QString &notes)
+{
+    QString body = notes;
+    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    body.replace(QLatin1Char('\f'), QLatin1Char('\n'));
+    body.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return (fields.join(QLatin1Char('\f')) + QStringLiteral("\r\n") + body + QStringLiteral("\r\n")).toUtf8();
+}
+
+namespace {
+
+// Blanks only: a form feed at either end is a field separator.
+QString TrimBlanks(const QString &text)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && text[from] == QLatin1Char(' '))
+        ++from;
+    while (to > from && text[to - 1] == QLatin1Char(' '))
+        --to;
+    return text.mid(from, to - from);
+}
+
+} // namespace
+
+TemplateDetails ParseDetailsFile(const QByteArray &bytes)
+{
+    TemplateDetails d;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        return d;
+    d.readable = true;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // the closing line break ends the last line
+    if (lines.isEmpty())
+        return d;
+    d.fields = TrimBlanks(lines.takeFirst()).split(QLatin1Char('\f'));
+    for (const QString &line : lines)
+        d.notes += TrimBlanks(line) + QStringLiteral("\r\n");
+    return d;
+}
+
+} // namespace options

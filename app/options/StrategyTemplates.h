@@ -1,0 +1,41 @@
+#pragma once
+// The strategy list's presets and the trader's templates: a grid file "<name>.zsl" (the legs grid in
+// the grid's own file form) and a details file "<name>.zef" in the portfolio's strategies folder.
+#include "options/Worksheet.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+namespace options {
+
+// Positions in the strategy list.
+constexpr int kPresetSeparator = 0;
+constexpr int kFirstPreset = 1;
+constexpr int kLastPreset = 12;
+constexpr int kTemplateSeparator = 13;
+constexpr int kFirstTemplate = 14;
+constexpr int kDetailFields = 11;
+
+// The open portfolio's strategies folder, with a closing "/".
+QString StrategiesFolder();
+// The separators, the presets, then the "*.zsl" templates of `folder` by name.
+QStringList StrategyListEntries(const QString &folder);
+// The leg types of the preset at `position` (1 to 12), series 1 to 5.
+std::array<QString, kLastLeg> PresetTypes(int position);
+// A typed template name without the characters a template's file name may not hold.
+QString TemplateFileName(const QString &typed);
+// A box's number as a details field: its leading number, with a point.
+QString DetailNumber(const QString &text);
+
+// The details file: the eleven fields on line 1 apart by form feeds, then the notes, CRLF lines, UTF-8.
+QByteArray DetailsFileText(const QStringList &fields, const QString &notes);
+struct TemplateDetails {
+    bool readable = false; // false: not UTF-8 text
+    QStringList fields; // as many as line 1 holds
+    QString notes; // each line trimmed and followed by CRLF
+};
+TemplateDetails ParseDetailsFile(const QByteArray &bytes);
+
+} // namespace options
