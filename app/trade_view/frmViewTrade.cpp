@@ -7,8 +7,12 @@
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
-#include "common/faces/frmNotesFace.h"
 #include "common/faces/frmBankingFace.h"
+#include "common/faces/frmCloseTradeFace.h"
+#include "common/faces/frmExerciseExpireFace.h"
+#include "common/faces/frmFinanceCostsFace.h"
+#include "common/faces/frmNotesFace.h"
+#include "common/faces/frmSplitFace.h"
 #include "common/faces/frmViewTradeFace.h"
 #include "common/faces/frmWriteOptionFace.h"
 #include "common/modForms.h"
@@ -32,7 +36,6 @@
 #include "ui/Desktop.h"
 #include "ui/Ui.h"
 
-#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -1179,17 +1182,6 @@ void LogMain(const char *routine, const zv::Error &e)
     LogToAppLog(capplog::Form, kMain, QString::fromLatin1(routine), e);
 }
 
-// Selects an option of the exercise window's control array by its index.
-void ChooseMode(QWidget *window, int index)
-{
-    for (const QString &name : {QStringLiteral("optMode%1").arg(index), QStringLiteral("optMode_%1").arg(index)})
-        if (auto *option = window->findChild<QAbstractButton *>(name)) {
-            option->setChecked(true);
-            option->click();
-            return;
-        }
-}
-
 void SelectInList(QWidget *window, const char *list, long id)
 {
     if (auto *combo = window ? window->findChild<QComboBox *>(QString::fromLatin1(list)) : nullptr)
@@ -1429,12 +1421,12 @@ void frmViewTrade::mnuGrid_Click(int Index)
             QWidget *costs = nullptr;
             {
                 modWindows::WaitCursor hourglass;
-                costs = Forms::LoadFormFor(QStringLiteral("frmFinanceCosts"), kMain, QStringLiteral("mnuGrid_Click"));
+                costs = Forms::LoadFormFor(frmFinanceCostsFace::Name, kMain, QStringLiteral("mnuGrid_Click"));
                 if (!costs)
                     return;
-                Forms::CallByName(costs, "GetDetails", {QVariant(qint32(id))});
-                if (auto *bar = costs->findChild<ctlTopBar *>())
-                    bar->setCaption(QStringLiteral("Finance Costs : ") + text(PopupRow, "1"));
+                frmFinanceCostsFace::GetDetails(costs, std::int32_t(id));
+                Forms::CallByName(costs, frmFinanceCostsFace::names::SetCaption,
+                                  {QStringLiteral("Finance Costs : ") + text(PopupRow, "1")});
             }
             Forms::ShowModal(costs);
             break;
@@ -1487,32 +1479,25 @@ void frmViewTrade::mnuCloseItem_Click(int Index)
             return Refuse(QStringLiteral("No Trade Selected."));
         const QString routine = QStringLiteral("mnuCloseItem_Click");
         switch (Index) {
-        case 0:
-            if (QWidget *close = Forms::LoadFormFor(QStringLiteral("frmCloseTrade"), kMain, routine)) {
-                modWindows::ShowInFront(close);
-                Forms::CallByName(close, "ShowDetails", {QVariant(qint32(lot.buyId))});
-            }
-            break;
-        case 1:
-            if (QWidget *exercise = Forms::LoadFormFor(QStringLiteral("frmExerciseExpire"), kMain, routine)) {
+        case 0: frmCloseTradeFace::Open(std::int32_t(lot.buyId), kMain, routine); break;
+        case 1: {
+            using Mode = frmExerciseExpireFace::Mode;
+            const Mode mode = lot.isLong && lot.isCall    ? Mode::LongCall
+                              : lot.isLong && lot.isPut   ? Mode::LongPut
+                              : lot.isShort && lot.isCall ? Mode::ShortCall
+                              : lot.isShort && lot.isPut  ? Mode::ShortPut
+                                                          : Mode::Expired;
+            if (mode != Mode::Expired) {
+                frmExerciseExpireFace::Open(std::int32_t(lot.buyId), mode, kMain, routine);
+            } else if (QWidget *exercise = Forms::LoadFormFor(frmExerciseExpireFace::Name, kMain, routine)) {
+                // Not an option lot: the window opens on it with no side chosen.
                 modWindows::ShowInFront(exercise);
-                Forms::SetChildText(exercise, "lblTrade_ID", QString::number(lot.buyId));
-                const int mode = lot.isLong && lot.isCall    ? 1
-                                 : lot.isLong && lot.isPut   ? 2
-                                 : lot.isShort && lot.isCall ? 3
-                                 : lot.isShort && lot.isPut  ? 4
-                                                             : 0;
-                if (mode)
-                    ChooseMode(exercise, mode);
+                Forms::SetChildText(exercise, frmExerciseExpireFace::names::lblTrade_ID, QString::number(lot.buyId));
             }
             break;
+        }
         case 2:
-            if (QWidget *expire = Forms::LoadFormFor(QStringLiteral("frmExerciseExpire"), kMain, routine)) {
-                modWindows::ShowInFront(expire);
-                QCoreApplication::processEvents();
-                Forms::SetChildText(expire, "lblTrade_ID", QString::number(lot.buyId));
-                ChooseMode(expire, 0);
-            }
+            frmExerciseExpireFace::Open(std::int32_t(lot.buyId), frmExerciseExpireFace::Expired, kMain, routine);
             break;
         default: break;
         }
@@ -1534,13 +1519,7 @@ void frmViewTrade::mnuCorporate_Click(int Index)
             return Refuse(QStringLiteral("No Trade Selected."));
         const QString routine = QStringLiteral("mnuCorporate_Click");
         switch (Index) {
-        case 0:
-            if (QWidget *split = Forms::LoadFormFor(QStringLiteral("frmSplit"), kMain, routine)) {
-                split->show();
-                Forms::CallByName(split, "GetDetails", {QVariant(qint32(lot.buyId))});
-                modWindows::ShowInFront(split);
-            }
-            break;
+        case 0: frmSplitFace::Open(std::int32_t(lot.buyId), kMain, routine); break;
         case 1:
             if (QWidget *dividend = Forms::LoadFormFor(QStringLiteral("frmDividend"), kMain, routine)) {
                 modWindows::ShowInFront(dividend);

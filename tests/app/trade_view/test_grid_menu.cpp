@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QRadioButton>
 #include <QTableView>
 #include <QUrlQuery>
 
@@ -81,21 +80,17 @@ public:
     explicit PrimedStandIn(const QString &name)
     {
         Forms::Enter(this, name);
-        auto *label = new QLabel(this);
-        label->setObjectName("lblTrade_ID");
-        for (const char *name : {"lblWrite_ID", "lblConvert_ID"})
+        for (const char *name : {"lblTrade_ID", "lblWrite_ID", "lblConvert_ID"})
             (new QLabel(this))->setObjectName(name);
-        for (int i = 0; i < 5; ++i) {
-            auto *option = new QRadioButton(this);
-            option->setObjectName(QStringLiteral("optMode%1").arg(i));
-            connect(option, &QRadioButton::clicked, this,
-                    [this, i, label] { calls << QStringLiteral("optMode %1 for %2").arg(i).arg(label->text()); });
-        }
         for (const char *list : {"cmbCode", "cmbOldCode"}) {
             auto *combo = new QComboBox(this);
             combo->setObjectName(list);
             combo->addItem("none", 0);
         }
+    }
+    Q_INVOKABLE void optMode_Click(int i)
+    {
+        calls << QStringLiteral("optMode %1 for %2").arg(i).arg(findChild<QLabel *>("lblTrade_ID")->text());
     }
     Q_INVOKABLE void ShowDetails(qint32 id) { calls << QStringLiteral("ShowDetails %1").arg(id); }
     Q_INVOKABLE void GetDetails(qint32 id) { calls << QStringLiteral("GetDetails %1").arg(id); }
