@@ -9,6 +9,8 @@ QString PortfolioPath;
 QString SqlText;
 std::shared_ptr<zv::report::Report> CurrentReport;
 std::int16_t Decimals = 4;
+std::int16_t PopupRow = 0;
+std::int16_t PopupCol = 0;
 std::int32_t Default_Exchange = 0;
 std::int16_t Default_update = 0;
 QString DateFormat = QStringLiteral("dd/MM/yyyy");

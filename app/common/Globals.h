@@ -50,6 +50,10 @@ extern zv::com::ComPtr<_clsHelp> AppHelp;
 
 // Decimal places for prices ("Decimals" setting, 4 when missing).
 extern std::int16_t Decimals;
+
+// The trade grid's cell under the mouse at the last right-click that composed its menu.
+extern std::int16_t PopupRow;
+extern std::int16_t PopupCol;
 // The portfolio's defaults for a new security code: its exchange and its price-update method
 // (0 DDE link, 1 web quote).
 extern std::int32_t Default_Exchange;

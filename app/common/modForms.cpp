@@ -150,7 +150,7 @@ QString DesignName(const QWidget *window)
 
 void Unload(QWidget *window)
 {
-    if (!window)
+    if (!window || window->property(BusyProperty).toBool())
         return;
     forget(window);
     window->setProperty("zvUnloaded", true);

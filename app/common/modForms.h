@@ -42,7 +42,9 @@ QList<QWidget *> Loaded();
 QString DesignName(const QWidget *window);
 
 // Unload: the window leaves the list at once, is closed and destroyed when control returns to the
-// event loop (never under its own running handler).
+// event loop (never under its own running handler). A window whose BusyProperty is true is left as it
+// is: it is in the middle of work that runs to its end (the trade view's price update).
+inline constexpr char BusyProperty[] = "zvBusy";
 void Unload(QWidget *window);
 // Unloads every loaded window, latest first.
 void UnloadAll();

@@ -1,6 +1,12 @@
 #include "journal/Register.h"
 
+#include "common/faces/frmFindNotesFace.h"
+#include "common/faces/frmNotesFace.h"
 #include "common/modForms.h"
+#include "journal/frmFindNotes.h"
+#include "journal/frmNotes.h"
+#include "journal/frmViewGraphs.h"
+#include "journal/frmViewGraphsFace.h"
 #include "journal/frmWatchList.h"
 
 namespace journal {
@@ -8,6 +14,9 @@ namespace journal {
 void Register()
 {
     Forms::registerForm(QStringLiteral("frmWatchList"), [] { return new frmWatchList; });
+    Forms::registerForm(frmNotesFace::Name, [] { return new frmNotes; });
+    Forms::registerForm(frmFindNotesFace::Name, [] { return new frmFindNotes; });
+    Forms::registerForm(frmViewGraphsFace::Name, [] { return new frmViewGraphs; });
 }
 
 } // namespace journal

@@ -6,8 +6,10 @@
 #include "common/Twips.h"
 #include "common/capplog.h"
 #include "common/faces/frmBackupFace.h"
+#include "common/faces/frmFindNotesFace.h"
 #include "common/faces/frmReportsFace.h"
 #include "common/faces/frmSetupFace.h"
+#include "common/faces/frmViewTradeFace.h"
 #include "common/modFile.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
@@ -30,9 +32,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPrinter>
@@ -44,6 +48,8 @@
 
 // The names the face promises its callers.
 ZV_FACE_CHECK(mdiMain, mdiMainFace, SetPanelText);
+ZV_FACE_CHECK(mdiMain, mdiMainFace, SetMenuItemVisible);
+ZV_FACE_CHECK(mdiMain, mdiMainFace, PopupMenu);
 
 namespace {
 
@@ -330,7 +336,45 @@ void mdiMain::buildContextMenus()
     connect(this, &mdiMain::contextMenuChosen, this, [this](const QString &menu, QAction *item) {
         if (menu == QLatin1String("mnuPrint"))
             mnuPrintReport_Click(int(mnuPrint->actions().indexOf(item)));
+        else if (menu == QLatin1String("mnuTreeView"))
+            mnuTree_Click(int(mnuTreeView->actions().indexOf(item)));
+        else if (menu == QLatin1String("mnuGridMain"))
+            mnuGrid_Click(int(mnuGridMain->actions().indexOf(item)));
+        else if (menu == QLatin1String("mnuCloseItem") || menu == QLatin1String("mnuCorporate")) {
+            const QMenu *sub = mnuGridMain->findChild<QMenu *>(menu);
+            const int index = sub ? int(sub->actions().indexOf(item)) : -1;
+            if (menu == QLatin1String("mnuCloseItem"))
+                mnuCloseItem_Click(index);
+            else
+                mnuCorporate_Click(index);
+        }
     });
+}
+
+namespace {
+
+// The grid menu's commands act on the trade view's grid: the open view carries them out.
+void ToTradeView(const char *member, int index)
+{
+    if (IsFormLoaded(frmViewTradeFace::Name))
+        Forms::CallByName(LoadedForm, member, {index});
+}
+
+} // namespace
+
+void mdiMain::mnuGrid_Click(int Index)
+{
+    ToTradeView(frmViewTradeFace::names::mnuGrid_Click, Index);
+}
+
+void mdiMain::mnuCloseItem_Click(int Index)
+{
+    ToTradeView(frmViewTradeFace::names::mnuCloseItem_Click, Index);
+}
+
+void mdiMain::mnuCorporate_Click(int Index)
+{
+    ToTradeView(frmViewTradeFace::names::mnuCorporate_Click, Index);
 }
 
 void mdiMain::buildStatusBar()
@@ -886,4 +930,38 @@ void mdiMain::MDIForm_Unload(int)
     instance_.reset();
     Forms::Unload(this);
     zv::ui::Exit(0);
+}
+
+// ---- the hidden context menus
+
+void mdiMain::SetMenuItemVisible(const QString &menu, int index, bool visible)
+{
+    if (auto *m = findChild<QMenu *>(menu); m && index >= 0 && index < m->actions().size())
+        m->actions().at(index)->setVisible(visible);
+}
+
+void mdiMain::PopupMenu(const QString &menu)
+{
+    if (auto *m = findChild<QMenu *>(menu))
+        m->popup(QCursor::pos());
+}
+
+void mdiMain::mnuTree_Click(int Index)
+{
+    try {
+        QWidget *tree = frmFindNotesFace::Find();
+        if (!tree)
+            return;
+        switch (Index) {
+        case 2: frmFindNotesFace::SetDelete(tree, true); [[fallthrough]];
+        case 0:
+        case 1:
+            frmFindNotesFace::SetNoClick(tree, false);
+            frmFindNotesFace::ClickSelectedNode(tree);
+            break;
+        default: break; // the separator and Cancel
+        }
+    } catch (const zv::Error &e) {
+        logError("mnuTree_Click", e);
+    }
 }

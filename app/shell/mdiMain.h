@@ -41,6 +41,9 @@ public:
     QString PanelTag(int number) const;
     // Sets a panel's text; the panel widens to show all of it.
     Q_INVOKABLE void SetPanelText(int number, const QString &text);
+    // The hidden context menus (mnuTreeView ...): an item shown or hidden, the menu popped up at the mouse.
+    Q_INVOKABLE void SetMenuItemVisible(const QString &menu, int index, bool visible);
+    Q_INVOKABLE void PopupMenu(const QString &menu);
     void SetPanelTag(int number, const QString &tag);
     // Panel 5's fees warning picture.
     void SetFeesWarning(bool warn);
@@ -66,6 +69,13 @@ public:
     void mnuAbout_Click();
     // The report popup (mnuPrint): 0 Display, 1 Print, 2 Export on the open report catalogue.
     void mnuPrintReport_Click(int Index);
+    // The notes tree's popup: 0 Add and 1 Edit act on the tree's selected node, 2 deletes its entry.
+    void mnuTree_Click(int Index);
+    // The trade grid's popup (mnuGridMain, its submenus mnuCloseItem and mnuCorporate): the open trade
+    // view carries out the command of the item with that index.
+    void mnuGrid_Click(int Index);
+    void mnuCloseItem_Click(int Index);
+    void mnuCorporate_Click(int Index);
 
     // Closes every window but the docked menu, the start centre and this one.
     void CloseChildWindows(bool keepStartCentre = true);

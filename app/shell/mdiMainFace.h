@@ -11,6 +11,8 @@ inline const QString Name = QStringLiteral("mdiMain");
 // The names callers use, checked against the window by its own source.
 namespace names {
 ZV_FACE_NAME(SetPanelText);
+ZV_FACE_NAME(SetMenuItemVisible);
+ZV_FACE_NAME(PopupMenu);
 } // namespace names
 
 // The main window when it is loaded.
@@ -23,6 +25,18 @@ inline QWidget *Find()
 inline bool SetPanelText(int number, const QString &text)
 {
     return Forms::CallByName(Find(), names::SetPanelText, {number, text});
+}
+
+// Shows or hides item `index` of the hidden context menu `menu`; false without a main window.
+inline bool SetMenuItemVisible(const QString &menu, int index, bool visible)
+{
+    return Forms::CallByName(Find(), names::SetMenuItemVisible, {menu, index, visible});
+}
+
+// Pops the hidden context menu `menu` up at the mouse; false without a main window.
+inline bool PopupMenu(const QString &menu)
+{
+    return Forms::CallByName(Find(), names::PopupMenu, {menu});
 }
 
 } // namespace mdiMainFace

@@ -44,6 +44,8 @@
 // The names the face promises its callers.
 ZV_FACE_CHECK(frmTrade, frmTradeFace, EditTradeOpen);
 ZV_FACE_CHECK(frmTrade, frmTradeFace, lblTrade_ID);
+ZV_FACE_CHECK(frmTrade, frmTradeFace, lblNotes_ID);
+ZV_FACE_CHECK(frmTrade, frmTradeFace, txtSecurityCode);
 
 using trade_entry::FeeBoxes;
 

@@ -5,6 +5,7 @@
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
 #include "common/faces/frmBankingFace.h"
+#include "common/faces/frmNotesFace.h"
 #include "common/faces/frmViewTradeFace.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
@@ -50,12 +51,6 @@ const QString kModule = frmTradeComfirmFace::Name;
 void Preselect(QComboBox *list, std::int32_t stored, std::int32_t fallback)
 {
     SelectComboByData(stored > 0 ? stored : fallback, list);
-}
-
-void SetLabel(QWidget *form, const char *name, const QString &text)
-{
-    if (auto *label = form->findChild<QLabel *>(QString::fromLatin1(name)))
-        label->setText(text);
 }
 
 } // namespace
@@ -244,17 +239,13 @@ void frmTradeComfirm::btnSave_Click()
         QCoreApplication::processEvents();
         if (askNotes && ShowMessage(QStringLiteral("Would you like to save some notes about this trade?"),
                                     zv::ui::buttons::YesNo, zv::ui::icon::Information) == zv::ui::result::Yes) {
-            if (QWidget *notes = Forms::LoadForm(QStringLiteral("frmNotes"))) {
+            const QString caption = QStringLiteral("Trade notes for ") + code;
+            const QString routine = QStringLiteral("btnSave_Click");
+            QWidget *notes = editedId > 0
+                                 ? frmNotesFace::OpenForTrade(int(editedId), code, caption, kModule, routine)
+                                 : frmNotesFace::OpenNew(saved.codeId, saved.buyId, code, caption, kModule, routine);
+            if (notes) {
                 hide();
-                if (editedId > 0) {
-                    CallByName(notes, "Update", {QVariant(editedId), QVariant(true)});
-                } else {
-                    SetLabel(notes, "lblcode_ID", QString::number(saved.codeId));
-                    SetLabel(notes, "lblCode", code);
-                    SetLabel(notes, "lblTrade_ID", QString::number(saved.buyId));
-                }
-                if (auto *bar = notes->findChild<ctlTopBar *>())
-                    bar->setCaption(QStringLiteral("Trade notes for ") + code);
                 modWindows::ShowWindow(notes);
             }
         }

@@ -12,6 +12,8 @@ inline const QString Name = QStringLiteral("frmTrade");
 namespace names {
 ZV_FACE_NAME(EditTradeOpen);
 ZV_FACE_NAME(lblTrade_ID);
+ZV_FACE_NAME(lblNotes_ID);
+ZV_FACE_NAME(txtSecurityCode);
 } // namespace names
 
 // Shows the stored lot `buyId` for editing; false when the window is not there.

@@ -57,4 +57,16 @@ bool StoreReconciled(zv::db::Connection &db, long buyId, bool sell, bool reconci
     return true;
 }
 
+bool StoreLotPrice(zv::db::Connection &db, long buyId, double price, double value)
+{
+    zv::db::Recordset rs;
+    OpenLot(rs, db, buyId);
+    if (rs.Eof())
+        return false;
+    rs.SetValue("tempPrice", price);
+    rs.SetValue("tempValue", value);
+    rs.Update();
+    return true;
+}
+
 } // namespace trade_view

@@ -16,4 +16,7 @@ EditOutcome StoreGridEdit(zv::db::Connection &db, long buyId, int key, const QSt
 // Stores a reconciliation flag of lot `buyId` (the closing side with `sell`); false when the lot is gone.
 bool StoreReconciled(zv::db::Connection &db, long buyId, bool sell, bool reconciled);
 
+// Stores the price update's market price and value of lot `buyId`; false when the lot is gone.
+bool StoreLotPrice(zv::db::Connection &db, long buyId, double price, double value);
+
 } // namespace trade_view

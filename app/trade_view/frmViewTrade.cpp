@@ -3,33 +3,49 @@
 #include "common/Globals.h"
 #include "common/GridExport.h"
 #include "common/Look.h"
+#include "common/PrintReport.h"
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
+#include "common/faces/frmNotesFace.h"
+#include "common/faces/frmBankingFace.h"
 #include "common/faces/frmViewTradeFace.h"
+#include "common/faces/frmWriteOptionFace.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
 #include "common/modLists.h"
 #include "common/modMessage.h"
 #include "common/modWindows.h"
+#include "shell/frmAlertFace.h"
+#include "shell/mdiMainFace.h"
+#include "trade_entry/frmTradeFace.h"
+#include "trade_view/PriceUpdate.h"
+#include "trade_view/TradeGridCommands.h"
 #include "trade_view/TradeGridEdits.h"
 #include "trade_view/TradeGridLayouts.h"
 #include "trade_view/TradeViewQueries.h"
 
 #include "controls/datepicker/DatePicker.h"
 #include "controls/grid/Grid.h"
+#include "dde/PriceLink.h"
 #include "runtime/Clock.h"
+#include "ui/Desktop.h"
 #include "ui/Ui.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -40,6 +56,9 @@
 // The names the common face promises the windows that refresh the view.
 ZV_FACE_CHECK(frmViewTrade, frmViewTradeFace, tabStrip_TabClick);
 ZV_FACE_CHECK(frmViewTrade, frmViewTradeFace, blnClick);
+ZV_FACE_CHECK(frmViewTrade, frmViewTradeFace, mnuGrid_Click);
+ZV_FACE_CHECK(frmViewTrade, frmViewTradeFace, mnuCloseItem_Click);
+ZV_FACE_CHECK(frmViewTrade, frmViewTradeFace, mnuCorporate_Click);
 
 using namespace zv::controls;
 using trade_view::ListLayout;
@@ -229,6 +248,7 @@ frmViewTrade::frmViewTrade(QWidget *parent) : QWidget(parent)
     connect(chkGroup, &QPushButton::clicked, this, [this] { chkGroup_Click(); });
     connect(cmdAddDividend, &QPushButton::clicked, this, [this] { cmdAddDividend_Click(); });
     connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+    connect(cmdUpdate, &QPushButton::clicked, this, [this] { cmdUpdate_Click(); });
     connect(btnAdd, &QPushButton::clicked, this, [this] { btnAdd_Click(); });
     connect(btnRemove, &QPushButton::clicked, this, [this] { btnRemove_Click(); });
     connect(btnReset, &QPushButton::clicked, this, [this] { btnReset_Click(); });
@@ -239,6 +259,8 @@ frmViewTrade::frmViewTrade(QWidget *parent) : QWidget(parent)
     connect(grdOptions_, &Grid::BeforeMouseDown, this, [this](int button, int shift, double x, double y, bool &cancel) {
         grdOptions_BeforeMouseDown(button, shift, x, y, cancel);
     });
+    connect(grdOptions_, &Grid::MouseDown, this,
+            [this](int button, int shift, double x, double y) { grdOptions_MouseDown(button, shift, x, y); });
     connect(grdOptions_, &Grid::MouseMove, this,
             [this](int button, int shift, double x, double y) { grdOptions_MouseMove(button, shift, x, y); });
     connect(grdOptions_, &Grid::AfterSort, this, [this](int col, int &order) { grdOptions_AfterSort(col, order); });
@@ -367,6 +389,11 @@ void frmViewTrade::Form_Unload()
 
 void frmViewTrade::closeEvent(QCloseEvent *event)
 {
+    // The update works on this window's grid to its end.
+    if (updating_) {
+        event->ignore();
+        return;
+    }
     Form_Unload();
     QWidget::closeEvent(event);
     // The close box unloads as Close does, so the next opening starts afresh.
@@ -376,10 +403,91 @@ void frmViewTrade::closeEvent(QCloseEvent *event)
 
 void frmViewTrade::cmdClose_Click()
 {
+    if (updating_)
+        return;
     try {
         Forms::Unload(this);
     } catch (const zv::Error &e) {
         Log("cmdClose_Click", e);
+    }
+}
+
+void frmViewTrade::cmdUpdate_Click()
+{
+    if (updating_)
+        return;
+    auto hourglass = std::make_unique<modWindows::WaitCursor>();
+    MessageText = QStringLiteral("For more information about using the update function please read the help file. "
+                                 "This can be accessed by pressing F1 or using the Help menu.");
+    ShowMessage(MessageText, zv::ui::buttons::OK, zv::ui::icon::Information, QString(), QStringLiteral("Update"));
+
+    // Nothing closes the view until the update has ended: the buttons, its close and Unload refuse.
+    updating_ = true;
+    setProperty(Forms::BusyProperty, true);
+    cmdUpdate->setEnabled(false);
+    cmdClose->setEnabled(false);
+    const int left = grdOptions_->LeftCol();
+    auto status = [](const QString &text) { mdiMainFace::SetPanelText(6, text); };
+
+    const trade_view::LinkSettings settings = trade_view::ReadLinkSettings();
+    if (!settings.Complete()) {
+        status(QStringLiteral("No DDE settings specified in setup"));
+        hourglass.reset();
+    }
+
+    // Modal over the whole program, so no window can switch the portfolio or exit meanwhile.
+    QWidget *owner = mdiMainFace::Find() ? mdiMainFace::Find() : window();
+    QProgressDialog progress(QStringLiteral("Updating Trade"), QStringLiteral("Cancel"), 0, 1, owner);
+    progress.setObjectName(QStringLiteral("prgUpdate"));
+    progress.setWindowTitle(QStringLiteral("Update Portfolio"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setMinimumWidth(300);
+
+    trade_view::UpdateHooks hooks;
+    hooks.status = status;
+    hooks.progress = [&progress](int n, int total) {
+        progress.setMaximum(total);
+        progress.setLabelText(QStringLiteral("Updating Trade %1 of %2").arg(n).arg(total));
+        progress.setValue(n - 1);
+        return !progress.wasCanceled();
+    };
+    hooks.noConnection = [&hourglass] {
+        hourglass.reset();
+        MessageText = QStringLiteral("There was no DDE connection available. Please check your DDE settings in program "
+                                     "setup and the DDE server is running.\r\n\r\nThe DDE update status is also "
+                                     "visible at the bottom right in the status bar.");
+        ShowMessage(MessageText, zv::ui::buttons::OK, zv::ui::icon::Information, QString(), QStringLiteral("DDE"));
+    };
+    zv::dde::PriceLink link;
+    const trade_view::UpdateResult result =
+        trade_view::RunPriceUpdate(Globals::Portfolio(), settings, link, Notifications, hooks);
+    progress.close();
+    hourglass.reset();
+    updating_ = false;
+    setProperty(Forms::BusyProperty, false);
+
+    if (result.failure) {
+        cmdUpdate->setEnabled(true);
+        cmdClose->setEnabled(true);
+        Log("cmdUpdate_Click", *result.failure);
+    } else {
+        tabStrip_TabClick(tabStrip->SelectedTab(), 1, 0, 0, 0);
+        cmdClose->setEnabled(true);
+        cmdUpdate->setEnabled(true);
+        if (left < grdOptions_->Cols())
+            grdOptions_->SetLeftCol(left);
+    }
+
+    // The alerts rise with no update running, so their "Close the Trade..." can open the closing window.
+    for (const trade_view::StopAlert &alert : result.alerts) {
+        QWidget *w = frmAlertFace::NewAlert();
+        if (!w)
+            break;
+        frmAlertFace::DisplayAlert(w, alert.text, QStringLiteral("A Stop Loss Was Triggered!"),
+                                   std::int32_t(alert.buyId), 5000, 1);
     }
 }
 
@@ -947,20 +1055,16 @@ void frmViewTrade::grdOptions_BeforeMouseDown(int Button, int, double, double, b
             return;
         g.SetRow(r);
         modWindows::WaitCursor hourglass;
-        QWidget *notes =
-            Forms::LoadFormFor(QStringLiteral("frmNotes"), kModule, QStringLiteral("grdOptions_BeforeMouseDown"));
         Cancel = true;
-        if (!notes)
-            return;
-        QCoreApplication::processEvents();
         // The Reconcile layout has no key 39: its hidden column 0 holds the lot.
         QString idText = g.TextMatrix(r, GetColByKey(QStringLiteral("39")));
         const long buyId = long(std::lround(PercentValue(idText, 0)));
-        Forms::CallByName(notes, "Update", {QVariant::fromValue<qlonglong>(buyId), true});
         const QString code = g.TextMatrix(r, GetColByKey(QStringLiteral("1")));
-        Forms::SetChildText(notes, "lblCode", code);
-        if (auto *bar = notes->findChild<ctlTopBar *>())
-            bar->setCaption(QStringLiteral("Trade notes for ") + code);
+        QWidget *notes = frmNotesFace::OpenForTrade(int(buyId), code, QStringLiteral("Trade notes for ") + code,
+                                                    kModule, QStringLiteral("grdOptions_BeforeMouseDown"));
+        if (!notes)
+            return;
+        QCoreApplication::processEvents();
         modWindows::ShowInFront(notes);
     } catch (const zv::Error &e) {
         Log("grdOptions_BeforeMouseDown", e);
@@ -1013,6 +1117,447 @@ void frmViewTrade::grdOptions_AfterMoveColumn(int, int &)
 {
     if (movingLeftCol_ < grdOptions_->Cols())
         grdOptions_->SetLeftCol(movingLeftCol_);
+}
+
+// ---- the grid menu
+
+namespace {
+
+const QString kMain = QStringLiteral("mdiMain");
+
+// The main window's hidden grid menu: mnuGrid 0 to 18 are its entries, 9 and 14 the two submenus.
+QMenu *GridMenu()
+{
+    QWidget *main = mdiMainFace::Find();
+    return main ? main->findChild<QMenu *>(QStringLiteral("mnuGridMain")) : nullptr;
+}
+
+QAction *Item(const QMenu *menu, int index)
+{
+    const QList<QAction *> items = menu ? menu->actions() : QList<QAction *>();
+    return index >= 0 && index < items.size() ? items[index] : nullptr;
+}
+
+QMenu *Submenu(const QMenu *menu, int index)
+{
+    QAction *item = Item(menu, index);
+    return item ? item->menu() : nullptr;
+}
+
+QString Tag(const QAction *item)
+{
+    return item ? item->property("Tag").toString() : QString();
+}
+
+void SetTag(QAction *item, const QString &tag)
+{
+    if (item)
+        item->setProperty("Tag", tag);
+}
+
+// The ids of lots and codes carry a blank where a sign would stand.
+QString IdTag(long id)
+{
+    return QLatin1Char(' ') + QString::number(id);
+}
+
+void Show(const QMenu *menu, std::initializer_list<int> items, bool visible)
+{
+    for (int i : items)
+        if (QAction *a = Item(menu, i))
+            a->setVisible(visible);
+}
+
+void Enable(QAction *item, bool enabled)
+{
+    if (item)
+        item->setEnabled(enabled);
+}
+
+void LogMain(const char *routine, const zv::Error &e)
+{
+    LogToAppLog(capplog::Form, kMain, QString::fromLatin1(routine), e);
+}
+
+// Selects an option of the exercise window's control array by its index.
+void ChooseMode(QWidget *window, int index)
+{
+    for (const QString &name : {QStringLiteral("optMode%1").arg(index), QStringLiteral("optMode_%1").arg(index)})
+        if (auto *option = window->findChild<QAbstractButton *>(name)) {
+            option->setChecked(true);
+            option->click();
+            return;
+        }
+}
+
+void SelectInList(QWidget *window, const char *list, long id)
+{
+    if (auto *combo = window ? window->findChild<QComboBox *>(QString::fromLatin1(list)) : nullptr)
+        SelectComboByData(std::int32_t(id), combo);
+}
+
+} // namespace
+
+void frmViewTrade::grdOptions_MouseDown(int Button, int, double, double)
+{
+    if (Button != mbRight)
+        return;
+    try {
+        Grid &g = *grdOptions_;
+        if (g.Tag() == QLatin1String("Results"))
+            return;
+        g.setFocus();
+        PopupRow = std::int16_t(g.MouseRow());
+        PopupCol = std::int16_t(g.MouseCol());
+        if (PopupRow + 1 == g.Rows() || PopupRow < 0 || g.IsSubtotal(PopupRow))
+            return;
+        if (PopupCol < 0)
+            return;
+        g.SetCol(PopupCol);
+        g.SetRow(PopupRow);
+        if (g.Row() < 1 || g.Row() + 1 == g.Rows())
+            return;
+        QMenu *menu = GridMenu();
+        if (!menu)
+            return;
+        ComposeGridMenu(menu);
+        g.SetRow(PopupRow);
+        g.SetCol(PopupCol);
+        if (QAction *hide = Item(menu, 1))
+            hide->setText(QStringLiteral("Hide Column '") + g.TextMatrix(0, g.Col()) + QLatin1Char('\''));
+        menu->popup(QCursor::pos());
+    } catch (const zv::Error &e) {
+        Log("grdOptions_MouseDown", e);
+    }
+}
+
+void frmViewTrade::ComposeGridMenu(QMenu *menu)
+{
+    const QString tag = grdOptions_->Tag();
+    QMenu *close = Submenu(menu, 9), *corporate = Submenu(menu, 14);
+    if (tag == QLatin1String("Trade")) {
+        Show(menu, {6, 9, 10, 12, 14, 15}, true);
+        Show(menu, {7, 8, 11, 13, 16}, false);
+        if (QAction *print = Item(menu, 16))
+            print->setText(QStringLiteral("Print Summary"));
+        // A lot that is not found leaves no id of an earlier popup behind.
+        for (QAction *a :
+             {Item(menu, 10), Item(menu, 12), Item(menu, 16), Item(close, 1), Item(corporate, 0), Item(corporate, 1)})
+            SetTag(a, QString());
+        const trade_view::PopupLot lot = trade_view::ReadPopupLot(Globals::Portfolio(), RowId(PopupRow, "39"));
+        if (!lot.found)
+            return;
+        if (lot.open) {
+            Show(menu, {6, 9, 10, 14, 15}, true);
+            Show(menu, {8}, false);
+        } else {
+            Show(menu, {6, 9, 14, 15}, false);
+            Show(menu, {8, 10, 16}, true);
+        }
+        if (lot.instrumentId == 1) {
+            for (int i = 0; i < 3; ++i)
+                Enable(Item(close, i), lot.open);
+            if (QAction *exercise = Item(close, 1))
+                exercise->setText(lot.isShort ? QStringLiteral("Assign Option") : QStringLiteral("Exercise Option"));
+        } else {
+            Enable(Item(close, 0), lot.open);
+            Enable(Item(close, 1), false);
+            Enable(Item(close, 2), false);
+        }
+        QAction *strategy = Item(menu, 10);
+        if (strategy && lot.writeId == 0) {
+            strategy->setText(QStringLiteral("Convert to Strategy"));
+            SetTag(strategy, QStringLiteral("1"));
+        } else if (strategy) {
+            strategy->setText(QStringLiteral("Add Leg to Strategy"));
+            SetTag(strategy, QStringLiteral("2"));
+            if (SelectedTabKey() == QLatin1String("2I")) {
+                Show(menu, {16}, true);
+                if (QAction *print = Item(menu, 16)) {
+                    print->setText(QStringLiteral("Print Strategy"));
+                    SetTag(print, QString::number(lot.writeId));
+                }
+            }
+        }
+        SetTag(Item(menu, 12), IdTag(lot.buyId));
+        SetTag(Item(close, 1), IdTag(lot.buyId));
+        SetTag(Item(corporate, 0), IdTag(lot.buyId));
+        SetTag(Item(corporate, 1), IdTag(lot.codeId));
+    } else if (tag == QLatin1String("Income")) {
+        Show(menu, {7, 13}, true);
+        Show(menu, {6, 8, 9, 10, 11, 12, 14, 15, 16}, false);
+    } else if (tag == QLatin1String("Reconcile")) {
+        Show(menu, {8, 16}, true);
+        if (QAction *print = Item(menu, 16))
+            print->setText(QStringLiteral("Print Summary"));
+        Show(menu, {6, 7, 9, 10, 11, 12, 13, 14, 15}, false);
+    }
+}
+
+long frmViewTrade::RowId(int row, const char *key) const
+{
+    const Grid &g = *grdOptions_;
+    if (row < 0 || row >= g.Rows())
+        return 0;
+    // A layout without the key reads its hidden id column 0, as the Reconcile layout's lots do.
+    return trade_view::IdOf(g.TextMatrix(row, GetColByKey(QString::fromLatin1(key))));
+}
+
+void frmViewTrade::Refuse(const QString &text) const
+{
+    MessageText = text;
+    ShowMessage(MessageText, zv::ui::buttons::OK, zv::ui::icon::Information);
+}
+
+bool frmViewTrade::Confirm(const QString &text) const
+{
+    MessageText = text;
+    return ShowMessage(MessageText, zv::ui::buttons::YesNo, zv::ui::icon::Information) == zv::ui::result::Yes;
+}
+
+void frmViewTrade::RefreshAfterChange()
+{
+    RefreshTradeView(this);
+    frmBankingFace::Refresh();
+}
+
+void frmViewTrade::mnuGrid_Click(int Index)
+{
+    const QString noTrade = QStringLiteral("No trade was selected.");
+    const QString noDividend = QStringLiteral("No dividend was selected.");
+    try {
+        Grid &g = *grdOptions_;
+        QMenu *menu = GridMenu();
+        zv::db::Connection &db = Globals::Portfolio();
+        auto text = [&g, this](int row, const char *key) {
+            return g.TextMatrix(row, GetColByKey(QString::fromLatin1(key)));
+        };
+        switch (Index) {
+        case 1:
+            if (g.ColSel() >= 0 && g.ColSel() < g.Cols())
+                g.SetColHidden(g.ColSel(), true);
+            break;
+        case 3: g.SetSort(sortGenericAscending); break;
+        case 4: g.SetSort(sortGenericDescending); break;
+        case 6: {
+            const long id = RowId(PopupRow, "39");
+            if (!trade_view::ReadPopupLot(db, id).found)
+                return Refuse(noTrade);
+            // The trade window starts afresh: an entry in progress there is dropped.
+            if (IsFormLoaded(frmTradeFace::Name))
+                Forms::Unload(LoadedForm);
+            QWidget *trade = Forms::LoadFormFor(frmTradeFace::Name, kMain, QStringLiteral("mnuGrid_Click"));
+            if (!trade)
+                return;
+            Forms::SetChildText(trade, frmTradeFace::names::lblTrade_ID, QString::number(id));
+            frmTradeFace::EditTradeOpen(trade, int(id));
+            modWindows::ShowInFront(trade);
+            break;
+        }
+        case 7: {
+            const long id = RowId(PopupRow, "0");
+            if (!trade_view::DividendExists(db, id))
+                return Refuse(noDividend);
+            QWidget *dividend =
+                Forms::LoadFormFor(QStringLiteral("frmDividend"), kMain, QStringLiteral("mnuGrid_Click"));
+            if (!dividend)
+                return;
+            Forms::CallByName(dividend, "ShowDividend", {QVariant(qint32(id))});
+            modWindows::ShowInFront(dividend);
+            break;
+        }
+        case 8: {
+            const long id = RowId(g.Row(), "39");
+            if (!trade_view::ReadPopupLot(db, id).found)
+                return Refuse(noTrade);
+            if (!Confirm(QStringLiteral("This will rollback the closing side of this transaction and mark the trade as "
+                                        "open.\r\nDo you wish to continue?")))
+                return;
+            if (trade_view::RollbackTrade(db, id))
+                RefreshAfterChange();
+            break;
+        }
+        case 10: {
+            const trade_view::PopupLot lot = trade_view::ReadPopupLot(db, RowId(g.Row(), "39"));
+            if (!lot.found)
+                return;
+            if (trade_view::IdOf(Tag(Item(menu, 10))) == 2) {
+                // A trade window already open is reused with what it holds.
+                QWidget *trade = Forms::LoadFormFor(frmTradeFace::Name, kMain, QStringLiteral("mnuGrid_Click"));
+                if (!trade)
+                    return;
+                Forms::SetChildText(trade, "lblWrite_ID", QString::number(lot.writeId));
+                trade->setWindowTitle(QStringLiteral("Adding trade to strategy"));
+                modWindows::ShowInFront(trade);
+            } else {
+                QWidget *strategy =
+                    Forms::LoadFormFor(frmWriteOptionFace::Name, kMain, QStringLiteral("mnuGrid_Click"));
+                if (!strategy)
+                    return;
+                frmWriteOptionFace::SetConvertId(strategy, int(lot.buyId));
+                modWindows::ShowInFront(strategy);
+            }
+            break;
+        }
+        case 12: {
+            const long id = RowId(PopupRow, "39");
+            if (!trade_view::ReadPopupLot(db, id).found)
+                return Refuse(noTrade);
+            if (!Confirm(QStringLiteral("Do you wish to DELETE the trade for ") + text(PopupRow, "8") +
+                         QLatin1Char(' ') + text(PopupRow, "2") +
+                         QStringLiteral("\r\n\r\nThis action can not be undone. Continue?")))
+                return;
+            if (trade_view::DeleteTrade(db, id))
+                RefreshAfterChange();
+            break;
+        }
+        case 13: {
+            const long id = RowId(PopupRow, "0");
+            if (!trade_view::DividendExists(db, id))
+                return Refuse(noDividend);
+            if (!Confirm(QStringLiteral("Do you wish to DELETE the dividend payment for ") + text(PopupRow, "1") +
+                         QStringLiteral("\r\n\r\nThis action can not be undone.")))
+                return;
+            if (trade_view::DeleteDividend(db, id))
+                RefreshAfterChange();
+            break;
+        }
+        case 15: {
+            const long id = RowId(PopupRow, "39");
+            if (!trade_view::ReadPopupLot(db, id).found)
+                return Refuse(noTrade);
+            QWidget *costs = nullptr;
+            {
+                modWindows::WaitCursor hourglass;
+                costs = Forms::LoadFormFor(QStringLiteral("frmFinanceCosts"), kMain, QStringLiteral("mnuGrid_Click"));
+                if (!costs)
+                    return;
+                Forms::CallByName(costs, "GetDetails", {QVariant(qint32(id))});
+                if (auto *bar = costs->findChild<ctlTopBar *>())
+                    bar->setCaption(QStringLiteral("Finance Costs : ") + text(PopupRow, "1"));
+            }
+            Forms::ShowModal(costs);
+            break;
+        }
+        case 16: {
+            QAction *print = Item(menu, 16);
+            if (print && print->text() != QLatin1String("Print Summary")) {
+                const long writeId = trade_view::IdOf(Tag(print));
+                if (writeId == 0)
+                    return Refuse(noTrade);
+                PrintReport(printreport::StrategySummaryFile, printreport::StrategySummarySql(), printreport::View,
+                            {zv::Variant(std::int32_t(writeId))});
+            } else {
+                const long id = RowId(PopupRow, "39");
+                if (!trade_view::ReadPopupLot(db, id).found)
+                    return Refuse(noTrade);
+                PrintReport(printreport::TradeSummaryFile, printreport::TradeSummarySql(), printreport::View,
+                            {zv::Variant(std::int32_t(id))});
+            }
+            break;
+        }
+        case 17: {
+            const int row = g.Row();
+            if (row < 1 || row >= g.Rows())
+                return;
+            // Income and Reconcile have no exchange column: the bare code.
+            const int exchangeCol = GetColByKey(QStringLiteral("31"));
+            const QString exchange = exchangeCol > 0 ? g.TextMatrix(row, exchangeCol) : QString();
+            const QUrl address = trade_view::ResearchAddress(db, text(row, "1"), exchange);
+            if (address.isValid())
+                zv::ui::TellWhenNotOpened(zv::ui::OpenUrl(address), address.toString());
+            break;
+        }
+        default: break;
+        }
+    } catch (const zv::Error &e) {
+        LogMain("mnuGrid_Click", e);
+    }
+}
+
+void frmViewTrade::mnuCloseItem_Click(int Index)
+{
+    try {
+        QMenu *menu = GridMenu();
+        const long id = RowId(PopupRow, "39");
+        const trade_view::PopupLot lot =
+            trade_view::ReadPopupLot(Globals::Portfolio(), trade_view::IdOf(Tag(Item(Submenu(menu, 9), 1))));
+        // The menu's id must still be the clicked row's lot, and the lot must still be there.
+        if (id == 0 || !lot.found || lot.buyId != id)
+            return Refuse(QStringLiteral("No Trade Selected."));
+        const QString routine = QStringLiteral("mnuCloseItem_Click");
+        switch (Index) {
+        case 0:
+            if (QWidget *close = Forms::LoadFormFor(QStringLiteral("frmCloseTrade"), kMain, routine)) {
+                modWindows::ShowInFront(close);
+                Forms::CallByName(close, "ShowDetails", {QVariant(qint32(lot.buyId))});
+            }
+            break;
+        case 1:
+            if (QWidget *exercise = Forms::LoadFormFor(QStringLiteral("frmExerciseExpire"), kMain, routine)) {
+                modWindows::ShowInFront(exercise);
+                Forms::SetChildText(exercise, "lblTrade_ID", QString::number(lot.buyId));
+                const int mode = lot.isLong && lot.isCall    ? 1
+                                 : lot.isLong && lot.isPut   ? 2
+                                 : lot.isShort && lot.isCall ? 3
+                                 : lot.isShort && lot.isPut  ? 4
+                                                             : 0;
+                if (mode)
+                    ChooseMode(exercise, mode);
+            }
+            break;
+        case 2:
+            if (QWidget *expire = Forms::LoadFormFor(QStringLiteral("frmExerciseExpire"), kMain, routine)) {
+                modWindows::ShowInFront(expire);
+                QCoreApplication::processEvents();
+                Forms::SetChildText(expire, "lblTrade_ID", QString::number(lot.buyId));
+                ChooseMode(expire, 0);
+            }
+            break;
+        default: break;
+        }
+    } catch (const zv::Error &e) {
+        LogMain("mnuCloseItem_Click", e);
+    }
+}
+
+void frmViewTrade::mnuCorporate_Click(int Index)
+{
+    try {
+        QMenu *corporate = Submenu(GridMenu(), 14);
+        const trade_view::PopupLot lot =
+            trade_view::ReadPopupLot(Globals::Portfolio(), trade_view::IdOf(Tag(Item(corporate, 0))));
+        const long codeId = trade_view::IdOf(Tag(Item(corporate, 1)));
+        if (Index < 0 || Index > 2)
+            return;
+        if (!lot.found || codeId == 0 || lot.codeId != codeId)
+            return Refuse(QStringLiteral("No Trade Selected."));
+        const QString routine = QStringLiteral("mnuCorporate_Click");
+        switch (Index) {
+        case 0:
+            if (QWidget *split = Forms::LoadFormFor(QStringLiteral("frmSplit"), kMain, routine)) {
+                split->show();
+                Forms::CallByName(split, "GetDetails", {QVariant(qint32(lot.buyId))});
+                modWindows::ShowInFront(split);
+            }
+            break;
+        case 1:
+            if (QWidget *dividend = Forms::LoadFormFor(QStringLiteral("frmDividend"), kMain, routine)) {
+                modWindows::ShowInFront(dividend);
+                SelectInList(dividend, "cmbCode", codeId);
+            }
+            break;
+        case 2:
+            if (QWidget *change = Forms::LoadFormFor(QStringLiteral("frmCodeChange"), kMain, routine)) {
+                modWindows::ShowInFront(change);
+                SelectInList(change, "cmbOldCode", codeId);
+            }
+            break;
+        default: break;
+        }
+    } catch (const zv::Error &e) {
+        LogMain("mnuCorporate_Click", e);
+    }
 }
 
 // ---- export, print and help

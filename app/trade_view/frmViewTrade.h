@@ -16,6 +16,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
@@ -67,6 +68,11 @@ public:
     // Lays the grid out as layout 2 (Trade), 3 (Results), 4 (Reconcile) or 5 (Income).
     Q_INVOKABLE void SetupGrid(int layout);
 
+    // ---- the grid menu's commands, which the main window's handlers call by name
+    Q_INVOKABLE void mnuGrid_Click(int Index);
+    Q_INVOKABLE void mnuCloseItem_Click(int Index);
+    Q_INVOKABLE void mnuCorporate_Click(int Index);
+
     // ---- handlers
     void cmbMonth_Click();
     void cmbAccount_Click();
@@ -77,6 +83,9 @@ public:
     void chkGroup_Click();
     void cmdAddDividend_Click();
     void cmdClose_Click();
+    // "Update Portfolio": prices every open lot, then rebuilds the view; the view stays open meanwhile.
+    void cmdUpdate_Click();
+    bool Updating() const { return updating_; }
     void optLayout_Click(int Index);
     void btnAdd_Click();
     void btnRemove_Click();
@@ -85,6 +94,8 @@ public:
     void grdOptions_AfterEdit(int Row, int Col);
     void grdOptions_Click();
     void grdOptions_BeforeMouseDown(int Button, int Shift, double X, double Y, bool &Cancel);
+    // The right button: the main window's grid menu composed for the clicked row and popped up.
+    void grdOptions_MouseDown(int Button, int Shift, double X, double Y);
     void grdOptions_MouseMove(int Button, int Shift, double X, double Y);
     void grdOptions_AfterSort(int Col, int &Order);
     void grdOptions_BeforeMoveColumn(int Col, int &Position);
@@ -137,6 +148,11 @@ private:
     void SaveLayout(const char *routine);
     void MoveColumn(QListWidget *from, QListWidget *to, bool hide);
     void Log(const char *routine, const zv::Error &e);
+    void ComposeGridMenu(QMenu *menu);
+    long RowId(int row, const char *key) const;
+    void Refuse(const QString &text) const;
+    bool Confirm(const QString &text) const;
+    void RefreshAfterChange();
 
     zv::controls::Grid *grdOptions_ = nullptr;
     std::vector<zv::Variant> sqlValues_;
@@ -146,6 +162,7 @@ private:
     bool blnMoreFilters_ = false;
     bool loaded_ = false;
     bool unloaded_ = false;
+    bool updating_ = false;
     int movingLeftCol_ = 0; // LeftCol when a column move starts
     QPixmap imgButton_, imgNote_;
     // The highlighted row and the fore colours and underlines the build gave it.

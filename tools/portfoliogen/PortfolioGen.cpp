@@ -77,7 +77,8 @@ Summary Make(const QString &path, const Options &o)
     out.first = start;
     out.last = start.AddDays(kDays - 1);
     const int lots = std::max(0, std::min(o.lots, o.ledgerLines));
-    const int closings = std::min(lots * 6 / 10, o.ledgerLines - lots);
+    const int closings =
+        std::min(int(std::int64_t(lots) * std::clamp(o.closedPercent, 0, 100) / 100), o.ledgerLines - lots);
     std::vector<Line> lines;
     lines.reserve(std::size_t(o.ledgerLines));
     // Entered on the day, or up to a few days later; one line in twenty months late.

@@ -15,6 +15,7 @@ struct Options {
     int ledgerLines = 200000; // at least one per lot; closing lines and bank entries make up the rest
     int accounts = 5;
     int codes = 500;
+    int closedPercent = 60; // the share of the lots that are closed
     unsigned seed = 20240101;
 };
 

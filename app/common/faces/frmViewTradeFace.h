@@ -14,6 +14,10 @@ inline const QString Name = QStringLiteral("frmViewTrade");
 namespace names {
 ZV_FACE_NAME(tabStrip_TabClick);
 ZV_FACE_NAME(blnClick);
+// The grid menu's commands (the main window's mnuGridMain and its two submenus), by item index.
+ZV_FACE_NAME(mnuGrid_Click);
+ZV_FACE_NAME(mnuCloseItem_Click);
+ZV_FACE_NAME(mnuCorporate_Click);
 } // namespace names
 
 } // namespace frmViewTradeFace

@@ -26,6 +26,7 @@ namespace {
 
 constexpr double kTwipsPerPixel = 15.0;
 constexpr double kBarWidth = 0.5; // QBarSeries' default share of a category
+constexpr int kPlainCategoryAxisFrom = 2000;
 
 int Wrap(int part)
 {
@@ -484,10 +485,27 @@ void Chart::BuildBarsOrLines(bool bars)
     const int nCategories = CategoryCount();
 
     QStringList names;
-    for (int c = 1; c <= nCategories; ++c)
+    bool anyName = false;
+    for (int c = 1; c <= nCategories; ++c) {
         names << CategoryName(c);
-    auto *categoryAxis = new QBarCategoryAxis;
-    categoryAxis->append(UniqueNames(names));
+        anyName = anyName || !names.back().isEmpty();
+    }
+    // Qt's category axis takes time quadratic in its categories; past a few thousand unlabelled
+    // ones (a bar per trade of a long record) its ticks merge into a block anyway, so a plain axis
+    // over the same positions stands in.
+    QAbstractAxis *categoryAxis = nullptr;
+    if (!anyName && nCategories > kPlainCategoryAxisFrom) {
+        auto *plain = new QValueAxis;
+        plain->setRange(-0.5, nCategories - 0.5);
+        plain->setLabelsVisible(false);
+        plain->setGridLineVisible(false);
+        plain->setTickCount(2);
+        categoryAxis = plain;
+    } else {
+        auto *categories = new QBarCategoryAxis;
+        categories->append(UniqueNames(names));
+        categoryAxis = categories;
+    }
     categoryAxis->setTitleText(AxisTitle(ChartAxis::Category));
     chart_->addAxis(categoryAxis, Qt::AlignBottom);
 

@@ -58,8 +58,9 @@ struct ChartSeriesStyle {
 class Chart : public QWidget {
     Q_OBJECT
 public:
-    // Counts are bounded: each at most kMaxCount, and the grid at most kMaxCells cells.
-    static constexpr int kMaxCount = 32767;
+    // Counts are bounded: each at most kMaxCount, and the grid at most kMaxCells cells. A row holds
+    // a bar for every closed trade of a long record.
+    static constexpr int kMaxCount = 1 << 19;
     static constexpr long long kMaxCells = 1 << 20;
 
     explicit Chart(QWidget *parent = nullptr);

@@ -253,6 +253,26 @@ TEST_F(ChartTest, RepeatedCategoryLabelsAreKeptApart)
     EXPECT_EQ(SeriesOf<QBarSeries>(chart.chart())[0]->barSets()[0]->count(), 12);
 }
 
+// A bar for every trade of a long record: more bars than the old 16-bit count, on a plain axis
+// over the same positions, since unlabelled categories would only merge into a block.
+TEST_F(ChartTest, ManyUnlabelledBarsDrawOnAPlainAxis)
+{
+    const int bars = 40000;
+    chart.SetColumnCount(1);
+    chart.SetRowCount(bars);
+    for (int r = 1; r <= bars; ++r) {
+        chart.SetRow(r);
+        chart.SetData(QString::number(r % 7 - 3));
+    }
+    QChart *drawn = chart.chart();
+    EXPECT_TRUE(Categories(drawn).isEmpty());
+    auto *axis = qobject_cast<QValueAxis *>(drawn->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->min(), -0.5);
+    EXPECT_EQ(axis->max(), bars - 0.5);
+    EXPECT_EQ(SeriesOf<QBarSeries>(drawn)[0]->barSets()[0]->count(), bars);
+}
+
 // The option layout of the win/loss chart: puts in column 1, calls in column 2, each pie with
 // its own two slices and the other two cells never written.
 TEST_F(ChartTest, PieDrawsAPiePerCategoryAndNoSliceForAnUnwrittenCell)

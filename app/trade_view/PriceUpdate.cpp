@@ -1,0 +1,275 @@
+#include "trade_view/PriceUpdate.h"
+
+#include "common/SettingsStore.h"
+#include "common/modFunctions.h"
+#include "trade_view/TradeGridEdits.h"
+
+#include "com/Com.h"
+#include "db/Recordset.h"
+#include "dde/PriceLink.h"
+#include "runtime/Format.h"
+#include "runtime/Value.h"
+
+namespace trade_view {
+
+namespace {
+
+const QString kSection = QStringLiteral("DDESettings");
+constexpr int kLinkTimeoutMs = 400;
+
+const QString kLotQuery = QStringLiteral(
+    "SELECT tblCodes.Code, tblCodes.Update_Via, tblBuy.Short, tblBuy.Long, tblBuy.intStopLoss, tblBuy.Buy_ID, "
+    "tblBuy.OptionCode, tblBuy.tempPrice, tblBuy.SharesinOption, tblBuy.Opening_Qty, tblBuy.tempValue, "
+    "tblBuy.Instrument_ID, tblInstruments.Instrument, tblInstruments.Multipler, tblExchanges.ExchangePrefix "
+    "FROM ((tblBuy INNER JOIN tblCodes ON tblBuy.Code_ID = tblCodes.Code_ID) "
+    "INNER JOIN tblInstruments ON tblBuy.Instrument_ID = tblInstruments.Instrument_ID) "
+    "INNER JOIN tblExchanges ON tblCodes.exchange_ID = tblExchanges.Exchange_ID "
+    "WHERE tblBuy.TradeOpen = True ORDER BY tblBuy.Buy_ID");
+
+// One open lot as the query gave it; empty numbers count 0.
+struct Lot {
+    long buyId = 0;
+    QString code, optionCode, instrument, prefix;
+    int route = -1; // 0 link, 1 web, -1 neither
+    long instrumentId = 0;
+    bool isShort = false, isLong = false, multiplier = false;
+    double stop = 0, price = 0, shares = 0, qty = 0;
+};
+
+double Number(const zv::Variant &v)
+{
+    return zv::CDbl(FieldValue(v));
+}
+
+std::vector<Lot> ReadLots(zv::db::Connection &db)
+{
+    std::vector<Lot> lots;
+    zv::db::Recordset rs;
+    rs.Open(kLotQuery, db, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText);
+    for (; !rs.Eof(); rs.MoveNext()) {
+        Lot l;
+        l.buyId = long(zv::CLng(FieldValue(rs.Value("Buy_ID"))));
+        l.code = NullfieldText(rs.Value("Code"));
+        l.optionCode = NullfieldText(rs.Value("OptionCode"));
+        l.instrument = NullfieldText(rs.Value("Instrument"));
+        l.prefix = NullfieldText(rs.Value("ExchangePrefix"));
+        const zv::Variant via = rs.Value("Update_Via");
+        if (!via.IsNull() && !NullfieldText(via).isEmpty()) {
+            const double route = zv::CDbl(via);
+            l.route = route == 0 ? 0 : route == 1 ? 1 : -1;
+        }
+        l.instrumentId = long(zv::CLng(FieldValue(rs.Value("Instrument_ID"))));
+        l.isShort = zv::CBool(FieldValue(rs.Value("Short")));
+        l.isLong = zv::CBool(FieldValue(rs.Value("Long")));
+        l.multiplier = zv::CBool(FieldValue(rs.Value("Multipler")));
+        l.stop = Number(rs.Value("intStopLoss"));
+        l.price = Number(rs.Value("tempPrice"));
+        l.shares = Number(rs.Value("SharesinOption"));
+        l.qty = Number(rs.Value("Opening_Qty"));
+        lots.push_back(l);
+    }
+    rs.Close();
+    return lots;
+}
+
+// What a failed step does: the numbers the update knows show on the status line and the update goes
+// on with the next step; any other failure is raised and ends it.
+void Handle(const zv::Error &e, const UpdateHooks &hooks)
+{
+    auto status = [&hooks](const char *text) {
+        if (hooks.status)
+            hooks.status(QString::fromLatin1(text));
+    };
+    switch (e.Number()) {
+    case zv::dde::NoServer:
+        status("No DDE connection");
+        if (hooks.noConnection)
+            hooks.noConnection();
+        return;
+    case zv::dde::TimedOut: status("DDE connection timed out"); return;
+    case zv::dde::Refused:
+    case zv::dde::BadTopic:
+    case zv::dde::BadSetting: status("Error connecting to DDE server"); return;
+    case zv::err::SubscriptRange: status("Error retrieving web quote"); return;
+    case zv::err::TypeMismatch: return;
+    default: throw e;
+    }
+}
+
+// Runs one step; false when it failed with a number the update goes on after.
+template <class Step>
+bool Try(const UpdateHooks &hooks, Step step)
+{
+    try {
+        step();
+        return true;
+    } catch (const zv::Error &e) {
+        Handle(e, hooks);
+        return false;
+    }
+}
+
+double LotValue(const Lot &l, double price)
+{
+    return l.multiplier ? price * l.shares * l.qty : price * l.qty;
+}
+
+// The link's price of a lot, 0 when no request brought one: up to three requests by the lot's side.
+double LinkPrice(const Lot &l, const QString &symbol, const LinkSettings &s, zv::dde::PriceLink &link,
+                 const UpdateHooks &hooks)
+{
+    const QString &itemTemplate = l.instrumentId == 1 ? s.itemOptions : s.itemStock;
+    QString text = QStringLiteral("0");
+    auto request = [&](const QString &field) {
+        Try(hooks, [&] {
+            QString topic = s.program;
+            topic.replace(QLatin1String("[topic]"), field);
+            QString item = itemTemplate;
+            item.replace(QLatin1String("[code]"), symbol).replace(QLatin1String("[topic]"), field);
+            link.Connect(topic);
+            text = link.Request(item, kLinkTimeoutMs);
+        });
+    };
+    if (l.isShort && !s.ask.isEmpty())
+        request(s.ask);
+    else if (l.isLong && !s.bid.isEmpty())
+        request(s.bid);
+    if (ReplyNumber(text) == 0 && !s.last.isEmpty())
+        request(s.last);
+    if (ReplyNumber(text) == 0 && !s.preClose.isEmpty())
+        request(s.preClose);
+    link.Disconnect();
+    const double number = ReplyNumber(text);
+    if (number <= 0)
+        return 0;
+    return s.divide > 0 ? number / s.divide : number;
+}
+
+bool StopHit(const Lot &l, double price, bool notifications)
+{
+    // A lot without a price has not fallen through its stop.
+    if (!notifications || price <= 0)
+        return false;
+    return (l.isLong && price < l.stop) || (l.isShort && price > l.stop && l.stop > 0);
+}
+
+QString AlertText(const Lot &l)
+{
+    return QStringLiteral("Your trade for ") + zv::FormatNumber(zv::Variant(l.qty), 0, true) + QLatin1Char(' ') +
+           l.code + QLatin1Char(' ') + l.instrument + QStringLiteral(" has hit your stop loss");
+}
+
+} // namespace
+
+bool LinkSettings::Complete() const
+{
+    return !program.isEmpty() && !itemStock.isEmpty() && !itemOptions.isEmpty();
+}
+
+LinkSettings ReadLinkSettings()
+{
+    SettingsStore &store = Settings();
+    auto text = [&store](const char *key) { return store.GetSetting(kSection, QString::fromLatin1(key)); };
+    LinkSettings s;
+    s.program = text("DDEProgram");
+    s.itemStock = text("DDEItemStock");
+    s.itemOptions = text("DDEItemOptions");
+    s.bid = text("DDEBid");
+    s.ask = text("DDEAsk");
+    s.last = text("DDELast");
+    s.preClose = text("DDEPreClose");
+    const double divide = ReplyNumber(store.GetSetting(kSection, QStringLiteral("Divide"), QStringLiteral("0")));
+    s.divide = divide >= 1 && divide <= 1e9 ? int(divide) : 0;
+    return s;
+}
+
+double ReplyNumber(const QString &text)
+{
+    try {
+        // Val also reads "&H" forms; a reply is read as a decimal number only.
+        if (text.trimmed().startsWith(QLatin1Char('&')))
+            return 0;
+        return zv::Val(text);
+    } catch (const zv::Error &) {
+        return 0;
+    }
+}
+
+QString UpdateResult::EndStatus() const
+{
+    switch (end) {
+    case UpdateEnd::NoLots: return QStringLiteral("No open trades to update");
+    case UpdateEnd::Failed: return QString();
+    case UpdateEnd::Cancelled: return QStringLiteral("Update Cancelled (%1 of %2 trades updated)").arg(done).arg(lots);
+    case UpdateEnd::Complete: break;
+    }
+    if (priced == routed)
+        return QStringLiteral("Update Complete");
+    return QStringLiteral("Update Complete (%1 of %2 trades not priced)").arg(routed - priced).arg(routed);
+}
+
+zvquotes::OHLCData WebQuote(const QString &symbol, std::int32_t instrument)
+{
+    auto quote = zv::com::CreateObject<zvquotes::_clsWebPriceUpdate>(zv::com::CLSID_clsWebPriceUpdate);
+    auto type = zvquotes::SecurityType(instrument);
+    return quote->GetData(symbol, type, QString(), QString());
+}
+
+UpdateResult RunPriceUpdate(zv::db::Connection &db, const LinkSettings &settings, zv::dde::PriceLink &link,
+                            bool notifications, const UpdateHooks &hooks)
+{
+    UpdateResult r;
+    try {
+        const std::vector<Lot> lots = ReadLots(db);
+        r.lots = int(lots.size());
+        if (lots.empty()) {
+            r.end = UpdateEnd::NoLots;
+            if (hooks.status)
+                hooks.status(r.EndStatus());
+            return r;
+        }
+        r.end = UpdateEnd::Complete;
+        for (const Lot &lot : lots) {
+            const int n = r.done + 1;
+            if (hooks.progress && !hooks.progress(n, r.lots)) {
+                r.end = UpdateEnd::Cancelled;
+                break;
+            }
+            if (hooks.status)
+                hooks.status(QStringLiteral("Updating Trade %1 of %2").arg(n).arg(r.lots));
+            const bool optionLike = lot.instrumentId == 1 || lot.instrumentId == 3;
+            const QString symbol = optionLike ? lot.optionCode : lot.code;
+
+            double price = 0;
+            if (lot.route == 0) {
+                price = LinkPrice(lot, symbol, settings, link, hooks);
+            } else if (lot.route == 1) {
+                Try(hooks, [&] {
+                    const zvquotes::OHLCData quote =
+                        hooks.quote ? hooks.quote(symbol + lot.prefix, std::int32_t(lot.instrumentId))
+                                    : WebQuote(symbol + lot.prefix, std::int32_t(lot.instrumentId));
+                    price = quote.dlbClose > 0 ? quote.dlbClose : 0;
+                });
+            }
+            if (lot.route == 0 || lot.route == 1)
+                ++r.routed;
+
+            bool stored = false;
+            if (price > 0)
+                Try(hooks, [&] { stored = StoreLotPrice(db, lot.buyId, price, LotValue(lot, price)); });
+            if (stored)
+                ++r.priced;
+            if (StopHit(lot, stored ? price : lot.price, notifications))
+                r.alerts.push_back({lot.buyId, AlertText(lot)});
+            ++r.done;
+        }
+        if (hooks.status)
+            hooks.status(r.EndStatus());
+    } catch (const zv::Error &e) {
+        r.end = UpdateEnd::Failed;
+        r.failure.emplace(e);
+    }
+    return r;
+}
+
+} // namespace trade_view

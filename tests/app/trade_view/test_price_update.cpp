@@ -1,0 +1,355 @@
+// The price update on a real portfolio: the link's requests against a fake feed, the web quotes from a
+// local quote service through the quote library, the stored prices and values, the stop-loss alerts,
+// the statuses and the ends of an update.
+#include "FakeLinkServer.h"
+#include "LocalHttpServer.h"
+#include "Portfolio.h"
+#include "common/Globals.h"
+#include "common/SettingsStore.h"
+#include "refdata/DefaultData.h"
+#include "trade_view/PriceUpdate.h"
+
+#include "com/Com.h"
+#include "dde/PriceLink.h"
+#include "registry/Registry.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+
+using namespace zvtest;
+using trade_view::UpdateEnd;
+using zv::Variant;
+
+namespace {
+
+constexpr int kOption = 1;
+constexpr int kShare = 2;
+constexpr int kLink = 0, kWeb = 1, kNone = 2;
+
+class PriceUpdateTest : public PortfolioTest {
+protected:
+    void SetUp() override
+    {
+        PortfolioTest::SetUp();
+        refdata::AddDefaultData(db());
+        ASSERT_TRUE(feed.isListening());
+        exec("UPDATE tblInstruments SET Multipler = ? WHERE Instrument_ID = ?", {Variant(true), Variant(kOption)});
+        exec("UPDATE tblInstruments SET Multipler = ? WHERE Instrument_ID = ?", {Variant(false), Variant(kShare)});
+        exchange = zv::CLng(scalar("SELECT First(Exchange_ID) FROM tblExchanges"));
+        exec("UPDATE tblExchanges SET ExchangePrefix = ? WHERE Exchange_ID = ?",
+             {Variant(".AX"), Variant(int(exchange))});
+        settings.program = "BDA|[topic]";
+        settings.itemStock = "S_[code]";
+        settings.itemOptions = "O_[code]";
+        settings.bid = "BID";
+        settings.ask = "ASK";
+        settings.last = "LAST";
+        settings.preClose = "CLOSE";
+    }
+
+    long Code(const char *code, int via)
+    {
+        exec("INSERT INTO tblCodes (Code, Company, exchange_ID, Update_Via) VALUES (?, ?, ?, ?)",
+             {Variant(code), Variant(code), Variant(int(exchange)), Variant(via)});
+        return zv::CLng(scalar("SELECT Last(Code_ID) FROM tblCodes"));
+    }
+
+    struct LotSpec {
+        long code = 0;
+        int instrument = kShare;
+        bool isLong = true;
+        Variant stop = Variant::Null();
+        Variant price = Variant::Null();
+        Variant shares = Variant::Null();
+        Variant qty = Variant(1000);
+        QString optionCode = QString();
+        bool open = true;
+    };
+    long Lot(const LotSpec &s)
+    {
+        exec("INSERT INTO tblBuy (Code_ID, Instrument_ID, TradeOpen, Long, Short, intStopLoss, tempPrice, "
+             "SharesinOption, Opening_Qty, OptionCode, BuyDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+             {Variant(int(s.code)), Variant(s.instrument), Variant(s.open), Variant(s.isLong), Variant(!s.isLong),
+              s.stop, s.price, s.shares, s.qty, Variant(s.optionCode), Variant(zv::Date::FromYMD(2024, 6, 3))});
+        return zv::CLng(scalar("SELECT Last(Buy_ID) FROM tblBuy"));
+    }
+    double Price(long id) { return Number("tempPrice", id); }
+    double Value(long id) { return Number("tempValue", id); }
+    double Number(const char *column, long id)
+    {
+        const Variant v =
+            scalar(QStringLiteral("SELECT %1 FROM tblBuy WHERE Buy_ID = ?").arg(column), {Variant(int(id))});
+        return v.IsNull() ? -1 : zv::CDbl(v);
+    }
+
+    trade_view::UpdateResult Run(bool notifications = true)
+    {
+        trade_view::UpdateHooks hooks = extra;
+        hooks.status = [this](const QString &s) { statuses << s; };
+        hooks.noConnection = [this] { ++noConnection; };
+        if (!hooks.quote)
+            hooks.quote = [this](const QString &symbol, std::int32_t instrument) {
+                quoted << QStringLiteral("%1/%2").arg(symbol).arg(instrument);
+                return trade_view::WebQuote(symbol, instrument);
+            };
+        return trade_view::RunPriceUpdate(db(), settings, link, notifications, hooks);
+    }
+    QStringList Requests() const
+    {
+        QStringList out;
+        for (const LinkRequest &r : feed.requests())
+            out << r.topic + "/" + r.item;
+        return out;
+    }
+
+    // The quote service answering one symbol with a price.
+    void QuoteService()
+    {
+        ASSERT_TRUE(
+            zv::reg::SetString(zv::reg::Hive::CurrentUser, zv::reg::ConfigPath(), "QuoteServiceURL", http.baseUrl()));
+        ASSERT_TRUE(zv::com::RegisterComponent(QStringLiteral(ZV_BIN_DIR "/ZVPriceDownloader.so"), true));
+    }
+    void Quote(const QByteArray &line)
+    {
+        zvtest::HttpReply r;
+        r.body = line;
+        http.setReply("/download/quotes.csv", r);
+    }
+
+    long exchange = 0;
+    FakeLinkServer feed{zv::dde::ServerPath("BDA")};
+    LocalHttpServer http;
+    zv::dde::PriceLink link;
+    trade_view::LinkSettings settings;
+    trade_view::UpdateHooks extra;
+    QStringList statuses, quoted;
+    int noConnection = 0;
+};
+
+} // namespace
+
+TEST_F(PriceUpdateTest, TheLinkAsksBySideWithTheInstrumentsTemplateAndDivides)
+{
+    settings.divide = 100;
+    const long share = Code("BHP", kLink), option = Code("BHPO", kLink);
+    const long longShare = Lot({.code = share});
+    const long shortShare = Lot({.code = share, .isLong = false, .qty = Variant(200)});
+    const long longOption = Lot(
+        {.code = option, .instrument = kOption, .shares = Variant(100), .qty = Variant(10), .optionCode = "BHPXYZ"});
+    feed.setValue("BID", "S_BHP", "1234");
+    feed.setValue("ASK", "S_BHP", "N/A");
+    feed.setValue("LAST", "S_BHP", "0");
+    feed.setValue("CLOSE", "S_BHP", "1250");
+    feed.setValue("BID", "O_BHPXYZ", "45");
+
+    const trade_view::UpdateResult r = Run();
+    EXPECT_EQ(r.end, UpdateEnd::Complete);
+    EXPECT_EQ(Requests(), QStringList({"BID/S_BHP", "ASK/S_BHP", "LAST/S_BHP", "CLOSE/S_BHP", "BID/O_BHPXYZ"}));
+    EXPECT_DOUBLE_EQ(Price(longShare), 12.34);
+    EXPECT_DOUBLE_EQ(Value(longShare), 12340);
+    EXPECT_DOUBLE_EQ(Price(shortShare), 12.5);
+    EXPECT_DOUBLE_EQ(Value(shortShare), 2500);
+    // The contract multiplier applies to options: 10 contracts of 100 shares at 0.45.
+    EXPECT_DOUBLE_EQ(Price(longOption), 0.45);
+    EXPECT_DOUBLE_EQ(Value(longOption), 450);
+    EXPECT_EQ(statuses.last(), "Update Complete");
+    EXPECT_EQ(statuses.filter("Updating Trade").size(), 3);
+    EXPECT_TRUE(statuses.contains("Updating Trade 3 of 3"));
+}
+
+TEST_F(PriceUpdateTest, AShortLotWithoutAnAskFieldStartsAtTheLastPriceAndAZeroDivideKeepsTheNumber)
+{
+    settings.ask.clear();
+    const long code = Code("CBA", kLink);
+    const long lot = Lot({.code = code, .isLong = false, .qty = Variant(3)});
+    feed.setValue("LAST", "S_CBA", "0");
+    feed.setValue("CLOSE", "S_CBA", "1234");
+    Run();
+    EXPECT_EQ(Requests(), QStringList({"LAST/S_CBA", "CLOSE/S_CBA"}));
+    EXPECT_DOUBLE_EQ(Price(lot), 1234);
+    EXPECT_DOUBLE_EQ(Value(lot), 3702);
+}
+
+TEST_F(PriceUpdateTest, EachLinkFailureShowsItsStatusAndTheEndCountsTheLotsNotPriced)
+{
+    const struct {
+        LinkAnswer answer;
+        const char *status;
+    } cases[] = {
+        {{LinkAnswer::Silent, "", 0}, "DDE connection timed out"},
+        {{LinkAnswer::Refuse, "unknown", 0}, "Error connecting to DDE server"},
+        {{LinkAnswer::Cut, "12.5", 0}, "Error connecting to DDE server"},
+        {LinkAnswer::value("no number"), nullptr},
+    };
+    const long code = Code("BHP", kLink);
+    const long lot = Lot({.code = code, .price = Variant(2.5)});
+    for (const auto &c : cases) {
+        statuses.clear();
+        feed.setDefaultAnswer(c.answer);
+        const trade_view::UpdateResult r = Run();
+        EXPECT_EQ(r.end, UpdateEnd::Complete);
+        if (c.status) {
+            EXPECT_TRUE(statuses.contains(c.status)) << c.status;
+        }
+        EXPECT_EQ(statuses.last(), "Update Complete (1 of 1 trades not priced)");
+        EXPECT_DOUBLE_EQ(Price(lot), 2.5); // kept
+    }
+    EXPECT_EQ(noConnection, 0);
+}
+
+TEST_F(PriceUpdateTest, WithoutAServerEveryRequestTellsTheUserAndWebLotsAreStillPriced)
+{
+    feed.close();
+    QuoteService();
+    Quote("\"CBA.AX\",101.5,\"6/3/2024\",\"4:10pm\",-0.06,1,2,3,4\r\n");
+    const long linked = Lot({.code = Code("BHP", kLink)});
+    const long web = Lot({.code = Code("CBA", kWeb), .qty = Variant(2)});
+    const trade_view::UpdateResult r = Run();
+    EXPECT_EQ(noConnection, 3); // bid, last and close
+    EXPECT_TRUE(statuses.contains("No DDE connection"));
+    EXPECT_EQ(Number("tempPrice", linked), -1);
+    EXPECT_DOUBLE_EQ(Price(web), 101.5);
+    EXPECT_DOUBLE_EQ(Value(web), 203);
+    EXPECT_EQ(quoted, QStringList({"CBA.AX/2"}));
+    EXPECT_EQ(r.EndStatus(), "Update Complete (1 of 2 trades not priced)");
+}
+
+TEST_F(PriceUpdateTest, AWebQuoteThatFailsOrHasNoPriceKeepsTheLotsOwnPrice)
+{
+    QuoteService();
+    const long code = Code("CBA", kWeb);
+    const long first = Lot({.code = code, .price = Variant(1.0)});
+    const long second = Lot({.code = code, .price = Variant(2.0)});
+    int calls = 0;
+    extra.quote = [&](const QString &symbol, std::int32_t instrument) {
+        // The first lot's quote comes back, the second one's reply is short.
+        Quote(++calls == 1 ? "\"CBA.AX\",7.25,a,b,0,0,0,0,0\r\n" : "\"CBA.AX\",7.5\r\n");
+        return trade_view::WebQuote(symbol, instrument);
+    };
+    Run();
+    EXPECT_DOUBLE_EQ(Price(first), 7.25);
+    EXPECT_DOUBLE_EQ(Price(second), 2.0);
+    EXPECT_TRUE(statuses.contains("Error retrieving web quote"));
+    EXPECT_EQ(statuses.last(), "Update Complete (1 of 2 trades not priced)");
+
+    calls = 5;
+    extra.quote = [&](const QString &symbol, std::int32_t instrument) {
+        Quote("\"CBA.AX\",N/A,a,b,0,0,0,0,0\r\n");
+        return trade_view::WebQuote(symbol, instrument);
+    };
+    Run();
+    EXPECT_DOUBLE_EQ(Price(first), 7.25);
+    EXPECT_DOUBLE_EQ(Price(second), 2.0);
+}
+
+TEST_F(PriceUpdateTest, StopLossAlertsByLotOfAnyRoute)
+{
+    const long none = Code("XYZ", kNone);
+    const struct {
+        const char *name;
+        bool isLong;
+        Variant stop, price;
+        bool alert;
+    } cases[] = {
+        {"long below its stop", true, Variant(1.0), Variant(0.95), true},
+        {"long above its stop", true, Variant(1.0), Variant(1.05), false},
+        {"long without a stop", true, Variant::Null(), Variant(0.95), false},
+        {"long with a zero stop", true, Variant(0.0), Variant(0.95), false},
+        {"long without a price", true, Variant(1.0), Variant::Null(), false},
+        {"long with a zero price", true, Variant(1.0), Variant(0.0), false},
+        {"short above its stop", false, Variant(2.0), Variant(2.1), true},
+        {"short below its stop", false, Variant(2.0), Variant(1.9), false},
+        {"short with a zero stop", false, Variant(0.0), Variant(2.1), false},
+    };
+    for (const auto &c : cases) {
+        exec("DELETE FROM tblBuy");
+        const long lot =
+            Lot({.code = none, .isLong = c.isLong, .stop = c.stop, .price = c.price, .qty = Variant(1500)});
+        for (bool notifications : {true, false}) {
+            const trade_view::UpdateResult r = Run(notifications);
+            ASSERT_EQ(r.alerts.size(), c.alert && notifications ? 1u : 0u) << c.name << " " << notifications;
+            if (!r.alerts.empty()) {
+                EXPECT_EQ(r.alerts[0].buyId, lot);
+                EXPECT_EQ(r.alerts[0].text, "Your trade for 1,500 XYZ Share has hit your stop loss");
+            }
+            // Not routed: nothing to price, nothing missing.
+            EXPECT_EQ(r.EndStatus(), "Update Complete") << c.name;
+        }
+    }
+    EXPECT_TRUE(feed.requests().isEmpty());
+}
+
+TEST_F(PriceUpdateTest, ANewPriceIsTheOneTheStopIsCheckedAgainst)
+{
+    const long lot = Lot({.code = Code("BHP", kLink), .stop = Variant(10.0), .price = Variant(12.0)});
+    feed.setValue("BID", "S_BHP", "9.5");
+    const trade_view::UpdateResult r = Run();
+    ASSERT_EQ(r.alerts.size(), 1u);
+    EXPECT_EQ(r.alerts[0].buyId, lot);
+}
+
+TEST_F(PriceUpdateTest, NoOpenLotNoDdeSettingsAndClosedLots)
+{
+    const long code = Code("BHP", kLink);
+    Lot({.code = code, .open = false});
+    const trade_view::UpdateResult r = Run();
+    EXPECT_EQ(r.end, UpdateEnd::NoLots);
+    EXPECT_EQ(statuses, QStringList({"No open trades to update"}));
+    EXPECT_TRUE(feed.requests().isEmpty());
+
+    // An empty topic cannot be used: every request fails on it and the update goes on.
+    settings.program.clear();
+    EXPECT_FALSE(settings.Complete());
+    const long open = Lot({.code = code, .price = Variant(3.0)});
+    statuses.clear();
+    EXPECT_EQ(Run().end, UpdateEnd::Complete);
+    EXPECT_TRUE(statuses.contains("Error connecting to DDE server"));
+    EXPECT_DOUBLE_EQ(Price(open), 3.0);
+}
+
+TEST_F(PriceUpdateTest, CancelStopsBeforeTheNextLotAndAnUnknownFailureEndsAtOnce)
+{
+    const long code = Code("BHP", kLink);
+    const long a = Lot({.code = code}), b = Lot({.code = code}), c = Lot({.code = code});
+    feed.setValue("BID", "S_BHP", "5");
+    extra.progress = [](int n, int) { return n < 2; };
+    trade_view::UpdateResult r = Run();
+    EXPECT_EQ(r.end, UpdateEnd::Cancelled);
+    EXPECT_EQ(r.done, 1);
+    EXPECT_EQ(statuses.last(), "Update Cancelled (1 of 3 trades updated)");
+    EXPECT_DOUBLE_EQ(Price(a), 5);
+    EXPECT_EQ(Number("tempPrice", b), -1);
+
+    // A failure the update does not know ends it after the rows saved so far.
+    exec("UPDATE tblCodes SET Update_Via = ? WHERE Code_ID = ?", {Variant(kWeb), Variant(int(code))});
+    exec("UPDATE tblBuy SET tempPrice = Null");
+    extra.progress = nullptr;
+    int calls = 0;
+    extra.quote = [&](const QString &, std::int32_t) -> zvquotes::OHLCData {
+        if (++calls == 2)
+            zv::Raise(5, "Invalid procedure call");
+        zvquotes::OHLCData d;
+        d.dlbClose = 6;
+        return d;
+    };
+    statuses.clear();
+    r = Run();
+    EXPECT_EQ(r.end, UpdateEnd::Failed);
+    ASSERT_TRUE(r.failure);
+    EXPECT_EQ(r.failure->Number(), 5);
+    EXPECT_DOUBLE_EQ(Price(a), 6);
+    EXPECT_EQ(Number("tempPrice", b), -1);
+    EXPECT_EQ(Number("tempPrice", c), -1);
+    EXPECT_FALSE(statuses.filter("Update Complete").size());
+}
+
+TEST(PriceUpdateSettings, RepliesAndTheDivisorReadAsNumbers)
+{
+    const struct {
+        const char *text;
+        double number;
+    } cases[] = {{"12.34", 12.34}, {" 1 234", 1234}, {"12abc", 12}, {"N/A", 0},  {"", 0},
+                 {"\"12\"", 0},    {"-3", -3},       {"1e999", 0},  {"&H10", 0}, {"1,250", 1}};
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(trade_view::ReplyNumber(c.text), c.number) << c.text;
+}

@@ -1,0 +1,206 @@
+// "Update Portfolio" on the trade view: the status line, the rebuild, the alerts after the update, the
+// progress dialog's Cancel and a view that cannot be closed while a slow reply is awaited.
+#include "FakeLinkServer.h"
+#include "TradeViewTest.h"
+
+#include "dde/PriceLink.h"
+#include "ui/TestBackend.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+using namespace zvtest;
+
+namespace {
+
+// The main window's status line as the view reaches it by name.
+class MainStandIn : public QWidget {
+    Q_OBJECT
+public:
+    MainStandIn() { Forms::Enter(this, QStringLiteral("mdiMain")); }
+    Q_INVOKABLE void SetPanelText(int number, const QString &text)
+    {
+        if (number == 6)
+            panel6 << text;
+    }
+    QStringList panel6;
+};
+
+struct Alert {
+    QString text, title;
+    int trade, duration, picture;
+    bool updating; // an update was running when it rose
+};
+std::vector<Alert> alerts;
+QPointer<frmViewTrade> updatingView;
+
+class AlertStandIn : public QWidget {
+    Q_OBJECT
+public:
+    AlertStandIn() { Forms::Enter(this, QStringLiteral("frmAlert")); }
+    Q_INVOKABLE void DisplayAlert(const QString &text, const QString &title, std::int32_t trade, std::int16_t duration,
+                                  std::int32_t picture)
+    {
+        alerts.push_back({text, title, trade, duration, picture, updatingView && updatingView->Updating()});
+    }
+};
+
+class UpdateViewTest : public TradeViewTest {
+protected:
+    void SetUp() override
+    {
+        TradeViewTest::SetUp();
+        ASSERT_TRUE(feed.isListening());
+        alerts.clear();
+        Forms::registerForm("mdiMain", [] { return new MainStandIn; });
+        Forms::registerForm("frmAlert", [] { return new AlertStandIn; });
+        main = static_cast<MainStandIn *>(Forms::LoadForm("mdiMain"));
+        AppRegistry->SaveSetting("Messages", "Update", "1");
+        const struct {
+            const char *key, *value;
+        } dde[] = {{"DDEProgram", "BDA|VAL"},
+                   {"DDEItemStock", "[code]_[topic]"},
+                   {"DDEItemOptions", "[code]_[topic]"},
+                   {"DDEBid", "B"},
+                   {"DDELast", "L"},
+                   {"Divide", "0"}};
+        for (const auto &d : dde)
+            AppRegistry->SaveSetting("DDESettings", d.key, d.value);
+        // Three open BHP share lots priced over the link, 100 each, the middle one stopped at 10.
+        exec("UPDATE tblCodes SET Update_Via = 0 WHERE Code_ID = ?", {zv::Variant(int(bhp))});
+        exec("UPDATE tblBuy SET Instrument_ID = 2, Long = True, Short = False, Opening_Qty = 100");
+        exec("UPDATE tblBuy SET intStopLoss = 10 WHERE Buy_ID = ?", {zv::Variant(int(l3))});
+        Notifications = true;
+        feed.setValue("VAL", "BHP_B", "9.5");
+    }
+    void TearDown() override
+    {
+        Forms::unregisterForm("frmAlert");
+        Forms::unregisterForm("mdiMain");
+        Notifications = false;
+        TradeViewTest::TearDown();
+    }
+
+    double Price(long id)
+    {
+        return zv::CDbl(FieldValue(scalar("SELECT tempPrice FROM tblBuy WHERE Buy_ID = ?", {zv::Variant(int(id))})));
+    }
+
+    // Runs `action` once, while the feed holds back its answer to the first request.
+    void WhileTheFirstReplyIsAwaited(std::function<void()> action)
+    {
+        feed.setAnswer("VAL", "BHP_B", {LinkAnswer::Value, "9.5", 150});
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [this, action] {
+            if (feed.requests().size() == 1) {
+                poll.stop();
+                action();
+            }
+        });
+        poll.start();
+    }
+
+    FakeLinkServer feed{zv::dde::ServerPath("BDA")};
+    MainStandIn *main = nullptr;
+    QTimer poll;
+};
+
+} // namespace
+
+TEST_F(UpdateViewTest, PricesRebuildsAndRaisesTheAlertsOnceTheUpdateHasEnded)
+{
+    AppRegistry->SaveSetting("Messages", "Update", "0");
+    ui->Reply(zv::ui::result::OK);
+    RecordingView *view = Open();
+    updatingView = view;
+    view->builds.clear();
+    view->cmdUpdate_Click();
+
+    EXPECT_TRUE(ui->Messages().front().text.startsWith("For more information about using the update function"));
+    EXPECT_DOUBLE_EQ(Price(l1), 9.5);
+    EXPECT_DOUBLE_EQ(Price(l3), 9.5);
+    EXPECT_DOUBLE_EQ(Price(l5), 9.5);
+    EXPECT_TRUE(main->panel6.contains("Updating Trade 3 of 3"));
+    EXPECT_EQ(main->panel6.last(), "Update Complete");
+    ASSERT_EQ(view->builds.size(), 1u); // rebuilt
+    EXPECT_EQ(view->builds[0].what, "lots");
+    EXPECT_TRUE(view->cmdUpdate->isEnabled());
+    EXPECT_TRUE(view->cmdClose->isEnabled());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].text, "Your trade for 100 BHP Share has hit your stop loss");
+    EXPECT_EQ(alerts[0].title, "A Stop Loss Was Triggered!");
+    EXPECT_EQ(alerts[0].trade, l3);
+    EXPECT_EQ(alerts[0].duration, 5000);
+    EXPECT_EQ(alerts[0].picture, 1);
+    EXPECT_FALSE(alerts[0].updating);
+    EXPECT_TRUE(LoggedErrors().isEmpty());
+}
+
+TEST_F(UpdateViewTest, WithoutAFeedTheUserIsToldAndTheStatusCountsTheLotsNotPriced)
+{
+    feed.close();
+    AppRegistry->SaveSetting("DDESettings", "DDELast", "");
+    ui->Reply(zv::ui::result::OK).Reply(zv::ui::result::OK).Reply(zv::ui::result::OK);
+    RecordingView *view = Open();
+    view->cmdUpdate_Click();
+    ASSERT_EQ(ui->Messages().size(), 3u); // once for each lot's one request
+    EXPECT_TRUE(ui->Messages()[0].text.startsWith("There was no DDE connection available."));
+    EXPECT_TRUE(ui->Messages()[0].text.endsWith("visible at the bottom right in the status bar."));
+    EXPECT_TRUE(main->panel6.contains("No DDE connection"));
+    EXPECT_EQ(main->panel6.last(), "Update Complete (3 of 3 trades not priced)");
+    EXPECT_TRUE(alerts.empty()); // no price, no stop hit
+}
+
+TEST_F(UpdateViewTest, TheViewCannotBeClosedWhileASlowReplyIsAwaited)
+{
+    RecordingView *view = Open();
+    QPointer<RecordingView> guard(view);
+    bool busy = false, buttons = true, dialog = false;
+    WhileTheFirstReplyIsAwaited([&] {
+        busy = view->Updating();
+        buttons = view->cmdUpdate->isEnabled() || view->cmdClose->isEnabled();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QProgressDialog *>(w); d && d->isVisible())
+                dialog = d->labelText().startsWith("Updating Trade 1 of 3");
+        view->cmdClose_Click();
+        view->close();
+        Forms::Unload(view);
+    });
+    view->cmdUpdate_Click();
+    TradeViewTest::Drain();
+    ASSERT_TRUE(guard);
+    EXPECT_TRUE(busy);
+    EXPECT_FALSE(buttons);
+    EXPECT_TRUE(dialog);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(Forms::Loaded().contains(view));
+    EXPECT_EQ(main->panel6.last(), "Update Complete");
+    // Once it has ended the view closes as before.
+    view->cmdClose_Click();
+    TradeViewTest::Drain();
+    EXPECT_FALSE(guard);
+}
+
+TEST_F(UpdateViewTest, CancelEndsTheUpdateAfterTheLotInHandAndTheViewIsRebuilt)
+{
+    RecordingView *view = Open();
+    view->builds.clear();
+    WhileTheFirstReplyIsAwaited([] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QProgressDialog *>(w))
+                d->cancel();
+    });
+    view->cmdUpdate_Click();
+    EXPECT_DOUBLE_EQ(Price(l1), 9.5);
+    EXPECT_EQ(Price(l3), 0);
+    EXPECT_EQ(main->panel6.last(), "Update Cancelled (1 of 3 trades updated)");
+    EXPECT_EQ(view->builds.size(), 1u);
+    EXPECT_TRUE(view->cmdUpdate->isEnabled());
+    EXPECT_TRUE(alerts.empty());
+}
+
+#include "test_update_window.moc"
