@@ -350,4 +350,27 @@ void BuildIncomeGrid(Grid &grid, zv::db::Recordset &rs, const QString &dateForma
     grid.SetRedraw(redrawBuffered);
 }
 
+void BuildMonthResults(Grid &grid, zv::db::Connection &connection, const MonthFilter &filter, int decimals)
+{
+    using namespace zv::controls;
+    if (grid.Rows() < kMonthRows || grid.Cols() < 2)
+        return;
+    for (int r = month::Opening; r < month::Heat; ++r)
+        if (r != 10 && r != 15)
+            grid.SetTextMatrix(r, 1, QStringLiteral("0"));
+    grid.SetTextMatrix(month::Heat, 1, QString());
+    grid.SetTextMatrix(month::HeatPercent, 1, QString());
+    try {
+        const MonthTexts t = FormatMonthResults(ReadMonthResults(connection, filter), decimals);
+        for (int r = month::Opening; r < kMonthRows; ++r)
+            if (!t.text[std::size_t(r)].isEmpty())
+                grid.SetTextMatrix(r, 1, t.text[std::size_t(r)]);
+        if (t.text[month::HeatPercent] == QLatin1String("---"))
+            grid.SetCell(cpAlignment, month::HeatPercent, 1, int(alignRightCenter));
+        ShowLoss(grid);
+    } catch (const zv::Error &e) {
+        LogToAppLog(capplog::Form, kModule, QStringLiteral("MonthResults"), e);
+    }
+}
+
 } // namespace results

@@ -2,6 +2,7 @@
 // The trade view's builders as they write into its grid: the keyed cell write, the red negatives,
 // and the trade grid with its totals, groups and stored sort.
 #include "results/IncomeRow.h"
+#include "results/MonthResults.h"
 #include "results/ReconcileRow.h"
 #include "results/TradeRow.h"
 
@@ -13,8 +14,9 @@ namespace zv::controls {
 class Grid;
 }
 namespace zv::db {
+class Connection;
 class Recordset;
-}
+} // namespace zv::db
 
 namespace results {
 
@@ -73,5 +75,11 @@ void BuildReconcileGrid(zv::controls::Grid &grid, zv::db::Recordset &rs, const R
 // An error ends it, logged ("ShowIncome"), leaving the rows so far without a total.
 void BuildIncomeGrid(zv::controls::Grid &grid, zv::db::Recordset &rs, const QString &dateFormat, long accountId,
                      long systemId);
+
+// The "Results" tab over the Results layout: column 1 of the figure rows reset to "0", then the period's
+// figures as texts and the red negatives. An error ends it, logged ("MonthResults"), leaving the zeros:
+// no figure is written before every one is known.
+void BuildMonthResults(zv::controls::Grid &grid, zv::db::Connection &connection, const MonthFilter &filter,
+                       int decimals);
 
 } // namespace results

@@ -76,6 +76,15 @@ void frmViewTradeResults::ShowReconcile()
     });
 }
 
+void frmViewTradeResults::MonthResults(const QDate &start, const QDate &end)
+{
+    if (!PortfolioConnection)
+        return;
+    modWindows::WaitCursor hourglass;
+    results::BuildMonthResults(*grdOptions(), *PortfolioConnection, {start, end, AccountFilter(), SystemFilter()},
+                               Decimals);
+}
+
 void frmViewTradeResults::ShowIncome()
 {
     FromStatement(*this, [&](zv::controls::Grid &grid, zv::db::Recordset &rs) {

@@ -1,6 +1,6 @@
 #pragma once
-// The trade view with its list builders: the trade tabs, the reconciliation list and the income list
-// filled from the statement the view hands over.
+// The trade view with its builders: the trade tabs, the reconciliation list and the income list filled
+// from the statement the view hands over, and the period's results.
 #include "results/ResultGrid.h"
 #include "trade_view/frmViewTrade.h"
 
@@ -11,6 +11,7 @@ public:
 
     void ShowResults(int Strategies) override;
     void ShowReconcile() override;
+    void MonthResults(const QDate &start, const QDate &end) override;
     void ShowIncome() override;
 
     // The hidden pictures of the grid: the several-prices marker and the notes button.

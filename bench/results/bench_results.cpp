@@ -1,8 +1,12 @@
-// The "All" tab's build on a generated portfolio (tools/portfoliogen): the query, the row calculator,
-// the cell writes, the totals and the red negatives, beside filling the same grid with the same texts
-// and colours, precomputed, in one run, at 10,000, 20,000 and 40,000 lots.
-// Targets: the build within 4x of the precomputed fill; the time per lot at 40,000 within 1.5x of that
-// at 10,000.
+// On generated portfolios (tools/portfoliogen):
+// - the "All" tab's build: the query, the row calculator, the cell writes, the totals and the red
+//   negatives, beside filling the same grid with the same texts and colours, precomputed, at 10,000,
+//   20,000 and 40,000 lots. Targets: the build within 4x of the precomputed fill; the time per lot at
+//   40,000 within 1.5x of that at 10,000.
+// - the "Results" tab over all trades: cash, dividends and lots read and written into the Results grid,
+//   beside the plain statements of the same figures (each account's first and last ledger line, the paid
+//   dividends, the lots' columns) stepped bare through sqlite3 with the same bound values, at 10,000 and
+//   100,000 lots. Targets: within 2x of the bare statements, and linear in lots.
 #include "PortfolioGen.h"
 #include "common/Globals.h"
 #include "controls/grid/Grid.h"
@@ -15,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <map>
+#include <sqlite3.h>
 
 namespace {
 
@@ -136,6 +141,91 @@ void BM_AllTab(benchmark::State &state)
     state.counters["us_per_lot"] = buildMs * 1000 / runs / lots;
     PortfolioConnection.reset();
 }
+
+// The floor: the same figures' statements through sqlite3, every row stepped and every column read.
+double BareMonth(const QString &path, double *checksum)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        std::abort();
+    const char *from = "1899-01-01", *to = "3000-12-31";
+    const auto t0 = Clock::now();
+    double sum = 0;
+    auto run = [&](const char *sql, std::int64_t account, bool firstOnly) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+            std::abort();
+        sqlite3_bind_text(st, 1, from, -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, to, -1, SQLITE_STATIC);
+        if (account)
+            sqlite3_bind_int64(st, 3, account);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                sum += sqlite3_column_double(st, c);
+            if (firstOnly)
+                break;
+        }
+        sqlite3_finalize(st);
+    };
+    std::vector<std::int64_t> accounts;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT Account_ID, Active FROM tblAccount WHERE Active <> 0", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        accounts.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    for (const std::int64_t a : accounts) {
+        run("SELECT Balance, Log_date FROM tblLog WHERE Log_date BETWEEN ?1 AND ?2 AND Account_ID = ?3 GROUP BY "
+            "Log_date ORDER BY Log_date",
+            a, true);
+        run("SELECT Balance FROM tblLog WHERE Log_date BETWEEN ?1 AND ?2 AND Account_ID = ?3", a, false);
+    }
+    run("SELECT Account_ID, System_ID, Sum(TotalDividend), Sum(TotalReinvestment) FROM tblDividend WHERE Date_Paid "
+        "BETWEEN ?1 AND ?2 AND Dividend_Status_ID = 1 GROUP BY Account_ID, System_ID",
+        0, false);
+    run("SELECT Call, Account_ID, intStopLoss, LVG, System_ID, Put, Strike, TotalCost, TotalSellPrice, Finance_Total, "
+        "tempValue, tempPrice, ProfitLoss, Instrument_ID, BuyDate, Opening_Price, Opening_Qty, SharesinOption, "
+        "BrokerageIn, OCHFees, Insurance, TradeOpen, GST, Closing_Qty, BrokerageOut, OCH_Out, Closing_Price, GST_Out, "
+        "Long, Short FROM tblBuy WHERE BuyDate BETWEEN ?1 AND ?2",
+        0, false);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    sqlite3_close(db);
+    *checksum = sum;
+    return ms;
+}
+
+void BM_ResultsTab(benchmark::State &state)
+{
+    const int lots = int(state.range(0));
+    OpenPortfolio(lots);
+    const QString path = Dir().filePath(QStringLiteral("lots%1.zvd").arg(lots));
+    const results::MonthFilter all{QDate(1899, 1, 1), QDate(3000, 12, 31)};
+    double buildMs = 0, bareMs = 0, checksum = 0;
+    int runs = 0;
+    QString heat;
+    for (auto _ : state) {
+        Grid grid;
+        grid.SetCols(2);
+        grid.SetRows(results::kMonthRows);
+        const auto t0 = Clock::now();
+        results::BuildMonthResults(grid, *PortfolioConnection, all, 2);
+        const auto t1 = Clock::now();
+        heat = grid.TextMatrix(results::month::Heat, 1);
+        bareMs += BareMonth(path, &checksum);
+        buildMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        ++runs;
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    benchmark::DoNotOptimize(checksum);
+    if (heat.isEmpty() || heat == QLatin1String("0"))
+        state.SkipWithError("the Results tab was not filled");
+    state.counters["build_ms"] = buildMs / runs;
+    state.counters["bare_ms"] = bareMs / runs;
+    state.counters["ratio"] = buildMs / bareMs;
+    state.counters["us_per_lot"] = buildMs * 1000 / runs / lots;
+    PortfolioConnection.reset();
+}
+
+BENCHMARK(BM_ResultsTab)->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_AllTab)->Arg(10000)->Arg(20000)->Arg(40000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 

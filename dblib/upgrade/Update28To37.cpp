@@ -531,23 +531,7 @@ void clsUpdate::Finish37()
     Connection &conn = *UpdateConnection;
     conn.Close();
     strDBTitle = GetFileTitle(DbPath);
-    const QString folder = GetFolderOfPath(DbPath);
-    const QString work = folder + QStringLiteral("Compact.zvd");
-    const QString leftover = folder + strDBTitle + QStringLiteral(".bkp");
-    // Compacted beside the file and renamed over it, so the portfolio's path never lies empty.
-    try {
-        if (FileExists(work))
-            QFile::remove(work);
-        if (FileExists(leftover))
-            QFile::remove(leftover);
-        CompactDatabase(DbPath, work);
-        std::error_code ec;
-        std::filesystem::rename(QFile::encodeName(work).toStdString(), QFile::encodeName(DbPath).toStdString(), ec);
-        if (ec)
-            QFile::remove(work);
-    } catch (const zv::Error &) {
-        QFile::remove(work);
-    }
+    CompactInPlace();
     try {
         conn.Open();
     } catch (const zv::Error &) {

@@ -42,8 +42,8 @@ clsUpdate::~clsUpdate() = default;
 
 const clsUpdate::Step *clsUpdate::FindStep(int number)
 {
-    // Step 27 joins this table when it is built.
     static const Step steps[] = {
+        {27, &clsUpdate::Update27, true, &clsUpdate::Finish27},
         {28, &clsUpdate::Update28, false, nullptr},
         {29, &clsUpdate::Update29, true, nullptr},
         {30, &clsUpdate::Update30, true, &clsUpdate::RemoveBankingLayout},
@@ -99,6 +99,7 @@ void clsUpdate::UpdateDB(std::int16_t &iVersion, QString &strDBPath)
     copyPath_.clear();
     cutCodes_.clear();
     const int first = iVersion;
+    first_ = first;
     const int last = ChainEnd(first);
     if (last == 0)
         return;
@@ -146,13 +147,19 @@ bool clsUpdate::RunStep(const Step &step)
     QString failure;
     {
         Transaction transaction(*UpdateConnection);
+        // Step 28 called from step 27 reports through step 27, never silently.
+        const bool viaStep27 = step.number == 28 && first_ == 27;
         try {
             (this->*step.work)();
         } catch (const zv::Error &e) {
-            if (!step.handled)
+            if (viaStep27)
+                failure =
+                    e.Description() + QLatin1Char(' ') + QString::number(e.Number()) + QStringLiteral(" Update 27");
+            else if (!step.handled)
                 throw; // the transaction rolls back on the way out
-            failure = e.Description() + QLatin1Char(' ') + QString::number(e.Number()) + QStringLiteral(" Update ") +
-                      QString::number(step.number);
+            else
+                failure = e.Description() + QLatin1Char(' ') + QString::number(e.Number()) +
+                          QStringLiteral(" Update ") + QString::number(step.number);
         }
         if (failure.isEmpty()) {
             try {
@@ -178,8 +185,16 @@ bool clsUpdate::RunStep(const Step &step)
         Report(failure);
         return false;
     }
-    if (step.after)
-        (this->*step.after)();
+    if (step.after) {
+        try {
+            (this->*step.after)();
+        } catch (const zv::Error &e) {
+            // The step is kept; the chain stops before working on a file left where it was.
+            Report(e.Description() + QLatin1Char(' ') + QString::number(e.Number()) + QStringLiteral(" Update ") +
+                   QString::number(step.number));
+            return false;
+        }
+    }
     Yield();
     return true;
 }

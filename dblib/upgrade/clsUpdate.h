@@ -9,6 +9,7 @@
 #include "upgrade/UpdateInterface.h"
 
 #include "com/Server.h"
+#include "db/Catalog.h"
 #include "db/Connection.h"
 
 #include <QStringList>
@@ -23,6 +24,9 @@ public:
     // failure and stops the chain without raising; the connection's own errors, a failing step without
     // a handler (28, 44) and a version whose steps this release lacks raise to the caller.
     void UpdateDB(std::int16_t &iVersion, QString &strDBPath) override;
+
+    // Tests plant a fault here: called with the moved portfolio's copy before it is checked.
+    static void (*AfterRelocationCopy)(const QString &copy);
 
     // The last step of the chain that starts at `first`; 0 when no chain starts there.
     static int ChainEnd(int first);
@@ -47,6 +51,7 @@ private:
     bool RunStep(const Step &step);
     void Report(const QString &text) const;
 
+    void Update27();
     void Update28();
     void Update29();
     void Update30();
@@ -67,9 +72,13 @@ private:
     void Update45();
     void UpdateVersion(std::int16_t version);
 
-    // File work after the commit of steps 30 and 37.
+    // File work after the commit of steps 27, 30 and 37.
+    void Finish27();
     void RemoveBankingLayout();
     void Finish37();
+    // The screen shots into the portfolio's folder under the root, their rows renamed.
+    void MoveScreenShots(zv::db::Catalog &catalog);
+    void CompactInPlace();
     // Codes longer than the version-37 column are cut; two codes that would become one stop the step.
     void CutLongCodes();
     // The Layouts folder beside the portfolio when the file lies in a folder of its own; "" otherwise.
@@ -80,4 +89,6 @@ private:
     QString StepSql;
     QString copyPath_; // the copy UpdateDB kept of the file, "" when none
     QStringList cutCodes_; // "<old> to <new>" for each code step 37 shortened
+    QStringList oldPictures_; // screen shots step 27 copied, deleted once the file is kept
+    int first_ = 0; // the chain's first step
 };

@@ -10,6 +10,8 @@
 #include "db/Recordset.h"
 #include "runtime/Error.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -320,6 +322,131 @@ void WriteOldCatalogue(Connection &conn, int version)
     refdata::WriteTables(conn, {upgrade::OldReportTable(rows)});
 }
 
+// ---- the version-26 layout, which step 27 extends and reshapes ---------------------------------
+
+const Dropped kIndexedBy27[] = {
+    {"tblBank", "Account_ID"},      {"tblBuy", "Account_ID"},   {"tblDividend", "PrimaryKey"},
+    {"tblDividend", "Account_ID"},  {"tblDividend", "Code_ID"}, {"tblDividend", "Date_Paid"},
+    {"tblDividend", "Dividend_ID"}, {"tblLog", "Account_ID"},   {"tblNotes", "Write_ID"},
+};
+
+const Dropped kAddedBy27[] = {
+    {"tblBank", "Account_ID"},
+    {"tblBank", "Dividend"},
+    {"tblBank", "GST_Payment"},
+    {"tblBank", "InterestOut"},
+    {"tblBank", "Trans_Type"},
+    {"tblBroker", "Brokerage_System"},
+    {"tblBroker", "Clearing_House_Fees"},
+    {"tblBroker", "Contract_Fee"},
+    {"tblBroker", "StockBrokerage"},
+    {"tblBroker", "StockPercent"},
+    {"tblBroker", "Taxrate"},
+    {"tblBroker", "Percent_Fee"},
+    {"tblBroker", "Trash"},
+    {"tblBuy", "Account_ID"},
+    {"tblBuy", "Conv_Ratio"},
+    {"tblBuy", "Exercised"},
+    {"tblBuy", "MultiplePriceClose"},
+    {"tblBuy", "MultiplePriceOpen"},
+    {"tblBuy", "Type"},
+    {"tblBuy", "warrant_type"},
+    {"tblBuy", "Opening_Price"},
+    {"tblBuy", "Closing_Price"},
+    {"tblBuy", "Opening_Qty"},
+    {"tblBuy", "Closing_Qty"},
+    {"tblCategory", "Trash"},
+    {"tblCodes", "contract_type"},
+    {"tblCodes", "Sector_ID"},
+    {"tblCodes", "Underlying"},
+    {"tblCodes", "Update_Via"},
+    {"tblGlobal", "ClearingHouseName"},
+    {"tblGlobal", "CurrencyFormat"},
+    {"tblGlobal", "DateFormat"},
+    {"tblGlobal", "IncludeOpenPositions"},
+    {"tblGlobal", "TaxName"},
+    {"tblLog", "Type"},
+    {"tblLog", "Account_ID"},
+    {"tblNotes", "EMA_Val_1"},
+    {"tblNotes", "EMA_Val_2"},
+    {"tblNotes", "EMA_Val_3"},
+    {"tblNotes", "EMA_Val_4"},
+    {"tblNotes", "Write_ID"},
+    {"tblWrite", "Strategy_notes"},
+};
+
+// The columns step 27 drops once it has read them, as a version-26 file holds them.
+const OldColumn kDroppedBy27[] = {
+    {"tblBank", "Total", zv::db::adCurrency, 0},
+    {"tblBuy", "BrokerName", zv::db::adVarWChar, 50},
+    {"tblBuy", "BrokerName_sell", zv::db::adVarWChar, 50},
+    {"tblBuy", "TimeOfTrade_sell", zv::db::adDate, 0},
+    {"tblBuy", "TimeOfTrade", zv::db::adDate, 0},
+    {"tblBuy", "Buy", zv::db::adCurrency, 0},
+    {"tblBuy", "buy_Back", zv::db::adCurrency, 0},
+    {"tblBuy", "Buy_Back_out", zv::db::adCurrency, 0},
+    {"tblBuy", "Cash_or_Shares", zv::db::adBoolean, 0},
+    {"tblBuy", "GP", zv::db::adCurrency, 0},
+    {"tblBuy", "Option", zv::db::adBoolean, 0},
+    {"tblBuy", "part_of_out", zv::db::adInteger, 0},
+    {"tblBuy", "Sell", zv::db::adCurrency, 0},
+    {"tblBuy", "SharePrice_In", zv::db::adCurrency, 0},
+    {"tblBuy", "SharePrice_Out", zv::db::adCurrency, 0},
+    {"tblBuy", "OptionPrice", zv::db::adDouble, 0},
+    {"tblBuy", "soldoptionPrice", zv::db::adDouble, 0},
+    {"tblBuy", "NumberOfContracts", zv::db::adInteger, 0},
+    {"tblBuy", "NumerOfContractSold", zv::db::adInteger, 0},
+    {"tblBroker", "%Fee", zv::db::adDouble, 0},
+    {"tblBroker", "OCH_Stock", zv::db::adDouble, 0},
+    {"tblBroker", "OCH_Index", zv::db::adDouble, 0},
+    {"tblBroker", "IfOver", zv::db::adCurrency, 0},
+    {"tblBroker", "Margin", zv::db::adDouble, 0},
+    {"tblBroker", "OCH_Margin", zv::db::adDouble, 0},
+    {"tblCodes", "is_Index", zv::db::adBoolean, 0},
+    {"tblGlobal", "DataFees", zv::db::adCurrency, 0},
+    {"tblGlobal", "GSTRate", zv::db::adDouble, 0},
+    {"tblGlobal", "OCH_Inc_GST", zv::db::adBoolean, 0},
+    {"tblGlobal", "OCHFee1", zv::db::adCurrency, 0},
+    {"tblGlobal", "OCHFee2", zv::db::adCurrency, 0},
+    {"tblLog", "Call", zv::db::adBoolean, 0},
+    {"tblLog", "Put", zv::db::adBoolean, 0},
+    {"tblLog", "Long", zv::db::adBoolean, 0},
+    {"tblLog", "Short", zv::db::adBoolean, 0},
+    {"tblLog", "Fees", zv::db::adCurrency, 0},
+    {"tblLog", "Interest", zv::db::adCurrency, 0},
+    {"tblLog", "Total", zv::db::adCurrency, 0},
+    {"tblLog", "Transaction_ID", zv::db::adInteger, 0},
+    {"tblPic", "Pic", zv::db::adLongVarWChar, 0}, // its bytes are written as a blob (db/Bytes.h)
+    {"tblWrite", "SandR", zv::db::adVarWChar, 50},
+};
+
+bool Has(const Catalog &catalog, const char *table, const char *column)
+{
+    return catalog.HasTable(QLatin1String(table)) &&
+           catalog.GetTable(QLatin1String(table)).FindColumn(QLatin1String(column));
+}
+
+void Undo27(Connection &, Catalog &catalog)
+{
+    for (const char *table : {"tblAccount", "tblMultipleEntry"})
+        if (catalog.HasTable(QLatin1String(table)))
+            catalog.DeleteTable(QLatin1String(table));
+    for (const Dropped &i : kIndexedBy27)
+        if (catalog.HasTable(QLatin1String(i.table)) &&
+            catalog.GetTable(QLatin1String(i.table)).FindIndex(QLatin1String(i.column)))
+            catalog.DeleteIndex(QLatin1String(i.table), QLatin1String(i.column));
+    for (const Dropped &d : kAddedBy27)
+        if (Has(catalog, d.table, d.column))
+            catalog.DeleteColumn(QLatin1String(d.table), QLatin1String(d.column));
+    zv::db::Column shares(QStringLiteral("SharesinOption"), zv::db::adInteger);
+    shares.Nullable = true;
+    catalog.RetypeColumn(QStringLiteral("tblBuy"), shares);
+    for (const OldColumn &c : kDroppedBy27)
+        AppendPlain(catalog, c.table, c.column, c.type, c.size);
+    catalog.AppendIndex(QStringLiteral("tblBuy"),
+                        zv::db::Index(QStringLiteral("NumberOfContracts"), QStringLiteral("NumberOfContracts")));
+}
+
 const std::vector<StepUndo> &Undos()
 {
     using refdata::Step39AddedExchanges;
@@ -370,7 +497,7 @@ const std::vector<StepUndo> &Undos()
                          {},
                          {},
                          {}});
-        // Version 26: the entry of step 27 goes here.
+        u.push_back({27, {}, {}, {}, Undo27});
         return u;
     }();
     return undos;
@@ -426,6 +553,15 @@ void MakePortfolioOfVersion(const QString &path, int version)
         transaction.Commit();
     }
     conn.Close();
+    // A version-26 portfolio kept its grid layouts beside it.
+    if (version <= 26) {
+        const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
+        for (const char *name : {"Banking.zsf", "Optionsgrid.zsf", "Reconcilegrid.zsf", "StrategyGrid.zsf"}) {
+            QFile f(folder + QLatin1String(name));
+            if (f.open(QIODevice::WriteOnly))
+                f.write("layout\n");
+        }
+    }
 }
 
 } // namespace zvtest

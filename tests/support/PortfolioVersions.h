@@ -16,7 +16,8 @@ int OldestBuildableVersion();
 // report catalogue numbered on from an older one (ids from 31), so that a row carries the id 41.
 // Below 37 the file has the version-36 layout (older tables, columns and indexes back, the tables of
 // version 37 gone) and the older report catalogue with the rows the steps up to `version` added,
-// numbered from 1.
+// numbered from 1. Version 26 has the older columns step 27 moves and drops (tblPic.Pic among them, a
+// picture's bytes stored there through db/Bytes.h) and the four older layout files beside it.
 void MakePortfolioOfVersion(const QString &path, int version);
 
 } // namespace zvtest

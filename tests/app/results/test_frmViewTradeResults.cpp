@@ -2,6 +2,7 @@
 #include "results/Register.h"
 #include "results/frmViewTradeResults.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <set>
@@ -80,6 +81,140 @@ TEST_F(ViewResults, StrategiesTabTotalsEachStrategy)
         view->chkGroup_Click();
         view->grab().save(qEnvironmentVariable("ZV_SHOTS") + "/all_grouped.png");
     }
+}
+
+// ---- the Results tab
+
+class ViewMonth : public ViewResults {
+protected:
+    void SetUp() override
+    {
+        ViewResults::SetUp();
+        Decimals = 2;
+        using zv::Variant;
+        // June 2024: an open long lot with a stop, a closed losing lot and an open short lot without a stop.
+        exec("UPDATE tblBuy SET Long = True, Short = False, TotalCost = 10000, intStopLoss = 9, Opening_Qty = 1000, "
+             "BrokerageIn = 20 WHERE Buy_ID = ?",
+             {Variant(int(l1))});
+        exec("UPDATE tblBuy SET Long = True, ProfitLoss = -150, BrokerageIn = 10, BrokerageOut = 10 WHERE Buy_ID = ?",
+             {Variant(int(l2))});
+        exec("UPDATE tblBuy SET Long = False, Short = True, Instrument_ID = 2, TotalCost = 2000, Opening_Qty = 1000, "
+             "Opening_Price = 2 WHERE Buy_ID = ?",
+             {Variant(int(l5))});
+        exec("UPDATE tblBuy SET BrokerageIn = 500, ProfitLoss = 900 WHERE Buy_ID = ?", {Variant(int(l3))}); // May
+        exec("UPDATE tblDividend SET Dividend_Status_ID = 1, TotalDividend = 75 WHERE Dividend_ID = ?",
+             {Variant(int(d1))});
+        const QString line =
+            QStringLiteral("INSERT INTO tblLog (log_ID, Account_ID, Log_date, Balance) VALUES (?, ?, ?, ?)");
+        // The same day's lines entered out of order: the key decides.
+        exec(line, {Variant(2), Variant(int(alpha)), Variant(zv::Date::FromYMD(2024, 6, 2)), Variant(50000.0)});
+        exec(line, {Variant(1), Variant(int(alpha)), Variant(zv::Date::FromYMD(2024, 6, 2)), Variant(49000.0)});
+        exec(line, {Variant(3), Variant(int(alpha)), Variant(zv::Date::FromYMD(2024, 6, 28)), Variant(48000.0)});
+        exec(line, {Variant(4), Variant(int(beta)), Variant(zv::Date::FromYMD(2024, 6, 3)), Variant(10000.0)});
+    }
+    static QStringList Figures(const zv::controls::Grid &grid)
+    {
+        QStringList out;
+        for (int r = 1; r < grid.Rows(); ++r)
+            out << grid.TextMatrix(r, 1);
+        return out;
+    }
+    static std::set<int> RedRows(const zv::controls::Grid &grid)
+    {
+        std::set<int> rows;
+        for (int r = 1; r < grid.Rows(); ++r)
+            if (grid.CellForeColor(r, 1) == results::colour::Red)
+                rows.insert(r);
+        return rows;
+    }
+};
+
+TEST_F(ViewMonth, ResultsTabShowsThePeriodsFigures)
+{
+    frmViewTradeResults *view = OpenResults();
+    ASSERT_NE(view, nullptr);
+    ClickTab(view, "4I");
+    zv::controls::Grid &grid = *view->grdOptions();
+    ASSERT_EQ(grid.Rows(), 22);
+    EXPECT_EQ(grid.TextMatrix(0, 0).toStdString(), "Account balance and fees for June");
+    // Cash 49,000 + 10,000 opens, 48,000 + 10,000 closes; fees 40; heat 1,000 + 2,000 of 57,960.
+    const QStringList june = {"$59,000.00", "-$40.00",   "-$0.00",        "$0.00",       "$75.00",   "$0.00",
+                              "$57,960.00", "-$0.00",    "$57,960.00",    "Profit/loss", "-$150.00", "$0.00",
+                              "$0.00",      "-$150.00",  "Open Exposure", "$0.00",       "$0.00",    "$2,000.00",
+                              "$2,000.00",  "$3,000.00", "5.176%"};
+    EXPECT_EQ(Figures(grid), june);
+    EXPECT_EQ(RedRows(grid), (std::set<int>{2, 11, 14}));
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
+
+    if (qEnvironmentVariableIsSet("ZV_SHOTS")) {
+        view->resize(1000, 620);
+        view->grab().save(qEnvironmentVariable("ZV_SHOTS") + "/results.png");
+        ClickTab(view, "5I");
+        view->grab().save(qEnvironmentVariable("ZV_SHOTS") + "/reconcile.png");
+    }
+}
+
+TEST_F(ViewMonth, AccountAndSystemNarrowTheLotsButNotTheCash)
+{
+    frmViewTradeResults *view = OpenResults();
+    ASSERT_NE(view, nullptr);
+    const struct {
+        const char *account, *system;
+        const char *fees, *cash, *realised, *heat;
+    } table[] = {
+        {"All Accounts", "All Systems", "-$40.00", "$57,960.00", "-$150.00", "$3,000.00"},
+        {"Alpha", "All Systems", "-$20.00", "$57,980.00", "$0.00", "$1,000.00"},
+        {"All Accounts", "Swing", "-$40.00", "$57,960.00", "-$150.00", "$1,000.00"},
+        {"Beta", "Swing", "-$20.00", "$57,980.00", "-$150.00", "$0.00"},
+        {"Alpha", "Trend", "-$0.00", "$58,000.00", "$0.00", "$0.00"},
+    };
+    zv::controls::Grid &grid = *view->grdOptions();
+    for (const auto &c : table) {
+        view->cmbAccount->setCurrentIndex(IndexOfText(view->cmbAccount, c.account));
+        view->cmbSystem->setCurrentIndex(IndexOfText(view->cmbSystem, c.system));
+        ClickTab(view, "4I");
+        const std::string what = std::string(c.account) + "/" + c.system;
+        EXPECT_EQ(grid.TextMatrix(1, 1), "$59,000.00") << what;
+        EXPECT_EQ(grid.TextMatrix(5, 1), "$75.00") << what;
+        EXPECT_EQ(grid.TextMatrix(2, 1), c.fees) << what;
+        EXPECT_EQ(grid.TextMatrix(7, 1), c.cash) << what;
+        EXPECT_EQ(grid.TextMatrix(11, 1), c.realised) << what;
+        EXPECT_EQ(grid.TextMatrix(20, 1), c.heat) << what;
+    }
+}
+
+TEST_F(ViewMonth, AnEmptyPeriodShowsZerosAndNoHeat)
+{
+    exec("DELETE FROM tblBuy");
+    exec("DELETE FROM tblLog");
+    frmViewTradeResults *view = OpenResults();
+    ASSERT_NE(view, nullptr);
+    ClickTab(view, "4I");
+    zv::controls::Grid &grid = *view->grdOptions();
+    EXPECT_EQ(grid.TextMatrix(2, 1), "-$0.00");
+    EXPECT_EQ(grid.TextMatrix(7, 1), "$0.00");
+    EXPECT_EQ(grid.TextMatrix(20, 1), "$0.00");
+    EXPECT_EQ(grid.TextMatrix(21, 1), "---");
+    EXPECT_EQ(grid.Cell(zv::controls::cpAlignment, 21, 1).toInt(), int(zv::controls::alignRightCenter));
+    EXPECT_TRUE(RedRows(grid).empty());
+}
+
+TEST_F(ViewMonth, AnErrorLeavesTheZerosWithoutAHalfTotal)
+{
+    frmViewTradeResults *view = OpenResults();
+    ASSERT_NE(view, nullptr);
+    ClickTab(view, "4I");
+    // The lots' statement fails after the cash and dividends are read.
+    exec("DROP TABLE tblBuy");
+    ClickTab(view, "4I");
+    zv::controls::Grid &grid = *view->grdOptions();
+    for (int r = 1; r < 20; ++r)
+        EXPECT_EQ(grid.TextMatrix(r, 1), r == 10 || r == 15 ? grid.TextMatrix(r, 0) : QString("0")) << r;
+    EXPECT_EQ(grid.TextMatrix(21, 1), "");
+    EXPECT_TRUE(RedRows(grid).empty());
+    const QStringList logged = zvtest::LoggedErrors();
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].contains("MonthResults", Qt::CaseInsensitive)) << logged[0].toStdString();
 }
 
 } // namespace

@@ -520,4 +520,31 @@ TEST_F(IncomeGrid, AccountAndSystemNarrowTheList)
     }
 }
 
+TEST_F(IncomeGrid, SortByNetAmountFollowsTheAmounts)
+{
+    const zv::Date june = zv::Date::FromYMD(2024, 6, 3);
+    for (const double amount : {1000.0, 9.0, 118.0, -5.0, 20.5})
+        Dividend(9, 1, june, amount, 0);
+    BuildIncome();
+    ASSERT_EQ(grid.Rows(), 7);
+    const int col = grid.ColIndex("8");
+    const struct {
+        int order;
+        QStringList amounts;
+    } table[] = {
+        {zv::controls::sortGenericAscending, {"-$5.00", "$9.00", "$20.50", "$118.00", "$1,000.00"}},
+        {zv::controls::sortGenericDescending, {"$1,000.00", "$118.00", "$20.50", "$9.00", "-$5.00"}},
+    };
+    for (const auto &c : table) {
+        // The user's sort of the listed rows; the total row stays below them.
+        grid.Select(1, col, LastRow() - 1, col);
+        grid.SetSort(c.order);
+        QStringList amounts;
+        for (int r = 1; r < LastRow(); ++r)
+            amounts << grid.TextMatrix(r, col);
+        EXPECT_EQ(amounts, c.amounts) << c.order;
+        EXPECT_EQ(Cell(LastRow(), 8), "$1,142.50");
+    }
+}
+
 } // namespace

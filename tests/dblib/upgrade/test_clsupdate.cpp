@@ -16,6 +16,7 @@
 #include "upgrade/clsUpdate.h"
 
 #include "com/Com.h"
+#include "db/Bytes.h"
 #include "db/Catalog.h"
 #include "db/Recordset.h"
 #include "registry/Registry.h"
@@ -209,6 +210,30 @@ void ExpectAsNewFile(const QString &path, const QString &fresh, int version)
                       {"tblpic", "Picname", int(zv::db::Kind::Text), 60, "auto=0 null=1 empty=1 default="}),
                   1u);
         expected.columns.insert({"tblpic", "Picname", int(zv::db::Kind::Text), 60, "auto=0 null=1 empty=0 default="});
+    }
+    if (version < 27) { // step 27 ran: its text columns take Null but not the empty text
+        const std::tuple<const char *, const char *, zv::db::Kind, int> texts[] = {
+            {"tblglobal", "ClearingHouseName", zv::db::Kind::Text, 255},
+            {"tblglobal", "CurrencyFormat", zv::db::Kind::Text, 255},
+            {"tblglobal", "DateFormat", zv::db::Kind::Text, 255},
+            {"tblglobal", "TaxName", zv::db::Kind::Text, 255},
+            {"tblnotes", "EMA_Val_1", zv::db::Kind::Text, 255},
+            {"tblnotes", "EMA_Val_2", zv::db::Kind::Text, 255},
+            {"tblnotes", "EMA_Val_3", zv::db::Kind::Text, 255},
+            {"tblnotes", "EMA_Val_4", zv::db::Kind::Text, 255},
+            {"tblwrite", "Strategy_notes", zv::db::Kind::Memo, 0},
+        };
+        for (const auto &[table, column, kind, size] : texts) {
+            EXPECT_EQ(expected.columns.erase({table, column, int(kind), size, "auto=0 null=1 empty=1 default="}), 1u)
+                << column;
+            expected.columns.insert({table, column, int(kind), size, "auto=0 null=1 empty=0 default="});
+        }
+        // Added to a table with rows, the required amount starts at 0.
+        ASSERT_EQ(expected.columns.erase(
+                      {"tblbank", "GST_Payment", int(zv::db::Kind::Currency), 0, "auto=0 null=0 empty=0 default="}),
+                  1u);
+        expected.columns.insert(
+            {"tblbank", "GST_Payment", int(zv::db::Kind::Currency), 0, "auto=0 null=0 empty=0 default=0"});
     }
     EXPECT_EQ(upgraded.columns, expected.columns);
     EXPECT_EQ(upgraded.indexes, expected.indexes);
@@ -412,7 +437,7 @@ TEST_F(Upgrade, BadInputTouchesNothing)
         int version;
         long error;
     };
-    const Case cases[] = {{"26", 26, 0}, {"46", 46, 0}, {"27", 27, 3251}};
+    const Case cases[] = {{"26", 26, 0}, {"46", 46, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QString path = good;
@@ -792,6 +817,311 @@ TEST_F(Upgrade, MyDocumentsPath)
     zv::ui::SetFolderPath(zv::ui::Folder::Documents, dir.path() + "/Missing");
     EXPECT_EQ(upgrade::GetMyDocumentsPath(), "Folder Does Not Exist");
     zv::ui::ResetFolderPaths();
+}
+
+// ---- step 27 -------------------------------------------------------------------------------------
+
+class Step27 : public Upgrade {
+protected:
+    void SetUp() override
+    {
+        Upgrade::SetUp();
+        documents = dir.path() + "/Docs";
+        QDir().mkpath(documents);
+        zv::ui::SetFolderPath(zv::ui::Folder::Documents, documents);
+        root = documents + "/My Zorvane Portfolio/";
+    }
+    void TearDown() override
+    {
+        clsUpdate::AfterRelocationCopy = nullptr;
+        zv::ui::ResetFolderPaths();
+        Upgrade::TearDown();
+    }
+    static void Write(const QString &path, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // A screen-shot row; `inside` is stored in the row's own picture column.
+    static void Picture(zv::db::Connection &c, int id, const QString &filePath, const QByteArray &inside = {})
+    {
+        c.Execute("INSERT INTO tblPic (Pic_ID, FilePath) VALUES (?, ?)", {Variant(id), Variant(filePath)});
+        if (!inside.isEmpty())
+            zv::db::WriteBytes(c, "tblPic", "Pic", "Pic_ID", Variant(id), inside);
+    }
+    // Stops the chain after step 27: step 28 cannot find the catalogue.
+    static void StopAt28(zv::db::Connection &c) { zv::db::Catalog(c).DeleteTable("tblReports"); }
+    QString Moved(const QString &title = "Trades") const { return root + title + "/" + title + ".zvd"; }
+
+    QString documents, root;
+};
+
+// A version-26 file ends as a new file does, in its own folder under the root with its screen shots.
+TEST_F(Step27, Version26EndsAsANewFileInItsFolderUnderTheRoot)
+{
+    QString path = Make(26);
+    const QString pics = dir.path() + "/Data/Pics/";
+    Write(pics + "chart1.jpg", "first chart");
+    Write(dir.path() + "/Other/chart1.jpg", "second chart");
+    Write(pics + "wide.jpeg", "wide");
+    {
+        auto conn = OpenPortfolio(path);
+        Picture(*conn, 1, pics + "chart1.jpg");
+        Picture(*conn, 2, dir.path() + "/Other/chart1.jpg"); // the same name: numbered
+        Picture(*conn, 3, pics + "wide.jpeg");
+        Picture(*conn, 4, "C:\\Shots\\kept.bmp", "picture kept in the row"); // its file is gone
+        Picture(*conn, 5, "C:\\Shots\\lost.jpg"); // gone, and nothing kept
+        Picture(*conn, 6, "noextension");
+    }
+    const QByteArray before = Bytes(path);
+    const QString fresh = folder + "New.zvd";
+    refdata::MakeDefaultPortfolio(fresh);
+
+    ui.Reply(zv::ui::result::OK);
+    OpenAsProgram(path);
+    EXPECT_EQ(path, Moved());
+    EXPECT_EQ(Stored(path), "45");
+    ASSERT_EQ(ui.Messages().size(), 1u) << MessageTexts().join("\n").toStdString();
+    EXPECT_TRUE(ui.Messages().front().text.startsWith("Your Portfolio has been updated to version 4.1."));
+    EXPECT_FALSE(QFile::exists(folder + "Trades.zvd"));
+    EXPECT_EQ(Copies(), QStringList{"Trades.v26.zvb"});
+    EXPECT_EQ(Bytes(folder + "Trades.v26.zvb"), before);
+    for (const char *layout : {"Banking.zsf", "Optionsgrid.zsf", "Reconcilegrid.zsf", "StrategyGrid.zsf"})
+        EXPECT_FALSE(QFile::exists(folder + layout)) << layout;
+    EXPECT_TRUE(QDir(root).entryList({"*.zvd", "*.bkp"}, QDir::Files).isEmpty());
+    EXPECT_FALSE(QFile::exists(root + "Trades/Compact.zvd"));
+
+    const QString shots = root + "Trades/Screen Shots/";
+    const std::tuple<int, const char *, QByteArray> expected[] = {
+        {1, "chart1.jpg", "first chart"},
+        {2, "chart1 (2).jpg", "second chart"},
+        {3, "wide.jpeg", "wide"},
+        {4, "kept.bmp", "picture kept in the row"},
+        {5, "lost.jpg", {}},
+        {6, "noextension", {}},
+    };
+    auto conn = OpenPortfolio(path);
+    for (const auto &[id, name, bytes] : expected) {
+        EXPECT_EQ(Scalar(*conn, "SELECT FilePath FROM tblPic WHERE Pic_ID = ?", {Variant(id)}), Variant(name)) << id;
+        EXPECT_EQ(QFile::exists(shots + name), !bytes.isEmpty()) << name;
+        EXPECT_EQ(Bytes(shots + name), bytes) << name;
+    }
+    for (const QString &old : {pics + "chart1.jpg", dir.path() + "/Other/chart1.jpg", pics + "wide.jpeg"})
+        EXPECT_FALSE(QFile::exists(old)) << old.toStdString();
+    conn.reset();
+
+    ExpectAsNewFile(path, fresh, 26);
+}
+
+// Bank lines, ledger lines, brokers and codes as the older columns say.
+TEST_F(Step27, DataMovesIntoTheNewColumns)
+{
+    QString path = Make(26);
+    const Variant null = Variant::Null();
+    struct Bank {
+        Variant interest, fees, credit, debit;
+        int type; // 0: left Null
+    };
+    const Bank bank[] = {
+        {Money(5), Money(2), null, null, 3},   {null, Money(2), null, null, 4},       {null, null, Money(100), null, 1},
+        {null, null, null, Money(40), 2},      {null, null, Money(0), Money(-40), 2}, {null, null, null, null, 0},
+        {null, null, Money(100), Money(5), 0},
+    };
+    struct Ledger {
+        Variant interest, fees, credit, debit, bankId, open, close;
+        int type; // 0: none
+    };
+    const Ledger ledger[] = {
+        {Money(1), null, null, null, null, null, null, 3},
+        {null, Money(1), null, null, null, null, null, 4},
+        {null, null, Money(100), Money(0), Variant(3), null, null, 1},
+        {null, null, Money(0), Money(50), Variant(3), null, null, 2},
+        {null, null, Money(100), Money(0), null, Variant(7), null, 8},
+        {null, null, Money(100), Money(0), null, null, Variant(9), 8},
+        {null, null, Money(100), Money(0), null, null, null, 0},
+    };
+    {
+        auto conn = OpenPortfolio(path);
+        for (size_t i = 0; i < std::size(bank); ++i)
+            conn->Execute("INSERT INTO tblBank (Bank_ID, Interest, Fees, Credit, Debit) VALUES (?, ?, ?, ?, ?)",
+                          {Variant(int(i + 1)), bank[i].interest, bank[i].fees, bank[i].credit, bank[i].debit});
+        for (size_t i = 0; i < std::size(ledger); ++i) {
+            const Ledger &l = ledger[i];
+            conn->Execute("INSERT INTO tblLog (log_ID, Interest, Fees, Credit, Debit, Bank_ID, Trade_IDOpen, "
+                          "Trade_IDCLose) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                          {Variant(int(i + 1)), l.interest, l.fees, l.credit, l.debit, l.bankId, l.open, l.close});
+        }
+        conn->Execute("UPDATE tblGlobal SET GSTRate = 12.5");
+        conn->Execute("INSERT INTO tblBroker (Broker_ID, CompanyName, [%Fee], OCH_Stock) VALUES (1, 'b', 0.1, 0.25)");
+        conn->Execute("INSERT INTO tblCodes (Code_ID, Code) VALUES (1, 'XJO')");
+        conn->Execute("INSERT INTO tblCodes (Code_ID, Code) VALUES (2, 'xjo')");
+        conn->Execute("INSERT INTO tblBuy (Buy_ID, OptionPrice, soldoptionPrice, NumberOfContracts, "
+                      "NumerOfContractSold, SharesinOption) VALUES (1, 0.5, 0.75, 10, 4, 1000)");
+        StopAt28(*conn);
+    }
+    ui.Reply(zv::ui::result::OK);
+    UpdateDB(27, path);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    // The failure of step 28 is said, not passed over.
+    EXPECT_TRUE(ui.Messages().front().text.contains(" Update 27")) << MessageTexts().join("\n").toStdString();
+    ASSERT_EQ(path, Moved());
+    EXPECT_EQ(Stored(path), "27");
+
+    auto conn = OpenPortfolio(path);
+    for (size_t i = 0; i < std::size(bank); ++i) {
+        const Variant t = Scalar(*conn, "SELECT Trans_Type FROM tblBank WHERE Bank_ID = ?", {Variant(int(i + 1))});
+        EXPECT_EQ(t.IsNull() ? 0 : zv::CLng(t), bank[i].type) << "bank line " << i + 1;
+        EXPECT_EQ(Scalar(*conn, "SELECT GST_Payment FROM tblBank WHERE Bank_ID = ?", {Variant(int(i + 1))}), Money(0));
+    }
+    for (size_t i = 0; i < std::size(ledger); ++i) {
+        const Variant t = Scalar(*conn, "SELECT Type FROM tblLog WHERE log_ID = ?", {Variant(int(i + 1))});
+        EXPECT_EQ(t.IsNull() ? 0 : zv::CLng(t), ledger[i].type) << "ledger line " << i + 1;
+    }
+    EXPECT_EQ(Scalar(*conn, "SELECT Taxrate FROM tblBroker"), Variant(12.5));
+    EXPECT_EQ(Scalar(*conn, "SELECT Percent_Fee FROM tblBroker"), Variant(0.1));
+    EXPECT_EQ(Scalar(*conn, "SELECT Clearing_House_Fees FROM tblBroker"), Variant(0.25));
+    EXPECT_EQ(zv::CLng(Scalar(*conn, "SELECT Brokerage_System FROM tblBroker")), 0);
+    for (const auto &[id, style] : {std::pair{1, 1}, {2, 0}}) {
+        EXPECT_EQ(zv::CLng(Scalar(*conn, "SELECT Underlying FROM tblCodes WHERE Code_ID = ?", {Variant(id)})), style);
+        EXPECT_EQ(zv::CLng(Scalar(*conn, "SELECT contract_type FROM tblCodes WHERE Code_ID = ?", {Variant(id)})),
+                  style);
+        EXPECT_EQ(Scalar(*conn, "SELECT exchange_prefix FROM tblCodes WHERE Code_ID = ?", {Variant(id)}),
+                  Variant(".ASX"));
+    }
+    zv::db::Recordset rs;
+    rs.Open("SELECT * FROM tblBuy", *conn, {});
+    EXPECT_EQ(rs.Value("Opening_Price"), Variant(0.5));
+    EXPECT_EQ(rs.Value("Closing_Price"), Variant(0.75));
+    EXPECT_EQ(rs.Value("Opening_Qty"), Variant(10.0));
+    EXPECT_EQ(rs.Value("Closing_Qty"), Variant(4.0));
+    EXPECT_EQ(rs.Fields("SharesinOption").FieldKind(), zv::db::Kind::Double);
+    EXPECT_EQ(rs.Value("SharesinOption"), Variant(1000.0));
+    EXPECT_EQ(zv::CLng(rs.Value("Type")), 1);
+    rs.Close();
+    const zv::db::Catalog catalog(*conn);
+    for (const auto &[table, column] : {std::pair{"tblBuy", "NumberOfContracts"},
+                                        {"tblLog", "Interest"},
+                                        {"tblGlobal", "GSTRate"},
+                                        {"tblPic", "Pic"},
+                                        {"tblBuy", "tmpSharesInOption"}})
+        EXPECT_FALSE(catalog.GetTable(table).FindColumn(column)) << table << "." << column;
+    EXPECT_FALSE(catalog.GetTable("tblBuy").FindIndex("NumberOfContracts"));
+    EXPECT_TRUE(catalog.HasTable("tblMultipleEntry"));
+    EXPECT_EQ(catalog.GetTable("tblAccount").Columns.size(), 13u);
+    EXPECT_FALSE(catalog.GetTable("tblBank").FindColumn("GST_Payment")->Nullable);
+    EXPECT_TRUE(catalog.GetTable("tblBank").FindColumn("InterestOut")->Nullable);
+}
+
+// Failures before the commit roll the step back: the old file and its pictures stay, the copy is kept.
+TEST_F(Step27, AFolderThatCannotBeMadeTouchesNothing)
+{
+    QString path = Make(26);
+    const QString picture = dir.path() + "/Data/Pics/chart1.jpg";
+    Write(picture, "chart");
+    {
+        auto conn = OpenPortfolio(path);
+        Picture(*conn, 1, picture);
+    }
+    Write(root + "Trades/Screen Shots", "a file where the folder goes");
+    ui.Reply(zv::ui::result::OK);
+    UpdateDB(27, path);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_TRUE(ui.Messages().front().text.contains(" Update 27")) << MessageTexts().join("\n").toStdString();
+    EXPECT_TRUE(ui.Messages().front().text.contains("Trades.v26.zvb"));
+    EXPECT_EQ(path, folder + "Trades.zvd");
+    EXPECT_EQ(Stored(path), "26");
+    EXPECT_EQ(Bytes(picture), "chart");
+    EXPECT_EQ(zv::CStr(Scalar(*OpenPortfolio(path), "SELECT FilePath FROM tblPic")), picture);
+    EXPECT_FALSE(zv::db::Catalog(*OpenPortfolio(path)).HasTable("tblMultipleEntry"));
+    EXPECT_EQ(Copies(), QStringList{"Trades.v26.zvb"});
+    EXPECT_TRUE(QFile::exists(folder + "Banking.zsf"));
+}
+
+// A fault after the commit's copy of the file: the old file stays where it was, openable at 27.
+TEST_F(Step27, AFaultAfterTheCopyLeavesTheOldFileAt27)
+{
+    QString path = Make(26);
+    const QString picture = dir.path() + "/Data/Pics/chart1.jpg";
+    Write(picture, "chart");
+    {
+        auto conn = OpenPortfolio(path);
+        Picture(*conn, 1, picture);
+    }
+    clsUpdate::AfterRelocationCopy = [](const QString &) { zv::Raise(61, "Disk full"); };
+    ui.Reply(zv::ui::result::OK);
+    UpdateDB(27, path);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_TRUE(ui.Messages().front().text.startsWith("Disk full 61 Update 27"))
+        << MessageTexts().join("\n").toStdString();
+    EXPECT_EQ(path, folder + "Trades.zvd");
+    EXPECT_EQ(Stored(path), "27");
+    EXPECT_FALSE(QFile::exists(Moved()));
+    EXPECT_EQ(Bytes(picture), "chart");
+    EXPECT_EQ(Bytes(root + "Trades/Screen Shots/chart1.jpg"), "chart");
+}
+
+// Where the file lies: under the root it stays; elsewhere, even in a folder named like the root, it moves.
+TEST_F(Step27, OnlyAFileOutsideTheRootMoves)
+{
+    const struct {
+        const char *name;
+        QString folder;
+        bool moves;
+    } cases[] = {
+        {"own folder", root + "Trades/", false},
+        {"other folder under the root", root + "Old/", false},
+        {"named like the root", dir.path() + "/My Zorvane Portfolio Backup/", true},
+        {"other letter case", documents + "/MY ZORVANE PORTFOLIO/Trades/", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(c.folder);
+        QString path = c.folder + "Trades.zvd";
+        zvtest::MakePortfolioOfVersion(path, 26);
+        StopAt28(*OpenPortfolio(path));
+        const QString was = path;
+        ui.Reply(zv::ui::result::OK);
+        UpdateDB(27, path);
+        ui.Clear();
+        EXPECT_EQ(path, c.moves ? Moved() : was);
+        EXPECT_EQ(QFile::exists(was), !c.moves);
+        EXPECT_EQ(Stored(path), "27");
+        EXPECT_TRUE(QDir(root + "Trades/Screen Shots").exists());
+        QFile::remove(path);
+    }
+}
+
+// A v26 copy an earlier run left half upgraded: what is there is passed over, guarded rows keep their values.
+TEST_F(Step27, ASecondRunSkipsWhatIsThere)
+{
+    QString path = Make(26);
+    {
+        auto conn = OpenPortfolio(path);
+        zv::db::Catalog catalog(*conn);
+        zv::db::Column rate("Taxrate", zv::db::adDouble);
+        rate.Nullable = true;
+        catalog.AppendColumn("tblBroker", rate);
+        zv::db::Column type("Type", zv::db::adInteger);
+        type.Nullable = true;
+        catalog.AppendColumn("tblLog", type);
+        for (const char *column : {"Interest", "Fees"})
+            catalog.DeleteColumn("tblLog", column);
+        catalog.DeleteColumn("tblGlobal", "GSTRate");
+        catalog.DeleteTable("tblCategory"); // a file without it: no message of its own
+        conn->Execute("INSERT INTO tblBroker (Broker_ID, CompanyName, Taxrate) VALUES (1, 'b', 7.5)");
+        conn->Execute("INSERT INTO tblLog (log_ID, Credit, Debit, Trade_IDOpen, Type) VALUES (1, 100, 0, 7, 5)");
+        StopAt28(*conn);
+    }
+    ui.Reply(zv::ui::result::OK);
+    UpdateDB(27, path);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(Stored(path), "27");
+    auto conn = OpenPortfolio(path);
+    EXPECT_EQ(Scalar(*conn, "SELECT Taxrate FROM tblBroker"), Variant(7.5));
+    EXPECT_EQ(zv::CLng(Scalar(*conn, "SELECT Type FROM tblLog")), 5);
+    EXPECT_TRUE(zv::db::Catalog(*conn).GetTable("tblBroker").FindColumn("Percent_Fee"));
 }
 
 } // namespace

@@ -1,0 +1,72 @@
+#pragma once
+// The figures of the "Results" tab for a period: cash of the active accounts, fees, dividends, realised
+// and unrealised results, margin, short exposure and heat, and their texts by row of the Results grid.
+#include "results/ResultRecord.h"
+
+#include <QDate>
+#include <QString>
+#include <array>
+
+namespace zv::db {
+class Connection;
+}
+
+namespace results {
+
+inline constexpr int kMonthRows = 22;
+
+// The figure rows of the Results grid.
+namespace month {
+enum Row {
+    Opening = 1,
+    Fees = 2,
+    Tax = 3,
+    Finance = 4,
+    Dividends = 5,
+    MarkToMarket = 6,
+    TotalCash = 7,
+    Margin = 8,
+    Closing = 9,
+    Realised = 11,
+    Unrealised = 12,
+    ShortResult = 13,
+    LongResult = 14,
+    ShortCalls = 16,
+    ShortPuts = 17,
+    ShortStock = 18,
+    Exposure = 19,
+    Heat = 20,
+    HeatPercent = 21,
+};
+}
+
+struct MonthFilter {
+    QDate start, end; // both included
+    long accountId = 0; // 0: every account (lots only)
+    long systemId = 0; // 0: every system (lots only)
+};
+
+struct MonthFigures {
+    std::array<double, kMonthRows> row{}; // by Row; the heat total in row 20
+    double leveragedValue = 0;
+    double leveragedCost = 0;
+    bool heatShown = false; // row 21 holds a percentage; else "---"
+    double heatPercent = 0;
+};
+
+// One lot of the period into the running totals.
+void AddMonthLot(const ResultRecord &lot, MonthFigures &f);
+// Margin, cash and the heat percentage, once every lot is in.
+void FinishMonth(MonthFigures &f);
+
+// Reads the period from the portfolio: every active account's first and last ledger line (by Log_date,
+// then log_ID), the paid dividends, and the lots opened in the period of the chosen account and system.
+// A statement that fails throws; nothing is half counted because nothing is written.
+MonthFigures ReadMonthResults(zv::db::Connection &c, const MonthFilter &filter);
+
+struct MonthTexts {
+    std::array<QString, kMonthRows> text; // column 1 by row; empty for the headings
+};
+MonthTexts FormatMonthResults(const MonthFigures &f, int decimals);
+
+} // namespace results
