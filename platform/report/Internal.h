@@ -5,6 +5,15 @@
 
 class QPainter;
 
+namespace zv::report {
+
+inline const Variant &Report::Key(int row, int level) const
+{
+    return keys_[std::size_t(row) * t_->groups.size() + std::size_t(level)];
+}
+
+} // namespace zv::report
+
 namespace zv::report::detail {
 
 // Orders values as the report sorts them: Null first, then numbers, dates, texts (without regard to case).

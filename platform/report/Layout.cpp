@@ -67,7 +67,8 @@ Variant GroupKey(const Variant &value, DatePart by)
 
 class Layout {
 public:
-    explicit Layout(Report &r) : r_(r), t_(*r.t_) { FindGroups(); }
+    // `counting`: only the number of pages is wanted, so no text is made.
+    explicit Layout(Report &r, bool counting = false) : r_(r), t_(*r.t_), counting_(counting) { FindGroups(); }
 
     std::vector<Page> Run(int totalPages);
     std::vector<QStringList> DetailRows();
@@ -95,6 +96,7 @@ private:
 
     Report &r_;
     const Template &t_;
+    const bool counting_;
     std::vector<std::vector<int>> groupEnd_; // [level][row]: the end of the group that starts at the row
     // layout state
     std::vector<Page> pages_;
@@ -117,7 +119,7 @@ void Layout::FindGroups()
             groupEnd_[level][std::size_t(row)] = end;
             bool starts = row == 0;
             for (std::size_t l = 0; !starts && l <= level; ++l)
-                starts = detail::Compare(r_.keys_[std::size_t(row)][l], r_.keys_[std::size_t(row - 1)][l]) != 0;
+                starts = detail::Compare(r_.Key(row, int(l)), r_.Key(row - 1, int(l))) != 0;
             if (starts)
                 end = row;
         }
@@ -206,7 +208,7 @@ QString Layout::GroupLabel(const Context &c, const Element &e) const
     if (level < 1 || c.row < 0)
         return QString();
     const GroupSpec &g = t_.groups[std::size_t(level - 1)];
-    const Variant &key = r_.keys_[std::size_t(c.row)][std::size_t(level - 1)];
+    const Variant &key = r_.Key(c.row, level - 1);
     if (e.format.kind != FormatSpec::Kind::Default || key.Type() != VarType::Date)
         return Format(key, e.format);
     const Date d = key.AsDate();
@@ -267,6 +269,9 @@ QString Layout::Text(const Element &e, const Context &c) const
 
 void Layout::Emit(const Band &band, const Context &c, double top)
 {
+    // Bands have fixed heights: what they hold never moves a page break.
+    if (counting_)
+        return;
     Page &page = pages_.back();
     const double left = t_.margins.left();
     for (const Element &e : band.elements) {
@@ -436,7 +441,7 @@ std::vector<QStringList> Layout::DetailRows()
 const std::vector<Page> &Report::Pages()
 {
     if (!laidOut_) {
-        Layout counting(*this);
+        Layout counting(*this, true);
         const int total = int(counting.Run(0).size());
         Layout layout(*this);
         pages_ = layout.Run(total);

@@ -135,7 +135,7 @@ void Report::SetFormulaText(const QString &name, const QString &text)
 
 void Report::SetDataSource(zv::db::Recordset &rs)
 {
-    Bind(RowTable::FromRecordset(rs));
+    Bind(RowTable::FromRecordset(rs, int(t_->computed.size())));
 }
 
 void Report::SetDataSource(RowTable rows)
@@ -216,26 +216,27 @@ void Report::Bind(RowTable rows)
                       .arg(missing.size() > 1 ? QStringLiteral("s") : QString(), missing.join(QStringLiteral(", "))));
     ForEachName(*t_, [&](const QString &name, int &slot, int before) { slot = resolve(name, before); });
 
-    std::vector<std::vector<Variant>> bound;
-    bound.reserve(std::size_t(rows.RowCount()));
-    for (int r = 0; r < rows.RowCount(); ++r) {
-        std::vector<Variant> row = rows.Row(r);
-        row.reserve(row.size() + t_->computed.size());
-        for (const Computed &c : t_->computed)
-            row.emplace_back(Evaluate(*c.expr, row));
-        bound.push_back(std::move(row));
-    }
+    // The rows are moved, not copied: a large report holds them once.
+    std::vector<std::vector<Variant>> bound = rows.TakeRows();
+    if (!t_->computed.empty())
+        for (std::vector<Variant> &row : bound) {
+            row.reserve(row.size() + t_->computed.size());
+            for (const Computed &c : t_->computed)
+                row.emplace_back(Evaluate(*c.expr, row));
+        }
 
     // Groups first, outermost first, then the sorts; rows that tie keep the query's order.
-    std::vector<std::vector<Variant>> keys(bound.size());
+    const std::size_t levels = t_->groups.size();
+    std::vector<Variant> keys;
+    keys.reserve(bound.size() * levels);
     for (std::size_t r = 0; r < bound.size(); ++r)
         for (const GroupSpec &g : t_->groups)
-            keys[r].push_back(detail::GroupKey(bound[r][std::size_t(g.slot)], g.by));
+            keys.push_back(detail::GroupKey(bound[r][std::size_t(g.slot)], g.by));
     std::vector<std::size_t> order(bound.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         for (std::size_t g = 0; g < t_->groups.size(); ++g) {
-            const int c = detail::Compare(keys[a][g], keys[b][g]);
+            const int c = detail::Compare(keys[a * levels + g], keys[b * levels + g]);
             if (c != 0)
                 return t_->groups[g].descending ? c > 0 : c < 0;
         }
@@ -249,13 +250,31 @@ void Report::Bind(RowTable rows)
     bound_.clear();
     keys_.clear();
     bound_.reserve(order.size());
-    keys_.reserve(order.size());
+    keys_.reserve(keys.size());
     for (std::size_t i : order) {
         bound_.push_back(std::move(bound[i]));
-        keys_.push_back(std::move(keys[i]));
+        for (std::size_t g = 0; g < levels; ++g)
+            keys_.push_back(std::move(keys[i * levels + g]));
     }
-    rows_ = std::move(rows);
+    given_ = std::move(order);
+    columns_ = std::move(rows);
     Invalidate();
+}
+
+RowTable Report::Rows() const
+{
+    RowTable out;
+    for (int i = 0; i < columns_.ColumnCount(); ++i)
+        out.AddColumn(columns_.ColumnAt(i).name, columns_.ColumnAt(i).qualified);
+    std::vector<std::size_t> at(given_.size());
+    for (std::size_t i = 0; i < given_.size(); ++i)
+        at[given_[i]] = i;
+    for (std::size_t i : at) {
+        const std::vector<Variant> &row = bound_[i];
+        out.AddRow(std::vector<Variant>(
+            row.begin(), row.begin() + std::min<std::ptrdiff_t>(columns_.ColumnCount(), std::ptrdiff_t(row.size()))));
+    }
+    return out;
 }
 
 QSizeF Report::PageSizeMm() const

@@ -69,7 +69,8 @@ public:
     // filter applies) and left on its first row.
     void SetDataSource(zv::db::Recordset &rs);
     void SetDataSource(RowTable rows);
-    const RowTable &Rows() const { return rows_; }
+    // The rows as given, in their own order.
+    RowTable Rows() const;
 
     // The laid-out pages (laid out on first use and again after a change). Sizes in mm.
     const std::vector<Page> &Pages();
@@ -105,9 +106,11 @@ private:
     QString fileName_;
     QString title_;
     std::vector<QString> formulas_;
-    RowTable rows_;
+    RowTable columns_; // the given rows' columns; their values live in bound_
+    std::vector<std::size_t> given_; // bound_[i] is given row given_[i]
     std::vector<std::vector<Variant>> bound_; // rows in report order, their computed values after the columns
-    std::vector<std::vector<Variant>> keys_; // each bound row's group keys, outermost first
+    std::vector<Variant> keys_; // each bound row's group keys, outermost first, row after row
+    const Variant &Key(int row, int level) const; // level from 0
     std::unique_ptr<QPrinter> printer_;
     QPageSize pageSize_;
     int orientation_ = 0;

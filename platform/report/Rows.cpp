@@ -2,9 +2,11 @@
 
 #include "db/Recordset.h"
 
+#include <algorithm>
+
 namespace zv::report {
 
-RowTable RowTable::FromRecordset(zv::db::Recordset &rs)
+RowTable RowTable::FromRecordset(zv::db::Recordset &rs, int spare)
 {
     RowTable t;
     const int n = rs.FieldCount();
@@ -19,7 +21,7 @@ RowTable RowTable::FromRecordset(zv::db::Recordset &rs)
     rs.MoveFirst();
     for (; !rs.Eof(); rs.MoveNext()) {
         std::vector<Variant> row;
-        row.reserve(std::size_t(n));
+        row.reserve(std::size_t(n + std::max(0, spare)));
         for (const zv::db::Field &f : fields)
             row.push_back(f.Value());
         t.rows_.push_back(std::move(row));

@@ -4,6 +4,7 @@
 #include "runtime/Value.h"
 
 #include <QString>
+#include <utility>
 #include <vector>
 
 namespace zv::db {
@@ -20,7 +21,8 @@ public:
     };
 
     // Every column and row of `rs` from its first row, its filter applied; left on its first row.
-    static RowTable FromRecordset(zv::db::Recordset &rs);
+    // `spare`: room kept in each row for values the caller adds.
+    static RowTable FromRecordset(zv::db::Recordset &rs, int spare = 0);
 
     int AddColumn(const QString &name, const QString &qualified = QString());
     void AddRow(std::vector<Variant> values); // padded with Null or cut to the columns
@@ -30,6 +32,8 @@ public:
     const Column &ColumnAt(int index) const { return columns_[std::size_t(index)]; }
     const Variant &Value(int row, int column) const { return rows_[std::size_t(row)][std::size_t(column)]; }
     const std::vector<Variant> &Row(int row) const { return rows_[std::size_t(row)]; }
+    // Hands the rows over and keeps the columns only.
+    std::vector<std::vector<Variant>> TakeRows() { return std::exchange(rows_, {}); }
 
     // A column by name or "table.column", without regard to case; the first plain name wins. A
     // qualified name the rows do not carry finds its plain column when that is the only one of
