@@ -241,6 +241,22 @@ TEST_F(CalculatorWindow, LeverageAboveOneHundredEmptiesTheBoxAndKeepsEverythingE
     EXPECT_TRUE(w->lblResult->text().contains("Leverage = 100%"));
 }
 
+TEST_F(CalculatorWindow, ASumBeyondADoubleIsLoggedAndLeavesTheLastResult)
+{
+    frmCalculator *w = Open();
+    FixedPercentRisk(w);
+    const QString before = w->lblResult->text();
+    Choose(w->cmbMMModel, "No Model");
+    w->txtMMMQty->setText("1e300");
+    w->txtMMMPrice->setText("1e300");
+    ui->Reply(zv::ui::result::OK);
+    w->cmdCalculate->click();
+    EXPECT_TRUE(zvtest::LoggedErrors().join("\n").contains("FRMCALCULATOR  CMDCALCULATE_CLICK"))
+        << zvtest::LoggedErrors().join("\n").toStdString();
+    EXPECT_EQ(w->lblResult->text(), before);
+    EXPECT_EQ(w->lblQty->text(), "400");
+}
+
 TEST_F(CalculatorWindow, SubmitTradeFillsANewTradeWindow)
 {
     frmCalculator *w = Open();
