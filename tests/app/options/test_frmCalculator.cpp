@@ -325,21 +325,33 @@ TEST_F(CalculatorWindow, HelpShowsTopicTen)
     AppHelp.Reset();
 }
 
-TEST_F(CalculatorWindow, LooksWholeAfterACalculation)
+TEST_F(CalculatorWindow, EveryControlFitsTheDefaultSize)
 {
     frmCalculator *w = Open();
     modWindows::ShowWindow(w);
     FixedPercentRisk(w);
     Drain();
     EXPECT_EQ(w->size(), QSize(Twips::ToPixels(6810), Twips::ToPixels(6870)));
-    // Every control lies inside the window at its default size.
     const QRect inside = w->rect();
     for (QWidget *c : {static_cast<QWidget *>(w->lblResult), static_cast<QWidget *>(w->cmdClose),
                        static_cast<QWidget *>(w->cmdNext), static_cast<QWidget *>(w->txtCapitalAvailable)})
         EXPECT_TRUE(inside.contains(QRect(c->mapTo(w, QPoint(0, 0)), c->size()))) << c->objectName().toStdString();
-    EXPECT_GE(w->lblResult->height(), w->lblResult->sizeHint().height());
-    QDir().mkpath("/tmp/shots");
-    w->grab().save("/tmp/shots/frmCalculator.png");
+    EXPECT_GE(w->lblResult->height(), w->lblResult->sizeHint().height()) << "the five result lines are cut";
+}
+
+TEST_F(CalculatorWindow, Screenshot)
+{
+    const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ZV_SCREENSHOTS not set";
+    const std::int32_t account = AddAccount("Trading", true);
+    AddLedgerRow(account, zv::Date::FromYMD(2024, 3, 1), 10000);
+    frmCalculator *w = Open();
+    modWindows::ShowWindow(w);
+    FixedPercentRisk(w);
+    Drain();
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w->grab().save(folder + "/frmCalculator.png"));
 }
 
 } // namespace
