@@ -307,6 +307,16 @@ TEST_F(CalculatorWindow, EveryOpeningIsANewWindowAndCloseUnloadsOnlyItself)
     EXPECT_TRUE(Forms::Loaded().contains(second));
 }
 
+TEST_F(CalculatorWindow, EveryWindowKeepsItsPlacementUnderTheOneName)
+{
+    frmCalculator *first = Open();
+    first->resize(Twips::ToPixels(7500), Twips::ToPixels(7200));
+    first->cmdClose->click();
+    Drain();
+    frmCalculator *next = Open();
+    EXPECT_EQ(next->size(), QSize(Twips::ToPixels(7500), Twips::ToPixels(7200)));
+}
+
 TEST_F(CalculatorWindow, HelpShowsTopicTen)
 {
     ASSERT_TRUE(zv::com::RegisterComponent(QStringLiteral(ZV_BIN_DIR "/ZorvaneAddon.so"), true));
