@@ -2,6 +2,7 @@
 
 #include "common/faces/frmWriteOptionFace.h"
 #include "common/modForms.h"
+#include "options/frmCalculator.h"
 #include "options/frmWriteOption.h"
 
 namespace options {
@@ -9,6 +10,7 @@ namespace options {
 void Register()
 {
     Forms::registerForm(frmWriteOptionFace::Name, [] { return new frmWriteOption; });
+    Forms::registerForm(QStringLiteral("frmCalculator"), [] { return new frmCalculator; });
 }
 
 } // namespace options

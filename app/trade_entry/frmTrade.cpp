@@ -46,6 +46,11 @@ ZV_FACE_CHECK(frmTrade, frmTradeFace, EditTradeOpen);
 ZV_FACE_CHECK(frmTrade, frmTradeFace, lblTrade_ID);
 ZV_FACE_CHECK(frmTrade, frmTradeFace, lblNotes_ID);
 ZV_FACE_CHECK(frmTrade, frmTradeFace, txtSecurityCode);
+ZV_FACE_CHECK(frmTrade, frmTradeFace, txtLeverage);
+ZV_FACE_CHECK(frmTrade, frmTradeFace, txtQty);
+ZV_FACE_CHECK(frmTrade, frmTradeFace, txtStopLoss);
+ZV_FACE_CHECK(frmTrade, frmTradeFace, txtTarget);
+ZV_FACE_CHECK(frmTrade, frmTradeFace, txtPrice);
 
 using trade_entry::FeeBoxes;
 
