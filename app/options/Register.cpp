@@ -2,6 +2,8 @@
 
 #include "common/faces/frmWriteOptionFace.h"
 #include "common/modForms.h"
+#include "options/frmCoveredcall.h"
+#include "options/frmOptionPrice.h"
 #include "options/frmWriteOption.h"
 
 namespace options {
@@ -9,6 +11,8 @@ namespace options {
 void Register()
 {
     Forms::registerForm(frmWriteOptionFace::Name, [] { return new frmWriteOption; });
+    Forms::registerForm(QStringLiteral("frmOptionPrice"), [] { return new frmOptionPrice; });
+    Forms::registerForm(QStringLiteral("frmCoveredcall"), [] { return new frmCoveredcall; });
 }
 
 } // namespace options
