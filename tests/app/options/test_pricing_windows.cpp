@@ -33,7 +33,7 @@
 
 namespace {
 
-class CalculatorWindows : public zvtest::PortfolioTest {
+class PricingCalculators : public zvtest::PortfolioTest {
 protected:
     void SetUp() override
     {
@@ -155,7 +155,7 @@ protected:
 
 // ---- option pricing
 
-TEST_F(CalculatorWindows, OptionPricingStartsWithBlackScholesAndTheMethodSwitchesOnlyTheTreeSettings)
+TEST_F(PricingCalculators, OptionPricingStartsWithBlackScholesAndTheMethodSwitchesOnlyTheTreeSettings)
 {
     frmOptionPrice *w = Pricing();
     ASSERT_TRUE(w);
@@ -193,7 +193,7 @@ TEST_F(CalculatorWindows, OptionPricingStartsWithBlackScholesAndTheMethodSwitche
 }
 
 // A press that has nothing to show shows zeros, never the figures of the press before.
-TEST_F(CalculatorWindows, OptionPricingReplacesOldFiguresWithZerosWhenNothingIsPriced)
+TEST_F(PricingCalculators, OptionPricingReplacesOldFiguresWithZerosWhenNothingIsPriced)
 {
     const QStringList zeros = {"0.0000", "0.0000", "0.0000", "0.0000", "0.0000", "0.0000",
                                "0.0000", "0.0000", "0.0000", "0.0000", "0.00",   "0.00"};
@@ -235,7 +235,7 @@ TEST_F(CalculatorWindows, OptionPricingReplacesOldFiguresWithZerosWhenNothingIsP
 }
 
 // Steps beyond 16 bits are no answer of the library: logged, and the figures stay.
-TEST_F(CalculatorWindows, OptionPricingLogsAnOverflowOfTheStepsAndKeepsItsFigures)
+TEST_F(PricingCalculators, OptionPricingLogsAnOverflowOfTheStepsAndKeepsItsFigures)
 {
     frmOptionPrice *w = Pricing();
     PriceAtTheMoney(w);
@@ -251,7 +251,7 @@ TEST_F(CalculatorWindows, OptionPricingLogsAnOverflowOfTheStepsAndKeepsItsFigure
 
 // ---- covered call
 
-TEST_F(CalculatorWindows, CoveredCallShowsTheWorkedExampleAndARefusalChangesNothing)
+TEST_F(PricingCalculators, CoveredCallShowsTheWorkedExampleAndARefusalChangesNothing)
 {
     frmCoveredcall *w = CoveredCall();
     ASSERT_TRUE(w);
@@ -303,7 +303,7 @@ TEST_F(CalculatorWindows, CoveredCallShowsTheWorkedExampleAndARefusalChangesNoth
     EXPECT_EQ(w->lblExercisedIncome->text(), "$5,000.00");
 }
 
-TEST_F(CalculatorWindows, CoveredCallRefusalsFocusTheirBoxAndEnterInTheDateMovesOn)
+TEST_F(PricingCalculators, CoveredCallRefusalsFocusTheirBoxAndEnterInTheDateMovesOn)
 {
     frmCoveredcall *w = CoveredCall();
     modWindows::ShowWindow(w);
@@ -326,7 +326,7 @@ TEST_F(CalculatorWindows, CoveredCallRefusalsFocusTheirBoxAndEnterInTheDateMoves
 }
 
 // Each opening is a window of its own with its own figures; all keep one placement.
-TEST_F(CalculatorWindows, TwoCoveredCallWindowsAreKeptApart)
+TEST_F(PricingCalculators, TwoCoveredCallWindowsAreKeptApart)
 {
     area.resize(1000, 700);
     area.show();
@@ -354,7 +354,7 @@ TEST_F(CalculatorWindows, TwoCoveredCallWindowsAreKeptApart)
 
 // ---- both
 
-TEST_F(CalculatorWindows, HelpTopicsOfBothWindows)
+TEST_F(PricingCalculators, HelpTopicsOfBothWindows)
 {
     UseBuiltHelp();
     const struct {
@@ -377,7 +377,7 @@ TEST_F(CalculatorWindows, HelpTopicsOfBothWindows)
     EXPECT_TRUE(ui->Messages().empty());
 }
 
-TEST_F(CalculatorWindows, DefaultSizesShowEveryControl)
+TEST_F(PricingCalculators, DefaultSizesShowEveryControl)
 {
     area.resize(1000, 700);
     area.show();
