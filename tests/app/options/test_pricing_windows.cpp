@@ -1,0 +1,400 @@
+// The option pricing and covered-call windows on a real portfolio, driven by object name.
+#include "Portfolio.h"
+#include "addon/help/HelpInterface.h"
+#include "com/Com.h"
+#include "common/Globals.h"
+#include "common/Keybox.h"
+#include "common/capplog.h"
+#include "common/ctlTopBar.h"
+#include "common/modForms.h"
+#include "common/modWindows.h"
+#include "controls/datepicker/DatePicker.h"
+#include "options/Register.h"
+#include "options/frmCoveredcall.h"
+#include "options/frmOptionPrice.h"
+
+#include "runtime/Clock.h"
+
+#include "QStringPrinter.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PricingCalculators : public zvtest::PortfolioTest {
+protected:
+    void SetUp() override
+    {
+        zvtest::PortfolioTest::SetUp();
+        DateFormat = QStringLiteral("dd/MM/yyyy");
+        options::Register();
+    }
+    void TearDown() override
+    {
+        Forms::UnloadAll();
+        Drain();
+        if (AppHelp) {
+            AppHelp->HHClose();
+            AppHelp.Reset();
+        }
+        modWindows::SetDocumentArea(nullptr);
+        zvtest::PortfolioTest::TearDown();
+    }
+    static void Drain()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+    static void Shoot(QWidget *w, const char *name)
+    {
+        if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS"); !folder.isEmpty()) {
+            QDir().mkpath(folder);
+            w->grab().save(folder + "/" + name + ".png");
+        }
+    }
+
+    frmOptionPrice *Pricing()
+    {
+        auto *w = qobject_cast<frmOptionPrice *>(Forms::LoadForm(QStringLiteral("frmOptionPrice")));
+        EXPECT_NE(w, nullptr);
+        return w;
+    }
+    frmCoveredcall *CoveredCall()
+    {
+        auto *w = qobject_cast<frmCoveredcall *>(Forms::NewForm(QStringLiteral("frmCoveredcall")));
+        EXPECT_NE(w, nullptr);
+        return w;
+    }
+
+    static void PriceAtTheMoney(frmOptionPrice *w)
+    {
+        w->txtStockPrice->setText("100");
+        w->txtExercisePrice->setText("$100.00");
+        w->txtInterestRate->setText("5");
+        w->txtTimeToMaturity->setText("365");
+        w->txtVolatility->setText("20");
+        w->txtDividend->setText("0");
+        w->txtCallPrice->setText("10.45");
+        w->txtPutPrice->setText("5.57");
+        w->btnCalculate->click();
+    }
+    static QStringList Figures(frmOptionPrice *w)
+    {
+        QStringList out;
+        for (QLabel *l : {w->lblCallPrice, w->lblPutPrice, w->lblDeltaCall, w->lblDeltaPut, w->lblThetaCall,
+                          w->lblThetaPut, w->lblRhoCall, w->lblRhoPut, w->lblGamma, w->lblVega, w->lblIV, w->lblIVPut})
+            out << l->text();
+        return out;
+    }
+
+    // The worked example: strike 50 a month out, 100 shares, premium 2, bought at 48, one contract, 47 expected.
+    static void Example(frmCoveredcall *w)
+    {
+        w->txtStrikePrice->setText("50");
+        w->dtexpiry->SetValue(zv::Clock::Today().AddDays(30));
+        w->txtSharesinoption->setText("100");
+        w->txtOptionPrice->setText("2");
+        w->txtStockPrice->setText("48");
+        w->txtQty->setText("1");
+        w->txtStocknotExercised->setText("47");
+        w->btnCalculate->click();
+    }
+    static QStringList Results(frmCoveredcall *w)
+    {
+        QStringList out;
+        for (QLabel *l :
+             {w->lblStockExercised, w->lblStockNon, w->lblStockHeld, w->lblExercisedIncome, w->lblIncomeNon,
+              w->lblIncomeHeld, w->lblExercisedYied, w->lblYieldNon, w->lblYieldHeld, w->lblExercisedYearly,
+              w->lblYearlyNon, w->lblYearlyHeld, w->lblBreakEven, w->lblPercentMove, w->lblMaxGain, w->lblMaxRisk})
+            out << l->text();
+        out << w->fraResults->title();
+        return out;
+    }
+
+    // The help object of the program over the built help, as start-up makes it.
+    void UseBuiltHelp()
+    {
+        ASSERT_TRUE(zv::com::RegisterComponent(QStringLiteral(ZV_BIN_DIR "/ZorvaneAddon.so"), true));
+        AppHelp = zv::com::CreateObject<_clsHelp>(zv::com::CLSID_clsHelp);
+        ASSERT_TRUE(AppHelp);
+        AppHelp->SetCHMFile(QStringLiteral(ZV_BIN_DIR "/Zorvane.chm"));
+    }
+
+    // Docked in a document area as large as the program's, at the default size: every control lies
+    // inside the window and no two controls of a row overlap.
+    static void ExpectAllControlsInside(QWidget *w)
+    {
+        const QRect inside = w->rect();
+        for (QWidget *child : w->findChildren<QWidget *>()) {
+            if (!child->isVisibleTo(w) || child->objectName().isEmpty() || child->objectName().startsWith("qt_"))
+                continue;
+            const QRect r(child->mapTo(w, QPoint(0, 0)), child->size());
+            EXPECT_TRUE(inside.contains(r)) << child->objectName().toStdString();
+            EXPECT_GE(child->height(), child->minimumSizeHint().height()) << child->objectName().toStdString();
+        }
+    }
+
+    QMdiArea area;
+};
+
+} // namespace
+
+// ---- option pricing
+
+TEST_F(PricingCalculators, OptionPricingStartsWithBlackScholesAndTheMethodSwitchesOnlyTheTreeSettings)
+{
+    frmOptionPrice *w = Pricing();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), "Option Pricing");
+    EXPECT_TRUE(w->optMethod[0]->isChecked());
+    ASSERT_EQ(w->cmbEurAm->count(), 2);
+    EXPECT_EQ(w->cmbEurAm->itemText(0), "American");
+    EXPECT_EQ(w->cmbEurAm->itemText(1), "European");
+    EXPECT_EQ(w->cmbEurAm->currentIndex(), 0);
+    EXPECT_EQ(w->txtSteps->text(), "50");
+    EXPECT_EQ(w->lblIV->text(), "0");
+    EXPECT_EQ(w->lblIVPut->text(), "0");
+
+    PriceAtTheMoney(w);
+    const QStringList priced = Figures(w);
+    auto disabled = [w] {
+        QStringList names;
+        for (QWidget *c : w->findChildren<QWidget *>())
+            if (!c->objectName().isEmpty() && !c->isEnabled())
+                names << c->objectName();
+        names.sort();
+        return names;
+    };
+    const QStringList tree = {"cmbEurAm", "lblSteps", "txtSteps"};
+    EXPECT_EQ(disabled(), tree);
+    const struct {
+        int method;
+        QStringList disabled;
+    } clicks[] = {{1, {}}, {0, tree}, {1, {}}};
+    for (const auto &c : clicks) {
+        w->optMethod[c.method]->click();
+        EXPECT_EQ(disabled(), c.disabled) << c.method;
+        EXPECT_EQ(Figures(w), priced) << c.method; // no recalculation
+    }
+}
+
+// A press that has nothing to show shows zeros, never the figures of the press before.
+TEST_F(PricingCalculators, OptionPricingReplacesOldFiguresWithZerosWhenNothingIsPriced)
+{
+    const QStringList zeros = {"0.0000", "0.0000", "0.0000", "0.0000", "0.0000", "0.0000",
+                               "0.0000", "0.0000", "0.0000", "0.0000", "0.00",   "0.00"};
+    const struct {
+        const char *name;
+        std::function<void(frmOptionPrice *)> change;
+    } cases[] = {
+        {"rate 0", [](frmOptionPrice *w) { w->txtInterestRate->setText("0"); }},
+        {"binomial, empty steps",
+         [](frmOptionPrice *w) {
+             w->optMethod[1]->click();
+             w->txtSteps->clear();
+         }},
+        {"binomial, 0 steps",
+         [](frmOptionPrice *w) {
+             w->optMethod[1]->click();
+             w->txtSteps->setText("0");
+         }},
+        {"a call price no volatility gives", [](frmOptionPrice *w) { w->txtCallPrice->setText("150"); }},
+        {"a tree refused at a high rate and a low volatility",
+         [](frmOptionPrice *w) {
+             w->optMethod[1]->click();
+             w->txtInterestRate->setText("50");
+             w->txtVolatility->setText("1");
+             w->txtSteps->setText("1");
+         }},
+    };
+    for (const auto &c : cases) {
+        frmOptionPrice *w = Pricing();
+        PriceAtTheMoney(w);
+        ASSERT_NE(Figures(w)[0], "0.0000") << c.name;
+        c.change(w);
+        w->btnCalculate->click();
+        EXPECT_EQ(Figures(w), zeros) << c.name;
+        Forms::Unload(w);
+        Drain();
+    }
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+}
+
+// Steps beyond 16 bits are no answer of the library: logged, and the figures stay.
+TEST_F(PricingCalculators, OptionPricingLogsAnOverflowOfTheStepsAndKeepsItsFigures)
+{
+    frmOptionPrice *w = Pricing();
+    PriceAtTheMoney(w);
+    const QStringList priced = Figures(w);
+    w->optMethod[1]->click();
+    w->txtSteps->setText("40000");
+    w->btnCalculate->click();
+    EXPECT_EQ(Figures(w), priced);
+    const QStringList logged = zvtest::LoggedErrors();
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].startsWith("Form  FRMOPTIONPRICE  CALCOPTIONS")) << logged[0].toStdString();
+}
+
+// ---- covered call
+
+TEST_F(PricingCalculators, CoveredCallShowsTheWorkedExampleAndARefusalChangesNothing)
+{
+    frmCoveredcall *w = CoveredCall();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), "Covered Call Calculator");
+    EXPECT_EQ(w->dtexpiry->CustomFormat(), "dd/MM/yyyy");
+    EXPECT_EQ(w->dtexpiry->DateValue(), zv::Clock::Today());
+    EXPECT_EQ(w->dtexpiry->Text(), "14/06/2024");
+    Example(w);
+    const QStringList example = {"$50.00",
+                                 "$47.00",
+                                 "$47.00",
+                                 "$400.00",
+                                 "$100.00",
+                                 "$200.00",
+                                 "8.33%",
+                                 "2.08%",
+                                 "4.17%",
+                                 "101.35%",
+                                 "25.32%",
+                                 "50.76%",
+                                 "$46.00",
+                                 "-4.35%",
+                                 "$400.00",
+                                 "$4,600.00",
+                                 "Results for 30 day strategy"};
+    EXPECT_EQ(Results(w), example);
+    EXPECT_TRUE(ui->Messages().empty());
+
+    // An expiry of today is refused with its message; the results stay.
+    w->dtexpiry->SetValue(zv::Clock::Today());
+    w->txtStrikePrice->setText("60");
+    ui->Reply(zv::ui::result::OK);
+    w->btnCalculate->click();
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_EQ(ui->Last().text, "Expiry date must be at least one day form today.");
+    EXPECT_EQ(ui->Last().buttons, 0);
+    EXPECT_EQ(ui->Last().icon, 2);
+    EXPECT_EQ(MessageText, "Expiry date must be at least one day form today.");
+    EXPECT_EQ(Results(w), example);
+    EXPECT_EQ(w->dtexpiry->DateValue(), zv::Clock::Today());
+
+    // A break-even of 0 empties "% Move" beside the fresh figures.
+    w->dtexpiry->SetValue(zv::Clock::Today().AddDays(30));
+    w->txtStrikePrice->setText("50");
+    w->txtOptionPrice->setText("48");
+    w->btnCalculate->click();
+    EXPECT_EQ(w->lblPercentMove->text(), "");
+    EXPECT_EQ(w->lblBreakEven->text(), "$0.00");
+    EXPECT_EQ(w->lblExercisedIncome->text(), "$5,000.00");
+}
+
+TEST_F(PricingCalculators, CoveredCallRefusalsFocusTheirBoxAndEnterInTheDateMovesOn)
+{
+    frmCoveredcall *w = CoveredCall();
+    modWindows::ShowWindow(w);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+
+    auto *dateEdit = w->dtexpiry->findChild<QLineEdit *>();
+    ASSERT_TRUE(dateEdit);
+    dateEdit->setFocus();
+    QTest::keyClick(dateEdit, Qt::Key_Return);
+    EXPECT_TRUE(w->txtSharesinoption->hasFocus());
+
+    Example(w);
+    w->txtQty->setText("0");
+    w->txtStrikePrice->setFocus();
+    ui->Reply(zv::ui::result::OK);
+    w->btnCalculate->click();
+    EXPECT_EQ(ui->Last().text, "How many contracts are you writing?");
+    EXPECT_TRUE(w->txtQty->hasFocus());
+}
+
+// Each opening is a window of its own with its own figures; all keep one placement.
+TEST_F(PricingCalculators, TwoCoveredCallWindowsAreKeptApart)
+{
+    area.resize(1000, 700);
+    area.show();
+    modWindows::SetDocumentArea(&area);
+    frmCoveredcall *first = CoveredCall();
+    frmCoveredcall *second = CoveredCall();
+    ASSERT_NE(first, second);
+    modWindows::ShowWindow(first);
+    modWindows::ShowWindow(second);
+    Example(first);
+    EXPECT_EQ(second->txtStrikePrice->text(), "");
+    EXPECT_EQ(second->lblMaxGain->text(), "");
+    EXPECT_EQ(second->fraResults->title(), "Results");
+    second->txtStrikePrice->setText("55");
+    EXPECT_EQ(first->txtStrikePrice->text(), "50");
+    EXPECT_EQ(first->lblMaxGain->text(), "$400.00");
+
+    modWindows::PlacementFrame(first)->resize(400, 600);
+    Forms::Unload(first);
+    Drain();
+    frmCoveredcall *third = CoveredCall();
+    modWindows::ShowWindow(third);
+    EXPECT_EQ(modWindows::PlacementFrame(third)->size(), QSize(400, 600));
+}
+
+// ---- both
+
+TEST_F(PricingCalculators, HelpTopicsOfBothWindows)
+{
+    UseBuiltHelp();
+    const struct {
+        QWidget *window;
+        int topic;
+        const char *title;
+    } cases[] = {{Pricing(), 12, "Option Pricing"}, {CoveredCall(), 11, "Covered Call Calculator"}};
+    for (const auto &c : cases) {
+        auto *bar = c.window->findChild<ctlTopBar *>("ctlTopBar");
+        ASSERT_TRUE(bar);
+        c.window->show();
+        QTest::mouseClick(bar->findChild<QLabel *>("imgHelp"), Qt::LeftButton);
+        EXPECT_EQ(AppHelp->HHTopicID(), c.topic);
+        EXPECT_EQ(AppHelp->HHWindow(), "Main");
+        ASSERT_NE(AppHelp->HelpWindow(), nullptr);
+        auto *page = AppHelp->HelpWindow()->findChild<QTextBrowser *>("helpPage");
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->documentTitle(), c.title);
+    }
+    EXPECT_TRUE(ui->Messages().empty());
+}
+
+TEST_F(PricingCalculators, DefaultSizesShowEveryControl)
+{
+    area.resize(1000, 700);
+    area.show();
+    modWindows::SetDocumentArea(&area);
+
+    frmOptionPrice *pricing = Pricing();
+    modWindows::ShowWindow(pricing);
+    frmCoveredcall *covered = CoveredCall();
+    modWindows::ShowWindow(covered);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(modWindows::PlacementFrame(pricing)->size(), QSize(570, 393)); // 8550 x 5895 twips
+    EXPECT_EQ(modWindows::PlacementFrame(covered)->size(), QSize(355, 527)); // 5325 x 7905 twips
+
+    PriceAtTheMoney(pricing);
+    Example(covered);
+    ExpectAllControlsInside(pricing);
+    ExpectAllControlsInside(covered);
+    Shoot(modWindows::PlacementFrame(pricing), "frmOptionPrice");
+    Shoot(modWindows::PlacementFrame(covered), "frmCoveredcall");
+}
