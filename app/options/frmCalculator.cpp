@@ -12,6 +12,7 @@
 #include "common/modLists.h"
 #include "common/modMessage.h"
 #include "common/modWindows.h"
+#include "options/CalculatorParts.h"
 #include "options/PositionSize.h"
 #include "options/Worksheet.h"
 #include "trade_entry/frmTradeFace.h"
@@ -39,17 +40,6 @@ void Report(const char *routine, const zv::Error &e)
     LogToAppLog(capplog::Form, kModule, QString::fromLatin1(routine), e);
 }
 
-QLabel *Figure(QWidget *parent, const char *name)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Sunken);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return l;
-}
-
 } // namespace
 
 frmCalculator::frmCalculator(QWidget *parent) : QWidget(parent)
@@ -62,12 +52,8 @@ frmCalculator::frmCalculator(QWidget *parent) : QWidget(parent)
         w->setObjectName(QString::fromLatin1(name));
         return w;
     };
-    auto box = [&](QWidget *parent, const char *name, bool currency) {
-        auto *k = named(new Keybox(parent), name);
-        k->SetDecimals(2);
-        k->SetCurrencyLook(currency);
-        k->setAlignment(Qt::AlignRight);
-        return k;
+    auto box = [](QWidget *parent, const char *name, bool currency) {
+        return options::parts::Box(parent, name, 2, currency);
     };
 
     TopBar = named(new ctlTopBar(this), "ctlTopBar");
@@ -75,8 +61,8 @@ frmCalculator::frmCalculator(QWidget *parent) : QWidget(parent)
     TopBar->setEnablePrint(false);
 
     fraMoney = named(new QGroupBox(QStringLiteral("Money Management"), this), "fraMoney");
-    lblAvailable = Figure(fraMoney, "lblAvailable");
-    lblOpen = Figure(fraMoney, "lblOpen");
+    lblAvailable = options::parts::Figure(fraMoney, "lblAvailable");
+    lblOpen = options::parts::Figure(fraMoney, "lblOpen");
     cmbMMModel = named(new QComboBox(fraMoney), "cmbMMModel");
     txtMMMQty = box(fraMoney, "txtMMMQty", false);
     txtMMMPrice = box(fraMoney, "txtMMMPrice", true);

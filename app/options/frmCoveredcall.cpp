@@ -11,6 +11,7 @@
 #include "common/modMessage.h"
 #include "common/modWindows.h"
 #include "controls/datepicker/DatePicker.h"
+#include "options/CalculatorParts.h"
 #include "options/CoveredCall.h"
 
 #include "runtime/Clock.h"
@@ -24,6 +25,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using options::parts::Box;
+using options::parts::Figure;
+using options::parts::FrameGrid;
 using zv::controls::DatePicker;
 
 namespace {
@@ -31,28 +35,7 @@ namespace {
 const QString kModule = QStringLiteral("frmCoveredcall");
 constexpr long kWidth = 5325;
 constexpr long kHeight = 7905;
-
-Keybox *Box(QWidget *parent, const char *name, int decimals, bool currency)
-{
-    auto *box = new Keybox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->SetDecimals(decimals);
-    box->SetCurrencyLook(currency);
-    box->setAlignment(Qt::AlignRight);
-    return box;
-}
-
-QLabel *Figure(QWidget *parent, const char *name)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Sunken);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    l->setMinimumWidth(60);
-    return l;
-}
+constexpr int kFigureWidth = 60;
 
 QLabel *Heading(QWidget *parent, const QString &text)
 {
@@ -61,15 +44,6 @@ QLabel *Heading(QWidget *parent, const QString &text)
     l->setAlignment(Qt::AlignCenter);
     l->setFont(Look::ProgramFont(9, true));
     return l;
-}
-
-QGridLayout *FrameGrid(QGroupBox *frame)
-{
-    auto *grid = new QGridLayout(frame);
-    grid->setContentsMargins(6, 2, 6, 4);
-    grid->setHorizontalSpacing(5);
-    grid->setVerticalSpacing(3);
-    return grid;
 }
 
 } // namespace
@@ -97,7 +71,7 @@ frmCoveredcall::frmCoveredcall(QWidget *parent) : QWidget(parent)
     txtStockBrokerage = Box(fraValues, "txtStockBrokerage", 2, true);
     txtQty = Box(fraValues, "txtQty", 0, false);
     txtStocknotExercised = Box(fraValues, "txtStocknotExercised", 2, true);
-    auto *values = FrameGrid(fraValues);
+    auto *values = FrameGrid(fraValues, 5);
     auto caption = [this](const char *text) { return new QLabel(QString::fromLatin1(text), fraValues); };
     values->addWidget(caption("Strike Price"), 0, 0);
     values->addWidget(txtStrikePrice, 0, 1);
@@ -122,10 +96,10 @@ frmCoveredcall::frmCoveredcall(QWidget *parent) : QWidget(parent)
 
     fraResults = new QGroupBox(QStringLiteral("Results"), this);
     fraResults->setObjectName(QStringLiteral("fraResults"));
-    lblMaxGain = Figure(fraResults, "lblMaxGain");
-    lblMaxRisk = Figure(fraResults, "lblMaxRisk");
-    lblBreakEven = Figure(fraResults, "lblBreakEven");
-    lblPercentMove = Figure(fraResults, "lblPercentMove");
+    lblMaxGain = Figure(fraResults, "lblMaxGain", kFigureWidth);
+    lblMaxRisk = Figure(fraResults, "lblMaxRisk", kFigureWidth);
+    lblBreakEven = Figure(fraResults, "lblBreakEven", kFigureWidth);
+    lblPercentMove = Figure(fraResults, "lblPercentMove", kFigureWidth);
     auto *summary = new QGridLayout;
     summary->setHorizontalSpacing(5);
     summary->setVerticalSpacing(3);
@@ -175,7 +149,7 @@ frmCoveredcall::frmCoveredcall(QWidget *parent) : QWidget(parent)
         table->addWidget(new QLabel(QString::fromLatin1(row.caption), fraResults), r, 0);
         QLabel **cells[3] = {row.exercised, row.sold, row.held};
         for (int c = 0; c < 3; ++c) {
-            *cells[c] = Figure(fraResults, row.names[c]);
+            *cells[c] = Figure(fraResults, row.names[c], kFigureWidth);
             table->addWidget(*cells[c], r, c + 1);
         }
         ++r;

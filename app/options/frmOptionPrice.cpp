@@ -8,6 +8,7 @@
 #include "common/ctlTopBar.h"
 #include "common/modForms.h"
 #include "common/modWindows.h"
+#include "options/CalculatorParts.h"
 
 #include "runtime/Error.h"
 
@@ -22,44 +23,16 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+using options::parts::Box;
+using options::parts::Figure;
+using options::parts::FrameGrid;
+
 namespace {
 
 const QString kModule = QStringLiteral("frmOptionPrice");
 constexpr long kWidth = 8550;
 constexpr long kHeight = 5895;
-
-Keybox *Box(QWidget *parent, const char *name, int decimals, bool currency = false)
-{
-    auto *box = new Keybox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->SetDecimals(decimals);
-    box->SetCurrencyLook(currency);
-    box->setAlignment(Qt::AlignRight);
-    return box;
-}
-
-QLabel *Figure(QWidget *parent, const char *name, bool bold = false)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Sunken);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    l->setMinimumWidth(78);
-    if (bold)
-        l->setFont(Look::ProgramFont(9, true));
-    return l;
-}
-
-QGridLayout *FrameGrid(QGroupBox *frame)
-{
-    auto *grid = new QGridLayout(frame);
-    grid->setContentsMargins(6, 2, 6, 4);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(3);
-    return grid;
-}
+constexpr int kFigureWidth = 78;
 
 } // namespace
 
@@ -82,7 +55,7 @@ frmOptionPrice::frmOptionPrice(QWidget *parent) : QWidget(parent)
     txtTimeToMaturity = Box(fraInputs, "txtTimeToMaturity", 0);
     txtVolatility = Box(fraInputs, "txtVolatility", 4);
     txtDividend = Box(fraInputs, "txtDividend", 3);
-    auto *inputs = FrameGrid(fraInputs);
+    auto *inputs = FrameGrid(fraInputs, 6);
     int r = 0;
     for (const auto &[text, box] : {std::pair<const char *, Keybox *>{"Current security price", txtStockPrice},
                                     {"Exercise price", txtExercisePrice},
@@ -110,7 +83,7 @@ frmOptionPrice::frmOptionPrice(QWidget *parent) : QWidget(parent)
     txtSteps->setText(QStringLiteral("50"));
     lblSteps = new QLabel(QStringLiteral("steps"), fraModel);
     lblSteps->setObjectName(QStringLiteral("lblSteps"));
-    auto *model = FrameGrid(fraModel);
+    auto *model = FrameGrid(fraModel, 6);
     model->addWidget(optMethod[0], 0, 0);
     model->addWidget(optMethod[1], 0, 1, 1, 2);
     model->addWidget(cmbEurAm, 1, 0);
@@ -122,11 +95,11 @@ frmOptionPrice::frmOptionPrice(QWidget *parent) : QWidget(parent)
     fraImplied->setObjectName(QStringLiteral("fraImplied"));
     txtCallPrice = Box(fraImplied, "txtCallPrice", 4, true);
     txtPutPrice = Box(fraImplied, "txtPutPrice", 4, true);
-    lblIV = Figure(fraImplied, "lblIV");
-    lblIVPut = Figure(fraImplied, "lblIVPut");
+    lblIV = Figure(fraImplied, "lblIV", kFigureWidth);
+    lblIVPut = Figure(fraImplied, "lblIVPut", kFigureWidth);
     lblIV->setText(QStringLiteral("0"));
     lblIVPut->setText(QStringLiteral("0"));
-    auto *implied = FrameGrid(fraImplied);
+    auto *implied = FrameGrid(fraImplied, 6);
     implied->addWidget(new QLabel(QStringLiteral("Call price"), fraImplied), 0, 0);
     implied->addWidget(txtCallPrice, 0, 1);
     implied->addWidget(new QLabel(QStringLiteral("Implied volatility"), fraImplied), 0, 2);
@@ -140,17 +113,17 @@ frmOptionPrice::frmOptionPrice(QWidget *parent) : QWidget(parent)
 
     fraPrices = new QGroupBox(QStringLiteral("Prices and Greeks"), this);
     fraPrices->setObjectName(QStringLiteral("fraPrices"));
-    lblCallPrice = Figure(fraPrices, "lblCallPrice", true);
-    lblPutPrice = Figure(fraPrices, "lblPutPrice", true);
-    lblDeltaCall = Figure(fraPrices, "lblDeltaCall");
-    lblDeltaPut = Figure(fraPrices, "lblDeltaPut");
-    lblThetaCall = Figure(fraPrices, "lblThetaCall");
-    lblThetaPut = Figure(fraPrices, "lblThetaPut");
-    lblRhoCall = Figure(fraPrices, "lblRhoCall");
-    lblRhoPut = Figure(fraPrices, "lblRhoPut");
-    lblGamma = Figure(fraPrices, "lblGamma");
-    lblVega = Figure(fraPrices, "lblVega");
-    auto *prices = FrameGrid(fraPrices);
+    lblCallPrice = Figure(fraPrices, "lblCallPrice", kFigureWidth, true);
+    lblPutPrice = Figure(fraPrices, "lblPutPrice", kFigureWidth, true);
+    lblDeltaCall = Figure(fraPrices, "lblDeltaCall", kFigureWidth);
+    lblDeltaPut = Figure(fraPrices, "lblDeltaPut", kFigureWidth);
+    lblThetaCall = Figure(fraPrices, "lblThetaCall", kFigureWidth);
+    lblThetaPut = Figure(fraPrices, "lblThetaPut", kFigureWidth);
+    lblRhoCall = Figure(fraPrices, "lblRhoCall", kFigureWidth);
+    lblRhoPut = Figure(fraPrices, "lblRhoPut", kFigureWidth);
+    lblGamma = Figure(fraPrices, "lblGamma", kFigureWidth);
+    lblVega = Figure(fraPrices, "lblVega", kFigureWidth);
+    auto *prices = FrameGrid(fraPrices, 6);
     r = 0;
     for (const auto &[left, leftLabel, right, rightLabel] : {std::tuple<const char *, QLabel *, const char *, QLabel *>{
                                                                  "Call Price", lblCallPrice, "Put price", lblPutPrice},
