@@ -221,13 +221,25 @@ void StartupWindowpos(QWidget *Window, bool Saving, bool UseWidth, bool UseHeigh
     bringIntoSight(frame);
     if (auto state = number(read("State", QStringLiteral("0"))))
         applyState(frame, qRound(*state));
+    // A window's first opening never reaches past its document area, where its own title bar buttons
+    // could not be reached; a size the user chose is kept as it is.
+    auto *sub = qobject_cast<QMdiSubWindow *>(frame);
+    // An area not yet shown has no size of its own to go by.
+    const QList<QRect> areas =
+        sub && sub->mdiArea() && sub->mdiArea()->isVisible() ? containerAreas(frame) : QList<QRect>();
+    auto fitted = [&](const char *name, int pixels, bool across) {
+        if (areas.isEmpty() || !read(name, QString()).isEmpty())
+            return pixels;
+        const int room = across ? areas.first().width() - frame->x() : areas.first().height() - frame->y();
+        return room > 0 ? qMin(pixels, room) : pixels;
+    };
     // A minimised or maximised window cannot be sized: its normal size stays as it is.
     if (UseWidth && stateOf(frame) == 0)
         if (auto width = number(read("Width", QString::number(DefaultWidth))))
-            frame->resize(toPixels(*width), frame->height());
+            frame->resize(fitted("Width", toPixels(*width), true), frame->height());
     if (UseHeight && stateOf(frame) == 0)
         if (auto height = number(read("Height", QString::number(DefaultHeight))))
-            frame->resize(frame->width(), toPixels(*height));
+            frame->resize(frame->width(), fitted("Height", toPixels(*height), false));
     if (UseVisible) {
         const QString visible = read("Visible", frame->isVisible() ? QStringLiteral("True") : QStringLiteral("False"));
         try {

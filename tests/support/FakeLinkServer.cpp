@@ -59,6 +59,8 @@ void FakeLinkServer::onData(QLocalSocket *socket)
         }
         const LinkRequest request{QString::fromUtf8(fields[1]), QString::fromUtf8(fields[2])};
         requests_.append(request);
+        if (onRequest)
+            onRequest();
         answer(socket, answers_.value({request.topic, request.item}, default_));
     }
 }

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <functional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -51,6 +52,9 @@ public:
     void setDefaultAnswer(const LinkAnswer &answer) { default_ = answer; }
 
     const QList<LinkRequest> &requests() const { return requests_; }
+    // Called as each request arrives, before its answer is on its way: a test acts while the client
+    // waits, whatever the machine's load.
+    std::function<void()> onRequest;
     int connections() const { return connections_; }
     // Stops listening and closes every link.
     void close();

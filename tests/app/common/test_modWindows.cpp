@@ -190,6 +190,23 @@ TEST_F(PlacementTest, ADocumentWindowKeepsItsPlaceInsideTheDocumentArea)
     EXPECT_TRUE(area.viewport()->rect().contains(frame2->geometry())) << frame2->x() << "," << frame2->y();
 }
 
+TEST_F(PlacementTest, AFirstOpeningFitsTheDocumentAreaAndAChosenSizeIsKept)
+{
+    QMdiArea area;
+    area.resize(600, 400); // smaller than the default 710 x 443
+    area.show();
+    auto *child = new frmSample;
+    QMdiSubWindow *frame = area.addSubWindow(child);
+    restore(child);
+    const QSize room = area.viewport()->size();
+    EXPECT_EQ(frame->size(), room);
+
+    store("Width", "15000"); // 1000 x 800 pixels, chosen by the user
+    store("Height", "12000");
+    restore(child);
+    EXPECT_EQ(frame->size(), QSize(1000, 800));
+}
+
 namespace {
 
 class LayoutTest : public PlacementTest {

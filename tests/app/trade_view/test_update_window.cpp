@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTimer>
 #include <functional>
 
 using namespace zvtest;
@@ -94,19 +93,14 @@ protected:
     void WhileTheFirstReplyIsAwaited(std::function<void()> action)
     {
         feed.setAnswer("VAL", "BHP_B", {LinkAnswer::Value, "9.5", 150});
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [this, action] {
-            if (feed.requests().size() == 1) {
-                poll.stop();
+        feed.onRequest = [this, action] {
+            if (feed.requests().size() == 1)
                 action();
-            }
-        });
-        poll.start();
+        };
     }
 
     FakeLinkServer feed{zv::dde::ServerPath("BDA")};
     MainStandIn *main = nullptr;
-    QTimer poll;
 };
 
 } // namespace
