@@ -12,7 +12,7 @@
 #include "common/modLists.h"
 #include "common/modMessage.h"
 #include "common/modWindows.h"
-#include "options/CalculatorParts.h"
+#include "options/CalculatorWidgets.h"
 #include "options/PositionSize.h"
 #include "options/Worksheet.h"
 #include "trade_entry/frmTradeFace.h"
@@ -53,7 +53,7 @@ frmCalculator::frmCalculator(QWidget *parent) : QWidget(parent)
         return w;
     };
     auto box = [](QWidget *parent, const char *name, bool currency) {
-        return options::parts::Box(parent, name, 2, currency);
+        return options::widgets::Box(parent, name, 2, currency);
     };
 
     TopBar = named(new ctlTopBar(this), "ctlTopBar");
@@ -61,8 +61,8 @@ frmCalculator::frmCalculator(QWidget *parent) : QWidget(parent)
     TopBar->setEnablePrint(false);
 
     fraMoney = named(new QGroupBox(QStringLiteral("Money Management"), this), "fraMoney");
-    lblAvailable = options::parts::Figure(fraMoney, "lblAvailable");
-    lblOpen = options::parts::Figure(fraMoney, "lblOpen");
+    lblAvailable = options::widgets::Figure(fraMoney, "lblAvailable");
+    lblOpen = options::widgets::Figure(fraMoney, "lblOpen");
     cmbMMModel = named(new QComboBox(fraMoney), "cmbMMModel");
     txtMMMQty = box(fraMoney, "txtMMMQty", false);
     txtMMMPrice = box(fraMoney, "txtMMMPrice", true);

@@ -11,7 +11,7 @@
 #include "common/modMessage.h"
 #include "common/modWindows.h"
 #include "controls/datepicker/DatePicker.h"
-#include "options/CalculatorParts.h"
+#include "options/CalculatorWidgets.h"
 #include "options/CoveredCall.h"
 
 #include "runtime/Clock.h"
@@ -25,9 +25,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using options::parts::Box;
-using options::parts::Figure;
-using options::parts::FrameGrid;
+using options::widgets::Box;
+using options::widgets::Figure;
+using options::widgets::FrameGrid;
 using zv::controls::DatePicker;
 
 namespace {

@@ -8,7 +8,7 @@
 #include "common/ctlTopBar.h"
 #include "common/modForms.h"
 #include "common/modWindows.h"
-#include "options/CalculatorParts.h"
+#include "options/CalculatorWidgets.h"
 
 #include "runtime/Error.h"
 
@@ -23,9 +23,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-using options::parts::Box;
-using options::parts::Figure;
-using options::parts::FrameGrid;
+using options::widgets::Box;
+using options::widgets::Figure;
+using options::widgets::FrameGrid;
 
 namespace {
 

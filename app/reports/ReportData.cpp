@@ -41,7 +41,7 @@ enum class Dated {
     OpenAt, // bought on or after the start, and not sold or sold by the end
 };
 
-struct KeySpec {
+struct ReportQuery {
     int key;
     QString select; // the statement without its conditions
     const char *condition; // fixed condition, "" for none
@@ -61,7 +61,7 @@ QString Open(const char *columns)
     return QStringLiteral("SELECT ") + QLatin1String(columns) + QLatin1String(kOpenJoins);
 }
 
-const std::vector<KeySpec> &Specs()
+const std::vector<ReportQuery> &Queries()
 {
     using V = Value;
     static const std::vector<Field> analysis = {{12, nullptr, V::Owner},   {13, nullptr, V::Company},
@@ -74,7 +74,7 @@ const std::vector<KeySpec> &Specs()
                                         "tblInstruments.Instrument, tblExchanges.ExchangeCode, tblAccount.Accountname");
     static const std::vector<Field> openFields = {
         {7, nullptr, V::Owner}, {8, nullptr, V::Company}, {9, nullptr, V::Portfolio}};
-    static const std::vector<KeySpec> specs = {
+    static const std::vector<ReportQuery> queries = {
         {1,
          QStringLiteral("SELECT tblCodes.DividendType, tblCodes.DividendAmount, tblCodes.DividendDate, "
                         "tblCodes.Company, tblCodes.Code, tblExchanges.ExchangeCode, tblExchanges.ExchangeCountry "
@@ -336,12 +336,12 @@ const std::vector<KeySpec> &Specs()
           {0, "accountname", V::Account},
           {0, "system", V::System}}},
     };
-    return specs;
+    return queries;
 }
 
-const KeySpec *SpecOf(int key)
+const ReportQuery *QueryOf(int key)
 {
-    for (const KeySpec &s : Specs())
+    for (const ReportQuery &s : Queries())
         if (s.key == key)
             return &s;
     return nullptr;
@@ -438,7 +438,7 @@ bool RowsCarry(int key, ReportFilter filter)
     // The trade planner keeps its own rows: no filter plays a part.
     if (key == 19)
         return false;
-    const KeySpec *s = SpecOf(key);
+    const ReportQuery *s = QueryOf(key);
     // A Key without a report shows its frames as the catalogue says: nothing is asked of its rows.
     if (!s)
         return true;
@@ -466,13 +466,13 @@ ReportData SelectReportData(const ReportChoice &choice)
         data.kind = ReportData::Kind::Stored;
         return data;
     }
-    const KeySpec *spec = SpecOf(key);
-    if (!spec)
+    const ReportQuery *query = QueryOf(key);
+    if (!query)
         return data;
 
     QStringList conditions;
-    if (*spec->condition)
-        conditions << QLatin1String(spec->condition);
+    if (*query->condition)
+        conditions << QLatin1String(query->condition);
     auto bound = [&](const QString &condition, const zv::Variant &value) {
         conditions << condition;
         data.params.push_back(value);
@@ -480,10 +480,10 @@ ReportData SelectReportData(const ReportChoice &choice)
     // The last day counts whole: a time on it is in.
     const zv::Date first(Day(choice.start));
     const zv::Date after = DayAfter(choice.end);
-    switch (spec->dated) {
+    switch (query->dated) {
     case Dated::No: break;
     case Dated::Column: {
-        const QString column = QLatin1String(spec->dateColumn);
+        const QString column = QLatin1String(query->dateColumn);
         if (choice.allDates) {
             conditions << column + QStringLiteral(" IS NOT NULL");
         } else {
@@ -507,8 +507,8 @@ ReportData SelectReportData(const ReportChoice &choice)
         bound(QStringLiteral("tblLog.Account_ID = ?"), zv::Variant(choice.account.id));
         accountBound = true;
     }
-    if (spec->rows) {
-        const QString rows = QLatin1String(spec->rows);
+    if (query->rows) {
+        const QString rows = QLatin1String(query->rows);
         const struct {
             ReportFilter filter;
             bool shown;
@@ -519,7 +519,7 @@ ReportData SelectReportData(const ReportChoice &choice)
                        {ReportFilter::System, choice.systemShown, choice.system, "System_ID"},
                        {ReportFilter::Code, choice.codeShown, choice.code, "Code_ID"}};
         for (const auto &f : filters) {
-            if (!Applies(f.shown, f.c) || !spec->carries[int(f.filter)])
+            if (!Applies(f.shown, f.c) || !query->carries[int(f.filter)])
                 continue;
             if (f.filter == ReportFilter::Account && accountBound)
                 continue;
@@ -528,13 +528,13 @@ ReportData SelectReportData(const ReportChoice &choice)
     }
 
     data.kind = ReportData::Kind::Query;
-    data.sql = spec->select;
+    data.sql = query->select;
     if (!conditions.isEmpty())
         data.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 
     const QString period = PeriodText(choice);
     const QString portfolio = GetFileTitle(choice.portfolioPath);
-    for (const Field &f : spec->fields) {
+    for (const Field &f : query->fields) {
         QString text;
         switch (f.value) {
         case Value::Owner: text = choice.owner; break;

@@ -54,7 +54,7 @@ protected:
         return zv::CLng(scalar("SELECT Last(Code_ID) FROM tblCodes"));
     }
 
-    struct LotSpec {
+    struct NewLot {
         long code = 0;
         int instrument = kShare;
         bool isLong = true;
@@ -65,7 +65,7 @@ protected:
         QString optionCode = QString();
         bool open = true;
     };
-    long Lot(const LotSpec &s)
+    long Lot(const NewLot &s)
     {
         exec("INSERT INTO tblBuy (Code_ID, Instrument_ID, TradeOpen, Long, Short, intStopLoss, tempPrice, "
              "SharesinOption, Opening_Qty, OptionCode, BuyDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",

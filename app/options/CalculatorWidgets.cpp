@@ -1,4 +1,4 @@
-#include "options/CalculatorParts.h"
+#include "options/CalculatorWidgets.h"
 
 #include "common/Keybox.h"
 #include "common/Look.h"
@@ -7,7 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 
-namespace options::parts {
+namespace options::widgets {
 
 Keybox *Box(QWidget *parent, const char *name, int decimals, bool currency)
 {
@@ -43,4 +43,4 @@ QGridLayout *FrameGrid(QGroupBox *frame, int horizontalSpacing)
     return grid;
 }
 
-} // namespace options::parts
+} // namespace options::widgets

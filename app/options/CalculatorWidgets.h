@@ -7,7 +7,7 @@ class QGroupBox;
 class QLabel;
 class QWidget;
 
-namespace options::parts {
+namespace options::widgets {
 
 // A number box with `decimals` places, in the currency look when `currency`.
 Keybox *Box(QWidget *parent, const char *name, int decimals, bool currency = false);
@@ -16,4 +16,4 @@ QLabel *Figure(QWidget *parent, const char *name, int minimumWidth = 0, bool bol
 // The grid inside a frame, with the calculators' margins.
 QGridLayout *FrameGrid(QGroupBox *frame, int horizontalSpacing);
 
-} // namespace options::parts
+} // namespace options::widgets
