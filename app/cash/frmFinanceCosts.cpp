@@ -1,6 +1,5 @@
 #include "cash/frmFinanceCosts.h"
 
-#include "cash/CentreOnOwner.h"
 #include "cash/FinanceCost.h"
 #include "cash/HelpTopic.h"
 #include "common/Globals.h"
@@ -82,7 +81,7 @@ int Ask(const QString &text, int buttons)
 
 } // namespace
 
-frmFinanceCosts::frmFinanceCosts(QWidget *parent) : QDialog(parent)
+frmFinanceCosts::frmFinanceCosts(QWidget *parent) : cash::OwnedDialog(parent)
 {
     Forms::Enter(this, kModule);
     setWindowTitle(QStringLiteral("Finance Costs"));
@@ -507,29 +506,6 @@ void frmFinanceCosts::cmdPurge_Click()
     } catch (const zv::Error &e) {
         LogToAppLog(capplog::Form, kModule, QStringLiteral("cmdPurge_Click"), e);
     }
-}
-
-void frmFinanceCosts::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void frmFinanceCosts::reject()
-{
-    close();
-}
-
-void frmFinanceCosts::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (centred_)
-        return;
-    centred_ = true;
-    cash::CentreOnOwner(this);
 }
 
 void frmFinanceCosts::Form_Unload()

@@ -1,9 +1,9 @@
 #pragma once
 // "Finance Costs": the finance-cost entries of one trade, their running total, and the entry the user
 // adds, worked out from a provider's rate or typed. Opened modal by the trade view with GetDetails.
+#include "cash/OwnedDialog.h"
 #include "runtime/Value.h"
 
-#include <QDialog>
 #include <cstdint>
 #include <optional>
 
@@ -19,7 +19,7 @@ class DatePicker;
 class Grid;
 } // namespace zv::controls
 
-class frmFinanceCosts : public QDialog {
+class frmFinanceCosts : public cash::OwnedDialog {
     Q_OBJECT
 public:
     explicit frmFinanceCosts(QWidget *parent = nullptr);
@@ -72,10 +72,7 @@ public:
     void optTotalFinance_Click();
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void reject() override;
 
 private:
     void Form_Load();
@@ -92,5 +89,4 @@ private:
     QString daysInYearTag_;
     QString signTag_; // "0" credit, "-1" debit, empty before a provider was read
     bool unloaded_ = false;
-    bool centred_ = false;
 };

@@ -1,6 +1,5 @@
 #include "cash/frmGlobalFinanceUpdate.h"
 
-#include "cash/CentreOnOwner.h"
 #include "cash/FinanceUpdate.h"
 #include "cash/HelpTopic.h"
 #include "common/Globals.h"
@@ -40,7 +39,7 @@ constexpr qint64 kMaxReply = 1 << 20;
 
 } // namespace
 
-frmGlobalFinanceUpdate::frmGlobalFinanceUpdate(QWidget *parent) : QDialog(parent)
+frmGlobalFinanceUpdate::frmGlobalFinanceUpdate(QWidget *parent) : cash::OwnedDialog(parent)
 {
     Forms::Enter(this, kModule);
     setWindowTitle(QStringLiteral("Finance Update"));
@@ -246,29 +245,6 @@ void frmGlobalFinanceUpdate::UpdateTrade(int row)
 void frmGlobalFinanceUpdate::cmdClose_Click()
 {
     close();
-}
-
-void frmGlobalFinanceUpdate::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void frmGlobalFinanceUpdate::reject()
-{
-    close();
-}
-
-void frmGlobalFinanceUpdate::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (centred_)
-        return;
-    centred_ = true;
-    cash::CentreOnOwner(this);
 }
 
 void frmGlobalFinanceUpdate::Form_Unload()

@@ -1,7 +1,7 @@
 #pragma once
 // "Finance Update": accrues the daily finance cost of the ticked open trades from each security's daily
 // price history, one row per calendar day. Shown modal from the main window's menu.
-#include <QDialog>
+#include "cash/OwnedDialog.h"
 #include <functional>
 
 class QProgressBar;
@@ -14,7 +14,7 @@ namespace zv::net {
 class Downloader;
 }
 
-class frmGlobalFinanceUpdate : public QDialog {
+class frmGlobalFinanceUpdate : public cash::OwnedDialog {
     Q_OBJECT
 public:
     static constexpr int DefaultTimeoutMs = 20000;
@@ -38,10 +38,7 @@ public:
     void SetDownloadStarted(std::function<void(int row)> hook) { downloadStarted_ = std::move(hook); }
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void reject() override;
 
 private:
     void Form_Load();
@@ -54,7 +51,6 @@ private:
     bool cancelled_ = false;
     bool closeAfterRun_ = false;
     bool unloaded_ = false;
-    bool centred_ = false;
     int timeoutMs_ = DefaultTimeoutMs;
     std::function<void(int row)> downloadStarted_;
 };
