@@ -406,7 +406,14 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
 
 void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
+    // The view refills an open editor on every change reported for its cell, style changes too; only
+    // a new text of the cell may replace what the user has typed so far.
+    static const char *const kFilledFrom = "gridEditorFilledFrom";
     const QString text = index.data(Qt::EditRole).toString();
+    const QVariant filledFrom = editor->property(kFilledFrom);
+    if (filledFrom.isValid() && filledFrom.toString() == text)
+        return;
+    editor->setProperty(kFilledFrom, text);
     if (auto *combo = qobject_cast<QComboBox *>(editor)) {
         int found = -1;
         for (int i = 0; i < combo->count() && found < 0; ++i) {
@@ -422,7 +429,10 @@ void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
             combo->setCurrentIndex(-1);
     } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
         line->setText(text);
-        line->selectAll();
+        if (filledFrom.isValid())
+            line->end(false);
+        else
+            line->selectAll();
     }
 }
 

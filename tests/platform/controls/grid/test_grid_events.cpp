@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace zv::controls;
@@ -55,6 +56,63 @@ TEST(GridEdit, BeforeEditCancelRefusesAndStartEditCancelReplacesTheEditor)
                                            "before 2,2", "start 2,2",  "after 2,2"};
     EXPECT_EQ(seen, expected);
 }
+
+// What a window does to the grid on each key of an edit: none of it may touch the typed text,
+// except a new text of the cell being edited.
+struct DuringTyping {
+    const char *name;
+    std::function<void(Grid &, int row, int col)> act;
+    const char *expected;
+};
+
+void PrintTo(const DuringTyping &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class GridTyping : public ::testing::TestWithParam<DuringTyping> {};
+
+TEST_P(GridTyping, AWholeWordSurvivesWhatTheWindowDoesOnEachKey)
+{
+    auto g = ShownGrid(4, 4);
+    g->SetEditable(edKbdMouse);
+    g->SetTextMatrix(2, 2, "old");
+    QObject::connect(g.get(), &Grid::KeyPressEdit, [&](int r, int c, int &) { GetParam().act(*g, r, c); });
+    g->Select(2, 2);
+    g->View()->setFocus();
+    // The first key opens the editor, which takes the rest.
+    QTest::keyClick(g->View(), 'B');
+    ASSERT_TRUE(g->IsEditing());
+    QTest::keyClicks(OpenEditor(*g), "reakout");
+    QTest::keyClick(OpenEditor(*g), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(g->TextMatrix(2, 2), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grid, GridTyping,
+    ::testing::Values(
+        DuringTyping{"Nothing", [](Grid &, int, int) {}, "Breakout"},
+        DuringTyping{"BackColour", [](Grid &g, int r, int c) { g.SetCell(cpBackColor, r, c, 0xC0C0C0); }, "Breakout"},
+        DuringTyping{"ForeColourAndBold",
+                     [](Grid &g, int r, int c) {
+                         g.SetCell(cpForeColor, r, c, 0x0000FF);
+                         g.SetCell(cpFontBold, r, c, true);
+                     },
+                     "Breakout"},
+        DuringTyping{"WholeRowStyle", [](Grid &g, int r, int) { g.SetCell(cpBackColor, r, 0, r, 3, 0xFFFF); },
+                     "Breakout"},
+        DuringTyping{"SameTextSetAgain", [](Grid &g, int r, int c) { g.SetTextMatrix(r, c, g.TextMatrix(r, c)); },
+                     "Breakout"},
+        DuringTyping{"OtherCellText", [](Grid &g, int r, int) { g.SetTextMatrix(r, 1, "beside"); }, "Breakout"},
+        // The program replacing the cell's text is the one change the editor shows; typing goes on after it.
+        DuringTyping{"CellTextSet",
+                     [](Grid &g, int r, int c) {
+                         if (g.EditText() == "Bre")
+                             g.SetTextMatrix(r, c, "Fake");
+                     },
+                     "Fakeakout"}),
+    [](const ::testing::TestParamInfo<DuringTyping> &info) { return std::string(info.param.name); });
 
 TEST(GridEdit, TypingStartsAnEditOnlyOnAnEditableGrid)
 {
