@@ -113,6 +113,16 @@ bool DescribesLayout(const Grid &grid, const ListLayout &layout)
     return true;
 }
 
+// Whether the cell holds a picture in one of the columns the builders put that picture in: which
+// pixmap a builder drew is its own affair.
+bool PictureInColumn(const Grid &grid, int row, int col, std::initializer_list<QLatin1String> keys)
+{
+    if (grid.CellPicture(row, col).isNull())
+        return false;
+    const QString key = grid.ColKey(col);
+    return std::any_of(keys.begin(), keys.end(), [&](QLatin1String k) { return key == k; });
+}
+
 } // namespace
 
 frmViewTrade::frmViewTrade(QWidget *parent) : QWidget(parent)
@@ -1053,8 +1063,11 @@ void frmViewTrade::grdOptions_BeforeMouseDown(int Button, int, double, double, b
         if (Button != mbLeft || r < 0 || c < 0)
             return;
         const QString tag = g.Tag();
-        if ((tag != QLatin1String("Trade") && tag != QLatin1String("Reconcile")) ||
-            !Grid::SamePicture(g.CellPicture(r, c), imgButton_))
+        // The notes button: key 29 of the trade layout, key 22 of the reconcile layout.
+        const bool button = tag == QLatin1String("Trade")       ? PictureInColumn(g, r, c, {QLatin1String("29")})
+                            : tag == QLatin1String("Reconcile") ? PictureInColumn(g, r, c, {QLatin1String("22")})
+                                                                : false;
+        if (!button)
             return;
         g.SetRow(r);
         modWindows::WaitCursor hourglass;
@@ -1098,7 +1111,7 @@ void frmViewTrade::grdOptions_MouseMove(int Button, int, double, double)
         g.SetCell(cpFontUnderline, r, col, true);
     }
     hoverRow_ = r;
-    if (c >= 1 && Grid::SamePicture(g.CellPicture(r, c), imgNote_))
+    if (c >= 1 && PictureInColumn(g, r, c, {QLatin1String("7"), QLatin1String("19")}))
         g.SetToolTipText(QStringLiteral("Multiple entry Price"));
 }
 

@@ -2,8 +2,13 @@
 #include "results/Register.h"
 #include "results/frmViewTradeResults.h"
 
+#include "common/faces/frmNotesFace.h"
+
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -58,6 +63,46 @@ TEST_F(ViewResults, EachListTabFillsItsRowsThroughTheView)
         EXPECT_FALSE(view->blnBuilding());
     }
     EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
+}
+
+// The notes window as the view reaches it: by name, each opening recorded.
+class NotesStandIn : public QWidget {
+    Q_OBJECT
+public:
+    NotesStandIn() { Forms::Enter(this, frmNotesFace::Name); }
+    Q_INVOKABLE void ResetEntry() {}
+    Q_INVOKABLE void Update(int ID, bool blnIsNotes) { opened.push_back({ID, blnIsNotes}); }
+    static inline std::vector<std::pair<int, bool>> opened;
+};
+
+TEST_F(ViewResults, TheNotesButtonOfARowOpensThatLotsNotes)
+{
+    Forms::registerForm(frmNotesFace::Name, [] { return new NotesStandIn; });
+    frmViewTradeResults *view = OpenResults();
+    ASSERT_NE(view, nullptr);
+    view->resize(1200, 600);
+    zv::controls::Grid &grid = *view->grdOptions();
+    const struct {
+        const char *tab, *button, *id;
+    } cases[] = {{"1I", "29", "39"}, {"5I", "22", "0"}};
+    for (const auto &c : cases) {
+        ClickTab(view, c.tab);
+        NotesStandIn::opened.clear();
+        const int col = grid.ColIndex(QString::fromLatin1(c.button));
+        ASSERT_GE(col, 0) << c.tab;
+        ASSERT_FALSE(grid.CellPicture(1, col).isNull()) << c.tab;
+        grid.SetLeftCol(col);
+        QApplication::processEvents();
+        QTableView *table = grid.View();
+        const QRect cell = table->visualRect(table->model()->index(1 - grid.FixedRows(), col - grid.FixedCols()));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        const int lot = int(zv::Val(grid.TextMatrix(1, grid.ColIndex(QString::fromLatin1(c.id)))));
+        const std::vector<std::pair<int, bool>> expected = {{lot, true}};
+        EXPECT_EQ(NotesStandIn::opened, expected) << c.tab;
+    }
+    Forms::UnloadAll();
+    Drain();
+    Forms::unregisterForm(frmNotesFace::Name);
 }
 
 TEST_F(ViewResults, StrategiesTabTotalsEachStrategy)
@@ -218,3 +263,5 @@ TEST_F(ViewMonth, AnErrorLeavesTheZerosWithoutAHalfTotal)
 }
 
 } // namespace
+
+#include "test_frmViewTradeResults.moc"
