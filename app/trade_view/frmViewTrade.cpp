@@ -52,6 +52,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
@@ -1016,13 +1017,23 @@ void frmViewTrade::grdOptions_AfterEdit(int Row, int Col)
         if (trade_view::StoreGridEdit(Globals::Portfolio(), buyId, key, g.TextMatrix(Row, Col), Decimals) ==
             trade_view::EditOutcome::Missing)
             g.SetTextMatrix(Row, Col, QString());
-        const int left = g.LeftCol();
-        Rebuild(SelectedTabKey());
-        if (left < g.Cols())
-            g.SetLeftCol(left);
     } catch (const zv::Error &e) {
         Log("grdOptions_AfterEdit", e);
+        return;
     }
+    // The edit's commit is still running: the view closes its editor after it, so the rows are
+    // rebuilt once it has returned.
+    QTimer::singleShot(0, this, [this] {
+        try {
+            Grid &g = *grdOptions_;
+            const int left = g.LeftCol();
+            Rebuild(SelectedTabKey());
+            if (left < g.Cols())
+                g.SetLeftCol(left);
+        } catch (const zv::Error &e) {
+            Log("grdOptions_AfterEdit", e);
+        }
+    });
 }
 
 void frmViewTrade::grdOptions_Click()

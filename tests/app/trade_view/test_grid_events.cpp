@@ -2,11 +2,13 @@
 // reconciliation boxes and the remembered sort.
 #include "TradeViewTest.h"
 
+#include "QtWarnings.h"
 #include "ui/TestBackend.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTableView>
+#include <QTest>
 
 using namespace zvtest;
 using namespace zv::controls;
@@ -43,6 +45,8 @@ TEST_F(TradeViewTest, AnEditIsStoredByTradeNumberAndAGoneTradeEmptiesItsCell)
     view->builds.clear();
     view->grdOptions_AfterEdit(row, target);
     EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Target FROM tblBuy WHERE Buy_ID = ?", {zv::Variant(int(l1))})), 12);
+    EXPECT_TRUE(view->builds.empty()); // not inside the edit's commit
+    Drain();
     EXPECT_EQ(view->builds.size(), 1u); // rebuilt
 
     g->AddItem(QString());
@@ -51,6 +55,34 @@ TEST_F(TradeViewTest, AnEditIsStoredByTradeNumberAndAGoneTradeEmptiesItsCell)
     g->SetTextMatrix(gone, target, "7");
     view->grdOptions_AfterEdit(gone, target);
     EXPECT_EQ(g->TextMatrix(gone, target), "");
+    EXPECT_TRUE(LoggedErrors().isEmpty());
+}
+
+TEST_F(TradeViewTest, ATypedEditIsStoredAndRebuiltWithNothingWrittenToTheTerminal)
+{
+    RecordingView *view = Open();
+    view->resize(1000, 500);
+    view->setBlnClick(true);
+    ClickTab(view, "3I");
+    Drain();
+    Grid *g = view->grdOptions();
+    g->AddItem(QString());
+    const int row = g->Rows() - 1;
+    const int target = view->GetColByKey("10");
+    g->SetTextMatrix(row, view->GetColByKey("39"), QString::number(l1));
+    view->builds.clear();
+    QtWarnings warnings;
+    g->Select(row, target);
+    g->View()->setFocus();
+    QTest::keyClick(g->View(), '1');
+    QWidget *editor = g->View()->viewport()->findChild<QWidget *>("gridEditor");
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "5%");
+    QTest::keyClick(editor, Qt::Key_Return);
+    Drain();
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Target FROM tblBuy WHERE Buy_ID = ?", {zv::Variant(int(l1))})), 15);
+    EXPECT_EQ(view->builds.size(), 1u);
+    EXPECT_TRUE(QtWarnings::Seen().isEmpty()) << QtWarnings::Seen().join("\n").toStdString();
     EXPECT_TRUE(LoggedErrors().isEmpty());
 }
 
