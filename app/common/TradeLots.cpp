@@ -171,6 +171,11 @@ bool SplitTrade(std::int32_t Buy_ID, double Qty, const QString &Code, bool ReSyn
         static const char *const kCopiedLast[] = {"System_ID", "Account_ID", "Finance_ID", "LVG"};
         for (const char *name : kCopiedLast)
             remainder.SetValue(name, source.Value(name));
+        // The stop loss, target and stop update are price levels, as good for the units still open as
+        // for the whole lot: without them the stop-loss alerts would stop watching the rest.
+        static const char *const kProtection[] = {"intStopLoss", "Target", "StoplossUpdate"};
+        for (const char *name : kProtection)
+            remainder.SetValue(name, source.Value(name));
         remainder.SetValue("TotalCost", CostOf(rest, price, shares));
         // The open remainder is valued like any open lot, at its price times its units.
         remainder.SetValue("tempValue", CostOf(rest, Number(source.Value("tempPrice")), shares));

@@ -16,6 +16,7 @@ class CloseSave : public zvtest::ClosingTest {};
 TEST_F(CloseSave, PartialCloseSplitsTheLotAndPostsItsCashLine)
 {
     const std::int32_t lot = AddLot({.qty = 1000, .price = 5});
+    exec("UPDATE tblBuy SET intStopLoss = 4.5, Target = 7.25 WHERE Buy_ID = ?", {lot});
     const long linesBefore = count("tblLog");
     const CloseEntry e = Close(lot, "400", "6");
     ASSERT_EQ(closing::CheckClose(e, closing::CloseEngine(Decimals), DateFormat).message, "");
@@ -36,6 +37,9 @@ TEST_F(CloseSave, PartialCloseSplitsTheLotAndPostsItsCashLine)
     const std::int32_t rest = zv::CLng(scalar("SELECT Buy_ID FROM tblBuy WHERE Split_ID = ?", {lot}));
     EXPECT_DOUBLE_EQ(Num(Buy(rest, "Opening_Qty")), 600);
     EXPECT_TRUE(zv::CBool(Buy(rest, "TradeOpen")));
+    // The units still open keep the lot's protection.
+    EXPECT_DOUBLE_EQ(Num(Buy(rest, "intStopLoss")), 4.5);
+    EXPECT_DOUBLE_EQ(Num(Buy(rest, "Target")), 7.25);
 
     EXPECT_EQ(count("tblLog"), linesBefore + 2); // the rest's opening line and the close's line
     EXPECT_DOUBLE_EQ(Num(scalar("SELECT Credit FROM tblLog WHERE Trade_IDCLose = ?", {lot})), 2380.05);

@@ -29,11 +29,13 @@ protected:
     long addLot(const Lot &l)
     {
         const double total = l.qty * l.price * (l.shares > 0 ? l.shares : 1);
-        exec(QStringLiteral("INSERT INTO tblBuy (Code_ID, BuyDate, Opening_Qty, Opening_Price, BrokerageIn, OCHFees, "
-                            "GST, StampDutyIn, LVG, SharesinOption, Long, Short, TotalCost, Account_ID, TradeOpen, "
-                            "tempPrice, Margin, Brokerage_Ex_In, Brokerage_GST_In, intStopLoss) "
-                            "VALUES (4, '2024-02-01', ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, 3, -1, 2.75, 12, 9, 1, 2.1)"),
-             {l.qty, l.price, l.brokerage, l.och, l.stamp, l.lvg, l.shares, !l.isShort, l.isShort, total});
+        exec(
+            QStringLiteral("INSERT INTO tblBuy (Code_ID, BuyDate, Opening_Qty, Opening_Price, BrokerageIn, OCHFees, "
+                           "GST, StampDutyIn, LVG, SharesinOption, Long, Short, TotalCost, Account_ID, TradeOpen, "
+                           "tempPrice, Margin, Brokerage_Ex_In, Brokerage_GST_In, intStopLoss, Target, StoplossUpdate) "
+                           "VALUES (4, '2024-02-01', ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, 3, -1, 2.75, 12, 9, 1, 2.1, 3.4, "
+                           "2.2)"),
+            {l.qty, l.price, l.brokerage, l.och, l.stamp, l.lvg, l.shares, !l.isShort, l.isShort, total});
         const long id = zv::CLng(scalar(QStringLiteral("SELECT Buy_ID FROM tblBuy ORDER BY Buy_ID DESC")));
         const double base = l.lvg > 0 ? total * l.lvg / 100 : total;
         const double fees = l.brokerage + l.och + l.stamp;
@@ -104,10 +106,10 @@ TEST_F(TradeLots, SplitKeepsUnitsAndCostsAndBalancesTheLedger)
         EXPECT_DOUBLE_EQ(num(buy(rest, "Opening_Qty")) + num(buy(lot, "Opening_Qty")), c.qty);
         for (const char *zero : {"BrokerageIn", "OCHFees", "GST", "Brokerage_Ex_In", "Brokerage_GST_In"})
             EXPECT_EQ(num(buy(rest, zero)), 0) << zero;
-        for (const char *unset : {"StampDutyIn", "intStopLoss", "ProfitLoss", "SoldDate"})
+        for (const char *unset : {"StampDutyIn", "ProfitLoss", "SoldDate"})
             EXPECT_TRUE(buy(rest, unset).IsNull()) << unset;
-        for (const char *copied :
-             {"Code_ID", "BuyDate", "Opening_Price", "LVG", "Short", "Margin", "tempPrice", "Account_ID"})
+        for (const char *copied : {"Code_ID", "BuyDate", "Opening_Price", "LVG", "Short", "Margin", "tempPrice",
+                                   "Account_ID", "intStopLoss", "Target", "StoplossUpdate"})
             EXPECT_EQ(zv::CStr(Nullfield(buy(rest, copied))), zv::CStr(Nullfield(buy(lot, copied)))) << copied;
         EXPECT_TRUE(zv::CBool(buy(rest, "TradeOpen")));
         EXPECT_EQ(zv::CLng(buy(rest, "Global_ID")), 1);
