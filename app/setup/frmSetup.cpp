@@ -858,8 +858,7 @@ void frmSetup::SaveSetup()
         if (!store(kSettings, "Dual", flag(chkDualMode)))
             return;
         DateFormat = cmbDateFormat->currentText();
-        mdiMainFace::SetPanelText(5, IncludeFees ? QStringLiteral("Fees are included in calculations")
-                                                 : QStringLiteral("WARNING FEES ARE  NOT INCLUDED IN CALCULATIONS"));
+        mdiMainFace::ShowOwnerAndFees();
         if (!blnApply)
             Forms::Unload(this);
     } catch (const zv::Error &e) {

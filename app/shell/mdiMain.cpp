@@ -56,6 +56,7 @@
 ZV_FACE_CHECK(mdiMain, mdiMainFace, SetPanelText);
 ZV_FACE_CHECK(mdiMain, mdiMainFace, SetMenuItemVisible);
 ZV_FACE_CHECK(mdiMain, mdiMainFace, PopupMenu);
+ZV_FACE_CHECK(mdiMain, mdiMainFace, ShowOwnerAndFees);
 
 namespace {
 
@@ -443,13 +444,24 @@ void mdiMain::SetPanelTag(int number, const QString &tag)
 
 void mdiMain::SetFeesWarning(bool warn)
 {
-    // Only ever set: a later portfolio with fees included keeps the picture.
-    if (!warn)
-        return;
-    feesWarning_ = true;
-    feesIcon_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
-    feesIcon_->setVisible(true);
+    feesWarning_ = warn;
+    if (warn)
+        feesIcon_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+    feesIcon_->setVisible(warn);
     arrangePanels();
+}
+
+QString mdiMain::FeesText(bool included)
+{
+    return included ? QStringLiteral("Fees are included in calculations")
+                    : QStringLiteral("WARNING FEES ARE  NOT INCLUDED IN CALCULATIONS");
+}
+
+void mdiMain::ShowOwnerAndFees()
+{
+    SetPanelText(3, QStringLiteral("Portfolio owner : ") + Yourname);
+    SetPanelText(5, FeesText(IncludeFees));
+    SetFeesWarning(!IncludeFees);
 }
 
 void mdiMain::SetPanelText(int number, const QString &text)

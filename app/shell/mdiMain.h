@@ -45,8 +45,12 @@ public:
     Q_INVOKABLE void SetMenuItemVisible(const QString &menu, int index, bool visible);
     Q_INVOKABLE void PopupMenu(const QString &menu);
     void SetPanelTag(int number, const QString &tag);
-    // Panel 5's fees warning picture.
+    // Panel 5's fees warning picture, shown or hidden.
     void SetFeesWarning(bool warn);
+    // Panel 5's text for fees counted or not.
+    static QString FeesText(bool included);
+    // Panels 3 and 5 (text and picture) from the program's owner and fees setting, after they were saved.
+    Q_INVOKABLE void ShowOwnerAndFees();
     bool FeesWarningShown() const;
     void stBar_PanelClick(int number);
 

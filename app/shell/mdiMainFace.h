@@ -13,6 +13,7 @@ namespace names {
 ZV_FACE_NAME(SetPanelText);
 ZV_FACE_NAME(SetMenuItemVisible);
 ZV_FACE_NAME(PopupMenu);
+ZV_FACE_NAME(ShowOwnerAndFees);
 } // namespace names
 
 // The main window when it is loaded.
@@ -25,6 +26,13 @@ inline QWidget *Find()
 inline bool SetPanelText(int number, const QString &text)
 {
     return Forms::CallByName(Find(), names::SetPanelText, {number, text});
+}
+
+// Rewrites the owner and the fees notice of the status bar from the program's copies; false without a
+// main window.
+inline bool ShowOwnerAndFees()
+{
+    return Forms::CallByName(Find(), names::ShowOwnerAndFees);
 }
 
 // Shows or hides item `index` of the hidden context menu `menu`; false without a main window.

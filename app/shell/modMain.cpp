@@ -236,12 +236,10 @@ void showPortfolio()
                          QStringLiteral(" Software"));
     if (!PortfolioConnection || !PortfolioConnection->IsOpen())
         return;
-    if (!IncludeFees) {
-        main->SetPanelText(5, QStringLiteral("WARNING FEES ARE  NOT INCLUDED IN CALCULATIONS"));
+    main->SetPanelText(5, mdiMain::FeesText(IncludeFees));
+    // Only ever set here: a later portfolio with fees included keeps the picture.
+    if (!IncludeFees)
         main->SetFeesWarning(true);
-    } else {
-        main->SetPanelText(5, QStringLiteral("Fees are included in calculations"));
-    }
 }
 
 // After an upgrade moved the file, the settings that named the old place name the new one.

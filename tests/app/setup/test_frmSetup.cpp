@@ -461,17 +461,24 @@ TEST_F(SetupTest, TheFeeBoxActsAtOnceAndAClosingWithoutAStorePutsTheStoredValueB
     EXPECT_FALSE(zv::CBool(Global("IncludeFees")));
 }
 
-TEST_F(SetupTest, SaveUpdatesTheStatusBarFeeText)
+TEST_F(SetupTest, SaveUpdatesTheStatusBarOwnerAndFees)
 {
     shell::Register();
     main = new mdiMain();
-    for (bool include : {false, true}) {
+    const struct {
+        bool include;
+        const char *owner;
+    } cases[] = {{false, "Pat Example"}, {true, "Sam Trader"}, {false, ""}};
+    for (const auto &c : cases) {
         frmSetup *w = Open();
-        w->chkBrokerage->setChecked(include);
+        w->chkBrokerage->setChecked(c.include);
+        w->txtYourname->setText(QString::fromLatin1(c.owner));
         w->btnSave_Click();
         Drain();
         EXPECT_EQ(main->Panel(5)->text(),
-                  include ? "Fees are included in calculations" : "WARNING FEES ARE  NOT INCLUDED IN CALCULATIONS");
+                  c.include ? "Fees are included in calculations" : "WARNING FEES ARE  NOT INCLUDED IN CALCULATIONS");
+        EXPECT_EQ(main->FeesWarningShown(), !c.include) << c.owner;
+        EXPECT_EQ(main->Panel(3)->text(), QString("Portfolio owner : ") + c.owner);
     }
 }
 
