@@ -156,8 +156,7 @@ void frmGlobalFinanceUpdate::cmdUpdate_Click()
         modWindows::WaitCursor hourglass;
         try {
             if (!GetInternetConnectedState()) {
-                ShowMessage(QStringLiteral("No internet connection available for price updates."), zv::ui::buttons::OK,
-                            zv::ui::icon::Information);
+                ShowMessage(InternetState::NoConnectionText, zv::ui::buttons::OK, zv::ui::icon::Information);
             } else {
                 const int rows = grdTrades->Rows();
                 int ticked = 0;

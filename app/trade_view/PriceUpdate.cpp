@@ -1,5 +1,6 @@
 #include "trade_view/PriceUpdate.h"
 
+#include "common/InternetState.h"
 #include "common/SettingsStore.h"
 #include "common/modFunctions.h"
 #include "trade_view/TradeGridEdits.h"
@@ -9,6 +10,8 @@
 #include "dde/PriceLink.h"
 #include "runtime/Format.h"
 #include "runtime/Value.h"
+
+#include <QStringList>
 
 namespace trade_view {
 
@@ -203,9 +206,17 @@ QString UpdateResult::EndStatus() const
     case UpdateEnd::Cancelled: return QStringLiteral("Update Cancelled (%1 of %2 trades updated)").arg(done).arg(lots);
     case UpdateEnd::Complete: break;
     }
-    if (priced == routed)
+    if (priced == done)
         return QStringLiteral("Update Complete");
-    return QStringLiteral("Update Complete (%1 of %2 trades not priced)").arg(routed - priced).arg(routed);
+    QStringList why;
+    if (offline > 0)
+        why << QStringLiteral("no internet connection available");
+    if (unrouted > 0)
+        why << QStringLiteral("%1 with no \"Update Via\" set for the code").arg(unrouted);
+    QString text = QStringLiteral("Update Complete (%1 of %2 trades not priced").arg(done - priced).arg(done);
+    if (!why.isEmpty())
+        text += QStringLiteral(": ") + why.join(QStringLiteral("; "));
+    return text + QLatin1Char(')');
 }
 
 zvquotes::OHLCData WebQuote(const QString &symbol, std::int32_t instrument)
@@ -229,6 +240,8 @@ UpdateResult RunPriceUpdate(zv::db::Connection &db, const LinkSettings &settings
             return r;
         }
         r.end = UpdateEnd::Complete;
+        // Asked once: a web quote without a connection only waits for its time-out.
+        const bool online = GetInternetConnectedState();
         for (const Lot &lot : lots) {
             const int n = r.done + 1;
             if (hooks.progress && !hooks.progress(n, r.lots)) {
@@ -243,6 +256,9 @@ UpdateResult RunPriceUpdate(zv::db::Connection &db, const LinkSettings &settings
             double price = 0;
             if (lot.route == 0) {
                 price = LinkPrice(lot, symbol, settings, link, hooks);
+            } else if (lot.route == 1 && !online) {
+                if (r.offline++ == 0 && hooks.noInternet)
+                    hooks.noInternet();
             } else if (lot.route == 1) {
                 Try(hooks, [&] {
                     const zvquotes::OHLCData quote =
@@ -253,6 +269,8 @@ UpdateResult RunPriceUpdate(zv::db::Connection &db, const LinkSettings &settings
             }
             if (lot.route == 0 || lot.route == 1)
                 ++r.routed;
+            else
+                ++r.unrouted;
 
             bool stored = false;
             if (price > 0)

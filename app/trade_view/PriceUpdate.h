@@ -47,10 +47,13 @@ struct UpdateResult {
     int done = 0; // lots gone through
     int routed = 0; // of those, the lots priced over the link or the web
     int priced = 0; // of those, the lots that got a price and kept it
+    int unrouted = 0; // lots whose code names neither the link nor the web ("Update Via" unset)
+    int offline = 0; // web lots not asked for: the machine had no internet connection
     std::vector<StopAlert> alerts; // in the order of the lots
     std::optional<zv::Error> failure; // what ended a Failed update
 
-    // The status line at the end: a lot that was to be priced and was not shows in it.
+    // The status line at the end: every lot gone through that got no price shows in it, with the
+    // reasons the update knows.
     QString EndStatus() const;
 };
 
@@ -61,6 +64,8 @@ struct UpdateHooks {
     std::function<bool(int n, int total)> progress;
     // No link server answered (the user's message, each time until switched off).
     std::function<void()> noConnection;
+    // A web lot met while the machine has no internet connection (the user's message, once an update).
+    std::function<void()> noInternet;
     // The web quote of one lot; defaults to a new quote object per call.
     std::function<zvquotes::OHLCData(const QString &symbol, std::int32_t instrument)> quote;
 };

@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/GridExport.h"
+#include "common/InternetState.h"
 #include "common/Look.h"
 #include "common/PrintReport.h"
 #include "common/SettingsStore.h"
@@ -474,6 +475,10 @@ void frmViewTrade::cmdUpdate_Click()
                                      "setup and the DDE server is running.\r\n\r\nThe DDE update status is also "
                                      "visible at the bottom right in the status bar.");
         ShowMessage(MessageText, zv::ui::buttons::OK, zv::ui::icon::Information, QString(), QStringLiteral("DDE"));
+    };
+    hooks.noInternet = [&hourglass] {
+        hourglass.reset();
+        ShowMessage(InternetState::NoConnectionText, zv::ui::buttons::OK, zv::ui::icon::Information);
     };
     zv::dde::PriceLink link;
     const trade_view::UpdateResult result =

@@ -5,6 +5,7 @@
 #include "LocalHttpServer.h"
 #include "Portfolio.h"
 #include "common/Globals.h"
+#include "common/InternetState.h"
 #include "common/SettingsStore.h"
 #include "refdata/DefaultData.h"
 #include "trade_view/PriceUpdate.h"
@@ -45,6 +46,12 @@ protected:
         settings.ask = "ASK";
         settings.last = "LAST";
         settings.preClose = "CLOSE";
+        InternetState::SetForTest(true);
+    }
+    void TearDown() override
+    {
+        InternetState::SetForTest(std::nullopt);
+        PortfolioTest::TearDown();
     }
 
     long Code(const char *code, int via)
@@ -87,6 +94,7 @@ protected:
         trade_view::UpdateHooks hooks = extra;
         hooks.status = [this](const QString &s) { statuses << s; };
         hooks.noConnection = [this] { ++noConnection; };
+        hooks.noInternet = [this] { ++noInternet; };
         if (!hooks.quote)
             hooks.quote = [this](const QString &symbol, std::int32_t instrument) {
                 quoted << QStringLiteral("%1/%2").arg(symbol).arg(instrument);
@@ -123,7 +131,7 @@ protected:
     trade_view::LinkSettings settings;
     trade_view::UpdateHooks extra;
     QStringList statuses, quoted;
-    int noConnection = 0;
+    int noConnection = 0, noInternet = 0;
 };
 
 } // namespace
@@ -214,6 +222,27 @@ TEST_F(PriceUpdateTest, WithoutAServerEveryRequestTellsTheUserAndWebLotsAreStill
     EXPECT_EQ(r.EndStatus(), "Update Complete (1 of 2 trades not priced)");
 }
 
+TEST_F(PriceUpdateTest, WithoutInternetNoWebQuoteIsAskedForAndTheEndSaysWhy)
+{
+    InternetState::SetForTest(false);
+    QuoteService();
+    Quote("\"CBA.AX\",101.5,\"6/3/2024\",\"4:10pm\",-0.06,1,2,3,4\r\n");
+    feed.setValue("BID", "S_BHP", "9.5");
+    const long web = Code("CBA", kWeb);
+    const long first = Lot({.code = web, .price = Variant(1.0)});
+    Lot({.code = web});
+    const long linked = Lot({.code = Code("BHP", kLink)});
+    Lot({.code = Code("XYZ", kNone)});
+    const trade_view::UpdateResult r = Run();
+    EXPECT_TRUE(quoted.isEmpty());
+    EXPECT_EQ(noInternet, 1);
+    EXPECT_DOUBLE_EQ(Price(first), 1.0);
+    EXPECT_DOUBLE_EQ(Price(linked), 9.5); // the link is not the internet
+    EXPECT_EQ(r.EndStatus(), "Update Complete (3 of 4 trades not priced: no internet connection available; 1 with "
+                             "no \"Update Via\" set for the code)");
+    EXPECT_EQ(statuses.last(), r.EndStatus());
+}
+
 TEST_F(PriceUpdateTest, AWebQuoteThatFailsOrHasNoPriceKeepsTheLotsOwnPrice)
 {
     QuoteService();
@@ -272,8 +301,10 @@ TEST_F(PriceUpdateTest, StopLossAlertsByLotOfAnyRoute)
                 EXPECT_EQ(r.alerts[0].buyId, lot);
                 EXPECT_EQ(r.alerts[0].text, "Your trade for 1,500 XYZ Share has hit your stop loss");
             }
-            // Not routed: nothing to price, nothing missing.
-            EXPECT_EQ(r.EndStatus(), "Update Complete") << c.name;
+            // Not routed: not priced, and the end says why.
+            EXPECT_EQ(r.EndStatus(), "Update Complete (1 of 1 trades not priced: 1 with no \"Update Via\" set for "
+                                     "the code)")
+                << c.name;
         }
     }
     EXPECT_TRUE(feed.requests().isEmpty());

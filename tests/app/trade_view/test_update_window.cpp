@@ -3,6 +3,7 @@
 #include "FakeLinkServer.h"
 #include "TradeViewTest.h"
 
+#include "common/InternetState.h"
 #include "dde/PriceLink.h"
 #include "ui/TestBackend.h"
 
@@ -147,6 +148,20 @@ TEST_F(UpdateViewTest, WithoutAFeedTheUserIsToldAndTheStatusCountsTheLotsNotPric
     EXPECT_TRUE(main->panel6.contains("No DDE connection"));
     EXPECT_EQ(main->panel6.last(), "Update Complete (3 of 3 trades not priced)");
     EXPECT_TRUE(alerts.empty()); // no price, no stop hit
+}
+
+TEST_F(UpdateViewTest, WithoutInternetTheUserIsToldOnceAndNoWebQuoteIsAwaited)
+{
+    exec("UPDATE tblCodes SET Update_Via = 1 WHERE Code_ID = ?", {zv::Variant(int(bhp))});
+    InternetState::SetForTest(false);
+    ui->Reply(zv::ui::result::OK);
+    RecordingView *view = Open();
+    view->cmdUpdate_Click();
+    InternetState::SetForTest(std::nullopt);
+    ASSERT_EQ(ui->Messages().size(), 1u); // once for the three lots
+    EXPECT_EQ(ui->Messages()[0].text, "No internet connection available for price updates.");
+    EXPECT_EQ(main->panel6.last(), "Update Complete (3 of 3 trades not priced: no internet connection available)");
+    EXPECT_DOUBLE_EQ(Price(l1), 0);
 }
 
 TEST_F(UpdateViewTest, TheViewCannotBeClosedWhileASlowReplyIsAwaited)
