@@ -55,17 +55,23 @@ const char *const kTables[] = {"tblCodes",
                                "tblType_Transaction",
                                "tblGlobal"};
 
-double Program(int run)
+// The portfolio the program ships, as File > New copies it on a first start.
+QString DefaultPortfolio()
 {
-    const QString target = Dir().filePath(QStringLiteral("p%1/p%1.zvd").arg(run));
+    return QStringLiteral(ZV_BIN_DIR "/Zvdata.zvd");
+}
+
+double Program(const QString &source, const QString &tag, int run)
+{
+    const QString target = Dir().filePath(QStringLiteral("%1p%2/p%2.zvd").arg(tag).arg(run));
     const auto a = Clock::now();
-    maintenance::CreatePortfolio(target, Source(), maintenance::CopyChoice{}, QString());
+    maintenance::CreatePortfolio(target, source, maintenance::CopyChoice{}, QString());
     return std::chrono::duration<double, std::milli>(Clock::now() - a).count();
 }
 
-double Floor(int run)
+double Floor(const QString &source, const QString &tag, int run)
 {
-    const QString target = Dir().filePath(QStringLiteral("f%1.zvd").arg(run));
+    const QString target = Dir().filePath(QStringLiteral("%1f%2.zvd").arg(tag).arg(run));
     const auto a = Clock::now();
     {
         auto newDB = zv::com::CreateObject<_clsNewDB>(zv::com::CLSID_clsNewDB);
@@ -75,7 +81,7 @@ double Floor(int run)
     sqlite3_open(QFile::encodeName(target).constData(), &db);
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "ATTACH DATABASE ? AS src", -1, &st, nullptr);
-    const QByteArray src = QFile::encodeName(Source());
+    const QByteArray src = QFile::encodeName(source);
     sqlite3_bind_text(st, 1, src.constData(), int(src.size()), SQLITE_TRANSIENT);
     sqlite3_step(st);
     sqlite3_finalize(st);
@@ -88,22 +94,37 @@ double Floor(int run)
     return std::chrono::duration<double, std::milli>(Clock::now() - a).count();
 }
 
-void BM_NewPortfolio(benchmark::State &state)
+void Measure(benchmark::State &state, const QString &source, const QString &tag)
 {
     zv::com::RegisterComponent(QStringLiteral(ZV_BIN_DIR "/ZVdbFunctions.so"), true);
-    Source();
+    if (!QFile::exists(source)) {
+        state.SkipWithError("no source portfolio (the default one is placed by the build)");
+        return;
+    }
     int run = 0;
     double program = 0, floor = 0;
     for (auto _ : state) {
         ++run;
-        program += Program(run);
-        floor += Floor(run);
+        program += Program(source, tag, run);
+        floor += Floor(source, tag, run);
     }
     state.counters["program_ms"] = program / run;
     state.counters["floor_ms"] = floor / run;
     state.counters["ratio"] = program / floor;
 }
+
+void BM_NewPortfolio(benchmark::State &state)
+{
+    Measure(state, Source(), QStringLiteral("g"));
+}
 BENCHMARK(BM_NewPortfolio)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The shipped default portfolio: target program_ms under 2,000.
+void BM_NewPortfolioFromDefault(benchmark::State &state)
+{
+    Measure(state, DefaultPortfolio(), QStringLiteral("d"));
+}
+BENCHMARK(BM_NewPortfolioFromDefault)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
