@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace maintenance {
 
@@ -43,10 +45,22 @@ void MakeFolder(const QString &folder)
         zv::Raise(PermissionDenied, QStringLiteral("Permission denied: %1").arg(folder));
 }
 
-void YieldToWindows()
-{
-    QCoreApplication::processEvents();
-}
+// The steps of a creation: the folders, the empty file, each table copied and the rename.
+class Steps {
+public:
+    Steps(const std::function<void(int, int)> &progress, int steps) : progress_(progress), steps_(steps) {}
+    void Done()
+    {
+        if (progress_)
+            progress_(std::min(++done_, steps_), steps_);
+        QCoreApplication::processEvents();
+    }
+
+private:
+    const std::function<void(int, int)> &progress_;
+    int steps_;
+    int done_ = 0;
+};
 
 void AddDefaultRows(zv::db::Connection &db, const CopyChoice &choice)
 {
@@ -67,7 +81,7 @@ void AddDefaultRows(zv::db::Connection &db, const CopyChoice &choice)
                     Variant(true), Variant(true)});
 }
 
-void Fill(const QString &work, const QString &source, const CopyChoice &choice, const QString &password)
+void Fill(const QString &work, const QString &source, const CopyChoice &choice, const QString &password, Steps &steps)
 {
     zv::db::Connection db;
     db.SetProvider(QStringLiteral("Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=") + password);
@@ -75,18 +89,21 @@ void Fill(const QString &work, const QString &source, const CopyChoice &choice, 
     db.SetCursorLocation(3);
     db.SetMode(3);
     db.Open();
-    YieldToWindows();
     const struct {
         bool copy;
         const char *table;
     } chosen[] = {{choice.codes, "tblCodes"},     {choice.brokers, "tblBroker"}, {choice.rules, "tblRule"},
                   {choice.finance, "tblFinance"}, {choice.systems, "tblSystem"}, {choice.accounts, "tblAccount"}};
-    for (const auto &group : chosen)
+    for (const auto &group : chosen) {
         if (group.copy)
             db.CopyRowsFrom(source, QString::fromLatin1(group.table));
+        steps.Done();
+    }
     AddDefaultRows(db, choice);
-    for (const char *table : kAlwaysCopied)
+    for (const char *table : kAlwaysCopied) {
         db.CopyRowsFrom(source, QString::fromLatin1(table));
+        steps.Done();
+    }
     db.Close();
 }
 
@@ -119,14 +136,17 @@ bool IsUsablePortfolioName(const QString &name)
     return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..");
 }
 
-void CreatePortfolio(const QString &target, const QString &source, const CopyChoice &choice, const QString &password)
+void CreatePortfolio(const QString &target, const QString &source, const CopyChoice &choice, const QString &password,
+                     const std::function<void(int done, int steps)> &progress)
 {
+    // The folders, the empty file, six chosen groups, the tables always copied and the rename.
+    Steps steps(progress, 2 + 6 + int(std::size(kAlwaysCopied)) + 1);
     const QFileInfo info(target);
     const QString folder = info.absolutePath() + QLatin1Char('/');
     MakeFolder(info.absolutePath() + QLatin1Char('/'));
     MakeFolder(folder + QStringLiteral("Screen Shots/"));
     MakeFolder(folder + QStringLiteral("Strategies/"));
-    YieldToWindows();
+    steps.Done();
 
     // A dot name keeps the work file out of the file dialogs' way; the process id keeps two programs apart.
     const QString work = folder + QStringLiteral(".") + info.fileName() +
@@ -135,14 +155,14 @@ void CreatePortfolio(const QString &target, const QString &source, const CopyCho
     try {
         auto newDB = zv::com::CreateObject<_clsNewDB>(zv::com::CLSID_clsNewDB);
         const long failed = newDB->CreateMDB(work);
-        YieldToWindows();
-        YieldToWindows();
+        steps.Done();
         if (failed != 0 || !QFileInfo::exists(work))
             zv::Raise(CreationFailed, QStringLiteral("The new portfolio file could not be created (%1).").arg(failed));
-        Fill(work, source, choice, password);
+        Fill(work, source, choice, password, steps);
         // rename(2) replaces an existing portfolio in one step.
         if (std::rename(QFile::encodeName(work).constData(), QFile::encodeName(target).constData()) != 0)
             zv::Raise(PermissionDenied, QStringLiteral("Permission denied: %1").arg(target));
+        steps.Done();
     } catch (...) {
         QFile::remove(work);
         QFile::remove(work + QStringLiteral("-journal"));

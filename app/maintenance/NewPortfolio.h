@@ -2,6 +2,7 @@
 // A new portfolio file made beside the open one from its reference data: the name rule, the path,
 // and a creation that never leaves a half-made file at the path.
 #include <QString>
+#include <functional>
 
 namespace maintenance {
 
@@ -37,6 +38,8 @@ struct CopyChoice {
 // built under a work name in the target's folder and renamed onto `target` only when complete, so
 // an existing portfolio there is replaced in one step or not at all; on failure the work file is
 // removed and the error raised. `password` opens the new file as the program opens portfolios.
-void CreatePortfolio(const QString &target, const QString &source, const CopyChoice &choice, const QString &password);
+// `progress` hears each step done of the steps there are, and the windows are served after it.
+void CreatePortfolio(const QString &target, const QString &source, const CopyChoice &choice, const QString &password,
+                     const std::function<void(int done, int steps)> &progress = {});
 
 } // namespace maintenance

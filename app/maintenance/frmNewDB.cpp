@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <optional>
 
@@ -94,6 +95,13 @@ frmNewDB::frmNewDB(QWidget *parent) : QWidget(parent)
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setGeometry(px(4620), px(3120), px(1500), px(375));
 
+    // Shown while a portfolio is made, in the place of the default box it covers.
+    prgCreate = new QProgressBar(this);
+    prgCreate->setObjectName(QStringLiteral("prgCreate"));
+    prgCreate->setGeometry(px(240), px(3150), px(2400), px(315));
+    prgCreate->setFormat(QStringLiteral("Creating the portfolio %p%"));
+    prgCreate->setVisible(false);
+
     connect(btnCreate, &QPushButton::clicked, this, [this] { btnCreate_Click(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancel_Click(); });
     connect(TopBar, &ctlTopBar::HelpClick, this, [] {
@@ -143,6 +151,14 @@ void frmNewDB::btnCancel_Click()
     Forms::Unload(this);
 }
 
+void frmNewDB::Creating(bool on)
+{
+    prgCreate->setValue(0);
+    prgCreate->setVisible(on);
+    btnCreate->setEnabled(!on);
+    btnCancel->setEnabled(!on);
+}
+
 void frmNewDB::btnCreate_Click()
 {
     std::optional<modWindows::WaitCursor> hourglass;
@@ -178,7 +194,13 @@ void frmNewDB::btnCreate_Click()
         choice.finance = chkFinance->isChecked();
         choice.accounts = chkAccounts->isChecked();
         choice.systems = chkSystems->isChecked();
-        maintenance::CreatePortfolio(place.path, PortfolioPath, choice, DatabasePassword());
+        Creating(true);
+        maintenance::CreatePortfolio(place.path, PortfolioPath, choice, DatabasePassword(),
+                                     [this](int done, int steps) {
+                                         prgCreate->setMaximum(steps);
+                                         prgCreate->setValue(done);
+                                     });
+        Creating(false);
         hourglass.reset();
         if (chkDefault->isChecked()) {
             Settings().SaveSetting(QStringLiteral("Settings"), QStringLiteral("DefaultPortfolio"), place.path);
@@ -187,6 +209,7 @@ void frmNewDB::btnCreate_Click()
         Tell(QStringLiteral("Portfolio created.\r\nThe new portfolio is located at \r\n") + place.path);
         btnCancel_Click();
     } catch (const zv::Error &e) {
+        Creating(false);
         hourglass.reset();
         switch (e.Number()) {
         case CommandErrors:

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QProgressBar;
 class QPushButton;
 class Keybox;
 class ctlTopBar;
@@ -21,10 +22,13 @@ protected:
 
 private:
     void Form_Unload();
+    // The progress shown and the buttons held while a portfolio is made.
+    void Creating(bool on);
 
     ctlTopBar *TopBar;
     Keybox *txtPath;
     QCheckBox *chkCopyCode, *chkBroker, *chkRules, *chkFinance, *chkAccounts, *chkSystems, *chkDefault;
     QPushButton *btnCreate, *btnCancel;
+    QProgressBar *prgCreate;
     bool unloaded_ = false;
 };

@@ -40,9 +40,23 @@ long clsNewDB::CreateMDB(const QString &strPath)
         Report(e, QString());
         return firstError_;
     }
+    // One transaction for the whole schema: a commit per table and index would wait on the disk
+    // hundreds of times.
+    zv::db::Connection *file = FileCatalog->ActiveConnection();
+    try {
+        file->BeginTrans();
+    } catch (const zv::Error &e) {
+        Report(e, QString());
+    }
     CreateTables();
     CreateIndexes();
     CreateKeys();
+    try {
+        if (file->TransactionLevel() > 0)
+            file->CommitTrans();
+    } catch (const zv::Error &e) {
+        Report(e, QString());
+    }
     FileCatalog.reset();
     return firstError_;
 }

@@ -146,6 +146,17 @@ TEST_F(NewPortfolioTest, ColumnsPairByNameAndOddNamesMakeAPortfolio)
     EXPECT_EQ(valueIn(file, "SELECT Accountname FROM tblAccount").AsString(), "Main");
 }
 
+TEST_F(NewPortfolioTest, ProgressCountsEveryStepUpToTheWhole)
+{
+    std::vector<std::pair<int, int>> heard;
+    CreatePortfolio(target("Steps"), path, CopyChoice{}, QString(),
+                    [&](int done, int steps) { heard.emplace_back(done, steps); });
+    ASSERT_FALSE(heard.empty());
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        EXPECT_EQ(heard[i], std::make_pair(int(i) + 1, heard.back().second)) << i;
+    EXPECT_EQ(heard.back().first, heard.back().second);
+}
+
 TEST_F(NewPortfolioTest, AFailureMidwayLeavesNoWorkFileAndTheOldPortfolioWhole)
 {
     const QString file = target("Old");
