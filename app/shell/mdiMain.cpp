@@ -471,6 +471,9 @@ void mdiMain::SetPanelText(int number, const QString &text)
         return;
     static const int widths[6] = {1440, 50, 1440, 90, 1440, 7050};
     p->setText(text);
+    // The last panel takes what the others leave; a text longer than that is read on its tip.
+    if (number == 6)
+        p->setToolTip(text);
     p->setMinimumWidth(std::max(Twips::ToPixels(widths[number - 1]), p->sizeHint().width()));
     arrangePanels();
 }

@@ -210,9 +210,9 @@ QString UpdateResult::EndStatus() const
         return QStringLiteral("Update Complete");
     QStringList why;
     if (offline > 0)
-        why << QStringLiteral("no internet connection available");
+        why << QStringLiteral("no internet connection");
     if (unrouted > 0)
-        why << QStringLiteral("%1 with no \"Update Via\" set for the code").arg(unrouted);
+        why << QStringLiteral("%1 without \"Update Via\"").arg(unrouted);
     QString text = QStringLiteral("Update Complete (%1 of %2 trades not priced").arg(done - priced).arg(done);
     if (!why.isEmpty())
         text += QStringLiteral(": ") + why.join(QStringLiteral("; "));

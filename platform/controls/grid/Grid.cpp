@@ -1190,11 +1190,11 @@ void Grid::EditCell()
         // EditCell starts an edit even on a grid the user cannot edit, as the windows' code asks for it.
         const int saved = editable_;
         editable_ = edKbdMouse;
-        view_->edit(idx);
+        view_->EditByProgram(idx);
         editable_ = saved;
         return;
     }
-    view_->edit(idx);
+    view_->EditByProgram(idx);
 }
 
 bool Grid::IsEditing() const

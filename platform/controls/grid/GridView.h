@@ -37,6 +37,8 @@ class GridView : public QTableView {
 public:
     explicit GridView(Grid *grid);
     using QTableView::edit;
+    // Starts an edit of `index` as the program asks for one; a refused edit is no fault to report.
+    bool EditByProgram(const QModelIndex &index) { return edit(index, AllEditTriggers, nullptr); }
     void RefreshGeometry() { updateGeometries(); }
     bool Editing() const { return state() == EditingState; }
     QModelIndex ModelIndex(int gridRow, int gridCol) const;

@@ -238,8 +238,8 @@ TEST_F(PriceUpdateTest, WithoutInternetNoWebQuoteIsAskedForAndTheEndSaysWhy)
     EXPECT_EQ(noInternet, 1);
     EXPECT_DOUBLE_EQ(Price(first), 1.0);
     EXPECT_DOUBLE_EQ(Price(linked), 9.5); // the link is not the internet
-    EXPECT_EQ(r.EndStatus(), "Update Complete (3 of 4 trades not priced: no internet connection available; 1 with "
-                             "no \"Update Via\" set for the code)");
+    EXPECT_EQ(r.EndStatus(), "Update Complete (3 of 4 trades not priced: no internet connection; 1 without "
+                             "\"Update Via\")");
     EXPECT_EQ(statuses.last(), r.EndStatus());
 }
 
@@ -302,9 +302,7 @@ TEST_F(PriceUpdateTest, StopLossAlertsByLotOfAnyRoute)
                 EXPECT_EQ(r.alerts[0].text, "Your trade for 1,500 XYZ Share has hit your stop loss");
             }
             // Not routed: not priced, and the end says why.
-            EXPECT_EQ(r.EndStatus(), "Update Complete (1 of 1 trades not priced: 1 with no \"Update Via\" set for "
-                                     "the code)")
-                << c.name;
+            EXPECT_EQ(r.EndStatus(), "Update Complete (1 of 1 trades not priced: 1 without \"Update Via\")") << c.name;
         }
     }
     EXPECT_TRUE(feed.requests().isEmpty());

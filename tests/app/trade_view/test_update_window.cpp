@@ -160,7 +160,7 @@ TEST_F(UpdateViewTest, WithoutInternetTheUserIsToldOnceAndNoWebQuoteIsAwaited)
     InternetState::SetForTest(std::nullopt);
     ASSERT_EQ(ui->Messages().size(), 1u); // once for the three lots
     EXPECT_EQ(ui->Messages()[0].text, "No internet connection available for price updates.");
-    EXPECT_EQ(main->panel6.last(), "Update Complete (3 of 3 trades not priced: no internet connection available)");
+    EXPECT_EQ(main->panel6.last(), "Update Complete (3 of 3 trades not priced: no internet connection)");
     EXPECT_DOUBLE_EQ(Price(l1), 0);
 }
 

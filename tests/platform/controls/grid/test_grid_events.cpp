@@ -1,5 +1,6 @@
 // The grid's events, driven by mouse and keys as a user would.
 #include "GridTestSupport.h"
+#include "QtWarnings.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -37,6 +38,7 @@ TEST(GridEdit, BeforeEditCancelRefusesAndStartEditCancelReplacesTheEditor)
     QObject::connect(g.get(), &Grid::AfterEdit,
                      [&](int r, int c) { seen.push_back(QString("after %1,%2").arg(r).arg(c)); });
 
+    zvtest::QtWarnings warnings; // a refused edit is the program's answer, not a fault to print
     g->Select(1, 1);
     g->EditCell();
     EXPECT_FALSE(g->IsEditing());
@@ -55,6 +57,7 @@ TEST(GridEdit, BeforeEditCancelRefusesAndStartEditCancelReplacesTheEditor)
     const std::vector<QString> expected = {"before 1,1", "before 3,2", "start 3,2",
                                            "before 2,2", "start 2,2",  "after 2,2"};
     EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(zvtest::QtWarnings::Seen().isEmpty()) << zvtest::QtWarnings::Seen().join("\n").toStdString();
 }
 
 // What a window does to the grid on each key of an edit: none of it may touch the typed text,
