@@ -1,10 +1,9 @@
 // F1 on each window with a help topic, docked as the program docks it under a main window whose Help menu
 // takes F1 for the help contents: the window's own topic opens, as its title strip's "?" icon opens it.
+#include "BuiltHelp.h"
 #include "Portfolio.h"
-#include "addon/help/HelpInterface.h"
 #include "cash/Register.h"
 #include "closing/Register.h"
-#include "com/Com.h"
 #include "common/Globals.h"
 #include "common/ctlTopBar.h"
 #include "common/modForms.h"
@@ -61,10 +60,7 @@ protected:
         reports::Register();
         journal::Register();
         maintenance::Register();
-        ASSERT_TRUE(zv::com::RegisterComponent(QStringLiteral(ZV_BIN_DIR "/ZorvaneAddon.so"), true));
-        AppHelp = zv::com::CreateObject<_clsHelp>(zv::com::CLSID_clsHelp);
-        ASSERT_TRUE(AppHelp);
-        AppHelp->SetCHMFile(QStringLiteral(ZV_BIN_DIR "/Zorvane.chm"));
+        zvtest::UseBuiltHelp();
 
         // The main window's "Dynamic help": F1 for the help contents.
         QAction *contents =
@@ -81,10 +77,7 @@ protected:
     {
         Forms::UnloadAll();
         Drain();
-        if (AppHelp) {
-            AppHelp->HHClose();
-            AppHelp.Reset();
-        }
+        zvtest::ReleaseHelp();
         modWindows::SetDocumentArea(nullptr);
         main.takeCentralWidget();
         zvtest::PortfolioTest::TearDown();
