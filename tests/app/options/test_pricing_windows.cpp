@@ -123,7 +123,6 @@ protected:
         return out;
     }
 
-
     // Docked in a document area as large as the program's, at the default size: every control lies
     // inside the window and no two controls of a row overlap.
     static void ExpectAllControlsInside(QWidget *w)
