@@ -142,6 +142,10 @@ frmExerciseExpire::frmExerciseExpire(QWidget *parent) : QWidget(parent)
             grid->setColumnStretch(2, 1);
         }
         frames->addWidget(fraMode[i], 0, 0);
+        // The frames share one place; each keeps its room while hidden, so the window fits the widest.
+        QSizePolicy keep = fraMode[i]->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        fraMode[i]->setSizePolicy(keep);
         fraMode[i]->hide();
         connect(optMode[i], &QRadioButton::clicked, this, [this, i] { optMode_Click(i); });
     }
@@ -219,8 +223,9 @@ frmExerciseExpire::frmExerciseExpire(QWidget *parent) : QWidget(parent)
         AppHelp->HHDisplayTopicID(nullptr);
     });
 
-    resize(Twips::ToPixels(kWidth), Twips::ToPixels(kHeight));
-    modWindows::Dock(this);
+    // A fixed-size dialog: its frames fill the design size, never more, so the gaps stay as drawn.
+    setFixedSize(QSize(Twips::ToPixels(kWidth), Twips::ToPixels(kHeight)).expandedTo(minimumSizeHint()));
+    modWindows::Dock(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     Form_Load();
 }
 
@@ -246,7 +251,7 @@ void frmExerciseExpire::Form_Load()
     for (int i = 0; i < 5; ++i)
         lblExplain[i]->setText(QString::fromLatin1(kExplain[i][0]) + QStringLiteral("\n\n") +
                                QString::fromLatin1(kExplain[i][1]));
-    StartupWindowpos(this, false, true, true, true, true, kWidth, kHeight);
+    StartupWindowpos(this, false, false, false, true, true, kWidth, kHeight);
 }
 
 void frmExerciseExpire::Form_Unload()
@@ -254,7 +259,7 @@ void frmExerciseExpire::Form_Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    StartupWindowpos(this, true, true, true, true, true, kWidth, kHeight);
+    StartupWindowpos(this, true, false, false, true, true, kWidth, kHeight);
 }
 
 void frmExerciseExpire::closeEvent(QCloseEvent *event)

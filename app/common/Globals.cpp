@@ -2,6 +2,7 @@
 
 #include "common/SettingsStore.h"
 #include "runtime/Error.h"
+#include "runtime/Version.h"
 #include "ui/Paths.h"
 
 std::unique_ptr<zv::db::Connection> PortfolioConnection;
@@ -91,22 +92,22 @@ QString ProductName()
 
 int Major()
 {
-    return ZV_VERSION_MAJOR;
+    return zv::version::Major;
 }
 
 int Minor()
 {
-    return ZV_VERSION_MINOR;
+    return zv::version::Minor;
 }
 
 int Revision()
 {
-    return ZV_VERSION_PATCH;
+    return zv::version::Revision;
 }
 
 QString Version()
 {
-    return QStringLiteral("%1.%2.%3").arg(Major()).arg(Minor()).arg(Revision());
+    return zv::version::Full();
 }
 
 QString Path()

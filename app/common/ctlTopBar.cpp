@@ -4,9 +4,13 @@
 #include "common/Twips.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
+#include <QDockWidget>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,10 +30,63 @@ QPixmap gradient()
     return pm;
 }
 
+// The window a widget belongs to: its document frame, dock or top-level window.
+QWidget *ownerOf(QWidget *widget)
+{
+    while (widget && !widget->isWindow() && !qobject_cast<QMdiSubWindow *>(widget) &&
+           !qobject_cast<QDockWidget *>(widget))
+        widget = widget->parentWidget();
+    return widget;
+}
+
+// F1 on a window with a title strip presses the strip's help icon, so the key opens that window's topic.
+// The strip takes the key ahead of the main window's F1 (the help contents), which stays for windows
+// without a strip or whose strip shows no help icon.
+class HelpKey : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier || !watched->isWidgetType())
+            return false;
+        ctlTopBar *bar = ctlTopBar::OfWindow(static_cast<QWidget *>(watched));
+        if (!bar)
+            return false;
+        event->accept();
+        if (type == QEvent::KeyPress)
+            emit bar->HelpClick();
+        return true;
+    }
+};
+
 } // namespace
+
+ctlTopBar *ctlTopBar::OfWindow(QWidget *widget)
+{
+    QWidget *owner = ownerOf(widget);
+    if (!owner)
+        return nullptr;
+    for (ctlTopBar *bar : owner->findChildren<ctlTopBar *>())
+        if (ownerOf(bar) == owner && bar->EnableHelp() && bar->isVisibleTo(owner))
+            return bar;
+    return nullptr;
+}
 
 ctlTopBar::ctlTopBar(QWidget *parent) : QWidget(parent)
 {
+    static HelpKey *const helpKey = [] {
+        auto *filter = new HelpKey(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(filter);
+        return filter;
+    }();
+    Q_UNUSED(helpKey);
+
     setObjectName(QStringLiteral("ctlTopBar"));
     setAutoFillBackground(true);
     QPalette pal = palette();

@@ -31,6 +31,9 @@ public:
     bool EnableDisplay() const { return enableDisplay_; }
     void setEnableDisplay(bool on);
 
+    // The title strip with a help icon of the window `widget` belongs to, or null. F1 there presses it.
+    static ctlTopBar *OfWindow(QWidget *widget);
+
     // The popup of the print icon and its entries (for hosts and tests).
     QMenu *PopupMenu() const { return mnumain; }
 

@@ -129,6 +129,8 @@ frmMessage::frmMessage(QWidget *parent) : QDialog(parent)
     chkShowit = new QCheckBox(QStringLiteral("Please don't show this message again."), picholder);
     chkShowit->setObjectName(QStringLiteral("chkShowit"));
     chkShowit->setFont(Look::ProgramFont(8.25));
+    // A click ticks the box without taking the focus, so Enter still presses the focused button.
+    chkShowit->setFocusPolicy(Qt::TabFocus);
     chkShowit->move(px(75), px(15));
     chkShowit->resize(qMax(px(3405), chkShowit->sizeHint().width()), chkShowit->sizeHint().height());
     picholder->resize(picholder->width(), qMax(picholder->height(), chkShowit->y() + chkShowit->height()));
@@ -307,6 +309,10 @@ void frmMessage::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Enter:
         if (auto *b = qobject_cast<QPushButton *>(focusWidget()); b && b->isVisible())
             b->click();
+        else if (okbutton->isVisibleTo(this)) // the check box reached by Tab: Enter answers as OK or Yes
+            okbutton->click();
+        else if (yesbutton->isVisibleTo(this))
+            yesbutton->click();
         event->accept();
         return;
     default: QDialog::keyPressEvent(event);

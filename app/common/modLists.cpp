@@ -3,13 +3,33 @@
 #include "common/LoggerAndMessages.h"
 #include "common/modFunctions.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QWidget>
 
 namespace {
 // Errors are reported under the modules these routines have always been logged from.
 const QString kModule = QStringLiteral("modFunctions");
 const QString kFileModule = QStringLiteral("modFile");
+
+// What a filled list was filled from, kept on the list: filter flag, query, id, text, first entry, second
+// column.
+constexpr const char *kSource = "zvListSource";
+
+void remember(QComboBox *list, bool filter, const QString &sql, const QString &idColumn, const QString &textColumn,
+              const QString &first = QString(), const QString &secondColumn = QString())
+{
+    list->setProperty(kSource, QStringList{filter ? QStringLiteral("1") : QStringLiteral("0"), sql, idColumn,
+                                           textColumn, first, secondColumn});
+}
+
+bool readsTable(const QString &sql, const QString &table)
+{
+    return sql.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(table)),
+                                           QRegularExpression::CaseInsensitiveOption));
+}
 } // namespace
 
 zv::Variant NullIt(const QWidget *control, bool numeric)
@@ -111,6 +131,7 @@ void FillList(QComboBox *list, const QString &sql, const QString &idColumn, cons
         AddRSToCombo(list, idColumn, textColumn, *rs);
     CloseRS(rs);
     list->setCurrentIndex(-1);
+    remember(list, false, sql, idColumn, textColumn);
 }
 
 void FillFilterList(QComboBox *list, const QString &first, const QString &sql, const QString &idColumn,
@@ -123,6 +144,37 @@ void FillFilterList(QComboBox *list, const QString &first, const QString &sql, c
         zv::Raise(3704, QStringLiteral("The list of %1 could not be read.").arg(textColumn));
     AddRSToCombo(list, idColumn, textColumn, *rs, secondColumn);
     CloseRS(rs);
+    remember(list, true, sql, idColumn, textColumn, first, secondColumn);
+}
+
+void ReferenceSaved(const QString &table)
+{
+    for (QWidget *widget : QApplication::allWidgets()) {
+        auto *list = qobject_cast<QComboBox *>(widget);
+        if (!list)
+            continue;
+        const QStringList source = list->property(kSource).toStringList();
+        if (source.size() != 6 || !readsTable(source[1], table))
+            continue;
+        const int was = list->currentIndex();
+        const QVariant chosen = was >= 0 ? list->itemData(was) : QVariant();
+        const QString typed = list->currentText();
+        // The choice stays what it was, so the window hears nothing of the refill.
+        const QSignalBlocker quiet(list);
+        try {
+            if (source[0] == QLatin1String("1"))
+                FillFilterList(list, source[4], source[1], source[2], source[3], source[5]);
+            else
+                FillList(list, source[1], source[2], source[3]);
+        } catch (const zv::Error &e) {
+            common::ReportOrRaise(kModule, QStringLiteral("ReferenceSaved"), e);
+            continue;
+        }
+        int index = chosen.isValid() ? list->findData(chosen) : (was == 0 && source[0] == QLatin1String("1") ? 0 : -1);
+        list->setCurrentIndex(index);
+        if (index < 0 && list->isEditable())
+            list->setEditText(typed);
+    }
 }
 
 std::int32_t ChosenId(const QComboBox *list)

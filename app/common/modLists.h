@@ -37,5 +37,9 @@ void FillList(QComboBox *list, const QString &sql, const QString &idColumn, cons
 // as AddRSToCombo adds them. Nothing is chosen. Rows that cannot be read raise 3704 naming `textColumn`.
 void FillFilterList(QComboBox *list, const QString &first, const QString &sql, const QString &idColumn,
                     const QString &textColumn, const QString &secondColumn = QString());
+// An editor saved rows of the reference table `table` ("tblBroker"): every open list that FillList or
+// FillFilterList filled from a query reading it is filled again, keeping its chosen item (quietly, as the
+// choice does not change; a chosen row no longer listed leaves nothing chosen).
+void ReferenceSaved(const QString &table);
 // The item data of the chosen item; 0 when nothing is chosen.
 std::int32_t ChosenId(const QComboBox *list);

@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <optional>
 
@@ -36,7 +37,20 @@ void Dock(QWidget *window, Qt::WindowFlags flags)
     QMdiArea *area = g_documentArea.data();
     if (!area || !window)
         return;
-    QMdiSubWindow *frame = area->addSubWindow(window, flags);
+    auto *frame = new QMdiSubWindow;
+    // A dialog-style window (no maximise button) opens at its own size over a maximised document window:
+    // the area would otherwise maximise it on activation, stretching the dialog and restoring the other.
+    // Set before the area's own handler of the same signal runs.
+    if ((flags & Qt::CustomizeWindowHint) && !(flags & Qt::WindowMaximizeButtonHint))
+        QObject::connect(frame, &QMdiSubWindow::aboutToActivate, area, [area] {
+            if (area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation))
+                return;
+            area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+            QTimer::singleShot(0, area,
+                               [area] { area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, false); });
+        });
+    frame->setWidget(window);
+    area->addSubWindow(frame, flags);
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
     frame->setWindowIcon(Look::ProgramIcon()); // else the frame shows the style's generic icon
     frame->resize(window->size() + (frame->size() - frame->contentsRect().size()));

@@ -106,7 +106,9 @@ frmBackup::frmBackup(QWidget *parent) : QDialog(parent)
     lblBackupdetails = new QLabel(fraMain);
     lblBackupdetails->setObjectName(QStringLiteral("lblBackupdetails"));
     lblBackupdetails->setWordWrap(true);
-    lblBackupdetails->setGeometry(px(120), px(300), px(7000), px(540));
+    // The restore text takes three lines: they start at the top and have the room down to the next row.
+    lblBackupdetails->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblBackupdetails->setGeometry(px(120), px(300), px(7000), px(645));
     Label(QStringLiteral("Current portfolio directory:"), fraMain, 120, 960, 2400, "Label1");
     lblDatapath = Label(QString(), fraMain, 2520, 960, 4620, "lblDatapath");
     lblLocation = Label(QStringLiteral("Backup location:"), fraMain, 120, 1380, 2400, "lblLocation");

@@ -133,6 +133,7 @@ void frmAddAccount::cmdSave_Click()
         a.number = txtAccount_Number->text();
         a.typeId = ChosenId(cmbType);
         const std::int32_t saved = setup::SaveAccount(Globals::Portfolio(), a);
+        ReferenceSaved(QStringLiteral("tblAccount"));
         if (a.isDefault)
             DefaultAccountId = saved;
         lblAccount_ID->setText(QString::number(saved));

@@ -9,6 +9,7 @@
 #include "common/faces/frmSetupFace.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
+#include "common/modLists.h"
 #include "common/modWindows.h"
 #include "runtime/Error.h"
 #include "setup/EditorSupport.h"
@@ -253,6 +254,7 @@ void frmAddBroker::btnSaveBroker_Click()
         b.clearingIncTax = chkOCHGST->isChecked();
         b.active = cmbStatus->currentIndex() != 1;
         const std::int32_t saved = setup::SaveBroker(Globals::Portfolio(), b);
+        ReferenceSaved(QStringLiteral("tblBroker"));
         if (b.isDefault)
             DefaultBrokerId = saved;
         lblBroker_ID->setText(QString::number(saved));

@@ -187,6 +187,7 @@ void frmAddCode::btnSave_Click()
             c.sectorId = zv::Variant(ChosenId(cmbSector));
         c.updateVia = cmbUpdateVia->currentIndex();
         setup::SaveCode(Globals::Portfolio(), c);
+        ReferenceSaved(QStringLiteral("tblCodes"));
         clearAll();
         frmCodesFace::RefreshAll();
         Forms::Unload(this);

@@ -8,6 +8,7 @@
 #include "common/faces/frmSetupFace.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
+#include "common/modLists.h"
 #include "common/modWindows.h"
 #include "runtime/Error.h"
 #include "setup/EditorSupport.h"
@@ -175,6 +176,7 @@ void frmAddFinance::cmdSave_Click()
         f.longCredit = cmbLong->currentIndex() == 0;
         f.shortCredit = cmbShort->currentIndex() == 0;
         const std::int32_t saved = setup::SaveFinance(Globals::Portfolio(), f);
+        ReferenceSaved(QStringLiteral("tblFinance"));
         if (f.isDefault)
             DefaultFinanceId = saved;
         lblFinance_ID->setText(QString::number(saved));

@@ -90,12 +90,13 @@ frmRules::frmRules(QWidget *parent) : QWidget(parent)
     resize(Twips::ToPixels(kWidth), Twips::ToPixels(kHeight));
     modWindows::Dock(this);
     StartupWindowpos(this, false, true, true, true, true, kWidth, kHeight);
-    MessageText = QString(13, QLatin1Char(' ')) +
-                  QStringLiteral("To ensure you follow your trading plan succesfully you can specify rules you need to "
-                                 "check before placing a trade.   Rules should be worded in a way so the answer is yes "
-                                 "or no.\r\n\r\nTo turn the rules on/off go to Program Setup > Default Settings and "
-                                 "select Enforce Trading Rules.\r\n\r\nTo edit a rule, double click the rule in the "
-                                 "list and then click the blue arrow to save your changes.");
+    MessageText =
+        QString(13, QLatin1Char(' ')) +
+        QStringLiteral("To ensure you follow your trading plan succesfully you can specify rules you need to "
+                       "check before placing a trade.   Rules should be worded in a way so the answer is yes "
+                       "or no.\r\n\r\nTo turn the rules on/off go to Edit > Preferences & Setup > Default Settings and "
+                       "select Enforce Trading Rules.\r\n\r\nTo edit a rule, double click the rule in the "
+                       "list and then click the blue arrow to save your changes.");
     lblmsg->setText(MessageText);
     if (!Enforce_rules) {
         modWindows::ShowWindow(this);

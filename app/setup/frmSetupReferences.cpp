@@ -4,6 +4,7 @@
 #include "common/Look.h"
 #include "common/faces/frmSetupFace.h"
 #include "common/modForms.h"
+#include "common/modLists.h"
 #include "common/modMessage.h"
 #include "common/modWindows.h"
 #include "controls/grid/Grid.h"
@@ -201,6 +202,7 @@ void frmSetup::lstInstruments_Click(int row)
         const QListWidgetItem *item = lstInstruments->item(row);
         setup::SetInstrumentActive(Globals::Portfolio(), item->data(Qt::UserRole).toInt(),
                                    item->checkState() == Qt::Checked);
+        ReferenceSaved(QStringLiteral("tblInstruments"));
     } catch (const zv::Error &e) {
         Report("lstInstruments_Click", e);
     }

@@ -8,6 +8,7 @@
 #include "common/ctlTopBar.h"
 #include "common/faces/frmSystemsFace.h"
 #include "common/modForms.h"
+#include "common/modLists.h"
 #include "common/modMessage.h"
 #include "common/modWindows.h"
 #include "runtime/Error.h"
@@ -193,6 +194,7 @@ bool frmSystems::btnSave_Click()
         s.active = cmbStatus->currentIndex() == 0;
         s.isDefault = cmbDefault->currentIndex() == 0;
         const std::int32_t saved = setup::SaveTradingSystem(Globals::Portfolio(), s);
+        ReferenceSaved(QStringLiteral("tblSystem"));
         if (s.isDefault)
             DefaultSystemId = saved;
     } catch (const zv::Error &e) {

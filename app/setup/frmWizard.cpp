@@ -49,13 +49,13 @@ QString frmWizard::StepText(int step)
         return QStringLiteral(
             "Step 1 will allow you to:\r\n\r\nSetup your personal details,\r\nProgram Setup,\r\nMoney "
             "management rules,\r\nDDE Program settings,\r\nDefault Program Setup.\r\n\r\n\r\nYou can "
-            "access these details at a later stage by going to Program Setup > Setup");
+            "access these details at a later stage by going to Edit > Preferences & Setup");
     case 2:
         return QStringLiteral(
             "Step 2 will allow you to enter your broker details.\r\n\r\nIn here you will setup the "
             "minimum fee your broker charges for equity and option trades.\r\n\r\nYour will also need "
             "to enter your current tax rate for your broker.\r\n\r\nYou can access these details at a "
-            "later stage by going to Program Setup > Brokers");
+            "later stage by going to Edit > Brokers");
     case 3:
         return QStringLiteral(
             "Step 3 is to enter your first banking deposit.\r\n\r\nOnce the banking screen is "

@@ -8,6 +8,7 @@
 #include "common/modForms.h"
 #include "common/modMessage.h"
 #include "common/modWindows.h"
+#include "runtime/Version.h"
 #include "shell/ProductPages.h"
 #include "shell/clsMRU.h"
 #include "shell/frmLoginFace.h"
@@ -195,13 +196,14 @@ void frmLogin::Form_Load()
         fraFiles->setVisible(true);
         LoadMRUList();
         struct HelpEntry {
-            const char *key, *text;
+            const char *key;
+            QString text;
             int icon;
-        } const entries[] = {{"A", "View what's new in version 4.1", 5},
-                             {"B", "View the online Zorvane tutorials", 4},
-                             {"C", "View the Zorvane help file", 4}};
+        } const entries[] = {{"A", QStringLiteral("View what's new in version ") + zv::version::Line(), 5},
+                             {"B", QStringLiteral("View the online Zorvane tutorials"), 4},
+                             {"C", QStringLiteral("View the Zorvane help file"), 4}};
         for (const HelpEntry &e : entries) {
-            auto *item = new QListWidgetItem(QIcon(listIcon(e.icon)), QString::fromLatin1(e.text), lstHelp);
+            auto *item = new QListWidgetItem(QIcon(listIcon(e.icon)), e.text, lstHelp);
             item->setData(KeyRole, QString::fromLatin1(e.key));
         }
         fitHelpList();

@@ -10,9 +10,12 @@
 
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -43,6 +46,37 @@ QString noticeText()
                           "This program includes the Qt toolkit %1 (The Qt Company, LGPL version 3) and SQLite %2 "
                           "(public domain).")
         .arg(QString::fromLatin1(qVersion()), QString::fromLatin1(sqlite3_libversion()));
+}
+
+// The picture shown when the program folder holds no "splash.jpg": the program's icon, name and version
+// on the title strip's blue.
+QPixmap drawnLogo(QSize size)
+{
+    QPixmap picture(size);
+    QPainter p(&picture);
+    QLinearGradient band(0, 0, 0, size.height());
+    band.setColorAt(0, Look::Colour::TitleStripTo);
+    band.setColorAt(1, Look::Colour::TitleStripFrom);
+    p.fillRect(picture.rect(), band);
+
+    const int side = size.height() * 9 / 20;
+    const QRect icon(size.width() / 12, (size.height() - side) / 2, side, side);
+    p.drawPixmap(icon, Look::Picture(QStringLiteral("zorvane.svg"), icon.size()));
+
+    const QRect text(icon.right() + size.width() / 16, 0, size.width() - icon.right() - size.width() / 16,
+                     size.height());
+    p.setPen(Qt::white);
+    QFont name = Look::ProgramFont(30, true);
+    p.setFont(name);
+    const int nameHeight = QFontMetrics(name).height();
+    const QFont version = Look::ProgramFont(11);
+    const int versionHeight = QFontMetrics(version).height();
+    const int top = (size.height() - nameHeight - versionHeight) / 2;
+    p.drawText(QRect(text.left(), top, text.width(), nameHeight), Qt::AlignLeft | Qt::AlignVCenter, App::Title());
+    p.setFont(version);
+    p.drawText(QRect(text.left(), top + nameHeight, text.width(), versionHeight), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Version ") + App::Version());
+    return picture;
 }
 
 } // namespace
@@ -103,8 +137,7 @@ frmSplash *frmSplash::Current()
 
 void frmSplash::LoadLogo()
 {
-    if (QFileInfo::exists(splashFile()))
-        imgLogo->setPixmap(QPixmap(splashFile()));
+    imgLogo->setPixmap(QFileInfo::exists(splashFile()) ? QPixmap(splashFile()) : drawnLogo(imgLogo->size()));
 }
 
 void frmSplash::About()
@@ -112,8 +145,7 @@ void frmSplash::About()
     try {
         setFixedHeight(px(AboutHeightTwips));
         setWindowTitle(QStringLiteral("About ") + App::Title());
-        lblZorvaneVersion->setText(
-            QStringLiteral("Zorvane build %1.%2.%3").arg(App::Major()).arg(App::Minor()).arg(App::Revision()));
+        lblZorvaneVersion->setText(QStringLiteral("Zorvane build ") + App::Version());
         if (!PortfolioConnection)
             zv::Raise(91);
         zv::db::Recordset rs;

@@ -19,7 +19,7 @@ public:
     // The one splash or About window, or null.
     static frmSplash *Current();
 
-    // Shows "splash.jpg" of the program folder in imgLogo when it is there.
+    // Shows "splash.jpg" of the program folder in imgLogo, else a picture of the program's name and version.
     void LoadLogo();
     // Turns the window, not yet shown, into the About box.
     void About();

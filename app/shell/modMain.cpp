@@ -344,12 +344,16 @@ Outcome open(QString &Path, bool &handedOver)
         }
         bool doUpgrade = version >= 27 && version < CurrentVersion;
         if (version == 26) {
-            MessageText = QStringLiteral(
-                "You are about to upgrade your portfolio to version 4. Once the upgrade is complete you will not be "
-                "able "
-                "to use a previous version of Zorvane.\r\n\r\nPlease note it is highly recommended that you complete a "
-                "full backup before proceeding. If you do not have a current backup you must complete one before "
-                "proceeding.\r\n\r\nDo you wish to continue with the upgrade?");
+            MessageText =
+                QStringLiteral(
+                    "You are about to upgrade your portfolio to version %1. Once the upgrade is complete you will not "
+                    "be "
+                    "able "
+                    "to use a previous version of Zorvane.\r\n\r\nPlease note it is highly recommended that you "
+                    "complete a "
+                    "full backup before proceeding. If you do not have a current backup you must complete one before "
+                    "proceeding.\r\n\r\nDo you wish to continue with the upgrade?")
+                    .arg(App::Major());
             if (ShowMessage(MessageText, zv::ui::buttons::YesNo, zv::ui::icon::Warning) == zv::ui::result::Yes) {
                 doUpgrade = true;
             } else {
@@ -365,8 +369,9 @@ Outcome open(QString &Path, bool &handedOver)
         } else if (version < 26) {
             showOk(
                 QStringLiteral("This portfolio needs to be upgraded to the current version 3 portfolio before updating "
-                               "to version 4.\r\n\r\nPlease download and run the current version 3 Zorvane before "
-                               "upgrading to version 4."));
+                               "to version %1.\r\n\r\nPlease download and run the current version 3 Zorvane before "
+                               "upgrading to version %1.")
+                    .arg(App::Major()));
             rs.Close();
             closeConnection();
             QString chosen;

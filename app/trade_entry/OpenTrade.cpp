@@ -70,7 +70,7 @@ SaveCheck CheckOpenTrade(const OpenTradeEntry &e, const zv::Date &today, int dec
     if (e.brokerIndex < 0)
         return {SaveCheck::Refused,
                 QStringLiteral("Which broker are you using for this trade?") + kCrLf +
-                    QStringLiteral("You can enter new brokers by going to Setup > Brokers."),
+                    QStringLiteral("You can enter new brokers by going to Edit > Brokers."),
                 QStringLiteral("cmbBroker")};
     if (e.brokerageEx.isEmpty())
         return Refuse("How much is brokerage for this transaction?", "txtBrokerageEx");

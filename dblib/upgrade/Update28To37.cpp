@@ -12,6 +12,7 @@
 #include "db/Catalog.h"
 #include "db/Recordset.h"
 #include "runtime/Error.h"
+#include "runtime/Version.h"
 #include "ui/Ui.h"
 
 #include <QDir>
@@ -555,7 +556,7 @@ void clsUpdate::Finish37()
     for (const QString &key : keys)
         reg.DeleteKey(key);
 
-    QString text = QStringLiteral("Your Portfolio has been updated to version 4.1.");
+    QString text = QStringLiteral("Your Portfolio has been updated to version %1.").arg(zv::version::Line());
     if (!cutCodes_.isEmpty())
         text += QStringLiteral("\r\nThese codes were longer than %1 characters and were shortened: ").arg(kCodeLength) +
                 cutCodes_.join(QStringLiteral(", ")) + QLatin1Char('.');

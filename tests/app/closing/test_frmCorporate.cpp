@@ -8,13 +8,17 @@
 #include "common/faces/frmExerciseExpireFace.h"
 #include "common/faces/frmSplitFace.h"
 #include "common/modForms.h"
+#include "common/modWindows.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -139,6 +143,43 @@ TEST_F(CorporateWindows, Screenshot)
     s->txtNow->setText("1");
     QCoreApplication::processEvents();
     s->grab().save(folder + "/frmSplit.png");
+}
+
+// Over a maximised document window (the trade view they open from) the dialogs open at their own size and
+// the view stays maximised behind them; every exercise frame fits the window.
+TEST_F(CorporateWindows, DialogsOpenAtTheirOwnSizeOverAMaximisedView)
+{
+    QMdiArea area;
+    area.resize(1200, 900);
+    area.show();
+    modWindows::SetDocumentArea(&area);
+    QWidget view;
+    QMdiSubWindow *viewFrame = area.addSubWindow(&view);
+    viewFrame->showMaximized();
+    QCoreApplication::processEvents();
+
+    const std::function<QWidget *()> openers[] = {[this] { return Exercise(frmExerciseExpireFace::LongCall); },
+                                                  [this] { return Split(); }};
+    for (const auto &open : openers) {
+        QWidget *w = open();
+        ASSERT_NE(w, nullptr);
+        QCoreApplication::processEvents();
+        QWidget *frame = modWindows::PlacementFrame(w);
+        EXPECT_FALSE(frame->isMaximized()) << w->objectName().toStdString();
+        EXPECT_LT(frame->width(), area.width()) << w->objectName().toStdString();
+        EXPECT_TRUE(viewFrame->isMaximized()) << w->objectName().toStdString();
+        viewFrame->showMaximized();
+        QCoreApplication::processEvents();
+    }
+    frmExerciseExpire *w = qobject_cast<frmExerciseExpire *>(Forms::LoadForm(frmExerciseExpireFace::Name));
+    for (int mode = 0; mode < 5; ++mode) {
+        Forms::CallByName(w, frmExerciseExpireFace::names::optMode_Click, {QVariant(mode)});
+        QCoreApplication::processEvents();
+        const QSize need = w->minimumSizeHint();
+        EXPECT_GE(w->width(), need.width()) << mode;
+        EXPECT_GE(w->height(), need.height()) << mode;
+    }
+    modWindows::SetDocumentArea(nullptr);
 }
 
 } // namespace

@@ -152,7 +152,7 @@ TEST_F(LoggerTest, WritesTheLabelledBlockToTheUsersDataFolder)
                     .match(lines[1])
                     .hasMatch())
         << lines[1].toStdString();
-    EXPECT_EQ(lines[2], "Version #          : 1.0.0");
+    EXPECT_EQ(lines[2], "Version #          : " + App::Version());
     EXPECT_EQ(lines[3], "Err number         : 3021");
     EXPECT_EQ(lines[4], "Error Description  : Either BOF or EOF is True");
     EXPECT_EQ(lines[5], "Line number        : 120");
@@ -205,7 +205,7 @@ TEST_F(LoggerTest, TheErrorReportWindowGetsTheReport)
     EXPECT_TRUE(w->frameShown("fraError"));
     EXPECT_FALSE(w->frameShown("fraUpdate"));
     EXPECT_EQ(w->findChild<ctlTopBar *>()->Caption(), "Error Report");
-    EXPECT_EQ(w->member("lblVersion"), "1.0.0");
+    EXPECT_EQ(w->member("lblVersion"), App::Version());
     EXPECT_EQ(w->member("lblSubject"), "Either BOF or EOF is True");
     const QString os = AppLog->GetOS();
     // The text box holds the report's lines (it keeps them as paragraphs, without the CR).
@@ -213,10 +213,12 @@ TEST_F(LoggerTest, TheErrorReportWindowGetsTheReport)
     EXPECT_EQ(shown.replace("\n", "\r\n"), "When Occurred: 14/03/2026 9:26:53 AM\r\n"
                                            "Error in : Form  FRMTRADE  CMDSAVE_CLICK  Run-Time Error  \r\n"
                                            "Date of Error : 14/03/2026 9:26:53 AM\r\n"
-                                           "Version : 1.0.0\r\n"
-                                           "Err number : 3021\r\n"
-                                           "Error Description  : Either BOF or EOF is True\r\n"
-                                           "OS :" +
+                                           "Version : " +
+                                               App::Version() +
+                                               "\r\n"
+                                               "Err number : 3021\r\n"
+                                               "Error Description  : Either BOF or EOF is True\r\n"
+                                               "OS :" +
                                                os +
                                                "\r\n"
                                                "Line number : 57\r\n"

@@ -254,6 +254,31 @@ TEST_F(MessageWindowTest, TickingTheBoxSwitchesTheMessageOffWhateverTheAnswer)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+// After the box is ticked, by a click or from the keyboard, Enter still answers with the first button.
+TEST_F(MessageWindowTest, EnterAnswersAfterTheBoxIsTicked)
+{
+    const struct {
+        int buttons, expected;
+        bool byKeyboard;
+    } cases[] = {{0, 1, false}, {4, 6, false}, {0, 1, true}, {3, 6, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.buttons << (c.byKeyboard ? " keyboard" : " click"));
+        Settings().SaveSetting("Messages", "Ticked", "0");
+        whenShown([&c](frmMessage *w) {
+            auto *box = child<QCheckBox>(w, "chkShowit");
+            if (c.byKeyboard) {
+                box->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(box, Qt::Key_Space);
+            } else {
+                QTest::mouseClick(box, Qt::LeftButton);
+            }
+            EXPECT_TRUE(box->isChecked());
+            QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Return);
+        });
+        EXPECT_EQ(ShowMessage("Text", c.buttons, 2, QString(), "Ticked"), c.expected);
+    }
+}
+
 TEST_F(MessageWindowTest, TheStoredFlagDecidesWhetherTheMessageShows)
 {
     struct Case {

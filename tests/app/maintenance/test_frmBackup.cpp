@@ -106,6 +106,22 @@ TEST_F(BackupWindow, ModesSetTheirCaptionsAndTheConnectionIsClosedWhileOpen)
     EXPECT_FALSE(Stamp("LastBackup").isValid());
 }
 
+// The frame's instruction shows whole in both modes: all its lines fit above the next row.
+TEST_F(BackupWindow, TheInstructionFitsItsFrameInBothModes)
+{
+    QWidget *w = frmBackupFace::Load(false);
+    ASSERT_NE(w, nullptr);
+    const auto *details = Child<QLabel>(w, "lblBackupdetails");
+    for (const char *mode : {"optRestore", "optBackup"}) {
+        SCOPED_TRACE(mode);
+        Child<QAbstractButton>(w, mode)->setChecked(true);
+        EXPECT_TRUE(details->alignment() & Qt::AlignTop);
+        EXPECT_LE(details->heightForWidth(details->width()), details->height());
+        EXPECT_LE(details->geometry().bottom(), Child<QLabel>(w, "Label1")->y());
+    }
+    Forms::CallByName(w, "btnCancel_Click");
+}
+
 TEST_F(BackupWindow, BackupAndCompactionAreStampedAtClose)
 {
     QWidget *w = frmBackupFace::Load(false);

@@ -1,4 +1,5 @@
 // The option pricing and covered-call windows on a real portfolio, driven by object name.
+#include "BuiltHelp.h"
 #include "Portfolio.h"
 #include "addon/help/HelpInterface.h"
 #include "com/Com.h"
@@ -45,10 +46,7 @@ protected:
     {
         Forms::UnloadAll();
         Drain();
-        if (AppHelp) {
-            AppHelp->HHClose();
-            AppHelp.Reset();
-        }
+        zvtest::ReleaseHelp();
         modWindows::SetDocumentArea(nullptr);
         zvtest::PortfolioTest::TearDown();
     }
@@ -123,15 +121,6 @@ protected:
             out << l->text();
         out << w->fraResults->title();
         return out;
-    }
-
-    // The help object of the program over the built help, as start-up makes it.
-    void UseBuiltHelp()
-    {
-        ASSERT_TRUE(zv::com::RegisterComponent(QStringLiteral(ZV_BIN_DIR "/ZorvaneAddon.so"), true));
-        AppHelp = zv::com::CreateObject<_clsHelp>(zv::com::CLSID_clsHelp);
-        ASSERT_TRUE(AppHelp);
-        AppHelp->SetCHMFile(QStringLiteral(ZV_BIN_DIR "/Zorvane.chm"));
     }
 
     // Docked in a document area as large as the program's, at the default size: every control lies
@@ -356,7 +345,7 @@ TEST_F(PricingCalculators, TwoCoveredCallWindowsAreKeptApart)
 
 TEST_F(PricingCalculators, HelpTopicsOfBothWindows)
 {
-    UseBuiltHelp();
+    zvtest::UseBuiltHelp();
     const struct {
         QWidget *window;
         int topic;

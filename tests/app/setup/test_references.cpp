@@ -33,10 +33,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMap>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <sqlite3.h>
@@ -165,6 +167,75 @@ protected:
              {zv::Variant(name), contact ? zv::Variant(contact) : zv::Variant::Null(), zv::Variant(isDefault)});
     }
 };
+
+// Lists of open windows follow the editors: a list filled from the saved table gains the new row and keeps
+// its choice; the lists of other tables are left as they are.
+TEST_F(ReferencesTest, EditorSavesRefillTheListsOfOpenWindows)
+{
+    AddBrokerRow("Old Broker", nullptr);
+    AddAccountRow("Old Account");
+    QWidget open;
+    auto *brokers = new QComboBox(&open);
+    FillList(brokers, "SELECT CompanyName, Broker_ID, Active FROM tblBroker WHERE Active = True", "Broker_ID",
+             "CompanyName");
+    auto *accounts = new QComboBox(&open);
+    FillFilterList(accounts, "All Accounts",
+                   "SELECT Account_ID, Accountname FROM tblAccount WHERE Active = True ORDER BY Accountname",
+                   "Account_ID", "Accountname");
+    auto *finance = new QComboBox(&open);
+    FillList(finance, "SELECT Finance_ID, FinancerName FROM tblFinance WHERE Active = True", "Finance_ID",
+             "FinancerName");
+    SelectComboByText("Old Broker", brokers);
+    accounts->setCurrentIndex(0);
+    finance->setCurrentIndex(-1);
+
+    const struct {
+        QComboBox *list;
+        std::function<void()> save;
+        const char *added;
+    } cases[] = {
+        {brokers,
+         [this] {
+             auto *w = Add<frmAddBroker>(kBrokers, &frmSetup::cmdAddBroker, "frmAddBroker");
+             Choose(w->cmbBrokerSystem, "AUS: Min fee then percentage");
+             w->txtBrokerCompanyName->setText("New Broker");
+             EXPECT_TRUE(Save(w->btnSaveBroker, 0).isEmpty());
+         },
+         "New Broker"},
+        {accounts,
+         [this] {
+             auto *w = Add<frmAddAccount>(kAccounts, &frmSetup::cmdAdd, "frmAddAccount");
+             w->txtAccountname->setText("New Account");
+             Choose(w->cmbType, "SMSF");
+             Choose(w->cmbStatus, "Active");
+             Choose(w->cmbDefault, "No");
+             EXPECT_TRUE(Save(w->cmdSave, 0).isEmpty());
+         },
+         "New Account"},
+        {finance,
+         [this] {
+             auto *w = Add<frmAddFinance>(kFinance, &frmSetup::cmdFinance, "frmAddFinance");
+             w->txtFinancename->setText("New Bank");
+             w->txtLong->setText("5");
+             w->txtShort->setText("2");
+             w->txtDaysinYear->setText("365");
+             EXPECT_TRUE(Save(w->cmdSave, 0).isEmpty());
+         },
+         "New Bank"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.added);
+        QMap<QComboBox *, QPair<int, QString>> before;
+        for (QComboBox *l : {brokers, accounts, finance})
+            before[l] = {l->count(), l->currentText()};
+        c.save();
+        for (QComboBox *l : {brokers, accounts, finance}) {
+            EXPECT_EQ(l->currentText(), before[l].second);
+            EXPECT_EQ(l->count(), before[l].first + (l == c.list ? 1 : 0));
+        }
+        EXPECT_GE(c.list->findText(c.added), 0);
+    }
+}
 
 TEST_F(ReferencesTest, AccountEditorRefusesInTheOrderOfItsChecks)
 {

@@ -253,7 +253,13 @@ TEST_F(MainWindowTest, AboutBoxShowsVersionsAndStaysUp)
     EXPECT_FALSE(about->ctlTimer.isActive());
     EXPECT_EQ(about->height(), frmSplash::AboutHeightTwips / 15);
     EXPECT_EQ(about->findChild<QLabel *>("lblDatbaseVersion")->text(), "Portfolio Version 45");
-    EXPECT_TRUE(about->findChild<QLabel *>("lblZorvaneVersion")->text().startsWith("Zorvane build "));
+    // One version, the build's: the 4.1 line that portfolios of version 45 belong to.
+    EXPECT_EQ(about->findChild<QLabel *>("lblZorvaneVersion")->text(), "Zorvane build " + App::Version());
+    EXPECT_TRUE(App::Version().startsWith("4.1.")) << App::Version().toStdString();
+    // Without "splash.jpg" the top half still shows the program: a drawn picture fills it.
+    const QLabel *logo = about->findChild<QLabel *>("imgLogo");
+    ASSERT_FALSE(logo->pixmap().isNull());
+    EXPECT_EQ(logo->pixmap().size(), logo->size());
     const QString notice = about->findChild<QPlainTextEdit *>("txtCopyRight")->toPlainText();
     EXPECT_TRUE(notice.contains("Qt")) << notice.toStdString();
     EXPECT_TRUE(notice.contains("SQLite"));

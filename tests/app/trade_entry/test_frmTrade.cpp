@@ -3,6 +3,7 @@
 #include "common/Keybox.h"
 #include "common/ctlTopBar.h"
 #include "common/modForms.h"
+#include "common/modLists.h"
 #include "controls/datepicker/DatePicker.h"
 #include "controls/grid/Grid.h"
 #include "refdata/DefaultData.h"
@@ -374,7 +375,7 @@ TEST_F(TradeWindow, SaveRefusesMissingOptionTermsAndBroker)
                     w->txtOptionCode->setText("BHPXYZ");
                     w->cmbBroker->setCurrentIndex(-1);
                 },
-                "Which broker are you using for this trade?\r\nYou can enter new brokers by going to Setup > Brokers."},
+                "Which broker are you using for this trade?\r\nYou can enter new brokers by going to Edit > Brokers."},
                {[&] {
                     Choose(w->cmbBroker, "Cheap Trades");
                     w->txtBrokerageEx->setText("");
@@ -596,6 +597,23 @@ TEST_F(TradeWindow, BrokerWithoutAFeeScheduleChargesNothingAndReportsNothing)
     EXPECT_EQ(w->txtBrokerageInc->text(), "$0.00");
     EXPECT_EQ(w->lblTotal->text(), "-$5,000.00");
     EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
+}
+
+// A broker saved while the window is open joins its list; the chosen broker and its fees stay.
+TEST_F(TradeWindow, BrokerListFollowsABrokerSavedWhileOpen)
+{
+    frmTrade *w = Open();
+    Choose(w->cmbBroker, "Per Contract");
+    const int listed = w->cmbBroker->count();
+    exec("INSERT INTO tblBroker (CompanyName, Min_fee_inc_GST, percent_fee_inc_GST, GST_Brokerage_Round, "
+         "GST_OCH_Round, Round_Option_Price, OCH_GST, Active, [Default]) VALUES ('Added Broker', False, False, False, "
+         "False, False, False, True, False)");
+    ReferenceSaved("tblAccount"); // another table: the list stays as it was
+    EXPECT_EQ(w->cmbBroker->count(), listed);
+    ReferenceSaved("tblBroker");
+    EXPECT_EQ(w->cmbBroker->count(), listed + 1);
+    EXPECT_GE(w->cmbBroker->findText("Added Broker"), 0);
+    EXPECT_EQ(w->cmbBroker->currentText(), "Per Contract");
 }
 
 TEST_F(TradeWindow, ExpiryBeforeTheOpenDateIsRefused)

@@ -123,7 +123,7 @@ const CheckCase kChecks[] = {
     {"an open date 7 days ahead passes without a question", [](OpenTradeEntry &e) { e.buyDate = kToday.AddDays(7); },
      "", ""},
     {"no broker", [](OpenTradeEntry &e) { e.brokerIndex = -1; },
-     "Which broker are you using for this trade?\r\nYou can enter new brokers by going to Setup > Brokers.",
+     "Which broker are you using for this trade?\r\nYou can enter new brokers by going to Edit > Brokers.",
      "cmbBroker"},
     {"no brokerage", [](OpenTradeEntry &e) { e.brokerageEx = ""; }, "How much is brokerage for this transaction?",
      "txtBrokerageEx"},
