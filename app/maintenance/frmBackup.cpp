@@ -507,12 +507,20 @@ void frmBackup::DoRestore()
                 "The restore location is not valid. Please select another location to restore your data from."));
             return;
         }
-        if (!maintenance::IsRestorable(file)) {
+        if (const QString refusal = maintenance::RestoreRefusal(file); !refusal.isEmpty()) {
             Tell(QStringLiteral("The file you selected is not a portfolio backup that can be restored. Your portfolio "
-                                "has not been changed."));
+                                "has not been changed.") +
+                 CRLF + CRLF + refusal);
             return;
         }
-        if (!Agreed(QStringLiteral("This will restore a previous backup.") + CRLF + CRLF +
+        // Backups of older releases carry no digest: only the database's own check could be made.
+        const QString unchecked =
+            maintenance::CheckBackupDigest(file) == maintenance::DigestCheck::None
+                ? QStringLiteral("This backup has no digest beside it (it was made by an older release), so damage "
+                                 "that the database's own check cannot see would go unnoticed.") +
+                      CRLF + CRLF
+                : QString();
+        if (!Agreed(QStringLiteral("This will restore a previous backup.") + CRLF + CRLF + unchecked +
                     QStringLiteral("Please note this will overwrite your exisitng data.") + CRLF + CRLF +
                     QStringLiteral("Are you sure?")))
             return;

@@ -430,12 +430,12 @@ QString WorkingFolderFor(const QString &storedWorkingPath)
 
 void RegisterComponentFiles()
 {
-    // A class each file carries; the file is registered when that class is not, or its file is gone.
+    // The newest class each file carries; the file is registered when that class is not, or its file is gone.
     const struct {
         const char *file;
         zv::com::Guid clsid;
     } files[] = {
-        {"ZVdbFunctions.so", zv::com::CLSID_clsNewDB},
+        {"ZVdbFunctions.so", zv::com::CLSID_clsCheckDB},
         {"ZorvaneAddon.so", zv::com::CLSID_clsReg},
         {"ZVPriceDownloader.so", zv::com::CLSID_clsWebPriceUpdate},
     };

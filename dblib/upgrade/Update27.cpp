@@ -1,5 +1,6 @@
 // The step from version 26: the version-4 tables, columns and indexes, the data moved into them, the
 // old columns dropped, the screen shots and the file brought into the portfolio root.
+#include "upgrade/Layouts.h"
 #include "upgrade/LibFunctions.h"
 #include "upgrade/StepTools.h"
 #include "upgrade/clsUpdate.h"
@@ -453,6 +454,16 @@ bool UnderFolder(const QString &path, const QString &folder)
 }
 
 } // namespace
+
+void upgrade::UndoStep27(Layout &layout)
+{
+    for (const Action &a : kSchema) {
+        if (a.act == Act::Table)
+            layout.RemoveTable(QLatin1String(a.table));
+        else if (a.act == Act::Column)
+            layout.RemoveColumn(QLatin1String(a.table), QLatin1String(a.name));
+    }
+}
 
 void (*clsUpdate::AfterRelocationCopy)(const QString &copy) = nullptr;
 
