@@ -590,6 +590,14 @@ void clsUpdate::Finish37()
     if (!cutCodes_.isEmpty())
         text += QStringLiteral("\r\nThese codes were longer than %1 characters and were shortened: ").arg(kCodeLength) +
                 cutCodes_.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!copiedOnly_.isEmpty())
+        text +=
+            QStringLiteral("\r\nThese screen shots lie outside the portfolio's folder and were copied, not moved: ") +
+            copiedOnly_.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!notMoved_.isEmpty())
+        text +=
+            QStringLiteral("\r\nThese files named as screen shots are not pictures and were left where they are: ") +
+            notMoved_.join(QStringLiteral(", ")) + QLatin1Char('.');
     if (!copyPath_.isEmpty())
         text += QStringLiteral("\r\nA copy of the portfolio as it was before the upgrade is kept at ") + copyPath_ +
                 QLatin1Char('.');

@@ -99,6 +99,8 @@ void clsUpdate::UpdateDB(std::int16_t &iVersion, QString &strDBPath)
     DbPath = strDBPath;
     copyPath_.clear();
     cutCodes_.clear();
+    copiedOnly_.clear();
+    notMoved_.clear();
     const int first = iVersion;
     first_ = first;
     const int last = ChainEnd(first);
