@@ -679,6 +679,21 @@ void Startup(const QString &commandLine)
             }
         }
 
+        step = 14;
+        // Before any window holds the portfolio: the password locks the program, the file itself is not
+        // locked by it.
+        if (!setting(QStringLiteral("Password"), QString()).isEmpty()) {
+            auto *password = new frmPassword(); // the splash closes itself on a timer: no owner
+            password->SetShutdown([] { shutDown(); });
+            yield();
+            password->exec();
+            const bool left = password->LeftProgram();
+            if (!left)
+                password->deleteLater();
+            if (left || stopped())
+                return;
+        }
+
         step = 10;
         if (FileExists(PortfolioPath)) {
             auto *main = new mdiMain();
@@ -735,19 +750,6 @@ void Startup(const QString &commandLine)
 
         step = 13;
         main->show();
-
-        step = 14;
-        if (!setting(QStringLiteral("Password"), QString()).isEmpty()) {
-            auto *password = new frmPassword(main);
-            password->SetShutdown([] { shutDown(); });
-            yield();
-            password->exec();
-            const bool left = password->LeftProgram();
-            if (!left)
-                password->deleteLater();
-            if (left || stopped())
-                return;
-        }
 
         step = 15;
         if (auto *reg = dynamic_cast<AddonSettings *>(AppRegistry.get()))
