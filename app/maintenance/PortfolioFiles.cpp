@@ -43,7 +43,8 @@ constexpr qint64 Block = 1 << 20;
     case EPERM:
     case EROFS: zv::Raise(PermissionDenied, QStringLiteral("Permission denied: %1").arg(path));
     case ENOSPC:
-    case EDQUOT: zv::Raise(DiskFull, QStringLiteral("Disk full: %1").arg(path));
+    case EDQUOT:
+    case EFBIG: zv::Raise(DiskFull, QStringLiteral("Disk full: %1").arg(path));
     case ENAMETOOLONG: zv::Raise(BadFileName, QStringLiteral("Bad file name: %1").arg(path));
     default: zv::Raise(FileAccess, QStringLiteral("Path/File access error: %1 (%2)").arg(path, qt_error_string(error)));
     }

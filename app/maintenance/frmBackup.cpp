@@ -559,7 +559,18 @@ void frmBackup::btnCompact_Click()
             lblComplete->setText(QStringLiteral("Portfolio compacting complete"));
         }
     } catch (const zv::Error &e) {
-        if (e.Number() == 75 || e.Number() == 70)
+        if (e.Number() == 61)
+            // The compacted copy and the kept one are both written beside the portfolio.
+            Tell(QStringLiteral("Could not compact the portfolio: the disk is full. Your portfolio has not been "
+                                "changed.") +
+                 CRLF + CRLF +
+                 QStringLiteral("Compacting writes two copies beside the portfolio, the compacted one and %1.bkp, so "
+                                "it needs about %2 free on the disk that holds %3. Please free that much space there "
+                                "and compact again.")
+                     .arg(GetFileTitle(PortfolioPath),
+                          maintenance::FormatFileSize(2.0 * double(maintenance::FileSize(PortfolioPath))),
+                          PortfolioFolder()));
+        else if (e.Number() == 75 || e.Number() == 70)
             Tell(QStringLiteral("Could not compact the portfolio. It is still in use. If you are using this program in "
                                 "a multi user environment please make sure all other users do not have Zorvane "
                                 "running."));

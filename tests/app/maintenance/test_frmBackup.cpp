@@ -2,6 +2,8 @@
 // questions, the restore's refusal, and the stamps written when it closes.
 #include "../shell/ShellFixture.h"
 
+#include "FileSizeLimit.h"
+
 #include "common/DirectRegistrySettings.h"
 #include "common/Globals.h"
 #include "common/capplog.h"
@@ -9,6 +11,7 @@
 #include "common/modForms.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
+#include "maintenance/PortfolioFiles.h"
 #include "maintenance/Register.h"
 #include "runtime/Clock.h"
 #include "shell/mdiMain.h"
@@ -202,6 +205,35 @@ TEST_F(BackupWindow, ARefusedRestoreChangesNothingAndABackupWithoutDigestIsSaidS
               "data.\r\n\r\nAre you sure?");
     Forms::CallByName(w, "btnCancel_Click");
     ASSERT_TRUE(PortfolioConnection->IsOpen());
+}
+
+// A compaction that meets a full disk (here a file-size limit) says so, with what to free and where.
+TEST_F(BackupWindow, ACompactionOnAFullDiskIsToldAsAFullDisk)
+{
+    QWidget *w = frmBackupFace::Load(false);
+    const QString portfolio = WorkingPath + "Mine/Mine.zvd";
+    QFile f(portfolio);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    ui.Reply(result::Yes).Reply(result::OK);
+    {
+        zvtest::FileSizeLimit full(before.size() / 2);
+        Forms::CallByName(w, "btnCompact_Click");
+    }
+    ASSERT_EQ(Messages().size(), 2);
+    EXPECT_EQ(Messages()[1].toStdString(),
+              ("Could not compact the portfolio: the disk is full. Your portfolio has not been changed.\r\n\r\n"
+               "Compacting writes two copies beside the portfolio, the compacted one and Mine.bkp, so it needs about " +
+               maintenance::FormatFileSize(2.0 * before.size()) + " free on the disk that holds " + WorkingPath +
+               "Mine/. Please free that much space there and compact again.")
+                  .toStdString());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    f.close();
+    EXPECT_FALSE(QFile::exists(WorkingPath + "Mine/Compact.zvb"));
+    Forms::CallByName(w, "btnCancel_Click");
+    EXPECT_FALSE(Stamp("LastCompact").isValid());
 }
 
 // Saves a picture of each mode to look at; runs only when ZV_SCREENSHOTS names a folder.
