@@ -6,6 +6,7 @@
 #include "common/WaitCursor.h"
 #include "common/modMessage.h"
 #include "db/Connection.h"
+#include "db/Types.h"
 #include "runtime/Clock.h"
 #include "runtime/Value.h"
 #include "ui/Exit.h"
@@ -66,6 +67,20 @@ QString writeText()
     return QStringLiteral("Zorvane could not write to the portfolio. The portfolio may be in a folder you can not "
                           "write to or on a CD/DVD drive.") +
            CRLF + QStringLiteral("Please move the portfolio to a folder you can write to.");
+}
+
+// What to free and where: the portfolio needs room to grow, and a save writes its journal beside it.
+QString diskFullText()
+{
+    const QFileInfo portfolio(PortfolioPath);
+    const QString folder = portfolio.absolutePath();
+    QString text = QStringLiteral("Zorvane could not save to the portfolio because the disk is full.") + CRLF + CRLF +
+                   QStringLiteral("Please free some space on the disk that holds ") + folder;
+    if (portfolio.isFile())
+        text += QStringLiteral(" (at least %1 MB, the size of the portfolio, so that it can grow and be saved "
+                               "safely)")
+                    .arg(QString::number(double(portfolio.size()) / (1024 * 1024), 'f', 1));
+    return text + QStringLiteral(", then do it again. The change was not saved.");
 }
 
 QString corruptText()
@@ -228,6 +243,11 @@ void capplog::Log(int ModuleType, const QString &ModuleName, const QString &Rout
                 showInformation(writeText() + CRLF + CRLF + ErrDescription, QStringLiteral("Error number 75"));
                 DisplayMessage = false;
             }
+            break;
+        case zv::db::err::DiskFull:
+            // Told as what it is, never as a folder that cannot be written to.
+            showInformation(diskFullText() + CRLF + CRLF + ErrDescription, QStringLiteral("Error number 61"));
+            DisplayMessage = false;
             break;
         case 3706:
             showInformation(installationText(), QStringLiteral("Error number 3706"));

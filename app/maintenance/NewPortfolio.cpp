@@ -119,21 +119,40 @@ QString PortfolioNameOf(const QString &typed)
     return StripIlligalChars(typed, NameCharactersRemoved());
 }
 
+namespace {
+
+QString FileNameOf(const QString &name)
+{
+    return name.right(4).toUpper() == QStringLiteral(".ZVD") ? name : name + QStringLiteral(".zvd");
+}
+
+// The portfolio's folder is named after the file without its ending.
+QString FolderNameOf(const QString &name)
+{
+    const QString fileName = FileNameOf(name);
+    return fileName.left(fileName.size() - 4);
+}
+
+} // namespace
+
 NewPortfolioPlace NewPortfolioPlaceFor(const QString &workingPath, const QString &name)
 {
     NewPortfolioPlace place;
-    place.fileName = name.right(4).toUpper() == QStringLiteral(".ZVD") ? name : name + QStringLiteral(".zvd");
+    place.fileName = FileNameOf(name);
     QString root = workingPath;
     if (!root.endsWith(QLatin1Char('/')))
         root += QLatin1Char('/');
-    place.folder = root + place.fileName.left(place.fileName.size() - 4) + QLatin1Char('/');
+    place.folder = root + FolderNameOf(name) + QLatin1Char('/');
     place.path = place.folder + place.fileName;
     return place;
 }
 
 bool IsUsablePortfolioName(const QString &name)
 {
-    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..");
+    // ".zvd", "..zvd" and "...zvd" would name the working folder itself or its parent.
+    const QString folder = FolderNameOf(name);
+    return !name.isEmpty() && !folder.isEmpty() && folder != QStringLiteral(".") && folder != QStringLiteral("..") &&
+           !folder.contains(QLatin1Char('/'));
 }
 
 void CreatePortfolio(const QString &target, const QString &source, const CopyChoice &choice, const QString &password,

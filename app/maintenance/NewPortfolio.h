@@ -19,7 +19,8 @@ struct NewPortfolioPlace {
 // Where a portfolio named `name` lives in the working folder `workingPath` (ending "/").
 NewPortfolioPlace NewPortfolioPlaceFor(const QString &workingPath, const QString &name);
 
-// Names that make no portfolio: empty after stripping, "." and "..".
+// Names that give no folder of their own inside the working folder: empty after stripping, and names
+// whose folder (the file name without ".zvd") would be empty, "." or "..".
 bool IsUsablePortfolioName(const QString &name);
 
 // The groups of reference data the user may copy; a finance provider, system and account not copied

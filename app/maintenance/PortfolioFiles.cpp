@@ -3,7 +3,7 @@
 #include "common/modFunctions.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
-#include "db/Recordset.h"
+#include "dblib/upgrade/CheckInterface.h"
 #include "runtime/Error.h"
 #include "runtime/Regional.h"
 
@@ -12,9 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <optional>
@@ -41,7 +43,8 @@ constexpr qint64 Block = 1 << 20;
     case EPERM:
     case EROFS: zv::Raise(PermissionDenied, QStringLiteral("Permission denied: %1").arg(path));
     case ENOSPC:
-    case EDQUOT: zv::Raise(DiskFull, QStringLiteral("Disk full: %1").arg(path));
+    case EDQUOT:
+    case EFBIG: zv::Raise(DiskFull, QStringLiteral("Disk full: %1").arg(path));
     case ENAMETOOLONG: zv::Raise(BadFileName, QStringLiteral("Bad file name: %1").arg(path));
     default: zv::Raise(FileAccess, QStringLiteral("Path/File access error: %1 (%2)").arg(path, qt_error_string(error)));
     }
@@ -75,6 +78,36 @@ QString FolderOf(const QString &path)
 QString TitleOf(const QString &path)
 {
     return QFileInfo(path).completeBaseName();
+}
+
+// The permission bits of a file; owner read and write when it cannot be told.
+mode_t ModeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : mode_t(0600);
+}
+
+void SetMode(const QString &path, mode_t mode)
+{
+    if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
+        RaiseFor(errno, path);
+}
+
+// Work files carry the id of the process that writes them: ".<name>.<pid>.part" and ".<name>.<pid>.restore".
+QString WorkName(const QString &folder, const QString &name, const char *kind)
+{
+    return folder + QStringLiteral(".") + name +
+           QStringLiteral(".%1.%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(kind));
+}
+
+bool IsRunning(qint64 pid)
+{
+    return pid == QCoreApplication::applicationPid() || ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+QByteArray HexDigestLine(const QByteArray &digest, const QString &fileName)
+{
+    return digest.toHex() + "  " + QFile::encodeName(fileName) + '\n';
 }
 
 } // namespace
@@ -174,21 +207,25 @@ bool SameFolder(const QString &target, const QString &folder)
     return !a.isEmpty() && a == QFileInfo(folder).canonicalFilePath();
 }
 
-void SafeCopy(const QString &source, const QString &target, const Progress &yield,
-              const std::function<void(const QString &work)> &check)
+QByteArray SafeCopy(const QString &source, const QString &target, const Progress &yield,
+                    const std::function<void(const QString &work)> &check)
 {
     const QFileInfo targetInfo(target);
     if (!targetInfo.absoluteDir().exists())
         zv::Raise(PathNotFound, QStringLiteral("Path not found: %1").arg(targetInfo.absolutePath()));
-    const QString work = FolderOf(target) + QStringLiteral(".") + targetInfo.fileName() +
-                         QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
+    const QString work = WorkName(FolderOf(target), targetInfo.fileName(), "part");
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         RaiseFor(errno, source);
     int out = -1;
     try {
-        out = ::open(QFile::encodeName(work).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        struct stat st {};
+        const mode_t mode = ::fstat(in, &st) == 0 ? (st.st_mode & 07777) : mode_t(0600);
+        // Made for the owner alone, then given the source's own mode whatever the umask says.
+        out = ::open(QFile::encodeName(work).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (out < 0)
+            RaiseFor(errno, target);
+        if (::fchmod(out, mode) != 0)
             RaiseFor(errno, target);
         QByteArray buffer(Block, Qt::Uninitialized);
         for (;;) {
@@ -213,11 +250,13 @@ void SafeCopy(const QString &source, const QString &target, const Progress &yiel
         if (closed != 0)
             RaiseFor(errno, target);
         ::close(in);
-        if (FileSize(work) != FileSize(source) || Digest(work, yield) != Digest(source, yield))
+        const QByteArray digest = Digest(work, yield);
+        if (FileSize(work) != FileSize(source) || digest != Digest(source, yield))
             zv::Raise(FileAccess, QStringLiteral("Path/File access error: the copy of %1 differs from it").arg(source));
         if (check)
             check(work);
         Rename(work, target);
+        return digest;
     } catch (...) {
         if (out >= 0)
             ::close(out);
@@ -250,25 +289,56 @@ void CheckPortfolioFile(const QString &path)
         zv::Raise(FileAccess, QStringLiteral("Path/File access error: %1 fails its check: %2").arg(path, result));
 }
 
+QString DigestFileOf(const QString &backup)
+{
+    return backup + QStringLiteral(".sha256");
+}
+
+DigestCheck CheckBackupDigest(const QString &backup)
+{
+    const QString digestFile = DigestFileOf(backup);
+    if (!QFileInfo(digestFile).isFile())
+        return DigestCheck::None;
+    QFile f(digestFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return DigestCheck::Differs;
+    const QByteArray stored = f.read(200).trimmed().split(' ').value(0).toLower();
+    try {
+        return stored == Digest(backup, {}).toHex() ? DigestCheck::Matches : DigestCheck::Differs;
+    } catch (const zv::Error &) {
+        return DigestCheck::Differs;
+    }
+}
+
+QString RestoreRefusal(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return QStringLiteral("The file was not found.");
+    if (CheckBackupDigest(path) == DigestCheck::Differs)
+        return QStringLiteral("The backup no longer matches the digest written beside it when it was made (%1): it "
+                              "has been damaged or changed since.")
+            .arg(QFileInfo(DigestFileOf(path)).fileName());
+    try {
+        auto check = zv::com::CreateObject<_clsCheckDB>(zv::com::CLSID_clsCheckDB);
+        return check->PortfolioFault(path);
+    } catch (const zv::Error &e) {
+        return QStringLiteral("The file could not be checked: %1").arg(e.Description());
+    }
+}
+
 bool IsRestorable(const QString &path)
 {
-    try {
-        if (zv::db::CheckIntegrity(path) != QStringLiteral("ok"))
-            return false;
-        zv::db::Connection c;
-        c.SetMode(1);
-        c.Open(path);
-        zv::db::Recordset rs;
-        rs.Open(QStringLiteral("SELECT db_version FROM tblGlobal"), c, zv::db::adOpenForwardOnly,
-                zv::db::adLockReadOnly, zv::db::adCmdText);
-        if (rs.Eof())
-            return false;
-        const zv::Variant v = rs.Fields(0).Value();
-        bool ok = false;
-        const double version = v.AsString().trimmed().toDouble(&ok);
-        return ok && version >= 26 && version <= 45;
-    } catch (const zv::Error &) {
-        return false;
+    return RestoreRefusal(path).isEmpty();
+}
+
+void RemoveStaleWorkFiles(const QString &folder)
+{
+    static const QRegularExpression work(QStringLiteral("^\\..+\\.([0-9]+)\\.(part|restore)$"));
+    QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch m = work.match(name);
+        if (m.hasMatch() && !IsRunning(m.captured(1).toLongLong()))
+            dir.remove(name);
     }
 }
 
@@ -301,22 +371,51 @@ void BackupPortfolio(const QString &portfolio, const QString &backupFile, const 
     const QString folder = FolderOf(backupFile);
     if (!QDir().mkpath(folder))
         RaiseFor(QFileInfo(QDir::cleanPath(folder)).exists() ? EEXIST : EACCES, folder);
-    SafeCopy(portfolio, backupFile, progress, CheckPortfolioFile);
-    if (!screenShots.isEmpty())
+    RemoveStaleWorkFiles(folder);
+    const QByteArray digest = SafeCopy(portfolio, backupFile, progress, CheckPortfolioFile);
+    // Beside the copy, in the form sha256sum checks: damage the database's own check cannot see shows
+    // at the restore.
+    const QString digestFile = DigestFileOf(backupFile);
+    const QString work = WorkName(folder, QFileInfo(digestFile).fileName(), "part");
+    {
+        QFile f(work);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            f.write(HexDigestLine(digest, QFileInfo(backupFile).fileName())) < 0 || !f.flush()) {
+            const int error = errno ? errno : EIO;
+            f.close();
+            QFile::remove(work);
+            RaiseFor(error, digestFile);
+        }
+    }
+    try {
+        SetMode(work, ModeOf(backupFile));
+        Rename(work, digestFile);
+    } catch (...) {
+        QFile::remove(work);
+        throw;
+    }
+    if (!screenShots.isEmpty()) {
+        RemoveStaleWorkFiles(folder + QStringLiteral("Screen Shots/"));
         CopyFolderFiles(screenShots, folder + QStringLiteral("Screen Shots/"), progress);
+    }
 }
 
 void RestorePortfolio(const QString &backup, const QString &portfolio, const QString &screenShots,
                       const Progress &progress)
 {
-    const QString ready =
-        FolderOf(portfolio) + QStringLiteral(".") + QFileInfo(portfolio).fileName() + QStringLiteral(".restore");
+    const QString folder = FolderOf(portfolio);
+    RemoveStaleWorkFiles(folder);
+    const QString ready = WorkName(folder, QFileInfo(portfolio).fileName(), "restore");
     SafeCopy(backup, ready, progress, CheckPortfolioFile);
     try {
         std::optional<ExclusiveLock> lock;
         if (QFileInfo::exists(portfolio)) {
             lock.emplace(portfolio);
-            SafeCopy(portfolio, FolderOf(portfolio) + TitleOf(portfolio) + QStringLiteral(".bkp"), progress);
+            // The restored file keeps the portfolio's own mode, not the backup's.
+            SetMode(ready, ModeOf(portfolio));
+            SafeCopy(portfolio, folder + TitleOf(portfolio) + QStringLiteral(".bkp"), progress);
+            // A compaction cut short leaves its copy; none can run while the lock is held.
+            QFile::remove(folder + QStringLiteral("Compact.zvb"));
         }
         Rename(ready, portfolio);
     } catch (...) {
@@ -324,8 +423,10 @@ void RestorePortfolio(const QString &backup, const QString &portfolio, const QSt
         throw;
     }
     const QString shots = FolderOf(backup) + QStringLiteral("Screen Shots/");
-    if (QFileInfo(shots).isDir())
+    if (QFileInfo(shots).isDir()) {
+        RemoveStaleWorkFiles(screenShots);
         CopyFolderFiles(shots, screenShots, progress);
+    }
 }
 
 void CompactPortfolio(const QString &portfolio, const Progress &yield)
@@ -334,6 +435,7 @@ void CompactPortfolio(const QString &portfolio, const Progress &yield)
     const QString compact = folder + QStringLiteral("Compact.zvb");
     const QString kept = folder + TitleOf(portfolio) + QStringLiteral(".bkp");
     ExclusiveLock lock(portfolio);
+    RemoveStaleWorkFiles(folder);
     QFile::remove(kept);
     QFile::remove(compact);
     if (yield)
@@ -343,6 +445,7 @@ void CompactPortfolio(const QString &portfolio, const Progress &yield)
         if (yield)
             yield(0, 0);
         CheckPortfolioFile(compact);
+        SetMode(compact, ModeOf(portfolio));
         SafeCopy(portfolio, kept, yield);
         Rename(compact, portfolio);
     } catch (...) {

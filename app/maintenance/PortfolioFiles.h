@@ -1,6 +1,7 @@
 #pragma once
 // The portfolio file work behind the backup window: size texts, the backup name rule, folder sums,
 // free space, and copies, restores and compactions that never leave a damaged or missing file.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -37,18 +38,31 @@ bool SameFolder(const QString &target, const QString &folder);
 using Progress = std::function<void(int done, int total)>;
 
 // Copies `source` to `target`: written to a work file beside the target, flushed, compared with the
-// source (size and digest), then renamed over any previous target. On failure the work file is removed,
-// the previous target stays byte for byte, and the error is raised: 76 missing folder, 70 permission
-// denied, 61 disk full, 75 other access errors. `check` may refuse the work file (raising) before the rename.
-void SafeCopy(const QString &source, const QString &target, const Progress &yield = {},
-              const std::function<void(const QString &work)> &check = {});
+// source (size and digest), then renamed over any previous target. The copy keeps the source's mode.
+// On failure the work file is removed, the previous target stays byte for byte, and the error is
+// raised: 76 missing folder, 70 permission denied, 61 disk full, 75 other access errors. `check` may
+// refuse the work file (raising) before the rename. Returns the copy's SHA-256 digest.
+QByteArray SafeCopy(const QString &source, const QString &target, const Progress &yield = {},
+                    const std::function<void(const QString &work)> &check = {});
 
 // Copies every ordinary file of `fromFolder` into `toFolder` (made when missing), each by SafeCopy.
 void CopyFolderFiles(const QString &fromFolder, const QString &toFolder, const Progress &progress = {});
 
-// True when the file opens as a portfolio: the integrity check says "ok" and tblGlobal holds a
-// db_version from 26 to 45.
+// The digest file a backup carries beside it: "<backup>.sha256", one line as sha256sum writes it.
+QString DigestFileOf(const QString &backup);
+enum class DigestCheck { Matches, Differs, None };
+// Differs also when the digest file cannot be read; None for a backup made without one.
+DigestCheck CheckBackupDigest(const QString &backup);
+
+// "" when the file may be restored over a portfolio: its digest, when it has one, matches, and the
+// database library finds it a whole portfolio of a version this release opens. Otherwise why not,
+// in one sentence.
+QString RestoreRefusal(const QString &path);
 bool IsRestorable(const QString &path);
+
+// Removes the work files (".<name>.<pid>.part", ".<name>.<pid>.restore") that processes no longer
+// running left in `folder`; a running process's are left alone.
+void RemoveStaleWorkFiles(const QString &folder);
 // Raises unless the integrity check of the file says "ok".
 void CheckPortfolioFile(const QString &path);
 
@@ -65,19 +79,19 @@ private:
     int fd_ = -1;
 };
 
-// The backup of a closed portfolio: "<folder>/<title>/<name>", with the screen shots in
-// "<folder>/<title>/Screen Shots/" when `screenShots` is not empty.
+// The backup of a closed portfolio: "<folder>/<title>/<name>" and its digest file, with the screen
+// shots in "<folder>/<title>/Screen Shots/" when `screenShots` is not empty.
 void BackupPortfolio(const QString &portfolio, const QString &backupFile, const QString &screenShots,
                      const Progress &progress = {});
 
 // Puts the checked backup `backup` at `portfolio`: copied and verified beside it, the current file kept
-// as "<title>.bkp", then one rename. The caller checks IsRestorable first. The backup's "Screen Shots" folder is merged
-// into `screenShots`.
+// as "<title>.bkp", then one rename; the portfolio keeps its mode. The caller checks RestoreRefusal first. The backup's
+// "Screen Shots" folder is merged into `screenShots`.
 void RestorePortfolio(const QString &backup, const QString &portfolio, const QString &screenShots,
                       const Progress &progress = {});
 
 // Compacts the closed portfolio: "Compact.zvb" checked, the current file kept as "<title>.bkp", then
-// one rename over the portfolio. The portfolio's path is never left empty.
+// one rename over the portfolio, which keeps its mode. The portfolio's path is never left empty.
 void CompactPortfolio(const QString &portfolio, const Progress &yield = {});
 
 } // namespace maintenance

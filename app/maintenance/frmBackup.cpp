@@ -509,12 +509,20 @@ void frmBackup::DoRestore()
                 "The restore location is not valid. Please select another location to restore your data from."));
             return;
         }
-        if (!maintenance::IsRestorable(file)) {
+        if (const QString refusal = maintenance::RestoreRefusal(file); !refusal.isEmpty()) {
             Tell(QStringLiteral("The file you selected is not a portfolio backup that can be restored. Your portfolio "
-                                "has not been changed."));
+                                "has not been changed.") +
+                 CRLF + CRLF + refusal);
             return;
         }
-        if (!Agreed(QStringLiteral("This will restore a previous backup.") + CRLF + CRLF +
+        // Backups of older releases carry no digest: only the database's own check could be made.
+        const QString unchecked =
+            maintenance::CheckBackupDigest(file) == maintenance::DigestCheck::None
+                ? QStringLiteral("This backup has no digest beside it (it was made by an older release), so damage "
+                                 "that the database's own check cannot see would go unnoticed.") +
+                      CRLF + CRLF
+                : QString();
+        if (!Agreed(QStringLiteral("This will restore a previous backup.") + CRLF + CRLF + unchecked +
                     QStringLiteral("Please note this will overwrite your exisitng data.") + CRLF + CRLF +
                     QStringLiteral("Are you sure?")))
             return;
@@ -553,7 +561,18 @@ void frmBackup::btnCompact_Click()
             lblComplete->setText(QStringLiteral("Portfolio compacting complete"));
         }
     } catch (const zv::Error &e) {
-        if (e.Number() == 75 || e.Number() == 70)
+        if (e.Number() == 61)
+            // The compacted copy and the kept one are both written beside the portfolio.
+            Tell(QStringLiteral("Could not compact the portfolio: the disk is full. Your portfolio has not been "
+                                "changed.") +
+                 CRLF + CRLF +
+                 QStringLiteral("Compacting writes two copies beside the portfolio, the compacted one and %1.bkp, so "
+                                "it needs about %2 free on the disk that holds %3. Please free that much space there "
+                                "and compact again.")
+                     .arg(GetFileTitle(PortfolioPath),
+                          maintenance::FormatFileSize(2.0 * double(maintenance::FileSize(PortfolioPath))),
+                          PortfolioFolder()));
+        else if (e.Number() == 75 || e.Number() == 70)
             Tell(QStringLiteral("Could not compact the portfolio. It is still in use. If you are using this program in "
                                 "a multi user environment please make sure all other users do not have Zorvane "
                                 "running."));

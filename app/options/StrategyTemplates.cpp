@@ -91,9 +91,7 @@ TemplateDetails ParseDetailsFile(const QByteArray &bytes)
     TemplateDetails d;
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(bytes);
-    if (utf8.hasError())
-        return d;
-    d.readable = true;
+    d.damaged = utf8.hasError();
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())

@@ -32,7 +32,7 @@ QString DetailNumber(const QString &text);
 // The details file: the eleven fields on line 1 apart by form feeds, then the notes, CRLF lines, UTF-8.
 QByteArray DetailsFileText(const QStringList &fields, const QString &notes);
 struct TemplateDetails {
-    bool readable = false; // false: not UTF-8 text
+    bool damaged = false; // bytes that are no UTF-8 text, each read as U+FFFD
     QStringList fields; // as many as line 1 holds
     QString notes; // each line trimmed and followed by CRLF
 };

@@ -1059,34 +1059,42 @@ void frmWriteOption::LoadExtra(const QString &path)
         if (!file.open(QIODevice::ReadOnly))
             zv::Raise(75, QStringLiteral("Path/File access error: ") + path);
         const options::TemplateDetails d = options::ParseDetailsFile(file.readAll());
-        // A damaged file sets the boxes it can, in order, and leaves the notes empty.
-        if (!d.readable)
-            return;
-        txtStrategyNotes->setPlainText(d.notes);
-        const QStringList &f = d.fields;
-        auto damaged = [this] { txtStrategyNotes->clear(); };
-        if (f.size() < 1)
-            return damaged();
-        txtCode->setText(f[0]);
-        if (f.size() < 2)
-            return damaged();
-        bool number = true;
-        const int broker = f[1].isEmpty() ? -1 : f[1].toInt(&number);
-        if (!number || broker < -1 || broker >= cmbBroker->count())
-            return damaged();
-        cmbBroker->setCurrentIndex(broker);
-        if (broker >= 0)
-            cmbBroker_Click();
-        Keybox *const boxes[] = {txtSharesinoption, txtSharePrice,    txtStrategyName, txtVolatility,
-                                 txtRiskFree,       txtBinomialsteps, txtPriceCentre,  txtGraphIncrement};
-        for (int i = 0; i < 8; ++i) {
-            if (f.size() < 4 + i)
+        // A file whose fields are damaged sets the boxes it can, in order, and leaves the notes empty.
+        auto apply = [&] {
+            txtStrategyNotes->setPlainText(d.notes);
+            const QStringList &f = d.fields;
+            auto damaged = [this] { txtStrategyNotes->clear(); };
+            if (f.size() < 1)
                 return damaged();
-            QString text = f[3 + i];
-            if (boxes[i] == txtStrategyName)
-                text.remove(QStringLiteral("\r\n"));
-            boxes[i]->setText(text);
-        }
+            txtCode->setText(f[0]);
+            if (f.size() < 2)
+                return damaged();
+            bool number = true;
+            const int broker = f[1].isEmpty() ? -1 : f[1].toInt(&number);
+            if (!number || broker < -1 || broker >= cmbBroker->count())
+                return damaged();
+            cmbBroker->setCurrentIndex(broker);
+            if (broker >= 0)
+                cmbBroker_Click();
+            Keybox *const boxes[] = {txtSharesinoption, txtSharePrice,    txtStrategyName, txtVolatility,
+                                     txtRiskFree,       txtBinomialsteps, txtPriceCentre,  txtGraphIncrement};
+            for (int i = 0; i < 8; ++i) {
+                if (f.size() < 4 + i)
+                    return damaged();
+                QString text = f[3 + i];
+                if (boxes[i] == txtStrategyName)
+                    text.remove(QStringLiteral("\r\n"));
+                boxes[i]->setText(text);
+            }
+        };
+        apply();
+        // Bad bytes are read as replacement characters: the rest loads, and the user is told.
+        if (d.damaged)
+            ShowMessage(QStringLiteral("The strategy's details file \"") + path +
+                            QStringLiteral("\" was damaged: what could be read has been loaded, and the characters "
+                                           "that could not be read are shown as \uFFFD. Check the boxes and the "
+                                           "notes, then save the strategy again."),
+                        zv::ui::buttons::OK, zv::ui::icon::Warning);
     } catch (const zv::Error &e) {
         Report("LoadExtra", e);
     }

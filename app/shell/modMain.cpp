@@ -433,12 +433,12 @@ QString WorkingFolderFor(const QString &storedWorkingPath)
 
 void RegisterComponentFiles()
 {
-    // A class each file carries; the file is registered when that class is not, or its file is gone.
+    // The newest class each file carries; the file is registered when that class is not, or its file is gone.
     const struct {
         const char *file;
         zv::com::Guid clsid;
     } files[] = {
-        {"ZVdbFunctions.so", zv::com::CLSID_clsNewDB},
+        {"ZVdbFunctions.so", zv::com::CLSID_clsCheckDB},
         {"ZorvaneAddon.so", zv::com::CLSID_clsReg},
         {"ZVPriceDownloader.so", zv::com::CLSID_clsWebPriceUpdate},
     };
@@ -682,6 +682,21 @@ void Startup(const QString &commandLine)
             }
         }
 
+        step = 14;
+        // Before any window holds the portfolio: the password locks the program, the file itself is not
+        // locked by it.
+        if (!setting(QStringLiteral("Password"), QString()).isEmpty()) {
+            auto *password = new frmPassword(); // the splash closes itself on a timer: no owner
+            password->SetShutdown([] { shutDown(); });
+            yield();
+            password->exec();
+            const bool left = password->LeftProgram();
+            if (!left)
+                password->deleteLater();
+            if (left || stopped())
+                return;
+        }
+
         step = 10;
         if (FileExists(PortfolioPath)) {
             auto *main = new mdiMain();
@@ -738,19 +753,6 @@ void Startup(const QString &commandLine)
 
         step = 13;
         main->show();
-
-        step = 14;
-        if (!setting(QStringLiteral("Password"), QString()).isEmpty()) {
-            auto *password = new frmPassword(main);
-            password->SetShutdown([] { shutDown(); });
-            yield();
-            password->exec();
-            const bool left = password->LeftProgram();
-            if (!left)
-                password->deleteLater();
-            if (left || stopped())
-                return;
-        }
 
         step = 15;
         if (auto *reg = dynamic_cast<AddonSettings *>(AppRegistry.get()))

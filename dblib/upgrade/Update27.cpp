@@ -1,5 +1,6 @@
 // The step from version 26: the version-4 tables, columns and indexes, the data moved into them, the
 // old columns dropped, the screen shots and the file brought into the portfolio root.
+#include "upgrade/Layouts.h"
 #include "upgrade/LibFunctions.h"
 #include "upgrade/StepTools.h"
 #include "upgrade/clsUpdate.h"
@@ -452,7 +453,33 @@ bool UnderFolder(const QString &path, const QString &folder)
     return p.startsWith(f, Qt::CaseInsensitive);
 }
 
+// Inside the folder or one below it, links followed: a link inside pointing out is outside.
+bool InsideFolder(const QString &file, const QString &folder)
+{
+    const QString f = QFileInfo(file).canonicalFilePath(), d = QFileInfo(folder).canonicalFilePath();
+    return !f.isEmpty() && !d.isEmpty() && f.startsWith(d + QLatin1Char('/'));
+}
+
+// What the program saves and shows as a screen shot, by the name's ending.
+bool IsPictureName(const QString &path)
+{
+    static const QStringList endings = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("bmp"),
+                                        QStringLiteral("png"), QStringLiteral("gif"),  QStringLiteral("tif"),
+                                        QStringLiteral("tiff")};
+    return endings.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
+}
+
 } // namespace
+
+void upgrade::UndoStep27(Layout &layout)
+{
+    for (const Action &a : kSchema) {
+        if (a.act == Act::Table)
+            layout.RemoveTable(QLatin1String(a.table));
+        else if (a.act == Act::Column)
+            layout.RemoveColumn(QLatin1String(a.table), QLatin1String(a.name));
+    }
+}
 
 void (*clsUpdate::AfterRelocationCopy)(const QString &copy) = nullptr;
 
@@ -493,6 +520,7 @@ void clsUpdate::MoveScreenShots(Catalog &catalog)
         return;
 
     Connection &conn = *UpdateConnection;
+    const QString ownFolder = GetFolderOfPath(DbPath);
     const bool inside = HasColumn(catalog, "tblPic", "Pic");
     struct Row {
         zv::Variant id;
@@ -514,6 +542,16 @@ void clsUpdate::MoveScreenShots(Catalog &catalog)
     QSet<QString> taken;
     QHash<QString, QString> given; // the same old file keeps one name
     for (const Row &r : rows) {
+        QString old = QString(r.old).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (QDir::isRelativePath(old))
+            old = QDir(ownFolder).filePath(old);
+        // A row may name any file: only a picture in the portfolio's own folder is moved, a picture elsewhere
+        // is copied and stays, and anything else stays where it is with its row unchanged.
+        if (QFileInfo(old).isFile() && !IsPictureName(old)) {
+            if (!notMoved_.contains(old))
+                notMoved_ << old;
+            continue;
+        }
         const QString key = r.old.toLower();
         QString name = given.value(key);
         const bool first = name.isEmpty();
@@ -524,11 +562,13 @@ void clsUpdate::MoveScreenShots(Catalog &catalog)
             taken.insert(name.toLower());
             given.insert(key, name);
         }
-        const QString old = QString(r.old).replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (first) {
             if (QFileInfo(old).isFile()) {
                 CopyOver(old, shots + name);
-                oldPictures_ << old;
+                if (InsideFolder(old, ownFolder))
+                    oldPictures_ << old;
+                else
+                    copiedOnly_ << old;
             } else if (inside) {
                 const QByteArray bytes =
                     ReadBytes(conn, QStringLiteral("tblPic"), QStringLiteral("Pic"), QStringLiteral("Pic_ID"), r.id);

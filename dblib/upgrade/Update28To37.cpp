@@ -1,5 +1,6 @@
 // The steps from version 27 to 37: the report catalogue edits, the exchange prefix, the tax on fees and
 // the restructuring to the version-37 layout.
+#include "upgrade/Layouts.h"
 #include "upgrade/LibFunctions.h"
 #include "upgrade/OldCatalogue.h"
 #include "upgrade/StepTools.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -334,10 +336,19 @@ void clsUpdate::Update28()
     AddReports(conn, Step28Reports());
 }
 
+namespace {
+const char *const kStep29Column = "HasStrategy";
+} // namespace
+
+void upgrade::UndoStep29(Layout &layout)
+{
+    layout.RemoveColumn(kReports, QLatin1String(kStep29Column));
+}
+
 void clsUpdate::Update29()
 {
     Catalog catalog(*UpdateConnection);
-    catalog.AppendColumn(kReports, Column(QStringLiteral("HasStrategy"), adBoolean));
+    catalog.AppendColumn(kReports, Column(QLatin1String(kStep29Column), adBoolean));
     Yield();
     StepSql = QStringLiteral("UPDATE tblReports SET tblReports.HasStrategy = True WHERE (((tblReports.Key)='18'));");
     UpdateConnection->Execute(StepSql);
@@ -505,6 +516,26 @@ void clsUpdate::CutLongCodes()
     }
 }
 
+void upgrade::UndoStep37(Layout &layout)
+{
+    static const QRegularExpression dropColumn(QStringLiteral("^ALTER TABLE (\\w+) DROP COLUMN \\[?([^\\]]+)\\]?$"));
+    static const QRegularExpression dropTable(QStringLiteral("^DROP TABLE (\\w+)$"));
+    for (auto op = std::rbegin(kStep37); op != std::rend(kStep37); ++op) {
+        const QString text = QLatin1String(op->text);
+        switch (op->op) {
+        case Op::Add: layout.RemoveColumn(text, QLatin1String(op->column)); break;
+        case Op::Create: layout.RemoveTable(text); break;
+        case Op::Sql:
+            if (const auto m = dropColumn.match(text); m.hasMatch())
+                layout.AddColumn(m.captured(1), m.captured(2));
+            else if (const auto t = dropTable.match(text); t.hasMatch())
+                layout.ForgetColumns(t.captured(1)); // its older columns are read by no one after the step
+            break;
+        case Op::CutCodes: break;
+        }
+    }
+}
+
 void clsUpdate::Update37()
 {
     Connection &conn = *UpdateConnection;
@@ -560,6 +591,14 @@ void clsUpdate::Finish37()
     if (!cutCodes_.isEmpty())
         text += QStringLiteral("\r\nThese codes were longer than %1 characters and were shortened: ").arg(kCodeLength) +
                 cutCodes_.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!copiedOnly_.isEmpty())
+        text +=
+            QStringLiteral("\r\nThese screen shots lie outside the portfolio's folder and were copied, not moved: ") +
+            copiedOnly_.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!notMoved_.isEmpty())
+        text +=
+            QStringLiteral("\r\nThese files named as screen shots are not pictures and were left where they are: ") +
+            notMoved_.join(QStringLiteral(", ")) + QLatin1Char('.');
     if (!copyPath_.isEmpty())
         text += QStringLiteral("\r\nA copy of the portfolio as it was before the upgrade is kept at ") + copyPath_ +
                 QLatin1Char('.');

@@ -1,4 +1,5 @@
 #include "upgrade/clsUpdate.h"
+#include "upgrade/Layouts.h"
 
 #include "upgrade/LibFunctions.h"
 #include "upgrade/StepTools.h"
@@ -98,6 +99,8 @@ void clsUpdate::UpdateDB(std::int16_t &iVersion, QString &strDBPath)
     DbPath = strDBPath;
     copyPath_.clear();
     cutCodes_.clear();
+    copiedOnly_.clear();
+    notMoved_.clear();
     const int first = iVersion;
     first_ = first;
     const int last = ChainEnd(first);
@@ -257,13 +260,28 @@ void clsUpdate::Update43()
     EditOrAdd(*UpdateConnection, OneReport(refdata::Step43Report()), QStringLiteral("Key"), QStringLiteral("Key"));
 }
 
+namespace {
+const struct {
+    const char *table;
+    const char *column;
+    DataType type;
+    int size;
+} kAddedBy44[] = {{"tblPic", "Picname", adWChar, 60}, {"tblRule", "System_ID", adInteger, 0}};
+} // namespace
+
+void upgrade::UndoStep44(Layout &layout)
+{
+    for (const auto &c : kAddedBy44)
+        layout.RemoveColumn(QLatin1String(c.table), QLatin1String(c.column));
+}
+
 void clsUpdate::Update44()
 {
     Catalog catalog(*UpdateConnection);
     // Long integer to Double with every value kept, Null staying Null.
     catalog.RetypeColumn(QStringLiteral("tblBuy"), Appended("StampDutyOut", adDouble, 10));
-    AppendWhenAbsent(catalog, "tblPic", Appended("Picname", adWChar, 60));
-    AppendWhenAbsent(catalog, "tblRule", Appended("System_ID", adInteger, 0));
+    for (const auto &c : kAddedBy44)
+        AppendWhenAbsent(catalog, c.table, Appended(c.column, c.type, c.size));
     SetWhenFound(*UpdateConnection, QStringLiteral("tblInstruments"), QStringLiteral("PrimaryKey"),
                  zv::Variant(refdata::Step44MultiplerInstrumentId), {{"Multipler", true}});
 }

@@ -90,5 +90,7 @@ private:
     QString copyPath_; // the copy UpdateDB kept of the file, "" when none
     QStringList cutCodes_; // "<old> to <new>" for each code step 37 shortened
     QStringList oldPictures_; // screen shots step 27 copied, deleted once the file is kept
+    QStringList copiedOnly_; // pictures outside the portfolio's folder: copied, left where they are
+    QStringList notMoved_; // files named by screen-shot rows that are no pictures: left, rows unchanged
     int first_ = 0; // the chain's first step
 };

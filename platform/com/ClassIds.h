@@ -10,8 +10,11 @@ inline constexpr Guid CLSID_clsNewDB{"{B2B1E394-6F81-42EC-8C29-CE2358487B7B}"};
 inline constexpr Guid IID_clsNewDB{"{1FD1FC0A-15BF-47A0-B747-2A725B3A7F0A}"}; // _clsNewDB
 inline constexpr Guid CLSID_clsUpdate{"{8AEFEA63-E526-4F61-A653-50FF7D9A3F3A}"};
 inline constexpr Guid IID_clsUpdate{"{0F539111-8C19-4C6D-8E28-12F40CCA4FCA}"}; // _clsUpdate
+inline constexpr Guid CLSID_clsCheckDB{"{79B9E214-2102-4CCD-8564-DC7E3A113CA5}"};
+inline constexpr Guid IID_clsCheckDB{"{A5BC1928-D8F9-4E55-9546-A54BBA56A90E}"}; // _clsCheckDB
 inline constexpr char PROGID_clsNewDB[] = "ZVdbFunctions.clsNewDB";
 inline constexpr char PROGID_clsUpdate[] = "ZVdbFunctions.clsUpdate";
+inline constexpr char PROGID_clsCheckDB[] = "ZVdbFunctions.clsCheckDB";
 
 // ZorvaneAddon
 inline constexpr Guid CLSID_clsReg{"{6AB0545B-F91F-4E92-BBCD-4EA3AC45A2EF}"};

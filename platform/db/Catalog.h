@@ -5,6 +5,7 @@
 #include "db/Types.h"
 #include "runtime/Value.h"
 
+#include <QStringList>
 #include <vector>
 
 namespace zv::db {
@@ -88,5 +89,7 @@ void CompactDatabase(const QString &source, const QString &destination);
 // Opens the file read-only and checks every page and index: "ok", or the first problem found.
 // Files that cannot be opened raise as Connection::Open does.
 QString CheckIntegrity(const QString &path);
+// The triggers and views stored in the closed file, each as "<type> <name>", in the file's order.
+QStringList StoredTriggersAndViews(const QString &path);
 
 } // namespace zv::db

@@ -3,6 +3,7 @@
 #include "db/Internal.h"
 
 #include <QFile>
+#include <QStringList>
 
 namespace zv::db {
 
@@ -48,6 +49,24 @@ QString CheckIntegrity(const QString &path)
     sqlite3_finalize(st);
     sqlite3_close(db);
     return result;
+}
+
+QStringList StoredTriggersAndViews(const QString &path)
+{
+    CheckPortfolioAccess(path, false);
+    sqlite3 *db = OpenFile(path, true);
+    sqlite3_stmt *st = nullptr;
+    QStringList found;
+    if (sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') ORDER BY rowid",
+                           -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            found << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))) + QLatin1Char(' ') +
+                         QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+    else
+        found << QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return found;
 }
 
 } // namespace zv::db

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 namespace zv::db {
 
@@ -51,6 +52,15 @@ void RaiseSqlite(sqlite3 *db, int rc, Context context, const QString &what)
             RaiseDb(n, message.mid(end + 1));
     }
 
+    // A file that may not grow (no space, a quota, a size limit) is a full disk, whatever the write that met it.
+    const int system = db ? sqlite3_system_errno(db) : 0;
+    if (primary == SQLITE_FULL ||
+        (primary == SQLITE_IOERR && (system == ENOSPC || system == EDQUOT || system == EFBIG))) {
+        const char *name = db ? sqlite3_db_filename(db, "main") : nullptr;
+        RaiseDb(err::DiskFull, QStringLiteral("Disk full: ") +
+                                   (name && *name ? QFile::decodeName(name) + QStringLiteral(": ") : QString()) +
+                                   message);
+    }
     if (db && context != Context::Open && primary != SQLITE_CONSTRAINT && FileGone(db))
         RaiseDb(err::FileVanished, QStringLiteral("The portfolio file is no longer readable: ") + message);
     const QString lower = message.toLower();
@@ -64,7 +74,6 @@ void RaiseSqlite(sqlite3 *db, int rc, Context context, const QString &what)
     case SQLITE_PERM: RaiseDb(err::FileAccess, message);
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN: RaiseDb(context == Context::Open ? err::FileAccess : err::FileVanished, message);
-    case SQLITE_FULL: RaiseDb(err::FileAccess, message);
     case SQLITE_ERROR:
         if (lower.contains(QLatin1String("no such column")))
             RaiseDb(context == Context::Query ? err::UnknownParameter : err::StatementRefused, message);

@@ -19,6 +19,7 @@ constexpr long IndexExists = -2147217868;
 constexpr long RuleRefused = -2147217887;
 constexpr long Unspecified = -2147467259; // corrupt, not a database, busy, locked
 constexpr long FileVanished = -2147217793;
+constexpr long DiskFull = 61; // no space, a quota or a size limit
 constexpr long FileAccess = 75;
 constexpr long PathNotFound = 76;
 constexpr long Other = 3001;

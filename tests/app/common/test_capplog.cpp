@@ -11,10 +11,12 @@
 #include "ui/Exit.h"
 #include "ui/TestBackend.h"
 
+#include "FileSizeLimit.h"
 #include "QStringPrinter.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -419,4 +421,43 @@ TEST_F(PortfolioLoggerTest, TheBackupWindowWaitsUntilNoStatementIsRunning)
     PortfolioConnection->RollbackTrans();
     QTest::qWait(120);
     EXPECT_EQ(frmBackup::shownModal, 1);
+}
+
+// A save that meets a full disk (here a file-size limit) is told as a full disk: what to free, and where.
+TEST_F(PortfolioLoggerTest, AFullDiskIsToldAsAFullDisk)
+{
+    registerWindows();
+    {
+        zv::db::Catalog catalog(*PortfolioConnection);
+        zv::db::Table notes(QStringLiteral("tblNotes"));
+        notes.AppendColumn(QStringLiteral("Note"), zv::db::adLongVarWChar).Nullable = true;
+        catalog.AppendTable(notes);
+    }
+    PortfolioPath = PortfolioConnection->Path();
+    long number = 0;
+    QString description;
+    {
+        zvtest::FileSizeLimit full(QFileInfo(PortfolioPath).size());
+        try {
+            PortfolioConnection->Execute("INSERT INTO tblNotes (Note) VALUES (?)", {zv::Variant(QString(200000, 'n'))});
+        } catch (const zv::Error &e) {
+            number = e.Number();
+            description = e.Description();
+        }
+    }
+    ASSERT_EQ(number, 61) << description.toStdString();
+    EXPECT_TRUE(description.startsWith("Disk full: " + PortfolioPath)) << description.toStdString();
+    ui.Reply(zv::ui::result::OK);
+    bool display = true, send = true;
+    long line = 0;
+    AppLog->Log(capplog::Form, "frmNotes", "cmdSave_Click", number, description, display, send, line);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    const QString told = ui.Messages()[0].text;
+    EXPECT_TRUE(told.startsWith("Zorvane could not save to the portfolio because the disk is full.\r\n\r\nPlease free "
+                                "some space on the disk that holds " +
+                                QFileInfo(PortfolioPath).absolutePath() + " (at least "))
+        << told.toStdString();
+    EXPECT_FALSE(told.contains("CD/DVD"));
+    EXPECT_FALSE(display); // no report window with the raw text on top
+    PortfolioPath.clear();
 }

@@ -2,6 +2,8 @@
 // questions, the restore's refusal, and the stamps written when it closes.
 #include "../shell/ShellFixture.h"
 
+#include "FileSizeLimit.h"
+
 #include "common/DirectRegistrySettings.h"
 #include "common/Globals.h"
 #include "common/capplog.h"
@@ -9,6 +11,7 @@
 #include "common/modForms.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
+#include "maintenance/PortfolioFiles.h"
 #include "maintenance/Register.h"
 #include "runtime/Clock.h"
 #include "shell/mdiMain.h"
@@ -162,8 +165,9 @@ TEST_F(BackupWindow, ARestoreOfAnotherFileIsRefusedAndStampsNothing)
     Forms::CallByName(w, "txtBackuppath_ButtonClick");
     ui.Reply(result::OK);
     Forms::CallByName(w, "btnCopy_Click");
-    EXPECT_EQ(Messages().value(0), "The file you selected is not a portfolio backup that can be restored. Your "
-                                   "portfolio has not been changed.");
+    EXPECT_EQ(Messages().value(0).toStdString(),
+              "The file you selected is not a portfolio backup that can be restored. Your "
+              "portfolio has not been changed.\r\n\r\nThe file is not a portfolio.");
     ui.Push(Reply::Cancel());
     Forms::CallByName(w, "txtBackuppath_ButtonClick");
     ui.Reply(result::OK);
@@ -173,6 +177,79 @@ TEST_F(BackupWindow, ARestoreOfAnotherFileIsRefusedAndStampsNothing)
     Forms::CallByName(w, "btnCancel_Click");
     ASSERT_TRUE(PortfolioConnection->IsOpen());
     EXPECT_FALSE(Stamp("LastBackup").isValid());
+}
+
+TEST_F(BackupWindow, ARefusedRestoreChangesNothingAndABackupWithoutDigestIsSaidSo)
+{
+    QWidget *w = frmBackupFace::Load(true);
+    const QString portfolio = WorkingPath + "Mine/Mine.zvd";
+    PortfolioConnection->Close();
+    QFile::remove(File("old/Mine.zvb"));
+    QDir().mkpath(File("old"));
+    ASSERT_TRUE(QFile::copy(portfolio, File("old/Mine.zvb")));
+    // A backup damaged after its digest was written.
+    const QString damaged = File("old/Damaged.zvb");
+    ASSERT_TRUE(QFile::copy(portfolio, damaged));
+    QFile digest(damaged + ".sha256");
+    ASSERT_TRUE(digest.open(QIODevice::WriteOnly));
+    digest.write(QByteArray(64, '0') + "  Damaged.zvb\n");
+    digest.close();
+    QFile f(portfolio);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+
+    ui.Push(Reply::File(damaged));
+    Forms::CallByName(w, "txtBackuppath_ButtonClick");
+    ui.Reply(result::OK);
+    Forms::CallByName(w, "btnCopy_Click");
+    EXPECT_TRUE(Messages().value(0).endsWith("The backup no longer matches the digest written beside it when it was "
+                                             "made (Damaged.zvb.sha256): it has been damaged or changed since."));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    f.close();
+
+    // An older release's backup restores, and the question says it could not be checked so closely.
+    ui.Push(Reply::File(File("old/Mine.zvb")));
+    Forms::CallByName(w, "txtBackuppath_ButtonClick");
+    ui.Reply(result::No);
+    Forms::CallByName(w, "btnCopy_Click");
+    EXPECT_EQ(Messages().value(1),
+              "This will restore a previous backup.\r\n\r\nThis backup has no digest beside it (it "
+              "was made by an older release), so damage that the database's own check cannot see "
+              "would go unnoticed.\r\n\r\nPlease note this will overwrite your exisitng "
+              "data.\r\n\r\nAre you sure?");
+    Forms::CallByName(w, "btnCancel_Click");
+    ASSERT_TRUE(PortfolioConnection->IsOpen());
+}
+
+// A compaction that meets a full disk (here a file-size limit) says so, with what to free and where.
+TEST_F(BackupWindow, ACompactionOnAFullDiskIsToldAsAFullDisk)
+{
+    QWidget *w = frmBackupFace::Load(false);
+    const QString portfolio = WorkingPath + "Mine/Mine.zvd";
+    QFile f(portfolio);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    ui.Reply(result::Yes).Reply(result::OK);
+    {
+        zvtest::FileSizeLimit full(before.size() / 2);
+        Forms::CallByName(w, "btnCompact_Click");
+    }
+    ASSERT_EQ(Messages().size(), 2);
+    EXPECT_EQ(Messages()[1].toStdString(),
+              ("Could not compact the portfolio: the disk is full. Your portfolio has not been changed.\r\n\r\n"
+               "Compacting writes two copies beside the portfolio, the compacted one and Mine.bkp, so it needs about " +
+               maintenance::FormatFileSize(2.0 * before.size()) + " free on the disk that holds " + WorkingPath +
+               "Mine/. Please free that much space there and compact again.")
+                  .toStdString());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    f.close();
+    EXPECT_FALSE(QFile::exists(WorkingPath + "Mine/Compact.zvb"));
+    Forms::CallByName(w, "btnCancel_Click");
+    EXPECT_FALSE(Stamp("LastCompact").isValid());
 }
 
 // Saves a picture of each mode to look at; runs only when ZV_SCREENSHOTS names a folder.

@@ -108,6 +108,9 @@ TEST_F(NewDBWindow, RefusedNamesMakeNothing)
         {"", "What is the name of the portfolio that you wish to create."},
         {"#()  ", "What is the name of the portfolio that you wish to create."},
         {"..", "What is the name of the portfolio that you wish to create."},
+        {"...zvd", "What is the name of the portfolio that you wish to create."},
+        {"..zvd", "What is the name of the portfolio that you wish to create."},
+        {".ZVD", "What is the name of the portfolio that you wish to create."},
     };
     for (const auto &c : cases) {
         QWidget *w = Open();
@@ -118,6 +121,8 @@ TEST_F(NewDBWindow, RefusedNamesMakeNothing)
         EXPECT_TRUE(IsFormLoaded("frmNewDB"));
     }
     EXPECT_FALSE(QFileInfo::exists(env->file("work/.zvd")));
+    EXPECT_FALSE(QFileInfo::exists(env->file("...zvd")));
+    EXPECT_FALSE(QFileInfo::exists(env->file("work/..zvd")));
 
     // The open portfolio's own name: refused before any question, the file untouched.
     QDir().mkpath(env->file("work/Mine"));

@@ -33,9 +33,15 @@ TEST(NewPortfolioName, StripsTheListedCharactersAndPlacesTheFile)
         EXPECT_EQ(place.folder, c.folder) << c.name;
         EXPECT_EQ(place.path, c.path) << c.name;
     }
-    for (const char *bad : {"", ".", ".."})
+    for (const char *bad : {"", ".", "..", ".zvd", ".ZVD", "..zvd", "...zvd", "...ZVD", "a/b"})
         EXPECT_FALSE(IsUsablePortfolioName(bad)) << bad;
-    EXPECT_TRUE(IsUsablePortfolioName("..a"));
+    // Every name taken gives a folder of its own directly inside the working folder.
+    for (const char *good : {"..a", "....zvd", ".a.zvd", "a..zvd", "Alpha"}) {
+        EXPECT_TRUE(IsUsablePortfolioName(good)) << good;
+        const NewPortfolioPlace place = NewPortfolioPlaceFor("/w/", good);
+        EXPECT_EQ(QFileInfo(QDir::cleanPath(place.folder)).absolutePath(), "/w") << good;
+        EXPECT_EQ(QDir::cleanPath(place.path), QDir::cleanPath(place.folder + place.fileName)) << good;
+    }
 }
 
 class NewPortfolioTest : public zvtest::PortfolioTest {

@@ -2,14 +2,17 @@
 // leaves a damaged, half-written or missing file.
 #include "Portfolio.h"
 
+#include "com/Com.h"
 #include "db/Catalog.h"
 #include "maintenance/PortfolioFiles.h"
 #include "runtime/Regional.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <sys/stat.h>
 
 using namespace maintenance;
 
@@ -32,6 +35,28 @@ void Write(const QString &path, const QByteArray &bytes)
 QStringList Entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Runs SQL on a file outside the database layer, as another program would.
+void Sqlite(const QString &path, const QString &sql)
+{
+    QProcess p;
+    p.start("python3",
+            {"-c", "import sqlite3,sys\nc=sqlite3.connect(sys.argv[1])\nc.executescript(sys.argv[2])\nc.close()", path,
+             sql});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+int Mode(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+void SetMode(const QString &path, int mode)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
 }
 
 } // namespace
@@ -63,6 +88,7 @@ protected:
     void SetUp() override
     {
         PortfolioTest::SetUp();
+        zv::com::RegisterComponent(QStringLiteral(ZV_BIN_DIR "/ZVdbFunctions.so"), true);
         exec("INSERT INTO tblGlobal (Yourname, db_version) VALUES (?, ?)", {zv::Variant("Me"), zv::Variant("45")});
         PortfolioConnection->Close(); // the window works on a closed file
         shots = env->file("work/Mine/Screen Shots/");
@@ -78,7 +104,10 @@ TEST_F(PortfolioFilesTest, BackupLaysOutFileAndScreenShots)
     BackupPortfolio(path, target, shots);
     EXPECT_EQ(Read(target), Read(path));
     EXPECT_EQ(Entries(env->file("backups/Mine/Screen Shots")), (QStringList{"a.jpg", "b.jpg"}));
-    EXPECT_EQ(Entries(env->file("backups/Mine")), QStringList{"Weekly.ZVB"}); // no work file left
+    // No work file left; the digest beside the copy, as sha256sum checks it.
+    EXPECT_EQ(Entries(env->file("backups/Mine")), (QStringList{"Weekly.ZVB", "Weekly.ZVB.sha256"}));
+    EXPECT_TRUE(Read(target + ".sha256").endsWith("  Weekly.ZVB\n"));
+    EXPECT_EQ(CheckBackupDigest(target), DigestCheck::Matches);
     EXPECT_EQ(FolderSize(env->file("backups/Mine/Screen Shots")), 6);
 }
 
@@ -91,7 +120,7 @@ TEST_F(PortfolioFilesTest, AFailedBackupLeavesThePreviousOneByteForByte)
     Write(damaged, "SQLite format 3" + QByteArray(200, 'x')); // the copy's check refuses it
     EXPECT_THROW(BackupPortfolio(damaged, target, QString()), zv::Error);
     EXPECT_EQ(Read(target), previous);
-    EXPECT_EQ(Entries(env->file("backups/Mine")), QStringList{"Weekly.ZVB"});
+    EXPECT_EQ(Entries(env->file("backups/Mine")), (QStringList{"Weekly.ZVB", "Weekly.ZVB.sha256"}));
 
     try {
         SafeCopy(path, env->file("no/such/folder/x.zvb"));
@@ -101,25 +130,73 @@ TEST_F(PortfolioFilesTest, AFailedBackupLeavesThePreviousOneByteForByte)
     }
 }
 
-TEST_F(PortfolioFilesTest, OnlyAPortfolioOfAKnownVersionIsRestorable)
+TEST_F(PortfolioFilesTest, OnlyAWholePortfolioOfAKnownVersionIsRestorable)
 {
+    auto copy = [&](const QString &name, const QString &sql = QString()) {
+        const QString file = env->file(name);
+        EXPECT_TRUE(QFile::copy(path, file));
+        if (!sql.isEmpty())
+            Sqlite(file, sql);
+        return file;
+    };
     const QString text = env->file("notes.zvb");
     Write(text, "just some text\n");
     const QString truncated = env->file("cut.zvb");
     Write(truncated, Read(path).left(1000));
-    const QString newer = env->file("newer.zvb");
-    ASSERT_TRUE(QFile::copy(path, newer));
-    {
-        zv::db::Connection c;
-        c.Open(newer);
-        c.Execute("UPDATE tblGlobal SET db_version = ?", {zv::Variant("46")});
-    }
+    QString onlyGlobal = env->file("only-global.zvb");
+    Sqlite(onlyGlobal, "CREATE TABLE tblGlobal (db_version TEXT); INSERT INTO tblGlobal VALUES ('40');");
+
+    // A backup whose value bytes changed after it was made: the database's own check still passes.
+    const QString damaged = env->file("backups/Mine/Damaged.zvb");
+    BackupPortfolio(path, damaged, QString());
+    QByteArray bytes = Read(damaged);
+    const qsizetype at = bytes.lastIndexOf("Me");
+    ASSERT_GT(at, 0);
+    bytes[at + 1] = 'x';
+    Write(damaged, bytes);
+    ASSERT_EQ(zv::db::CheckIntegrity(damaged), "ok");
+    const QString whole = env->file("backups/Mine/Whole.zvb");
+    BackupPortfolio(path, whole, QString());
+    const QString older = copy("older-without-digest.zvb");
+
     const struct {
         QString file;
-        bool restorable;
-    } cases[] = {{path, true}, {text, false}, {truncated, false}, {newer, false}, {env->file("missing.zvb"), false}};
-    for (const auto &c : cases)
-        EXPECT_EQ(IsRestorable(c.file), c.restorable) << c.file.toStdString();
+        const char *refusal; // the start of the reason; null: restorable
+    } cases[] = {
+        {whole, nullptr},
+        {older, nullptr},
+        {copy("v44.zvb", "UPDATE tblGlobal SET db_version = '44';"), nullptr}, // 44's columns are extra, not missing
+        {text, "The file is not a portfolio."},
+        {truncated, "The file"},
+        {env->file("missing.zvb"), "The file was not found."},
+        {onlyGlobal, "It lacks what a portfolio of version 40 holds: the table tblAccount"},
+        {copy("no-buy.zvb", "DROP TABLE tblBuy;"), "It lacks what a portfolio of version 45 holds: the table tblBuy."},
+        {copy("no-cost.zvb", "ALTER TABLE tblBuy DROP COLUMN TotalCost;"),
+         "It lacks what a portfolio of version 45 holds: the column tblBuy.TotalCost."},
+        {copy("trigger.zvb", "CREATE TRIGGER wipe AFTER INSERT ON tblLog BEGIN DELETE FROM tblBuy; END;"),
+         "The file holds stored code that Zorvane never makes: trigger wipe."},
+        {copy("view.zvb", "CREATE VIEW v AS SELECT * FROM tblBuy;"),
+         "The file holds stored code that Zorvane never makes: view v."},
+        {copy("wal.zvb", "PRAGMA journal_mode=WAL;"), "The file is kept in the write-ahead-log mode"},
+        {copy("newer.zvb", "UPDATE tblGlobal SET db_version = '46';"), "The file is a portfolio of version 46"},
+        {copy("older.zvb", "UPDATE tblGlobal SET db_version = '25';"), "The file is a portfolio of version 25"},
+        {copy("blanks.zvb", "UPDATE tblGlobal SET db_version = ' 45 ';"), "The file holds no portfolio version"},
+        {copy("exponent.zvb", "UPDATE tblGlobal SET db_version = '26.9e0';"), "The file holds no portfolio version"},
+        {copy("no-row.zvb", "DELETE FROM tblGlobal;"), "The file holds no portfolio version"},
+        {damaged, "The backup no longer matches the digest written beside it"},
+    };
+    for (const auto &c : cases) {
+        const QByteArray before = Read(c.file);
+        const QString refusal = RestoreRefusal(c.file);
+        if (c.refusal)
+            EXPECT_TRUE(refusal.startsWith(c.refusal)) << c.file.toStdString() << ": " << refusal.toStdString();
+        else
+            EXPECT_EQ(refusal, QString()) << c.file.toStdString();
+        EXPECT_EQ(IsRestorable(c.file), !c.refusal);
+        EXPECT_EQ(Read(c.file), before) << c.file.toStdString(); // the check only reads
+    }
+    EXPECT_EQ(CheckBackupDigest(older), DigestCheck::None);
+    EXPECT_FALSE(QFileInfo::exists(env->file("wal.zvb-shm")));
 }
 
 TEST_F(PortfolioFilesTest, RestoreKeepsTheCurrentFileAndMergesScreenShots)
@@ -194,4 +271,58 @@ TEST_F(PortfolioFilesTest, SumsPastTwoGigabytesAndFolderIdentity)
     EXPECT_TRUE(SameDevice(env->file("sparse"), path));
     EXPECT_GT(FreeSpace(env->file("sparse")), 0);
     EXPECT_EQ(FreeSpace("Folder selected isn't valid."), 0);
+}
+
+TEST_F(PortfolioFilesTest, EveryFileWrittenFromThePortfolioKeepsItsMode)
+{
+    const QString folder = QFileInfo(path).absolutePath() + "/";
+    SetMode(path, 0600);
+    const QString backup = env->file("backups/Mine/Weekly.zvb");
+    BackupPortfolio(path, backup, shots);
+    CompactPortfolio(path);
+    RestorePortfolio(backup, path, shots);
+    for (const QString &file : {path, folder + "test.bkp", backup, backup + ".sha256"})
+        EXPECT_EQ(Mode(file), 0600) << file.toStdString();
+
+    // A backup readable by others is restored without making the portfolio so.
+    SetMode(backup, 0644);
+    RestorePortfolio(backup, path, shots);
+    EXPECT_EQ(Mode(path), 0600);
+}
+
+TEST_F(PortfolioFilesTest, StaleWorkFilesOfEndedProcessesAreRemoved)
+{
+    const QString folder = QFileInfo(path).absolutePath() + "/";
+    // A process that has ended, and this one, which is running.
+    QProcess ended;
+    ended.start("sh", {"-c", "echo $$"});
+    ASSERT_TRUE(ended.waitForFinished());
+    const qint64 gone = ended.readAllStandardOutput().trimmed().toLongLong();
+    ASSERT_GT(gone, 0);
+    const qint64 live = QCoreApplication::applicationPid();
+    const QStringList stale = {QString(".test.zvd.%1.part").arg(gone), QString(".test.zvd.%1.restore").arg(gone),
+                               QString(".test.bkp.%1.part").arg(gone), "Compact.zvb"};
+    const QStringList kept = {QString(".test.zvd.%1.part").arg(live), "notes.txt", ".hidden"};
+    auto plant = [&](const QString &in) {
+        for (const QString &name : stale + kept)
+            Write(in + name, "x");
+    };
+    plant(folder);
+    CompactPortfolio(path);
+    for (const QString &name : stale)
+        EXPECT_FALSE(QFileInfo::exists(folder + name)) << name.toStdString();
+    for (const QString &name : kept)
+        EXPECT_TRUE(QFileInfo::exists(folder + name)) << name.toStdString();
+
+    const QString backup = env->file("backups/Mine/Weekly.zvb");
+    plant(env->file("backups/Mine/"));
+    BackupPortfolio(path, backup, QString());
+    EXPECT_FALSE(QFileInfo::exists(env->file("backups/Mine/") + stale[0]));
+    EXPECT_TRUE(QFileInfo::exists(env->file("backups/Mine/") + kept[0]));
+
+    plant(folder);
+    RestorePortfolio(backup, path, shots);
+    for (const QString &name : stale)
+        EXPECT_FALSE(QFileInfo::exists(folder + name)) << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + kept[0]));
 }

@@ -1029,12 +1029,16 @@ TEST_F(StrategyTemplatesTest, DamagedDetailsFiles)
         QByteArray zef;
         QString code, multiplier;
         int broker;
+        bool badBytes = false; // told once the rest is loaded
+        QString notes = QString();
     };
     const Case cases[] = {
         {"short", "XYZ\f0\f01/01/2024\f500\r\nnotes\r\n", "XYZ", "500", 0},
         {"nobroker", "\f\f01/01/2024\f200\f10\fN\f1\f2\f3\f4\f5\r\n\r\n", "", "200", -1},
         {"badbroker", "ABC\f9\f01/01/2024\f300\f10\fN\f1\f2\f3\f4\f5\r\nnotes\r\n", "ABC", "", -1},
-        {"notutf8", "ABC\f0\xff\xfe\r\n", "", "", -1},
+        {"notutf8", "ABC\f0\xff\xfe\r\n", "ABC", "", -1, true},
+        {"onebadbyte", "ABC\f0\f01/01/2024\f300\f10\fN\f1\f2\f3\f4\f5\r\nno\xfftes\r\n", "ABC", "300", 0, true,
+         QString("no") + QChar(0xFFFD) + "tes\n"},
     };
     frmWriteOption *w = Open();
     for (const Case &c : cases) {
@@ -1053,13 +1057,20 @@ TEST_F(StrategyTemplatesTest, DamagedDetailsFiles)
         w->cmbBroker->setCurrentIndex(-1);
         ui->Clear();
         ui->Reply(zv::ui::result::Yes);
+        if (c.badBytes)
+            ui->Reply(zv::ui::result::OK);
         Choose(w->cmbTradeType, c.name);
-        EXPECT_EQ(MessageTexts().size(), 1) << c.name;
+        ASSERT_EQ(MessageTexts().size(), c.badBytes ? 2 : 1) << c.name;
+        if (c.badBytes) {
+            EXPECT_TRUE(MessageTexts()[1].startsWith("The strategy's details file \"" + File(QString(c.name) + ".zef") +
+                                                     "\" was damaged: what could be read has been loaded"))
+                << c.name;
+        }
         EXPECT_EQ(w->txtCode->text(), c.code) << c.name;
         EXPECT_EQ(w->txtSharesinoption->text(), c.multiplier) << c.name;
         EXPECT_EQ(w->cmbBroker->currentIndex(), c.broker) << c.name;
         if (QByteArray(c.name) != "nobroker") {
-            EXPECT_EQ(w->txtStrategyNotes->toPlainText(), "") << c.name;
+            EXPECT_EQ(w->txtStrategyNotes->toPlainText(), c.notes) << c.name;
         }
     }
 }

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
+#include <memory>
 
 using zv::ui::Reply;
 namespace result = zv::ui::result;
@@ -185,14 +186,18 @@ struct PasswordStep {
     const char *button; // "cmdLogin" or "cmdCancel"
 };
 
-static void DrivePassword(const QList<PasswordStep> &steps)
+// `shown` counts the times the window was up while a main window or the portfolio's connection was.
+static void DrivePassword(const QList<PasswordStep> &steps, std::shared_ptr<int> shown = std::make_shared<int>(0))
 {
     auto remaining = std::make_shared<QList<PasswordStep>>(steps);
     auto *timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, remaining] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, remaining, shown] {
         QWidget *w = QApplication::activeModalWidget();
         if (!w || w->objectName() != QLatin1String("frmPassword"))
             return;
+        if ((mdiMain::Instance() && mdiMain::Instance()->isVisible()) ||
+            (PortfolioConnection && PortfolioConnection->IsOpen()))
+            ++*shown;
         if (remaining->isEmpty()) {
             timer->deleteLater();
             return;
@@ -214,9 +219,11 @@ TEST_F(ShellTest, StartupPasswordLetsInOnlyTheRightPassword)
     }
     EXPECT_FALSE(Setting("Settings", "Password").contains("s3cret"));
     ui.Reply(result::OK);
-    DrivePassword({{"S3CRET", "cmdLogin"}, {"s3cret", "cmdLogin"}});
+    auto shown = std::make_shared<int>(0);
+    DrivePassword({{"S3CRET", "cmdLogin"}, {"s3cret", "cmdLogin"}}, shown);
     modMain::Startup(QString());
     ASSERT_EQ(Messages(), QStringList{"Your password did not match your set password."});
+    EXPECT_EQ(*shown, 0); // asked before any window shows the portfolio
     ASSERT_TRUE(mdiMain::Instance());
     EXPECT_EQ(mdiMain::Instance()->windowTitle(), "Zvdata  -  Zorvane Software");
     EXPECT_TRUE(exits->Codes().isEmpty());

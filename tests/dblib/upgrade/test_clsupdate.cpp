@@ -862,10 +862,13 @@ protected:
 TEST_F(Step27, Version26EndsAsANewFileInItsFolderUnderTheRoot)
 {
     QString path = Make(26);
-    const QString pics = dir.path() + "/Data/Pics/";
+    const QString pics = folder + "Pics/"; // the portfolio's own: moved
     Write(pics + "chart1.jpg", "first chart");
     Write(dir.path() + "/Other/chart1.jpg", "second chart");
     Write(pics + "wide.jpeg", "wide");
+    const QString letter = dir.path() + "/Letters/letter.doc";
+    Write(letter, "a letter");
+    Write(folder + "notes.txt", "notes");
     {
         auto conn = OpenPortfolio(path);
         Picture(*conn, 1, pics + "chart1.jpg");
@@ -874,6 +877,8 @@ TEST_F(Step27, Version26EndsAsANewFileInItsFolderUnderTheRoot)
         Picture(*conn, 4, "C:\\Shots\\kept.bmp", "picture kept in the row"); // its file is gone
         Picture(*conn, 5, "C:\\Shots\\lost.jpg"); // gone, and nothing kept
         Picture(*conn, 6, "noextension");
+        Picture(*conn, 7, letter); // a user's document elsewhere: left, its row unchanged
+        Picture(*conn, 8, folder + "notes.txt"); // not a picture even in the portfolio's folder
     }
     const QByteArray before = Bytes(path);
     const QString fresh = folder + "New.zvd";
@@ -885,6 +890,11 @@ TEST_F(Step27, Version26EndsAsANewFileInItsFolderUnderTheRoot)
     EXPECT_EQ(Stored(path), "45");
     ASSERT_EQ(ui.Messages().size(), 1u) << MessageTexts().join("\n").toStdString();
     EXPECT_TRUE(ui.Messages().front().text.startsWith("Your Portfolio has been updated to version 4.1."));
+    EXPECT_TRUE(ui.Messages().front().text.contains(
+        "\r\nThese screen shots lie outside the portfolio's folder and were copied, not moved: " + dir.path() +
+        "/Other/chart1.jpg.\r\nThese files named as screen shots are not pictures and were left where they are: " +
+        letter + ", " + folder + "notes.txt.\r\n"))
+        << ui.Messages().front().text.toStdString();
     EXPECT_FALSE(QFile::exists(folder + "Trades.zvd"));
     EXPECT_EQ(Copies(), QStringList{"Trades.v26.zvb"});
     EXPECT_EQ(Bytes(folder + "Trades.v26.zvb"), before);
@@ -908,8 +918,13 @@ TEST_F(Step27, Version26EndsAsANewFileInItsFolderUnderTheRoot)
         EXPECT_EQ(QFile::exists(shots + name), !bytes.isEmpty()) << name;
         EXPECT_EQ(Bytes(shots + name), bytes) << name;
     }
-    for (const QString &old : {pics + "chart1.jpg", dir.path() + "/Other/chart1.jpg", pics + "wide.jpeg"})
+    EXPECT_EQ(Scalar(*conn, "SELECT FilePath FROM tblPic WHERE Pic_ID = 7"), Variant(letter));
+    EXPECT_EQ(Scalar(*conn, "SELECT FilePath FROM tblPic WHERE Pic_ID = 8"), Variant(folder + "notes.txt"));
+    for (const QString &old : {pics + "chart1.jpg", pics + "wide.jpeg"})
         EXPECT_FALSE(QFile::exists(old)) << old.toStdString();
+    EXPECT_EQ(Bytes(dir.path() + "/Other/chart1.jpg"), "second chart");
+    EXPECT_EQ(Bytes(letter), "a letter");
+    EXPECT_EQ(Bytes(folder + "notes.txt"), "notes");
     conn.reset();
 
     ExpectAsNewFile(path, fresh, 26);

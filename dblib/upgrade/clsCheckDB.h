@@ -1,0 +1,14 @@
+#pragma once
+// Tells whether a closed file is a portfolio of a version this release opens (CheckInterface.h).
+#include "upgrade/CheckInterface.h"
+
+#include "com/Server.h"
+
+class clsCheckDB final : public zv::com::Object<clsCheckDB, _clsCheckDB> {
+public:
+    clsCheckDB() = default;
+    QString PortfolioFault(const QString &strPath) override;
+
+private:
+    ~clsCheckDB() override = default;
+};
