@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
+#include <algorithm>
+#include <cmath>
 
 namespace zv::controls::detail {
 
@@ -249,7 +251,7 @@ static void PaintCheckBox(QPainter &p, const QRect &cell, bool checked, const QW
     QApplication::style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &opt, &p, widget);
 }
 
-void PaintCell(const Grid &grid, QPainter &p, const QRect &rect, int row, int col, bool gridLines)
+void PaintCell(const Grid &grid, QPainter &p, const QRect &rect, int row, int col, bool gridLines, int fontDpi)
 {
     if (rect.width() <= 0 || rect.height() <= 0)
         return;
@@ -267,7 +269,10 @@ void PaintCell(const Grid &grid, QPainter &p, const QRect &rect, int row, int co
     if (boolean) {
         PaintCheckBox(p, rect, grid.IsChecked(row, col), grid.View());
     } else {
-        p.setFont(grid.CellFont(row, col));
+        QFont font = grid.CellFont(row, col);
+        if (fontDpi > 0 && font.pointSizeF() > 0)
+            font.setPixelSize(std::max(1, int(std::lround(font.pointSizeF() * fontDpi / 72.0))));
+        p.setFont(font);
         p.setPen(grid.CellFore(row, col));
         int flags = int(grid.QtAlignment(row, col));
         if (grid.WordWrap())

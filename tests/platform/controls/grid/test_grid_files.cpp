@@ -2,6 +2,7 @@
 #include "ErrorOf.h"
 #include "GridTestSupport.h"
 #include "Mutator.h"
+#include "PdfText.h"
 
 #include "TempDir.h"
 #include "ZipMember.h"
@@ -10,6 +11,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFontInfo>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -199,6 +201,67 @@ TEST(GridPrint, PdfHoldsEveryShownRowOverSeveralPages)
     QFile folded(dir.file("folded.pdf"));
     ASSERT_TRUE(folded.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLatin1(folded.readAll()).count(QRegularExpression("/Type\\s*/Page[^s]")), 1);
+}
+
+// The printout keeps the screen's proportions: a pixel on screen is a 96th of an inch on paper, the
+// letters as tall beside their columns as on screen, the first column at the left margin.
+TEST(GridPrint, PdfShowsColumnsRowsAndLettersAtTheirScreenSize)
+{
+    zvtest::TempDir dir;
+    auto g = ShownGrid(1, 4);
+    for (int c = 0; c < 4; ++c) {
+        g->SetColAlignment(c, alignLeftCenter);
+        g->SetTextMatrix(0, c, QString("H%1").arg(c));
+    }
+    g->SetColWidth(1, 2400);
+    g->SetCell(cpFontSize, 0, 0, 0, 3, 14.0); // a larger heading keeps its size too
+    for (int r = 1; r <= 60; ++r)
+        g->AddItem(QString("id%1\tcode%1\tname%1\tnote%1").arg(r));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.file("grid.pdf"));
+    ASSERT_TRUE(g->PrintGrid(printer, "View Trades", 2, 400, 400));
+
+    const QList<zvtest::PdfPage> pages = zvtest::PdfPages(dir.file("grid.pdf"));
+    ASSERT_GE(pages.size(), 2);
+    const double pt = zvtest::PaperPoints(1);
+    const double bodyPx = QFontInfo(g->CellFont(1, 1)).pixelSize();
+    QStringList words;
+    for (int r = 1; r <= 60; ++r)
+        for (const char *word : {"id", "code", "name", "note"})
+            words << QString::fromLatin1(word) + QString::number(r);
+    EXPECT_EQ(zvtest::WordsNotPrintedAt(pages, words, zvtest::PaperPoints(bodyPx)), QStringList());
+    EXPECT_EQ(zvtest::WordsNotPrintedAt(pages, {"H0", "H1", "H2", "H3"},
+                                        zvtest::PaperPoints(QFontInfo(g->CellFont(0, 0)).pixelSize())),
+              QStringList());
+
+    for (int p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(p);
+        const zvtest::PdfPage &page = pages[p];
+        EXPECT_GT(page.size.width(), page.size.height()); // landscape
+        const zvtest::PdfWord *head0 = page.Find("H0");
+        const zvtest::PdfWord *head1 = page.Find("H1");
+        const zvtest::PdfWord *head2 = page.Find("H2");
+        ASSERT_TRUE(head0 && head1 && head2); // the fixed row heads every page
+        EXPECT_NEAR(head0->box.left(), 20.0 + 2 * pt, 1.5); // 400 twips of margin, then the cell's inset
+        EXPECT_NEAR(head1->box.left() - head0->box.left(), TwipsToPixels(g->ColWidth(0)) * pt, 1.0);
+        EXPECT_NEAR(head2->box.left() - head1->box.left(), 2400 / 15.0 * pt, 1.0);
+        int rows = 0;
+        const zvtest::PdfWord *prev = nullptr;
+        for (const zvtest::PdfWord &w : page.words) {
+            if (!w.text.startsWith("code"))
+                continue;
+            EXPECT_TRUE(QRectF(QPointF(), page.size).contains(w.box)) << w.text.toStdString();
+            if (prev) {
+                EXPECT_NEAR(w.box.top() - prev->box.top(), TwipsToPixels(g->RowHeight(1)) * pt, 0.5)
+                    << w.text.toStdString();
+            }
+            prev = &w;
+            ++rows;
+        }
+        // A landscape page of about 530 points holds some 30 rows of 15 points, not a few giant letters.
+        EXPECT_GT(rows, 15);
+    }
 }
 
 TEST(GridPrint, TheDialogIsAskedThroughTheSeamAndCancelPrintsNothing)
