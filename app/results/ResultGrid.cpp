@@ -7,6 +7,8 @@
 #include "db/Recordset.h"
 #include "runtime/Error.h"
 
+#include <cmath>
+
 using zv::controls::Grid;
 
 namespace results {
@@ -160,8 +162,11 @@ void WriteTradeRow(Grid &grid, const KeyColumns &cols, int row, const TradeRow &
     using namespace zv::controls;
     for (int k = 0; k < kTradeKeys; ++k) {
         const int c = cols.text[std::size_t(k)];
-        if (c >= 0 && !lot.text[std::size_t(k)].isEmpty())
-            grid.SetTextMatrix(row, c, lot.text[std::size_t(k)]);
+        if (c < 0 || lot.text[std::size_t(k)].isEmpty())
+            continue;
+        grid.SetTextMatrix(row, c, lot.text[std::size_t(k)]);
+        if (!std::isnan(lot.value[std::size_t(k)]))
+            grid.SetCell(cpValue, row, c, lot.value[std::size_t(k)]);
     }
     const auto cellOf = [&](int key) { return cols.cell[std::size_t(key)]; };
     const int last = grid.Cols() - 1;

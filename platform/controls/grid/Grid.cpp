@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 namespace zv::controls {
@@ -326,8 +327,10 @@ void Grid::Clear(int where, int what)
     for (int r = r1; r <= r2; ++r)
         for (int c = c1; c <= c2; ++c) {
             detail::Cell &cell = CellAt(r, c);
-            if (what == clearEverything || what == clearText)
+            if (what == clearEverything || what == clearText) {
                 cell.text.clear();
+                cell.value = std::numeric_limits<double>::quiet_NaN();
+            }
             if (what == clearEverything || what == clearFormatting)
                 cell.style.reset();
         }
@@ -464,7 +467,9 @@ QString Grid::TextMatrix(int row, int col) const
 void Grid::SetTextMatrix(int row, int col, const QString &text)
 {
     CheckCell(row, col);
-    CellAt(row, col).text = text;
+    detail::Cell &cell = CellAt(row, col);
+    cell.text = text;
+    cell.value = std::numeric_limits<double>::quiet_NaN();
     CellsChanged(row, col, row, col);
 }
 
@@ -497,6 +502,8 @@ QVariant Grid::Cell(int setting, int row1, int col1) const
     case cpFontUnderline: return CellFont(r, c).underline();
     case cpFontStrikethru: return CellFont(r, c).strikeOut();
     case cpValue: {
+        if (const auto exact = ExactValue(r, c))
+            return *exact;
         double v = 0;
         return detail::ReadNumber(CellAt(r, c).text, v) ? v : 0.0;
     }
@@ -520,7 +527,10 @@ QVariant Grid::Cell(int setting, int row1, int col1) const
 void Grid::SetCellValue(detail::Cell &cell, int setting, const QVariant &value)
 {
     switch (setting) {
-    case cpText: cell.text = value.toString(); return;
+    case cpText:
+        cell.text = value.toString();
+        cell.value = std::numeric_limits<double>::quiet_NaN();
+        return;
     case cpAlignment: WritableStyle(cell).alignment = value.toInt(); return;
     case cpPicture: {
         QPixmap pm;
@@ -568,9 +578,20 @@ void Grid::SetCell(int setting, int row1, int col1, int row2, int col2, const QV
                              : value.toInt() == 1 ? QStringLiteral("True")
                                                   : QStringLiteral("False");
         for (int r = row1; r <= row2; ++r)
-            for (int c = col1; c <= col2; ++c)
+            for (int c = col1; c <= col2; ++c) {
                 CellAt(r, c).text = text;
+                CellAt(r, c).value = std::numeric_limits<double>::quiet_NaN();
+            }
         CellsChanged(row1, col1, row2, col2);
+        return;
+    }
+    if (setting == cpValue) {
+        // Nothing shown changes: the text stays what the cell shows.
+        bool ok = false;
+        const double exact = value.toDouble(&ok);
+        for (int r = row1; r <= row2; ++r)
+            for (int c = col1; c <= col2; ++c)
+                CellAt(r, c).value = ok ? exact : std::numeric_limits<double>::quiet_NaN();
         return;
     }
     // Cells that shared a style before share the changed one after: a whole row set at once costs
@@ -1279,6 +1300,13 @@ QColor Grid::CellFore(int row, int col) const
     if (st && st->fore != kNoColor)
         return ToQColor(st->fore);
     return IsFixedCell(row, col) ? ToQColor(syscolor::ButtonText) : ToQColor(syscolor::WindowText);
+}
+
+std::optional<double> Grid::ExactValue(int row, int col) const
+{
+    CheckCell(row, col);
+    const double v = CellAt(row, col).value;
+    return std::isnan(v) ? std::nullopt : std::optional<double>(v);
 }
 
 bool Grid::IsChecked(int row, int col) const

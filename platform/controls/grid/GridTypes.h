@@ -21,7 +21,7 @@ enum CellSetting {
     cpFontItalic = 14,
     cpFontUnderline = 15,
     cpFontStrikethru = 16,
-    cpValue = 18, // the text read as a number (0 when it is not one)
+    cpValue = 18, // the text read as a number (0 when it is not one); set: the exact figure the text rounds
     cpTextDisplay = 19, // the text as drawn: formatted, or a keyed list's caption
     cpData = 20, // a value the program keeps with the cell
     cpCustomFormat = 21,

@@ -1,9 +1,13 @@
+#include "QStringPrinter.h"
 #include "TradeViewTest.h"
+#include "Workbook.h"
 #include "results/Register.h"
 #include "results/frmViewTradeResults.h"
 
 #include <QComboBox>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -81,6 +85,73 @@ TEST_F(ViewResults, StrategiesTabTotalsEachStrategy)
         view->chkGroup_Click();
         view->grab().save(qEnvironmentVariable("ZV_SHOTS") + "/all_grouped.png");
     }
+}
+
+// The workbook holds the lots as a spreadsheet should: whole figures behind the rounded prices,
+// dates as dates, every column of the grid once, the record column too when the editor shows it.
+TEST_F(ViewResults, TheExportWritesWholeFiguresDatesAndEachShownColumnOnce)
+{
+    Decimals = 2;
+    exec("UPDATE tblBuy SET Long = True, Opening_Price = 39.6396, Opening_Qty = 1000, TotalCost = 39639.6 "
+         "WHERE Buy_ID = ?",
+         {zv::Variant(int(l1))});
+    frmViewTradeResults *view = OpenResults();
+    ASSERT_NE(view, nullptr);
+    ClickTab(view, "6I");
+    view->optLayout[0]->click();
+    view->lstCols->setCurrentRow(0); // "Trade #", the record column
+    view->btnAdd->click();
+    // Reopened, the view reads the layout back from its file.
+    Forms::UnloadAll();
+    Drain();
+    view = OpenResults();
+    ClickTab(view, "1I");
+    const zv::controls::Grid &grid = *view->grdOptions();
+    ASSERT_FALSE(grid.ColHidden(0));
+
+    PortfolioPath = path;
+    ui->Push(zv::ui::Reply::File(env->file("lots.xlsx"))).Reply(zv::ui::result::No);
+    view->ctlTopBar_Exportreport();
+    const auto sheet = zvtest::ReadSheet(env->file("lots.xlsx"));
+    ASSERT_FALSE(sheet.empty());
+    // "A1" for column 0, row 1; "AP" is column 41.
+    auto ref = [](int col, int row) {
+        QString letters(QChar('A' + col % 26));
+        if (col >= 26)
+            letters.prepend(QChar('A' + col / 26 - 1));
+        return letters + QString::number(row);
+    };
+    QStringList headings, shown;
+    for (int c = 0; c < grid.Cols(); ++c)
+        if (!grid.ColHidden(c))
+            shown << grid.TextMatrix(0, c);
+    for (int c = 0; sheet.count(ref(c, 1)); ++c)
+        headings << sheet.at(ref(c, 1)).value;
+    EXPECT_EQ(headings, shown);
+    EXPECT_EQ(headings.count("Trade #"), 2); // the record column and the trade number, each once
+
+    int lotRow = 0;
+    const int idCol = int(headings.lastIndexOf("Trade #"));
+    for (int r = 2; sheet.count(ref(idCol, r)); ++r)
+        if (sheet.at(ref(idCol, r)).value == QString::number(l1))
+            lotRow = r;
+    ASSERT_GT(lotRow, 0);
+    const struct {
+        const char *heading, *value, *format;
+    } cells[] = {
+        {"(A) Opening Price", "39.6396", "\"$\"#,##0.00;-\"$\"#,##0.00"},
+        {"Open Date", "45448", "dd/mm/yyyy"}, // 5 June 2024
+        {"(B) Qty", "1000", "#,##0"},
+    };
+    for (const auto &cell : cells) {
+        const int col = int(headings.indexOf(cell.heading));
+        ASSERT_GE(col, 0) << cell.heading;
+        const zvtest::SheetCell &got = sheet.at(ref(col, lotRow));
+        EXPECT_EQ(got.type, "n") << cell.heading;
+        EXPECT_EQ(got.value, cell.value) << cell.heading;
+        EXPECT_EQ(got.format, cell.format) << cell.heading;
+    }
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
 }
 
 // ---- the Results tab

@@ -5,8 +5,10 @@
 #include "PdfText.h"
 
 #include "TempDir.h"
+#include "Workbook.h"
 #include "ZipMember.h"
 #include "runtime/Error.h"
+#include "runtime/Value.h"
 #include "ui/TestBackend.h"
 
 #include <QBuffer>
@@ -15,6 +17,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace zv::controls;
 using gridtest::ShownGrid;
@@ -166,6 +169,56 @@ TEST(GridExport, XlsxHoldsTheShownCellsWithOrWithoutTheHeaders)
     const QString bodyStrings = QString::fromUtf8(ZipMember(dir.file("body.xlsx"), "xl/sharedStrings.xml"));
     EXPECT_FALSE(bodyStrings.contains("Caption 1"));
     EXPECT_TRUE(bodyStrings.contains("Shares"));
+}
+
+// A spreadsheet gets what the grid stands for: the whole figure behind a rounded text, a date as a
+// date, each shown the grid's way by its number format; what reads as neither stays text.
+TEST(GridExport, XlsxWritesWholeFiguresAndDatesWithTheShownFormat)
+{
+    const double june5 = zv::Date::FromYMD(2024, 6, 5).Serial();
+    const struct {
+        const char *text;
+        bool date; // a date column
+        std::optional<double> exact; // set through cpValue
+        const char *type, *value, *format;
+    } cases[] = {
+        {"$39.64", false, 39.6396, "n", "39.6396", "\"$\"#,##0.00;-\"$\"#,##0.00"},
+        {"39.64", false, 39.6396, "n", "39.6396", "0.00"},
+        {"-$1,234.57", false, -1234.5678, "n", "-1234.5678", "\"$\"#,##0.00;-\"$\"#,##0.00"},
+        {"1,250", false, std::nullopt, "n", "1250", "#,##0"},
+        {"12.5%", false, std::nullopt, "n", "0.125", "0.0%"},
+        {"-", false, 5.0, "s", "-", ""},
+        {"05/06/2024", true, june5, "n", "45448", "dd/mm/yyyy"},
+        {"2024-06-05", true, std::nullopt, "n", "45448", "yyyy-mm-dd"},
+        {"05-Jun-2024", true, june5, "n", "45448", "dd-mmm-yyyy"},
+        {"-", true, std::nullopt, "s", "-", ""},
+    };
+    const int n = int(std::size(cases));
+    auto g = ShownGrid(n + 1, 3);
+    g->SetColDataType(2, dtDate);
+    for (int i = 0; i < n; ++i) {
+        const int col = cases[i].date ? 2 : 1;
+        g->SetTextMatrix(i + 1, col, cases[i].text);
+        if (cases[i].exact)
+            g->SetCell(cpValue, i + 1, col, *cases[i].exact);
+    }
+    // A new text drops the figure it replaced.
+    g->SetCell(cpValue, 1, 2, 7.25);
+    g->SetTextMatrix(1, 2, "");
+    EXPECT_FALSE(g->ExactValue(1, 2));
+    EXPECT_DOUBLE_EQ(g->Cell(cpValue, 1, 1).toDouble(), 39.6396);
+
+    zvtest::TempDir dir;
+    g->SaveGrid(dir.file("figures.xlsx"), fileExcel);
+    const auto sheet = zvtest::ReadSheet(dir.file("figures.xlsx"));
+    for (int i = 0; i < n; ++i) {
+        const QString ref = QString("%1%2").arg(cases[i].date ? 'B' : 'A').arg(i + 1);
+        SCOPED_TRACE(cases[i].text);
+        ASSERT_TRUE(sheet.count(ref)) << ref.toStdString();
+        EXPECT_EQ(sheet.at(ref).type, cases[i].type);
+        EXPECT_EQ(sheet.at(ref).value, cases[i].value);
+        EXPECT_EQ(sheet.at(ref).format, cases[i].format);
+    }
 }
 
 TEST(GridPrint, PdfHoldsEveryShownRowOverSeveralPages)
