@@ -57,6 +57,53 @@ long FromQColor(const QColor &color)
     return RGBColor(color.red(), color.green(), color.blue());
 }
 
+namespace {
+
+// The relative luminance of a colour: 0 black, 1 white.
+double Luminance(const QColor &c)
+{
+    auto linear = [](int channel) {
+        const double v = channel / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
+}
+
+double Contrast(const QColor &a, const QColor &b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Two colours of one hue: red on a darker or lighter red.
+bool SameHue(const QColor &a, const QColor &b)
+{
+    const double ha = a.hslHueF(), hb = b.hslHueF();
+    if (ha < 0 || hb < 0 || a.hslSaturationF() < 0.2 || b.hslSaturationF() < 0.2)
+        return false;
+    const double apart = std::fabs(ha - hb);
+    return std::min(apart, 1.0 - apart) < 30.0 / 360.0;
+}
+
+// Text and its back blur into one below the first ratio, or below the second when both are of one
+// hue; above them the program's own pairs (red figures on white, grey, yellow or green rows) keep
+// their colours.
+constexpr double kClashingContrast = 2.0;
+constexpr double kClashingContrastOfOneHue = 3.0;
+
+} // namespace
+
+QColor ReadableOn(const QColor &fore, const QColor &back)
+{
+    if (!fore.isValid() || !back.isValid())
+        return fore;
+    const double contrast = Contrast(fore, back);
+    if (contrast >= kClashingContrastOfOneHue || (contrast >= kClashingContrast && !SameHue(fore, back)))
+        return fore;
+    const QColor black(Qt::black), white(Qt::white);
+    return Contrast(black, back) >= Contrast(white, back) ? black : white;
+}
+
 int KeyCodeFromQt(int key)
 {
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
@@ -1297,9 +1344,12 @@ QColor Grid::CellBack(int row, int col) const
 QColor Grid::CellFore(int row, int col) const
 {
     const CellStyle *st = StyleOf(row, col);
-    if (st && st->fore != kNoColor)
-        return ToQColor(st->fore);
-    return IsFixedCell(row, col) ? ToQColor(syscolor::ButtonText) : ToQColor(syscolor::WindowText);
+    const QColor fore = st && st->fore != kNoColor ? ToQColor(st->fore)
+                        : IsFixedCell(row, col)    ? ToQColor(syscolor::ButtonText)
+                                                   : ToQColor(syscolor::WindowText);
+    if (!st || (st->fore == kNoColor && st->back == kNoColor))
+        return fore; // the palette's own pair
+    return ReadableOn(fore, CellBack(row, col));
 }
 
 std::optional<double> Grid::ExactValue(int row, int col) const

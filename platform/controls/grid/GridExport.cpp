@@ -135,7 +135,14 @@ void SaveExcel(const Grid &g, const QString &fileName, bool fixedCells)
             const bool fixed = r < g.FixedRows() || c < g.FixedCols();
             const bool bold = g.CellFont(r, c).bold();
             const long back = fixed ? kNoColor : g.CellBackColor(r, c);
-            const long fore = g.CellForeColor(r, c);
+            long fore = g.CellForeColor(r, c);
+            if (back != kNoColor) {
+                // The colour the grid draws where the one set would not read on the fill.
+                const long drawn = FromQColor(g.CellFore(r, c));
+                if (drawn !=
+                    (fore != kNoColor ? FromQColor(ToQColor(fore)) : FromQColor(ToQColor(syscolor::WindowText))))
+                    fore = drawn;
+            }
             const lxw_col_t xc = lxw_col_t(i);
             if (!fixed && g.ColDataType(c) == dtBoolean) {
                 worksheet_write_boolean(ws, out, xc, g.IsChecked(r, c), formats.Get(bold, back, fore, QString()));

@@ -132,6 +132,9 @@ constexpr long GrayText = 0x80000011L;
 } // namespace syscolor
 QColor ToQColor(long color);
 long FromQColor(const QColor &color);
+// `fore` where it reads on `back`; where the two clash (red figures on a red row), black or white,
+// whichever stands out more.
+QColor ReadableOn(const QColor &fore, const QColor &back);
 
 // Twips are the unit of sizes and positions (15 to a pixel at 96 dots per inch).
 constexpr int kTwipsPerPixel = 15;

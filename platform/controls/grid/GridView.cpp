@@ -75,8 +75,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     }
     case Qt::ForegroundRole: {
         const CellStyle *st = grid_->StyleOf(r, c);
-        if (st && st->fore != kNoColor)
-            return ToQColor(st->fore);
+        if (st && (st->fore != kNoColor || st->back != kNoColor))
+            return grid_->CellFore(r, c);
         return QVariant();
     }
     case Qt::FontRole: return grid_->StyleOf(r, c) ? QVariant(grid_->CellFont(r, c)) : QVariant();
