@@ -275,9 +275,15 @@ void PaintCell(const Grid &grid, QPainter &p, const QRect &rect, int row, int co
         p.setFont(font);
         p.setPen(grid.CellFore(row, col));
         int flags = int(grid.QtAlignment(row, col));
-        if (grid.WordWrap())
+        QString text = grid.TextDisplay(row, col);
+        const QFontMetrics metrics = p.fontMetrics();
+        // Wrapped lines that fit the cell (their last line's leading may reach into its border).
+        if (grid.WordWrap() &&
+            metrics.boundingRect(inner, flags | Qt::TextWordWrap, text).height() <= rect.height() + 1)
             flags |= Qt::TextWordWrap;
-        p.drawText(inner, flags, grid.TextDisplay(row, col));
+        else if (metrics.horizontalAdvance(text) > inner.width())
+            text = metrics.elidedText(text, Qt::ElideRight, inner.width()); // one line cut short, as the view shows it
+        p.drawText(inner, flags, text);
     }
     PaintOutlineButton(grid, p, rect, row, col);
     if (gridLines) {

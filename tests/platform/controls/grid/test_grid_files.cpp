@@ -16,6 +16,7 @@
 #include <QFontInfo>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -315,6 +316,33 @@ TEST(GridPrint, PdfShowsColumnsRowsAndLettersAtTheirScreenSize)
         // A landscape page of about 530 points holds some 30 rows of 15 points, not a few giant letters.
         EXPECT_GT(rows, 15);
     }
+}
+
+// A text longer than its cell is cut short on one line, as the view shows it, rather than wrapped
+// into lines the row cannot hold; a tall row keeps its wrapped lines.
+TEST(GridPrint, ATextTooLongForItsCellIsCutShortOnOneLine)
+{
+    zvtest::TempDir dir;
+    auto g = ShownGrid(3, 2);
+    g->SetWordWrap(true);
+    g->SetRowHeight(0, 900);
+    g->SetTextMatrix(0, 1, "Total Opening Value");
+    g->SetTextMatrix(1, 1, "alpha beta gamma delta epsilon");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.file("cut.pdf"));
+    ASSERT_TRUE(g->PrintGrid(printer, "Cut"));
+    const QList<zvtest::PdfPage> pages = zvtest::PdfPages(dir.file("cut.pdf"));
+    ASSERT_EQ(pages.size(), 1);
+    QStringList words;
+    for (const zvtest::PdfWord &w : pages[0].words)
+        words << w.text;
+    EXPECT_TRUE(words.contains("alpha")) << words.join(' ').toStdString();
+    EXPECT_FALSE(words.contains("epsilon")) << words.join(' ').toStdString();
+    EXPECT_TRUE(std::any_of(words.begin(), words.end(), [](const QString &w) { return w.endsWith(QChar(0x2026)); }))
+        << words.join(' ').toStdString();
+    for (const char *word : {"Total", "Opening", "Value"})
+        EXPECT_TRUE(words.contains(word)) << word;
 }
 
 TEST(GridPrint, TheDialogIsAskedThroughTheSeamAndCancelPrintsNothing)
