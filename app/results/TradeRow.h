@@ -6,7 +6,6 @@
 #include <QDate>
 #include <QString>
 #include <array>
-#include <limits>
 
 namespace results {
 
@@ -51,18 +50,10 @@ struct TradeSettings {
 };
 
 struct TradeRow {
-    static std::array<double, kTradeKeys> NoValues()
-    {
-        std::array<double, kTradeKeys> v;
-        v.fill(std::numeric_limits<double>::quiet_NaN());
-        return v;
-    }
-
     enum Highlight { NoHighlight, TargetHit, StopHit };
 
     std::array<QString, kTradeKeys> text; // by key; empty: the cell is left as it is
-    // By key, the exact figure or date serial a text rounds or shows; NaN where the text is all there is.
-    std::array<double, kTradeKeys> value = NoValues();
+    RowFigures<kTradeKeys> value = NoFigures<kTradeKeys>(); // by key
     Highlight highlight = NoHighlight; // colours columns 1 on, bold
     long highlightColour = colour::None;
     bool trailing = false; // key 11 shows the trailing level: yellow

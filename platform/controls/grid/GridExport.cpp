@@ -5,6 +5,7 @@
 #include "controls/grid/GridView.h"
 #include "runtime/Error.h"
 #include "runtime/Regional.h"
+#include "runtime/Value.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,6 +63,16 @@ QString DateFormatFor(const QString &text, double serial, QString &last)
             return last = format;
     }
     return QString();
+}
+
+// A date read from its text alone whose day and month could trade places ("05/06/2024"): the
+// grid's own reading may not be the writer's, so it goes out as the text it is.
+bool MayReadEitherWay(double serial, const QString &format)
+{
+    if (format.startsWith(QLatin1String("yyyy")) || format.contains(QLatin1String("mmm")))
+        return false;
+    const zv::Date d(serial);
+    return d.Day() <= 12 && d.Day() != d.Month();
 }
 
 class FormatCache {
@@ -161,7 +172,7 @@ void SaveExcel(const Grid &g, const QString &fileName, bool fixedCells)
             if (!fixed && g.ColDataType(c) == dtDate) {
                 const QString dateFormat =
                     (exact || ReadDate(text, v)) ? DateFormatFor(text, exact.value_or(v), lastDateFormat) : QString();
-                if (!dateFormat.isEmpty()) {
+                if (!dateFormat.isEmpty() && (exact || !MayReadEitherWay(v, dateFormat))) {
                     worksheet_write_number(ws, out, xc, exact.value_or(v), formats.Get(bold, back, fore, dateFormat));
                     continue;
                 }

@@ -5,6 +5,7 @@
 #include "results/frmViewTradeResults.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -92,9 +93,12 @@ TEST_F(ViewResults, StrategiesTabTotalsEachStrategy)
 TEST_F(ViewResults, TheExportWritesWholeFiguresDatesAndEachShownColumnOnce)
 {
     Decimals = 2;
+    using zv::Variant;
     exec("UPDATE tblBuy SET Long = True, Opening_Price = 39.6396, Opening_Qty = 1000, TotalCost = 39639.6 "
          "WHERE Buy_ID = ?",
-         {zv::Variant(int(l1))});
+         {Variant(int(l1))});
+    exec("UPDATE tblBuy SET Closing_Price = 12.3456 WHERE Buy_ID = ?", {Variant(int(l2))});
+    exec("UPDATE tblDividend SET TotalDividend = 75.125 WHERE Dividend_ID = ?", {Variant(int(d1))});
     frmViewTradeResults *view = OpenResults();
     ASSERT_NE(view, nullptr);
     ClickTab(view, "6I");
@@ -105,15 +109,9 @@ TEST_F(ViewResults, TheExportWritesWholeFiguresDatesAndEachShownColumnOnce)
     Forms::UnloadAll();
     Drain();
     view = OpenResults();
-    ClickTab(view, "1I");
     const zv::controls::Grid &grid = *view->grdOptions();
-    ASSERT_FALSE(grid.ColHidden(0));
-
     PortfolioPath = path;
-    ui->Push(zv::ui::Reply::File(env->file("lots.xlsx"))).Reply(zv::ui::result::No);
-    view->ctlTopBar_Exportreport();
-    const auto sheet = zvtest::ReadSheet(env->file("lots.xlsx"));
-    ASSERT_FALSE(sheet.empty());
+
     // "A1" for column 0, row 1; "AP" is column 41.
     auto ref = [](int col, int row) {
         QString letters(QChar('A' + col % 26));
@@ -121,35 +119,54 @@ TEST_F(ViewResults, TheExportWritesWholeFiguresDatesAndEachShownColumnOnce)
             letters.prepend(QChar('A' + col / 26 - 1));
         return letters + QString::number(row);
     };
-    QStringList headings, shown;
-    for (int c = 0; c < grid.Cols(); ++c)
-        if (!grid.ColHidden(c))
-            shown << grid.TextMatrix(0, c);
-    for (int c = 0; sheet.count(ref(c, 1)); ++c)
-        headings << sheet.at(ref(c, 1)).value;
-    EXPECT_EQ(headings, shown);
-    EXPECT_EQ(headings.count("Trade #"), 2); // the record column and the trade number, each once
-
-    int lotRow = 0;
-    const int idCol = int(headings.lastIndexOf("Trade #"));
-    for (int r = 2; sheet.count(ref(idCol, r)); ++r)
-        if (sheet.at(ref(idCol, r)).value == QString::number(l1))
-            lotRow = r;
-    ASSERT_GT(lotRow, 0);
+    const QString currency = "\"$\"#,##0.00;-\"$\"#,##0.00";
     const struct {
-        const char *heading, *value, *format;
+        const char *tab;
+        const char *keyHeading; // the row: the one where this column reads `key`
+        QString key;
+        const char *heading;
+        QString value, format;
     } cells[] = {
-        {"(A) Opening Price", "39.6396", "\"$\"#,##0.00;-\"$\"#,##0.00"},
-        {"Open Date", "45448", "dd/mm/yyyy"}, // 5 June 2024
-        {"(B) Qty", "1000", "#,##0"},
+        {"1I", "Trade #", QString::number(l1), "(A) Opening Price", "39.6396", currency},
+        {"1I", "Trade #", QString::number(l1), "Open Date", "45448", "dd/mm/yyyy"}, // 5 June 2024
+        {"1I", "Trade #", QString::number(l1), "(B) Qty", "1000", "#,##0"},
+        {"5I", "Code", "CBA", "Closing Price", "12.3456", currency},
+        {"5I", "Code", "CBA", "Close Date", "45455", "dd/mm/yyyy"},
+        {"7I", "Code", "BHP", "Net Amount", "75.125", currency},
+        {"7I", "Code", "BHP", "Date", "45446", "dd/mm/yyyy"},
     };
     for (const auto &cell : cells) {
+        SCOPED_TRACE(std::string(cell.tab) + " " + cell.heading);
+        ClickTab(view, cell.tab);
+        const QString file = env->file(QString("%1.xlsx").arg(cell.tab));
+        QFile::remove(file);
+        ui->Push(zv::ui::Reply::File(file)).Reply(zv::ui::result::No);
+        view->ctlTopBar_Exportreport();
+        const auto sheet = zvtest::ReadSheet(file);
+        ASSERT_FALSE(sheet.empty());
+        QStringList headings, shown;
+        for (int c = 0; c < grid.Cols(); ++c)
+            if (!grid.ColHidden(c))
+                shown << grid.TextMatrix(0, c);
+        for (int c = 0; sheet.count(ref(c, 1)); ++c)
+            headings << sheet.at(ref(c, 1)).value;
+        EXPECT_EQ(headings, shown); // each shown column once
+        if (QLatin1String(cell.tab) == QLatin1String("1I")) {
+            EXPECT_EQ(headings.count("Trade #"), 2); // the record column and the trade number
+        }
+
+        int row = 0;
+        const int keyCol = int(headings.lastIndexOf(cell.keyHeading));
+        for (int r = 2; keyCol >= 0 && sheet.count(ref(keyCol, r)); ++r)
+            if (sheet.at(ref(keyCol, r)).value == cell.key)
+                row = r;
+        ASSERT_GT(row, 0);
         const int col = int(headings.indexOf(cell.heading));
-        ASSERT_GE(col, 0) << cell.heading;
-        const zvtest::SheetCell &got = sheet.at(ref(col, lotRow));
-        EXPECT_EQ(got.type, "n") << cell.heading;
-        EXPECT_EQ(got.value, cell.value) << cell.heading;
-        EXPECT_EQ(got.format, cell.format) << cell.heading;
+        ASSERT_GE(col, 0);
+        const zvtest::SheetCell &got = sheet.at(ref(col, row));
+        EXPECT_EQ(got.type, "n");
+        EXPECT_EQ(got.value, cell.value);
+        EXPECT_EQ(got.format, cell.format);
     }
     EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
 }

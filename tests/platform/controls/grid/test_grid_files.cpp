@@ -193,6 +193,8 @@ TEST(GridExport, XlsxWritesWholeFiguresAndDatesWithTheShownFormat)
         {"2024-06-05", true, std::nullopt, "n", "45448", "yyyy-mm-dd"},
         {"05-Jun-2024", true, june5, "n", "45448", "dd-mmm-yyyy"},
         {"-", true, std::nullopt, "s", "-", ""},
+        {"25/06/2024", true, std::nullopt, "n", "45468", "dd/mm/yyyy"},
+        {"05/06/2024", true, std::nullopt, "s", "05/06/2024", ""}, // read from its text, day and month may swap
     };
     const int n = int(std::size(cases));
     auto g = ShownGrid(n + 1, 3);
