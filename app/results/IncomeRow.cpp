@@ -4,9 +4,18 @@
 
 namespace results {
 
-void CalculateIncomeRow(const ResultRecord &rec, const QString &dateFormat, std::array<QString, kIncomeKeys> &t)
+void CalculateIncomeRow(const ResultRecord &rec, const QString &dateFormat, std::array<QString, kIncomeKeys> &t,
+                        RowFigures<kIncomeKeys> &value)
 {
-    const auto money = [&](const char *name) { return zv::FormatCurrency(zv::Variant(rec.Number(name))); };
+    value = NoFigures<kIncomeKeys>();
+    const auto figure = [&](int key, double v, const QString &text) {
+        t[std::size_t(key)] = text;
+        value[std::size_t(key)] = v;
+    };
+    const auto money = [&](int key, const char *name) {
+        const double v = rec.Number(name);
+        figure(key, v, zv::FormatCurrency(zv::Variant(v)));
+    };
     t.fill(QString());
     t[0] = rec.Text("Dividend_ID");
     t[1] = rec.Text("Code");
@@ -14,19 +23,21 @@ void CalculateIncomeRow(const ResultRecord &rec, const QString &dateFormat, std:
     t[3] = rec.Text("Dividend_Status");
     zv::Date paid;
     if (rec.DateOf("tblDividend.Date_Paid", paid))
-        t[4] = zv::FormatPicture(zv::Variant(paid), dateFormat);
-    t[5] = zv::FormatNumber(zv::Variant(rec.Number("No_Shares_Owned")));
-    t[6] = money("Distribution_Rate");
-    t[7] = zv::FormatNumber(zv::Variant(rec.Number("Franked_Percent")), 2) + '%';
-    t[8] = money(rec.Number("Dividend_Type_ID") == kReinvestmentType ? "TotalReinvestment" : "TotalDividend");
-    t[9] = money("UnFranked_Amount");
-    t[10] = money("Franked_Amount");
-    t[11] = money("Imputation_Credit");
-    t[12] = money("WithHoldingTax");
+        figure(4, paid.Serial(), zv::FormatPicture(zv::Variant(paid), dateFormat));
+    const double shares = rec.Number("No_Shares_Owned");
+    figure(5, shares, zv::FormatNumber(zv::Variant(shares)));
+    money(6, "Distribution_Rate");
+    const double franked = rec.Number("Franked_Percent");
+    figure(7, franked / 100, zv::FormatNumber(zv::Variant(franked), 2) + '%');
+    money(8, rec.Number("Dividend_Type_ID") == kReinvestmentType ? "TotalReinvestment" : "TotalDividend");
+    money(9, "UnFranked_Amount");
+    money(10, "Franked_Amount");
+    money(11, "Imputation_Credit");
+    money(12, "WithHoldingTax");
     t[13] = rec.Text("Accountname");
     // Stored crossed over by the dividend window: this column holds the foreign income.
-    t[14] = money("ForeignTaxCredit");
-    t[15] = money("ForeignIncome");
+    money(14, "ForeignTaxCredit");
+    money(15, "ForeignIncome");
 }
 
 } // namespace results

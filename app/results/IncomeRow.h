@@ -13,6 +13,8 @@ inline constexpr int kIncomeKeys = 16;
 // Key 8 is the reinvested amount for this type, the dividend for every other.
 inline constexpr int kReinvestmentType = 4;
 
-void CalculateIncomeRow(const ResultRecord &rec, const QString &dateFormat, std::array<QString, kIncomeKeys> &text);
+// The texts by key, the figures and the date also their values.
+void CalculateIncomeRow(const ResultRecord &rec, const QString &dateFormat, std::array<QString, kIncomeKeys> &text,
+                        RowFigures<kIncomeKeys> &value);
 
 } // namespace results

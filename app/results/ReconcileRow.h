@@ -22,8 +22,8 @@ struct ReconcileSettings {
 // True when the record passes the account and system choice.
 bool ReconcileListed(const ResultRecord &rec, const ReconcileSettings &s);
 
-// Key 22 gets the notes button; every other key its text.
+// Key 22 gets the notes button; every other key its text, the figures and dates also their values.
 void CalculateReconcileRow(const ResultRecord &rec, const ReconcileSettings &s,
-                           std::array<QString, kReconcileKeys> &text);
+                           std::array<QString, kReconcileKeys> &text, RowFigures<kReconcileKeys> &value);
 
 } // namespace results

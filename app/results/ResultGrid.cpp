@@ -7,6 +7,8 @@
 #include "db/Recordset.h"
 #include "runtime/Error.h"
 
+#include <cmath>
+
 using zv::controls::Grid;
 
 namespace results {
@@ -155,14 +157,29 @@ TradeGridOptions TradeGridOptions::FromSettings(bool group)
     return o;
 }
 
+namespace {
+
+// A row's keyed texts into their columns, each figure's exact value with it.
+template <std::size_t N>
+void WriteKeyedCells(Grid &grid, const KeyColumns &cols, int row, const std::array<QString, N> &text,
+                     const RowFigures<N> &value)
+{
+    for (std::size_t k = 0; k < N; ++k) {
+        const int c = cols.text[k];
+        if (c < 0 || text[k].isEmpty())
+            continue;
+        grid.SetTextMatrix(row, c, text[k]);
+        if (!std::isnan(value[k]))
+            grid.SetCell(zv::controls::cpValue, row, c, value[k]);
+    }
+}
+
+} // namespace
+
 void WriteTradeRow(Grid &grid, const KeyColumns &cols, int row, const TradeRow &lot, const TradePictures &pictures)
 {
     using namespace zv::controls;
-    for (int k = 0; k < kTradeKeys; ++k) {
-        const int c = cols.text[std::size_t(k)];
-        if (c >= 0 && !lot.text[std::size_t(k)].isEmpty())
-            grid.SetTextMatrix(row, c, lot.text[std::size_t(k)]);
-    }
+    WriteKeyedCells(grid, cols, row, lot.text, lot.value);
     const auto cellOf = [&](int key) { return cols.cell[std::size_t(key)]; };
     const int last = grid.Cols() - 1;
     if (lot.openNote && cellOf(7) >= 0) {
@@ -285,17 +302,14 @@ void BuildReconcileGrid(Grid &grid, zv::db::Recordset &rs, const ReconcileSettin
         const KeyColumns cols(grid, kReconcileKeys);
         const RecordsetRecord rec(rs);
         std::array<QString, kReconcileKeys> text;
+        RowFigures<kReconcileKeys> value;
         for (; !rs.Eof(); rs.MoveNext()) {
             if (!ReconcileListed(rec, settings))
                 continue;
-            CalculateReconcileRow(rec, settings, text);
+            CalculateReconcileRow(rec, settings, text, value);
             ++row;
             grid.SetRows(row + 1);
-            for (int k = 0; k < kReconcileKeys; ++k) {
-                const int c = cols.text[std::size_t(k)];
-                if (c >= 0 && !text[std::size_t(k)].isEmpty())
-                    grid.SetTextMatrix(row, c, text[std::size_t(k)]);
-            }
+            WriteKeyedCells(grid, cols, row, text, value);
             if (const int c = cols.cell[22]; c >= 0) {
                 grid.SetCell(cpPicture, row, c, button);
                 grid.SetCell(cpPictureAlignment, row, c, int(alignCenterCenter));
@@ -325,17 +339,14 @@ void BuildIncomeGrid(Grid &grid, zv::db::Recordset &rs, const QString &dateForma
         const KeyColumns cols(grid, kIncomeKeys);
         const RecordsetRecord rec(rs);
         std::array<QString, kIncomeKeys> text;
+        RowFigures<kIncomeKeys> value;
         for (; !rs.Eof(); rs.MoveNext()) {
             if (!rec.InAccountAndSystem(accountId, systemId))
                 continue;
-            CalculateIncomeRow(rec, dateFormat, text);
+            CalculateIncomeRow(rec, dateFormat, text, value);
             ++row;
             grid.SetRows(row + 1);
-            for (int k = 0; k < kIncomeKeys; ++k) {
-                const int c = cols.text[std::size_t(k)];
-                if (c >= 0 && !text[std::size_t(k)].isEmpty())
-                    grid.SetTextMatrix(row, c, text[std::size_t(k)]);
-            }
+            WriteKeyedCells(grid, cols, row, text, value);
         }
         rs.Close();
         for (const int key : {8, 9, 10, 11, 12})

@@ -4,6 +4,9 @@
 #include "db/Recordset.h"
 #include "runtime/Value.h"
 
+#include <array>
+#include <limits>
+
 namespace results {
 
 class ResultRecord {
@@ -32,5 +35,18 @@ public:
 private:
     const zv::db::Recordset &rs_;
 };
+
+// Beside a row's texts by key: the exact figure (or date serial) each text rounds or shows, so the
+// grid can hand it on whole; NaN where the text is all there is.
+template <std::size_t N>
+using RowFigures = std::array<double, N>;
+
+template <std::size_t N>
+RowFigures<N> NoFigures()
+{
+    RowFigures<N> figures;
+    figures.fill(std::numeric_limits<double>::quiet_NaN());
+    return figures;
+}
 
 } // namespace results

@@ -78,8 +78,16 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
 {
     row = TradeRow();
     auto &t = row.text;
-    const auto price = [&](double v) { return zv::FormatCurrency(zv::Variant(v), s.decimals); };
-    const auto money = [](double v) { return zv::FormatCurrency(zv::Variant(v)); };
+    const auto priceText = [&](double v) { return zv::FormatCurrency(zv::Variant(v), s.decimals); };
+    // A figure's rounded text, with the figure itself kept beside it.
+    const auto figure = [&](int key, double v, const QString &text) {
+        t[std::size_t(key)] = text;
+        row.value[std::size_t(key)] = v;
+    };
+    const auto price = [&](int key, double v) { figure(key, v, priceText(v)); };
+    const auto money = [&](int key, double v) { figure(key, v, zv::FormatCurrency(zv::Variant(v))); };
+    const auto count = [&](int key, double v) { figure(key, v, zv::FormatNumber(zv::Variant(v), 0)); };
+    const auto date = [&](int key, const zv::Date &d) { figure(key, d.Serial(), Date(d, s.dateFormat)); };
 
     const bool isLong = rec.Flag("Long");
     const bool isShort = rec.Flag("Short");
@@ -111,25 +119,34 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
     QString description = (optionCode.isEmpty() ? code : optionCode) + ' ' + rec.Text("Company") + ' ' +
                           rec.Text("Instrument") + (isLong ? QStringLiteral(" Long") : QStringLiteral(" Short"));
     if (strike > 0)
-        description += ' ' + price(strike);
+        description += ' ' + priceText(strike);
     if (lvg > 0)
         description += QStringLiteral(" LVG ") + zv::FormatNumber(zv::Variant(lvg)) + '%';
     t[2] = description;
     zv::Date buyDate;
     const bool hasBuyDate = rec.DateOf("tblBuy.BuyDate", buyDate);
     if (hasBuyDate)
-        t[3] = Date(buyDate, s.dateFormat);
-    t[4] = strike > 0 ? price(strike) : QStringLiteral("-");
+        date(3, buyDate);
+    if (strike > 0)
+        price(4, strike);
+    else
+        t[4] = QStringLiteral("-");
     zv::Date expireDate;
     const bool hasExpiry = rec.DateOf("ExpireDate", expireDate);
-    t[5] = hasExpiry ? Date(expireDate, s.dateFormat) : QStringLiteral("-");
+    if (hasExpiry)
+        date(5, expireDate);
+    else
+        t[5] = QStringLiteral("-");
     const bool isPut = rec.Flag("Put");
     const bool isCall = rec.Flag("Call");
     t[6] = QString(isLong ? "Long" : "Short") + (isPut ? " Put" : isCall ? " Call" : "");
-    t[7] = price(s.strategies && !isShort ? -openPrice : openPrice);
+    price(7, s.strategies && !isShort ? -openPrice : openPrice);
     row.openNote = rec.Number("MultiplePriceOpen") > 0;
-    t[8] = zv::FormatNumber(zv::Variant(qty), 0);
-    t[9] = shares > 0 ? zv::FormatNumber(zv::Variant(shares), s.decimals) : QStringLiteral("-");
+    count(8, qty);
+    if (shares > 0)
+        figure(9, shares, zv::FormatNumber(zv::Variant(shares), s.decimals));
+    else
+        t[9] = QStringLiteral("-");
 
     // Profit target, key 10.
     double target = rec.Number("Target");
@@ -146,7 +163,7 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
             target = base - base / 100 * s.shortTarget;
         }
     }
-    t[10] = price(target);
+    price(10, target);
     if (s.targets && isOpen && tempPrice != 0) {
         const double level = Round2(target);
         if ((isLong && tempPrice >= level) || (!isLong && isShort && tempPrice <= level)) {
@@ -194,7 +211,7 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
             row.trailing = true;
         }
     }
-    t[11] = price(stop);
+    price(11, stop);
     if (s.stops && isOpen && tempPrice != 0) {
         if ((isLong && tempPrice <= stop) || (!isLong && isShort && stop > 0 && tempPrice >= stop)) {
             row.highlight = TradeRow::StopHit;
@@ -203,9 +220,9 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
     }
 
     // Opening amounts, keys 12 to 16.
-    t[12] = money(isShort ? totalCost : -totalCost);
-    t[13] = money(feesIn);
-    t[14] = money(isLong || leverage > 0 ? -(leveragedCost + feesIn + dutyIn) : leveragedCost - feesIn - dutyIn);
+    money(12, isShort ? totalCost : -totalCost);
+    money(13, feesIn);
+    money(14, isLong || leverage > 0 ? -(leveragedCost + feesIn + dutyIn) : leveragedCost - feesIn - dutyIn);
     if (isOpen) {
         t[15] = QStringLiteral("-");
     } else {
@@ -215,34 +232,34 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
             net = deposit + (isLong ? sellTotal - totalCost : totalCost - sellTotal) - feesOut - dutyOut + finance;
         else
             net = isLong ? sellTotal - feesOut - dutyOut + finance : finance - (sellTotal + feesOut + dutyOut);
-        t[15] = money(net);
+        money(15, net);
     }
     const bool negatePrice = s.strategies && isLong && rec.Number("Instrument_ID") == 1;
-    t[16] = price(negatePrice ? -tempPrice : tempPrice);
+    price(16, negatePrice ? -tempPrice : tempPrice);
 
     // The closing side, keys 17 to 21.
     zv::Date soldDate;
     const bool hasSoldDate = rec.DateOf("SoldDate", soldDate);
     if (hasSoldDate)
-        t[17] = Date(soldDate, s.dateFormat);
-    t[18] = zv::FormatNumber(zv::Variant(rec.Number("Closing_Qty")), 0);
+        date(17, soldDate);
+    count(18, rec.Number("Closing_Qty"));
     const double closingPrice = rec.Number("Closing_Price");
     if (rec.Flag("Expired")) {
         t[19] = QStringLiteral("Expired");
     } else if (rec.Flag("Exercised")) {
         t[19] = QStringLiteral("Exercised");
     } else {
-        t[19] = price(closingPrice);
+        price(19, closingPrice);
         row.closeNote = rec.Number("MultiplePriceClose") > 0;
     }
-    t[20] = money(feesOut);
-    t[21] = money(isLong ? sellTotal : -sellTotal);
+    money(20, feesOut);
+    money(21, isLong ? sellTotal : -sellTotal);
 
     // Profit or loss, keys 22 and 23.
     double percent = 0;
     const double pl = TradeProfitLoss(totalCost, tempValue, finance, isShort, isOpen, feesIn + dutyIn, sellTotal,
                                       dutyOut + feesOut, leverage, s.includeFees, percent);
-    t[22] = money(pl);
+    money(22, pl);
     t[23] = zv::CStr(zv::Variant(percent)) + '%';
 
     // Status against the lot's own cost, key 24.
@@ -281,7 +298,7 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
     }
 
     // Value, breakeven and days, keys 25 to 28.
-    t[25] = money(isLong ? tempValue : -tempValue);
+    money(25, isLong ? tempValue : -tempValue);
     {
         const double amount =
             isLong ? totalCost + 2 * feesIn + stampDuty - finance : totalCost - 2 * feesIn - stampDuty + finance;
@@ -290,7 +307,7 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
             breakeven = zv::Round(PerUnit(amount, shares, qty), 3, zv::Rounding::HalfEven);
         else if (Round2(amount) > 0)
             breakeven = zv::Round(SafeDivide(amount, qty), 3, zv::Rounding::HalfEven);
-        t[26] = money(breakeven);
+        money(26, breakeven);
     }
     if (isOpen && hasExpiry) {
         const qint64 days = s.today.daysTo(expireDate.ToQDate());
@@ -308,24 +325,26 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
     // Keys 30 to 41.
     t[30] = rec.Text("Instrument");
     t[31] = rec.Text("ExchangeCode");
-    t[32] = money(rec.Number("GST"));
-    t[33] = money(rec.Number("GST_Out"));
-    t[34] = money(finance);
-    t[35] = lvg == 0 ? QStringLiteral("-") : zv::FormatNumber(zv::Variant(lvg), 2) + '%';
+    money(32, rec.Number("GST"));
+    money(33, rec.Number("GST_Out"));
+    money(34, finance);
+    if (lvg == 0)
+        t[35] = QStringLiteral("-");
+    else
+        figure(35, lvg / 100, zv::FormatNumber(zv::Variant(lvg), 2) + '%');
     const double margin = rec.Number("Margin");
-    t[36] =
-        money(leverage > 0 && tempValue > 0 && margin == 0 ? zv::Round(tempValue * leverage, 2, zv::Rounding::HalfEven)
+    money(36, leverage > 0 && tempValue > 0 && margin == 0 ? zv::Round(tempValue * leverage, 2, zv::Rounding::HalfEven)
                                                            : margin);
     t[37] = zv::CStr(FieldValue(rec.Value("Accountname")));
     t[38] = zv::CStr(FieldValue(rec.Value("SystemName")));
     t[39] = rec.Text("Buy_ID");
-    t[40] = money(stampDuty);
+    money(40, stampDuty);
     if (isOpen) {
         if (fixedStop == 0) {
             t[41] = QStringLiteral("-");
         } else {
             const double stopValue = shares > 0 ? fixedStop * qty * shares : fixedStop * qty;
-            t[41] = money(std::fabs(totalCost - stopValue));
+            money(41, std::fabs(totalCost - stopValue));
         }
     }
 }

@@ -53,6 +53,7 @@ struct TradeRow {
     enum Highlight { NoHighlight, TargetHit, StopHit };
 
     std::array<QString, kTradeKeys> text; // by key; empty: the cell is left as it is
+    RowFigures<kTradeKeys> value = NoFigures<kTradeKeys>(); // by key
     Highlight highlight = NoHighlight; // colours columns 1 on, bold
     long highlightColour = colour::None;
     bool trailing = false; // key 11 shows the trailing level: yellow

@@ -1,6 +1,6 @@
 // On generated portfolios (tools/portfoliogen):
 // - the "All" tab's build: the query, the row calculator, the cell writes, the totals and the red
-//   negatives, beside filling the same grid with the same texts and colours, precomputed, at 10,000,
+//   negatives, beside filling the same grid with the same texts, colours and figures, precomputed, at 10,000,
 //   20,000 and 40,000 lots. Targets: the build within 4x of the precomputed fill; the time per lot at
 //   40,000 within 1.5x of that at 10,000.
 // - the "Results" tab over all trades: cash, dividends and lots read and written into the Results grid,
@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -80,6 +81,7 @@ void OpenPortfolio(int lots)
 struct Snapshot {
     std::vector<QString> texts;
     std::vector<long> back, fore;
+    std::vector<std::optional<double>> exact; // the whole figures behind the rounded texts
     int rows = 0;
 };
 
@@ -111,6 +113,7 @@ void BM_AllTab(benchmark::State &state)
                 snap.texts.push_back(grid.TextMatrix(r, c));
                 snap.back.push_back(grid.CellBackColor(r, c));
                 snap.fore.push_back(grid.CellForeColor(r, c));
+                snap.exact.push_back(grid.ExactValue(r, c));
             }
         Grid plain;
         LayOut(plain);
@@ -126,6 +129,8 @@ void BM_AllTab(benchmark::State &state)
                     plain.SetCell(zv::controls::cpBackColor, r, c, snap.back[i]);
                 if (snap.fore[i] != zv::controls::kNoColor)
                     plain.SetCell(zv::controls::cpForeColor, r, c, snap.fore[i]);
+                if (snap.exact[i])
+                    plain.SetCell(zv::controls::cpValue, r, c, *snap.exact[i]);
             }
         plain.SetRedraw(zv::controls::redrawBuffered);
         const auto t3 = Clock::now();

@@ -142,6 +142,7 @@ struct PrinterSettings {
     int orientation = -1; // -1 unchanged; else QPageLayout::Orientation (0 portrait, 1 landscape)
     int fromPage = 0; // 0 with toPage 0: all pages
     int toPage = 0;
+    QString outputFile; // the dialog's "print to file": a PDF of that name
 };
 
 // True when the user confirmed; the printer then carries the chosen settings.

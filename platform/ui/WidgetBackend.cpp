@@ -233,6 +233,10 @@ void ApplyPrinter(const PrinterSettings &s, QPrinter *printer)
         printer->setPrintRange(QPrinter::PageRange);
         printer->setFromTo(s.fromPage, s.toPage);
     }
+    if (!s.outputFile.isEmpty()) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(s.outputFile);
+    }
 }
 
 // Loading this library is what gives a widget application its real dialogs.

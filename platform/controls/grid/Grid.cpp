@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 namespace zv::controls {
@@ -54,6 +55,53 @@ long FromQColor(const QColor &color)
     if (!color.isValid())
         return kNoColor;
     return RGBColor(color.red(), color.green(), color.blue());
+}
+
+namespace {
+
+// The relative luminance of a colour: 0 black, 1 white.
+double Luminance(const QColor &c)
+{
+    auto linear = [](int channel) {
+        const double v = channel / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
+}
+
+double Contrast(const QColor &a, const QColor &b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Two colours of one hue: red on a darker or lighter red.
+bool SameHue(const QColor &a, const QColor &b)
+{
+    const double ha = a.hslHueF(), hb = b.hslHueF();
+    if (ha < 0 || hb < 0 || a.hslSaturationF() < 0.2 || b.hslSaturationF() < 0.2)
+        return false;
+    const double apart = std::fabs(ha - hb);
+    return std::min(apart, 1.0 - apart) < 30.0 / 360.0;
+}
+
+// Text and its back blur into one below the first ratio, or below the second when both are of one
+// hue; above them the program's own pairs (red figures on white, grey, yellow or green rows) keep
+// their colours.
+constexpr double kClashingContrast = 2.0;
+constexpr double kClashingContrastOfOneHue = 3.0;
+
+} // namespace
+
+QColor ReadableOn(const QColor &fore, const QColor &back)
+{
+    if (!fore.isValid() || !back.isValid())
+        return fore;
+    const double contrast = Contrast(fore, back);
+    if (contrast >= kClashingContrastOfOneHue || (contrast >= kClashingContrast && !SameHue(fore, back)))
+        return fore;
+    const QColor black(Qt::black), white(Qt::white);
+    return Contrast(black, back) >= Contrast(white, back) ? black : white;
 }
 
 int KeyCodeFromQt(int key)
@@ -326,8 +374,10 @@ void Grid::Clear(int where, int what)
     for (int r = r1; r <= r2; ++r)
         for (int c = c1; c <= c2; ++c) {
             detail::Cell &cell = CellAt(r, c);
-            if (what == clearEverything || what == clearText)
+            if (what == clearEverything || what == clearText) {
                 cell.text.clear();
+                cell.value = std::numeric_limits<double>::quiet_NaN();
+            }
             if (what == clearEverything || what == clearFormatting)
                 cell.style.reset();
         }
@@ -464,7 +514,9 @@ QString Grid::TextMatrix(int row, int col) const
 void Grid::SetTextMatrix(int row, int col, const QString &text)
 {
     CheckCell(row, col);
-    CellAt(row, col).text = text;
+    detail::Cell &cell = CellAt(row, col);
+    cell.text = text;
+    cell.value = std::numeric_limits<double>::quiet_NaN();
     CellsChanged(row, col, row, col);
 }
 
@@ -497,6 +549,8 @@ QVariant Grid::Cell(int setting, int row1, int col1) const
     case cpFontUnderline: return CellFont(r, c).underline();
     case cpFontStrikethru: return CellFont(r, c).strikeOut();
     case cpValue: {
+        if (const auto exact = ExactValue(r, c))
+            return *exact;
         double v = 0;
         return detail::ReadNumber(CellAt(r, c).text, v) ? v : 0.0;
     }
@@ -520,7 +574,10 @@ QVariant Grid::Cell(int setting, int row1, int col1) const
 void Grid::SetCellValue(detail::Cell &cell, int setting, const QVariant &value)
 {
     switch (setting) {
-    case cpText: cell.text = value.toString(); return;
+    case cpText:
+        cell.text = value.toString();
+        cell.value = std::numeric_limits<double>::quiet_NaN();
+        return;
     case cpAlignment: WritableStyle(cell).alignment = value.toInt(); return;
     case cpPicture: {
         QPixmap pm;
@@ -568,9 +625,20 @@ void Grid::SetCell(int setting, int row1, int col1, int row2, int col2, const QV
                              : value.toInt() == 1 ? QStringLiteral("True")
                                                   : QStringLiteral("False");
         for (int r = row1; r <= row2; ++r)
-            for (int c = col1; c <= col2; ++c)
+            for (int c = col1; c <= col2; ++c) {
                 CellAt(r, c).text = text;
+                CellAt(r, c).value = std::numeric_limits<double>::quiet_NaN();
+            }
         CellsChanged(row1, col1, row2, col2);
+        return;
+    }
+    if (setting == cpValue) {
+        // Nothing shown changes: the text stays what the cell shows.
+        bool ok = false;
+        const double exact = value.toDouble(&ok);
+        for (int r = row1; r <= row2; ++r)
+            for (int c = col1; c <= col2; ++c)
+                CellAt(r, c).value = ok ? exact : std::numeric_limits<double>::quiet_NaN();
         return;
     }
     // Cells that shared a style before share the changed one after: a whole row set at once costs
@@ -1276,9 +1344,19 @@ QColor Grid::CellBack(int row, int col) const
 QColor Grid::CellFore(int row, int col) const
 {
     const CellStyle *st = StyleOf(row, col);
-    if (st && st->fore != kNoColor)
-        return ToQColor(st->fore);
-    return IsFixedCell(row, col) ? ToQColor(syscolor::ButtonText) : ToQColor(syscolor::WindowText);
+    const QColor fore = st && st->fore != kNoColor ? ToQColor(st->fore)
+                        : IsFixedCell(row, col)    ? ToQColor(syscolor::ButtonText)
+                                                   : ToQColor(syscolor::WindowText);
+    if (!st || (st->fore == kNoColor && st->back == kNoColor))
+        return fore; // the palette's own pair
+    return ReadableOn(fore, CellBack(row, col));
+}
+
+std::optional<double> Grid::ExactValue(int row, int col) const
+{
+    CheckCell(row, col);
+    const double v = CellAt(row, col).value;
+    return std::isnan(v) ? std::nullopt : std::optional<double>(v);
 }
 
 bool Grid::IsChecked(int row, int col) const

@@ -10,6 +10,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 class QMenu;
@@ -84,6 +85,8 @@ public:
     QColor CellBack(int row, int col) const;
     QColor CellFore(int row, int col) const;
     bool IsChecked(int row, int col) const; // a check-box cell reads True
+    // The exact figure behind the cell's text, when one was set with cpValue after the text.
+    std::optional<double> ExactValue(int row, int col) const;
 
     int Row() const { return row_; }
     void SetRow(int row);

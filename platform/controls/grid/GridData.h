@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QVariant>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct CellStyle {
 struct Cell {
     QString text;
     std::shared_ptr<CellStyle> style;
+    // The exact figure a rounded text shows (set through cpValue); NaN when the text is all there is.
+    // Any new text drops it.
+    double value = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct Row {

@@ -1,13 +1,16 @@
 // Spreadsheet export: the rows and columns on show, as the grid draws them. Texts that read as
-// numbers go out as numbers with a number format that shows them as the grid does.
+// numbers go out as numbers (the exact figure where the cell holds one), dates as dates, each with
+// a number format that shows them as the grid does.
 #include "controls/grid/GridValues.h"
 #include "controls/grid/GridView.h"
 #include "runtime/Error.h"
 #include "runtime/Regional.h"
+#include "runtime/Value.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <xlsxwriter.h>
 
@@ -40,6 +43,36 @@ QString NumberFormatFor(const QString &text)
     if (!grouped && decimals == 0)
         return QString();
     return body;
+}
+
+// The date format that shows `serial` as `text` shows it; empty when none of the usual ones does.
+// Spreadsheet date formats read as the runtime's date pictures. `last`, the one found before, is
+// tried first: a column's dates share theirs.
+QString DateFormatFor(const QString &text, double serial, QString &last)
+{
+    const QString shown = text.trimmed();
+    if (!last.isEmpty() && FormatDateSerial(serial, last) == shown)
+        return last;
+    static const char *const pictures[] = {"dd/mm/yyyy", "d/m/yyyy",    "mm/dd/yyyy", "m/d/yyyy",  "yyyy-mm-dd",
+                                           "dd-mm-yyyy", "d-m-yyyy",    "dd.mm.yyyy", "d.m.yyyy",  "yyyy/mm/dd",
+                                           "dd/mm/yy",   "d/m/yy",      "mm/dd/yy",   "m/d/yy",    "dd-mmm-yyyy",
+                                           "d-mmm-yyyy", "dd mmm yyyy", "d mmm yyyy", "dd-mmm-yy", "d-mmm-yy"};
+    for (const char *picture : pictures) {
+        const QString format = QString::fromLatin1(picture);
+        if (FormatDateSerial(serial, format) == shown)
+            return last = format;
+    }
+    return QString();
+}
+
+// A date read from its text alone whose day and month could trade places ("05/06/2024"): the
+// grid's own reading may not be the writer's, so it goes out as the text it is.
+bool MayReadEitherWay(double serial, const QString &format)
+{
+    if (format.startsWith(QLatin1String("yyyy")) || format.contains(QLatin1String("mmm")))
+        return false;
+    const zv::Date d(serial);
+    return d.Day() <= 12 && d.Day() != d.Month();
 }
 
 class FormatCache {
@@ -103,6 +136,7 @@ void SaveExcel(const Grid &g, const QString &fileName, bool fixedCells)
         worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), chars, nullptr);
     }
     lxw_row_t out = 0;
+    QString lastDateFormat;
     const std::vector<char> shown = g.RowsShown();
     for (int r = fixedCells ? 0 : g.FixedRows(); r < g.Rows(); ++r) {
         if (!shown[std::size_t(r)])
@@ -112,7 +146,14 @@ void SaveExcel(const Grid &g, const QString &fileName, bool fixedCells)
             const bool fixed = r < g.FixedRows() || c < g.FixedCols();
             const bool bold = g.CellFont(r, c).bold();
             const long back = fixed ? kNoColor : g.CellBackColor(r, c);
-            const long fore = g.CellForeColor(r, c);
+            long fore = g.CellForeColor(r, c);
+            if (back != kNoColor) {
+                // The colour the grid draws where the one set would not read on the fill.
+                const long drawn = FromQColor(g.CellFore(r, c));
+                if (drawn !=
+                    (fore != kNoColor ? FromQColor(ToQColor(fore)) : FromQColor(ToQColor(syscolor::WindowText))))
+                    fore = drawn;
+            }
             const lxw_col_t xc = lxw_col_t(i);
             if (!fixed && g.ColDataType(c) == dtBoolean) {
                 worksheet_write_boolean(ws, out, xc, g.IsChecked(r, c), formats.Get(bold, back, fore, QString()));
@@ -124,9 +165,20 @@ void SaveExcel(const Grid &g, const QString &fileName, bool fixedCells)
                     worksheet_write_blank(ws, out, xc, formats.Get(bold, back, fore, QString()));
                 continue;
             }
+            // A figure goes out whole (the shown text may round it), a date as a date; the number
+            // format shows either as the grid does.
+            const std::optional<double> exact = fixed ? std::nullopt : g.ExactValue(r, c);
             double v = 0;
-            if (!fixed && g.ColDataType(c) != dtDate && ReadNumber(text, v)) {
-                worksheet_write_number(ws, out, xc, v, formats.Get(bold, back, fore, NumberFormatFor(text)));
+            if (!fixed && g.ColDataType(c) == dtDate) {
+                const QString dateFormat =
+                    (exact || ReadDate(text, v)) ? DateFormatFor(text, exact.value_or(v), lastDateFormat) : QString();
+                if (!dateFormat.isEmpty() && (exact || !MayReadEitherWay(v, dateFormat))) {
+                    worksheet_write_number(ws, out, xc, exact.value_or(v), formats.Get(bold, back, fore, dateFormat));
+                    continue;
+                }
+            } else if (!fixed && ReadNumber(text, v)) {
+                worksheet_write_number(ws, out, xc, exact.value_or(v),
+                                       formats.Get(bold, back, fore, NumberFormatFor(text)));
                 continue;
             }
             worksheet_write_string(ws, out, xc, text.toUtf8().constData(), formats.Get(bold, back, fore, QString()));

@@ -380,8 +380,11 @@ void Grid::Subtotal(int function, int groupOn, int totalOn, const QString &forma
     } else if (!caption.isEmpty()) {
         const int capCol = CaptionColumn(groupOn);
         if (capCol >= 0)
-            for (const Group &g : groups)
-                CellAt(g.totalRow, capCol).text = caption;
+            for (const Group &g : groups) {
+                detail::Cell &cell = CellAt(g.totalRow, capCol);
+                cell.text = caption;
+                cell.value = std::numeric_limits<double>::quiet_NaN();
+            }
     }
 
     if (function != stNone && totalOn >= 0) {
@@ -429,6 +432,7 @@ void Grid::Subtotal(int function, int groupOn, int totalOn, const QString &forma
             }
             detail::Cell &cell = CellAt(g.totalRow, totalOn);
             cell.text = out;
+            cell.value = std::numeric_limits<double>::quiet_NaN();
             if (!created && (backColor != kNoColor || foreColor != kNoColor || bold >= 0)) {
                 CellStyle &st = WritableStyle(cell);
                 if (backColor != kNoColor)

@@ -37,6 +37,7 @@ bool GridPrinter::Print(Grid &g, QPrinter &printer, const QString &docName, int 
     const double scale = printer.resolution() / 96.0;
     const int pageW = int(page.width() / scale), pageH = int(page.height() / scale);
     painter.scale(scale, scale);
+    const int fontDpi = g.View()->logicalDpiY();
 
     std::vector<int> fixedRows, bodyRows, fixedCols, bodyCols;
     const std::vector<char> shown = g.RowsShown();
@@ -78,12 +79,12 @@ bool GridPrinter::Print(Grid &g, QPrinter &printer, const QString &docName, int 
                 const int h = g.RowHeightPx(r);
                 int x = 0;
                 for (int c : fixedCols) {
-                    detail::PaintCell(g, painter, QRect(x, y, g.ColWidthPx(c), h), r, c, true);
+                    detail::PaintCell(g, painter, QRect(x, y, g.ColWidthPx(c), h), r, c, true, fontDpi);
                     x += g.ColWidthPx(c);
                 }
                 for (std::size_t k = b0; k < b1; ++k) {
                     const int c = bodyCols[k];
-                    detail::PaintCell(g, painter, QRect(x, y, g.ColWidthPx(c), h), r, c, true);
+                    detail::PaintCell(g, painter, QRect(x, y, g.ColWidthPx(c), h), r, c, true, fontDpi);
                     x += g.ColWidthPx(c);
                 }
                 y += h;

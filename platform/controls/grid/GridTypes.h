@@ -21,7 +21,7 @@ enum CellSetting {
     cpFontItalic = 14,
     cpFontUnderline = 15,
     cpFontStrikethru = 16,
-    cpValue = 18, // the text read as a number (0 when it is not one)
+    cpValue = 18, // the text read as a number (0 when it is not one); set: the exact figure the text rounds
     cpTextDisplay = 19, // the text as drawn: formatted, or a keyed list's caption
     cpData = 20, // a value the program keeps with the cell
     cpCustomFormat = 21,
@@ -132,6 +132,9 @@ constexpr long GrayText = 0x80000011L;
 } // namespace syscolor
 QColor ToQColor(long color);
 long FromQColor(const QColor &color);
+// `fore` where it reads on `back`; where the two clash (red figures on a red row), black or white,
+// whichever stands out more.
+QColor ReadableOn(const QColor &fore, const QColor &back);
 
 // Twips are the unit of sizes and positions (15 to a pixel at 96 dots per inch).
 constexpr int kTwipsPerPixel = 15;

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
+#include <algorithm>
+#include <cmath>
 
 namespace zv::controls::detail {
 
@@ -73,8 +75,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     }
     case Qt::ForegroundRole: {
         const CellStyle *st = grid_->StyleOf(r, c);
-        if (st && st->fore != kNoColor)
-            return ToQColor(st->fore);
+        if (st && (st->fore != kNoColor || st->back != kNoColor))
+            return grid_->CellFore(r, c);
         return QVariant();
     }
     case Qt::FontRole: return grid_->StyleOf(r, c) ? QVariant(grid_->CellFont(r, c)) : QVariant();
@@ -249,7 +251,7 @@ static void PaintCheckBox(QPainter &p, const QRect &cell, bool checked, const QW
     QApplication::style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &opt, &p, widget);
 }
 
-void PaintCell(const Grid &grid, QPainter &p, const QRect &rect, int row, int col, bool gridLines)
+void PaintCell(const Grid &grid, QPainter &p, const QRect &rect, int row, int col, bool gridLines, int fontDpi)
 {
     if (rect.width() <= 0 || rect.height() <= 0)
         return;
@@ -267,12 +269,21 @@ void PaintCell(const Grid &grid, QPainter &p, const QRect &rect, int row, int co
     if (boolean) {
         PaintCheckBox(p, rect, grid.IsChecked(row, col), grid.View());
     } else {
-        p.setFont(grid.CellFont(row, col));
+        QFont font = grid.CellFont(row, col);
+        if (fontDpi > 0 && font.pointSizeF() > 0)
+            font.setPixelSize(std::max(1, int(std::lround(font.pointSizeF() * fontDpi / 72.0))));
+        p.setFont(font);
         p.setPen(grid.CellFore(row, col));
         int flags = int(grid.QtAlignment(row, col));
-        if (grid.WordWrap())
+        QString text = grid.TextDisplay(row, col);
+        const QFontMetrics metrics = p.fontMetrics();
+        // Wrapped lines that fit the cell (their last line's leading may reach into its border).
+        if (grid.WordWrap() &&
+            metrics.boundingRect(inner, flags | Qt::TextWordWrap, text).height() <= rect.height() + 1)
             flags |= Qt::TextWordWrap;
-        p.drawText(inner, flags, grid.TextDisplay(row, col));
+        else if (metrics.horizontalAdvance(text) > inner.width())
+            text = metrics.elidedText(text, Qt::ElideRight, inner.width()); // one line cut short, as the view shows it
+        p.drawText(inner, flags, text);
     }
     PaintOutlineButton(grid, p, rect, row, col);
     if (gridLines) {

@@ -96,8 +96,12 @@ private:
     Grid *grid_;
 };
 
-// Paints one cell as the grid draws it, for the fixed headers and the printout.
-void PaintCell(const Grid &grid, QPainter &painter, const QRect &rect, int row, int col, bool gridLines);
+// Paints one cell as the grid draws it, for the fixed headers and the printout. With `fontDpi` the
+// cell fonts are sized in the painter's own units as a screen of that resolution shows them (a
+// printer painter scaled to screen pixels would otherwise size them at the printer's resolution
+// and then scale them once more).
+void PaintCell(const Grid &grid, QPainter &painter, const QRect &rect, int row, int col, bool gridLines,
+               int fontDpi = 0);
 // The outline box of a subtotal row in the outline column (empty when there is none).
 QRect OutlineButtonRect(const Grid &grid, const QRect &cellRect, int row, int col);
 int OutlineIndent(const Grid &grid, int row, int col);

@@ -1,5 +1,6 @@
 // The cash register and the bank entry window on a real portfolio, driven by object name.
 #include "CashTest.h"
+#include "PdfText.h"
 #include "QStringPrinter.h"
 #include "ZipMember.h"
 #include "cash/BankEntry.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -396,7 +398,17 @@ TEST_F(BankingWindow, PrintsLandscapeAndExportsWhatItShows)
     ASSERT_TRUE(w->PrintTo(printer, true));
     EXPECT_EQ(ui->Last().kind, zv::ui::RequestKind::Print);
     EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
-    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    // The register on paper at its size on screen: its headings and rows readable.
+    const QList<zvtest::PdfPage> pages = zvtest::PdfPages(pdf);
+    ASSERT_FALSE(pages.isEmpty());
+    EXPECT_GT(pages[0].size.width(), pages[0].size.height());
+    Grid &g = *w->grdBank;
+    EXPECT_EQ(zvtest::WordsNotPrintedAt(pages, {"Withdrawals", "Deposits"},
+                                        zvtest::PaperPoints(QFontInfo(g.CellFont(0, 1)).pixelSize())),
+              QStringList());
+    EXPECT_EQ(
+        zvtest::WordsNotPrintedAt(pages, {"Credit"}, zvtest::PaperPoints(QFontInfo(g.CellFont(1, 1)).pixelSize())),
+        QStringList());
 
     ui->Push(Reply::File(env->file("bank.xls"))).Reply(result::No);
     emit w->TopBar->Exportreport();

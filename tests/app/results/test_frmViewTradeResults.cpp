@@ -1,4 +1,6 @@
+#include "QStringPrinter.h"
 #include "TradeViewTest.h"
+#include "Workbook.h"
 #include "results/Register.h"
 #include "results/frmViewTradeResults.h"
 
@@ -6,7 +8,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -126,6 +131,89 @@ TEST_F(ViewResults, StrategiesTabTotalsEachStrategy)
         view->chkGroup_Click();
         view->grab().save(qEnvironmentVariable("ZV_SHOTS") + "/all_grouped.png");
     }
+}
+
+// The workbook holds the lots as a spreadsheet should: whole figures behind the rounded prices,
+// dates as dates, every column of the grid once, the record column too when the editor shows it.
+TEST_F(ViewResults, TheExportWritesWholeFiguresDatesAndEachShownColumnOnce)
+{
+    Decimals = 2;
+    using zv::Variant;
+    exec("UPDATE tblBuy SET Long = True, Opening_Price = 39.6396, Opening_Qty = 1000, TotalCost = 39639.6 "
+         "WHERE Buy_ID = ?",
+         {Variant(int(l1))});
+    exec("UPDATE tblBuy SET Closing_Price = 12.3456 WHERE Buy_ID = ?", {Variant(int(l2))});
+    exec("UPDATE tblDividend SET TotalDividend = 75.125 WHERE Dividend_ID = ?", {Variant(int(d1))});
+    frmViewTradeResults *view = OpenResults();
+    ASSERT_NE(view, nullptr);
+    ClickTab(view, "6I");
+    view->optLayout[0]->click();
+    view->lstCols->setCurrentRow(0); // "Trade #", the record column
+    view->btnAdd->click();
+    // Reopened, the view reads the layout back from its file.
+    Forms::UnloadAll();
+    Drain();
+    view = OpenResults();
+    const zv::controls::Grid &grid = *view->grdOptions();
+    PortfolioPath = path;
+
+    // "A1" for column 0, row 1; "AP" is column 41.
+    auto ref = [](int col, int row) {
+        QString letters(QChar('A' + col % 26));
+        if (col >= 26)
+            letters.prepend(QChar('A' + col / 26 - 1));
+        return letters + QString::number(row);
+    };
+    const QString currency = "\"$\"#,##0.00;-\"$\"#,##0.00";
+    const struct {
+        const char *tab;
+        const char *keyHeading; // the row: the one where this column reads `key`
+        QString key;
+        const char *heading;
+        QString value, format;
+    } cells[] = {
+        {"1I", "Trade #", QString::number(l1), "(A) Opening Price", "39.6396", currency},
+        {"1I", "Trade #", QString::number(l1), "Open Date", "45448", "dd/mm/yyyy"}, // 5 June 2024
+        {"1I", "Trade #", QString::number(l1), "(B) Qty", "1000", "#,##0"},
+        {"5I", "Code", "CBA", "Closing Price", "12.3456", currency},
+        {"5I", "Code", "CBA", "Close Date", "45455", "dd/mm/yyyy"},
+        {"7I", "Code", "BHP", "Net Amount", "75.125", currency},
+        {"7I", "Code", "BHP", "Date", "45446", "dd/mm/yyyy"},
+    };
+    for (const auto &cell : cells) {
+        SCOPED_TRACE(std::string(cell.tab) + " " + cell.heading);
+        ClickTab(view, cell.tab);
+        const QString file = env->file(QString("%1.xlsx").arg(cell.tab));
+        QFile::remove(file);
+        ui->Push(zv::ui::Reply::File(file)).Reply(zv::ui::result::No);
+        view->ctlTopBar_Exportreport();
+        const auto sheet = zvtest::ReadSheet(file);
+        ASSERT_FALSE(sheet.empty());
+        QStringList headings, shown;
+        for (int c = 0; c < grid.Cols(); ++c)
+            if (!grid.ColHidden(c))
+                shown << grid.TextMatrix(0, c);
+        for (int c = 0; sheet.count(ref(c, 1)); ++c)
+            headings << sheet.at(ref(c, 1)).value;
+        EXPECT_EQ(headings, shown); // each shown column once
+        if (QLatin1String(cell.tab) == QLatin1String("1I")) {
+            EXPECT_EQ(headings.count("Trade #"), 2); // the record column and the trade number
+        }
+
+        int row = 0;
+        const int keyCol = int(headings.lastIndexOf(cell.keyHeading));
+        for (int r = 2; keyCol >= 0 && sheet.count(ref(keyCol, r)); ++r)
+            if (sheet.at(ref(keyCol, r)).value == cell.key)
+                row = r;
+        ASSERT_GT(row, 0);
+        const int col = int(headings.indexOf(cell.heading));
+        ASSERT_GE(col, 0);
+        const zvtest::SheetCell &got = sheet.at(ref(col, row));
+        EXPECT_EQ(got.type, "n");
+        EXPECT_EQ(got.value, cell.value);
+        EXPECT_EQ(got.format, cell.format);
+    }
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
 }
 
 // ---- the Results tab

@@ -298,6 +298,28 @@ TEST_F(TradeGrid, RowColoursReachTheGrid)
     EXPECT_EQ(grid.CellBackColor(1, grid.ColIndex("24")), results::colour::Green); // ITM
 }
 
+// A loss on a row past its stop stays readable whatever red the user highlights stops with; on a
+// plain row it is red.
+TEST_F(TradeGrid, ALossOnAStopRowReadsOnEveryHighlight)
+{
+    const auto bhp = Code("BHP");
+    Lot(bhp, 2.0, 100, 1.7); // past its 10% stop: a loss of $30
+    Lot(bhp, 2.0, 100, 1.9); // a loss of $10 within the stop
+    settings.maxLoss = 10;
+    const QColor red(255, 0, 0), black(Qt::black), white(Qt::white);
+    for (const long highlight : {results::colour::Red, zv::controls::RGBColor(230, 30, 30),
+                                 zv::controls::RGBColor(255, 128, 128), zv::controls::RGBColor(150, 0, 0)}) {
+        SCOPED_TRACE(highlight);
+        settings.stopColour = highlight;
+        Build();
+        const int pl = grid.ColIndex("22");
+        ASSERT_EQ(grid.CellBackColor(1, pl), highlight);
+        const QColor onStop = grid.CellFore(1, pl);
+        EXPECT_TRUE(onStop == black || onStop == white) << onStop.name().toStdString();
+        EXPECT_EQ(grid.CellFore(2, pl), red);
+    }
+}
+
 // ---- the reconciliation list
 
 class ReconcileGrid : public TradeGrid {

@@ -1,5 +1,7 @@
 // The trade view window: its opening state, each tab's rows under the filters, the month list, the
 // rules of blnClick, the second filter row, the refresh by name, export and print.
+#include "PdfText.h"
+#include "QStringPrinter.h"
 #include "TradeViewTest.h"
 #include "ZipMember.h"
 
@@ -11,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -325,6 +328,30 @@ TEST_F(TradeViewTest, PrintAsksForThePrinterThroughTheSeam)
     ASSERT_EQ(ui->Requests().size(), 1u);
     EXPECT_EQ(ui->Last().kind, zv::ui::RequestKind::Print);
     EXPECT_TRUE(LoggedErrors().isEmpty());
+}
+
+TEST_F(TradeViewTest, PrintsTheGridReadablyOnLandscapePages)
+{
+    RecordingView *view = Open();
+    view->rows = 40;
+    ClickTab(view, "1I");
+    zv::ui::PrinterSettings toFile;
+    toFile.outputFile = env->file("view.pdf");
+    ui->Push(Reply::Printer(toFile));
+    view->ctlTopBar_Printreport();
+    EXPECT_TRUE(LoggedErrors().isEmpty());
+
+    const QList<PdfPage> pages = PdfPages(toFile.outputFile);
+    ASSERT_GE(pages.size(), 2); // the Trade layout's columns run on over further pages
+    for (const PdfPage &page : pages)
+        EXPECT_GT(page.size.width(), page.size.height());
+    const Grid &g = *view->grdOptions();
+    const int code = g.ColIndex("1");
+    EXPECT_EQ(WordsNotPrintedAt(pages, {"Code", "Description", "Breakeven", "Exchange"},
+                                PaperPoints(QFontInfo(g.CellFont(0, code)).pixelSize())),
+              QStringList());
+    EXPECT_EQ(WordsNotPrintedAt(pages, {"7", "23", "39"}, PaperPoints(QFontInfo(g.CellFont(1, code)).pixelSize())),
+              QStringList());
 }
 
 TEST_F(TradeViewTest, ATabSwitchKeepsTheFirstVisibleRowAndColumn)

@@ -136,6 +136,49 @@ TEST(GridCells, FormatsApplyToNumbersAndDatesOnly)
     EXPECT_DOUBLE_EQ(g->Cell(cpValue, 1, 1).toDouble(), 1234.5);
 }
 
+// Text stays readable on every fill the windows give their rows: a colour that clashes with its
+// fill is drawn black or white instead, whichever stands out; the others are drawn as set.
+TEST(GridCells, TextIsDrawnReadablyOnEveryRowColour)
+{
+    const long red = RGBColor(255, 0, 0), white = RGBColor(255, 255, 255), black = RGBColor(0, 0, 0);
+    const struct {
+        const char *row;
+        long back, fore;
+        long drawn; // the colour drawn
+    } cases[] = {
+        {"plain", kNoColor, red, red},
+        {"stop-loss red", red, red, black},
+        {"stop-loss red, white text", red, white, white},
+        {"pink highlight", RGBColor(255, 128, 128), red, black},
+        {"dark red highlight", RGBColor(150, 0, 0), red, white},
+        {"profit green", RGBColor(0, 255, 0), red, red},
+        {"trailing yellow", RGBColor(255, 255, 0), red, red},
+        {"yellow, white text", RGBColor(255, 255, 0), white, black},
+        {"total", 14811132, red, red},
+        {"strategy", 12640511, red, red},
+        {"group grey", 12632256, red, red},
+        {"status blue, white text", RGBColor(0, 0, 255), white, white},
+        {"black, default text", black, kNoColor, white},
+        {"black, black text", black, black, white},
+    };
+    const int n = int(std::size(cases));
+    auto g = ShownGrid(n + 1, 2);
+    for (int i = 0; i < n; ++i) {
+        g->SetTextMatrix(i + 1, 1, "-$12.50");
+        if (cases[i].back != kNoColor)
+            g->SetCell(cpBackColor, i + 1, 1, cases[i].back);
+        if (cases[i].fore != kNoColor)
+            g->SetCell(cpForeColor, i + 1, 1, cases[i].fore);
+    }
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(cases[i].row);
+        EXPECT_EQ(g->CellFore(i + 1, 1), ToQColor(cases[i].drawn)); // the printout and the fixed cells
+        const QModelIndex index = g->View()->model()->index(i, 0);
+        EXPECT_EQ(g->View()->model()->data(index, Qt::ForegroundRole).value<QColor>(), ToQColor(cases[i].drawn));
+        EXPECT_EQ(g->CellForeColor(i + 1, 1), cases[i].fore); // the setting itself stays as set
+    }
+}
+
 TEST(GridCells, CurrentCellSelectionAndRectangle)
 {
     auto g = ShownGrid(10, 5);

@@ -2,17 +2,23 @@
 #include "ErrorOf.h"
 #include "GridTestSupport.h"
 #include "Mutator.h"
+#include "PdfText.h"
 
 #include "TempDir.h"
+#include "Workbook.h"
 #include "ZipMember.h"
 #include "runtime/Error.h"
+#include "runtime/Value.h"
 #include "ui/TestBackend.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFontInfo>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace zv::controls;
 using gridtest::ShownGrid;
@@ -166,6 +172,58 @@ TEST(GridExport, XlsxHoldsTheShownCellsWithOrWithoutTheHeaders)
     EXPECT_TRUE(bodyStrings.contains("Shares"));
 }
 
+// A spreadsheet gets what the grid stands for: the whole figure behind a rounded text, a date as a
+// date, each shown the grid's way by its number format; what reads as neither stays text.
+TEST(GridExport, XlsxWritesWholeFiguresAndDatesWithTheShownFormat)
+{
+    const double june5 = zv::Date::FromYMD(2024, 6, 5).Serial();
+    const struct {
+        const char *text;
+        bool date; // a date column
+        std::optional<double> exact; // set through cpValue
+        const char *type, *value, *format;
+    } cases[] = {
+        {"$39.64", false, 39.6396, "n", "39.6396", "\"$\"#,##0.00;-\"$\"#,##0.00"},
+        {"39.64", false, 39.6396, "n", "39.6396", "0.00"},
+        {"-$1,234.57", false, -1234.5678, "n", "-1234.5678", "\"$\"#,##0.00;-\"$\"#,##0.00"},
+        {"1,250", false, std::nullopt, "n", "1250", "#,##0"},
+        {"12.5%", false, std::nullopt, "n", "0.125", "0.0%"},
+        {"-", false, 5.0, "s", "-", ""},
+        {"05/06/2024", true, june5, "n", "45448", "dd/mm/yyyy"},
+        {"2024-06-05", true, std::nullopt, "n", "45448", "yyyy-mm-dd"},
+        {"05-Jun-2024", true, june5, "n", "45448", "dd-mmm-yyyy"},
+        {"-", true, std::nullopt, "s", "-", ""},
+        {"25/06/2024", true, std::nullopt, "n", "45468", "dd/mm/yyyy"},
+        {"05/06/2024", true, std::nullopt, "s", "05/06/2024", ""}, // read from its text, day and month may swap
+    };
+    const int n = int(std::size(cases));
+    auto g = ShownGrid(n + 1, 3);
+    g->SetColDataType(2, dtDate);
+    for (int i = 0; i < n; ++i) {
+        const int col = cases[i].date ? 2 : 1;
+        g->SetTextMatrix(i + 1, col, cases[i].text);
+        if (cases[i].exact)
+            g->SetCell(cpValue, i + 1, col, *cases[i].exact);
+    }
+    // A new text drops the figure it replaced.
+    g->SetCell(cpValue, 1, 2, 7.25);
+    g->SetTextMatrix(1, 2, "");
+    EXPECT_FALSE(g->ExactValue(1, 2));
+    EXPECT_DOUBLE_EQ(g->Cell(cpValue, 1, 1).toDouble(), 39.6396);
+
+    zvtest::TempDir dir;
+    g->SaveGrid(dir.file("figures.xlsx"), fileExcel);
+    const auto sheet = zvtest::ReadSheet(dir.file("figures.xlsx"));
+    for (int i = 0; i < n; ++i) {
+        const QString ref = QString("%1%2").arg(cases[i].date ? 'B' : 'A').arg(i + 1);
+        SCOPED_TRACE(cases[i].text);
+        ASSERT_TRUE(sheet.count(ref)) << ref.toStdString();
+        EXPECT_EQ(sheet.at(ref).type, cases[i].type);
+        EXPECT_EQ(sheet.at(ref).value, cases[i].value);
+        EXPECT_EQ(sheet.at(ref).format, cases[i].format);
+    }
+}
+
 TEST(GridPrint, PdfHoldsEveryShownRowOverSeveralPages)
 {
     zvtest::TempDir dir;
@@ -199,6 +257,94 @@ TEST(GridPrint, PdfHoldsEveryShownRowOverSeveralPages)
     QFile folded(dir.file("folded.pdf"));
     ASSERT_TRUE(folded.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLatin1(folded.readAll()).count(QRegularExpression("/Type\\s*/Page[^s]")), 1);
+}
+
+// The printout keeps the screen's proportions: a pixel on screen is a 96th of an inch on paper, the
+// letters as tall beside their columns as on screen, the first column at the left margin.
+TEST(GridPrint, PdfShowsColumnsRowsAndLettersAtTheirScreenSize)
+{
+    zvtest::TempDir dir;
+    auto g = ShownGrid(1, 4);
+    for (int c = 0; c < 4; ++c) {
+        g->SetColAlignment(c, alignLeftCenter);
+        g->SetTextMatrix(0, c, QString("H%1").arg(c));
+    }
+    g->SetColWidth(1, 2400);
+    g->SetCell(cpFontSize, 0, 0, 0, 3, 14.0); // a larger heading keeps its size too
+    for (int r = 1; r <= 60; ++r)
+        g->AddItem(QString("id%1\tcode%1\tname%1\tnote%1").arg(r));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.file("grid.pdf"));
+    ASSERT_TRUE(g->PrintGrid(printer, "View Trades", 2, 400, 400));
+
+    const QList<zvtest::PdfPage> pages = zvtest::PdfPages(dir.file("grid.pdf"));
+    ASSERT_GE(pages.size(), 2);
+    const double pt = zvtest::PaperPoints(1);
+    const double bodyPx = QFontInfo(g->CellFont(1, 1)).pixelSize();
+    QStringList words;
+    for (int r = 1; r <= 60; ++r)
+        for (const char *word : {"id", "code", "name", "note"})
+            words << QString::fromLatin1(word) + QString::number(r);
+    EXPECT_EQ(zvtest::WordsNotPrintedAt(pages, words, zvtest::PaperPoints(bodyPx)), QStringList());
+    EXPECT_EQ(zvtest::WordsNotPrintedAt(pages, {"H0", "H1", "H2", "H3"},
+                                        zvtest::PaperPoints(QFontInfo(g->CellFont(0, 0)).pixelSize())),
+              QStringList());
+
+    for (int p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(p);
+        const zvtest::PdfPage &page = pages[p];
+        EXPECT_GT(page.size.width(), page.size.height()); // landscape
+        const zvtest::PdfWord *head0 = page.Find("H0");
+        const zvtest::PdfWord *head1 = page.Find("H1");
+        const zvtest::PdfWord *head2 = page.Find("H2");
+        ASSERT_TRUE(head0 && head1 && head2); // the fixed row heads every page
+        EXPECT_NEAR(head0->box.left(), 20.0 + 2 * pt, 1.5); // 400 twips of margin, then the cell's inset
+        EXPECT_NEAR(head1->box.left() - head0->box.left(), TwipsToPixels(g->ColWidth(0)) * pt, 1.0);
+        EXPECT_NEAR(head2->box.left() - head1->box.left(), 2400 / 15.0 * pt, 1.0);
+        int rows = 0;
+        const zvtest::PdfWord *prev = nullptr;
+        for (const zvtest::PdfWord &w : page.words) {
+            if (!w.text.startsWith("code"))
+                continue;
+            EXPECT_TRUE(QRectF(QPointF(), page.size).contains(w.box)) << w.text.toStdString();
+            if (prev) {
+                EXPECT_NEAR(w.box.top() - prev->box.top(), TwipsToPixels(g->RowHeight(1)) * pt, 0.5)
+                    << w.text.toStdString();
+            }
+            prev = &w;
+            ++rows;
+        }
+        // A landscape page of about 530 points holds some 30 rows of 15 points, not a few giant letters.
+        EXPECT_GT(rows, 15);
+    }
+}
+
+// A text longer than its cell is cut short on one line, as the view shows it, rather than wrapped
+// into lines the row cannot hold; a tall row keeps its wrapped lines.
+TEST(GridPrint, ATextTooLongForItsCellIsCutShortOnOneLine)
+{
+    zvtest::TempDir dir;
+    auto g = ShownGrid(3, 2);
+    g->SetWordWrap(true);
+    g->SetRowHeight(0, 900);
+    g->SetTextMatrix(0, 1, "Total Opening Value");
+    g->SetTextMatrix(1, 1, "alpha beta gamma delta epsilon");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.file("cut.pdf"));
+    ASSERT_TRUE(g->PrintGrid(printer, "Cut"));
+    const QList<zvtest::PdfPage> pages = zvtest::PdfPages(dir.file("cut.pdf"));
+    ASSERT_EQ(pages.size(), 1);
+    QStringList words;
+    for (const zvtest::PdfWord &w : pages[0].words)
+        words << w.text;
+    EXPECT_TRUE(words.contains("alpha")) << words.join(' ').toStdString();
+    EXPECT_FALSE(words.contains("epsilon")) << words.join(' ').toStdString();
+    EXPECT_TRUE(std::any_of(words.begin(), words.end(), [](const QString &w) { return w.endsWith(QChar(0x2026)); }))
+        << words.join(' ').toStdString();
+    for (const char *word : {"Total", "Opening", "Value"})
+        EXPECT_TRUE(words.contains(word)) << word;
 }
 
 TEST(GridPrint, TheDialogIsAskedThroughTheSeamAndCancelPrintsNothing)
