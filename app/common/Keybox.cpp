@@ -1,6 +1,9 @@
 #include "common/Keybox.h"
 
+#include "common/NumberRange.h"
+#include "common/modMessage.h"
 #include "runtime/Regional.h"
+#include "ui/Ui.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -65,4 +68,24 @@ void Keybox::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
     emit LostFocus();
+}
+
+QString Keybox::OutOfRange() const
+{
+    if (column_ == zv::VarType::Empty)
+        return QString();
+    return common::OutOfRange(caption_, text(), column_);
+}
+
+bool RefuseOutOfRange(std::initializer_list<Keybox *> boxes)
+{
+    for (Keybox *box : boxes) {
+        const QString message = box ? box->OutOfRange() : QString();
+        if (message.isEmpty())
+            continue;
+        ShowMessage(message, zv::ui::buttons::OK, zv::ui::icon::Information);
+        box->setFocus();
+        return true;
+    }
+    return false;
 }

@@ -2,7 +2,10 @@
 // The masked number and text box of the trade windows. Its value is its text, read and written
 // whole; numeric boxes accept only what a number or an amount can contain from the keyboard, while
 // the program may write any text. DataChanged is a mark the program sets and reads.
+#include "runtime/Value.h"
+
 #include <QLineEdit>
+#include <initializer_list>
 
 class QToolButton;
 
@@ -19,6 +22,15 @@ public:
     void SetUpperCase(bool on) { upper_ = on; }
     void SetShowButton(bool on);
     QToolButton *Button() const { return button_; }
+
+    // The column the box's number is stored in, and the caption that names the box in a message.
+    void SetStoredAs(zv::VarType column, const QString &caption)
+    {
+        column_ = column;
+        caption_ = caption;
+    }
+    // The message when the box's number does not fit its column; empty when it fits or no column is set.
+    QString OutOfRange() const;
 
     bool DataChanged() const { return dataChanged_; }
     void SetDataChanged(bool on) { dataChanged_ = on; }
@@ -38,5 +50,11 @@ private:
     bool currency_ = false;
     bool upper_ = false;
     bool dataChanged_ = false;
+    zv::VarType column_ = zv::VarType::Empty;
+    QString caption_;
     QToolButton *button_ = nullptr;
 };
+
+// Before a save: the first of the boxes whose number its column cannot hold is named in a message and
+// gets the focus. True when one was refused.
+bool RefuseOutOfRange(std::initializer_list<Keybox *> boxes);

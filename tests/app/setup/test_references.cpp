@@ -274,18 +274,19 @@ TEST_F(ReferencesTest, BrokerChecksInTheirOrder)
 {
     const struct {
         int system;
-        const char *name, *fee, *percent, *clearing;
+        const char *name, *fee, *percent, *clearing, *tax;
         bool inactiveDefault;
         const char *message;
     } cases[] = {
-        {-1, "B", "", "", "", false,
+        {-1, "B", "", "", "", "", false,
          "Please select what type of brokerage system this broker uses. For more information about brokerage systems "
          "refer to the help manual by pressing F1."},
-        {0, "", "", "", "", false, "Please supply the name of the brokerage company"},
-        {0, "B", "-5", "", "", false, "Please suplpy the minimum brokerage rate for this broker."},
-        {0, "B", "0", "-1", "", false, "What is the percentage charge for this broker?"},
-        {1, "B", "0", "", "-0.5", false, "What is the stock OCH charge form this broker?"},
-        {0, "B", "", "", "", true,
+        {0, "", "", "", "", "", false, "Please supply the name of the brokerage company"},
+        {0, "B", "-5", "", "", "", false, "Please suplpy the minimum brokerage rate for this broker."},
+        {0, "B", "0", "-1", "", "", false, "What is the percentage charge for this broker?"},
+        {1, "B", "0", "", "-0.5", "", false, "What is the stock OCH charge form this broker?"},
+        {0, "B", "10", "", "", "-10", false, "What is the GST rate for this broker?"},
+        {0, "B", "", "", "", "", true,
          "You can not set an inactive broker to the default. Please change one of the settings."},
     };
     for (const auto &c : cases) {
@@ -297,6 +298,7 @@ TEST_F(ReferencesTest, BrokerChecksInTheirOrder)
         w->txtFee->setText(QString::fromLatin1(c.fee));
         w->txtPercent->setText(QString::fromLatin1(c.percent));
         w->txtClearingHouseFee->setText(QString::fromLatin1(c.clearing));
+        w->txtTaxRate->setText(QString::fromLatin1(c.tax));
         if (c.inactiveDefault) {
             Choose(w->cmbStatus, "Inactive");
             w->chkDefaultBroker->setChecked(true);
@@ -304,6 +306,43 @@ TEST_F(ReferencesTest, BrokerChecksInTheirOrder)
         EXPECT_EQ(Save(w->btnSaveBroker), QStringList{c.message});
         EXPECT_EQ(count("tblBroker"), 0);
         Forms::Unload(w);
+        Drain();
+    }
+}
+
+// A number its column cannot hold is named before anything is written; the largest amounts still fit.
+TEST_F(ReferencesTest, BrokerNumbersBeyondTheirColumnsAreNamedBeforeAnythingIsWritten)
+{
+    const QString currency = "Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.";
+    const QString number = "Please enter a number from -1.79E+308 to 1.79E+308.";
+    const struct {
+        int system;
+        Keybox *frmAddBroker::*box;
+        const char *text;
+        QString message; // empty: stored
+    } cases[] = {
+        {0, &frmAddBroker::txtFee, "1e20", "Minimum Fee is out of range. " + currency},
+        {0, &frmAddBroker::txtFee, "922337203685477", ""},
+        {0, &frmAddBroker::txtPercent, "1e400", "% of Trade is out of range. " + number},
+        {1, &frmAddBroker::txtBrokeragePerContract, "-1e16", "Brokerage Per Contract is out of range. " + currency},
+        {0, &frmAddBroker::txtClearingHouseFee, "2e400", "Clearing House Fees is out of range. " + number},
+        {0, &frmAddBroker::txtTaxRate, "1e999", "GST rate % is out of range. " + number},
+        {0, &frmAddBroker::txtTaxRate, "10", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        exec("DELETE FROM tblBroker");
+        auto *w = Add<frmAddBroker>(kBrokers, &frmSetup::cmdAddBroker, "frmAddBroker");
+        ASSERT_TRUE(w);
+        Choose(w->cmbBrokerSystem, w->cmbBrokerSystem->itemText(c.system));
+        w->txtBrokerCompanyName->setText("B");
+        (w->*c.box)->setText(QString::fromLatin1(c.text));
+        // Beyond a Double the box is also no number when it is left afterwards: only the first message counts.
+        const QStringList shown = Save(w->btnSaveBroker, c.message.isEmpty() ? 0 : 2);
+        EXPECT_EQ(shown.value(0), c.message);
+        EXPECT_EQ(count("tblBroker"), c.message.isEmpty() ? 1 : 0);
+        if (Loaded<frmAddBroker>("frmAddBroker"))
+            Forms::Unload(w);
         Drain();
     }
 }
