@@ -609,7 +609,7 @@ void frmSetup::SetupProgram()
                              QStringLiteral("MM/dd/yyyy"), QStringLiteral("MMM dd yyyy")});
         fill(cmbCurrency, {QStringLiteral("$"), QStringLiteral("£"), QStringLiteral("€"), QStringLiteral("¥")});
         fill(cmbDecimals, {"1", "2", "3", "4", "5", "6", "7", "8"});
-        QString stored = Settings().GetSetting(kSettings, QStringLiteral("Decimals"), QStringLiteral("2"));
+        QString stored = Settings().GetSetting(kSettings, QStringLiteral("Decimals"), DefaultDecimals);
         Findlistindex(cmbDecimals, stored);
         // The box takes typed text too: a stored value that is not an entry still shows.
         if (cmbDecimals->currentIndex() < 0)
@@ -679,7 +679,9 @@ void frmSetup::SetupProgram()
                         Findlistindex(list, wanted);
                 };
                 choose(cmbTaxname, "TaxName", "GST");
-                choose(cmbDateFormat, "DateFormat", "dd MMM YYYY");
+                // The format the program shows for a missing one, so that an unchanged save keeps it.
+                QString format = DateFormatOr(text(rs("DateFormat")));
+                Findlistindex(cmbDateFormat, format);
                 choose(cmbCurrency, "CurrencyFormat", "$");
                 choose(cmbClearingHouseName, "ClearingHouseName", "ACH");
                 SelectComboByData(zv::CLng(FieldValue(rs("Default_Exchange"))), cmbDefaultExchange);
@@ -857,7 +859,7 @@ void frmSetup::SaveSetup()
 
         if (!store(kSettings, "Dual", flag(chkDualMode)))
             return;
-        DateFormat = cmbDateFormat->currentText();
+        DateFormat = DateFormatOr(cmbDateFormat->currentText());
         mdiMainFace::SetPanelText(5, IncludeFees ? QStringLiteral("Fees are included in calculations")
                                                  : QStringLiteral("WARNING FEES ARE  NOT INCLUDED IN CALCULATIONS"));
         if (!blnApply)
