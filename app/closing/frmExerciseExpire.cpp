@@ -13,6 +13,7 @@
 #include "common/modWindows.h"
 #include "controls/datepicker/DatePicker.h"
 #include "runtime/Clock.h"
+#include "trade_entry/OpenTrade.h"
 #include "ui/Ui.h"
 
 #include <QCloseEvent>
@@ -359,6 +360,11 @@ void frmExerciseExpire::ExpireTrade(bool isExercise, int index)
         ShowMessage(refusal, zv::ui::buttons::OK, zv::ui::icon::Information);
         return;
     }
+    // Both dates start at the option's expiry, which may lie ahead: a date in the future is asked about, as on entry.
+    if (trade_entry::IsFarAhead(e.date, zv::Clock::Today()) &&
+        ShowMessage(trade_entry::FutureDateQuestion(), zv::ui::buttons::YesNo, zv::ui::icon::Information) !=
+            zv::ui::result::Yes)
+        return;
     if (ShowMessage(closing::ExpireQuestion(e, DateFormat), zv::ui::buttons::YesNo, zv::ui::icon::Information) !=
         zv::ui::result::Yes)
         return;

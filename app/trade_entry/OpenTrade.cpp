@@ -74,6 +74,11 @@ QString FutureDateQuestion()
            kCrLf + kCrLf + QStringLiteral("Do you wish to contine?");
 }
 
+bool IsFarAhead(const zv::Date &date, const zv::Date &today)
+{
+    return date.DayNumber() > today.DayNumber() + 7;
+}
+
 SaveCheck CheckOpenTrade(const OpenTradeEntry &e, const zv::Date &today, int decimals,
                          const std::function<bool(const QString &)> &askFutureDate)
 {
@@ -102,7 +107,7 @@ SaveCheck CheckOpenTrade(const OpenTradeEntry &e, const zv::Date &today, int dec
     // A contract cannot expire before it was opened; stored, it would count as expired from the start.
     if (e.expiryEnabled && e.expireDate.DayNumber() < e.buyDate.DayNumber())
         return Refuse("The expiry date is before the open date. Please check the expiry date.", "dtExpire");
-    if (e.buyDate.DayNumber() > today.DayNumber() + 7) {
+    if (IsFarAhead(e.buyDate, today)) {
         if (!askFutureDate || !askFutureDate(FutureDateQuestion()))
             return {SaveCheck::Declined, QString(), QString()};
     }
