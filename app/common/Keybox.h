@@ -21,6 +21,12 @@ public:
     bool CurrencyLook() const { return currency_; }
     void SetUpperCase(bool on) { upper_ = on; }
     void SetShowButton(bool on);
+    // At most `length` characters: text beyond them, typed, pasted or written, is cut and the box says
+    // so beside itself, as a plain length limit would cut a paste without a word.
+    void SetLimit(int length);
+    int Limit() const { return limit_; }
+    // What the box said when it last cut a text; empty when it has cut nothing.
+    const QString &CutNote() const { return cutNote_; }
     QToolButton *Button() const { return button_; }
 
     // The column the box's number is stored in, and the caption that names the box in a message.
@@ -50,6 +56,8 @@ private:
     bool currency_ = false;
     bool upper_ = false;
     bool dataChanged_ = false;
+    int limit_ = 0;
+    QString cutNote_;
     zv::VarType column_ = zv::VarType::Empty;
     QString caption_;
     QToolButton *button_ = nullptr;

@@ -155,7 +155,7 @@ Keybox *entry(QWidget *parent, const char *name, int maxLength = 32767, int deci
 {
     auto *box = new Keybox(parent);
     box->setObjectName(QString::fromLatin1(name));
-    box->setMaxLength(maxLength);
+    box->SetLimit(maxLength);
     box->SetDecimals(decimals);
     return box;
 }

@@ -870,6 +870,8 @@ TEST_F(SetupTest, OverLongTextStopsAtTheBoxLength)
     for (const auto &[box, length] : boxes) {
         box->setText(QString(length + 10, QLatin1Char('x')));
         EXPECT_EQ(box->text().size(), length) << box->objectName().toStdString();
+        EXPECT_EQ(box->CutNote(),
+                  QStringLiteral("This box holds at most %1 characters: the rest was left out.").arg(length));
     }
     w->btnSave_Click();
     Drain();

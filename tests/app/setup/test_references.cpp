@@ -437,6 +437,26 @@ TEST_F(ReferencesTest, NumberBoxesRefuseLettersWhenLeft)
     }
 }
 
+// A name longer than its column is cut to the column's length, and the box says so; one that fits is kept whole.
+TEST_F(ReferencesTest, OverLongNamesAreCutWithANote)
+{
+    auto *broker = Add<frmAddBroker>(kBrokers, &frmSetup::cmdAddBroker, "frmAddBroker");
+    auto *finance = Add<frmAddFinance>(kFinance, &frmSetup::cmdFinance, "frmAddFinance");
+    for (Keybox *box :
+         {broker->txtBrokerCompanyName, broker->txtContact, broker->txtWebSite, finance->txtFinancename}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        const int length = box->Limit();
+        ASSERT_GT(length, 0);
+        box->setText(QString(length, QLatin1Char('n')));
+        EXPECT_EQ(box->text().size(), length);
+        EXPECT_TRUE(box->CutNote().isEmpty());
+        box->setText(QString(300, QLatin1Char('n')));
+        EXPECT_EQ(box->text(), QString(length, QLatin1Char('n')));
+        EXPECT_EQ(box->CutNote(),
+                  QStringLiteral("This box holds at most %1 characters: the rest was left out.").arg(length));
+    }
+}
+
 TEST_F(ReferencesTest, FinanceEditorDefaultsChecksRoundingAndTheOnlyDefault)
 {
     exec("DELETE FROM tblFinance");
