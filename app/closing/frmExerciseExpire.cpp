@@ -116,6 +116,7 @@ frmExerciseExpire::frmExerciseExpire(QWidget *parent) : QWidget(parent)
             txtExerciseQty[i] = new Keybox(fraMode[i]);
             txtExerciseQty[i]->setObjectName(QStringLiteral("txtExerciseQty_%1").arg(i));
             txtExerciseQty[i]->SetDecimals(0);
+            txtExerciseQty[i]->SetStoredAs(zv::VarType::Long, QStringLiteral("Qty Contracts to Exercise"));
             txtExerciseQty[i]->setAlignment(Qt::AlignRight);
             dtpExerciseDate[i] = new DatePicker(fraMode[i]);
             dtpExerciseDate[i]->setObjectName(QStringLiteral("dtpExerciseDate_%1").arg(i));
@@ -155,6 +156,12 @@ frmExerciseExpire::frmExerciseExpire(QWidget *parent) : QWidget(parent)
     txtBrokerage = FeeBox(fraFees, "txtBrokerage");
     txtBrokerageEX = FeeBox(fraFees, "txtBrokerageEX");
     txtBrokerageGST = FeeBox(fraFees, "txtBrokerageGST");
+    const std::pair<Keybox *, const char *> stored[] = {
+        {txtOCHFees, "Clearing House Fees"},         {txtOCHEx, "Clearing House Fees Excluding Tax"},
+        {txtOCHGST, "Clearing House Fees Tax"},      {txtBrokerage, "Brokerage"},
+        {txtBrokerageEX, "Brokerage Excluding Tax"}, {txtBrokerageGST, "Brokerage Tax"}};
+    for (const auto &[box, caption] : stored)
+        box->SetStoredAs(zv::VarType::Currency, QString::fromLatin1(caption));
     lblTotalBrokerage = Named(fraFees, QStringLiteral("lblTotalBrokerage"));
     lblTotalTax = Named(fraFees, QStringLiteral("lblTotalTax"));
     for (QLabel *l : {lblTotalBrokerage, lblTotalTax}) {
@@ -335,6 +342,9 @@ void frmExerciseExpire::btnSave_Click()
 void frmExerciseExpire::ExpireTrade(bool isExercise, int index)
 {
     if (index < 0 || index > 4)
+        return;
+    if (RefuseOutOfRange({index > 0 ? txtExerciseQty[index] : nullptr, txtOCHFees, txtOCHEx, txtOCHGST, txtBrokerage,
+                          txtBrokerageEX, txtBrokerageGST}))
         return;
     closing::ExpireEntry e;
     e.buyId = static_cast<std::int32_t>(closing::BoxValue(lblTrade_ID->text()));

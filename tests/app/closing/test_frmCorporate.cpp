@@ -120,6 +120,37 @@ TEST_F(CorporateWindows, ADateFarAheadIsAskedAboutFirst)
     }
 }
 
+// A count or fee its column cannot hold is named and nothing is asked or written.
+TEST_F(CorporateWindows, NumbersBeyondTheirColumnsAreNamedFirst)
+{
+    const QString currency = "Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.";
+    const struct {
+        frmExerciseExpireFace::Mode mode;
+        Keybox *frmExerciseExpire::*fee; // null: the exercise count
+        const char *text;
+        QString message;
+    } cases[] = {
+        {frmExerciseExpireFace::LongCall, nullptr, "1e10",
+         "Qty Contracts to Exercise is out of range. Please enter a number from -2,147,483,648 to 2,147,483,647."},
+        {frmExerciseExpireFace::Expired, &frmExerciseExpire::txtBrokerage, "1e20",
+         "Brokerage is out of range. " + currency},
+        {frmExerciseExpireFace::Expired, &frmExerciseExpire::txtOCHGST, "-1e16",
+         "Clearing House Fees Tax is out of range. " + currency},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        frmExerciseExpire *w = Exercise(c.mode);
+        (c.fee ? w->*c.fee : w->txtExerciseQty[1])->setText(QString::fromLatin1(c.text));
+        ui->Clear();
+        ui->Reply(zv::ui::result::OK);
+        emit w->btnSave->clicked();
+        ASSERT_EQ(ui->Requests().size(), 1u);
+        EXPECT_EQ(ui->Requests().back().text, c.message);
+        EXPECT_TRUE(zv::CBool(Buy(option, "TradeOpen")));
+        Forms::Unload(w);
+    }
+}
+
 TEST_F(CorporateWindows, SplitWindowRescalesTheSecurity)
 {
     frmSplit *w = Split();
