@@ -623,11 +623,19 @@ TEST_F(CodesTest, SaveChecksDuplicatesDatesAndTheBareNewCode)
         bool exchange;
         const char *date;
         const char *message;
+        const char *amount = "";
+        const char *size = "";
     } cases[] = {
         {"", true, "", "You must supply a security code before saving."},
         {"NEW", false, "", "Please select what exchange this security code is from."},
         {"aaa", true, "", "The security code AAA is already on file. Please edit that code instead."},
         {"NEW", true, "not a date", "The ex dividend date is not a date. Please enter a date or leave the box empty."},
+        {"NEW", true, "",
+         "Amount Payable is out of range. Please enter a number from -922,337,203,685,477.5807 to "
+         "922,337,203,685,477.5807.",
+         "1e20"},
+        {"NEW", true, "", "Contract Size is out of range. Please enter a number from -2,147,483,648 to 2,147,483,647.",
+         "", "3e9"},
     };
     for (const auto &c : cases) {
         w->cmdAdd->click();
@@ -636,11 +644,14 @@ TEST_F(CodesTest, SaveChecksDuplicatesDatesAndTheBareNewCode)
         e->txtCode->setText(QString::fromLatin1(c.code));
         e->cmbExchange->setCurrentIndex(c.exchange ? 0 : -1);
         e->txtExDate->setText(QString::fromLatin1(c.date));
+        e->txtDividendAmount->setText(QString::fromLatin1(c.amount));
+        e->txtContractsize->setText(QString::fromLatin1(c.size));
         EXPECT_EQ(Save(e->btnSave), QStringList{c.message});
         EXPECT_EQ(count("tblCodes"), 3);
     }
     auto *e = Loaded<frmAddCode>("frmAddCode");
     e->txtExDate->clear();
+    e->txtContractsize->clear();
     e->txtCode->setText("NEW");
     EXPECT_TRUE(Save(e->btnSave, 0).isEmpty());
     EXPECT_TRUE(Column("Company", "NEW").IsNull());
