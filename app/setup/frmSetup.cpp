@@ -420,6 +420,7 @@ void frmSetup::buildPages()
                                     {"Defualt Target % for a Short Trade", txtShorttarget},
                                     {"Default % of Your Capital to Use on a Trade", txtTrademaxPercent}}) {
             grid->addWidget(new QLabel(QString::fromLatin1(caption), f), row, 0);
+            box->SetStoredAs(zv::VarType::Double, QString::fromLatin1(caption));
             box->setFixedWidth(1200 / Tw);
             grid->addWidget(box, row++, 1);
         }
@@ -813,6 +814,8 @@ void frmSetup::SaveSetup()
             cmbDecimals->setFocus();
             return;
         }
+        if (RefuseOutOfRange({txtTrail, txtMaxLoss, txtTargetProfit, txtShorttarget, txtTrademaxPercent}))
+            return;
         saveRow();
         Decimals = static_cast<std::int16_t>(places);
 

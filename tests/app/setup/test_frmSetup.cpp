@@ -516,6 +516,31 @@ TEST_F(SetupTest, DecimalsOtherThanAWholeNumberToEightAreRefusedBeforeAnythingIs
     EXPECT_EQ(w->cmbDecimals->currentText(), "0"); // a typed value shows again
 }
 
+// A money-management figure beyond a Double is named before anything is written.
+TEST_F(SetupTest, RulesBeyondTheirColumnsAreRefusedBeforeAnythingIsWritten)
+{
+    const struct {
+        Keybox *frmSetup::*box;
+        const char *caption;
+    } cases[] = {{&frmSetup::txtMaxLoss, "Default Stop Loss %"},
+                 {&frmSetup::txtTrademaxPercent, "Default % of Your Capital to Use on a Trade"}};
+    for (const auto &c : cases) {
+        ui->Clear();
+        ui->Reply(OK);
+        frmSetup *w = Open();
+        w->txtYourname->setText("Changed");
+        (w->*c.box)->setText("1e400");
+        w->btnSave_Click();
+        Drain();
+        EXPECT_TRUE(Loaded()) << c.caption;
+        EXPECT_EQ(Texts(), QStringList{QString::fromLatin1(c.caption) +
+                                       " is out of range. Please enter a number from -1.79E+308 to 1.79E+308."});
+        EXPECT_TRUE(Global("Yourname").IsNull()) << c.caption;
+        EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+        (w->*c.box)->clear();
+    }
+}
+
 TEST_F(SetupTest, AFailedRowStoreChangesNothingInTheProgram)
 {
     sqlite3 *raw = nullptr;
