@@ -77,7 +77,18 @@ QString FillRefusal(const std::vector<FillText> &rows)
         if (r.qty.trimmed().isEmpty())
             return QStringLiteral("Row %1: the quantity must be more than 0.").arg(fill);
     }
-    return QString();
+    return FillTotalRefusal(rows);
+}
+
+QString FillTotalRefusal(const std::vector<FillText> &rows)
+{
+    double total = 0;
+    for (const FillText &r : rows) {
+        if (!common::OutOfRange(QString(), r.qty, zv::VarType::Double).isEmpty())
+            return QString(); // told for its own row
+        total += zv::Val(r.qty);
+    }
+    return common::OutOfRange(QStringLiteral("The total quantity of the fills"), total, zv::VarType::Long);
 }
 
 } // namespace trade_entry

@@ -30,5 +30,7 @@ QString FillCellRefusal(int fill, int column, const QString &text);
 // The first fill that cannot be stored: as a cell, or a price without a quantity. Empty rows pass, and
 // so does a quantity without a price (the entry window then asks for the price).
 QString FillRefusal(const std::vector<FillText> &rows);
+// Empty when the fills' total quantity fits the trade's whole-unit count; otherwise the message.
+QString FillTotalRefusal(const std::vector<FillText> &rows);
 
 } // namespace trade_entry

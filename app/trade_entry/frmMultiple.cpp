@@ -126,6 +126,11 @@ frmMultiple::frmMultiple(QWidget *parent) : QDialog(parent)
                 ShowMessage(trade_entry::FractionalFillMessage(), zv::ui::buttons::OK, zv::ui::icon::Information);
             } else {
                 grdContracts->SetTextMatrix(row, col, zv::CStr(zv::Variant(zv::Val(typed))));
+                // Every fill fits, but together they may not: the total is a whole-unit count.
+                if (const QString total = trade_entry::FillTotalRefusal(FillRows()); !total.isEmpty()) {
+                    grdContracts->SetTextMatrix(row, col, editBefore_);
+                    ShowMessage(total, zv::ui::buttons::OK, zv::ui::icon::Information);
+                }
             }
             CalcTotals();
         } catch (const zv::Error &e) {

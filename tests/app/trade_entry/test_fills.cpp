@@ -64,6 +64,9 @@ TEST(FillRefusal, NamesTheFirstFillThatCannotBeStored)
         {{{"10", "1e20"}},
          "Row 1: the quantity is out of range. Please enter a number from -2,147,483,648 to 2,147,483,647."},
         {{{"1e400", "5"}}, "Row 1: the price is out of range. Please enter a number from -1.79E+308 to 1.79E+308."},
+        {{{"10", "2000000000"}, {"10", "2000000000"}},
+         "The total quantity of the fills is out of range. Please enter a number from -2,147,483,648 to "
+         "2,147,483,647."},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.message);
@@ -177,6 +180,9 @@ TEST_F(FillsWindow, AWrongFillIsNamedByItsRowAndNothingIsHandedOn)
     } edits[] = {
         {0, "abc", "Row 3: the price \"abc\" is not a number."},
         {1, "-50", "Row 3: the quantity must be more than 0."},
+        {1, "2147483600",
+         "The total quantity of the fills is out of range. Please enter a number from -2,147,483,648 to "
+         "2,147,483,647."},
     };
     for (const auto &e : edits) {
         ui.Reply(zv::ui::result::OK);
