@@ -108,7 +108,7 @@ std::vector<FinanceEntry> ReadFinanceEntries(zv::db::Connection &connection, std
     return entries;
 }
 
-void ApplyFinanceEntry(zv::db::Connection &connection, const NewFinanceEntry &entry)
+double ApplyFinanceEntry(zv::db::Connection &connection, const NewFinanceEntry &entry)
 {
     const double amount = zv::Round(entry.amount, 2, zv::Rounding::HalfEven);
     // The entry and the total it raises stand or fall together.
@@ -124,16 +124,18 @@ void ApplyFinanceEntry(zv::db::Connection &connection, const NewFinanceEntry &en
          c ? zv::Variant(zv::Round(c->price, 2, zv::Rounding::HalfEven)) : null, c ? zv::Variant(c->qty) : null,
          c ? zv::Variant(zv::Currency::FromDouble(zv::Round(c->value, 2, zv::Rounding::HalfEven))) : null,
          zv::Variant(entry.updateMethod)});
-    AddToFinanceTotal(connection, entry.buyId, amount);
+    const double total = RebaseFinanceTotal(connection, entry.buyId);
     transaction.Commit();
+    return total;
 }
 
-void DeleteFinanceEntry(zv::db::Connection &connection, std::int32_t buyId, std::int32_t logId, double newTotal)
+double DeleteFinanceEntry(zv::db::Connection &connection, std::int32_t buyId, std::int32_t logId)
 {
     common::JoinedTransaction transaction(connection);
-    SetFinanceTotal(connection, buyId, newTotal);
     connection.Execute(QStringLiteral("DELETE FROM tblFinance_Log WHERE Finance_Log_ID = ?"), {zv::Variant(logId)});
+    const double total = RebaseFinanceTotal(connection, buyId);
     transaction.Commit();
+    return total;
 }
 
 void PurgeFinanceEntries(zv::db::Connection &connection, std::int32_t buyId)
@@ -143,15 +145,17 @@ void PurgeFinanceEntries(zv::db::Connection &connection, std::int32_t buyId)
     transaction.Commit();
 }
 
-double AddToFinanceTotal(zv::db::Connection &connection, std::int32_t buyId, double amount)
+double SumFinanceEntries(zv::db::Connection &connection, std::int32_t buyId)
 {
     zv::db::Recordset rs;
-    rs.Open(QStringLiteral("SELECT Finance_Total FROM tblBuy WHERE Buy_ID = ?"), connection, zv::db::adOpenForwardOnly,
-            zv::db::adLockReadOnly, zv::db::adCmdText, {zv::Variant(buyId)});
-    if (rs.Eof())
-        return amount;
-    const double total = Number(rs.Value("Finance_Total")) + amount;
-    rs.Close();
+    rs.Open(QStringLiteral("SELECT Sum(Finance_Amount) AS Total FROM tblFinance_Log WHERE Trade_ID = ?"), connection,
+            zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, {zv::Variant(buyId)});
+    return rs.Eof() ? 0 : zv::Round(Number(rs.Value("Total")), 2, zv::Rounding::HalfEven);
+}
+
+double RebaseFinanceTotal(zv::db::Connection &connection, std::int32_t buyId)
+{
+    const double total = SumFinanceEntries(connection, buyId);
     SetFinanceTotal(connection, buyId, total);
     return total;
 }

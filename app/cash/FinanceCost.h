@@ -1,7 +1,7 @@
 #pragma once
 // The finance cost of a leveraged trade over a period: the provider's yearly rate for the trade's side on
 // its value, per day of the provider's year; and the trade's finance history as the finance-cost window
-// keeps it (entries in tblFinance_Log, their running total in tblBuy.Finance_Total).
+// keeps it (entries in tblFinance_Log, their total in tblBuy.Finance_Total).
 #include "runtime/Value.h"
 
 #include <QString>
@@ -68,15 +68,20 @@ struct NewFinanceEntry {
     std::optional<FinanceCalculation> calculation; // nothing for a typed entry
     int updateMethod = 1;
 };
-// Appends the entry and adds its amount to the trade's stored total, in one transaction.
-void ApplyFinanceEntry(zv::db::Connection &connection, const NewFinanceEntry &entry);
-// Writes the trade's total and deletes the entry, in one transaction.
-void DeleteFinanceEntry(zv::db::Connection &connection, std::int32_t buyId, std::int32_t logId, double newTotal);
+// Appends the entry and sets the trade's total to the sum of its entries, in one transaction; returns
+// that total.
+double ApplyFinanceEntry(zv::db::Connection &connection, const NewFinanceEntry &entry);
+// Deletes the entry and sets the trade's total to the sum of the entries left, in one transaction;
+// returns that total.
+double DeleteFinanceEntry(zv::db::Connection &connection, std::int32_t buyId, std::int32_t logId);
 // Deletes every entry of the trade; its total stays.
 void PurgeFinanceEntries(zv::db::Connection &connection, std::int32_t buyId);
 void SetFinanceTotal(zv::db::Connection &connection, std::int32_t buyId, double total);
-// Adds `amount` to the trade's stored total (Null counts as 0); returns the new total.
-double AddToFinanceTotal(zv::db::Connection &connection, std::int32_t buyId, double amount);
+// Sets the trade's stored total to the sum of its entries, rounded to 2 places, and returns it: a total
+// kept as a running sum would lose a small entry beside a huge one and keep it after that one is gone.
+double RebaseFinanceTotal(zv::db::Connection &connection, std::int32_t buyId);
+// The sum of the trade's entries, rounded to 2 places; 0 without entries.
+double SumFinanceEntries(zv::db::Connection &connection, std::int32_t buyId);
 // Revalues the trade at `price` (rounded to 2 places): tempPrice and tempValue, the quantity counted in
 // shares per option when the trade has them. Returns the new value; nothing when the trade is not stored.
 std::optional<double> StoreCurrentPrice(zv::db::Connection &connection, std::int32_t buyId, double price);

@@ -226,7 +226,7 @@ WrittenDays WriteFinanceDays(zv::db::Connection &connection, const UpdateTrade &
         written.sum += amount;
         written.lastDay = day.day;
     }
-    written.total = AddToFinanceTotal(connection, trade.buyId, written.sum);
+    written.total = RebaseFinanceTotal(connection, trade.buyId);
     transaction.Commit();
     return written;
 }

@@ -77,7 +77,7 @@ struct WrittenDays {
     double total = 0; // the trade's new Finance_Total
     std::optional<zv::Date> lastDay;
 };
-// One row per day (Update_Method 2) and the trade's total raised by their sum, in one transaction. A
+// One row per day (Update_Method 2) and the trade's total set to the sum of its entries, in one transaction. A
 // provider without days in its year fails (error 11) before anything is written.
 WrittenDays WriteFinanceDays(zv::db::Connection &connection, const UpdateTrade &trade,
                              const std::vector<PriceLine> &days);

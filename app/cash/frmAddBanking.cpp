@@ -57,6 +57,7 @@ frmAddBanking::frmAddBanking(QWidget *parent) : QWidget(parent)
     txtAmount = new Keybox(fraMain);
     txtAmount->setObjectName(QStringLiteral("txtAmount"));
     txtAmount->SetDecimals(3);
+    txtAmount->SetStoredAs(zv::VarType::Currency, QStringLiteral("Amount"));
     cmbType = new QComboBox(fraMain);
     cmbType->setObjectName(QStringLiteral("cmbType"));
     dtpBankDate = new zv::controls::DatePicker(fraMain);
@@ -165,6 +166,8 @@ void frmAddBanking::btnSave_Click()
         ~Done() { flag = false; }
     } release{saving_};
 
+    if (RefuseOutOfRange({txtAmount}))
+        return;
     cash::BankEntry entry;
     QString amountText = txtAmount->text();
     entry.amount = PercentValue(amountText, 2);

@@ -167,11 +167,20 @@ frmDividend::frmDividend(QWidget *parent) : QWidget(parent)
     }
     for (Keybox *input : {txtQty, txtDistributionRate, txtWithHolding, txtFranked, txtCompanyTaxRate})
         connect(input, &Keybox::KeyUp, this, [this] { CalcDividend(); });
+    // The amounts are stored as currency, the net total also on the cash ledger.
+    const std::pair<Keybox *, const char *> amounts[] = {
+        {txtDistributionRate, "Rate Per Share"}, {txtWithHolding, "Withholding Tax"},
+        {txtForeginIncome, "Foreign Income"},    {txtForeginCredit, "Foreign Credits"},
+        {txtUnfranked, "Unfranked Amount"},      {txtFrankedTotal, "Franked Amount"},
+        {txtInputation, "Imputation Credit"},    {txtNetTotal, "Net Dividend"}};
+    for (const auto &[box, caption] : amounts)
+        box->SetStoredAs(zv::VarType::Currency, QString::fromLatin1(caption));
 
     fraReinvest = new QGroupBox(QStringLiteral("Reinvestment Details"), fraMain);
     fraReinvest->setObjectName(QStringLiteral("fraReinvest"));
     auto *reinvest = new QGridLayout(fraReinvest);
     txtTotalDividend = Box(fraReinvest, "txtTotalDividend", 2);
+    txtTotalDividend->SetStoredAs(zv::VarType::Currency, QStringLiteral("Total Dividend"));
     lblDRPDetails = Label(fraReinvest, "lblDRPDetails", QString());
     lblDRPDetails->setWordWrap(true);
     reinvest->addWidget(Label(fraReinvest, nullptr, QStringLiteral("Total Dividend")), 0, 0);
@@ -360,6 +369,11 @@ void frmDividend::cmdSave_Click()
             return refuse(QStringLiteral("Please enter a net total for this dividend."), txtNetTotal);
     }
 
+    // Only the boxes the payment's kind stores.
+    if (drp ? RefuseOutOfRange({txtTotalDividend})
+            : RefuseOutOfRange({txtDistributionRate, txtWithHolding, txtForeginIncome, txtForeginCredit, txtUnfranked,
+                                txtFrankedTotal, txtInputation, txtNetTotal}))
+        return;
     cash::DividendRecord r;
     r.dividendId = static_cast<std::int32_t>(zv::Val(lblDividend_ID->text()));
     r.reinvested = drp;

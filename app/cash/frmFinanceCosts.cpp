@@ -5,6 +5,7 @@
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/Look.h"
+#include "common/NumberRange.h"
 #include "common/Twips.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
@@ -166,6 +167,7 @@ frmFinanceCosts::frmFinanceCosts(QWidget *parent) : cash::OwnedDialog(parent)
     txtAutoFinanceAmount->setObjectName(QStringLiteral("txtAutoFinanceAmount"));
     txtAutoFinanceAmount->SetDecimals(3);
     txtAutoFinanceAmount->SetCurrencyLook(true);
+    txtAutoFinanceAmount->SetStoredAs(zv::VarType::Currency, QStringLiteral("Finance Amount to Add"));
     cmdApplyFinance = new QPushButton(QStringLiteral("Apply Finance"), f);
     cmdApplyFinance->setObjectName(QStringLiteral("cmdApplyFinance"));
     form->addWidget(Label(f, nullptr, QStringLiteral("Finance Amount to Add:")), row, 0);
@@ -425,6 +427,11 @@ void frmFinanceCosts::cmdApplyFinance_Click()
         cmbFinanceProvider->setFocus();
         return;
     }
+    if (const QString range = txtAutoFinanceAmount->OutOfRange(); !range.isEmpty()) {
+        Ask(range, zv::ui::buttons::OK);
+        txtAutoFinanceAmount->setFocus();
+        return;
+    }
     const std::optional<double> typed = Amount(txtAutoFinanceAmount->text());
     if (!typed) {
         Ask(QStringLiteral("You have not entered an amount to update the finance costs by."), zv::ui::buttons::OK);
@@ -441,6 +448,14 @@ void frmFinanceCosts::cmdApplyFinance_Click()
         return;
     }
     try {
+        // The total becomes the sum of the entries, which must stay within the currency range.
+        if (const QString range = common::OutOfRange(QStringLiteral("The finance costs to date with this amount"),
+                                                     cash::SumFinanceEntries(Globals::Portfolio(), tradeId_) + amount,
+                                                     zv::VarType::Currency);
+            !range.isEmpty()) {
+            Ask(range, zv::ui::buttons::OK);
+            return;
+        }
         cash::NewFinanceEntry entry;
         entry.buyId = tradeId_;
         entry.financeId = ChosenId(cmbFinanceProvider);
@@ -452,8 +467,7 @@ void frmFinanceCosts::cmdApplyFinance_Click()
                 cash::FinanceCalculation{PercentValue(rate, 2), double(dblFinanceDays_), PercentValue(price, 2),
                                          zv::Val(lblTradeQty->text()), PercentValue(value, 2)};
         }
-        cash::ApplyFinanceEntry(Globals::Portfolio(), entry);
-        SetRunningTotal(Two(runningTotal_) + amount);
+        SetRunningTotal(cash::ApplyFinanceEntry(Globals::Portfolio(), entry));
         txtAutoFinanceAmount->clear();
         ShowFinance();
     } catch (const zv::Error &e) {
@@ -465,15 +479,12 @@ void frmFinanceCosts::cmdDelete_Click()
 {
     const int row = grdFinance->Row();
     if (row > 0 && row < grdFinance->Rows()) {
-        const double amount = Two(Amount(grdFinance->TextMatrix(row, colAmount)).value_or(0));
         const auto logId = static_cast<std::int32_t>(zv::Val(grdFinance->TextMatrix(row, colLogId)));
         if (Ask(QStringLiteral("This will delete the selected transaction and reduce the trade finance costs.\nDo "
                                "you wish to continue?"),
                 zv::ui::buttons::YesNo) == zv::ui::result::Yes) {
             try {
-                const double total = Two(runningTotal_) - amount;
-                cash::DeleteFinanceEntry(Globals::Portfolio(), tradeId_, logId, total);
-                SetRunningTotal(total);
+                SetRunningTotal(cash::DeleteFinanceEntry(Globals::Portfolio(), tradeId_, logId));
                 grdFinance->RemoveItem(row);
             } catch (const zv::Error &e) {
                 LogToAppLog(capplog::Form, kModule, QStringLiteral("cmdDelete_Click"), e);

@@ -2,6 +2,7 @@
 
 #include "closing/LotFields.h"
 #include "common/Globals.h"
+#include "common/NumberRange.h"
 #include "common/capplog.h"
 #include "common/modFunctions.h"
 #include "common/modMessage.h"
@@ -192,6 +193,23 @@ CashLine CloseCashLine(bool isShort, bool isLong, double lvg, double tc, double 
 
 CloseRefusal CheckClose(const CloseEntry &e, const CloseEngine &engine, const QString &dateFormat)
 {
+    // Before any box is read as a number: one too big for its column would end in an overflow.
+    if (QString range = common::OutOfRange(QStringLiteral("Qty to Close"), e.qty, zv::VarType::Double);
+        !range.isEmpty())
+        return {range, CloseFocus::Qty};
+    if (QString range = common::OutOfRange(QStringLiteral("Closing Price"), e.price, zv::VarType::Double);
+        !range.isEmpty())
+        return {range, CloseFocus::Price};
+    if (QString range = common::OutOfRange(QStringLiteral("Brokerage"), e.brokerageEx, zv::VarType::Currency);
+        !range.isEmpty())
+        return {range, CloseFocus::None};
+    // Each lot's closing value and total are stored as currency.
+    for (const CloseRow &r : e.rows)
+        for (int c : {col::TotalSellPrice, col::Total})
+            if (QString range = common::OutOfRange(QStringLiteral("The closing value (Qty to Close x Closing Price)"),
+                                                   r.cell[c], zv::VarType::Currency);
+                !range.isEmpty())
+                return {range, CloseFocus::Price};
     const double qty = Read(e.qty, 7);
     if (e.qty.trimmed().isEmpty() || qty == 0)
         return {QStringLiteral("Please enter the qty you're closing."), CloseFocus::Qty};

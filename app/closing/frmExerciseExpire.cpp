@@ -13,6 +13,7 @@
 #include "common/modWindows.h"
 #include "controls/datepicker/DatePicker.h"
 #include "runtime/Clock.h"
+#include "trade_entry/OpenTrade.h"
 #include "ui/Ui.h"
 
 #include <QCloseEvent>
@@ -115,6 +116,7 @@ frmExerciseExpire::frmExerciseExpire(QWidget *parent) : QWidget(parent)
             txtExerciseQty[i] = new Keybox(fraMode[i]);
             txtExerciseQty[i]->setObjectName(QStringLiteral("txtExerciseQty_%1").arg(i));
             txtExerciseQty[i]->SetDecimals(0);
+            txtExerciseQty[i]->SetStoredAs(zv::VarType::Long, QStringLiteral("Qty Contracts to Exercise"));
             txtExerciseQty[i]->setAlignment(Qt::AlignRight);
             dtpExerciseDate[i] = new DatePicker(fraMode[i]);
             dtpExerciseDate[i]->setObjectName(QStringLiteral("dtpExerciseDate_%1").arg(i));
@@ -158,6 +160,12 @@ frmExerciseExpire::frmExerciseExpire(QWidget *parent) : QWidget(parent)
     txtBrokerage = FeeBox(fraFees, "txtBrokerage");
     txtBrokerageEX = FeeBox(fraFees, "txtBrokerageEX");
     txtBrokerageGST = FeeBox(fraFees, "txtBrokerageGST");
+    const std::pair<Keybox *, const char *> stored[] = {
+        {txtOCHFees, "Clearing House Fees"},         {txtOCHEx, "Clearing House Fees Excluding Tax"},
+        {txtOCHGST, "Clearing House Fees Tax"},      {txtBrokerage, "Brokerage"},
+        {txtBrokerageEX, "Brokerage Excluding Tax"}, {txtBrokerageGST, "Brokerage Tax"}};
+    for (const auto &[box, caption] : stored)
+        box->SetStoredAs(zv::VarType::Currency, QString::fromLatin1(caption));
     lblTotalBrokerage = Named(fraFees, QStringLiteral("lblTotalBrokerage"));
     lblTotalTax = Named(fraFees, QStringLiteral("lblTotalTax"));
     for (QLabel *l : {lblTotalBrokerage, lblTotalTax}) {
@@ -340,6 +348,9 @@ void frmExerciseExpire::ExpireTrade(bool isExercise, int index)
 {
     if (index < 0 || index > 4)
         return;
+    if (RefuseOutOfRange({index > 0 ? txtExerciseQty[index] : nullptr, txtOCHFees, txtOCHEx, txtOCHGST, txtBrokerage,
+                          txtBrokerageEX, txtBrokerageGST}))
+        return;
     closing::ExpireEntry e;
     e.buyId = static_cast<std::int32_t>(closing::BoxValue(lblTrade_ID->text()));
     e.isExercise = isExercise;
@@ -364,6 +375,11 @@ void frmExerciseExpire::ExpireTrade(bool isExercise, int index)
         ShowMessage(refusal, zv::ui::buttons::OK, zv::ui::icon::Information);
         return;
     }
+    // Both dates start at the option's expiry, which may lie ahead: a date in the future is asked about, as on entry.
+    if (trade_entry::IsFarAhead(e.date, zv::Clock::Today()) &&
+        ShowMessage(trade_entry::FutureDateQuestion(), zv::ui::buttons::YesNo, zv::ui::icon::Information) !=
+            zv::ui::result::Yes)
+        return;
     if (ShowMessage(closing::ExpireQuestion(e, DateFormat), zv::ui::buttons::YesNo, zv::ui::icon::Information) !=
         zv::ui::result::Yes)
         return;

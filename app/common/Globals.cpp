@@ -14,7 +14,12 @@ std::int16_t PopupRow = 0;
 std::int16_t PopupCol = 0;
 std::int32_t Default_Exchange = 0;
 std::int16_t Default_update = 0;
-QString DateFormat = QStringLiteral("dd/MM/yyyy");
+QString DateFormat = DefaultDateFormat;
+
+QString DateFormatOr(const QString &stored)
+{
+    return stored.trimmed().isEmpty() ? DefaultDateFormat : stored;
+}
 
 namespace Globals {
 
@@ -70,7 +75,7 @@ void ResetPortfolioSettings()
     Default_update = 0;
     Yourname.clear();
     TaxName = QStringLiteral("GST");
-    DateFormat = QStringLiteral("dd/MM/yyyy");
+    DateFormat = DefaultDateFormat;
     ClearingHouseName = QStringLiteral("ACH");
     MaxLoss = trailing_stop = TargetProfit = ShortTarget = 0;
     DefaultAccountId = DefaultSystemId = DefaultInstrumentId = DefaultBrokerId = DefaultFinanceId = 0;

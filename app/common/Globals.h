@@ -60,6 +60,13 @@ extern std::int32_t Default_Exchange;
 extern std::int16_t Default_update;
 // The portfolio's display date format, for example "dd/MM/yyyy".
 extern QString DateFormat;
+// What the program shows for a portfolio without a date format (Null or empty) and for a user without
+// a decimals setting; the preferences window preselects the same, so that saving it unchanged changes
+// nothing a user sees.
+inline const QString DefaultDateFormat = QStringLiteral("dd/MM/yyyy");
+inline const QString DefaultDecimals = QStringLiteral("4");
+// The stored date format, or the default when there is none.
+QString DateFormatOr(const QString &stored);
 extern bool IncludeFees;
 extern bool askNotes;
 extern bool Save_as_BMP;

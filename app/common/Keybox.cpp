@@ -1,6 +1,9 @@
 #include "common/Keybox.h"
 
+#include "common/NumberRange.h"
+#include "common/modMessage.h"
 #include "runtime/Regional.h"
+#include "ui/Ui.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -9,10 +12,20 @@
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QToolButton>
+#include <QToolTip>
+#include <algorithm>
 
 Keybox::Keybox(QWidget *parent) : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (limit_ > 0 && text.size() > limit_) {
+            const int pos = std::min(cursorPosition(), limit_);
+            setText(text.left(limit_)); // raises the change once more, with the kept text
+            setCursorPosition(pos);
+            cutNote_ = QStringLiteral("This box holds at most %1 characters: the rest was left out.").arg(limit_);
+            QToolTip::showText(mapToGlobal(QPoint(0, height())), cutNote_, this);
+            return;
+        }
         if (upper_ && text != text.toUpper()) {
             const int pos = cursorPosition();
             setText(text.toUpper()); // raises the change once more, with the upper-cased text
@@ -34,6 +47,14 @@ void Keybox::SetDecimals(int places)
     const QString allowed = QRegularExpression::escape(rs.currencySymbol + rs.grouping + rs.decimal);
     setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[-+0-9%() eE.") + allowed + QStringLiteral("]*")), this));
+}
+
+void Keybox::SetLimit(int length)
+{
+    // One more than the limit lets an over-long text through to be cut, and told, above; the widget's
+    // own ceiling needs no telling.
+    limit_ = length < 32767 ? length : 0;
+    setMaxLength(limit_ > 0 ? length + 1 : length);
 }
 
 void Keybox::SetShowButton(bool on)
@@ -65,4 +86,24 @@ void Keybox::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
     emit LostFocus();
+}
+
+QString Keybox::OutOfRange() const
+{
+    if (column_ == zv::VarType::Empty)
+        return QString();
+    return common::OutOfRange(caption_, text(), column_);
+}
+
+bool RefuseOutOfRange(std::initializer_list<Keybox *> boxes)
+{
+    for (Keybox *box : boxes) {
+        const QString message = box ? box->OutOfRange() : QString();
+        if (message.isEmpty())
+            continue;
+        ShowMessage(message, zv::ui::buttons::OK, zv::ui::icon::Information);
+        box->setFocus();
+        return true;
+    }
+    return false;
 }

@@ -2,7 +2,10 @@
 // The masked number and text box of the trade windows. Its value is its text, read and written
 // whole; numeric boxes accept only what a number or an amount can contain from the keyboard, while
 // the program may write any text. DataChanged is a mark the program sets and reads.
+#include "runtime/Value.h"
+
 #include <QLineEdit>
+#include <initializer_list>
 
 class QToolButton;
 
@@ -18,7 +21,22 @@ public:
     bool CurrencyLook() const { return currency_; }
     void SetUpperCase(bool on) { upper_ = on; }
     void SetShowButton(bool on);
+    // At most `length` characters: text beyond them, typed, pasted or written, is cut and the box says
+    // so beside itself, as a plain length limit would cut a paste without a word.
+    void SetLimit(int length);
+    int Limit() const { return limit_; }
+    // What the box said when it last cut a text; empty when it has cut nothing.
+    const QString &CutNote() const { return cutNote_; }
     QToolButton *Button() const { return button_; }
+
+    // The column the box's number is stored in, and the caption that names the box in a message.
+    void SetStoredAs(zv::VarType column, const QString &caption)
+    {
+        column_ = column;
+        caption_ = caption;
+    }
+    // The message when the box's number does not fit its column; empty when it fits or no column is set.
+    QString OutOfRange() const;
 
     bool DataChanged() const { return dataChanged_; }
     void SetDataChanged(bool on) { dataChanged_ = on; }
@@ -38,5 +56,13 @@ private:
     bool currency_ = false;
     bool upper_ = false;
     bool dataChanged_ = false;
+    int limit_ = 0;
+    QString cutNote_;
+    zv::VarType column_ = zv::VarType::Empty;
+    QString caption_;
     QToolButton *button_ = nullptr;
 };
+
+// Before a save: the first of the boxes whose number its column cannot hold is named in a message and
+// gets the focus. True when one was refused.
+bool RefuseOutOfRange(std::initializer_list<Keybox *> boxes);

@@ -1,5 +1,6 @@
 #include "options/StrategySave.h"
 
+#include "common/NumberRange.h"
 #include "common/capplog.h"
 #include "common/modFunctions.h"
 #include "options/Greeks.h"
@@ -76,6 +77,26 @@ QString SaveRefusal(const StrategyDetails &d, const Sheet &sheet, const zv::Date
         for (const Required &r : required)
             if ((!r.optionsOnly || !t.isStock) && sheet[r.row][k].isEmpty())
                 return QString::fromLatin1(r.prefix) + QString::number(k) + QLatin1Char('?');
+        // What the leg's row stores, typed or worked out, within its column's range.
+        static const std::pair<int, const char *> stored[] = {
+            {row::Strike, "strike price"}, {row::Qty, "quantity"}, {row::Price, "opening price"},
+            {row::Brokerage, "brokerage"}, {row::Value, "value"},  {row::Total, "total"},
+            {row::Margin, "margin"}};
+        for (const auto &[r, name] : stored) {
+            const bool money = r != row::Qty && r != row::Price;
+            const QString range =
+                common::OutOfRange(QStringLiteral("The %1 of series %2").arg(QString::fromLatin1(name)).arg(k),
+                                   sheet[r][k], money ? zv::VarType::Currency : zv::VarType::Double);
+            if (!range.isEmpty())
+                return range;
+        }
+        // From the typed figures too: a sum the sheet could not work out leaves its cells as they were.
+        const double multiplier = t.isStock ? 1 : Read(d.multiplier, 2);
+        const QString range = common::OutOfRange(
+            QStringLiteral("The value of series %1 (quantity x price)").arg(k),
+            Read(sheet[row::Qty][k], 2) * Read(sheet[row::Price][k], d.decimals) * multiplier, zv::VarType::Currency);
+        if (!range.isEmpty())
+            return range;
     }
     if (!anyLeg)
         return QStringLiteral("You must have at least on series to save.");

@@ -35,6 +35,13 @@ double PerUnit(double amount, double b, double c)
     return SafeDivide(SafeDivide(amount, b), c);
 }
 
+// Trade entry multiplies a lot's cost by its contract size whenever it has one, whatever its
+// instrument's flag says (a CFD is flagged without one): a price per unit divides it out again.
+bool CostHasContractSize(const ResultRecord &rec, double shares)
+{
+    return shares > 0 || rec.Flag("Multipler");
+}
+
 QString Date(const zv::Date &d, const QString &fmt)
 {
     return zv::FormatPicture(zv::Variant(d), fmt);
@@ -272,7 +279,7 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
         else
             amount =
                 isOpen ? totalCost - feesIn - stampDuty + finance : totalCost - feesIn - stampDuty - feesOut + finance;
-        if (rec.Flag("Multipler"))
+        if (CostHasContractSize(rec, shares))
             reference = PerUnit(amount, shares, qty);
         else
             reference = amount > 0 ? SafeDivide(amount, qty) : 0;
@@ -303,7 +310,7 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
         const double amount =
             isLong ? totalCost + 2 * feesIn + stampDuty - finance : totalCost - 2 * feesIn - stampDuty + finance;
         double breakeven = 0;
-        if (rec.Flag("Multipler"))
+        if (CostHasContractSize(rec, shares))
             breakeven = zv::Round(PerUnit(amount, shares, qty), 3, zv::Rounding::HalfEven);
         else if (Round2(amount) > 0)
             breakeven = zv::Round(SafeDivide(amount, qty), 3, zv::Rounding::HalfEven);

@@ -46,7 +46,7 @@ Keybox *TextBox(QWidget *parent, const char *name, int maxLength, int decimals)
 {
     auto *box = new Keybox(parent);
     box->setObjectName(QString::fromLatin1(name));
-    box->setMaxLength(maxLength);
+    box->SetLimit(maxLength);
     box->SetDecimals(decimals);
     return box;
 }

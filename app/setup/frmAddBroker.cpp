@@ -149,6 +149,11 @@ frmAddBroker::frmAddBroker(QWidget *parent) : QWidget(parent)
 
     for (Keybox *box : {txtFee, txtPercent, txtBrokeragePerContract, txtClearingHouseFee, txtTaxRate})
         setup::CheckNumberOnLeave(box);
+    txtFee->SetStoredAs(zv::VarType::Currency, QStringLiteral("Minimum Fee"));
+    txtPercent->SetStoredAs(zv::VarType::Double, lblPercent->text());
+    txtBrokeragePerContract->SetStoredAs(zv::VarType::Currency, lblBrokeragePerContract->text());
+    txtClearingHouseFee->SetStoredAs(zv::VarType::Double, lblClearingFees->text());
+    txtTaxRate->SetStoredAs(zv::VarType::Double, lblTaxRate->text());
     connect(cmbBrokerSystem, &QComboBox::activated, this, [this] { cmbBrokerSystem_Click(); });
     connect(btnSaveBroker, &QPushButton::clicked, this, [this] { btnSaveBroker_Click(); });
     connect(cmdClose, &QPushButton::clicked, this, [this] { Forms::Unload(this); });
@@ -220,12 +225,19 @@ void frmAddBroker::btnSaveBroker_Click()
         if (txtBrokerCompanyName->text().isEmpty())
             return setup::Refuse(QStringLiteral("Please supply the name of the brokerage company"),
                                  txtBrokerCompanyName);
+        // First, so that no later reading of a box meets a number too big for it.
+        if (RefuseOutOfRange({txtFee, txtPercent, txtBrokeragePerContract, txtClearingHouseFee, txtTaxRate}))
+            return;
         if (zv::Val(txtFee->text()) < 0)
             return setup::Refuse(QStringLiteral("Please suplpy the minimum brokerage rate for this broker."), txtFee);
         if (zv::Val(txtPercent->text()) < 0)
             return setup::Refuse(QStringLiteral("What is the percentage charge for this broker?"), txtPercent);
         if (zv::Val(txtClearingHouseFee->text()) < 0)
             return setup::Refuse(QStringLiteral("What is the stock OCH charge form this broker?"), txtClearingHouseFee);
+        // A negative rate would turn the tax on every later fee into a refund.
+        if (zv::Val(txtTaxRate->text()) < 0)
+            return setup::Refuse(QStringLiteral("What is the ") + TaxName + QStringLiteral(" rate for this broker?"),
+                                 txtTaxRate);
         if (cmbStatus->currentIndex() == 1 && chkDefaultBroker->isChecked())
             return setup::Refuse(QStringLiteral("You can not set an inactive broker to the default. Please change one "
                                                 "of the settings."));

@@ -55,6 +55,8 @@ frmAddCode::frmAddCode(QWidget *parent) : QWidget(parent)
         txtExDate->Button()->setToolTip(QStringLiteral("Click to retrieve ASX dividend date"));
     txtDividendAmount = setup::TextBox(this, "txtDividendAmount", 32767, 4);
     txtContractsize = setup::TextBox(this, "txtContractsize", 32767, 2);
+    txtDividendAmount->SetStoredAs(zv::VarType::Currency, QStringLiteral("Amount Payable"));
+    txtContractsize->SetStoredAs(zv::VarType::Long, QStringLiteral("Contract Size"));
     cmbSector = setup::DropDownList(this, "cmbSector", {});
     cmbExchange = setup::DropDownList(this, frmAddCodeFace::names::cmbExchange, {});
     cmbContractType =
@@ -176,6 +178,8 @@ void frmAddCode::btnSave_Click()
                                                 "the box empty."),
                                  txtExDate);
         }
+        if (RefuseOutOfRange({txtDividendAmount, txtContractsize}))
+            return;
         c.company = txtCompanyName->text();
         QString amount = txtDividendAmount->text();
         c.dividendAmount = PercentValue(amount, Decimals);

@@ -155,7 +155,7 @@ Keybox *entry(QWidget *parent, const char *name, int maxLength = 32767, int deci
 {
     auto *box = new Keybox(parent);
     box->setObjectName(QString::fromLatin1(name));
-    box->setMaxLength(maxLength);
+    box->SetLimit(maxLength);
     box->SetDecimals(decimals);
     return box;
 }
@@ -420,6 +420,7 @@ void frmSetup::buildPages()
                                     {"Defualt Target % for a Short Trade", txtShorttarget},
                                     {"Default % of Your Capital to Use on a Trade", txtTrademaxPercent}}) {
             grid->addWidget(new QLabel(QString::fromLatin1(caption), f), row, 0);
+            box->SetStoredAs(zv::VarType::Double, QString::fromLatin1(caption));
             box->setFixedWidth(1200 / Tw);
             grid->addWidget(box, row++, 1);
         }
@@ -609,7 +610,7 @@ void frmSetup::SetupProgram()
                              QStringLiteral("MM/dd/yyyy"), QStringLiteral("MMM dd yyyy")});
         fill(cmbCurrency, {QStringLiteral("$"), QStringLiteral("£"), QStringLiteral("€"), QStringLiteral("¥")});
         fill(cmbDecimals, {"1", "2", "3", "4", "5", "6", "7", "8"});
-        QString stored = Settings().GetSetting(kSettings, QStringLiteral("Decimals"), QStringLiteral("2"));
+        QString stored = Settings().GetSetting(kSettings, QStringLiteral("Decimals"), DefaultDecimals);
         Findlistindex(cmbDecimals, stored);
         // The box takes typed text too: a stored value that is not an entry still shows.
         if (cmbDecimals->currentIndex() < 0)
@@ -679,7 +680,9 @@ void frmSetup::SetupProgram()
                         Findlistindex(list, wanted);
                 };
                 choose(cmbTaxname, "TaxName", "GST");
-                choose(cmbDateFormat, "DateFormat", "dd MMM YYYY");
+                // The format the program shows for a missing one, so that an unchanged save keeps it.
+                QString format = DateFormatOr(text(rs("DateFormat")));
+                Findlistindex(cmbDateFormat, format);
                 choose(cmbCurrency, "CurrencyFormat", "$");
                 choose(cmbClearingHouseName, "ClearingHouseName", "ACH");
                 SelectComboByData(zv::CLng(FieldValue(rs("Default_Exchange"))), cmbDefaultExchange);
@@ -811,6 +814,8 @@ void frmSetup::SaveSetup()
             cmbDecimals->setFocus();
             return;
         }
+        if (RefuseOutOfRange({txtTrail, txtMaxLoss, txtTargetProfit, txtShorttarget, txtTrademaxPercent}))
+            return;
         saveRow();
         Decimals = static_cast<std::int16_t>(places);
 
@@ -857,7 +862,7 @@ void frmSetup::SaveSetup()
 
         if (!store(kSettings, "Dual", flag(chkDualMode)))
             return;
-        DateFormat = cmbDateFormat->currentText();
+        DateFormat = DateFormatOr(cmbDateFormat->currentText());
         mdiMainFace::ShowOwnerAndFees();
         if (!blnApply)
             Forms::Unload(this);

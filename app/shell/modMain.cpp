@@ -158,7 +158,7 @@ void copySettings(const zv::db::Recordset &rs)
     Yourname = textOr(rs("YourName"), QString());
     IncludeOpenPositions = asBool(rs("IncludeOpenPositions"));
     TaxName = textOr(rs("Taxname"), QStringLiteral("GST"));
-    DateFormat = textOr(rs("DateFormat"), QStringLiteral("dd/MM/yyyy"));
+    DateFormat = DateFormatOr(textOr(rs("DateFormat"), QString()));
     CurrencySymbol = zv::Format(zv::Variant(0), QStringLiteral("Currency")).remove(QLatin1Char('0')).trimmed();
     {
         // The regional currency symbol with its decimals taken off: "$0.00" gives "$".
@@ -388,7 +388,7 @@ Outcome open(QString &Path, bool &handedOver)
         yield();
         if (!rs.Eof()) {
             copySettings(rs);
-            Decimals = zv::CInt(zv::Variant(setting(QStringLiteral("Decimals"), QStringLiteral("4"))));
+            Decimals = zv::CInt(zv::Variant(setting(QStringLiteral("Decimals"), DefaultDecimals)));
         }
     }
     rs.Close();

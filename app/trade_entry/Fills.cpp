@@ -1,8 +1,11 @@
 #include "trade_entry/Fills.h"
 
+#include "common/NumberRange.h"
+
 #include "runtime/Format.h"
 #include "runtime/Value.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 namespace trade_entry {
@@ -36,6 +39,56 @@ QString FractionalFillMessage()
 {
     return QStringLiteral("Fills are stored as whole units. Please enter the quantity of each fill without a "
                           "fraction.");
+}
+
+QString FillCellRefusal(int fill, int column, const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QString();
+    const QString row = QStringLiteral("Row %1: ").arg(fill);
+    if (column == 0) {
+        // The grid keeps a price's leading number ("12abc" is 12); a text without one would become 0.
+        static const QRegularExpression leadingNumber(QStringLiteral("^[-+]?(\\d|\\.\\d|&[HhOo])"));
+        if (!leadingNumber.match(t).hasMatch())
+            return row + QStringLiteral("the price \"") + text + QStringLiteral("\" is not a number.");
+        return common::OutOfRange(row + QStringLiteral("the price"), t, zv::VarType::Double);
+    }
+    if (QString range = common::OutOfRange(row + QStringLiteral("the quantity"), t, zv::VarType::Long);
+        !range.isEmpty())
+        return range;
+    if (zv::Val(t) <= 0)
+        return row + QStringLiteral("the quantity must be more than 0.");
+    return QString();
+}
+
+QString FillRefusal(const std::vector<FillText> &rows)
+{
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int fill = static_cast<int>(i) + 1;
+        const FillText &r = rows[i];
+        if (r.price.trimmed().isEmpty() && r.qty.trimmed().isEmpty())
+            continue;
+        for (int column : {0, 1}) {
+            const QString message = FillCellRefusal(fill, column, column == 0 ? r.price : r.qty);
+            if (!message.isEmpty())
+                return message;
+        }
+        if (r.qty.trimmed().isEmpty())
+            return QStringLiteral("Row %1: the quantity must be more than 0.").arg(fill);
+    }
+    return FillTotalRefusal(rows);
+}
+
+QString FillTotalRefusal(const std::vector<FillText> &rows)
+{
+    double total = 0;
+    for (const FillText &r : rows) {
+        if (!common::OutOfRange(QString(), r.qty, zv::VarType::Double).isEmpty())
+            return QString(); // told for its own row
+        total += zv::Val(r.qty);
+    }
+    return common::OutOfRange(QStringLiteral("The total quantity of the fills"), total, zv::VarType::Long);
 }
 
 } // namespace trade_entry

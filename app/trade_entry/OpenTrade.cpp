@@ -2,6 +2,8 @@
 
 #include "trade_entry/Rounding.h"
 
+#include "common/NumberRange.h"
+
 #include "runtime/Format.h"
 
 #include <cmath>
@@ -29,6 +31,40 @@ SaveCheck Refuse(const char *message, const char *focus)
     return {SaveCheck::Refused, QString::fromUtf8(message), QString::fromLatin1(focus)};
 }
 
+// The first box, or the position worked out from them, that the trade's row cannot hold.
+SaveCheck RefuseOutOfRange(const OpenTradeEntry &e)
+{
+    const QString fees = QStringLiteral("txtBrokerageEx");
+    const struct {
+        const QString &text;
+        zv::VarType column;
+        const char *caption, *focus;
+    } boxes[] = {
+        {e.price, zv::VarType::Double, "Opening Price", "txtPrice"},
+        {e.qty, zv::VarType::Double, "Quantity", "txtQty"},
+        {e.multiplier, zv::VarType::Double, "Contract Multipler", "txtNumberofShares"},
+        {e.strike, zv::VarType::Currency, "Strike Price", "txtStrike"},
+        {e.brokerageEx, zv::VarType::Currency, "Brokerage", "txtBrokerageEx"},
+        {e.brokerageInc, zv::VarType::Currency, "Brokerage", "txtBrokerageInc"},
+        {e.ochEx, zv::VarType::Currency, "OCH Fees", "txtOCHEx"},
+        {e.ochInc, zv::VarType::Currency, "OCH Fees", "txtOCHInc"},
+        {e.stampDuty, zv::VarType::Double, "Stamp Duty", "txtStampDuty"},
+        {e.target, zv::VarType::Double, "Target", "txtTarget"},
+        {e.stopLoss, zv::VarType::Double, "Stop Loss", "txtStopLoss"},
+        {e.leverage, zv::VarType::Double, "Leverage", "txtLeverage"},
+        {e.margin, zv::VarType::Currency, "Required Margin", "txtMargin"},
+        // Worked out from price, quantity and multiplier; stored as the position's cost.
+        {e.premiumTag, zv::VarType::Currency, "The position's value (Quantity x Price)", "txtQty"},
+        {e.total, zv::VarType::Currency, "The trade's total (Quantity x Price and fees)", "txtQty"},
+    };
+    for (const auto &b : boxes) {
+        const QString message = common::OutOfRange(QString::fromUtf8(b.caption), b.text, b.column);
+        if (!message.isEmpty())
+            return {SaveCheck::Refused, message, QString::fromLatin1(b.focus)};
+    }
+    return {};
+}
+
 } // namespace
 
 QString FutureDateQuestion()
@@ -36,6 +72,11 @@ QString FutureDateQuestion()
     return QStringLiteral("The date you have selected is more than seven days in the future. If you're sure this is "
                           "correct then let me know as I would also like some inside info.") +
            kCrLf + kCrLf + QStringLiteral("Do you wish to contine?");
+}
+
+bool IsFarAhead(const zv::Date &date, const zv::Date &today)
+{
+    return date.DayNumber() > today.DayNumber() + 7;
 }
 
 SaveCheck CheckOpenTrade(const OpenTradeEntry &e, const zv::Date &today, int decimals,
@@ -49,6 +90,9 @@ SaveCheck CheckOpenTrade(const OpenTradeEntry &e, const zv::Date &today, int dec
         return Refuse("Please enter the code/symbol for this transaction.", "txtSecurityCode");
     if (Blank(e.price))
         return Refuse("You have not specified the opening price for this trade.", "txtPrice");
+    // Before any box is read as a number: one too big for its column would end in an overflow.
+    if (SaveCheck range = RefuseOutOfRange(e); range.outcome != SaveCheck::Pass)
+        return range;
     // A trade opens a positive number of units; 0 and negative quantities alike are refused.
     if (zv::Val(e.qty) <= 0)
         return Refuse("How many units are you opening?", "txtQty");
@@ -63,7 +107,7 @@ SaveCheck CheckOpenTrade(const OpenTradeEntry &e, const zv::Date &today, int dec
     // A contract cannot expire before it was opened; stored, it would count as expired from the start.
     if (e.expiryEnabled && e.expireDate.DayNumber() < e.buyDate.DayNumber())
         return Refuse("The expiry date is before the open date. Please check the expiry date.", "dtExpire");
-    if (e.buyDate.DayNumber() > today.DayNumber() + 7) {
+    if (IsFarAhead(e.buyDate, today)) {
         if (!askFutureDate || !askFutureDate(FutureDateQuestion()))
             return {SaveCheck::Declined, QString(), QString()};
     }

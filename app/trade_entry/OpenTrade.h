@@ -56,6 +56,8 @@ struct SaveCheck {
 
 // The question asked before accepting an open date more than seven days ahead.
 QString FutureDateQuestion();
+// Whether `date` is more than seven days after `today`: such a date is only taken after that question.
+bool IsFarAhead(const zv::Date &date, const zv::Date &today);
 
 // Runs the checks in their fixed order. `askFutureDate` is asked the question and answers true to go on.
 SaveCheck CheckOpenTrade(const OpenTradeEntry &entry, const zv::Date &today, int decimals,

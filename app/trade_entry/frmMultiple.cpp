@@ -117,11 +117,20 @@ frmMultiple::frmMultiple(QWidget *parent) : QDialog(parent)
         try {
             const QString typed = grdContracts->TextMatrix(row, col);
             // Fills are stored as whole units; a fraction would be counted one way and summed another.
-            if (col == 1 && !trade_entry::IsWholeQuantity(typed)) {
+            const QString refusal = trade_entry::FillCellRefusal(row, col, typed);
+            if (!refusal.isEmpty()) {
+                grdContracts->SetTextMatrix(row, col, editBefore_);
+                ShowMessage(refusal, zv::ui::buttons::OK, zv::ui::icon::Information);
+            } else if (col == 1 && !trade_entry::IsWholeQuantity(typed)) {
                 grdContracts->SetTextMatrix(row, col, editBefore_);
                 ShowMessage(trade_entry::FractionalFillMessage(), zv::ui::buttons::OK, zv::ui::icon::Information);
             } else {
                 grdContracts->SetTextMatrix(row, col, zv::CStr(zv::Variant(zv::Val(typed))));
+                // Every fill fits, but together they may not: the total is a whole-unit count.
+                if (const QString total = trade_entry::FillTotalRefusal(FillRows()); !total.isEmpty()) {
+                    grdContracts->SetTextMatrix(row, col, editBefore_);
+                    ShowMessage(total, zv::ui::buttons::OK, zv::ui::icon::Information);
+                }
             }
             CalcTotals();
         } catch (const zv::Error &e) {
@@ -239,6 +248,10 @@ void frmMultiple::DeleteFill()
 void frmMultiple::btnSave_Click()
 {
     try {
+        if (const QString refusal = trade_entry::FillRefusal(FillRows()); !refusal.isEmpty()) {
+            ShowMessage(refusal, zv::ui::buttons::OK, zv::ui::icon::Information);
+            return;
+        }
         if (zv::Val(lblPrice->text()) == 0 && zv::Val(lblContracts->text()) == 0) {
             ShowMessage(QStringLiteral("You have not entered any prices. If your trade was only filled at one price "
                                        "then then use the price field on the window below."),

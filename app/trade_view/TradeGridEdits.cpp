@@ -1,5 +1,6 @@
 #include "trade_view/TradeGridEdits.h"
 
+#include "common/NumberRange.h"
 #include "common/modFunctions.h"
 
 #include "db/Recordset.h"
@@ -19,8 +20,22 @@ void OpenLot(zv::db::Recordset &rs, zv::db::Connection &db, long buyId)
 
 } // namespace
 
-EditOutcome StoreGridEdit(zv::db::Connection &db, long buyId, int key, const QString &text, int decimals)
+EditOutcome StoreGridEdit(zv::db::Connection &db, long buyId, int key, const QString &text, int decimals,
+                          QString *refusal)
 {
+    const auto refuse = [refusal](const QString &message) {
+        if (refusal)
+            *refusal = message;
+        return EditOutcome::OutOfRange;
+    };
+    const bool money = key == 16 || key == 36; // the price and the margin are currency columns
+    const QString caption = key == 16   ? QStringLiteral("Current Market Price")
+                            : key == 36 ? QStringLiteral("Total Margin")
+                            : key == 10 ? QStringLiteral("Profit Target")
+                                        : QStringLiteral("Stop Loss");
+    if (QString range = common::OutOfRange(caption, text, money ? zv::VarType::Currency : zv::VarType::Double);
+        !range.isEmpty())
+        return refuse(range);
     QString typed = text;
     const double value = std::fabs(PercentValue(typed, std::int16_t(decimals)));
     zv::db::Recordset rs;
@@ -35,7 +50,12 @@ EditOutcome StoreGridEdit(zv::db::Connection &db, long buyId, int key, const QSt
         rs.SetValue("TempPrice", value);
         const double shares = zv::CDbl(FieldValue(rs.Value(QStringLiteral("SharesinOption"))));
         const double qty = zv::CDbl(FieldValue(rs.Value(QStringLiteral("Opening_Qty"))));
-        rs.SetValue("tempValue", shares > 0 ? value * shares * qty : value * qty);
+        const double marketValue = shares > 0 ? value * shares * qty : value * qty;
+        if (QString range =
+                common::OutOfRange(QStringLiteral("Current Market Value"), marketValue, zv::VarType::Currency);
+            !range.isEmpty())
+            return refuse(range);
+        rs.SetValue("tempValue", marketValue);
         break;
     }
     case 10: rs.SetValue("Target", value); break;

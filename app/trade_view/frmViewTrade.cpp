@@ -1019,9 +1019,13 @@ void frmViewTrade::grdOptions_AfterEdit(int Row, int Col)
         const int key = g.ColKey(Col).toInt();
         QString idText = g.TextMatrix(Row, GetColByKey(QStringLiteral("39")));
         const long buyId = long(std::lround(PercentValue(idText, 0)));
-        if (trade_view::StoreGridEdit(Globals::Portfolio(), buyId, key, g.TextMatrix(Row, Col), Decimals) ==
-            trade_view::EditOutcome::Missing)
+        QString refusal;
+        const trade_view::EditOutcome stored =
+            trade_view::StoreGridEdit(Globals::Portfolio(), buyId, key, g.TextMatrix(Row, Col), Decimals, &refusal);
+        if (stored == trade_view::EditOutcome::Missing)
             g.SetTextMatrix(Row, Col, QString());
+        else if (stored == trade_view::EditOutcome::OutOfRange)
+            ShowMessage(refusal, zv::ui::buttons::OK, zv::ui::icon::Information); // the rebuild shows the stored value
     } catch (const zv::Error &e) {
         Log("grdOptions_AfterEdit", e);
         return;

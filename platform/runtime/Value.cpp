@@ -859,6 +859,23 @@ double Val(const QString &text)
     return out == 0 ? 0.0 : out;
 }
 
+bool Fits(double value, VarType type)
+{
+    if (!std::isfinite(value))
+        return false;
+    try {
+        switch (type) {
+        case VarType::Integer: CInt(Variant(value)); break;
+        case VarType::Long: CLng(Variant(value)); break;
+        case VarType::Currency: Currency::FromDouble(value); break;
+        default: break;
+        }
+    } catch (const Error &) {
+        return false;
+    }
+    return true;
+}
+
 bool IsNumeric(const Variant &v)
 {
     switch (v.Type()) {

@@ -137,6 +137,10 @@ double Val(const QString &text);
 bool IsNumeric(const Variant &v);
 bool IsDate(const Variant &v);
 
+// Whether `value` converts to `type` without error 6: Integer, Long and Currency by their ranges
+// (halves rounded to even first), any other type as a finite Double.
+bool Fits(double value, VarType type);
+
 // Division for amounts: error 11 when the divisor is 0, never inf or NaN.
 double Div(double a, double b);
 

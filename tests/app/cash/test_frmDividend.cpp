@@ -132,6 +132,9 @@ TEST_F(DividendWindow, TheChecksOfAnEmptyWindowComeInOrder)
          "Please enter the dividend rate per share."},
         {[w] { w->txtDistributionRate->setText("0.1"); }, "Please enter the percent this dividend is franked."},
         {[w] { w->txtFranked->setText("0"); }, "Please enter a net total for this dividend."},
+        {[w] { w->txtNetTotal->setText("1e20"); },
+         "Net Dividend is out of range. Please enter a number from -922,337,203,685,477.5807 to "
+         "922,337,203,685,477.5807."},
     };
     for (const auto &step : steps) {
         step.fix();
@@ -149,6 +152,11 @@ TEST_F(DividendWindow, TheChecksOfAnEmptyWindowComeInOrder)
     ui->Reply(zv::ui::result::OK);
     emit w->cmdSave->clicked();
     EXPECT_EQ(ui->Last().text, "What was the total amount reinvested?");
+    w->txtTotalDividend->setText("-1e16");
+    ui->Reply(zv::ui::result::OK);
+    emit w->cmdSave->clicked();
+    EXPECT_EQ(ui->Last().text, "Total Dividend is out of range. Please enter a number from -922,337,203,685,477.5807 "
+                               "to 922,337,203,685,477.5807.");
     w->txtTotalDividend->setText("-40");
     emit w->cmdSave->clicked();
     EXPECT_FALSE(Loaded());

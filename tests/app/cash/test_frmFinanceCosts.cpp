@@ -3,6 +3,7 @@
 #include "LocalHttpServer.h"
 #include "QStringPrinter.h"
 #include "ViewStandIn.h"
+#include "cash/FinanceUpdate.h"
 #include "cash/Register.h"
 #include "cash/frmFinanceCosts.h"
 #include "cash/frmGlobalFinanceUpdate.h"
@@ -233,6 +234,61 @@ TEST_F(FinanceTest, DeleteAndPurgeUnderEachAnswer)
     EXPECT_EQ(Entries(buy), 0);
     EXPECT_DOUBLE_EQ(Total(buy), 0);
     EXPECT_EQ(w->lblFinaceCostToDate->text(), "$0.00");
+}
+
+// The stored total is the sum of the trade's entries after every add, delete, purge and bulk write, so
+// that a small entry beside a huge one survives that one's deletion.
+TEST_F(FinanceTest, TheTotalIsTheSumOfTheEntriesAfterEachChange)
+{
+    const std::int32_t buy = Trade(debit);
+    exec("UPDATE tblBuy SET Finance_Total = 1E+20"); // left by a running sum
+    frmFinanceCosts *w = Open(buy);
+    w->optTotalFinance->click();
+    auto sum = [&] {
+        return zv::CDbl(FieldValue(scalar("SELECT Sum(Finance_Amount) FROM tblFinance_Log WHERE Trade_ID = ?", {buy})));
+    };
+    auto add = [&](const char *amount, int day) {
+        w->txtAutoFinanceAmount->setText(amount);
+        w->dtFinanceDate->SetValue(zv::Date::FromYMD(2024, 3, day));
+        emit w->cmdApplyFinance->clicked();
+    };
+    // Beyond the currency range the amount is named and nothing is written.
+    for (const char *huge : {"1e20", "-1e400"}) {
+        ui->Reply(zv::ui::result::OK);
+        add(huge, 5);
+        EXPECT_EQ(ui->Last().text, "Finance Amount to Add is out of range. Please enter a number from "
+                                   "-922,337,203,685,477.5807 to 922,337,203,685,477.5807.")
+            << huge;
+        EXPECT_EQ(Entries(buy), 0);
+    }
+
+    add("900000000000000", 5);
+    add("-79.56", 10);
+    EXPECT_DOUBLE_EQ(Total(buy), sum());
+    w->grdFinance->SetRow(1);
+    ui->Reply(zv::ui::result::Yes);
+    emit w->cmdDelete->clicked();
+    EXPECT_EQ(Total(buy), -79.56);
+    EXPECT_EQ(w->lblFinaceCostToDate->text(), "-$79.560");
+
+    add("900000000000000", 15);
+    ui->Reply(zv::ui::result::Yes).Reply(zv::ui::result::Yes);
+    emit w->cmdPurge->clicked();
+    EXPECT_EQ(Total(buy), 0);
+
+    // The bulk update sets the same total.
+    Entry(buy, zv::Date::FromYMD(2024, 3, 20), -79.56);
+    exec("UPDATE tblBuy SET Finance_Total = 1E+20");
+    cash::UpdateTrade trade;
+    trade.buyId = buy;
+    trade.financeId = debit;
+    trade.qty = 1000;
+    trade.rate = 5.5;
+    trade.daysInYear = 365;
+    const cash::WrittenDays written = cash::WriteFinanceDays(
+        db(), trade, {{zv::Date::FromYMD(2024, 3, 21), 12.5}, {zv::Date::FromYMD(2024, 3, 22), 12.5}});
+    EXPECT_DOUBLE_EQ(written.total, -79.56 - 1.88 - 1.88);
+    EXPECT_DOUBLE_EQ(Total(buy), sum());
 }
 
 TEST_F(FinanceTest, APricedBoxRevaluesTheTradeAndLettersWriteNothing)

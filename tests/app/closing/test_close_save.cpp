@@ -179,7 +179,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "You can not close more than you opened. Please check your opening Qty."},
         Refusal{"StaleAllocation", [](CloseEntry &e) { e.qty = "120"; },
                 "The quantities closed from the trades do not add up to the qty to close. Please enter the qty "
-                "you're closing again."}),
+                "you're closing again."},
+        // Numbers their columns cannot hold are named before anything is read from them.
+        Refusal{"QtyBeyondADouble", [](CloseEntry &e) { e.qty = "1e400"; },
+                "Qty to Close is out of range. Please enter a number from -1.79E+308 to 1.79E+308."},
+        Refusal{"PriceBeyondADouble", [](CloseEntry &e) { e.price = "1e400"; },
+                "Closing Price is out of range. Please enter a number from -1.79E+308 to 1.79E+308."},
+        Refusal{"BrokerageBeyondCurrency", [](CloseEntry &e) { e.brokerageEx = "1e20"; },
+                "Brokerage is out of range. Please enter a number from -922,337,203,685,477.5807 to "
+                "922,337,203,685,477.5807."},
+        Refusal{"ClosingValueBeyondCurrency",
+                [](CloseEntry &e) {
+                    e.price = "1e20";
+                    e.rows[0].cell[closing::col::TotalSellPrice] = "$10,050,000,000,000,000,000,000.00";
+                },
+                "The closing value (Qty to Close x Closing Price) is out of range. Please enter a number from "
+                "-922,337,203,685,477.5807 to 922,337,203,685,477.5807."}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CloseSave, SameDayAndFutureClosesAndTheWholeFractionalPositionPass)

@@ -9,6 +9,7 @@
 #include "common/faces/frmSplitFace.h"
 #include "common/modForms.h"
 #include "common/modWindows.h"
+#include "runtime/Clock.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -92,6 +93,66 @@ TEST_F(CorporateWindows, NoToTheDateQuestionLeavesEverything)
     EXPECT_EQ(ui->Requests().back().text, "You have selected 28/03/2024 as the expiry date. Is this correct?");
     EXPECT_TRUE(IsFormLoaded(frmExerciseExpireFace::Name));
     EXPECT_TRUE(zv::CBool(Buy(option, "TradeOpen")));
+}
+
+// A date more than seven days ahead is asked about, as on trade entry; No leaves the lot open.
+TEST_F(CorporateWindows, ADateFarAheadIsAskedAboutFirst)
+{
+    const struct {
+        frmExerciseExpireFace::Mode mode;
+        int daysBeforeExpiry;
+        bool asked;
+    } cases[] = {
+        {frmExerciseExpireFace::Expired, 8, true},
+        {frmExerciseExpireFace::Expired, 7, false},
+        {frmExerciseExpireFace::LongCall, 30, true},
+    };
+    const QString question = "The date you have selected is more than seven days in the future. If you're sure this "
+                             "is correct then let me know as I would also like some inside info.\r\n\r\nDo you wish "
+                             "to contine?";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.daysBeforeExpiry);
+        zv::Clock::SetFixed(zv::Date::FromYMD(2024, 3, 28).AddDays(-c.daysBeforeExpiry));
+        frmExerciseExpire *w = Exercise(c.mode);
+        ui->Clear();
+        ui->Reply(zv::ui::result::No);
+        emit w->btnSave->clicked();
+        ASSERT_EQ(ui->Requests().size(), 1u);
+        EXPECT_EQ(ui->Requests().back().text == question, c.asked);
+        EXPECT_TRUE(zv::CBool(Buy(option, "TradeOpen")));
+        Forms::Unload(w);
+    }
+}
+
+// A count or fee its column cannot hold is named and nothing is asked or written.
+TEST_F(CorporateWindows, NumbersBeyondTheirColumnsAreNamedFirst)
+{
+    const QString currency = "Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.";
+    const struct {
+        frmExerciseExpireFace::Mode mode;
+        Keybox *frmExerciseExpire::*fee; // null: the exercise count
+        const char *text;
+        QString message;
+    } cases[] = {
+        {frmExerciseExpireFace::LongCall, nullptr, "1e10",
+         "Qty Contracts to Exercise is out of range. Please enter a number from -2,147,483,648 to 2,147,483,647."},
+        {frmExerciseExpireFace::Expired, &frmExerciseExpire::txtBrokerage, "1e20",
+         "Brokerage is out of range. " + currency},
+        {frmExerciseExpireFace::Expired, &frmExerciseExpire::txtOCHGST, "-1e16",
+         "Clearing House Fees Tax is out of range. " + currency},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        frmExerciseExpire *w = Exercise(c.mode);
+        (c.fee ? w->*c.fee : w->txtExerciseQty[1])->setText(QString::fromLatin1(c.text));
+        ui->Clear();
+        ui->Reply(zv::ui::result::OK);
+        emit w->btnSave->clicked();
+        ASSERT_EQ(ui->Requests().size(), 1u);
+        EXPECT_EQ(ui->Requests().back().text, c.message);
+        EXPECT_TRUE(zv::CBool(Buy(option, "TradeOpen")));
+        Forms::Unload(w);
+    }
 }
 
 TEST_F(CorporateWindows, SplitWindowRescalesTheSecurity)

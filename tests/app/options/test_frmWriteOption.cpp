@@ -688,6 +688,13 @@ TEST_F(StrategySaveTest, RefusalsInOrderWriteNothing)
          "What is the strike price of series 2?"},
         {[](frmWriteOption *w) { w->grdWrite->SetTextMatrix(row::Qty, 2, ""); },
          "What quantity are you opening for series 2?"},
+        // What a leg's row cannot hold, typed or worked out from the leg.
+        {[](frmWriteOption *w) { w->grdWrite->SetTextMatrix(row::Qty, 2, "100000000000000000000"); },
+         "The value of series 2 (quantity x price) is out of range. Please enter a number from "
+         "-922,337,203,685,477.5807 to 922,337,203,685,477.5807."},
+        {[](frmWriteOption *w) { w->grdWrite->SetTextMatrix(row::Strike, 1, "1e16"); },
+         "The strike price of series 1 is out of range. Please enter a number from -922,337,203,685,477.5807 to "
+         "922,337,203,685,477.5807."},
         {[](frmWriteOption *w) {
              for (int k = 1; k <= 2; ++k)
                  w->grdWrite->SetTextMatrix(row::Type, k, " ");

@@ -267,6 +267,11 @@ INSTANTIATE_TEST_SUITE_P(
 const auto kOption = MapRecord{{"Multipler", true}, {"TotalCost", 500.0},      {"BrokerageIn", 30.0},
                                {"OCHFees", 0.0},    {"SharesinOption", 100.0}, {"Opening_Qty", 5.0}};
 
+// 100 units at 39.50 with a contract size of 4, opening fees 28 (twice in the breakeven).
+const auto kCfd =
+    MapRecord{{"Instrument", "CFD"},   {"Multipler", false},   {"Opening_Price", 39.5}, {"Opening_Qty", 100.0},
+              {"SharesinOption", 4.0}, {"TotalCost", 15800.0}, {"BrokerageIn", 28.0},   {"OCHFees", 0.0}};
+
 INSTANTIATE_TEST_SUITE_P(
     ValueAndDays, TradeCell,
     ::testing::Values(
@@ -275,6 +280,10 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"BreakevenShortFeesAboveCost", With(kShort, {{"TotalCost", 30.0}}), nullptr, 26, "$0.00"},
         CellCase{"BreakevenZeroQty", {{"Opening_Qty", 0.0}}, nullptr, 26, "$0.00"},
         CellCase{"BreakevenOptionZeroMultiplier", With(kOption, {{"SharesinOption", 0.0}}), nullptr, 26, "$0.00"},
+        // A CFD's cost was made with its contract size although its instrument has no multiplier flag.
+        CellCase{"BreakevenCfdContractSize", kCfd, nullptr, 26, "$39.64"},
+        CellCase{"StatusCfdContractSize", With(kCfd, {{"tempPrice", 39.7}}),
+                 [](TradeSettings &s) { s.includeFees = true; }, 24, "ITM"},
         CellCase{"ShortValueNegative", With(kShort, {{"tempValue", 1050.0}}), nullptr, 25, "-$1,050.00"},
         CellCase{"ExpiresToday", {{"ExpireDate", zv::Date::FromYMD(2024, 6, 14)}}, nullptr, 27, "Today"},
         CellCase{"ExpiredYesterday", {{"ExpireDate", zv::Date::FromYMD(2024, 6, 13)}}, nullptr, 27, "Expired"},

@@ -242,11 +242,12 @@ TEST_F(SetupTest, NullColumnsAndMissingSettingsShowTheWindowsDefaultsAndTheFirst
     zv::ui::SetFolderPath(zv::ui::Folder::Documents, documents + QStringLiteral("/gone"));
     frmSetup *w = Open();
     EXPECT_EQ(w->cmbTaxname->currentText(), "GST");
-    EXPECT_EQ(w->cmbDateFormat->currentText(), "dd MMM yyyy");
-    EXPECT_EQ(w->lblDateExample->text(), "14 Jun 2024");
+    // The program's own defaults, so that the save below changes nothing a user sees.
+    EXPECT_EQ(w->cmbDateFormat->currentText(), DefaultDateFormat);
+    EXPECT_EQ(w->lblDateExample->text(), "14/06/2024");
     EXPECT_EQ(w->cmbClearingHouseName->currentText(), "ACH");
     EXPECT_EQ(w->cmbCurrency->currentText(), "$");
-    EXPECT_EQ(w->cmbDecimals->currentText(), "2");
+    EXPECT_EQ(w->cmbDecimals->currentText(), DefaultDecimals);
     EXPECT_EQ(w->cmbDays->currentText(), "5 Days");
     EXPECT_EQ(w->cmbDefaultMMM->currentText(), "No Model");
     EXPECT_EQ(w->cmbDivide->currentText(), "0");
@@ -271,12 +272,12 @@ TEST_F(SetupTest, NullColumnsAndMissingSettingsShowTheWindowsDefaultsAndTheFirst
     EXPECT_TRUE(Global("Yourname").IsNull());
     EXPECT_EQ(zv::CDbl(Global("MaxLoss")), 0.0);
     EXPECT_EQ(zv::CStr(Global("TaxName")), "GST");
-    EXPECT_EQ(zv::CStr(Global("DateFormat")), "dd MMM yyyy");
+    EXPECT_EQ(zv::CStr(Global("DateFormat")), "dd/MM/yyyy");
     EXPECT_EQ(zv::CLng(Global("Default_Exchange")), 999); // left as it was
     EXPECT_EQ(zv::CLng(Global("Default_update")), 1);
     EXPECT_EQ(Yourname, "");
-    EXPECT_EQ(Decimals, 2);
-    EXPECT_EQ(DateFormat, "dd MMM yyyy");
+    EXPECT_EQ(Decimals, 4);
+    EXPECT_EQ(DateFormat, "dd/MM/yyyy");
     EXPECT_EQ(TaxName, "GST");
     EXPECT_EQ(ClearingHouseName, "ACH");
     EXPECT_EQ(Default_update, 1);
@@ -285,7 +286,7 @@ TEST_F(SetupTest, NullColumnsAndMissingSettingsShowTheWindowsDefaultsAndTheFirst
     for (const auto &v : Settings().GetAllSettings("Settings"))
         order << v.first + "=" + v.second;
     EXPECT_EQ(order, QStringList({"DefaultPortfolio=" + WorkingPath + "Zvdata/Zvdata.zvd", "Stops=0", "Insurance=0",
-                                  "HighLightColour=255", "MMM=No Model", "Decimals=2", "WorkingPath=", "BackupDays=5",
+                                  "HighLightColour=255", "MMM=No Model", "Decimals=4", "WorkingPath=", "BackupDays=5",
                                   "ProfitColour=65280", "ProfitTargets=0", "Dual=0"}));
     QStringList dde;
     for (const auto &v : Settings().GetAllSettings("DDESettings"))
@@ -293,6 +294,20 @@ TEST_F(SetupTest, NullColumnsAndMissingSettingsShowTheWindowsDefaultsAndTheFirst
     EXPECT_EQ(dde, QStringList({"DDEProgram=", "DDEItemStock=", "DDEItemOptions=", "DDELast=", "DDEOpen=", "DDEHigh=",
                                 "DDELow=", "DDEVolume=", "DDEBid=", "DDEAsk=", "DDEPreClose=", "Divide=0", "ID=0"}));
     EXPECT_TRUE(QFile::exists(WorkingPath + "Layouts/DDESettings.zsf"));
+}
+
+// An empty format is shown as a missing one is, on screen and in the window alike.
+TEST_F(SetupTest, AnEmptyDateFormatShowsAndSavesTheProgramsDefault)
+{
+    exec("UPDATE tblGlobal SET DateFormat = ''");
+    DateFormat = DateFormatOr("");
+    EXPECT_EQ(DateFormat, "dd/MM/yyyy");
+    frmSetup *w = Open();
+    EXPECT_EQ(w->cmbDateFormat->currentText(), DateFormat);
+    w->btnSave_Click();
+    Drain();
+    EXPECT_EQ(DateFormat, "dd/MM/yyyy");
+    EXPECT_EQ(zv::CStr(Global("DateFormat")), "dd/MM/yyyy");
 }
 
 TEST_F(SetupTest, EverySettingRoundTripsThroughASaveAndTheNextOpening)
@@ -506,6 +521,31 @@ TEST_F(SetupTest, DecimalsOtherThanAWholeNumberToEightAreRefusedBeforeAnythingIs
     EXPECT_EQ(Decimals, 0);
     w = Open();
     EXPECT_EQ(w->cmbDecimals->currentText(), "0"); // a typed value shows again
+}
+
+// A money-management figure beyond a Double is named before anything is written.
+TEST_F(SetupTest, RulesBeyondTheirColumnsAreRefusedBeforeAnythingIsWritten)
+{
+    const struct {
+        Keybox *frmSetup::*box;
+        const char *caption;
+    } cases[] = {{&frmSetup::txtMaxLoss, "Default Stop Loss %"},
+                 {&frmSetup::txtTrademaxPercent, "Default % of Your Capital to Use on a Trade"}};
+    for (const auto &c : cases) {
+        ui->Clear();
+        ui->Reply(OK);
+        frmSetup *w = Open();
+        w->txtYourname->setText("Changed");
+        (w->*c.box)->setText("1e400");
+        w->btnSave_Click();
+        Drain();
+        EXPECT_TRUE(Loaded()) << c.caption;
+        EXPECT_EQ(Texts(), QStringList{QString::fromLatin1(c.caption) +
+                                       " is out of range. Please enter a number from -1.79E+308 to 1.79E+308."});
+        EXPECT_TRUE(Global("Yourname").IsNull()) << c.caption;
+        EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+        (w->*c.box)->clear();
+    }
 }
 
 TEST_F(SetupTest, AFailedRowStoreChangesNothingInTheProgram)
@@ -862,6 +902,8 @@ TEST_F(SetupTest, OverLongTextStopsAtTheBoxLength)
     for (const auto &[box, length] : boxes) {
         box->setText(QString(length + 10, QLatin1Char('x')));
         EXPECT_EQ(box->text().size(), length) << box->objectName().toStdString();
+        EXPECT_EQ(box->CutNote(),
+                  QStringLiteral("This box holds at most %1 characters: the rest was left out.").arg(length));
     }
     w->btnSave_Click();
     Drain();

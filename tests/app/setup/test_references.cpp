@@ -345,18 +345,19 @@ TEST_F(ReferencesTest, BrokerChecksInTheirOrder)
 {
     const struct {
         int system;
-        const char *name, *fee, *percent, *clearing;
+        const char *name, *fee, *percent, *clearing, *tax;
         bool inactiveDefault;
         const char *message;
     } cases[] = {
-        {-1, "B", "", "", "", false,
+        {-1, "B", "", "", "", "", false,
          "Please select what type of brokerage system this broker uses. For more information about brokerage systems "
          "refer to the help manual by pressing F1."},
-        {0, "", "", "", "", false, "Please supply the name of the brokerage company"},
-        {0, "B", "-5", "", "", false, "Please suplpy the minimum brokerage rate for this broker."},
-        {0, "B", "0", "-1", "", false, "What is the percentage charge for this broker?"},
-        {1, "B", "0", "", "-0.5", false, "What is the stock OCH charge form this broker?"},
-        {0, "B", "", "", "", true,
+        {0, "", "", "", "", "", false, "Please supply the name of the brokerage company"},
+        {0, "B", "-5", "", "", "", false, "Please suplpy the minimum brokerage rate for this broker."},
+        {0, "B", "0", "-1", "", "", false, "What is the percentage charge for this broker?"},
+        {1, "B", "0", "", "-0.5", "", false, "What is the stock OCH charge form this broker?"},
+        {0, "B", "10", "", "", "-10", false, "What is the GST rate for this broker?"},
+        {0, "B", "", "", "", "", true,
          "You can not set an inactive broker to the default. Please change one of the settings."},
     };
     for (const auto &c : cases) {
@@ -368,6 +369,7 @@ TEST_F(ReferencesTest, BrokerChecksInTheirOrder)
         w->txtFee->setText(QString::fromLatin1(c.fee));
         w->txtPercent->setText(QString::fromLatin1(c.percent));
         w->txtClearingHouseFee->setText(QString::fromLatin1(c.clearing));
+        w->txtTaxRate->setText(QString::fromLatin1(c.tax));
         if (c.inactiveDefault) {
             Choose(w->cmbStatus, "Inactive");
             w->chkDefaultBroker->setChecked(true);
@@ -375,6 +377,43 @@ TEST_F(ReferencesTest, BrokerChecksInTheirOrder)
         EXPECT_EQ(Save(w->btnSaveBroker), QStringList{c.message});
         EXPECT_EQ(count("tblBroker"), 0);
         Forms::Unload(w);
+        Drain();
+    }
+}
+
+// A number its column cannot hold is named before anything is written; the largest amounts still fit.
+TEST_F(ReferencesTest, BrokerNumbersBeyondTheirColumnsAreNamedBeforeAnythingIsWritten)
+{
+    const QString currency = "Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.";
+    const QString number = "Please enter a number from -1.79E+308 to 1.79E+308.";
+    const struct {
+        int system;
+        Keybox *frmAddBroker::*box;
+        const char *text;
+        QString message; // empty: stored
+    } cases[] = {
+        {0, &frmAddBroker::txtFee, "1e20", "Minimum Fee is out of range. " + currency},
+        {0, &frmAddBroker::txtFee, "922337203685477", ""},
+        {0, &frmAddBroker::txtPercent, "1e400", "% of Trade is out of range. " + number},
+        {1, &frmAddBroker::txtBrokeragePerContract, "-1e16", "Brokerage Per Contract is out of range. " + currency},
+        {0, &frmAddBroker::txtClearingHouseFee, "2e400", "Clearing House Fees is out of range. " + number},
+        {0, &frmAddBroker::txtTaxRate, "1e999", "GST rate % is out of range. " + number},
+        {0, &frmAddBroker::txtTaxRate, "10", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        exec("DELETE FROM tblBroker");
+        auto *w = Add<frmAddBroker>(kBrokers, &frmSetup::cmdAddBroker, "frmAddBroker");
+        ASSERT_TRUE(w);
+        Choose(w->cmbBrokerSystem, w->cmbBrokerSystem->itemText(c.system));
+        w->txtBrokerCompanyName->setText("B");
+        (w->*c.box)->setText(QString::fromLatin1(c.text));
+        // Beyond a Double the box is also no number when it is left afterwards: only the first message counts.
+        const QStringList shown = Save(w->btnSaveBroker, c.message.isEmpty() ? 0 : 2);
+        EXPECT_EQ(shown.value(0), c.message);
+        EXPECT_EQ(count("tblBroker"), c.message.isEmpty() ? 1 : 0);
+        if (Loaded<frmAddBroker>("frmAddBroker"))
+            Forms::Unload(w);
         Drain();
     }
 }
@@ -466,6 +505,26 @@ TEST_F(ReferencesTest, NumberBoxesRefuseLettersWhenLeft)
                 EXPECT_TRUE(box->text().isEmpty());
             }
         }
+    }
+}
+
+// A name longer than its column is cut to the column's length, and the box says so; one that fits is kept whole.
+TEST_F(ReferencesTest, OverLongNamesAreCutWithANote)
+{
+    auto *broker = Add<frmAddBroker>(kBrokers, &frmSetup::cmdAddBroker, "frmAddBroker");
+    auto *finance = Add<frmAddFinance>(kFinance, &frmSetup::cmdFinance, "frmAddFinance");
+    for (Keybox *box :
+         {broker->txtBrokerCompanyName, broker->txtContact, broker->txtWebSite, finance->txtFinancename}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        const int length = box->Limit();
+        ASSERT_GT(length, 0);
+        box->setText(QString(length, QLatin1Char('n')));
+        EXPECT_EQ(box->text().size(), length);
+        EXPECT_TRUE(box->CutNote().isEmpty());
+        box->setText(QString(300, QLatin1Char('n')));
+        EXPECT_EQ(box->text(), QString(length, QLatin1Char('n')));
+        EXPECT_EQ(box->CutNote(),
+                  QStringLiteral("This box holds at most %1 characters: the rest was left out.").arg(length));
     }
 }
 
@@ -635,11 +694,19 @@ TEST_F(CodesTest, SaveChecksDuplicatesDatesAndTheBareNewCode)
         bool exchange;
         const char *date;
         const char *message;
+        const char *amount = "";
+        const char *size = "";
     } cases[] = {
         {"", true, "", "You must supply a security code before saving."},
         {"NEW", false, "", "Please select what exchange this security code is from."},
         {"aaa", true, "", "The security code AAA is already on file. Please edit that code instead."},
         {"NEW", true, "not a date", "The ex dividend date is not a date. Please enter a date or leave the box empty."},
+        {"NEW", true, "",
+         "Amount Payable is out of range. Please enter a number from -922,337,203,685,477.5807 to "
+         "922,337,203,685,477.5807.",
+         "1e20"},
+        {"NEW", true, "", "Contract Size is out of range. Please enter a number from -2,147,483,648 to 2,147,483,647.",
+         "", "3e9"},
     };
     for (const auto &c : cases) {
         w->cmdAdd->click();
@@ -648,11 +715,14 @@ TEST_F(CodesTest, SaveChecksDuplicatesDatesAndTheBareNewCode)
         e->txtCode->setText(QString::fromLatin1(c.code));
         e->cmbExchange->setCurrentIndex(c.exchange ? 0 : -1);
         e->txtExDate->setText(QString::fromLatin1(c.date));
+        e->txtDividendAmount->setText(QString::fromLatin1(c.amount));
+        e->txtContractsize->setText(QString::fromLatin1(c.size));
         EXPECT_EQ(Save(e->btnSave), QStringList{c.message});
         EXPECT_EQ(count("tblCodes"), 3);
     }
     auto *e = Loaded<frmAddCode>("frmAddCode");
     e->txtExDate->clear();
+    e->txtContractsize->clear();
     e->txtCode->setText("NEW");
     EXPECT_TRUE(Save(e->btnSave, 0).isEmpty());
     EXPECT_TRUE(Column("Company", "NEW").IsNull());

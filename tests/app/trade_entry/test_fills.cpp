@@ -45,6 +45,35 @@ TEST(FillTotals, TotalQuantityAndWeightedAverage)
     }
 }
 
+// Each fill needs a quantity above 0 and a price that reads as a number, both within their columns.
+TEST(FillRefusal, NamesTheFirstFillThatCannotBeStored)
+{
+    struct Row {
+        std::vector<FillText> fills;
+        const char *message; // "" when the fills can be stored
+    };
+    const Row rows[] = {
+        {{{"10.50", "100"}, {"11.25", "200"}}, ""},
+        {{{"10.50", "100"}, {"11.25", "200"}, {"abc", "-50"}}, "Row 3: the price \"abc\" is not a number."},
+        {{{"10.50", "100"}, {"11.25", "-50"}}, "Row 2: the quantity must be more than 0."},
+        {{{"10.50", "0"}}, "Row 1: the quantity must be more than 0."},
+        {{{"10.50", ""}}, "Row 1: the quantity must be more than 0."},
+        {{{"", ""}, {"10", "5"}}, ""}, // an empty row is no fill
+        {{{"", "100"}}, ""}, // the entry window asks for the price
+        {{{"12abc", "5"}}, ""}, // its leading number, as the grid keeps it
+        {{{"10", "1e20"}},
+         "Row 1: the quantity is out of range. Please enter a number from -2,147,483,648 to 2,147,483,647."},
+        {{{"1e400", "5"}}, "Row 1: the price is out of range. Please enter a number from -1.79E+308 to 1.79E+308."},
+        {{{"10", "2000000000"}, {"10", "2000000000"}},
+         "The total quantity of the fills is out of range. Please enter a number from -2,147,483,648 to "
+         "2,147,483,647."},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.message);
+        EXPECT_EQ(trade_entry::FillRefusal(r.fills), QString::fromUtf8(r.message));
+    }
+}
+
 class FillsWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -135,6 +164,45 @@ TEST_F(FillsWindow, DeletingTheLastFillEmptiesItInsteadOfRemovingIt)
     EXPECT_EQ(dlg->grdContracts->Rows(), 4);
     EXPECT_EQ(dlg->grdContracts->TextMatrix(1, 0), "");
     EXPECT_EQ(dlg->lblContracts->text(), "0");
+}
+
+// A wrong cell is told with its row and keeps what it held; Save refuses a wrong fill before handing anything on.
+TEST_F(FillsWindow, AWrongFillIsNamedByItsRowAndNothingIsHandedOn)
+{
+    Fill(1, "10.50", "100");
+    dlg->AddClickRow(true);
+    Fill(2, "11.25", "200");
+    dlg->AddClickRow(true);
+    dlg->CalcTotals();
+    const struct {
+        int col;
+        const char *typed, *message;
+    } edits[] = {
+        {0, "abc", "Row 3: the price \"abc\" is not a number."},
+        {1, "-50", "Row 3: the quantity must be more than 0."},
+        {1, "2147483600",
+         "The total quantity of the fills is out of range. Please enter a number from -2,147,483,648 to "
+         "2,147,483,647."},
+    };
+    for (const auto &e : edits) {
+        ui.Reply(zv::ui::result::OK);
+        dlg->grdContracts->SetTextMatrix(3, e.col, QString());
+        bool cancel = false;
+        emit dlg->grdContracts->BeforeEdit(3, e.col, cancel);
+        dlg->grdContracts->SetTextMatrix(3, e.col, QString::fromLatin1(e.typed));
+        emit dlg->grdContracts->AfterEdit(3, e.col);
+        EXPECT_EQ(ui.Last().text, QString::fromUtf8(e.message));
+        EXPECT_EQ(dlg->grdContracts->TextMatrix(3, e.col), "");
+    }
+    EXPECT_EQ(dlg->lblContracts->text(), "300");
+
+    // Written by the program (stored fills), the same fill is refused on Save.
+    Fill(3, "abc", "-50");
+    ui.Reply(zv::ui::result::OK);
+    dlg->btnSave->click();
+    EXPECT_EQ(ui.Last().text, "Row 3: the price \"abc\" is not a number.");
+    EXPECT_EQ(price->text(), "");
+    EXPECT_EQ(qty->text(), "");
 }
 
 TEST_F(FillsWindow, CloseEmptiesThePriceAndDiscardsTheFills)

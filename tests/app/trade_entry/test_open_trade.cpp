@@ -128,6 +128,28 @@ const CheckCase kChecks[] = {
     {"no brokerage", [](OpenTradeEntry &e) { e.brokerageEx = ""; }, "How much is brokerage for this transaction?",
      "txtBrokerageEx"},
     {"brokerage of 0 passes", [](OpenTradeEntry &e) { e.brokerageEx = "0"; }, "", ""},
+    // Numbers the trade's row cannot hold, named before the quantity is read.
+    {"a quantity beyond a Double", [](OpenTradeEntry &e) { e.qty = "1e400"; },
+     "Quantity is out of range. Please enter a number from -1.79E+308 to 1.79E+308.", "txtQty"},
+    {"a position beyond the currency range",
+     [](OpenTradeEntry &e) {
+         e.qty = "1e20";
+         e.premiumTag = "-1.25E+20";
+     },
+     "The position's value (Quantity x Price) is out of range. Please enter a number from -922,337,203,685,477.5807 "
+     "to 922,337,203,685,477.5807.",
+     "txtQty"},
+    {"a strike beyond the currency range", [](OpenTradeEntry &e) { e.strike = "1e16"; },
+     "Strike Price is out of range. Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.",
+     "txtStrike"},
+    {"a brokerage beyond the currency range", [](OpenTradeEntry &e) { e.brokerageInc = "$1e20"; },
+     "Brokerage is out of range. Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.",
+     "txtBrokerageInc"},
+    {"a total beyond the currency range", [](OpenTradeEntry &e) { e.total = "-$100,000,000,000,000,000.00"; },
+     "The trade's total (Quantity x Price and fees) is out of range. Please enter a number from "
+     "-922,337,203,685,477.5807 to 922,337,203,685,477.5807.",
+     "txtQty"},
+    {"the largest position passes", [](OpenTradeEntry &e) { e.premiumTag = "-922337203685477"; }, "", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Trade, SaveChecks, ::testing::ValuesIn(kChecks), [](const auto &info) {

@@ -60,3 +60,29 @@ TEST_F(GridEditTest, MarketValueByContractsAndClosedOrMissingLots)
     EXPECT_TRUE(zv::CBool(scalar("SELECT reconciled_sell FROM tblBuy WHERE Buy_ID = ?", {Variant(int(option))})));
     EXPECT_FALSE(StoreReconciled(db(), 9999, false, true));
 }
+
+// A number its column cannot hold is refused with the column's name and leaves the lot as it was.
+TEST_F(GridEditTest, NumbersBeyondTheirColumnsAreRefusedByName)
+{
+    const QString currency = "Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.";
+    const struct {
+        int key;
+        const char *typed;
+        QString message;
+    } cases[] = {
+        {16, "1e20", "Current Market Price is out of range. " + currency},
+        {16, "1e13", "Current Market Value is out of range. " + currency}, // times 1000 units
+        {36, "-1e16", "Total Margin is out of range. " + currency},
+        {10, "1e400", "Profit Target is out of range. Please enter a number from -1.79E+308 to 1.79E+308."},
+    };
+    for (const auto &c : cases) {
+        const long id = Lot(true, Variant(0.0), Variant(1000.0));
+        QString refusal;
+        EXPECT_EQ(StoreGridEdit(db(), id, c.key, c.typed, 4, &refusal), EditOutcome::OutOfRange) << c.typed;
+        EXPECT_EQ(refusal, c.message);
+        for (const char *column : {"tempPrice", "tempValue", "Margin", "Target"})
+            EXPECT_TRUE(scalar(QStringLiteral("SELECT %1 FROM tblBuy WHERE Buy_ID = ?").arg(column), {Variant(int(id))})
+                            .IsNull())
+                << c.typed << " " << column;
+    }
+}

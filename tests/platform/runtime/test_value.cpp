@@ -182,6 +182,34 @@ TEST_F(Runtime, NumberConversionsRoundHalvesToEvenAndRaiseOverflow)
     EXPECT_EQ(ErrorOf([] { CLng(Variant::Null()); }), err::InvalidNull);
 }
 
+// Fits answers what the conversion would do, at each type's edges.
+TEST(Fits, AgreesWithTheConversionsAtTheEdges)
+{
+    struct Case {
+        double value;
+        VarType type;
+        bool fits;
+    };
+    const Case cases[] = {
+        {32767.4, VarType::Integer, true},
+        {32767.5, VarType::Integer, false},
+        {-32768.5, VarType::Integer, true},
+        {2147483647.0, VarType::Long, true},
+        {2147483647.6, VarType::Long, false},
+        {922337203685477.0, VarType::Currency, true},
+        {-922337203685477.0, VarType::Currency, true},
+        {1e15, VarType::Currency, false},
+        {-1e20, VarType::Currency, false},
+        {1e300, VarType::Double, true},
+        {std::numeric_limits<double>::infinity(), VarType::Double, false},
+        {std::nan(""), VarType::Currency, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " as " << int(c.type));
+        EXPECT_EQ(Fits(c.value, c.type), c.fits);
+    }
+}
+
 TEST_F(Runtime, TextToNumberReadsEveryWrittenFormOrRaises)
 {
     struct Case {
