@@ -35,6 +35,28 @@ QString Encoded(const QString &text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
+// A yyyy-MM-dd field; the common all-digit form is read without the general date parser, which a year of
+// lines a trade would otherwise spend most of its reading in.
+QDate HistoryDate(const QString &field)
+{
+    const auto digits = [&field](qsizetype from, qsizetype count) {
+        int n = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = field.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    };
+    if (field.size() == 10 && field.at(4) == QLatin1Char('-') && field.at(7) == QLatin1Char('-')) {
+        const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+        if (y >= 0 && m >= 0 && d >= 0)
+            return QDate(y, m, d);
+    }
+    return QDate::fromString(field, QStringLiteral("yyyy-MM-dd"));
+}
+
 } // namespace
 
 std::optional<std::vector<PriceLine>> ParseHistory(const QByteArray &body, QString *why)
@@ -51,7 +73,7 @@ std::optional<std::vector<PriceLine>> ParseHistory(const QByteArray &body, QStri
         if (text.size() <= 3)
             continue;
         const QStringList fields = text.split(QLatin1Char(','));
-        const QDate date = QDate::fromString(fields.at(0).trimmed(), QStringLiteral("yyyy-MM-dd"));
+        const QDate date = HistoryDate(fields.at(0).trimmed());
         if (!date.isValid())
             continue;
         bool ok = false;

@@ -105,6 +105,9 @@ frmGlobalFinanceUpdate::frmGlobalFinanceUpdate(QWidget *parent) : cash::OwnedDia
     outer->addLayout(body);
 
     ctlInternetFile = new zv::net::Downloader(this);
+    // One connection serves the whole run, and each history's own status tells whether the service has it.
+    ctlInternetFile->SetKeepConnection(true);
+    ctlInternetFile->SetHeadFirst(false);
     connect(ctlInternetFile, &zv::net::Downloader::DownloadProgress, this, [this](qint64) {
         if (downloadStarted_)
             downloadStarted_(grdTrades->Row());
@@ -176,6 +179,7 @@ void frmGlobalFinanceUpdate::cmdUpdate_Click()
         } catch (const zv::Error &e) {
             LogToAppLog(capplog::Form, kModule, QStringLiteral("cmdUpdate_Click"), e);
         }
+        ctlInternetFile->Disconnect();
     }
     running_ = false;
     cmdUpdate->setEnabled(true);
@@ -213,7 +217,6 @@ void frmGlobalFinanceUpdate::UpdateTrade(int row)
     const QByteArray body = ctlInternetFile->Body();
     const int status = ctlInternetFile->StatusCode();
     const QString failure = ctlInternetFile->FailureText();
-    ctlInternetFile->Disconnect();
     if (cancelled_)
         return;
     QString why;
