@@ -5,11 +5,11 @@
 // rows and total written). Target: ratio <= 2.
 // BM_FinanceRun: the window's whole run, the Update click to the last trade done, each trade's history
 // fetched from a loopback quote service. Target: ratio <= 1.5.
+#include "CashBench.h"
 #include "LocalHttpServer.h"
 #include "PortfolioGen.h"
 #include "cash/FinanceUpdate.h"
 #include "cash/frmGlobalFinanceUpdate.h"
-#include "common/DirectRegistrySettings.h"
 #include "common/Globals.h"
 #include "common/InternetState.h"
 #include "controls/grid/Grid.h"
@@ -334,15 +334,5 @@ BENCHMARK(BM_FinanceRun)->UseManualTime()->Iterations(3)->Unit(benchmark::kMilli
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    zv::reg::SetRoot(Dir().filePath(QStringLiteral("registry")));
-    AppRegistry = std::make_unique<DirectRegistrySettings>();
-    DateFormat = QStringLiteral("dd/MM/yyyy");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    AppRegistry.reset();
-    return 0;
+    return RunCashBenchmarks(argc, argv, Dir().filePath(QStringLiteral("registry")));
 }

@@ -2,9 +2,9 @@
 // "Custom" period holding every line, on the shown window until it is drawn, beside the floor in the same
 // run: the same query stepped bare through sqlite3, plus a shown grid filled with the same texts and
 // pictures precomputed. Target: ratio <= 2 at 100,000 and 200,000 lines.
+#include "CashBench.h"
 #include "PortfolioGen.h"
 #include "cash/frmBanking.h"
-#include "common/DirectRegistrySettings.h"
 #include "common/Globals.h"
 #include "common/modLists.h"
 #include "controls/datepicker/DatePicker.h"
@@ -223,15 +223,5 @@ BENCHMARK(BM_LoadGrid)->Arg(100000)->Arg(200000)->UseManualTime()->Iterations(3)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    zv::reg::SetRoot(Dir().filePath(QStringLiteral("registry")));
-    AppRegistry = std::make_unique<DirectRegistrySettings>();
-    DateFormat = QStringLiteral("dd/MM/yyyy");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    AppRegistry.reset();
-    return 0;
+    return RunCashBenchmarks(argc, argv, Dir().filePath(QStringLiteral("registry")));
 }
