@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QList>
 #include <QLocale>
+#include <QStringView>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -37,7 +38,7 @@ QString Encoded(const QString &text)
 
 // A yyyy-MM-dd field; the common all-digit form is read without the general date parser, which a year of
 // lines a trade would otherwise spend most of its reading in.
-QDate HistoryDate(const QString &field)
+QDate HistoryDate(QStringView field)
 {
     const auto digits = [&field](qsizetype from, qsizetype count) {
         int n = 0;
@@ -54,7 +55,7 @@ QDate HistoryDate(const QString &field)
         if (y >= 0 && m >= 0 && d >= 0)
             return QDate(y, m, d);
     }
-    return QDate::fromString(field, QStringLiteral("yyyy-MM-dd"));
+    return QDate::fromString(field.toString(), QStringLiteral("yyyy-MM-dd"));
 }
 
 } // namespace
@@ -72,12 +73,21 @@ std::optional<std::vector<PriceLine>> ParseHistory(const QByteArray &body, QStri
         const QString text = QString::fromLatin1(rows.at(i)).trimmed();
         if (text.size() <= 3)
             continue;
-        const QStringList fields = text.split(QLatin1Char(','));
-        const QDate date = HistoryDate(fields.at(0).trimmed());
+        // The first and the seventh field, found without splitting the line.
+        qsizetype starts[8] = {0};
+        int commas = 0;
+        for (qsizetype at = text.indexOf(QLatin1Char(',')); at >= 0 && commas < 7;
+             at = text.indexOf(QLatin1Char(','), at + 1))
+            starts[++commas] = at + 1;
+        const auto field = [&](int n) {
+            const qsizetype end = n < commas ? starts[n + 1] - 1 : text.size();
+            return QStringView(text).sliced(starts[n], end - starts[n]).trimmed();
+        };
+        const QDate date = HistoryDate(field(0));
         if (!date.isValid())
             continue;
         bool ok = false;
-        const double price = fields.size() >= 7 ? QLocale::c().toDouble(fields.at(6).trimmed(), &ok) : 0;
+        const double price = commas >= 6 ? QLocale::c().toDouble(field(6), &ok) : 0;
         if (!ok || !std::isfinite(price))
             return fail(
                 QStringLiteral("line %1 has no price as its seventh field: \"%2\"").arg(i + 1).arg(text.left(80)));
