@@ -195,8 +195,9 @@ Digits DigitsOf(const Dec &d, int places)
     return out;
 }
 
-// The plain regional number: leading zero, regional decimal, optional grouping, no sign.
-QString PlainNumber(const Digits &g, bool grouping)
+// The plain regional number: leading zero, regional decimal, optional grouping, no sign; appended to `s`
+// with room kept for `extra` characters more.
+void AppendPlainNumber(QString &s, const Digits &g, bool grouping, qsizetype extra = 0)
 {
     const RegionalSettings &rs = RegionalSettings::Current();
     static const std::string zero("0");
@@ -205,8 +206,7 @@ QString PlainNumber(const Digits &g, bool grouping)
     const QString &sep = grouping ? rs.grouping : QString();
     const qsizetype seps = sep.isEmpty() ? 0 : (size - 1) / 3;
     const auto places = static_cast<qsizetype>(g.fraction.size());
-    QString s;
-    s.reserve(size + seps * sep.size() + (places > 0 ? rs.decimal.size() + places : 0));
+    s.reserve(s.size() + size + seps * sep.size() + (places > 0 ? rs.decimal.size() + places : 0) + extra);
     const qsizetype lead = seps == 0 ? size : size - seps * 3;
     s.append(QLatin1String(whole.data(), lead));
     for (qsizetype i = lead; i < size; i += 3) {
@@ -217,6 +217,12 @@ QString PlainNumber(const Digits &g, bool grouping)
         s.append(rs.decimal);
         s.append(QLatin1String(g.fraction.data(), places));
     }
+}
+
+QString PlainNumber(const Digits &g, bool grouping)
+{
+    QString s;
+    AppendPlainNumber(s, g, grouping);
     return s;
 }
 
@@ -875,14 +881,13 @@ const CurrencyWrap &CurrencyWrapOf(const RegionalSettings &rs)
     return wrap;
 }
 
-QString WrapCurrency(const QString &number, bool negative)
+// The number in the regional currency form of its sign.
+QString CurrencyText(const Digits &g, bool negative)
 {
     const CurrencyWrap &wrap = CurrencyWrapOf(RegionalSettings::Current());
     const QString &before = wrap.before[negative], &after = wrap.after[negative];
-    QString out;
-    out.reserve(before.size() + number.size() + after.size());
-    out.append(before);
-    out.append(number);
+    QString out = before;
+    AppendPlainNumber(out, g, true, after.size());
     out.append(after);
     return out;
 }
@@ -1002,7 +1007,7 @@ QString FormatCurrency(const Variant &value, int digits)
     if (!NumberArgument(value, d))
         return QString(QLatin1String(""));
     Digits g = DigitsOf(d, Places(digits, RegionalSettings::Current().currencyDigits));
-    return WrapCurrency(PlainNumber(g, true), d.negative && !g.IsZero());
+    return CurrencyText(g, d.negative && !g.IsZero());
 }
 
 QString FormatNumber(const Variant &value, int digits, bool grouping)
