@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QList>
 #include <QLocale>
+#include <QStringView>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,28 @@ QString Encoded(const QString &text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
+// A yyyy-MM-dd field; the common all-digit form is read without the general date parser, which a year of
+// lines a trade would otherwise spend most of its reading in.
+QDate HistoryDate(QStringView field)
+{
+    const auto digits = [&field](qsizetype from, qsizetype count) {
+        int n = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = field.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    };
+    if (field.size() == 10 && field.at(4) == QLatin1Char('-') && field.at(7) == QLatin1Char('-')) {
+        const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+        if (y >= 0 && m >= 0 && d >= 0)
+            return QDate(y, m, d);
+    }
+    return QDate::fromString(field.toString(), QStringLiteral("yyyy-MM-dd"));
+}
+
 } // namespace
 
 std::optional<std::vector<PriceLine>> ParseHistory(const QByteArray &body, QString *why)
@@ -50,12 +73,21 @@ std::optional<std::vector<PriceLine>> ParseHistory(const QByteArray &body, QStri
         const QString text = QString::fromLatin1(rows.at(i)).trimmed();
         if (text.size() <= 3)
             continue;
-        const QStringList fields = text.split(QLatin1Char(','));
-        const QDate date = QDate::fromString(fields.at(0).trimmed(), QStringLiteral("yyyy-MM-dd"));
+        // The first and the seventh field, found without splitting the line.
+        qsizetype starts[8] = {0};
+        int commas = 0;
+        for (qsizetype at = text.indexOf(QLatin1Char(',')); at >= 0 && commas < 7;
+             at = text.indexOf(QLatin1Char(','), at + 1))
+            starts[++commas] = at + 1;
+        const auto field = [&](int n) {
+            const qsizetype end = n < commas ? starts[n + 1] - 1 : text.size();
+            return QStringView(text).sliced(starts[n], end - starts[n]).trimmed();
+        };
+        const QDate date = HistoryDate(field(0));
         if (!date.isValid())
             continue;
         bool ok = false;
-        const double price = fields.size() >= 7 ? QLocale::c().toDouble(fields.at(6).trimmed(), &ok) : 0;
+        const double price = commas >= 6 ? QLocale::c().toDouble(field(6), &ok) : 0;
         if (!ok || !std::isfinite(price))
             return fail(
                 QStringLiteral("line %1 has no price as its seventh field: \"%2\"").arg(i + 1).arg(text.left(80)));

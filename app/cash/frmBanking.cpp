@@ -263,41 +263,47 @@ void frmBanking::LoadGrid()
     try {
         zv::db::Recordset rs;
         cash::OpenRegister(rs, ChosenId(cmbAccount), DayOf(dtStartDate), DayOf(dtEndDate));
-        grdBank->SetRows(1);
         grdBank->SetRedraw(redrawNone);
+        grdBank->SetRows(1);
+        // Sized once: a register holds a trader's whole ledger.
+        grdBank->SetRows(1 + int(rs.RecordCount()));
         const QPixmap edit = CellPicture("grid-edit.svg");
         const QPixmap remove = CellPicture("grid-delete.svg");
-        const QChar tab(QLatin1Char('\t'));
-        QString row;
+        const QString unmanaged = QStringLiteral("-");
+        // Lines come by date, so a day's text is made once for all its lines.
+        zv::Variant day;
+        QString dayText;
+        int r = 0;
         for (; !rs.Eof(); rs.MoveNext()) {
+            ++r;
+            const auto put = [this, r](int col, const QString &text) {
+                if (!text.isEmpty())
+                    grdBank->SetTextMatrix(r, col, text);
+            };
             const QString bankText = NullfieldText(rs.Fields(5).Value());
-            const QString notes = NullfieldText(rs.Fields(7).Value());
-            const bool plainNotes = !notes.contains(tab);
-            row.clear();
-            row += zv::CStr(rs.Fields(0).Value()) + tab;
-            row += Money(rs.Fields(1).Value()) + tab;
-            row += Money(rs.Fields(2).Value()) + tab;
-            row += NullfieldText(rs.Fields(3).Value()) + tab;
-            row += tab; // Fees
-            row += Money(rs.Fields(4).Value()) + tab;
-            row += bankText + tab;
-            row += zv::FormatPicture(rs.Fields(6).Value(), DateFormat) + tab;
-            row += (plainNotes ? notes : QString()) + tab;
-            row += tab; // Auto
-            const bool manual = zv::Val(bankText) != 0;
-            row += (manual ? QString() : QStringLiteral("-")) + tab;
-            row += (manual ? QString() : QStringLiteral("-")) + tab;
-            row += NullfieldText(rs.Fields(8).Value()).remove(tab) + tab;
-            row += NullfieldText(rs.Fields(9).Value()).remove(tab);
-            grdBank->AddItem(row);
-            const int r = grdBank->Rows() - 1;
-            if (!plainNotes)
-                grdBank->SetTextMatrix(r, colNotes, notes);
-            if (manual) {
+            put(colLogId, zv::CStr(rs.Fields(0).Value()));
+            put(colWithdrawals, Money(rs.Fields(1).Value()));
+            put(colDeposits, Money(rs.Fields(2).Value()));
+            put(colType, NullfieldText(rs.Fields(3).Value()));
+            put(colBalance, Money(rs.Fields(4).Value()));
+            put(colBankId, bankText);
+            const zv::Variant date = rs.Fields(6).Value();
+            if (r == 1 || !(date == day)) {
+                day = date;
+                dayText = zv::FormatPicture(date, DateFormat);
+            }
+            put(colDate, dayText);
+            put(colNotes, NullfieldText(rs.Fields(7).Value()));
+            put(colTransId, NullfieldText(rs.Fields(8).Value()));
+            put(colAccount, NullfieldText(rs.Fields(9).Value()));
+            if (zv::Val(bankText) != 0) {
                 grdBank->SetCell(cpPicture, r, colEdit, edit);
                 grdBank->SetCell(cpPictureAlignment, r, colEdit, int(alignCenterCenter));
                 grdBank->SetCell(cpPicture, r, colDelete, remove);
                 grdBank->SetCell(cpPictureAlignment, r, colDelete, int(alignCenterCenter));
+            } else {
+                put(colEdit, unmanaged);
+                put(colDelete, unmanaged);
             }
         }
         rs.Close();

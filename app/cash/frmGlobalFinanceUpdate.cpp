@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace zv::controls;
@@ -36,6 +37,36 @@ constexpr long kWidth = 10905;
 constexpr long kHeight = 4950;
 // A day's history of a year is a few kilobytes; anything far larger is not one.
 constexpr qint64 kMaxReply = 1 << 20;
+// A near service answers a trade in a millisecond or two, less than drawing its status would take.
+constexpr int kFrameMs = 100;
+
+// While it lasts, the window is drawn once a frame rather than at every status it shows.
+class FrameLimit {
+public:
+    FrameLimit(QWidget *window, int ms) : window_(window)
+    {
+        window_->repaint();
+        window_->setUpdatesEnabled(false);
+        timer_.setInterval(ms);
+        QObject::connect(&timer_, &QTimer::timeout, window_, [w = window_] {
+            w->setUpdatesEnabled(true);
+            w->repaint();
+            w->setUpdatesEnabled(false);
+        });
+        timer_.start();
+    }
+    ~FrameLimit()
+    {
+        timer_.stop();
+        window_->setUpdatesEnabled(true);
+    }
+    FrameLimit(const FrameLimit &) = delete;
+    FrameLimit &operator=(const FrameLimit &) = delete;
+
+private:
+    QWidget *window_;
+    QTimer timer_;
+};
 
 } // namespace
 
@@ -105,6 +136,9 @@ frmGlobalFinanceUpdate::frmGlobalFinanceUpdate(QWidget *parent) : cash::OwnedDia
     outer->addLayout(body);
 
     ctlInternetFile = new zv::net::Downloader(this);
+    // One connection serves the whole run, and each history's own status tells whether the service has it.
+    ctlInternetFile->SetKeepConnection(true);
+    ctlInternetFile->SetHeadFirst(false);
     connect(ctlInternetFile, &zv::net::Downloader::DownloadProgress, this, [this](qint64) {
         if (downloadStarted_)
             downloadStarted_(grdTrades->Row());
@@ -164,6 +198,7 @@ void frmGlobalFinanceUpdate::cmdUpdate_Click()
                     ticked += grdTrades->IsChecked(r, colUpdate) ? 1 : 0;
                 prgUpdate->setRange(0, std::max(ticked, 1));
                 prgUpdate->setValue(0);
+                const FrameLimit frames(this, kFrameMs);
                 int done = 0;
                 for (int r = 1; r < rows && !cancelled_; ++r) {
                     if (!grdTrades->IsChecked(r, colUpdate))
@@ -175,6 +210,7 @@ void frmGlobalFinanceUpdate::cmdUpdate_Click()
         } catch (const zv::Error &e) {
             LogToAppLog(capplog::Form, kModule, QStringLiteral("cmdUpdate_Click"), e);
         }
+        ctlInternetFile->Disconnect();
     }
     running_ = false;
     cmdUpdate->setEnabled(true);
@@ -212,7 +248,6 @@ void frmGlobalFinanceUpdate::UpdateTrade(int row)
     const QByteArray body = ctlInternetFile->Body();
     const int status = ctlInternetFile->StatusCode();
     const QString failure = ctlInternetFile->FailureText();
-    ctlInternetFile->Disconnect();
     if (cancelled_)
         return;
     QString why;

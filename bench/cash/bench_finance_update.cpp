@@ -1,15 +1,26 @@
-// The daily finance update's work for 500 trades, each given a year of daily lines from memory: the
-// reply read, the day list built and its rows and total written (one transaction a trade), beside the
-// floor in the same run: the same rows and totals written by plain prepared INSERT and UPDATE statements
-// through sqlite3, in the same per-trade transactions, on a copy of the same portfolio. Target: ratio <= 2.
+// The daily finance update for 500 trades, each with a year of daily lines, beside the floor in the same
+// run: the same rows and totals written by plain prepared INSERT and UPDATE statements through sqlite3,
+// in the same per-trade transactions, on a copy of the same portfolio.
+// BM_FinanceUpdate: the work with each reply given from memory (the reply read, the day list built, its
+// rows and total written). Target: ratio <= 2.
+// BM_FinanceRun: the window's whole run, the Update click to the last trade done, each trade's history
+// fetched from a loopback quote service. Target: ratio <= 1.5.
+#include "CashBench.h"
+#include "LocalHttpServer.h"
 #include "PortfolioGen.h"
 #include "cash/FinanceUpdate.h"
+#include "cash/frmGlobalFinanceUpdate.h"
 #include "common/Globals.h"
+#include "common/InternetState.h"
+#include "controls/grid/Grid.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
+#include "quotes/WebPriceUpdate.h"
+#include "registry/Registry.h"
+#include "runtime/Clock.h"
 #include "runtime/Value.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -106,14 +117,8 @@ Result Program(const QString &path, const QByteArray &body)
 }
 
 // The floor: the day list taken as given (the program's own), the rows and the total by prepared statements.
-Result Floor(const QString &path, const QByteArray &body)
+Result Floor(const QString &path, const QByteArray &body, const std::vector<std::int32_t> &ids)
 {
-    std::vector<std::int32_t> ids;
-    {
-        zv::db::Connection c;
-        c.Open(path);
-        ids = TradeIds(c);
-    }
     const auto days = cash::FinanceDayList(*cash::ParseHistory(body), kStart, true, kToday);
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
@@ -163,7 +168,7 @@ Result Floor(const QString &path, const QByteArray &body)
     return r;
 }
 
-void BM_FinanceUpdate(benchmark::State &state)
+QString Made()
 {
     const QString made = Dir().filePath(QStringLiteral("finance.zvd"));
     if (!QFile::exists(made)) {
@@ -172,13 +177,27 @@ void BM_FinanceUpdate(benchmark::State &state)
         o.ledgerLines = 4000;
         portfoliogen::Make(made, o);
     }
+    return made;
+}
+
+std::vector<std::int32_t> TradeIds(const QString &path)
+{
+    zv::db::Connection c;
+    c.Open(path);
+    return TradeIds(c);
+}
+
+void BM_FinanceUpdate(benchmark::State &state)
+{
+    const QString made = Made();
     const QByteArray body = Year();
     double program = 0, floor = 0;
     int runs = 0;
     Result p, f;
     for (auto _ : state) {
         p = Program(Copy(made, "program.zvd"), body);
-        f = Floor(Copy(made, "floor.zvd"), body);
+        const QString floorPath = Copy(made, "floor.zvd");
+        f = Floor(floorPath, body, TradeIds(floorPath));
         program += p.ms;
         floor += f.ms;
         ++runs;
@@ -193,13 +212,127 @@ void BM_FinanceUpdate(benchmark::State &state)
 }
 BENCHMARK(BM_FinanceUpdate)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+void Sql(sqlite3 *db, const char *sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::abort();
+}
+
+// A copy where the first 500 open trades, and only they, are open shares, financed, and written up to the start.
+QString RunCopy(const QString &made, const char *name)
+{
+    const QString path = Copy(made, name);
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        std::abort();
+    Sql(db, "CREATE TEMP TABLE chosen AS SELECT Buy_ID FROM tblBuy WHERE TradeOpen <> 0 ORDER BY Buy_ID LIMIT 500");
+    Sql(db, "UPDATE tblBuy SET TradeOpen = 0 WHERE Buy_ID NOT IN (SELECT Buy_ID FROM chosen)");
+    Sql(db, "UPDATE tblBuy SET Finance_ID = (SELECT min(Finance_ID) FROM tblFinance), "
+            "Instrument_ID = (SELECT Instrument_ID FROM tblInstruments WHERE Instrument = 'Share')");
+    Sql(db, "INSERT INTO tblFinance_Log (Finance_ID, Total_Trade_Value, Finance_Days, Finance_Amount, "
+            "Finance_Valid_Date, Trade_ID, Finance_Rate, Trade_Price, Trade_Qty, Update_Method) "
+            "SELECT (SELECT min(Finance_ID) FROM tblFinance), 0, 1, 0, '2023-06-14', Buy_ID, 0, 0, 0, 2 FROM chosen");
+    sqlite3_close(db);
+    return path;
+}
+
+long Count(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        std::abort();
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    const long n = sqlite3_step(st) == SQLITE_ROW ? long(sqlite3_column_int64(st, 0)) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
+
+std::vector<std::int32_t> OpenTradeIds(const QString &path)
+{
+    zv::db::Connection c;
+    c.Open(path);
+    zv::db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT Buy_ID FROM tblBuy WHERE TradeOpen <> 0 ORDER BY Buy_ID"), c);
+    std::vector<std::int32_t> ids;
+    for (; !rs.Eof(); rs.MoveNext())
+        ids.push_back(zv::CLng(rs.Value("Buy_ID")));
+    return ids;
+}
+
+struct RunResult {
+    double ms = 0;
+    long rows = 0, updated = 0, heads = 0, gets = 0;
+};
+
+RunResult Run(const QString &path, zvtest::LocalHttpServer &server)
+{
+    PortfolioConnection = std::make_unique<zv::db::Connection>();
+    PortfolioConnection->Open(path);
+    const qsizetype before = server.requests().size();
+    RunResult r;
+    {
+        frmGlobalFinanceUpdate window;
+        window.show();
+        QCoreApplication::processEvents();
+        const auto a = Clock::now();
+        window.cmdUpdate_Click();
+        r.ms = Ms(a, Clock::now());
+        for (int row = 1; row < window.grdTrades->Rows(); ++row)
+            r.updated += window.grdTrades->TextMatrix(row, frmGlobalFinanceUpdate::colStatus) == "Updated";
+    }
+    PortfolioConnection->Close();
+    PortfolioConnection.reset();
+    r.rows = Count(path, "SELECT count(*) FROM tblFinance_Log WHERE Finance_Valid_Date > '2023-06-14'");
+    for (qsizetype i = before; i < server.requests().size(); ++i) {
+        r.heads += server.requests()[i].method == "HEAD";
+        r.gets += server.requests()[i].method == "GET";
+    }
+    return r;
+}
+
+void BM_FinanceRun(benchmark::State &state)
+{
+    const QString made = Made();
+    const QByteArray body = Year();
+    zvtest::LocalHttpServer server;
+    zvtest::HttpReply reply;
+    reply.body = body;
+    server.setReply(QStringLiteral("/table.csv"), reply);
+    zv::reg::SetString(zv::reg::Hive::CurrentUser, zv::reg::ConfigPath(), QLatin1String(zvquotes::QuoteServiceSetting),
+                       server.baseUrl());
+    InternetState::SetForTest(true);
+    zv::Clock::SetFixed(kToday);
+    double program = 0, floor = 0;
+    int runs = 0;
+    RunResult p;
+    Result f;
+    for (auto _ : state) {
+        p = Run(RunCopy(made, "run.zvd"), server);
+        const QString floorPath = RunCopy(made, "runfloor.zvd");
+        f = Floor(floorPath, body, OpenTradeIds(floorPath));
+        program += p.ms;
+        floor += f.ms;
+        ++runs;
+        state.SetIterationTime(p.ms / 1000.0);
+    }
+    zv::Clock::UseSystem();
+    state.counters["rows"] = double(p.rows);
+    state.counters["updated"] = double(p.updated);
+    if (p.updated != kTrades || p.rows != f.rows)
+        state.SkipWithError("the run and the floor wrote different rows");
+    state.counters["heads"] = double(p.heads);
+    state.counters["gets"] = double(p.gets);
+    state.counters["run_ms"] = program / runs;
+    state.counters["floor_ms"] = floor / runs;
+    state.counters["ratio"] = program / floor;
+}
+BENCHMARK(BM_FinanceRun)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunCashBenchmarks(argc, argv, Dir().filePath(QStringLiteral("registry")));
 }

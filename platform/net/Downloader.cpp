@@ -358,7 +358,10 @@ void Downloader::DownloadFile(qint64 resumeOffset, bool truncate)
         if (cancelled_)
             return cancelledEnd();
     }
-    CloseInternet();
+    if (keepConnection_)
+        DropReply();
+    else
+        CloseInternet();
     CloseFile();
     emit DownloadComplete();
 }

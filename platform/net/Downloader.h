@@ -59,6 +59,9 @@ public:
     // Off: the download sends its GET alone, without the HEAD that learns the size first (a page whose
     // query carries a report must see it once).
     void SetHeadFirst(bool on) { headFirst_ = on; }
+    // On: a finished download keeps its connection for the next one, so a run of requests to one service
+    // pays for one; Disconnect (or a failed transfer) closes it.
+    void SetKeepConnection(bool on) { keepConnection_ = on; }
     int StatusCode() const { return status_; }
     QByteArray Body() const { return body_; }
     QString FailureText() const { return failure_; }
@@ -97,6 +100,7 @@ private:
     int timeoutMs_ = 0;
     qint64 maxBody_ = -1;
     bool headFirst_ = true;
+    bool keepConnection_ = false;
     int status_ = 0;
     QByteArray body_;
     QString failure_;

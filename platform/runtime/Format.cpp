@@ -195,23 +195,34 @@ Digits DigitsOf(const Dec &d, int places)
     return out;
 }
 
-QString Grouped(const std::string &whole, bool grouping)
+// The plain regional number: leading zero, regional decimal, optional grouping, no sign; appended to `s`
+// with room kept for `extra` characters more.
+void AppendPlainNumber(QString &s, const Digits &g, bool grouping, qsizetype extra = 0)
 {
-    QString s = QString::fromLatin1(whole.data(), static_cast<int>(whole.size()));
-    const QString &sep = RegionalSettings::Current().grouping;
-    if (grouping && !sep.isEmpty())
-        for (qsizetype i = s.size() - 3; i > 0; i -= 3)
-            s.insert(i, sep);
-    return s;
+    const RegionalSettings &rs = RegionalSettings::Current();
+    static const std::string zero("0");
+    const std::string &whole = g.whole.empty() ? zero : g.whole;
+    const auto size = static_cast<qsizetype>(whole.size());
+    const QString &sep = grouping ? rs.grouping : QString();
+    const qsizetype seps = sep.isEmpty() ? 0 : (size - 1) / 3;
+    const auto places = static_cast<qsizetype>(g.fraction.size());
+    s.reserve(s.size() + size + seps * sep.size() + (places > 0 ? rs.decimal.size() + places : 0) + extra);
+    const qsizetype lead = seps == 0 ? size : size - seps * 3;
+    s.append(QLatin1String(whole.data(), lead));
+    for (qsizetype i = lead; i < size; i += 3) {
+        s.append(sep);
+        s.append(QLatin1String(whole.data() + i, 3));
+    }
+    if (places > 0) {
+        s.append(rs.decimal);
+        s.append(QLatin1String(g.fraction.data(), places));
+    }
 }
 
-// The plain regional number: leading zero, regional decimal, optional grouping, no sign.
 QString PlainNumber(const Digits &g, bool grouping)
 {
-    QString s = Grouped(g.whole.empty() ? std::string("0") : g.whole, grouping);
-    if (!g.fraction.empty())
-        s += RegionalSettings::Current().decimal +
-             QString::fromLatin1(g.fraction.data(), static_cast<int>(g.fraction.size()));
+    QString s;
+    AppendPlainNumber(s, g, grouping);
     return s;
 }
 
@@ -837,23 +848,48 @@ bool DateValue(const Variant &v, Date &out)
     }
 }
 
-QString WrapCurrency(const QString &number, bool negative)
+// The texts before and after a currency's number, for each sign, from the regional sample form.
+struct CurrencyWrap {
+    QString form, symbol;
+    QString before[2], after[2]; // [negative]
+};
+
+// Worked out again only when the regional form or symbol changes: a register formats thousands of figures.
+const CurrencyWrap &CurrencyWrapOf(const RegionalSettings &rs)
 {
-    const RegionalSettings &rs = RegionalSettings::Current();
-    QString form = rs.negativeCurrency;
-    if (!form.contains(QLatin1String("1.00")))
-        form = QStringLiteral("-$1.00");
-    if (!negative) {
-        form.remove(QLatin1Char('-'));
-        form.remove(QLatin1Char('('));
-        form.remove(QLatin1Char(')'));
-        form = form.trimmed();
+    thread_local CurrencyWrap wrap;
+    thread_local bool made = false;
+    if (made && wrap.form == rs.negativeCurrency && wrap.symbol == rs.currencySymbol)
+        return wrap;
+    wrap.form = rs.negativeCurrency;
+    wrap.symbol = rs.currencySymbol;
+    for (const bool negative : {false, true}) {
+        QString form = rs.negativeCurrency;
+        if (!form.contains(QLatin1String("1.00")))
+            form = QStringLiteral("-$1.00");
+        if (!negative) {
+            form.remove(QLatin1Char('-'));
+            form.remove(QLatin1Char('('));
+            form.remove(QLatin1Char(')'));
+            form = form.trimmed();
+        }
+        const qsizetype at = form.indexOf(QLatin1String("1.00"));
+        wrap.before[negative] = form.left(at).replace(QLatin1Char('$'), rs.currencySymbol);
+        wrap.after[negative] = form.mid(at + 4).replace(QLatin1Char('$'), rs.currencySymbol);
     }
-    qsizetype at = form.indexOf(QLatin1String("1.00"));
-    QString before = form.left(at), after = form.mid(at + 4);
-    before.replace(QLatin1Char('$'), rs.currencySymbol);
-    after.replace(QLatin1Char('$'), rs.currencySymbol);
-    return before + number + after;
+    made = true;
+    return wrap;
+}
+
+// The number in the regional currency form of its sign.
+QString CurrencyText(const Digits &g, bool negative)
+{
+    const CurrencyWrap &wrap = CurrencyWrapOf(RegionalSettings::Current());
+    const QString &before = wrap.before[negative], &after = wrap.after[negative];
+    QString out = before;
+    AppendPlainNumber(out, g, true, after.size());
+    out.append(after);
+    return out;
 }
 
 int Places(int digits, int regional)
@@ -971,7 +1007,7 @@ QString FormatCurrency(const Variant &value, int digits)
     if (!NumberArgument(value, d))
         return QString(QLatin1String(""));
     Digits g = DigitsOf(d, Places(digits, RegionalSettings::Current().currencyDigits));
-    return WrapCurrency(PlainNumber(g, true), d.negative && !g.IsZero());
+    return CurrencyText(g, d.negative && !g.IsZero());
 }
 
 QString FormatNumber(const Variant &value, int digits, bool grouping)

@@ -32,6 +32,7 @@ void LocalHttpServer::setReply(const QString &path, const HttpReply &reply)
 void LocalHttpServer::onConnection()
 {
     while (QTcpSocket *socket = server_->nextPendingConnection()) {
+        ++connections_;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onData(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QObject::destroyed, this, [this, socket] { pending_.remove(socket); });
@@ -61,8 +62,8 @@ void LocalHttpServer::onData(QTcpSocket *socket)
         }
         requests_.append(request);
 
-        const QString path = QUrl(QString::fromLatin1(request.target)).path();
-        const HttpReply reply = replies_.value(path, default_);
+        const QString target = QString::fromLatin1(request.target);
+        const HttpReply reply = replies_.value(target, replies_.value(QUrl(target).path(), default_));
         if (reply.silent)
             continue;
         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";

@@ -35,9 +35,11 @@ public:
 
     quint16 port() const;
     QString baseUrl() const; // "http://127.0.0.1:<port>/"
-    void setReply(const QString &path, const HttpReply &reply); // path without the query
+    // `path` without the query answers every query; with it, only that request (it comes first).
+    void setReply(const QString &path, const HttpReply &reply);
     void setDefaultReply(const HttpReply &reply) { default_ = reply; }
     const QList<HttpRequest> &requests() const { return requests_; }
+    int connections() const { return connections_; } // accepted so far
 
 private:
     void onConnection();
@@ -48,6 +50,7 @@ private:
     HttpReply default_;
     QList<HttpRequest> requests_;
     QHash<QTcpSocket *, QByteArray> pending_;
+    int connections_ = 0;
 };
 
 } // namespace zvtest

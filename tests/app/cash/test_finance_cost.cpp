@@ -101,7 +101,11 @@ TEST(ParseHistory, DataLinesSortedOnePerDateWithoutRegionalSettings)
                             "   \n"
                             "<!-- note -->\n"
                             "2024-03-05,1,1,1,1,100,99\n"
-                            "2024-03-01,1,1,1,1,100,10\n";
+                            "2024-03-01,1,1,1,1,100,10\n"
+                            // No dates: skipped like a note.
+                            "2024-02-30,1,1,1,1,100,7\n"
+                            "2024-13-01,1,1,1,1,100,7\n"
+                            "2024-0a-01,1,1,1,1,100,7\n";
     QString why;
     const auto lines = cash::ParseHistory(body, &why);
     ASSERT_TRUE(lines) << why.toStdString();

@@ -362,7 +362,7 @@ protected:
         for (int r = 1; r < w->grdTrades->Rows(); ++r)
             w->grdTrades->SetTextMatrix(r, 2, w->grdTrades->TextMatrix(r, 0) == QString::number(buy) ? "True" : "");
     }
-    // The history requests (each comes after a HEAD for the same address).
+    // The history requests.
     QList<QByteArray> Gets()
     {
         QList<QByteArray> gets;
@@ -448,6 +448,52 @@ TEST_F(FinanceUpdateTest, EachStatusOfTheRun)
                                      {fresh, zv::Date::FromYMD(2024, 6, 12)})),
                      0.86);
     EXPECT_EQ(ui->Pending(), 0);
+}
+
+// One connection serves the whole run, without a HEAD before each history; a trade whose history is missing
+// or unreadable fails alone, and the trades after it are still updated.
+TEST_F(FinanceUpdateTest, OneConnectionServesTheRunAndEachTradeKeepsItsOwnOutcome)
+{
+    const QByteArray history = "Date,Open,High,Low,Close,Volume,Adj Close\n2024-06-14,0,0,0,0,0,12.80\n"
+                               "2024-06-13,0,0,0,0,0,12.60\n2024-06-12,0,0,0,0,0,12.50\n"
+                               "2024-06-11,0,0,0,0,0,12.40\n2024-06-10,0,0,0,0,0,12.30\n"
+                               "2024-06-07,0,0,0,0,0,12.20\n";
+    const struct {
+        int lastDay; // of June: the trade's last entry, so its own request
+        int status;
+        QByteArray body;
+        const char *outcome;
+        long entries; // afterwards, the last one included
+    } cases[] = {
+        {10, 200, history, "Updated", 4},
+        {11, 404, "no such code", "No Data", 1},
+        {12, 200, "<html>\n<body>busy</body>\n</html>\n", "No Data", 1},
+        {7, 200, history, "Updated", 7},
+    };
+    std::vector<std::int32_t> trades;
+    for (const auto &c : cases) {
+        trades.push_back(Trade(debit));
+        Entry(trades.back(), zv::Date::FromYMD(2024, 6, c.lastDay), -1);
+        zvtest::HttpReply reply;
+        reply.status = c.status;
+        reply.reason = c.status == 200 ? "OK" : "Not Found";
+        reply.body = c.body;
+        server.setReply(
+            QStringLiteral("/table.csv?s=BHP.AX&a=5&b=%1&c=2024&d=5&e=14&f=2024&g=d&ignore=.csv").arg(c.lastDay),
+            reply);
+    }
+    frmGlobalFinanceUpdate *w = OpenUpdate();
+    ASSERT_TRUE(w);
+    w->cmdUpdate_Click();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].lastDay);
+        EXPECT_EQ(Status(w, trades[i]), cases[i].outcome);
+        EXPECT_EQ(Entries(trades[i]), cases[i].entries);
+    }
+    EXPECT_EQ(Gets().size(), qsizetype(std::size(cases)));
+    EXPECT_EQ(server.requests().size(), Gets().size());
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(w->prgUpdate->value(), int(std::size(cases)));
 }
 
 TEST_F(FinanceUpdateTest, OfflineAsksNothingOfTheService)
