@@ -190,6 +190,8 @@ public:
 
     // ---- Files and output
     // fileAll: layout, formats and cells; fileData: the cells' texts; fileFormat: layout and formats;
+    // fileLayout: the columns, settings and fixed rows, without the rows below them (loading a file
+    // with rows takes its columns and fixed rows and leaves the rest unread);
     // fileExcel: an .xlsx workbook of the rows and columns on show (fixed cells when `fixedCells`).
     void SaveGrid(const QString &fileName, int setting = fileAll, bool fixedCells = false) const;
     void LoadGrid(const QString &fileName, int setting = fileAll);
