@@ -97,6 +97,20 @@ int KeyCol(const Grid &grid, int key)
     return grid.ColIndex(QString::number(key));
 }
 
+// Rows for every record at once, below the header; the builder cuts them to the rows it wrote.
+void SizeForRecords(Grid &grid, zv::db::Recordset &rs)
+{
+    grid.SetRows(int(std::max(0L, rs.RecordCount())) + 1);
+}
+
+// The next row to write, grown when the records outnumber the count they gave.
+int NextRow(Grid &grid, int &row)
+{
+    if (++row >= grid.Rows())
+        grid.SetRows(row + 1);
+    return row;
+}
+
 } // namespace
 
 int FindColumn(const Grid &grid, long key)
@@ -257,13 +271,10 @@ void BuildTradeGrid(Grid &grid, zv::db::Recordset &rs, const TradeSettings &sett
         const KeyColumns cols(grid, kTradeKeys);
         const RecordsetRecord rec(rs);
         TradeRow lot;
-        grid.SetRows(int(std::max(0L, rs.RecordCount())) + 1);
+        SizeForRecords(grid, rs);
         for (; !rs.Eof(); rs.MoveNext()) {
             CalculateTradeRow(rec, settings, lot);
-            ++row;
-            if (row >= grid.Rows())
-                grid.SetRows(row + 1);
-            WriteTradeRow(grid, cols, row, lot, pictures);
+            WriteTradeRow(grid, cols, NextRow(grid, row), lot, pictures);
         }
         grid.SetRows(row + 1);
         rs.Close();
@@ -279,18 +290,19 @@ void BuildTradeGrid(Grid &grid, zv::db::Recordset &rs, const TradeSettings &sett
 void BuildReconcileGrid(Grid &grid, zv::db::Recordset &rs, const ReconcileSettings &settings, const QPixmap &button)
 {
     using namespace zv::controls;
+    grid.SetRedraw(redrawNone);
     grid.SetRows(1);
     int row = 0;
     try {
         const KeyColumns cols(grid, kReconcileKeys);
         const RecordsetRecord rec(rs);
         std::array<QString, kReconcileKeys> text;
+        SizeForRecords(grid, rs);
         for (; !rs.Eof(); rs.MoveNext()) {
             if (!ReconcileListed(rec, settings))
                 continue;
             CalculateReconcileRow(rec, settings, text);
-            ++row;
-            grid.SetRows(row + 1);
+            NextRow(grid, row);
             for (int k = 0; k < kReconcileKeys; ++k) {
                 const int c = cols.text[std::size_t(k)];
                 if (c >= 0 && !text[std::size_t(k)].isEmpty())
@@ -301,6 +313,7 @@ void BuildReconcileGrid(Grid &grid, zv::db::Recordset &rs, const ReconcileSettin
                 grid.SetCell(cpPictureAlignment, row, c, int(alignCenterCenter));
             }
         }
+        grid.SetRows(row + 1);
         rs.Close();
         const QString caption = QStringLiteral("Month Total");
         if (const int c = KeyCol(grid, 0); c >= 0)
@@ -313,6 +326,7 @@ void BuildReconcileGrid(Grid &grid, zv::db::Recordset &rs, const ReconcileSettin
         grid.SetRows(std::max(1, row));
         LogToAppLog(capplog::Form, kModule, QStringLiteral("ShowReconcile"), e);
     }
+    grid.SetRedraw(redrawBuffered);
 }
 
 void BuildIncomeGrid(Grid &grid, zv::db::Recordset &rs, const QString &dateFormat, long accountId, long systemId)
@@ -325,18 +339,19 @@ void BuildIncomeGrid(Grid &grid, zv::db::Recordset &rs, const QString &dateForma
         const KeyColumns cols(grid, kIncomeKeys);
         const RecordsetRecord rec(rs);
         std::array<QString, kIncomeKeys> text;
+        SizeForRecords(grid, rs);
         for (; !rs.Eof(); rs.MoveNext()) {
             if (!rec.InAccountAndSystem(accountId, systemId))
                 continue;
             CalculateIncomeRow(rec, dateFormat, text);
-            ++row;
-            grid.SetRows(row + 1);
+            NextRow(grid, row);
             for (int k = 0; k < kIncomeKeys; ++k) {
                 const int c = cols.text[std::size_t(k)];
                 if (c >= 0 && !text[std::size_t(k)].isEmpty())
                     grid.SetTextMatrix(row, c, text[std::size_t(k)]);
             }
         }
+        grid.SetRows(row + 1);
         rs.Close();
         for (const int key : {8, 9, 10, 11, 12})
             if (const int c = KeyCol(grid, key); c >= 0)
