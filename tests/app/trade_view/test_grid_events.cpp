@@ -45,6 +45,7 @@ TEST_F(TradeViewTest, AnEditIsStoredByTradeNumberAndAGoneTradeEmptiesItsCell)
     EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Target FROM tblBuy WHERE Buy_ID = ?", {zv::Variant(int(l1))})), 12);
     EXPECT_EQ(view->builds.size(), 1u); // rebuilt
 
+    view->rows = 3; // the rebuild after the edit writes rows again, without the edited text
     g->AddItem(QString());
     const int gone = g->Rows() - 1;
     g->SetTextMatrix(gone, view->GetColByKey("39"), "9999");

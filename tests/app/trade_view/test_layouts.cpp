@@ -164,6 +164,7 @@ TEST_F(TradeViewTest, AnUnwritableLayoutFolderIsLoggedAndTheRebuildGoesOn)
 {
     RecordingView *view = Open();
     QDir(WorkingPath + "Layouts").removeRecursively();
+    view->grdOptions()->SetColPosition(2, 3); // a changed layout, which the tab change writes
     view->setBlnClick(true); // keeps the month: one rebuild
     view->builds.clear();
     ClickTab(view, "7I");
@@ -224,9 +225,12 @@ TEST_F(TradeViewTest, TheEditorListsTheChosenLayoutAndMovesColumns)
 TEST_F(TradeViewTest, ResetRemovesOnlyTheChosenLayoutsFile)
 {
     RecordingView *view = Open();
+    // A tab change writes the layout the user changed.
     ClickTab(view, "7I");
+    view->grdOptions()->SetColPosition(2, 3);
     ClickTab(view, "6I"); // writes Income.zsf
     ClickTab(view, "3I");
+    view->grdOptions()->SetColPosition(2, 3);
     ClickTab(view, "6I"); // writes Trade.zsf
     ASSERT_TRUE(QFile::exists(LayoutPath("Income")));
     ASSERT_TRUE(QFile::exists(LayoutPath("Trade")));
