@@ -195,23 +195,32 @@ Digits DigitsOf(const Dec &d, int places)
     return out;
 }
 
-QString Grouped(const std::string &whole, bool grouping)
+// Appends the whole digits with the regional grouping before every third digit from the right.
+void AppendGrouped(QString &out, const std::string &whole, bool grouping)
 {
-    QString s = QString::fromLatin1(whole.data(), static_cast<int>(whole.size()));
     const QString &sep = RegionalSettings::Current().grouping;
-    if (grouping && !sep.isEmpty())
-        for (qsizetype i = s.size() - 3; i > 0; i -= 3)
-            s.insert(i, sep);
-    return s;
+    const bool grouped = grouping && !sep.isEmpty();
+    const std::size_t n = whole.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (grouped && i > 0 && (n - i) % 3 == 0)
+            out += sep;
+        out += QLatin1Char(whole[i]);
+    }
 }
 
-// The plain regional number: leading zero, regional decimal, optional grouping, no sign.
+// The plain regional number: leading zero, regional decimal, optional grouping, no sign. Room is kept
+// for a sign and a currency symbol around it, so wrapping it seldom allocates again.
 QString PlainNumber(const Digits &g, bool grouping)
 {
-    QString s = Grouped(g.whole.empty() ? std::string("0") : g.whole, grouping);
-    if (!g.fraction.empty())
-        s += RegionalSettings::Current().decimal +
-             QString::fromLatin1(g.fraction.data(), static_cast<int>(g.fraction.size()));
+    const RegionalSettings &rs = RegionalSettings::Current();
+    const std::string &whole = g.whole.empty() ? std::string("0") : g.whole;
+    QString s;
+    s.reserve(static_cast<qsizetype>(whole.size() + whole.size() / 3 * 2 + g.fraction.size() + 8));
+    AppendGrouped(s, whole, grouping);
+    if (!g.fraction.empty()) {
+        s += rs.decimal;
+        s += QLatin1StringView(g.fraction.data(), static_cast<qsizetype>(g.fraction.size()));
+    }
     return s;
 }
 
@@ -837,23 +846,48 @@ bool DateValue(const Variant &v, Date &out)
     }
 }
 
-QString WrapCurrency(const QString &number, bool negative)
+// The texts before and after a currency amount, for the regional negative form and symbol they were
+// made from; made again when either changes. Formatting runs on the user-interface thread.
+struct CurrencyWrap {
+    QString negativeForm, symbol;
+    bool made = false;
+    QString before[2], after[2]; // [negative]
+};
+
+const CurrencyWrap &CurrencyWrapOf(const RegionalSettings &rs)
 {
-    const RegionalSettings &rs = RegionalSettings::Current();
-    QString form = rs.negativeCurrency;
-    if (!form.contains(QLatin1String("1.00")))
-        form = QStringLiteral("-$1.00");
-    if (!negative) {
-        form.remove(QLatin1Char('-'));
-        form.remove(QLatin1Char('('));
-        form.remove(QLatin1Char(')'));
-        form = form.trimmed();
+    static CurrencyWrap wrap;
+    if (wrap.made && wrap.negativeForm == rs.negativeCurrency && wrap.symbol == rs.currencySymbol)
+        return wrap;
+    wrap.negativeForm = rs.negativeCurrency;
+    wrap.symbol = rs.currencySymbol;
+    for (int negative = 0; negative < 2; ++negative) {
+        QString form = rs.negativeCurrency;
+        if (!form.contains(QLatin1String("1.00")))
+            form = QStringLiteral("-$1.00");
+        if (!negative) {
+            form.remove(QLatin1Char('-'));
+            form.remove(QLatin1Char('('));
+            form.remove(QLatin1Char(')'));
+            form = form.trimmed();
+        }
+        qsizetype at = form.indexOf(QLatin1String("1.00"));
+        QString before = form.left(at), after = form.mid(at + 4);
+        before.replace(QLatin1Char('$'), rs.currencySymbol);
+        after.replace(QLatin1Char('$'), rs.currencySymbol);
+        wrap.before[negative] = before;
+        wrap.after[negative] = after;
     }
-    qsizetype at = form.indexOf(QLatin1String("1.00"));
-    QString before = form.left(at), after = form.mid(at + 4);
-    before.replace(QLatin1Char('$'), rs.currencySymbol);
-    after.replace(QLatin1Char('$'), rs.currencySymbol);
-    return before + number + after;
+    wrap.made = true;
+    return wrap;
+}
+
+QString WrapCurrency(QString number, bool negative)
+{
+    const CurrencyWrap &wrap = CurrencyWrapOf(RegionalSettings::Current());
+    number.prepend(wrap.before[negative ? 1 : 0]);
+    number += wrap.after[negative ? 1 : 0];
+    return number;
 }
 
 int Places(int digits, int regional)
