@@ -208,19 +208,28 @@ void AppendGrouped(QString &out, const std::string &whole, bool grouping)
     }
 }
 
-// The plain regional number: leading zero, regional decimal, optional grouping, no sign. Room is kept
-// for a sign and a currency symbol around it, so wrapping it seldom allocates again.
-QString PlainNumber(const Digits &g, bool grouping)
+// The plain regional number: leading zero, regional decimal, optional grouping, no sign.
+void AppendPlainNumber(QString &out, const Digits &g, bool grouping)
 {
     const RegionalSettings &rs = RegionalSettings::Current();
-    const std::string &whole = g.whole.empty() ? std::string("0") : g.whole;
-    QString s;
-    s.reserve(static_cast<qsizetype>(whole.size() + whole.size() / 3 * 2 + g.fraction.size() + 8));
-    AppendGrouped(s, whole, grouping);
+    AppendGrouped(out, g.whole.empty() ? std::string("0") : g.whole, grouping);
     if (!g.fraction.empty()) {
-        s += rs.decimal;
-        s += QLatin1StringView(g.fraction.data(), static_cast<qsizetype>(g.fraction.size()));
+        out += rs.decimal;
+        out += QLatin1StringView(g.fraction.data(), static_cast<qsizetype>(g.fraction.size()));
     }
+}
+
+// Room for the number and a sign or currency symbol around it, so the text is allocated once.
+qsizetype PlainNumberSize(const Digits &g)
+{
+    return static_cast<qsizetype>(g.whole.size() + g.whole.size() / 3 * 2 + g.fraction.size() + 8);
+}
+
+QString PlainNumber(const Digits &g, bool grouping)
+{
+    QString s;
+    s.reserve(PlainNumberSize(g));
+    AppendPlainNumber(s, g, grouping);
     return s;
 }
 
@@ -882,12 +891,16 @@ const CurrencyWrap &CurrencyWrapOf(const RegionalSettings &rs)
     return wrap;
 }
 
-QString WrapCurrency(QString number, bool negative)
+QString CurrencyText(const Digits &g, bool negative)
 {
     const CurrencyWrap &wrap = CurrencyWrapOf(RegionalSettings::Current());
-    number.prepend(wrap.before[negative ? 1 : 0]);
-    number += wrap.after[negative ? 1 : 0];
-    return number;
+    const int n = negative ? 1 : 0;
+    QString s;
+    s.reserve(PlainNumberSize(g) + wrap.before[n].size() + wrap.after[n].size());
+    s += wrap.before[n];
+    AppendPlainNumber(s, g, true);
+    s += wrap.after[n];
+    return s;
 }
 
 int Places(int digits, int regional)
@@ -1005,7 +1018,7 @@ QString FormatCurrency(const Variant &value, int digits)
     if (!NumberArgument(value, d))
         return QString(QLatin1String(""));
     Digits g = DigitsOf(d, Places(digits, RegionalSettings::Current().currencyDigits));
-    return WrapCurrency(PlainNumber(g, true), d.negative && !g.IsZero());
+    return CurrencyText(g, d.negative && !g.IsZero());
 }
 
 QString FormatNumber(const Variant &value, int digits, bool grouping)
