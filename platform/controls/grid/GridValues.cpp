@@ -27,57 +27,6 @@ struct NumberCache {
 
 constexpr qsizetype kCacheLimit = 200000;
 
-// The texts the program writes itself ("-$1,234.56", "1,234.5678", "12"): an optional minus, an optional
-// currency symbol, whole digits grouped between digits, an optional regional decimal and fraction, no
-// more than 15 digits. Their value is the digits over a power of ten, which is the nearest double to the
-// decimal as the full reader makes it. False for any other text, which the full reader then reads.
-bool ReadPlainNumber(const QString &text, const zv::RegionalSettings &rs, double &value)
-{
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const QChar *p = text.constData(), *end = p + text.size();
-    const bool negative = p < end && *p == QLatin1Char('-');
-    if (negative)
-        ++p;
-    const QString &symbol = rs.currencySymbol;
-    if (!symbol.isEmpty() && end - p > symbol.size() && QStringView(p, symbol.size()) == symbol)
-        p += symbol.size();
-    const QChar decimal = rs.decimal.size() == 1 ? rs.decimal[0] : QLatin1Char('.');
-    const QChar grouping = rs.grouping.size() == 1 ? rs.grouping[0] : QChar();
-    if (!rs.decimal.isEmpty() && rs.decimal.size() != 1)
-        return false;
-    if (!rs.grouping.isEmpty() && (rs.grouping.size() != 1 || grouping == decimal))
-        return false;
-    std::uint64_t mantissa = 0;
-    int digits = 0, fraction = 0;
-    bool point = false, any = false;
-    for (; p < end; ++p) {
-        const char16_t c = p->unicode();
-        if (c >= u'0' && c <= u'9') {
-            if (mantissa != 0 || c != u'0')
-                ++digits;
-            mantissa = mantissa * 10 + (c - u'0');
-            if (point)
-                ++fraction;
-            any = true;
-            if (digits > 15 || fraction > 15)
-                return false;
-        } else if (*p == decimal && !point) {
-            point = true;
-        } else if (!grouping.isNull() && *p == grouping && !point && any && p + 1 < end && p[1].isDigit() &&
-                   p[1].unicode() <= u'9') {
-        } else {
-            return false;
-        }
-    }
-    if (!any)
-        return false;
-    value = double(mantissa) / kPowers[fraction];
-    if (negative && mantissa != 0)
-        value = -value;
-    return true;
-}
-
 } // namespace
 
 bool ReadNumber(const QString &text, double &value)
@@ -86,7 +35,7 @@ bool ReadNumber(const QString &text, double &value)
         return false;
     static NumberCache cache;
     const auto &rs = zv::RegionalSettings::Current();
-    if (ReadPlainNumber(text, rs, value))
+    if (zv::TryParsePlainNumber(text, value))
         return true;
     if (!cache.Current(rs) || cache.values.size() > kCacheLimit) {
         cache.values.clear();

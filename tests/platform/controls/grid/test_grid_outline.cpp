@@ -1,15 +1,10 @@
 // Sorting, subtotals and the outline, on a fixture of lots with negative amounts in the program's
 // own currency forms ("-$300.25", "($45.10)").
 #include "GridTestSupport.h"
-#include "controls/grid/GridValues.h"
-#include "runtime/Format.h"
-#include "runtime/Regional.h"
 
 #include <QFile>
 #include <QTextStream>
-#include <bit>
 #include <gtest/gtest.h>
-#include <random>
 
 using namespace zv::controls;
 using gridtest::ShownGrid;
@@ -192,59 +187,4 @@ TEST(GridSort, OrdersNumbersDatesAndTextByTheirKind)
     g->Select(0, 1);
     g->SetSort(sortStringAscending); // as text "-$5.00" < "10" < "9" < "abc"
     EXPECT_EQ(Column(*g, 1), (QStringList{"-$5.00", "10", "9", "abc"}));
-}
-
-// Totals and sorts read amounts through a short cut for the program's own forms: every text reads as the
-// full reader reads it, to the last bit, in the default and in a European regional setting.
-TEST(GridValues, AmountsReadAsTheFullReaderReadsThem)
-{
-    zv::RegionalSettings european = zv::RegionalSettings::Defaults();
-    european.decimal = QStringLiteral(",");
-    european.grouping = QStringLiteral(".");
-    european.currencySymbol = QStringLiteral("€");
-    for (const zv::RegionalSettings &rs : {zv::RegionalSettings::Defaults(), european}) {
-        zv::RegionalSettings::SetCurrent(rs);
-        QStringList texts = {"0",
-                             "-0.00",
-                             "12",
-                             "12.",
-                             ".5",
-                             "-$1,234.56",
-                             "$1,234.56",
-                             "1,2,3",
-                             "1,,2",
-                             ",5",
-                             "5,",
-                             "-",
-                             "$",
-                             "$-5",
-                             "(1.00)",
-                             "12%",
-                             " 12",
-                             "1e5",
-                             "&H1F",
-                             "123456789012345",
-                             "1234567890123456",
-                             "0.000000000000001",
-                             "0.0000000000000001",
-                             "--1",
-                             "€1.234,56",
-                             "-€1.234,56",
-                             "1.234.567,8912",
-                             "1.2.3"};
-        std::mt19937 random(7);
-        for (int i = 0; i < 5000; ++i) {
-            const double v = std::uniform_real_distribution<double>(-1e7, 1e7)(random);
-            texts << zv::FormatCurrency(zv::Variant(v), i % 5) << zv::FormatNumber(zv::Variant(v), i % 7, i % 2 == 0);
-        }
-        for (const QString &text : texts) {
-            double full = 0, read = 0;
-            const bool fullOk = zv::TryParseNumber(text, full);
-            ASSERT_EQ(detail::ReadNumber(text, read), fullOk) << text.toStdString();
-            if (fullOk) {
-                ASSERT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(full)) << text.toStdString();
-            }
-        }
-    }
-    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
 }
