@@ -20,13 +20,16 @@ long KeyNumber(const QString &key)
     return long(zv::Round(zv::Val(key), 0, zv::Rounding::HalfEven));
 }
 
-// A text that reads as a negative number carries a minus or an opening parenthesis.
+// A text that reads as a negative number carries a minus or an opening parenthesis, and a digit (so the
+// "-" of a figure that does not apply is passed over without reading it).
 bool MayBeNegative(const QString &text)
 {
-    for (const QChar c : text)
-        if (c == QLatin1Char('-') || c == QLatin1Char('('))
-            return true;
-    return false;
+    bool sign = false, digit = false;
+    for (const QChar c : text) {
+        sign = sign || c == QLatin1Char('-') || c == QLatin1Char('(');
+        digit = digit || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+    }
+    return sign && digit;
 }
 
 struct TotalSpec {
