@@ -106,6 +106,40 @@ void SizeForRecords(Grid &grid, zv::db::Recordset &rs)
     grid.SetRows(int(std::max(0L, rs.RecordCount())) + 1);
 }
 
+// One total of a build, on a column found; `matchFrom` -1 the grid's default.
+struct Total {
+    int function;
+    int groupOn;
+    int col;
+    QString format;
+    long back;
+    int bold;
+    QString caption;
+    int matchFrom = -1;
+    bool SameButColumn(const Total &o) const
+    {
+        return function == o.function && groupOn == o.groupOn && format == o.format && back == o.back &&
+               bold == o.bold && caption == o.caption && matchFrom == o.matchFrom;
+    }
+};
+
+// Runs the totals in their order; the consecutive ones that differ only in their column go in one pass
+// over the rows, as they would one after the other. Totals on a column not found (-1) are left out.
+void RunTotals(Grid &grid, const std::vector<Total> &totals)
+{
+    std::vector<int> cols;
+    for (std::size_t i = 0; i < totals.size(); ++i) {
+        const Total &t = totals[i];
+        if (t.col >= 0)
+            cols.push_back(t.col);
+        if (i + 1 < totals.size() && totals[i + 1].SameButColumn(t))
+            continue;
+        if (!cols.empty())
+            grid.Subtotal(t.function, t.groupOn, cols, t.format, t.back, 0, t.bold, t.caption, t.matchFrom);
+        cols.clear();
+    }
+}
+
 // The next row to write, grown when the records outnumber the count they gave.
 int NextRow(Grid &grid, int &row)
 {
@@ -221,12 +255,11 @@ void FinishTradeGrid(Grid &grid, const TradeSettings &settings, const TradeGridO
         grid.SetMergeCol(1, false);
 
     if (settings.strategies) {
-        for (const StrategyTotal &t : kStrategyTotals) {
-            const int col = KeyCol(grid, t.key);
-            if (col >= 0)
-                grid.Subtotal(stSum, t.groupOn, col, QString::fromLatin1(t.format), t.back, 0, t.bold,
-                              t.caption ? QString::fromLatin1(t.caption) : QString());
-        }
+        std::vector<Total> totals;
+        for (const StrategyTotal &t : kStrategyTotals)
+            totals.push_back({stSum, t.groupOn, KeyCol(grid, t.key), QString::fromLatin1(t.format), t.back, t.bold,
+                              t.caption ? QString::fromLatin1(t.caption) : QString()});
+        RunTotals(grid, totals);
     } else {
         if (options.group && grid.Cols() > 2) {
             grid.Select(0, 2, 0, 2);
@@ -234,11 +267,11 @@ void FinishTradeGrid(Grid &grid, const TradeSettings &settings, const TradeGridO
             grid.SetOutlineCol(2);
             grid.SetOutlineBar(outlineBarComplete);
             grid.Subtotal(stNone, 2, -1, QStringLiteral("currency"), colour::Group, 0, 0, QString(), 2);
-            for (const TotalSpec &t : kGroupTotals) {
-                const int col = KeyCol(grid, t.key);
-                if (col >= 0)
-                    grid.Subtotal(t.function, 2, col, QString::fromLatin1(t.format), colour::Total, 0, 0, QString(), 2);
-            }
+            std::vector<Total> totals;
+            for (const TotalSpec &t : kGroupTotals)
+                totals.push_back({t.function, 2, KeyCol(grid, t.key), QString::fromLatin1(t.format), colour::Total, 0,
+                                  QString(), 2});
+            RunTotals(grid, totals);
             grid.SetMergeCol(1, true);
             grid.SetMergeCompare(mcExact);
             grid.SetMergeCells(mergeFree);
@@ -254,12 +287,11 @@ void FinishTradeGrid(Grid &grid, const TradeSettings &settings, const TradeGridO
             if (options.sortOrder != 0)
                 grid.SetSort(options.sortOrder);
         }
-        for (const GrandTotal &t : kGrandTotals) {
-            const int col = KeyCol(grid, t.key);
-            if (col >= 0)
-                grid.Subtotal(stSum, -1, col, QStringLiteral("currency"), colour::Total, 0, 0,
-                              QString::fromLatin1(t.caption));
-        }
+        std::vector<Total> totals;
+        for (const GrandTotal &t : kGrandTotals)
+            totals.push_back({stSum, -1, KeyCol(grid, t.key), QStringLiteral("currency"), colour::Total, 0,
+                              QString::fromLatin1(t.caption)});
+        RunTotals(grid, totals);
     }
     ShowLoss(grid);
 }
@@ -319,11 +351,11 @@ void BuildReconcileGrid(Grid &grid, zv::db::Recordset &rs, const ReconcileSettin
         grid.SetRows(row + 1);
         rs.Close();
         const QString caption = QStringLiteral("Month Total");
-        if (const int c = KeyCol(grid, 0); c >= 0)
-            grid.Subtotal(stCount, -1, c, QStringLiteral("#"), colour::Total, 0, 0, caption);
+        std::vector<Total> totals = {{stCount, -1, KeyCol(grid, 0), QStringLiteral("#"), colour::Total, 0, caption}};
         for (const int key : {7, 8, 11, 12, 13, 14, 17, 19})
-            if (const int c = KeyCol(grid, key); c >= 0)
-                grid.Subtotal(stSum, -1, c, QStringLiteral("currency"), syscolor::ButtonFace, 0, 0, caption);
+            totals.push_back(
+                {stSum, -1, KeyCol(grid, key), QStringLiteral("currency"), syscolor::ButtonFace, 0, caption});
+        RunTotals(grid, totals);
         ShowLoss(grid);
     } catch (const zv::Error &e) {
         grid.SetRows(std::max(1, row));
@@ -356,10 +388,11 @@ void BuildIncomeGrid(Grid &grid, zv::db::Recordset &rs, const QString &dateForma
         }
         grid.SetRows(row + 1);
         rs.Close();
+        std::vector<Total> totals;
         for (const int key : {8, 9, 10, 11, 12})
-            if (const int c = KeyCol(grid, key); c >= 0)
-                grid.Subtotal(stSum, -1, c, QStringLiteral("currency"), colour::Total, 0, 0,
-                              key == 8 ? QStringLiteral("Grand Total") : QString());
+            totals.push_back({stSum, -1, KeyCol(grid, key), QStringLiteral("currency"), colour::Total, 0,
+                              key == 8 ? QStringLiteral("Grand Total") : QString()});
+        RunTotals(grid, totals);
         ShowLoss(grid);
     } catch (const zv::Error &e) {
         grid.SetRows(std::max(1, row));

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 class QMenu;
 class QPrinter;
@@ -172,6 +173,10 @@ public:
     // Sorts the rows Row..RowSel (all scrollable rows when one row is selected) on columns Col..ColSel.
     void SetSort(int order);
     void Subtotal(int function, int groupOn = -1, int totalOn = -1, const QString &format = QString(),
+                  long backColor = kNoColor, long foreColor = kNoColor, int bold = -1,
+                  const QString &caption = QString(), int matchFrom = -1);
+    // The same totals on several columns, in one pass over the rows: as many calls, one per column.
+    void Subtotal(int function, int groupOn, const std::vector<int> &totalOn, const QString &format,
                   long backColor = kNoColor, long foreColor = kNoColor, int bold = -1,
                   const QString &caption = QString(), int matchFrom = -1);
     int SubtotalPosition() const { return subtotalPosition_; }
