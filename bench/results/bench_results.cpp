@@ -297,6 +297,17 @@ struct ViewSurroundings {
     }
 };
 
+// The time from `t0` to `widget` drawn, its pending events handled.
+double DrawnSince(QWidget &widget, Clock::time_point t0)
+{
+    QApplication::processEvents();
+    const QPixmap shot = widget.grab();
+    const double ms = Since(t0);
+    if (shot.isNull())
+        std::abort();
+    return ms;
+}
+
 // Opens the window as the menu does and draws it; the time to its first drawing.
 double OpenView(std::unique_ptr<frmViewTradeResults> &view)
 {
@@ -304,12 +315,7 @@ double OpenView(std::unique_ptr<frmViewTradeResults> &view)
     view = std::make_unique<frmViewTradeResults>();
     view->resize(1200, 800);
     view->show();
-    QApplication::processEvents();
-    const QPixmap shot = view->grab();
-    const double ms = Since(t0);
-    if (shot.isNull())
-        std::abort();
-    return ms;
+    return DrawnSince(*view, t0);
 }
 
 // The user's click on a tab, to the window drawn.
@@ -318,12 +324,7 @@ double ClickTab(frmViewTradeResults &view, const QString &key)
     const auto t0 = Clock::now();
     view.tabStrip->SetSelected(key);
     view.tabStrip_TabClick(view.tabStrip->SelectedTab(), 1, 0, 0, 0);
-    QApplication::processEvents();
-    const QPixmap shot = view.grab();
-    const double ms = Since(t0);
-    if (shot.isNull())
-        std::abort();
-    return ms;
+    return DrawnSince(view, t0);
 }
 
 // The floor of a list tab: the built grid's texts, colours and pictures, precomputed, written into a
@@ -368,12 +369,7 @@ double FillFloor(const Grid &built)
                 plain.SetCell(zv::controls::cpPicture, r, c, cell.picture);
         }
     plain.SetRedraw(zv::controls::redrawBuffered);
-    QApplication::processEvents();
-    const QPixmap shot = plain.grab();
-    const double ms = Since(t0);
-    if (shot.isNull())
-        std::abort();
-    return ms;
+    return DrawnSince(plain, t0);
 }
 
 // The floor of "Reconcile Trades": its statement with the same bound dates stepped bare, every column read.
