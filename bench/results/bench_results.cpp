@@ -120,6 +120,16 @@ void OpenPortfolio(int lots)
     PortfolioConnection->Open(path);
 }
 
+// The program's time and its floor's, per run, their ratio and the program's time per lot.
+void Report(benchmark::State &state, const char *program, double programMs, const char *floor, double floorMs, int runs,
+            int lots)
+{
+    state.counters[program] = programMs / runs;
+    state.counters[floor] = floorMs / runs;
+    state.counters["ratio"] = programMs / floorMs;
+    state.counters["us_per_lot"] = programMs * 1000 / runs / lots;
+}
+
 struct Snapshot {
     std::vector<QString> texts;
     std::vector<long> back, fore;
@@ -178,10 +188,7 @@ void BM_AllTab(benchmark::State &state)
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     state.counters["rows"] = rowsBuilt;
-    state.counters["build_ms"] = buildMs / runs;
-    state.counters["fill_ms"] = fillMs / runs;
-    state.counters["ratio"] = buildMs / fillMs;
-    state.counters["us_per_lot"] = buildMs * 1000 / runs / lots;
+    Report(state, "build_ms", buildMs, "fill_ms", fillMs, runs, lots);
     PortfolioConnection.reset();
 }
 
@@ -261,10 +268,7 @@ void BM_ResultsTab(benchmark::State &state)
     benchmark::DoNotOptimize(checksum);
     if (heat.isEmpty() || heat == QLatin1String("0"))
         state.SkipWithError("the Results tab was not filled");
-    state.counters["build_ms"] = buildMs / runs;
-    state.counters["bare_ms"] = bareMs / runs;
-    state.counters["ratio"] = buildMs / bareMs;
-    state.counters["us_per_lot"] = buildMs * 1000 / runs / lots;
+    Report(state, "build_ms", buildMs, "bare_ms", bareMs, runs, lots);
     PortfolioConnection.reset();
 }
 
@@ -463,10 +467,7 @@ void BM_TradeView(benchmark::State &state)
     view.reset();
     state.SetLabel(key.isEmpty() ? "window open" : std::string(tab.key) + " from " + tab.before);
     state.counters["rows"] = rows;
-    state.counters["view_ms"] = viewMs / runs;
-    state.counters["floor_ms"] = floorMs / runs;
-    state.counters["ratio"] = viewMs / floorMs;
-    state.counters["us_per_lot"] = viewMs * 1000 / runs / lots;
+    Report(state, "view_ms", viewMs, "floor_ms", floorMs, runs, lots);
     PortfolioConnection.reset();
 }
 
