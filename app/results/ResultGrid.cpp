@@ -22,13 +22,16 @@ long KeyNumber(const QString &key)
     return long(zv::Round(zv::Val(key), 0, zv::Rounding::HalfEven));
 }
 
-// A text that reads as a negative number carries a minus or an opening parenthesis.
+// A text that reads as a negative number carries a minus or an opening parenthesis, and a digit (so the
+// "-" of a figure that does not apply is passed over without reading it).
 bool MayBeNegative(const QString &text)
 {
-    for (const QChar c : text)
-        if (c == QLatin1Char('-') || c == QLatin1Char('('))
-            return true;
-    return false;
+    bool sign = false, digit = false;
+    for (const QChar c : text) {
+        sign = sign || c == QLatin1Char('-') || c == QLatin1Char('(');
+        digit = digit || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+    }
+    return sign && digit;
 }
 
 struct TotalSpec {
@@ -97,6 +100,54 @@ const StrategyTotal kStrategyTotals[] = {
 int KeyCol(const Grid &grid, int key)
 {
     return grid.ColIndex(QString::number(key));
+}
+
+// Rows for every record at once, below the header; the builder cuts them to the rows it wrote.
+void SizeForRecords(Grid &grid, zv::db::Recordset &rs)
+{
+    grid.SetRows(int(std::max(0L, rs.RecordCount())) + 1);
+}
+
+// One total of a build, on a column found; `matchFrom` -1 the grid's default.
+struct Total {
+    int function;
+    int groupOn;
+    int col;
+    QString format;
+    long back;
+    int bold;
+    QString caption;
+    int matchFrom = -1;
+    bool SameButColumn(const Total &o) const
+    {
+        return function == o.function && groupOn == o.groupOn && format == o.format && back == o.back &&
+               bold == o.bold && caption == o.caption && matchFrom == o.matchFrom;
+    }
+};
+
+// Runs the totals in their order; the consecutive ones that differ only in their column go in one pass
+// over the rows, as they would one after the other. Totals on a column not found (-1) are left out.
+void RunTotals(Grid &grid, const std::vector<Total> &totals)
+{
+    std::vector<int> cols;
+    for (std::size_t i = 0; i < totals.size(); ++i) {
+        const Total &t = totals[i];
+        if (t.col >= 0)
+            cols.push_back(t.col);
+        if (i + 1 < totals.size() && totals[i + 1].SameButColumn(t))
+            continue;
+        if (!cols.empty())
+            grid.Subtotal(t.function, t.groupOn, cols, t.format, t.back, 0, t.bold, t.caption, t.matchFrom);
+        cols.clear();
+    }
+}
+
+// The next row to write, grown when the records outnumber the count they gave.
+int NextRow(Grid &grid, int &row)
+{
+    if (++row >= grid.Rows())
+        grid.SetRows(row + 1);
+    return row;
 }
 
 } // namespace
@@ -221,12 +272,11 @@ void FinishTradeGrid(Grid &grid, const TradeSettings &settings, const TradeGridO
         grid.SetMergeCol(1, false);
 
     if (settings.strategies) {
-        for (const StrategyTotal &t : kStrategyTotals) {
-            const int col = KeyCol(grid, t.key);
-            if (col >= 0)
-                grid.Subtotal(stSum, t.groupOn, col, QString::fromLatin1(t.format), t.back, 0, t.bold,
-                              t.caption ? QString::fromLatin1(t.caption) : QString());
-        }
+        std::vector<Total> totals;
+        for (const StrategyTotal &t : kStrategyTotals)
+            totals.push_back({stSum, t.groupOn, KeyCol(grid, t.key), QString::fromLatin1(t.format), t.back, t.bold,
+                              t.caption ? QString::fromLatin1(t.caption) : QString()});
+        RunTotals(grid, totals);
     } else {
         if (options.group && grid.Cols() > 2) {
             grid.Select(0, 2, 0, 2);
@@ -234,11 +284,11 @@ void FinishTradeGrid(Grid &grid, const TradeSettings &settings, const TradeGridO
             grid.SetOutlineCol(2);
             grid.SetOutlineBar(outlineBarComplete);
             grid.Subtotal(stNone, 2, -1, QStringLiteral("currency"), colour::Group, 0, 0, QString(), 2);
-            for (const TotalSpec &t : kGroupTotals) {
-                const int col = KeyCol(grid, t.key);
-                if (col >= 0)
-                    grid.Subtotal(t.function, 2, col, QString::fromLatin1(t.format), colour::Total, 0, 0, QString(), 2);
-            }
+            std::vector<Total> totals;
+            for (const TotalSpec &t : kGroupTotals)
+                totals.push_back({t.function, 2, KeyCol(grid, t.key), QString::fromLatin1(t.format), colour::Total, 0,
+                                  QString(), 2});
+            RunTotals(grid, totals);
             grid.SetMergeCol(1, true);
             grid.SetMergeCompare(mcExact);
             grid.SetMergeCells(mergeFree);
@@ -254,12 +304,11 @@ void FinishTradeGrid(Grid &grid, const TradeSettings &settings, const TradeGridO
             if (options.sortOrder != 0)
                 grid.SetSort(options.sortOrder);
         }
-        for (const GrandTotal &t : kGrandTotals) {
-            const int col = KeyCol(grid, t.key);
-            if (col >= 0)
-                grid.Subtotal(stSum, -1, col, QStringLiteral("currency"), colour::Total, 0, 0,
-                              QString::fromLatin1(t.caption));
-        }
+        std::vector<Total> totals;
+        for (const GrandTotal &t : kGrandTotals)
+            totals.push_back({stSum, -1, KeyCol(grid, t.key), QStringLiteral("currency"), colour::Total, 0,
+                              QString::fromLatin1(t.caption)});
+        RunTotals(grid, totals);
     }
     ShowLoss(grid);
 }
@@ -274,13 +323,10 @@ void BuildTradeGrid(Grid &grid, zv::db::Recordset &rs, const TradeSettings &sett
         const KeyColumns cols(grid, kTradeKeys);
         const RecordsetRecord rec(rs);
         TradeRow lot;
-        grid.SetRows(int(std::max(0L, rs.RecordCount())) + 1);
+        SizeForRecords(grid, rs);
         for (; !rs.Eof(); rs.MoveNext()) {
             CalculateTradeRow(rec, settings, lot);
-            ++row;
-            if (row >= grid.Rows())
-                grid.SetRows(row + 1);
-            WriteTradeRow(grid, cols, row, lot, pictures);
+            WriteTradeRow(grid, cols, NextRow(grid, row), lot, pictures);
         }
         grid.SetRows(row + 1);
         rs.Close();
@@ -296,6 +342,7 @@ void BuildTradeGrid(Grid &grid, zv::db::Recordset &rs, const TradeSettings &sett
 void BuildReconcileGrid(Grid &grid, zv::db::Recordset &rs, const ReconcileSettings &settings, const QPixmap &button)
 {
     using namespace zv::controls;
+    grid.SetRedraw(redrawNone);
     grid.SetRows(1);
     int row = 0;
     try {
@@ -303,30 +350,31 @@ void BuildReconcileGrid(Grid &grid, zv::db::Recordset &rs, const ReconcileSettin
         const RecordsetRecord rec(rs);
         std::array<QString, kReconcileKeys> text;
         RowFigures<kReconcileKeys> value;
+        SizeForRecords(grid, rs);
         for (; !rs.Eof(); rs.MoveNext()) {
             if (!ReconcileListed(rec, settings))
                 continue;
             CalculateReconcileRow(rec, settings, text, value);
-            ++row;
-            grid.SetRows(row + 1);
-            WriteKeyedCells(grid, cols, row, text, value);
+            WriteKeyedCells(grid, cols, NextRow(grid, row), text, value);
             if (const int c = cols.cell[22]; c >= 0) {
                 grid.SetCell(cpPicture, row, c, button);
                 grid.SetCell(cpPictureAlignment, row, c, int(alignCenterCenter));
             }
         }
+        grid.SetRows(row + 1);
         rs.Close();
         const QString caption = QStringLiteral("Month Total");
-        if (const int c = KeyCol(grid, 0); c >= 0)
-            grid.Subtotal(stCount, -1, c, QStringLiteral("#"), colour::Total, 0, 0, caption);
+        std::vector<Total> totals = {{stCount, -1, KeyCol(grid, 0), QStringLiteral("#"), colour::Total, 0, caption}};
         for (const int key : {7, 8, 11, 12, 13, 14, 17, 19})
-            if (const int c = KeyCol(grid, key); c >= 0)
-                grid.Subtotal(stSum, -1, c, QStringLiteral("currency"), syscolor::ButtonFace, 0, 0, caption);
+            totals.push_back(
+                {stSum, -1, KeyCol(grid, key), QStringLiteral("currency"), syscolor::ButtonFace, 0, caption});
+        RunTotals(grid, totals);
         ShowLoss(grid);
     } catch (const zv::Error &e) {
         grid.SetRows(std::max(1, row));
         LogToAppLog(capplog::Form, kModule, QStringLiteral("ShowReconcile"), e);
     }
+    grid.SetRedraw(redrawBuffered);
 }
 
 void BuildIncomeGrid(Grid &grid, zv::db::Recordset &rs, const QString &dateFormat, long accountId, long systemId)
@@ -340,19 +388,20 @@ void BuildIncomeGrid(Grid &grid, zv::db::Recordset &rs, const QString &dateForma
         const RecordsetRecord rec(rs);
         std::array<QString, kIncomeKeys> text;
         RowFigures<kIncomeKeys> value;
+        SizeForRecords(grid, rs);
         for (; !rs.Eof(); rs.MoveNext()) {
             if (!rec.InAccountAndSystem(accountId, systemId))
                 continue;
             CalculateIncomeRow(rec, dateFormat, text, value);
-            ++row;
-            grid.SetRows(row + 1);
-            WriteKeyedCells(grid, cols, row, text, value);
+            WriteKeyedCells(grid, cols, NextRow(grid, row), text, value);
         }
+        grid.SetRows(row + 1);
         rs.Close();
+        std::vector<Total> totals;
         for (const int key : {8, 9, 10, 11, 12})
-            if (const int c = KeyCol(grid, key); c >= 0)
-                grid.Subtotal(stSum, -1, c, QStringLiteral("currency"), colour::Total, 0, 0,
-                              key == 8 ? QStringLiteral("Grand Total") : QString());
+            totals.push_back({stSum, -1, KeyCol(grid, key), QStringLiteral("currency"), colour::Total, 0,
+                              key == 8 ? QStringLiteral("Grand Total") : QString()});
+        RunTotals(grid, totals);
         ShowLoss(grid);
     } catch (const zv::Error &e) {
         grid.SetRows(std::max(1, row));

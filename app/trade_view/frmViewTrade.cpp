@@ -125,6 +125,21 @@ bool PictureInColumn(const Grid &grid, int row, int col, std::initializer_list<Q
     return std::any_of(keys.begin(), keys.end(), [&](QLatin1String k) { return key == k; });
 }
 
+// What the user arranges in a layout (the columns' order, widths, hidden state and captions, the header's
+// height), to tell whether it changed since it was read or written.
+QString Arrangement(const Grid &grid)
+{
+    QString out = grid.Tag();
+    out += QLatin1Char('\n') + QString::number(grid.Rows() > 0 ? grid.RowHeight(0) : -1);
+    for (int c = 0; c < grid.Cols(); ++c)
+        out += QStringLiteral("\n%1\t%2\t%3\t%4")
+                   .arg(grid.ColKey(c))
+                   .arg(grid.ColWidth(c))
+                   .arg(grid.ColHidden(c) ? 1 : 0)
+                   .arg(grid.Rows() > 0 ? grid.TextMatrix(0, c) : QString());
+    return out;
+}
+
 } // namespace
 
 frmViewTrade::frmViewTrade(QWidget *parent) : QWidget(parent)
@@ -394,7 +409,7 @@ void frmViewTrade::Form_Unload()
     if (unloaded_ || !loaded_)
         return;
     unloaded_ = true;
-    SaveLayout("Form_Unload");
+    SaveLayout("Form_Unload", true);
     try {
         StartupWindowpos(this, true, true, true, true, true, 0, 0);
     } catch (const zv::Error &e) {
@@ -618,6 +633,7 @@ void frmViewTrade::Rebuild(const QString &key)
         QDate start, end;
         trade_view::RangeOf(filter, start, end);
 
+        // A layout the user changed is kept before the next one is read.
         SaveLayout("tabStrip_TabClick");
 
         if (key == QLatin1String("6I")) {
@@ -673,13 +689,18 @@ void frmViewTrade::Rebuild(const QString &key)
     }
 }
 
-void frmViewTrade::SaveLayout(const char *routine)
+void frmViewTrade::SaveLayout(const char *routine, bool always)
 {
     const QString tag = grdOptions_->Tag();
     if (tag.isEmpty())
         return;
+    const QString arrangement = Arrangement(*grdOptions_);
+    if (!always && arrangement == layoutKept_)
+        return;
     try {
-        grdOptions_->SaveGrid(trade_view::LayoutFile(tag), fileAll);
+        // The layout without its rows, which every build makes again.
+        grdOptions_->SaveGrid(trade_view::LayoutFile(tag), fileLayout);
+        layoutKept_ = arrangement;
     } catch (const zv::Error &e) {
         // A layout that cannot be kept is no reason to stop: logged, without a message each time.
         LogToAppLog(capplog::Form, kModule, QString::fromLatin1(routine), e, false);
@@ -693,6 +714,7 @@ void frmViewTrade::SetupGrid(int layout)
     SetupGridOnce(layout, true);
     // Which cells take typing is BeforeEdit's choice, whatever a loaded file set.
     grdOptions_->SetEditable(edKbdMouse);
+    layoutKept_ = Arrangement(*grdOptions_);
 }
 
 void frmViewTrade::SetupGridOnce(int layout, bool mayLoad)
@@ -749,7 +771,7 @@ void frmViewTrade::SetupGridOnce(int layout, bool mayLoad)
         if (mayLoad && FileExists(file)) {
             bool corrupt = false;
             try {
-                g.LoadGrid(file, fileAll);
+                g.LoadGrid(file, fileLayout);
                 corrupt = !DescribesLayout(g, l);
             } catch (const zv::Error &e) {
                 if (e.Number() != kCorruptLayout)
@@ -953,7 +975,7 @@ void frmViewTrade::MoveColumn(QListWidget *from, QListWidget *to, bool hide)
     if (from->count() == 0)
         return;
     from->setCurrentRow(p == 0 ? 0 : p - 1);
-    grdOptions_->SaveGrid(trade_view::LayoutFile(grdOptions_->Tag()), fileAll);
+    SaveLayout("MoveColumn");
     QCoreApplication::processEvents();
 }
 

@@ -145,7 +145,8 @@ private:
     void Form_Resize();
     void Rebuild(const QString &key);
     void SetupGridOnce(int layout, bool mayLoad);
-    void SaveLayout(const char *routine);
+    // Writes the grid's layout when it changed since it was read or written, or `always`.
+    void SaveLayout(const char *routine, bool always = false);
     void MoveColumn(QListWidget *from, QListWidget *to, bool hide);
     void Log(const char *routine, const zv::Error &e);
     void ComposeGridMenu(QMenu *menu);
@@ -165,6 +166,7 @@ private:
     bool updating_ = false;
     int movingLeftCol_ = 0; // LeftCol when a column move starts
     QPixmap imgButton_, imgNote_;
+    QString layoutKept_; // the layout as last read or written
     // The highlighted row and the fore colours and underlines the build gave it.
     int hoverRow_ = 0;
     std::vector<std::pair<long, bool>> hoverLook_;

@@ -7,12 +7,29 @@
 //   beside the plain statements of the same figures (each account's first and last ledger line, the paid
 //   dividends, the lots' columns) stepped bare through sqlite3 with the same bound values, at 10,000 and
 //   100,000 lots. Targets: within 2x of the bare statements, and linear in lots.
+// - the trade view window as the user waits on it: the window's opening (it builds "Open Positions") and
+//   the click on each tab to the window drawn, the layout written and read included, at 10,000, 50,000
+//   and 100,000 lots (a strategy of four legs per four lots, a dividend per ten). Beside each, the same
+//   grid filled with the built texts, colours and pictures, precomputed, and drawn; for "Results" and
+//   "Reconcile Trades" the tab's own statements stepped bare through sqlite3. Targets: under 1 s at
+//   100,000 lots; within 4x of the fill (Results and Reconcile within 2x of their statements); the time
+//   per lot at 100,000 within 1.5x of that at 10,000.
 #include "PortfolioGen.h"
 #include "common/Globals.h"
 #include "controls/grid/Grid.h"
 #include "db/Recordset.h"
 #include "registry/Registry.h"
 #include "results/ResultGrid.h"
+#include "results/frmViewTradeResults.h"
+#include "trade_view/TradeViewQueries.h"
+#include "ui/TestBackend.h"
+
+#include "common/DirectRegistrySettings.h"
+#include "controls/tabstrip/TabStrip.h"
+#include "runtime/Clock.h"
+
+#include <QComboBox>
+#include <QDir>
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -72,10 +89,46 @@ void OpenPortfolio(int lots)
         c.Execute(QStringLiteral("UPDATE tblBuy SET Instrument_ID = ?"), {id.Value("Instrument_ID")});
         c.Execute(QStringLiteral("UPDATE tblBuy SET tempPrice = Opening_Price * 1.05, tempValue = TotalCost * 1.05 "
                                  "WHERE TradeOpen = True"));
+        c.Execute(QStringLiteral("INSERT INTO tblSystem (SystemName, Active) VALUES ('Bench System', True)"));
+        c.Execute(QStringLiteral("INSERT INTO tblBroker (CompanyName, Active) VALUES ('Bench Broker', True)"));
         c.Close();
+        // The trade view's other tabs: a system and a broker on every lot, a strategy of four legs per four
+        // lots, and a dividend per ten lots.
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
+            std::abort();
+        const char *fix =
+            "BEGIN;"
+            "UPDATE tblBuy SET System_ID = (SELECT MIN(System_ID) FROM tblSystem WHERE SystemName = 'Bench System'), "
+            "Broker_ID = (SELECT MIN(Broker_ID) FROM tblBroker WHERE CompanyName = 'Bench Broker'), "
+            "Broker_ID_out = (SELECT MIN(Broker_ID) FROM tblBroker WHERE CompanyName = 'Bench Broker'), "
+            "Write_ID = (Buy_ID + 3) / 4;"
+            "INSERT INTO tblWrite (Write_ID, Code_ID, StrategyName, Write_Date) SELECT (Buy_ID + 3) / 4, Code_ID, "
+            "'Strategy ' || ((Buy_ID + 3) / 4), BuyDate FROM tblBuy WHERE Buy_ID % 4 = 1;"
+            "INSERT INTO tblDividend (Code_ID, Account_ID, Date_Paid, Dividend_Type_ID, Dividend_Status_ID, "
+            "Payment_Type_ID) SELECT Code_ID, Account_ID, BuyDate, (SELECT MIN(Dividend_Type_ID) FROM "
+            "tblType_Dividend), (SELECT MIN(Dividend_Status_ID) FROM tblType_Dividend_Status), (SELECT "
+            "MIN(Payment_Type_ID) FROM tblType_Payment_Type) FROM tblBuy WHERE Buy_ID % 10 = 0;"
+            "COMMIT;";
+        char *error = nullptr;
+        if (sqlite3_exec(db, fix, nullptr, nullptr, &error) != SQLITE_OK) {
+            std::fprintf(stderr, "%s\n", error);
+            std::abort();
+        }
+        sqlite3_close(db);
     }
     PortfolioConnection = std::make_unique<zv::db::Connection>();
     PortfolioConnection->Open(path);
+}
+
+// The program's time and its floor's, per run, their ratio and the program's time per lot.
+void Report(benchmark::State &state, const char *program, double programMs, const char *floor, double floorMs, int runs,
+            int lots)
+{
+    state.counters[program] = programMs / runs;
+    state.counters[floor] = floorMs / runs;
+    state.counters["ratio"] = programMs / floorMs;
+    state.counters["us_per_lot"] = programMs * 1000 / runs / lots;
 }
 
 struct Snapshot {
@@ -140,10 +193,7 @@ void BM_AllTab(benchmark::State &state)
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     state.counters["rows"] = rowsBuilt;
-    state.counters["build_ms"] = buildMs / runs;
-    state.counters["fill_ms"] = fillMs / runs;
-    state.counters["ratio"] = buildMs / fillMs;
-    state.counters["us_per_lot"] = buildMs * 1000 / runs / lots;
+    Report(state, "build_ms", buildMs, "fill_ms", fillMs, runs, lots);
     PortfolioConnection.reset();
 }
 
@@ -223,12 +273,217 @@ void BM_ResultsTab(benchmark::State &state)
     benchmark::DoNotOptimize(checksum);
     if (heat.isEmpty() || heat == QLatin1String("0"))
         state.SkipWithError("the Results tab was not filled");
-    state.counters["build_ms"] = buildMs / runs;
-    state.counters["bare_ms"] = bareMs / runs;
-    state.counters["ratio"] = buildMs / bareMs;
-    state.counters["us_per_lot"] = buildMs * 1000 / runs / lots;
+    Report(state, "build_ms", buildMs, "bare_ms", bareMs, runs, lots);
     PortfolioConnection.reset();
 }
+
+// ---- the trade view window
+
+double Since(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// What the program finds around the window: its settings, its layout folder, a clock inside the
+// generated ten years, and a message seam that answers nothing (a message is a failure).
+struct ViewSurroundings {
+    std::unique_ptr<zv::ui::TestBackend> ui;
+    ViewSurroundings()
+    {
+        zv::Clock::SetFixed(zv::Date::FromYMD(2024, 12, 14));
+        WorkingPath = Dir().filePath(QStringLiteral("work")) + QLatin1Char('/');
+        QDir(WorkingPath + QStringLiteral("Layouts")).removeRecursively();
+        QDir().mkpath(WorkingPath + QStringLiteral("Layouts"));
+        AppRegistry = std::make_unique<DirectRegistrySettings>();
+        AppRegistry->SaveSetting(QStringLiteral("Messages"), QStringLiteral("ViewTrades"), QStringLiteral("1"));
+        ui = std::make_unique<zv::ui::TestBackend>();
+    }
+    ~ViewSurroundings()
+    {
+        ui.reset();
+        AppRegistry.reset();
+        zv::Clock::UseSystem();
+    }
+};
+
+// The time from `t0` to `widget` drawn, its pending events handled.
+double DrawnSince(QWidget &widget, Clock::time_point t0)
+{
+    QApplication::processEvents();
+    const QPixmap shot = widget.grab();
+    const double ms = Since(t0);
+    if (shot.isNull())
+        std::abort();
+    return ms;
+}
+
+// Opens the window as the menu does and draws it; the time to its first drawing.
+double OpenView(std::unique_ptr<frmViewTradeResults> &view)
+{
+    const auto t0 = Clock::now();
+    view = std::make_unique<frmViewTradeResults>();
+    view->resize(1200, 800);
+    view->show();
+    return DrawnSince(*view, t0);
+}
+
+// The user's click on a tab, to the window drawn.
+double ClickTab(frmViewTradeResults &view, const QString &key)
+{
+    const auto t0 = Clock::now();
+    view.tabStrip->SetSelected(key);
+    view.tabStrip_TabClick(view.tabStrip->SelectedTab(), 1, 0, 0, 0);
+    return DrawnSince(view, t0);
+}
+
+// The floor of a list tab: the built grid's texts, colours and pictures, precomputed, written into a
+// plain grid of the same columns and drawn at the same size.
+double FillFloor(const Grid &built)
+{
+    struct Cell {
+        QString text;
+        long back, fore;
+        QPixmap picture;
+    };
+    std::vector<Cell> cells;
+    cells.reserve(std::size_t(built.Rows()) * std::size_t(built.Cols()));
+    for (int r = built.FixedRows(); r < built.Rows(); ++r)
+        for (int c = 0; c < built.Cols(); ++c)
+            cells.push_back({built.TextMatrix(r, c), built.CellBackColor(r, c), built.CellForeColor(r, c),
+                             built.CellPicture(r, c)});
+    Grid plain;
+    plain.resize(built.size());
+    plain.SetCols(built.Cols());
+    plain.SetRows(built.FixedRows());
+    plain.SetFixedRows(built.FixedRows());
+    plain.SetFixedCols(built.FixedCols());
+    for (int c = 0; c < built.Cols(); ++c)
+        plain.SetColHidden(c, built.ColHidden(c));
+    plain.show();
+    QApplication::processEvents();
+    const auto t0 = Clock::now();
+    plain.SetRedraw(zv::controls::redrawNone);
+    plain.SetRows(built.Rows());
+    std::size_t i = 0;
+    for (int r = built.FixedRows(); r < built.Rows(); ++r)
+        for (int c = 0; c < built.Cols(); ++c, ++i) {
+            const Cell &cell = cells[i];
+            if (!cell.text.isEmpty())
+                plain.SetTextMatrix(r, c, cell.text);
+            if (cell.back != zv::controls::kNoColor)
+                plain.SetCell(zv::controls::cpBackColor, r, c, cell.back);
+            if (cell.fore != zv::controls::kNoColor)
+                plain.SetCell(zv::controls::cpForeColor, r, c, cell.fore);
+            if (!cell.picture.isNull())
+                plain.SetCell(zv::controls::cpPicture, r, c, cell.picture);
+        }
+    plain.SetRedraw(zv::controls::redrawBuffered);
+    return DrawnSince(plain, t0);
+}
+
+// The floor of "Reconcile Trades": its statement with the same bound dates stepped bare, every column read.
+double BareReconcile(const QString &path, double *checksum)
+{
+    trade_view::ViewFilter filter;
+    filter.tabKey = QStringLiteral("5I");
+    filter.allTrades = true;
+    const QByteArray sql = trade_view::QueryFor(filter).sql.toUtf8();
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        std::abort();
+    const auto t0 = Clock::now();
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+        std::abort();
+    sqlite3_bind_text(st, 1, "1899-01-01", -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, "3000-12-31", -1, SQLITE_STATIC);
+    double sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            sum += sqlite3_column_type(st, c) == SQLITE_TEXT ? double(sqlite3_column_bytes(st, c))
+                                                             : sqlite3_column_double(st, c);
+    sqlite3_finalize(st);
+    const double ms = Since(t0);
+    sqlite3_close(db);
+    *checksum = sum;
+    return ms;
+}
+
+struct ViewTab {
+    const char *key; // "" the window's opening
+    const char *before; // the tab the click comes from
+};
+// The window's opening, each tab clicked from the one before it, and "All" clicked again (a refresh).
+const ViewTab kViewTabs[] = {{"", ""},     {"1I", "3I"}, {"1I", "1I"}, {"2I", "1I"},
+                             {"3I", "2I"}, {"7I", "3I"}, {"4I", "7I"}, {"5I", "4I"}};
+
+void BM_TradeView(benchmark::State &state)
+{
+    const ViewTab &tab = kViewTabs[state.range(0)];
+    const int lots = int(state.range(1));
+    OpenPortfolio(lots);
+    const QString path = Dir().filePath(QStringLiteral("lots%1.zvd").arg(lots));
+    const ViewSurroundings around;
+    const QString key = QString::fromLatin1(tab.key);
+    std::unique_ptr<frmViewTradeResults> view;
+    double viewMs = 0, floorMs = 0, checksum = 0;
+    int runs = 0, rows = 0;
+    for (auto _ : state) {
+        double ms = 0;
+        if (key.isEmpty()) {
+            view.reset();
+            QDir(WorkingPath + QStringLiteral("Layouts")).removeRecursively();
+            QDir().mkpath(WorkingPath + QStringLiteral("Layouts"));
+            ms = OpenView(view);
+        } else {
+            if (!view) {
+                OpenView(view);
+                // The month list on "All Trades", as a user picks it; a tab change keeps it then.
+                view->cmbMonth->setCurrentIndex(0);
+                view->cmbMonth_Click();
+            }
+            ClickTab(*view, QString::fromLatin1(tab.before));
+            // A column dragged before the click: its layout is written on the way.
+            Grid &grid = *view->grdOptions();
+            if (grid.Cols() > 3) {
+                int position = 2;
+                grid.SetColPosition(2, 3);
+                emit grid.AfterMoveColumn(3, position);
+            }
+            ms = ClickTab(*view, key);
+        }
+        const Grid &grid = *view->grdOptions();
+        rows = grid.Rows();
+        if (key == QLatin1String("4I"))
+            floorMs += BareMonth(path, &checksum);
+        else if (key == QLatin1String("5I"))
+            floorMs += BareReconcile(path, &checksum);
+        else
+            floorMs += FillFloor(grid);
+        viewMs += ms;
+        ++runs;
+        state.SetIterationTime(ms / 1000.0);
+    }
+    benchmark::DoNotOptimize(checksum);
+    if (!around.ui->Failures().empty() || !around.ui->Messages().empty())
+        state.SkipWithError("the window asked something");
+    else if (key != QLatin1String("4I") && rows < lots / 20)
+        state.SkipWithError("the tab was not filled");
+    view.reset();
+    state.SetLabel(key.isEmpty() ? "window open" : std::string(tab.key) + " from " + tab.before);
+    state.counters["rows"] = rows;
+    Report(state, "view_ms", viewMs, "floor_ms", floorMs, runs, lots);
+    PortfolioConnection.reset();
+}
+
+void ViewArgs(benchmark::internal::Benchmark *b)
+{
+    for (int t = 0; t < int(std::size(kViewTabs)); ++t)
+        for (int lots : {10000, 50000, 100000})
+            b->Args({t, lots});
+}
+
+BENCHMARK(BM_TradeView)->Apply(ViewArgs)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ResultsTab)->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

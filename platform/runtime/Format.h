@@ -23,6 +23,9 @@ QString FormatPercent(const Variant &value, int digits = -1);
 // Reads a number as the program writes it: grouping, decimal, currency symbol, the negative forms
 // ("-$1.00", "($1.00)", "$-1.00", "1.00-"), percent, exponent. False when the text is not a number.
 bool TryParseNumber(const QString &text, double &out);
+// The program's own plain forms only ("-$1,234.56", "1,234.5678", "12"), read as TryParseNumber reads
+// them and faster; false for any other text, which TryParseNumber may still read.
+bool TryParsePlainNumber(const QString &text, double &out);
 // Reads a date as typed or written (day- or month-first by the regional settings, ISO "yyyy-mm-dd",
 // "yyyy/m/d", month names, an optional time). False when the text is not a date.
 bool TryParseDate(const QString &text, Date &out);

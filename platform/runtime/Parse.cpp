@@ -157,6 +157,57 @@ bool ReadRadix(const QString &t, ParsedNumber &out)
     return true;
 }
 
+// The texts the program writes itself ("-$1,234.56", "1,234.5678", "12"): an optional minus, an optional
+// currency symbol, whole digits grouped between digits, an optional regional decimal and fraction, no
+// more than 15 digits. Their value is the digits over a power of ten, which is the nearest double to the
+// decimal as the full reader makes it. False for any other text, which the full reader then reads.
+bool ReadPlainNumber(const QString &text, const RegionalSettings &rs, double &value)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const QChar *p = text.constData(), *end = p + text.size();
+    const bool negative = p < end && *p == QLatin1Char('-');
+    if (negative)
+        ++p;
+    const QString &symbol = rs.currencySymbol;
+    if (!symbol.isEmpty() && end - p > symbol.size() && QStringView(p, symbol.size()) == symbol)
+        p += symbol.size();
+    const QChar decimal = rs.decimal.size() == 1 ? rs.decimal[0] : QLatin1Char('.');
+    const QChar grouping = rs.grouping.size() == 1 ? rs.grouping[0] : QChar();
+    if (!rs.decimal.isEmpty() && rs.decimal.size() != 1)
+        return false;
+    if (!rs.grouping.isEmpty() && (rs.grouping.size() != 1 || grouping == decimal))
+        return false;
+    std::uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    bool point = false, any = false;
+    for (; p < end; ++p) {
+        const char16_t c = p->unicode();
+        if (c >= u'0' && c <= u'9') {
+            if (mantissa != 0 || c != u'0')
+                ++digits;
+            mantissa = mantissa * 10 + (c - u'0');
+            if (point)
+                ++fraction;
+            any = true;
+            if (digits > 15 || fraction > 15)
+                return false;
+        } else if (*p == decimal && !point) {
+            point = true;
+        } else if (!grouping.isNull() && *p == grouping && !point && any && p + 1 < end && p[1].isDigit() &&
+                   p[1].unicode() <= u'9') {
+        } else {
+            return false;
+        }
+    }
+    if (!any)
+        return false;
+    value = double(mantissa) / kPowers[fraction];
+    if (negative && mantissa != 0)
+        value = -value;
+    return true;
+}
+
 } // namespace
 
 ParseResult ParseNumber(const QString &text, ParsedNumber &out)
@@ -241,6 +292,8 @@ ParseResult ParseNumber(const QString &text, ParsedNumber &out)
 
 ParseResult ParseDouble(const QString &text, double &out)
 {
+    if (ReadPlainNumber(text, RegionalSettings::Current(), out))
+        return ParseResult::Ok;
     ParsedNumber n;
     ParseResult r = ParseNumber(text, n);
     if (r != ParseResult::Ok)
@@ -251,6 +304,11 @@ ParseResult ParseDouble(const QString &text, double &out)
 }
 
 } // namespace detail
+
+bool TryParsePlainNumber(const QString &text, double &out)
+{
+    return detail::ReadPlainNumber(text, RegionalSettings::Current(), out);
+}
 
 bool TryParseNumber(const QString &text, double &out)
 {

@@ -316,6 +316,12 @@ double Currency::ToDouble() const
 {
     bool neg = scaled_ < 0;
     std::uint64_t mag = neg ? 0 - static_cast<std::uint64_t>(scaled_) : static_cast<std::uint64_t>(scaled_);
+    // Up to 2^53 the ten-thousandths and 10^4 are exact doubles, so one division is the nearest double to
+    // the decimal, as reading its digits gives.
+    if (mag <= (std::uint64_t(1) << 53)) {
+        const double v = double(mag) / 10000.0;
+        return neg ? -v : v;
+    }
     double out = 0;
     detail::DecimalToDouble(std::to_string(mag), -4, neg, out);
     return out;

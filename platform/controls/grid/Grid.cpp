@@ -305,7 +305,10 @@ void Grid::SetRows(int rows)
     if (rows > old) {
         detail::Row blank;
         blank.cells.resize(cols_.size());
-        rows_.reserve(std::size_t(rows));
+        // Geometric growth: a builder that adds its rows one at a time moves the rows a few times, not
+        // once per row.
+        if (std::size_t(rows) > rows_.capacity())
+            rows_.reserve(std::max(std::size_t(rows), rows_.capacity() * 2));
         rows_.insert(rows_.end(), std::size_t(rows - old), blank);
         RowsInserted(old, rows - old);
     } else {

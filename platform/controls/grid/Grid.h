@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 class QMenu;
 class QPrinter;
@@ -177,6 +178,10 @@ public:
     void Subtotal(int function, int groupOn = -1, int totalOn = -1, const QString &format = QString(),
                   long backColor = kNoColor, long foreColor = kNoColor, int bold = -1,
                   const QString &caption = QString(), int matchFrom = -1);
+    // The same totals on several columns, in one pass over the rows: as many calls, one per column.
+    void Subtotal(int function, int groupOn, const std::vector<int> &totalOn, const QString &format,
+                  long backColor = kNoColor, long foreColor = kNoColor, int bold = -1,
+                  const QString &caption = QString(), int matchFrom = -1);
     int SubtotalPosition() const { return subtotalPosition_; }
     void SetSubtotalPosition(int position) { subtotalPosition_ = position; }
     int OutlineCol() const { return outlineCol_; }
@@ -193,6 +198,8 @@ public:
 
     // ---- Files and output
     // fileAll: layout, formats and cells; fileData: the cells' texts; fileFormat: layout and formats;
+    // fileLayout: the columns, settings and fixed rows, without the rows below them (loading a file
+    // with rows takes its columns and fixed rows and leaves the rest unread);
     // fileExcel: an .xlsx workbook of the rows and columns on show (fixed cells when `fixedCells`).
     void SaveGrid(const QString &fileName, int setting = fileAll, bool fixedCells = false) const;
     void LoadGrid(const QString &fileName, int setting = fileAll);

@@ -21,7 +21,11 @@
 // Limits (a count beyond them is refused before anything is allocated): 1,048,576 rows, 16,384 columns,
 // 4,194,304 cells; a cell picture at most 4096 pixels a side, the pictures of one file 16,777,216 pixels
 // in all. A file that does not follow this form is not a grid file (error 321), and loading it leaves the
-// grid as it was.
+// grid as it was; a grid beyond the limits is not saved either.
+//
+// A layout file is the same form with the fixed rows only (rows = fixedRows). Loading a layout from a
+// file with rows reads its columns and fixed rows: the rows below are checked for their form but not
+// kept, their cells need not fit the cell limit, and the pictures only they use are not decoded.
 #include "controls/grid/Grid.h"
 
 #include "controls/grid/GridView.h"
@@ -205,8 +209,13 @@ struct GridFileIo {
 
 void GridFileIo::Save(const Grid &g, const QString &fileName, int setting)
 {
-    const bool withText = setting == fileAll || setting == fileData;
-    const bool withFormat = setting == fileAll || setting == fileFormat;
+    const bool withText = setting != fileFormat;
+    const bool withFormat = setting != fileData;
+    const int rows = setting == fileLayout ? std::min(g.fixedRows_, g.Rows()) : g.Rows();
+    // What the reader would refuse is not written: it would lose the file at the next load.
+    if ((long long)rows * std::max(1, g.Cols()) > kMaxCells || rows > kMaxRows || g.Cols() > kMaxCols)
+        zv::Raise(zv::err::InvalidCall,
+                  QStringLiteral("The grid is too large to save (%1 rows, %2 columns)").arg(rows).arg(g.Cols()));
     QString out;
     auto line = [&out](std::initializer_list<QString> fields) {
         bool first = true;
@@ -220,7 +229,7 @@ void GridFileIo::Save(const Grid &g, const QString &fileName, int setting)
     };
     auto num = [](long long v) { return QString::number(v); };
     line({QStringLiteral("ZSF"), num(kVersion)});
-    line({QStringLiteral("grid"), num(g.Rows()), num(g.Cols()), num(g.fixedRows_), num(g.fixedCols_)});
+    line({QStringLiteral("grid"), num(rows), num(g.Cols()), num(g.fixedRows_), num(g.fixedCols_)});
     std::unordered_map<const detail::CellStyle *, int> ids;
     if (withFormat) {
         const std::pair<const char *, int> settings[] = {{"WordWrap", g.wordWrap_ ? 1 : 0},
@@ -241,7 +250,7 @@ void GridFileIo::Save(const Grid &g, const QString &fileName, int setting)
             line({QStringLiteral("col"), num(c), Escape(col.key), num(col.width), num(col.hidden), num(col.dataType),
                   num(col.alignment), Escape(col.format), Escape(col.comboList), num(col.merge)});
         }
-        for (int r = 0; r < g.Rows(); ++r) {
+        for (int r = 0; r < rows; ++r) {
             const detail::Row &row = g.rows_[std::size_t(r)];
             if (row.height < 0 && !row.hidden && !row.merge && !row.subtotal && row.level == 0 &&
                 row.collapsed == outlineExpanded)
@@ -249,7 +258,7 @@ void GridFileIo::Save(const Grid &g, const QString &fileName, int setting)
             line({QStringLiteral("row"), num(r), num(row.height), num(row.hidden), num(row.merge), num(row.subtotal),
                   num(row.level), num(row.collapsed)});
         }
-        for (int r = 0; r < g.Rows(); ++r)
+        for (int r = 0; r < rows; ++r)
             for (const auto &cell : g.rows_[std::size_t(r)].cells) {
                 const detail::CellStyle *st = cell.style.get();
                 if (!st || SavesNothing(*st) || ids.count(st))
@@ -261,7 +270,7 @@ void GridFileIo::Save(const Grid &g, const QString &fileName, int setting)
                       RealText(st->fontSize), Escape(st->fontName), Escape(st->format), PictureText(st->picture)});
             }
     }
-    for (int r = 0; r < g.Rows(); ++r) {
+    for (int r = 0; r < rows; ++r) {
         const auto &cells = g.rows_[std::size_t(r)].cells;
         for (int c = 0; c < g.Cols(); ++c) {
             const detail::Cell &cell = cells[std::size_t(c)];
@@ -313,6 +322,7 @@ struct FileContent {
     std::vector<ColRecord> cols_;
     std::vector<RowRecord> rows_;
     std::vector<std::shared_ptr<detail::CellStyle>> styles; // fmt id n at n - 1
+    std::vector<QString> pictures; // a layout's: each format's picture field, decoded once a kept cell uses it
     std::vector<CellRecord> cells;
 };
 
@@ -357,7 +367,9 @@ QPixmap ReadPicture(QStringView field, long long &pixelsLeft)
     return QPixmap::fromImage(image);
 }
 
-FileContent ReadContent(const QByteArray &bytes)
+// `layoutOnly`: the rows below the fixed ones are checked but not kept (the file's row count becomes the
+// fixed rows').
+FileContent ReadContent(const QByteArray &bytes, bool layoutOnly)
 {
     if (!bytes.startsWith("ZSF\t"))
         NotAGridFile(QStringLiteral("not a grid file"));
@@ -370,6 +382,8 @@ FileContent ReadContent(const QByteArray &bytes)
     std::array<bool, std::size(kSettings)> settingSeen{};
     long long pixelsLeft = kMaxPicturePixels;
     bool ended = false;
+    long long kept = 0; // the rows kept: all, or the fixed ones of a layout
+    int lastRow = -1, lastCol = -1; // the last cell record, kept or not
     const QStringView all(content);
     qsizetype from = 0;
     for (int i = 0; from <= all.size(); ++i) {
@@ -396,9 +410,10 @@ FileContent ReadContent(const QByteArray &bytes)
                 NotAGridFile(QStringLiteral("no grid line"));
             file.rows = f.Number(1, 0, kMaxRows);
             file.cols = f.Number(2, 0, kMaxCols);
-            if (file.rows * std::max(1LL, file.cols) > kMaxCells)
-                NotAGridFile(QStringLiteral("too many cells"));
             file.fixedRows = int(f.Number(3, 0, file.rows));
+            kept = layoutOnly ? file.fixedRows : file.rows;
+            if (kept * std::max(1LL, file.cols) > kMaxCells)
+                NotAGridFile(QStringLiteral("too many cells"));
             file.fixedCols = int(f.Number(4, 0, file.cols));
             colSeen.assign(std::size_t(file.cols), 0);
             rowSeen.assign(std::size_t(file.rows), 0);
@@ -452,7 +467,8 @@ FileContent ReadContent(const QByteArray &bytes)
             if (row.height < 0 && !row.hidden && !row.merge && !row.subtotal && row.level == 0 &&
                 row.collapsed == outlineExpanded)
                 NotAGridFile(QStringLiteral("row without a setting"));
-            file.rows_.push_back(std::move(rec));
+            if (rec.index < kept)
+                file.rows_.push_back(std::move(rec));
         } else if (kind == QLatin1String("fmt")) {
             if (f.Size() != 14)
                 NotAGridFile(QStringLiteral("bad format"));
@@ -470,9 +486,11 @@ FileContent ReadContent(const QByteArray &bytes)
             st->fontSize = f.Real(10);
             st->fontName = f.Text(11);
             st->format = f.Text(12);
-            if (!f.raw[13].isEmpty())
+            if (layoutOnly)
+                file.pictures.push_back(f.raw[13].toString());
+            else if (!f.raw[13].isEmpty())
                 st->picture = ReadPicture(f.raw[13], pixelsLeft);
-            if (st->IsPlain())
+            if (st->IsPlain() && (!layoutOnly || f.raw[13].isEmpty()))
                 NotAGridFile(QStringLiteral("format without a setting"));
             file.styles.push_back(std::move(st));
         } else if (kind == QLatin1String("cell")) {
@@ -483,10 +501,12 @@ FileContent ReadContent(const QByteArray &bytes)
             if (rec.text.isEmpty() && rec.fmt == 0)
                 NotAGridFile(QStringLiteral("cell without text or format"));
             // Cells come row by row, left to right, so one comparison finds a cell written twice.
-            if (!file.cells.empty() &&
-                std::tie(rec.row, rec.col) <= std::tie(file.cells.back().row, file.cells.back().col))
+            if (std::tie(rec.row, rec.col) <= std::tie(lastRow, lastCol))
                 NotAGridFile(QStringLiteral("cell out of order"));
-            file.cells.push_back(std::move(rec));
+            lastRow = rec.row;
+            lastCol = rec.col;
+            if (rec.row < kept)
+                file.cells.push_back(std::move(rec));
         } else {
             NotAGridFile(QStringLiteral("unknown record"));
         }
@@ -499,6 +519,16 @@ FileContent ReadContent(const QByteArray &bytes)
         NotAGridFile(QStringLiteral("columns missing"));
     if (!file.settings.empty() && file.settings.size() != std::size(kSettings))
         NotAGridFile(QStringLiteral("settings missing"));
+    if (layoutOnly) {
+        file.rows = kept;
+        std::vector<char> used(file.styles.size(), 0);
+        for (const CellRecord &cell : file.cells)
+            if (cell.fmt != 0)
+                used[std::size_t(cell.fmt - 1)] = 1;
+        for (std::size_t i = 0; i < file.styles.size(); ++i)
+            if (used[i] && !file.pictures[i].isEmpty())
+                file.styles[i]->picture = ReadPicture(file.pictures[i], pixelsLeft);
+    }
     return file;
 }
 
@@ -512,7 +542,7 @@ void GridFileIo::Load(Grid &g, const QString &fileName, int setting)
     if (!file.open(QIODevice::ReadOnly))
         zv::Raise(zv::err::FileAccess, QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString()));
     // Everything is read and checked first; the grid's storage is made, and the grid changed, only then.
-    FileContent in = ReadContent(file.readAll());
+    FileContent in = ReadContent(file.readAll(), setting == fileLayout);
     std::vector<detail::Column> cols(std::size_t(in.cols));
     for (ColRecord &rec : in.cols_)
         cols[std::size_t(rec.index)] = std::move(rec.col);
@@ -585,14 +615,14 @@ void Grid::SaveGrid(const QString &fileName, int setting, bool fixedCells) const
         detail::SaveExcel(*this, ExcelFileName(fileName), fixedCells);
         return;
     }
-    if (setting != fileAll && setting != fileData && setting != fileFormat)
+    if (setting != fileAll && setting != fileData && setting != fileFormat && setting != fileLayout)
         zv::Raise(zv::err::InvalidCall, QStringLiteral("Unsupported save setting %1").arg(setting));
     GridFileIo::Save(*this, fileName, setting);
 }
 
 void Grid::LoadGrid(const QString &fileName, int setting)
 {
-    if (setting != fileAll && setting != fileData && setting != fileFormat)
+    if (setting != fileAll && setting != fileData && setting != fileFormat && setting != fileLayout)
         zv::Raise(zv::err::InvalidCall, QStringLiteral("Unsupported load setting %1").arg(setting));
     GridFileIo::Load(*this, fileName, setting);
 }

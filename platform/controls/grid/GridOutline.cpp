@@ -234,6 +234,12 @@ int Grid::CaptionColumn(int groupOn) const
 void Grid::Subtotal(int function, int groupOn, int totalOn, const QString &format, long backColor, long foreColor,
                     int bold, const QString &caption, int matchFrom)
 {
+    Subtotal(function, groupOn, std::vector<int>{totalOn}, format, backColor, foreColor, bold, caption, matchFrom);
+}
+
+void Grid::Subtotal(int function, int groupOn, const std::vector<int> &totalOns, const QString &format, long backColor,
+                    long foreColor, int bold, const QString &caption, int matchFrom)
+{
     if (function == stClear) {
         std::vector<detail::Row> kept;
         kept.reserve(rows_.size());
@@ -248,8 +254,16 @@ void Grid::Subtotal(int function, int groupOn, int totalOn, const QString &forma
         zv::Raise(zv::err::InvalidCall, QStringLiteral("Invalid subtotal function %1").arg(function));
     if (groupOn < -1 || groupOn >= Cols())
         zv::Raise(zv::err::InvalidCall, QStringLiteral("Invalid group column %1").arg(groupOn));
-    if (totalOn >= Cols() || (totalOn < 0 && function != stNone))
-        zv::Raise(zv::err::InvalidCall, QStringLiteral("Invalid total column %1").arg(totalOn));
+    if (totalOns.empty())
+        zv::Raise(zv::err::InvalidCall, QStringLiteral("Invalid total column"));
+    for (const int totalOn : totalOns)
+        if (totalOn >= Cols() || (totalOn < 0 && function != stNone))
+            zv::Raise(zv::err::InvalidCall, QStringLiteral("Invalid total column %1").arg(totalOn));
+    // Columns without a total (stNone's -1) only group.
+    std::vector<int> columns;
+    for (const int totalOn : totalOns)
+        if (totalOn >= 0)
+            columns.push_back(totalOn);
     const int level = groupOn;
     if (matchFrom < 0 || matchFrom > groupOn)
         matchFrom = std::min(fixedCols_, std::max(groupOn, 0));
@@ -387,61 +401,76 @@ void Grid::Subtotal(int function, int groupOn, int totalOn, const QString &forma
             }
     }
 
-    if (function != stNone && totalOn >= 0) {
-        Accumulator grand;
+    const std::size_t k = columns.size();
+    auto writeTotal = [&](int row, int col, const Accumulator &acc, int nonEmpty, const Accumulator &grand) {
+        QString out;
+        switch (function) {
+        case stSum: out = detail::FormatNumber(acc.Sum(), format); break;
+        case stCount: out = detail::FormatNumber(nonEmpty, format); break;
+        case stAverage:
+            if (acc.Count() > 0)
+                out = detail::FormatNumber(acc.Sum() / acc.Count(), format);
+            break;
+        case stMax:
+            if (acc.Count() > 0)
+                out = detail::FormatNumber(acc.Max(), format);
+            break;
+        case stMin:
+            if (acc.Count() > 0)
+                out = detail::FormatNumber(acc.Min(), format);
+            break;
+        case stPercent:
+            if (grand.Sum() != 0)
+                out = detail::FormatNumber(acc.Sum() / grand.Sum() * 100.0, format);
+            break;
+        default: break;
+        }
+        detail::Cell &cell = CellAt(row, col);
+        cell.text = out;
+        cell.value = std::numeric_limits<double>::quiet_NaN();
+        if (!created && (backColor != kNoColor || foreColor != kNoColor || bold >= 0)) {
+            CellStyle &st = WritableStyle(cell);
+            if (backColor != kNoColor)
+                st.back = backColor;
+            if (foreColor != kNoColor)
+                st.fore = foreColor;
+            if (bold >= 0)
+                st.bold = bold ? 1 : 0;
+        }
+    };
+    if (function != stNone && k > 0) {
+        // Row by row, every column of the row at once.
+        std::vector<Accumulator> grand(k);
         if (function == stPercent)
             for (int r = fixedRows_; r < Rows(); ++r) {
-                double v = 0;
-                if (!rows_[std::size_t(r)].subtotal && detail::ReadNumber(CellAt(r, totalOn).text, v))
-                    grand.Add(v);
+                if (rows_[std::size_t(r)].subtotal)
+                    continue;
+                for (std::size_t i = 0; i < k; ++i) {
+                    double v = 0;
+                    if (detail::ReadNumber(CellAt(r, columns[i]).text, v))
+                        grand[i].Add(v);
+                }
             }
+        std::vector<Accumulator> accs(k);
+        std::vector<int> nonEmpty(k);
         for (const Group &g : groups) {
-            Accumulator acc;
-            int nonEmpty = 0;
+            std::fill(accs.begin(), accs.end(), Accumulator());
+            std::fill(nonEmpty.begin(), nonEmpty.end(), 0);
             for (int r = g.first; r <= g.last; ++r) {
                 if (rows_[std::size_t(r)].subtotal)
                     continue;
-                const QString &text = CellAt(r, totalOn).text;
-                if (!text.isEmpty())
-                    ++nonEmpty;
-                double v = 0;
-                if (detail::ReadNumber(text, v))
-                    acc.Add(v);
+                const auto &cells = rows_[std::size_t(r)].cells;
+                for (std::size_t i = 0; i < k; ++i) {
+                    const QString &text = cells[std::size_t(columns[i])].text;
+                    if (!text.isEmpty())
+                        ++nonEmpty[i];
+                    double v = 0;
+                    if (detail::ReadNumber(text, v))
+                        accs[i].Add(v);
+                }
             }
-            QString out;
-            switch (function) {
-            case stSum: out = detail::FormatNumber(acc.Sum(), format); break;
-            case stCount: out = detail::FormatNumber(nonEmpty, format); break;
-            case stAverage:
-                if (acc.Count() > 0)
-                    out = detail::FormatNumber(acc.Sum() / acc.Count(), format);
-                break;
-            case stMax:
-                if (acc.Count() > 0)
-                    out = detail::FormatNumber(acc.Max(), format);
-                break;
-            case stMin:
-                if (acc.Count() > 0)
-                    out = detail::FormatNumber(acc.Min(), format);
-                break;
-            case stPercent:
-                if (grand.Sum() != 0)
-                    out = detail::FormatNumber(acc.Sum() / grand.Sum() * 100.0, format);
-                break;
-            default: break;
-            }
-            detail::Cell &cell = CellAt(g.totalRow, totalOn);
-            cell.text = out;
-            cell.value = std::numeric_limits<double>::quiet_NaN();
-            if (!created && (backColor != kNoColor || foreColor != kNoColor || bold >= 0)) {
-                CellStyle &st = WritableStyle(cell);
-                if (backColor != kNoColor)
-                    st.back = backColor;
-                if (foreColor != kNoColor)
-                    st.fore = foreColor;
-                if (bold >= 0)
-                    st.bold = bold ? 1 : 0;
-            }
+            for (std::size_t i = 0; i < k; ++i)
+                writeTotal(g.totalRow, columns[i], accs[i], nonEmpty[i], grand[i]);
         }
     }
     if (created)

@@ -95,7 +95,8 @@ enum ClearWhere { clearEverywhere = 0, clearScrollable = 1, clearSelection = 2 }
 enum ClearWhat { clearEverything = 0, clearText = 1, clearFormatting = 2 };
 
 // SaveGrid / LoadGrid
-enum FileSetting { fileAll = 0, fileData = 1, fileFormat = 2, fileExcel = 6 };
+// fileLayout: fileAll of the fixed rows only: the columns, the settings and the header, no data rows.
+enum FileSetting { fileAll = 0, fileData = 1, fileFormat = 2, fileExcel = 6, fileLayout = 16 };
 
 // MousePointer
 enum MousePointerSetting {

@@ -35,6 +35,8 @@ bool ReadNumber(const QString &text, double &value)
         return false;
     static NumberCache cache;
     const auto &rs = zv::RegionalSettings::Current();
+    if (zv::TryParsePlainNumber(text, value))
+        return true;
     if (!cache.Current(rs) || cache.values.size() > kCacheLimit) {
         cache.values.clear();
         cache.decimal = rs.decimal;

@@ -1,6 +1,7 @@
 #pragma once
-// How the grid reads and writes numbers and dates in its texts: always through the runtime's one
-// parser and formatter, so a currency text the program wrote reads back as the amount it was.
+// How the grid reads and writes numbers and dates in its texts: through the runtime's one parser and
+// formatter, so a currency text the program wrote reads back as the amount it was (its plain forms by a
+// short cut that reads them to the same value).
 #include <QString>
 
 namespace zv::controls::detail {

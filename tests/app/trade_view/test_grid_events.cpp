@@ -49,6 +49,7 @@ TEST_F(TradeViewTest, AnEditIsStoredByTradeNumberAndAGoneTradeEmptiesItsCell)
     Drain();
     EXPECT_EQ(view->builds.size(), 1u); // rebuilt
 
+    view->rows = 3; // the rebuild after the edit writes rows again, without the edited text
     g->AddItem(QString());
     const int gone = g->Rows() - 1;
     g->SetTextMatrix(gone, view->GetColByKey("39"), "9999");

@@ -5,9 +5,11 @@
 #include "ui/TestBackend.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 
 using namespace zvtest;
 using namespace zv::controls;
@@ -88,6 +90,75 @@ TEST_F(TradeViewTest, AColumnIsFoundByKeyAcrossADragARebuildAndAReopening)
     EXPECT_EQ(again->grdOptions()->TextMatrix(0, 41), "Code");
 }
 
+// The user's drag through the header: the order survives the other layouts' tabs and a reopening, and the
+// file keeps the header without a row of data.
+TEST_F(TradeViewTest, ADraggedColumnSurvivesOtherLayoutsTabsAndAReopening)
+{
+    RecordingView *view = Open();
+    view->rows = 3;
+    ClickTab(view, "1I");
+    Grid *g = view->grdOptions();
+    g->View()->horizontalHeader()->moveSection(0, 40); // "Code", the first column on show
+    ASSERT_EQ(view->GetColByKey("1"), 41);
+    for (const char *tab : {"5I", "7I", "4I", "2I", "3I", "1I"}) {
+        ClickTab(view, tab);
+        if (g->Tag() == "Trade") {
+            EXPECT_EQ(view->GetColByKey("1"), 41) << tab;
+        }
+    }
+    Forms::Unload(view);
+    Drain();
+    QFile file(LayoutPath("Trade"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    EXPECT_TRUE(saved.contains("\ncell\t0\t41\tCode\t"));
+    EXPECT_FALSE(saved.contains("\ncell\t1\t"));
+
+    RecordingView *again = Open();
+    EXPECT_EQ(again->GetColByKey("1"), 41);
+    EXPECT_EQ(again->grdOptions()->TextMatrix(0, 41), "Code");
+    EXPECT_TRUE(ui->Messages().empty());
+}
+
+// A tab of 100,000 lots has more cells than a layout file may hold with its rows: its layout, kept without
+// them, is read again at the next tab without a word of corruption.
+TEST_F(TradeViewTest, TheLayoutOfAHundredThousandLotTabIsReadAgain)
+{
+    RecordingView *view = Open();
+    ClickTab(view, "1I");
+    Grid *g = view->grdOptions();
+    g->SetColPosition(view->GetColByKey("1"), 41);
+    g->SetRows(100002); // the lots, the header and the total
+    ClickTab(view, "3I");
+    EXPECT_TRUE(ui->Messages().empty());
+    EXPECT_TRUE(QFile::exists(LayoutPath("Trade")));
+    EXPECT_EQ(view->GetColByKey("1"), 41);
+    EXPECT_TRUE(LoggedErrors().isEmpty()) << LoggedErrors().join('\n').toStdString();
+}
+
+// A layout written with its rows, as the view once wrote them, still gives its columns' order; the rows
+// are the builder's.
+TEST_F(TradeViewTest, ALayoutFileWithRowsLoadsWithItsColumnOrder)
+{
+    RecordingView *view = Open();
+    Grid *g = view->grdOptions();
+    g->SetColPosition(view->GetColByKey("1"), 41);
+    for (int r = 0; r < 3; ++r)
+        g->AddItem(QStringLiteral("\t%1\tstale").arg(r));
+    g->SaveGrid(env->file("withRows.zsf"), fileAll);
+    Forms::Unload(view);
+    Drain();
+    QFile::remove(LayoutPath("Trade"));
+    ASSERT_TRUE(QFile::copy(env->file("withRows.zsf"), LayoutPath("Trade")));
+
+    view = Open();
+    g = view->grdOptions();
+    EXPECT_TRUE(ui->Messages().empty());
+    EXPECT_EQ(view->GetColByKey("1"), 41);
+    EXPECT_EQ(g->TextMatrix(0, 41), "Code");
+    EXPECT_EQ(g->Rows(), 1);
+}
+
 TEST_F(TradeViewTest, ALoadedLayoutShowsTheCurrentSymbolAndKeepsTheSavedTaxName)
 {
     RecordingView *view = Open();
@@ -164,6 +235,7 @@ TEST_F(TradeViewTest, AnUnwritableLayoutFolderIsLoggedAndTheRebuildGoesOn)
 {
     RecordingView *view = Open();
     QDir(WorkingPath + "Layouts").removeRecursively();
+    view->grdOptions()->SetColPosition(2, 3); // a changed layout, which the tab change writes
     view->setBlnClick(true); // keeps the month: one rebuild
     view->builds.clear();
     ClickTab(view, "7I");
@@ -224,9 +296,12 @@ TEST_F(TradeViewTest, TheEditorListsTheChosenLayoutAndMovesColumns)
 TEST_F(TradeViewTest, ResetRemovesOnlyTheChosenLayoutsFile)
 {
     RecordingView *view = Open();
+    // A tab change writes the layout the user changed.
     ClickTab(view, "7I");
+    view->grdOptions()->SetColPosition(2, 3);
     ClickTab(view, "6I"); // writes Income.zsf
     ClickTab(view, "3I");
+    view->grdOptions()->SetColPosition(2, 3);
     ClickTab(view, "6I"); // writes Trade.zsf
     ASSERT_TRUE(QFile::exists(LayoutPath("Income")));
     ASSERT_TRUE(QFile::exists(LayoutPath("Trade")));

@@ -1,6 +1,10 @@
 #include "RegionalGuard.h"
 #include "runtime/Format.h"
+#include "runtime/Internal.h"
+
+#include <bit>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace zv;
 
@@ -102,4 +106,67 @@ TEST(ParseNumber, FollowsTheRegionalSeparatorsAndSymbol)
     EXPECT_EQ(d, -0.25);
     EXPECT_FALSE(TryParseNumber(QStringLiteral("$1"), d));
     EXPECT_FALSE(TryParseNumber(QStringLiteral("1,2,3"), d));
+}
+
+// The program's own amount forms are read by a short cut: every text reads as the full reader reads it, to
+// the last bit, in the default and in a European regional setting, and the short cut takes the plain ones.
+TEST(Parse, PlainAmountsReadAsTheFullReaderReadsThem)
+{
+    zv::RegionalSettings european = zv::RegionalSettings::Defaults();
+    european.decimal = QStringLiteral(",");
+    european.grouping = QStringLiteral(".");
+    european.currencySymbol = QStringLiteral("€");
+    for (const zv::RegionalSettings &rs : {zv::RegionalSettings::Defaults(), european}) {
+        const RegionalGuard guard(rs);
+        QStringList texts = {"0",
+                             "-0.00",
+                             "12",
+                             "12.",
+                             ".5",
+                             "-$1,234.56",
+                             "$1,234.56",
+                             "1,2,3",
+                             "1,,2",
+                             ",5",
+                             "5,",
+                             "-",
+                             "$",
+                             "$-5",
+                             "(1.00)",
+                             "12%",
+                             " 12",
+                             "1e5",
+                             "&H1F",
+                             "123456789012345",
+                             "1234567890123456",
+                             "0.000000000000001",
+                             "0.0000000000000001",
+                             "--1",
+                             "€1.234,56",
+                             "-€1.234,56",
+                             "1.234.567,8912",
+                             "1.2.3"};
+        std::mt19937 random(7);
+        for (int i = 0; i < 5000; ++i) {
+            const double v = std::uniform_real_distribution<double>(-1e7, 1e7)(random);
+            texts << zv::FormatCurrency(zv::Variant(v), i % 5) << zv::FormatNumber(zv::Variant(v), i % 7, i % 2 == 0);
+        }
+        int plain = 0;
+        for (const QString &text : texts) {
+            zv::detail::ParsedNumber parsed;
+            double full = 0, read = 0;
+            const bool fullOk = zv::detail::ParseNumber(text, parsed) == zv::detail::ParseResult::Ok &&
+                                zv::detail::DecimalToDouble(parsed.digits, parsed.exponent, parsed.negative, full);
+            if (zv::TryParsePlainNumber(text, read)) {
+                ++plain;
+                ASSERT_TRUE(fullOk) << text.toStdString();
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(full)) << text.toStdString();
+            }
+            ASSERT_EQ(zv::TryParseNumber(text, read), fullOk) << text.toStdString();
+            if (fullOk) {
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(full)) << text.toStdString();
+            }
+        }
+        EXPECT_GT(plain, 9000);
+    }
 }

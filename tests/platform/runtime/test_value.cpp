@@ -4,8 +4,12 @@
 #include "runtime/Format.h"
 #include "runtime/Value.h"
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
+#include <vector>
 
 using namespace zv;
 
@@ -63,6 +67,31 @@ TEST(Rounding, LeavesNonFiniteValuesAlone)
 }
 
 // ---------------------------------------------------------------- Currency
+
+// An amount reads as the double nearest its decimal digits, for small, large and the largest amounts.
+TEST(CurrencyValue, ReadsAsTheDoubleNearestItsDigits)
+{
+    std::vector<std::int64_t> scaled = {0,
+                                        1,
+                                        -1,
+                                        5,
+                                        12345678,
+                                        -99999999,
+                                        (std::int64_t(1) << 53) - 1,
+                                        std::int64_t(1) << 53,
+                                        (std::int64_t(1) << 53) + 1,
+                                        std::numeric_limits<std::int64_t>::max(),
+                                        std::numeric_limits<std::int64_t>::min()};
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 2000; ++i)
+        scaled.push_back(std::int64_t(random() >> (i % 40)) * (i % 2 ? -1 : 1));
+    for (const std::int64_t s : scaled) {
+        const std::uint64_t mag = s < 0 ? 0 - std::uint64_t(s) : std::uint64_t(s);
+        char digits[40];
+        std::snprintf(digits, sizeof digits, "%s%llue-4", s < 0 ? "-" : "", static_cast<unsigned long long>(mag));
+        EXPECT_EQ(Currency::FromScaled(s).ToDouble(), std::strtod(digits, nullptr)) << s;
+    }
+}
 
 TEST(CurrencyValue, ConvertsHalvesToEvenAtTheFourthPlace)
 {

@@ -580,3 +580,63 @@ TEST(GridFile, DamagedCopiesOfItsOwnLayoutAreRefusedOrReadExactly)
     RecordProperty("mutations", kMutations);
     RecordProperty("accepted", accepted);
 }
+
+// A layout keeps the columns, the settings and the header, and no rows below it. Read as a layout, a file
+// with rows (written in full, even one with more cells than a full load accepts) gives its columns and
+// header; a grid a full load would refuse is not saved in full.
+TEST(GridFile, ALayoutKeepsTheHeaderAndIsReadFromAFileWithRows)
+{
+    zvtest::TempDir dir;
+    auto g = LayoutGrid();
+    g->SetColPosition(1, 4);
+    QByteArray fiveCols;
+    for (int c = 0; c < 5; ++c)
+        fiveCols +=
+            "col\t" + QByteArray::number(c) + "\t" + QByteArray::number(40 - c * 10) + "\t-1\t0\t0\t10\t\t\t0\n";
+    WriteFile(dir.file("huge.zsf"), "ZSF\t1\ngrid\t1048576\t5\t1\t1\n" + fiveCols +
+                                        "cell\t0\t2\tCaption\t0\ncell\t1048575\t4\tlast\t0\nend\n");
+    g->SaveGrid(dir.file("layout.zsf"), fileLayout);
+    g->SaveGrid(dir.file("full.zsf"), fileAll);
+    const struct {
+        const char *file;
+        const char *firstKey; // column 0's key
+        bool fullLoadRefused;
+    } cases[] = {{"layout.zsf", "0", false}, {"full.zsf", "0", false}, {"huge.zsf", "40", true}};
+    for (const auto &c : cases) {
+        auto h = ShownGrid(3, 2);
+        h->SetTextMatrix(2, 1, "gone");
+        h->LoadGrid(dir.file(c.file), fileLayout);
+        ASSERT_EQ(h->Rows(), 1) << c.file;
+        ASSERT_EQ(h->Cols(), 5) << c.file;
+        EXPECT_EQ(h->FixedRows(), 1) << c.file;
+        EXPECT_EQ(h->ColKey(0), c.firstKey) << c.file;
+        if (QByteArray(c.file) == "huge.zsf") {
+            EXPECT_EQ(h->TextMatrix(0, 2), "Caption");
+        } else {
+            for (int col = 0; col < 5; ++col) {
+                EXPECT_EQ(h->ColKey(col), g->ColKey(col)) << c.file << col;
+                EXPECT_EQ(h->ColWidth(col), g->ColWidth(col)) << c.file << col;
+                EXPECT_EQ(h->ColHidden(col), g->ColHidden(col)) << c.file << col;
+                EXPECT_EQ(h->TextMatrix(0, col), g->TextMatrix(0, col)) << c.file << col;
+                EXPECT_EQ(h->Cell(cpFontBold, 0, col).toBool(), g->Cell(cpFontBold, 0, col).toBool()) << col;
+            }
+            EXPECT_EQ(h->RowHeight(0), 800);
+            EXPECT_EQ(h->ExplorerBar(), ebMove);
+        }
+        auto full = ShownGrid(2, 2);
+        EXPECT_EQ(ErrorOf([&] { full->LoadGrid(dir.file(c.file), fileAll); }), c.fullLoadRefused ? 321 : 0) << c.file;
+    }
+    QFile layout(dir.file("layout.zsf"));
+    ASSERT_TRUE(layout.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(layout.readAll().contains("cell\t1\t"));
+
+    Grid tooLarge; // one cell past the limit
+    tooLarge.SetCols(5);
+    tooLarge.SetRows(838861);
+    EXPECT_NE(ErrorOf([&] { tooLarge.SaveGrid(dir.file("tooLarge.zsf"), fileAll); }), 0);
+    EXPECT_FALSE(QFile::exists(dir.file("tooLarge.zsf")));
+    tooLarge.SaveGrid(dir.file("tooLarge.zsf"), fileLayout);
+    auto h = ShownGrid(2, 2);
+    h->LoadGrid(dir.file("tooLarge.zsf"), fileAll);
+    EXPECT_EQ(h->Rows(), 1);
+}

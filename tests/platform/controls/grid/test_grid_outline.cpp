@@ -188,3 +188,31 @@ TEST(GridSort, OrdersNumbersDatesAndTextByTheirKind)
     g->SetSort(sortStringAscending); // as text "-$5.00" < "10" < "9" < "abc"
     EXPECT_EQ(Column(*g, 1), (QStringList{"-$5.00", "10", "9", "abc"}));
 }
+
+// Totals on several columns at once are the totals one call per column makes: the same rows, texts and
+// colours, for a total row made by the call and for group rows already there.
+TEST(GridSubtotal, SeveralColumnsAtOnceAreTheCallsOneByOne)
+{
+    const struct {
+        int function, groupOn;
+        bool grouped; // group rows made before
+    } cases[] = {{stSum, -1, false}, {stMax, -1, true}, {stSum, kDesc, true}, {stCount, kDesc, true}};
+    for (const auto &c : cases) {
+        auto one = LotsGrid(), both = LotsGrid();
+        for (Grid *g : {one.get(), both.get()})
+            if (c.grouped)
+                Group(*g);
+        for (const int col : {kQty, kPnl})
+            one->Subtotal(c.function, c.groupOn, col, "currency", kStrategy, 0, 1, "Total:", kDesc);
+        both->Subtotal(c.function, c.groupOn, std::vector<int>{kQty, kPnl}, "currency", kStrategy, 0, 1,
+                       "Total:", kDesc);
+        ASSERT_EQ(both->Rows(), one->Rows()) << c.function;
+        for (int r = 0; r < one->Rows(); ++r)
+            for (int col = 0; col < one->Cols(); ++col) {
+                EXPECT_EQ(both->TextMatrix(r, col), one->TextMatrix(r, col)) << c.function << " " << r << " " << col;
+                EXPECT_EQ(both->CellBackColor(r, col), one->CellBackColor(r, col)) << r << " " << col;
+                EXPECT_EQ(both->Cell(cpFontBold, r, col).toBool(), one->Cell(cpFontBold, r, col).toBool()) << r;
+                EXPECT_EQ(both->IsSubtotal(r), one->IsSubtotal(r)) << r;
+            }
+    }
+}
