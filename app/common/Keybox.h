@@ -20,6 +20,9 @@ public:
     void SetShowButton(bool on);
     QToolButton *Button() const { return button_; }
 
+    // A number box has room for a six-figure amount with cents, beside its button.
+    QSize minimumSizeHint() const override;
+
     bool DataChanged() const { return dataChanged_; }
     void SetDataChanged(bool on) { dataChanged_ = on; }
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -833,6 +834,45 @@ void Grid::SetColWidth(int col, int twips)
         syncing_ = false;
     } else {
         Relayout();
+    }
+}
+
+void Grid::WidenColumnsToText(int rows)
+{
+    const int last = std::min(Rows(), fixedRows_ + std::max(0, rows));
+    auto merged = [this](int r, int c, const QString &text) {
+        if (mergeCells_ == 0 || !MergeRow(r))
+            return false;
+        return (c > 0 && TextDisplay(r, c - 1) == text) || (c + 1 < Cols() && TextDisplay(r, c + 1) == text);
+    };
+    for (int c = 0; c < Cols(); ++c) {
+        const int width = cols_[std::size_t(c)].width;
+        if (cols_[std::size_t(c)].hidden || width == 0)
+            continue;
+        int widest = 0;
+        for (int r = 0; r < last; ++r) {
+            if (RowHidden(r) || !CellPicture(r, c).isNull())
+                continue;
+            const QString text = TextDisplay(r, c);
+            if (text.isEmpty() || merged(r, c, text))
+                continue;
+            const QFontMetrics metrics(CellFont(r, c));
+            // A wrapping grid spreads a text over the lines its row holds, breaking between words.
+            const int lines = wordWrap_ ? std::max(1, (RowHeightPx(r) - 2) / metrics.lineSpacing()) : 1;
+            for (const QString &line : text.split(QLatin1Char('\n'))) {
+                int needs = metrics.horizontalAdvance(line);
+                if (lines > 1) {
+                    needs = (needs + lines - 1) / lines;
+                    for (const QString &word : line.split(QLatin1Char(' ')))
+                        needs = std::max(needs, metrics.horizontalAdvance(word));
+                }
+                widest = std::max(widest, needs);
+            }
+        }
+        // The style keeps three pixels either side of a cell's text, and the grid line takes one.
+        const int needs = widest > 0 ? widest + 8 : 0;
+        if (needs > ColWidthPx(c))
+            SetColWidth(c, needs * kTwipsPerPixel);
     }
 }
 
