@@ -134,6 +134,18 @@ QList<QRect> rowNeighbours(const QWidget *w)
     return out;
 }
 
+// The widest a control placed by hand may grow to the right: up to its next neighbour on its row,
+// or its parent's edge.
+int roomToTheRight(const QWidget *w, const QList<QRect> &neighbours)
+{
+    const QRect g = w->geometry();
+    int limit = w->parentWidget()->width();
+    for (const QRect &r : neighbours)
+        if (r.left() > g.left())
+            limit = std::min(limit, r.left() - 2);
+    return limit - g.left();
+}
+
 // Widens a control placed by hand into the free room beside it: a text set to the right grows to
 // the left, any other to the right, never over a neighbour nor past its parent's edge.
 void widenByHand(QWidget *w, int width)
@@ -150,11 +162,7 @@ void widenByHand(QWidget *w, int width)
         if (left < g.left())
             w->setGeometry(left, g.y(), g.right() + 1 - left, g.height());
     } else {
-        int limit = w->parentWidget()->width();
-        for (const QRect &r : neighbours)
-            if (r.left() > g.left())
-                limit = std::min(limit, r.left() - 2);
-        const int to = std::min(width, limit - g.left());
+        const int to = std::min(width, roomToTheRight(w, neighbours));
         if (to > g.width())
             w->resize(to, g.height());
     }
@@ -216,28 +224,36 @@ void Window(QWidget *window)
     // Then each box with a layout holds what its layout now asks for, the innermost first.
     std::stable_sort(all.begin(), all.end(),
                      [window](QWidget *a, QWidget *b) { return depth(a, window) > depth(b, window); });
-    all.append(window);
+    // A box placed by hand that has not the room beside it makes the window wider by what it lacks:
+    // the window's own placing then gives it that room.
+    int lacking = 0;
     for (QWidget *w : all) {
-        if ((w->isWindow() && w != window) || !w->layout() || (w != window && laidOut(w)))
+        if (w->isWindow() || !w->layout() || laidOut(w) || !w->parentWidget() || qobject_cast<QLineEdit *>(w) ||
+            isPart(w, window))
             continue;
-        const QSize least = w->layout()->totalMinimumSize();
-        const QSize grown = w->size().expandedTo(least);
+        const QSize grown = w->size().expandedTo(w->layout()->totalMinimumSize()).boundedTo(w->maximumSize());
         if (grown == w->size())
             continue;
-        if (w != window) {
-            w->resize(grown.boundedTo(w->maximumSize()));
-            continue;
-        }
-        QWidget *frame = modWindows::PlacementFrame(window);
-        const QSize more = grown - window->size();
-        // A window of a fixed size keeps one, large enough for its content.
-        if (window->minimumSize() == window->maximumSize())
-            window->setFixedSize(grown);
-        if (frame != window)
-            frame->resize(frame->size() + more);
-        else
-            window->resize(grown);
+        const int room = roomToTheRight(w, rowNeighbours(w));
+        w->setMinimumSize(grown);
+        w->resize(grown);
+        if (w->parentWidget() == window || !w->parentWidget()->layout())
+            lacking = std::max(lacking, grown.width() - std::max(room, 0));
     }
+    QSize grown = window->size() + QSize(std::max(lacking, 0), 0);
+    if (window->layout())
+        grown = grown.expandedTo(window->layout()->totalMinimumSize());
+    if (grown == window->size())
+        return;
+    QWidget *frame = modWindows::PlacementFrame(window);
+    const QSize more = grown - window->size();
+    // A window of a fixed size keeps one, large enough for its content.
+    if (window->minimumSize() == window->maximumSize())
+        window->setFixedSize(grown);
+    if (frame != window)
+        frame->resize(frame->size() + more);
+    else
+        window->resize(grown);
 }
 
 void AtFirstShow(QWidget *window)

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -858,16 +859,19 @@ void Grid::WidenColumnsToText(int rows)
                 continue;
             const QFontMetrics metrics(CellFont(r, c));
             // A wrapping grid spreads a text over the lines its row holds, breaking between words.
-            const int lines = wordWrap_ ? std::max(1, (RowHeightPx(r) - 2) / metrics.lineSpacing()) : 1;
-            for (const QString &line : text.split(QLatin1Char('\n'))) {
-                int needs = metrics.horizontalAdvance(line);
-                if (lines > 1) {
-                    needs = (needs + lines - 1) / lines;
-                    for (const QString &word : line.split(QLatin1Char(' ')))
-                        needs = std::max(needs, metrics.horizontalAdvance(word));
-                }
+            const int height = RowHeightPx(r) - 2;
+            if (wordWrap_ && height >= 2 * metrics.lineSpacing()) {
+                int needs = 0;
+                for (const QString &word : text.split(QRegularExpression(QStringLiteral("\\s+"))))
+                    needs = std::max(needs, metrics.horizontalAdvance(word));
+                while (metrics.boundingRect(QRect(0, 0, needs, 1 << 16), Qt::TextWordWrap, text).height() > height &&
+                       needs < metrics.horizontalAdvance(text))
+                    needs += 2;
                 widest = std::max(widest, needs);
+                continue;
             }
+            for (const QString &line : text.split(QLatin1Char('\n')))
+                widest = std::max(widest, metrics.horizontalAdvance(line));
         }
         // The style keeps three pixels either side of a cell's text, and the grid line takes one.
         const int needs = widest > 0 ? widest + 8 : 0;

@@ -40,7 +40,6 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTextDocument>
@@ -211,16 +210,14 @@ void CheckControl(QWidget *w, const QWidget *window, QList<Cut> &cuts)
                      (c + 1 < grid->Cols() && grid->TextDisplay(r, c + 1) == text)))
                     continue;
                 const QFontMetrics cell(grid->CellFont(r, c));
-                // A wrapping grid has the lines its row holds for a text, broken between words.
-                const int lines =
-                    grid->WordWrap()
-                        ? qMax(1, (zv::controls::TwipsToPixels(grid->RowHeight(r)) - 2) / cell.lineSpacing())
-                        : 1;
-                int word = 0;
-                for (const QString &part : text.split(QRegularExpression(QStringLiteral("\\s+"))))
-                    word = qMax(word, cell.horizontalAdvance(part));
                 // The style keeps three pixels either side of the text; the grid line takes one.
-                const int needs = (lines > 1 ? qMax(word, Widest(cell, text) / lines) : Widest(cell, text)) + 7;
+                int needs = Widest(cell, text) + 7;
+                // A wrapping grid has the lines its row holds for a text, broken between words.
+                const int height = zv::controls::TwipsToPixels(grid->RowHeight(r)) - 2;
+                if (grid->WordWrap() && height >= 2 * cell.lineSpacing()) {
+                    const QRect wrapped = cell.boundingRect(QRect(0, 0, width - 7, 1 << 16), Qt::TextWordWrap, text);
+                    needs = wrapped.height() > height || wrapped.width() > width - 7 ? width + 1 : width;
+                }
                 if (needs > width) {
                     cuts.append(
                         {NameOf(w, window) + QStringLiteral(" column %1 row %2").arg(c).arg(r), text, needs, width});
@@ -256,6 +253,8 @@ protected:
         exec(QStringLiteral("UPDATE tblAccount SET Accountname = ?, CompanyName = ? WHERE Account_ID = ?"),
              {zv::Variant(QStringLiteral("Cheap Broker Online Trading")), zv::Variant(QStringLiteral("Cheap Broker")),
               zv::Variant(made.accounts.front())});
+        exec(QStringLiteral("UPDATE tblBuy SET Instrument_ID = ?"),
+             {scalar(QStringLiteral("SELECT First(Instrument_ID) FROM tblInstruments"))});
         exec(QStringLiteral("UPDATE tblCodes SET Company = ? WHERE Code_ID = 1"),
              {zv::Variant(QStringLiteral("Australian Broad Commodities Holdings Limited"))});
         DateFormat = QStringLiteral("dd MMM yyyy");
