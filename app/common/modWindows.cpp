@@ -58,6 +58,16 @@ QMdiArea *DocumentArea()
     return g_documentArea.data();
 }
 
+QPoint CentredPlace(const QSize &size, bool leftHalf)
+{
+    const QSize inner = DocumentAreaSize();
+    if (leftHalf)
+        return {inner.width() / 4 - size.width() / 2, inner.height() / 2 - size.height() / 2};
+    const QRect free = FreeDocumentArea();
+    const QRect in = free.width() >= size.width() ? free : QRect(QPoint(), inner);
+    return {in.left() + in.width() / 2 - size.width() / 2, in.top() + in.height() / 2 - size.height() / 2};
+}
+
 void Dock(QWidget *window, Qt::WindowFlags flags)
 {
     QMdiArea *area = g_documentArea.data();

@@ -3,6 +3,7 @@
 #include "common/Twips.h"
 #include "common/WaitCursor.h"
 
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -39,6 +40,9 @@ void SetDockedPanel(QWidget *panel);
 // in the area's coordinates: the panel takes its strip while it is shown at the area's left edge.
 // The panel placing itself has the whole area.
 QRect FreeDocumentArea(QMdiArea *area = nullptr, const QWidget *placing = nullptr);
+// The place of a frame of `size` centred in the document area's free part, where it fits there; or
+// centred in the area's left half (two screens side by side).
+QPoint CentredPlace(const QSize &size, bool leftHalf);
 
 // The widget that carries a window's placement: its sub-window frame inside the main window's
 // document area, or the window itself.
