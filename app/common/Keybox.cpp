@@ -69,11 +69,24 @@ void Keybox::SetShowButton(bool on)
         layout->setContentsMargins(0, 0, 1, 0);
         layout->addStretch();
         layout->addWidget(button_);
-        setTextMargins(0, 0, 24, 0);
+        // The text stays clear of the button, however wide the style draws it.
+        setTextMargins(0, 0, std::max(24, button_->sizeHint().width() + 1), 0);
         connect(button_, &QToolButton::clicked, this, &Keybox::ButtonClick);
     }
     if (button_)
         button_->setVisible(on);
+}
+
+QSize Keybox::minimumSizeHint() const
+{
+    QSize hint = QLineEdit::minimumSizeHint();
+    if (decimals_ < 0)
+        return hint;
+    const QMargins margins = textMargins();
+    const int frame = hasFrame() ? 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this) : 0;
+    const int text = fontMetrics().horizontalAdvance(QStringLiteral("999,999.99"));
+    hint.setWidth(std::max(hint.width(), text + margins.left() + margins.right() + frame + 5));
+    return hint;
 }
 
 void Keybox::keyReleaseEvent(QKeyEvent *event)

@@ -37,6 +37,8 @@ public:
     }
     // The message when the box's number does not fit its column; empty when it fits or no column is set.
     QString OutOfRange() const;
+    // A number box has room for a six-figure amount with cents, beside its button.
+    QSize minimumSizeHint() const override;
 
     bool DataChanged() const { return dataChanged_; }
     void SetDataChanged(bool on) { dataChanged_ = on; }

@@ -227,7 +227,8 @@ void frmMessage::Layout(const QString &Text, int Buttons, int Icon, const QStrin
     Line1->move(Line1->x(), px(stripTop + 700) - 1);
     Line2->move(Line2->x(), px(stripTop + 730) - 1);
 
-    const int windowHeight = stripTop + 1530;
+    // The check box's row is only there when the box is: else the window ends below the divider.
+    const int windowHeight = stripTop + (DontShowKey.isEmpty() ? 1530 - CheckBoxRow : 1530);
     setFixedSize(px(WindowWidth), px(windowHeight - NonClientHeight));
 
     const int innerHeight = tw(height());

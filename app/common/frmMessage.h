@@ -20,6 +20,8 @@ public:
     static constexpr int WindowWidth = 6120;
     // The title bar and borders of the tool window, part of its height as the layout counts it.
     static constexpr int NonClientHeight = 330;
+    // The height the "don't show again" check box adds below the divider lines.
+    static constexpr int CheckBoxRow = 335;
 
     explicit frmMessage(QWidget *parent = nullptr);
 

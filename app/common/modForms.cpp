@@ -1,4 +1,6 @@
 #include "common/modForms.h"
+
+#include "common/FitText.h"
 #include "common/capplog.h"
 
 #include <QCoreApplication>
@@ -78,6 +80,13 @@ bool IsRegistered(const QString &name)
     return factories().contains(name);
 }
 
+QStringList RegisteredNames()
+{
+    QStringList names = factories().keys();
+    names.sort();
+    return names;
+}
+
 QWidget *NewForm(const QString &name)
 {
     auto it = factories().constFind(name);
@@ -129,6 +138,7 @@ void Enter(QWidget *window, const QString &designName)
         window->setObjectName(designName);
     entries().append({window, window, designName});
     QObject::connect(window, &QObject::destroyed, [](QObject *obj) { forget(obj); });
+    FitText::AtFirstShow(window);
 }
 
 QList<QWidget *> Loaded()

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QWidget>
 #include <functional>
@@ -22,6 +23,8 @@ using Factory = std::function<QWidget *()>;
 void registerForm(const QString &name, Factory factory);
 void unregisterForm(const QString &name);
 bool IsRegistered(const QString &name);
+// Every registered design name, sorted.
+QStringList RegisteredNames();
 
 // The first loaded window of that design name, or a new one when none is loaded; nullptr when the
 // window is not registered. A new window is created hidden.

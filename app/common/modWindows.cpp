@@ -20,16 +20,53 @@ namespace modWindows {
 
 namespace {
 QPointer<QMdiArea> g_documentArea;
-}
+QPointer<QWidget> g_dockedPanel;
+} // namespace
 
 void SetDocumentArea(QMdiArea *area)
 {
     g_documentArea = area;
+    if (area)
+        area->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+}
+
+void SetDockedPanel(QWidget *panel)
+{
+    g_dockedPanel = panel;
+}
+
+QRect FreeDocumentArea(QMdiArea *area, const QWidget *placing)
+{
+    if (!area)
+        area = g_documentArea.data();
+    if (!area)
+        return {};
+    QRect free = area->viewport()->rect();
+    QWidget *panel = g_dockedPanel.data();
+    auto *frame = panel ? qobject_cast<QMdiSubWindow *>(PlacementFrame(panel)) : nullptr;
+    if (!frame || panel == placing || frame->mdiArea() != area || frame->isHidden() || frame->isMinimized() ||
+        frame->isMaximized())
+        return free;
+    const QRect taken = frame->geometry();
+    // Docked: against the left edge and narrower than the area, so something is left beside it.
+    if (taken.left() <= 0 && taken.right() + 1 < free.right())
+        free.setLeft(taken.right() + 1);
+    return free;
 }
 
 QMdiArea *DocumentArea()
 {
     return g_documentArea.data();
+}
+
+QPoint CentredPlace(const QSize &size, bool leftHalf)
+{
+    const QSize inner = DocumentAreaSize();
+    if (leftHalf)
+        return {inner.width() / 4 - size.width() / 2, inner.height() / 2 - size.height() / 2};
+    const QRect free = FreeDocumentArea();
+    const QRect in = free.width() >= size.width() ? free : QRect(QPoint(), inner);
+    return {in.left() + in.width() / 2 - size.width() / 2, in.top() + in.height() / 2 - size.height() / 2};
 }
 
 void Dock(QWidget *window, Qt::WindowFlags flags)
@@ -228,23 +265,24 @@ void StartupWindowpos(QWidget *Window, bool Saving, bool UseWidth, bool UseHeigh
     auto read = [&](const char *name, const QString &fallback) {
         return store.GetSetting(section, QLatin1String(name), fallback);
     };
-    if (auto top = number(read("Top", QStringLiteral("0"))))
+    auto *sub = qobject_cast<QMdiSubWindow *>(frame);
+    // A document window never placed before opens beside the docked menu, not under it.
+    const QRect free = sub && sub->mdiArea() ? modWindows::FreeDocumentArea(sub->mdiArea(), Window) : QRect();
+    if (auto top = number(read("Top", QString::number(toTwips(free.top())))))
         frame->move(frame->x(), toPixels(*top));
-    if (auto left = number(read("Left", QStringLiteral("0"))))
+    if (auto left = number(read("Left", QString::number(toTwips(free.left())))))
         frame->move(toPixels(*left), frame->y());
     bringIntoSight(frame);
     if (auto state = number(read("State", QStringLiteral("0"))))
         applyState(frame, qRound(*state));
     // A window's first opening never reaches past its document area, where its own title bar buttons
     // could not be reached; a size the user chose is kept as it is.
-    auto *sub = qobject_cast<QMdiSubWindow *>(frame);
     // An area not yet shown has no size of its own to go by.
-    const QList<QRect> areas =
-        sub && sub->mdiArea() && sub->mdiArea()->isVisible() ? containerAreas(frame) : QList<QRect>();
+    const bool sized = sub && sub->mdiArea() && sub->mdiArea()->isVisible();
     auto fitted = [&](const char *name, int pixels, bool across) {
-        if (areas.isEmpty() || !read(name, QString()).isEmpty())
+        if (!sized || !read(name, QString()).isEmpty())
             return pixels;
-        const int room = across ? areas.first().width() - frame->x() : areas.first().height() - frame->y();
+        const int room = across ? free.right() + 1 - frame->x() : free.bottom() + 1 - frame->y();
         return room > 0 ? qMin(pixels, room) : pixels;
     };
     // A minimised or maximised window cannot be sized: its normal size stays as it is.

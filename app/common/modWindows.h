@@ -3,6 +3,8 @@
 #include "common/Twips.h"
 #include "common/WaitCursor.h"
 
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <Qt>
@@ -28,8 +30,19 @@ void Dock(QWidget *window, Qt::WindowFlags flags = {});
 // The inner size of the document area in pixels; empty without a main window.
 QSize DocumentAreaSize();
 // The main window makes its document area known here; windows never ask for the main window itself.
+// The area activates its windows in the order they were last active, so closing one returns to the
+// window it was opened from.
 void SetDocumentArea(QMdiArea *area);
 QMdiArea *DocumentArea();
+// The window that may be docked at the left edge of the document area (the main menu).
+void SetDockedPanel(QWidget *panel);
+// The part of `area` (the main window's document area when null) not taken by the docked panel,
+// in the area's coordinates: the panel takes its strip while it is shown at the area's left edge.
+// The panel placing itself has the whole area.
+QRect FreeDocumentArea(QMdiArea *area = nullptr, const QWidget *placing = nullptr);
+// The place of a frame of `size` centred in the document area's free part, where it fits there; or
+// centred in the area's left half (two screens side by side).
+QPoint CentredPlace(const QSize &size, bool leftHalf);
 
 // The widget that carries a window's placement: its sub-window frame inside the main window's
 // document area, or the window itself.

@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -49,6 +50,17 @@ void Report(const char *routine, const zv::Error &e)
 void Place(QWidget *w, int left, int top, int width, int height)
 {
     w->setGeometry(left / Tw, top / Tw, width / Tw, height / Tw);
+}
+
+// Wide enough for sixteen months' names beside each other on the chart, next to the value axis.
+long OpeningWidth(const QWidget *chart)
+{
+    QStringList months;
+    for (int k = 0; k < 16; ++k)
+        months << zv::Format(zv::Variant(zv::Date::FromYMD(2023, 9 + k, 1)), QStringLiteral("mmm yy"));
+    const QFontMetrics metrics(chart->font());
+    const int valueAxis = metrics.horizontalAdvance(QStringLiteral("-$00,000.00")) + 3 * metrics.height() + 40;
+    return qMax(DefaultWidth, Twips::FromPixels(Chart::CategoryRoom(months) + valueAxis) + 140);
 }
 
 QString NumberText(double value)
@@ -169,7 +181,7 @@ frmCharts::frmCharts(QWidget *parent) : QWidget(parent)
     connect(btnCancel, &QPushButton::clicked, this, [this] { Forms::Unload(this); });
     connect(TopBar, &ctlTopBar::HelpClick, this, [this] { ctlTopBar_HelpClick(); });
 
-    resize(DefaultWidth / Tw, DefaultHeight / Tw);
+    resize(OpeningWidth(chtMain) / Tw, DefaultHeight / Tw);
     modWindows::Dock(this);
     Form_Load();
 }
@@ -183,7 +195,7 @@ void frmCharts::Form_Load()
 {
     modWindows::WaitCursor hourglass;
     try {
-        StartupWindowpos(this, false, true, true, true, true, DefaultWidth, DefaultHeight);
+        StartupWindowpos(this, false, true, true, true, true, OpeningWidth(chtMain), DefaultHeight);
         blnLoading = true;
 
         const zv::Date today = zv::Clock::Today();

@@ -165,8 +165,7 @@ void frmLogin::place()
     QWidget *frame = modWindows::PlacementFrame(this);
     const bool dual =
         zv::Val(Settings().GetSetting(QStringLiteral("Settings"), QStringLiteral("Dual"), QStringLiteral("0"))) != 0;
-    const int left = dual ? inner.width() / 4 - frame->width() / 2 : inner.width() / 2 - frame->width() / 2;
-    frame->move(left, inner.height() / 2 - frame->height() / 2);
+    frame->move(modWindows::CentredPlace(frame->size(), dual));
 }
 
 void frmLogin::fitHelpList()

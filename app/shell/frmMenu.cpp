@@ -146,6 +146,7 @@ frmMenu::frmMenu(QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Main Menu"));
     resize(4830 / Tw, 8760 / Tw);
     modWindows::Dock(this, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    modWindows::SetDockedPanel(this);
 
     picBar = new QWidget(this);
     picBar->setObjectName(QStringLiteral("picBar"));

@@ -568,9 +568,7 @@ void mdiMain::resizeEvent(QResizeEvent *event)
     if (!IsFormLoaded(frmLoginFace::Name) || !LoadedForm)
         return;
     QWidget *frame = modWindows::PlacementFrame(LoadedForm);
-    const QSize inner = mdiArea->viewport()->size();
-    const int left = dual_ ? inner.width() / 4 - frame->width() / 2 : inner.width() / 2 - frame->width() / 2;
-    frame->move(left, inner.height() / 2 - frame->height() / 2);
+    frame->move(modWindows::CentredPlace(frame->size(), dual_));
 }
 
 bool mdiMain::CloseChildWindows(bool keepStartCentre)

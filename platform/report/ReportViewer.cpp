@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
@@ -128,12 +129,46 @@ void ReportViewer::SetReportSource(std::shared_ptr<Report> report)
 void ReportViewer::ViewReport()
 {
     page_ = 0;
+    FitPageWidth();
     Refresh();
     emit reportShown();
 }
 
+int ReportViewer::PageWidthZoom() const
+{
+    if (PageCount() == 0)
+        return zoom_;
+    const double mm = report_->Pages()[std::size_t(page_)].size.width();
+    // The view's width before its layout has run: the viewer's, less the frame, a scroll bar
+    // (the page is taller than the view) and the page's border and shadow.
+    const int room =
+        width() - 2 * scroll_->frameWidth() - scroll_->verticalScrollBar()->sizeHint().width() - 2 * kGap - 4;
+    const double full = mm * view_->logicalDpiX() / 25.4;
+    if (room <= 0 || full <= 0)
+        return 10;
+    return std::clamp(int(100.0 * room / full), 10, 100);
+}
+
+void ReportViewer::FitPageWidth()
+{
+    if (zoomChosen_ || PageCount() == 0)
+        return;
+    zoom_ = PageWidthZoom();
+    zoomBox_->setEditText(QStringLiteral("%1%").arg(zoom_));
+}
+
+void ReportViewer::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (zoomChosen_ || PageCount() == 0)
+        return;
+    FitPageWidth();
+    Refresh();
+}
+
 void ReportViewer::SetZoom(int percent)
 {
+    zoomChosen_ = true;
     zoom_ = std::clamp(percent, 10, 400);
     zoomBox_->setEditText(QStringLiteral("%1%").arg(zoom_));
     Refresh();

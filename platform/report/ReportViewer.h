@@ -25,9 +25,11 @@ public:
     // Lays the report out and shows its first page; raises reportShown.
     void ViewReport();
 
-    // Per cent of the page's real size on screen, 10 to 400.
+    // Per cent of the page's real size on screen, 10 to 400. Until a zoom is set, the viewer keeps
+    // the one that shows the page's whole width (at most the real size), also as it is resized.
     void SetZoom(int percent);
     int Zoom() const { return zoom_; }
+    int PageWidthZoom() const;
 
     int PageCount() const;
     int CurrentPage() const { return page_ + 1; } // from 1; 0 without pages
@@ -46,12 +48,17 @@ signals:
     void reportShown();
     void pageChanged(int number);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     class PageView;
     void Refresh();
+    void FitPageWidth();
 
     std::shared_ptr<Report> report_;
     int zoom_ = 100;
+    bool zoomChosen_ = false;
     int page_ = 0;
     QToolButton *first_, *previous_, *next_, *last_;
     QLabel *pageLabel_;

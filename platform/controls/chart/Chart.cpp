@@ -101,7 +101,10 @@ Chart::Chart(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
-    connect(chart_, &QChart::plotAreaChanged, this, [this] { PlaceLabels(); });
+    connect(chart_, &QChart::plotAreaChanged, this, [this] {
+        TurnCategoryLabels();
+        PlaceLabels();
+    });
     Changed();
 }
 
@@ -653,6 +656,39 @@ void Chart::BuildPies()
         }
         if (!pie->name().isEmpty())
             captions_.push_back({NewLabel(pie->name(), std::max(9, chart_->font().pointSize())), c - 1});
+    }
+}
+
+namespace {
+// The axes draw their names in the theme's font, the application's; each name keeps a little
+// space on both sides.
+constexpr int kNameSpace = 8;
+qreal WidestName(const QStringList &names, const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    for (const QString &name : names)
+        widest = std::max(widest, metrics.horizontalAdvance(name.trimmed()));
+    return widest;
+}
+} // namespace
+
+int Chart::CategoryRoom(const QStringList &names)
+{
+    return int(std::ceil((WidestName(names, QFont()) + kNameSpace) * names.size()));
+}
+
+void Chart::TurnCategoryLabels()
+{
+    const QRectF area = chart_->plotArea();
+    for (QAbstractAxis *axis : chart_->axes(Qt::Horizontal)) {
+        auto *categories = qobject_cast<QBarCategoryAxis *>(axis);
+        if (!categories || categories->count() == 0 || area.isEmpty())
+            continue;
+        const qreal widest = WidestName(categories->categories(), categories->labelsFont());
+        const int angle = widest + kNameSpace <= area.width() / categories->count() ? 0 : -90;
+        if (categories->labelsAngle() != angle)
+            categories->setLabelsAngle(angle);
     }
 }
 

@@ -152,6 +152,10 @@ public:
     // The text a point's label shows (empty when its location is None or the cell has no value).
     QString PointLabelText(int series, int point) const;
 
+    // The width of plot area in which these category names stand beside each other; narrower, the
+    // chart turns them upright.
+    static int CategoryRoom(const QStringList &names);
+
     // The drawn chart; a change waiting to be drawn is drawn first unless repainting is off.
     QChart *chart();
     QChartView *View() const { return view_; }
@@ -185,6 +189,8 @@ private:
     void BuildPies();
     void ApplyLook();
     void PlaceLabels();
+    // Category names too wide for their share of the axis are turned upright rather than cut.
+    void TurnCategoryLabels();
     int CategoryCount() const { return seriesInRows_ ? cols_ : rows_; }
     std::optional<double> ValueOf(int series, int category) const;
     QString SeriesName(int series) const;

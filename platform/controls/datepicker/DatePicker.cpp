@@ -7,9 +7,11 @@
 #include "runtime/Regional.h"
 
 #include <QCalendarWidget>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -83,12 +85,14 @@ void DatePicker::SetFormat(int format)
 {
     format_ = format;
     ShowValue();
+    updateGeometry();
 }
 
 void DatePicker::SetCustomFormat(const QString &format)
 {
     customFormat_ = format;
     ShowValue();
+    updateGeometry();
 }
 
 QString DatePicker::Picture() const
@@ -102,6 +106,29 @@ QString DatePicker::Picture() const
         [[fallthrough]];
     default: return zv::RegionalSettings::Current().shortDate;
     }
+}
+
+QSize DatePicker::minimumSizeHint() const
+{
+    // Two-digit days in every month and on every weekday give the longest names the format has.
+    const QString picture = Picture();
+    const QFontMetrics metrics(edit_->font());
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 22; day <= 28; ++day)
+            widest = qMax(widest, metrics.horizontalAdvance(zv::FormatPicture(
+                                      zv::Variant(zv::Date::FromYMDHMS(2000, month, day, 22, 58, 58)), picture)));
+    const QMargins margins = edit_->textMargins();
+    const int frame =
+        edit_->hasFrame() ? 2 * edit_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit_) : 0;
+    // The edit keeps two pixels either side of its text, and one more for the cursor.
+    const int editWidth = widest + margins.left() + margins.right() + frame + 5;
+    return {editWidth + button_->sizeHint().width(), QWidget::minimumSizeHint().height()};
+}
+
+QSize DatePicker::sizeHint() const
+{
+    return minimumSizeHint().expandedTo(QSize(0, QWidget::sizeHint().height()));
 }
 
 QString DatePicker::Text() const

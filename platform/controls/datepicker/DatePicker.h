@@ -43,6 +43,10 @@ public:
     void CloseCalendar();
     QCalendarWidget *Calendar() const { return calendar_; }
 
+    // Room for the longest date the format shows, in the picker's font, and the button.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     void Change();
     void Click();

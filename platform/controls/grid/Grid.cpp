@@ -8,11 +8,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -904,6 +906,48 @@ void Grid::SetColWidth(int col, int twips)
         syncing_ = false;
     } else {
         Relayout();
+    }
+}
+
+void Grid::WidenColumnsToText(int rows)
+{
+    const int last = std::min(Rows(), fixedRows_ + std::max(0, rows));
+    auto merged = [this](int r, int c, const QString &text) {
+        if (mergeCells_ == 0 || !MergeRow(r))
+            return false;
+        return (c > 0 && TextDisplay(r, c - 1) == text) || (c + 1 < Cols() && TextDisplay(r, c + 1) == text);
+    };
+    for (int c = 0; c < Cols(); ++c) {
+        const int width = cols_[std::size_t(c)].width;
+        if (cols_[std::size_t(c)].hidden || width == 0)
+            continue;
+        int widest = 0;
+        for (int r = 0; r < last; ++r) {
+            if (RowHidden(r) || !CellPicture(r, c).isNull())
+                continue;
+            const QString text = TextDisplay(r, c);
+            if (text.isEmpty() || merged(r, c, text))
+                continue;
+            const QFontMetrics metrics(CellFont(r, c));
+            // A wrapping grid spreads a text over the lines its row holds, breaking between words.
+            const int height = RowHeightPx(r) - 2;
+            if (wordWrap_ && height >= 2 * metrics.lineSpacing()) {
+                int needs = 0;
+                for (const QString &word : text.split(QRegularExpression(QStringLiteral("\\s+"))))
+                    needs = std::max(needs, metrics.horizontalAdvance(word));
+                while (metrics.boundingRect(QRect(0, 0, needs, 1 << 16), Qt::TextWordWrap, text).height() > height &&
+                       needs < metrics.horizontalAdvance(text))
+                    needs += 2;
+                widest = std::max(widest, needs);
+                continue;
+            }
+            for (const QString &line : text.split(QLatin1Char('\n')))
+                widest = std::max(widest, metrics.horizontalAdvance(line));
+        }
+        // The style keeps three pixels either side of a cell's text, and the grid line takes one.
+        const int needs = widest > 0 ? widest + 8 : 0;
+        if (needs > ColWidthPx(c))
+            SetColWidth(c, needs * kTwipsPerPixel);
     }
 }
 

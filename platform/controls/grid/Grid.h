@@ -120,6 +120,9 @@ public:
     void SetColAlignment(int col, int alignment);
     int ColWidth(int col) const; // twips
     void SetColWidth(int col, int twips); // -1 the default
+    // Widens each shown column too narrow for the text of its header rows and of the first `rows`
+    // rows after them, as it is drawn; a text spread over merged cells has their room. Never narrows.
+    void WidenColumnsToText(int rows = 30);
     QString ColFormat(int col) const;
     void SetColFormat(int col, const QString &format);
     // "a|b|c" a plain list; "#1;First|#2;Second" a keyed list: the cell holds the key and shows the text.

@@ -120,9 +120,11 @@ TEST_F(BankingWindow, FirstOpeningBuildsTheLayoutAndTheFileKeepsItWithoutRows)
     EXPECT_EQ(g->ColFormat(4), "currency");
     EXPECT_EQ(g->RowHeight(0), 450);
     EXPECT_EQ(g->ExplorerBar(), zv::controls::ebNone);
+    // Shares of the grid's width as the columns were laid out; the window may since have grown for
+    // its texts.
     const double gridTwips = Twips::FromPixels(g->width());
-    EXPECT_NEAR(g->ColWidth(8), gridTwips * 0.23, 1);
-    EXPECT_NEAR(g->ColWidth(1), gridTwips * 0.10, 1);
+    EXPECT_NEAR(double(g->ColWidth(8)) / g->ColWidth(1), 2.3, 0.01);
+    EXPECT_LE(g->ColWidth(8), gridTwips * 0.23 + 1);
 
     Manual(1, 100, zv::Date::FromYMD(2024, 6, 3));
     w->LoadGrid();

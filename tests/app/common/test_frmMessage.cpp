@@ -174,7 +174,7 @@ TEST_F(MessageWindowTest, TheWindowGrowsWithTheText)
         const QRect text = twips(w, "messagelabel");
         const int stripTop = twips(w, "buttonframe").y();
         EXPECT_NEAR(stripTop, text.height() + 390, Px);
-        EXPECT_NEAR(w->HeightTwips(), stripTop + 1530, Px);
+        EXPECT_NEAR(w->HeightTwips(), stripTop + 1530 - frmMessage::CheckBoxRow, Px);
         EXPECT_NEAR(twips(w, "Line1").center().y(), stripTop + 700, Px);
         EXPECT_NEAR(twips(w, "Line2").center().y(), stripTop + 730, Px);
         EXPECT_NEAR(twips(w, "picholder").y(), stripTop + 510 + 300, Px);
@@ -235,6 +235,12 @@ TEST_F(MessageWindowTest, TheCheckBoxShowsOnlyWithAKey)
     with.Layout("Text", 0, 2, QString(), "TradeSaved", QString());
     EXPECT_FALSE(child(&with, "picholder")->isHidden());
     EXPECT_EQ(child<QCheckBox>(&with, "chkShowit")->text(), "Please don't show this message again.");
+    // Without the box no empty strip stays under the divider; with it the box is inside the window.
+    const int belowDivider = without.height() - child(&without, "Line2")->geometry().bottom();
+    EXPECT_LE(belowDivider, 12);
+    const QRect box(child(&with, "chkShowit")->mapTo(&with, QPoint()), child(&with, "chkShowit")->size());
+    EXPECT_TRUE(with.rect().contains(box));
+    EXPECT_EQ(with.height() - without.height(), frmMessage::CheckBoxRow / Px);
 }
 
 TEST_F(MessageWindowTest, TickingTheBoxSwitchesTheMessageOffWhateverTheAnswer)

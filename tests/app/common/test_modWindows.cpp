@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -281,4 +282,77 @@ TEST_F(LayoutTest, AnyOtherFailureIsLoggedAndStopsTheRest)
     EXPECT_EQ(open(), QStringList{"frmCharts"});
     EXPECT_EQ(AppLog->LastErrNumber(), 5);
     EXPECT_EQ(AppLog->HistoryLog(), "Module  MODFUNCTIONS  OPENLAYOUTS  Run-Time Error  \r\n");
+}
+
+TEST_F(PlacementTest, AFirstOpeningGoesBesideTheDockedPanelAndNoWiderThanTheRoomLeft)
+{
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    auto *menu = new frmSample(QStringLiteral("frmMenu"));
+    QMdiSubWindow *menuFrame = area.addSubWindow(menu);
+    menuFrame->setGeometry(0, 0, 322, area.viewport()->height());
+    menuFrame->show();
+    modWindows::SetDockedPanel(menu);
+
+    struct Case {
+        const char *what;
+        QRect menu; // where the panel is; empty: hidden
+        int expectLeft; // where a window never placed before opens
+    };
+    const int room = area.viewport()->width();
+    for (const Case &c : {Case{"docked", QRect(0, 0, 322, 600), 322}, Case{"moved away", QRect(200, 50, 322, 400), 0},
+                          Case{"hidden", QRect(), 0}}) {
+        SCOPED_TRACE(c.what);
+        menuFrame->setVisible(!c.menu.isNull());
+        if (!c.menu.isNull()) {
+            menuFrame->setGeometry(c.menu);
+        }
+        auto *child = new frmSample;
+        QMdiSubWindow *frame = area.addSubWindow(child);
+        restore(child);
+        EXPECT_EQ(frame->pos(), QPoint(c.expectLeft, 0));
+        EXPECT_EQ(frame->width(), qMin(710, room - c.expectLeft));
+        if (c.expectLeft > 0) {
+            EXPECT_FALSE(frame->geometry().intersects(menuFrame->geometry()));
+        }
+        delete child;
+    }
+    // The panel itself opens at the area's left edge.
+    restore(menu);
+    EXPECT_EQ(menuFrame->pos(), QPoint(0, 0));
+
+    // A stored place is kept, under the panel or not.
+    menuFrame->setGeometry(0, 0, 322, 600);
+    menuFrame->show();
+    store("Left", "1500");
+    store("Top", "300");
+    auto *placed = new frmSample;
+    QMdiSubWindow *placedFrame = area.addSubWindow(placed);
+    restore(placed);
+    EXPECT_EQ(placedFrame->pos(), QPoint(100, 20));
+    modWindows::SetDockedPanel(nullptr);
+}
+
+TEST_F(PlacementTest, ClosingAWindowReactivatesTheOneItWasOpenedFrom)
+{
+    QMdiArea area;
+    modWindows::SetDocumentArea(&area);
+    area.resize(900, 600);
+    area.show();
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    QList<QMdiSubWindow *> frames;
+    for (const char *name : {"frmMenu", "frmViewTrade", "frmCloseTrade"}) {
+        auto *w = new frmSample(QLatin1String(name));
+        modWindows::Dock(w);
+        frames << qobject_cast<QMdiSubWindow *>(modWindows::PlacementFrame(w));
+        modWindows::ShowInFront(w);
+    }
+    // The trade view, then a dialog opened from it, then the dialog closes.
+    area.setActiveSubWindow(frames[1]);
+    area.setActiveSubWindow(frames[2]);
+    delete frames[2]; // as an unloaded window goes
+    EXPECT_EQ(area.activeSubWindow(), frames[1]);
+    modWindows::SetDocumentArea(nullptr);
 }

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QStyleHints>
@@ -92,7 +93,7 @@ TEST_F(WatchListWindow, AnEmptyListOpensWithTheHeaderAndOnePictureRowInTheBuiltI
     EXPECT_EQ(g.FixedCols(), 0);
     EXPECT_FALSE(g.CellPicture(1, 1).isNull());
     EXPECT_EQ(g.RowHeight(0), 500);
-    // Shares of the grid's width as the window opened.
+    // Shares of the grid's width as the window opened, or the header's width where the share cuts it.
     const double gridWidth = g.width() * Twips::PerPixel;
     const struct {
         int col;
@@ -102,7 +103,10 @@ TEST_F(WatchListWindow, AnEmptyListOpensWithTheHeaderAndOnePictureRowInTheBuiltI
                 {4, "Date", 0.10}, {5, "Reason", 0.50}, {6, "Type", 0.08}};
     for (const auto &c : cols) {
         EXPECT_EQ(g.TextMatrix(0, c.col), c.header) << c.col;
-        EXPECT_EQ(g.ColWidth(c.col), int(std::lround(c.share * gridWidth))) << c.col;
+        const int share = int(std::lround(c.share * gridWidth));
+        const int header =
+            (QFontMetrics(g.CellFont(0, c.col)).horizontalAdvance(QLatin1String(c.header)) + 8) * Twips::PerPixel;
+        EXPECT_EQ(g.ColWidth(c.col), *c.header && header > share ? header : share) << c.col;
         EXPECT_EQ(g.CellFont(0, c.col).pointSizeF(), 9.0) << c.col;
     }
     EXPECT_EQ(g.ColAlignment(5), alignLeftCenter);

@@ -377,8 +377,14 @@ TEST_F(PricingCalculators, DefaultSizesShowEveryControl)
     frmCoveredcall *covered = CoveredCall();
     modWindows::ShowWindow(covered);
     QCoreApplication::processEvents();
-    EXPECT_EQ(modWindows::PlacementFrame(pricing)->size(), QSize(570, 393)); // 8550 x 5895 twips
-    EXPECT_EQ(modWindows::PlacementFrame(covered)->size(), QSize(355, 527)); // 5325 x 7905 twips
+    // The design sizes, or wider where the program's font needs more room.
+    for (const auto &[window, design] : {std::pair<QWidget *, QSize>{pricing, QSize(570, 393)}, // 8550 x 5895 twips
+                                         std::pair<QWidget *, QSize>{covered, QSize(355, 527)}}) { // 5325 x 7905
+        const QSize size = modWindows::PlacementFrame(window)->size();
+        EXPECT_EQ(size.height(), design.height());
+        EXPECT_GE(size.width(), design.width());
+        EXPECT_LE(size.width(), design.width() + 40);
+    }
 
     PriceAtTheMoney(pricing);
     Example(covered);

@@ -9,6 +9,7 @@
 #include "runtime/Format.h"
 
 #include <QAbstractBarSeries>
+#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QComboBox>
@@ -415,6 +416,24 @@ TEST_F(ResultChartsTest, EachResultEntryDrawsItsChartWithItsStates)
     EXPECT_EQ(w->chtMain->CellValue(1, 15), 20);
     EXPECT_EQ(w->chtMain->CellValue(1, 9), 0);
     EXPECT_TRUE(w->chtMain->Title().startsWith(QStringLiteral("Income from [01/03/2023] to [30/06/2024] ")));
+}
+
+TEST_F(ResultChartsTest, SixteenMonthsStandSideBySideAtTheOpeningSize)
+{
+    frmCharts *w = OpenWindow();
+    ASSERT_TRUE(w);
+    w->show();
+    for (const int entry : {7, 10}) {
+        SCOPED_TRACE(entry);
+        Choose(w->cmbChtType, entry);
+        w->chtMain->chart();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w->chtMain->ColumnCount(), 16);
+        auto *months = qobject_cast<QBarCategoryAxis *>(w->chtMain->chart()->axes(Qt::Horizontal).value(0));
+        ASSERT_NE(months, nullptr);
+        EXPECT_EQ(months->labelsAngle(), 0)
+            << "plot area " << w->chtMain->chart()->plotArea().width() << " pixels wide";
+    }
 }
 
 TEST_F(ResultChartsTest, WinLossPiesPlainAndByOptionSide)

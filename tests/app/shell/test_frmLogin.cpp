@@ -135,6 +135,38 @@ TEST_F(LoginTest, IsCentredOrMovedLeftForTwoScreens)
     }
 }
 
+TEST_F(LoginTest, StandsBesideTheDockedMenuWhereItFits)
+{
+    auto *menu = new QWidget;
+    modWindows::Dock(menu);
+    QWidget *menuFrame = modWindows::PlacementFrame(menu);
+    menuFrame->show();
+    modWindows::SetDockedPanel(menu);
+    frmLogin *w = open();
+    QWidget *frame = modWindows::PlacementFrame(w);
+    // Too narrow beside the menu: centred in the whole area as before; wide enough: in the free part.
+    for (const int width : {main->width(), 1280}) {
+        SCOPED_TRACE(width);
+        main->resize(width, main->height());
+        QCoreApplication::processEvents();
+        const QSize inner = main->Area()->viewport()->size();
+        menuFrame->setGeometry(0, 0, 322, inner.height());
+        main->resize(width, main->height() + 1); // the main window places the start centre as it is resized
+        QCoreApplication::processEvents();
+        const QSize now = main->Area()->viewport()->size();
+        const QRect free(322, 0, now.width() - 322, now.height());
+        const QRect in = free.width() >= frame->width() ? free : QRect(QPoint(), now);
+        EXPECT_EQ(frame->pos(),
+                  QPoint(in.left() + in.width() / 2 - frame->width() / 2, in.height() / 2 - frame->height() / 2));
+        if (width == 1280) {
+            EXPECT_EQ(in, free);
+            EXPECT_FALSE(frame->geometry().intersects(menuFrame->geometry()));
+        }
+    }
+    modWindows::SetDockedPanel(nullptr);
+    delete menu;
+}
+
 TEST_F(LoginTest, DontShowAgainWritesTheSettingAndHintsOnce)
 {
     Settings().SaveSetting("settings", "ShowLogin", "0");

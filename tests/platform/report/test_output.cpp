@@ -6,6 +6,7 @@
 #include "ui/TestBackend.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTextDocumentFragment>
 #include <QToolButton>
 
@@ -265,6 +267,35 @@ TEST_F(ReportTest, FailedExportRaisesTheExportError)
     ui.Push(Reply::File(missingFolder + QStringLiteral(".csv"), 2));
     EXPECT_EQ(ErrorOf([&] { r->Export(); }), zv::report::err::ExportFailed);
     EXPECT_TRUE(ui.Messages().empty());
+}
+
+TEST_F(ReportTest, TheViewerShowsThePageWidthUntilAZoomIsChosen)
+{
+    auto r = Sample(120);
+    zv::report::ReportViewer viewer;
+    viewer.SetReportSource(r);
+    auto *page = viewer.findChild<QWidget *>(QStringLiteral("pgView"));
+    auto *scroll = viewer.findChild<QScrollArea *>(QStringLiteral("scrPages"));
+    ASSERT_TRUE(page && scroll);
+    struct Case {
+        int width;
+        bool fullSize;
+    };
+    for (const Case c : {Case{667, false}, Case{400, false}, Case{1200, true}}) {
+        SCOPED_TRACE(c.width);
+        viewer.resize(c.width, 700);
+        viewer.ViewReport();
+        viewer.show();
+        QCoreApplication::processEvents();
+        EXPECT_LE(page->width(), scroll->viewport()->width());
+        EXPECT_EQ(viewer.Zoom() == 100, c.fullSize) << viewer.Zoom();
+        EXPECT_EQ(viewer.findChild<QComboBox *>(QStringLiteral("cmbZoom"))->currentText(),
+                  QStringLiteral("%1%").arg(viewer.Zoom()));
+    }
+    viewer.SetZoom(150);
+    viewer.resize(500, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(viewer.Zoom(), 150); // a chosen zoom stays
 }
 
 TEST_F(ReportTest, ViewerPagesZoomsAndDraws)

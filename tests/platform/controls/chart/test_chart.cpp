@@ -253,6 +253,33 @@ TEST_F(ChartTest, RepeatedCategoryLabelsAreKeptApart)
     EXPECT_EQ(SeriesOf<QBarSeries>(chart.chart())[0]->barSets()[0]->count(), 12);
 }
 
+// Sixteen month names: beside each other on a wide chart, turned upright on a narrow one, never cut.
+TEST_F(ChartTest, CategoryNamesTooWideForTheirShareOfTheAxisAreTurned)
+{
+    chart.SetSeriesInRows(true);
+    chart.SetType(ChartType::Line2D);
+    chart.SetRowCount(1);
+    chart.SetColumnCount(16);
+    chart.SetRow(1);
+    const QStringList months{"Mar 23", "Apr 23", "May 23", "Jun 23", "Jul 23", "Aug 23", "Sep 23", "Oct 23",
+                             "Nov 23", "Dec 23", "Jan 24", "Feb 24", "Mar 24", "Apr 24", "May 24", "Jun 24"};
+    for (int c = 1; c <= 16; ++c) {
+        chart.SetColumn(c);
+        chart.SetData(QString::number(c * 10));
+        chart.SetColumnLabel(months[c - 1]);
+    }
+    for (const auto &[width, angle] : {std::pair{600, -90}, std::pair{1600, 0}, std::pair{500, -90}}) {
+        SCOPED_TRACE(width);
+        chart.resize(width, 400);
+        chart.show();
+        Settle();
+        QAbstractAxis *axis = chart.chart()->axes(Qt::Horizontal).value(0);
+        auto *categories = qobject_cast<QBarCategoryAxis *>(axis);
+        ASSERT_NE(categories, nullptr);
+        EXPECT_EQ(categories->labelsAngle(), angle);
+    }
+}
+
 // A bar for every trade of a long record: more bars than the old 16-bit count, on a plain axis
 // over the same positions, since unlabelled categories would only merge into a block.
 TEST_F(ChartTest, ManyUnlabelledBarsDrawOnAPlainAxis)

@@ -1,0 +1,328 @@
+// Every window the program registers, opened at its first size in a 1280 x 1024 main window beside
+// the docked menu, on a small portfolio with long names, dates and amounts: no visible label, box,
+// list, button or grid header may show a text wider than its room.
+#include "AppEnvironment.h"
+#include "Portfolio.h"
+#include "PortfolioGen.h"
+#include "QStringPrinter.h"
+#include "cash/Register.h"
+#include "closing/Register.h"
+#include "common/Globals.h"
+#include "common/capplog.h"
+#include "common/modForms.h"
+#include "common/modWindows.h"
+#include "controls/grid/Grid.h"
+#include "db/Connection.h"
+#include "journal/Register.h"
+#include "maintenance/Register.h"
+#include "options/Register.h"
+#include "reports/Register.h"
+#include "results/Register.h"
+#include "runtime/Clock.h"
+#include "runtime/Regional.h"
+#include "setup/Register.h"
+#include "shell/Register.h"
+#include "trade_entry/Register.h"
+#include "trade_view/Register.h"
+#include "ui/TestBackend.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionComboBox>
+#include <QTableView>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Windows that are not opened here, each with its reason.
+const QMap<QString, QString> &NotOpened()
+{
+    static const QMap<QString, QString> m{
+        {QStringLiteral("frmBrowser"), QStringLiteral("a web page, loaded from a library of its own")},
+    };
+    return m;
+}
+
+// Controls whose fixed room cannot hold their text, by window and control, each with its reason.
+const QMap<QString, QString> &FixedRoom()
+{
+    static const QMap<QString, QString> m{};
+    return m;
+}
+
+QStringList WindowNames()
+{
+    shell::Register();
+    trade_entry::Register();
+    trade_view::Register();
+    results::Register();
+    closing::Register();
+    cash::Register();
+    setup::Register();
+    options::Register();
+    reports::Register();
+    journal::Register();
+    maintenance::Register();
+    return Forms::RegisteredNames();
+}
+
+QString Plain(QString text)
+{
+    // A mnemonic's ampersand is not drawn; a doubled one is drawn once.
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+int Widest(const QFontMetrics &metrics, const QString &text)
+{
+    int widest = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+QString NameOf(const QWidget *w, const QWidget *window)
+{
+    QStringList path;
+    for (const QWidget *p = w; p && p != window; p = p->parentWidget())
+        if (!p->objectName().isEmpty() && !p->objectName().startsWith(QLatin1String("qt_"))) {
+            path.prepend(p->objectName());
+            break;
+        }
+    QString name = path.isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : path.join(u'/');
+    if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
+        name += QStringLiteral(" (") + QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(')');
+    return name;
+}
+
+struct Cut {
+    QString control, text;
+    int needs, has;
+};
+
+// The room a control gives its text and the text it shows, checked as the style draws them.
+void CheckControl(QWidget *w, const QWidget *window, QList<Cut> &cuts)
+{
+    auto cut = [&](const QString &text, int needs, int has) {
+        if (needs > has)
+            cuts.append({NameOf(w, window), text, needs, has});
+    };
+    const QFontMetrics metrics(w->font());
+    // A control the window's edge cuts off.
+    const QRect place(w->mapTo(window, QPoint()), w->size());
+    const bool showsText = qobject_cast<QLabel *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) ||
+                           qobject_cast<QAbstractButton *>(w) || qobject_cast<QGroupBox *>(w) ||
+                           qobject_cast<QListWidget *>(w) || qobject_cast<zv::controls::Grid *>(w);
+    if (showsText && w != window && !window->rect().contains(place) && window->rect().intersects(place)) {
+        cut(QStringLiteral("(its place %1,%2 %3x%4)")
+                .arg(place.x())
+                .arg(place.y())
+                .arg(place.width())
+                .arg(place.height()),
+            place.right() + 1, window->width());
+        return;
+    }
+    if (auto *label = qobject_cast<QLabel *>(w)) {
+        const QString text = label->text();
+        if (text.isEmpty() || label->wordWrap() || !label->pixmap().isNull())
+            return;
+        if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+            QTextDocument doc;
+            doc.setDefaultFont(label->font());
+            doc.setDocumentMargin(0);
+            doc.setHtml(text);
+            cut(doc.toPlainText(), int(doc.idealWidth()), label->contentsRect().width() - 2 * label->margin());
+            return;
+        }
+        const QString shown = label->buddy() ? Plain(text) : text;
+        cut(shown, Widest(metrics, shown), label->contentsRect().width() - 2 * label->margin());
+    } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+        if (qobject_cast<QComboBox *>(edit->parentWidget()) || edit->echoMode() != QLineEdit::Normal)
+            return;
+        const QString text = edit->text();
+        if (text.isEmpty())
+            return;
+        const QMargins margins = edit->textMargins();
+        const int frame =
+            edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
+        // The edit keeps two pixels either side of its text.
+        cut(text, metrics.horizontalAdvance(text), edit->width() - 2 * frame - margins.left() - margins.right() - 4);
+    } else if (auto *list = qobject_cast<QComboBox *>(w)) {
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        option.editable = list->isEditable();
+        option.frame = list->hasFrame();
+        const QRect field =
+            list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+        for (int i = 0; i < list->count(); ++i) {
+            const QString text = list->itemText(i);
+            const int icon = list->itemIcon(i).isNull() ? 0 : list->iconSize().width() + 4;
+            cut(text, metrics.horizontalAdvance(text) + icon, field.width() - 2);
+        }
+    } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+        const QString text = Plain(button->text());
+        if (text.isEmpty())
+            return;
+        if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w)) {
+            cut(text, button->sizeHint().width(), button->width());
+        } else if (qobject_cast<QPushButton *>(w)) {
+            const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+            cut(text, Widest(metrics, text) + icon + 6, button->width());
+        }
+    } else if (auto *box = qobject_cast<QGroupBox *>(w)) {
+        if (!box->title().isEmpty())
+            cut(Plain(box->title()), metrics.horizontalAdvance(Plain(box->title())) + 8, box->width());
+    } else if (auto *items = qobject_cast<QListWidget *>(w)) {
+        for (int i = 0; i < items->count(); ++i) {
+            const QListWidgetItem *item = items->item(i);
+            const int icon = item->icon().isNull() ? 0 : items->iconSize().width() + 4;
+            cut(item->text(), metrics.horizontalAdvance(item->text()) + icon + 6, items->viewport()->width());
+        }
+    } else if (auto *grid = qobject_cast<zv::controls::Grid *>(w)) {
+        // The header rows and the first rows in sight, column by column.
+        const int rows = qMin(grid->Rows(), grid->FixedRows() + 30);
+        for (int c = 0; c < grid->Cols(); ++c) {
+            if (grid->ColHidden(c) || grid->ColWidth(c) <= 0)
+                continue;
+            const int width = zv::controls::TwipsToPixels(grid->ColWidth(c));
+            for (int r = 0; r < rows; ++r) {
+                const QString text = grid->TextDisplay(r, c);
+                if (text.isEmpty() || grid->RowHidden(r) || !grid->CellPicture(r, c).isNull())
+                    continue;
+                // A text spread over merged cells has their room.
+                if (grid->MergeCells() != 0 && grid->MergeRow(r) &&
+                    ((c > 0 && grid->TextDisplay(r, c - 1) == text) ||
+                     (c + 1 < grid->Cols() && grid->TextDisplay(r, c + 1) == text)))
+                    continue;
+                const QFontMetrics cell(grid->CellFont(r, c));
+                // The style keeps three pixels either side of the text; the grid line takes one.
+                int needs = Widest(cell, text) + 7;
+                // A wrapping grid has the lines its row holds for a text, broken between words.
+                const int height = zv::controls::TwipsToPixels(grid->RowHeight(r)) - 2;
+                if (grid->WordWrap() && height >= 2 * cell.lineSpacing()) {
+                    const QRect wrapped = cell.boundingRect(QRect(0, 0, width - 7, 1 << 16), Qt::TextWordWrap, text);
+                    needs = wrapped.height() > height || wrapped.width() > width - 7 ? width + 1 : width;
+                }
+                if (needs > width) {
+                    cuts.append(
+                        {NameOf(w, window) + QStringLiteral(" column %1 row %2").arg(c).arg(r), text, needs, width});
+                    break;
+                }
+            }
+        }
+    }
+}
+
+bool Seen(const QWidget *w)
+{
+    return w->isVisible() && w->width() > 0 && w->height() > 0 && !w->visibleRegion().isEmpty();
+}
+
+class EveryWindow : public zvtest::PortfolioTest, public testing::WithParamInterface<QString> {
+protected:
+    void SetUp() override
+    {
+        PortfolioTest::SetUp();
+        zv::Clock::SetFixed(zv::Date::FromYMD(2026, 12, 15));
+        ProgramState::ResetPortfolioSettings();
+        PortfolioConnection->Close();
+        QFile::remove(path);
+        portfoliogen::Options options;
+        options.lots = 40;
+        options.ledgerLines = 120;
+        options.accounts = 2;
+        options.codes = 6;
+        const portfoliogen::Summary made = portfoliogen::Make(path, options);
+        PortfolioConnection->Open(path);
+        // Long names and amounts, as a trader's own portfolio has them.
+        exec(QStringLiteral("UPDATE tblAccount SET Accountname = ?, CompanyName = ? WHERE Account_ID = ?"),
+             {zv::Variant(QStringLiteral("Cheap Broker Online Trading")), zv::Variant(QStringLiteral("Cheap Broker")),
+              zv::Variant(made.accounts.front())});
+        exec(QStringLiteral("UPDATE tblBuy SET Instrument_ID = ?"),
+             {scalar(QStringLiteral("SELECT First(Instrument_ID) FROM tblInstruments"))});
+        exec(QStringLiteral("UPDATE tblCodes SET Company = ? WHERE Code_ID = 1"),
+             {zv::Variant(QStringLiteral("Australian Broad Commodities Holdings Limited"))});
+        DateFormat = QStringLiteral("dd MMM yyyy");
+        CurrencySymbol = QStringLiteral("$");
+        Yourname = QStringLiteral("Alexandra Montgomery-Smith");
+
+        main = std::make_unique<QMainWindow>();
+        area = new QMdiArea(main.get());
+        main->setCentralWidget(area);
+        modWindows::SetDocumentArea(area);
+        main->resize(1280, 1024);
+        main->show();
+        if (GetParam() != QLatin1String("frmMenu"))
+            modWindows::ShowWindow(Forms::LoadForm(QStringLiteral("frmMenu")));
+    }
+    void TearDown() override
+    {
+        Forms::UnloadAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        modWindows::SetDocumentArea(nullptr);
+        main.reset();
+        PortfolioTest::TearDown();
+    }
+    std::unique_ptr<QMainWindow> main;
+    QMdiArea *area = nullptr;
+};
+
+TEST_P(EveryWindow, ShowsEveryTextWhole)
+{
+    const QString name = GetParam();
+    if (NotOpened().contains(name))
+        GTEST_SKIP() << NotOpened().value(name).toStdString();
+    // Hints some windows give at their first opening.
+    for (int i = 0; i < 4; ++i)
+        ui->Reply(zv::ui::result::OK);
+    QPointer<QWidget> window = Forms::NewForm(name);
+    ASSERT_TRUE(window) << name.toStdString();
+    modWindows::ShowWindow(window);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(window) << "closed itself";
+    QWidget *frame = modWindows::PlacementFrame(window);
+
+    if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS"); !folder.isEmpty()) {
+        QDir().mkpath(folder);
+        frame->grab().save(folder + QStringLiteral("/every-") + name + QStringLiteral(".png"));
+    }
+
+    QList<Cut> cuts;
+    // The window inside its frame.
+    if (frame != window && !frame->contentsRect().contains(QRect(window->mapTo(frame, QPoint()), window->size())))
+        cuts.append({QStringLiteral("its frame"), QString(), window->width(), frame->contentsRect().width()});
+    QList<QWidget *> controls = window->findChildren<QWidget *>();
+    controls.prepend(window);
+    for (QWidget *w : controls)
+        if (Seen(w))
+            CheckControl(w, window, cuts);
+    QStringList out;
+    for (const Cut &c : cuts) {
+        if (FixedRoom().contains(name + QLatin1Char('/') + c.control))
+            continue;
+        out << QStringLiteral("%1: \"%2\" needs %3 px, has %4").arg(c.control, c.text).arg(c.needs).arg(c.has);
+    }
+    EXPECT_TRUE(out.isEmpty()) << name.toStdString() << " at " << frame->width() << "x" << frame->height() << "\n  "
+                               << out.join(QStringLiteral("\n  ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Registered, EveryWindow, testing::ValuesIn(WindowNames()),
+                         [](const testing::TestParamInfo<QString> &info) { return info.param.toStdString(); });
+
+} // namespace
