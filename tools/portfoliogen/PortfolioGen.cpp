@@ -165,6 +165,16 @@ Summary Make(const QString &path, const Options &o)
              Variant(l.balance), Variant(l.bank), Variant(l.open), Variant(l.close), Variant(l.type),
              Variant(l.account)});
     }
+    // Every lot a share and every open lot priced, so the trade view lists a generated portfolio as it lists a
+    // real one (its tabs join the instruments).
+    zv::db::Recordset share;
+    share.Open(QStringLiteral("SELECT Instrument_ID FROM tblInstruments WHERE Instrument = ?"), c,
+               {Variant(QStringLiteral("Share"))});
+    if (!share.Eof())
+        c.Execute(QStringLiteral("UPDATE tblBuy SET Instrument_ID = ?"), {share.Value("Instrument_ID")});
+    share.Close();
+    c.Execute(QStringLiteral("UPDATE tblBuy SET tempPrice = Opening_Price * 1.05, tempValue = TotalCost * 1.05 WHERE "
+                             "TradeOpen = True"));
     tx.Commit();
     out.lots = lots;
     out.ledgerLines = int(lines.size());
