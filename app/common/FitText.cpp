@@ -45,7 +45,8 @@ bool isPart(const QWidget *w, const QWidget *window)
             qobject_cast<const QAbstractSpinBox *>(p) || qobject_cast<const QAbstractItemView *>(p) ||
             qobject_cast<const Grid *>(p))
             return true;
-    return false;
+    // A scroll area's own bars and their frames size themselves.
+    return w->objectName().startsWith(QLatin1String("qt_scrollarea_"));
 }
 
 // The width the control needs for what it shows; 0 when it shows no text.
@@ -228,8 +229,8 @@ void Window(QWidget *window)
     // the window's own placing then gives it that room.
     int lacking = 0;
     for (QWidget *w : all) {
-        if (w->isWindow() || !w->layout() || laidOut(w) || !w->parentWidget() || qobject_cast<QLineEdit *>(w) ||
-            isPart(w, window))
+        if (w->isWindow() || w->isHidden() || !w->layout() || laidOut(w) || !w->parentWidget() ||
+            qobject_cast<QLineEdit *>(w) || isPart(w, window))
             continue;
         const QSize grown = w->size().expandedTo(w->layout()->totalMinimumSize()).boundedTo(w->maximumSize());
         if (grown == w->size())

@@ -2,6 +2,7 @@
 #include "common/Keybox.h"
 #include "common/modForms.h"
 #include "controls/datepicker/DatePicker.h"
+#include "controls/explorerbar/ExplorerBar.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -90,6 +91,24 @@ TEST(FitText, NeverNarrowsAndAFixedWindowStaysFixedLargeEnough)
     EXPECT_GE(amount->width(), advance(amount, QStringLiteral("999,999.99")));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
     EXPECT_GE(window.width(), 300 + advance(amount, QStringLiteral("999,999.99")));
+}
+
+TEST(FitText, AMenuBarFillingItsWindowDoesNotWidenIt)
+{
+    // The docked menu: an explorer bar placed by hand over the whole window, its hidden scroll bar's
+    // frame still at Qt's first size; the bar's own parts are not the window's to fit.
+    QWidget window;
+    window.resize(250, 300);
+    auto *bar = new zv::controls::ExplorerBar(&window);
+    bar->setGeometry(0, 0, 250, 300);
+    bar->AddGroup(QStringLiteral("trading"), QStringLiteral("Trading"))
+        ->AddItem(QStringLiteral("trade"), QStringLiteral("Enter Trade"));
+    window.show();
+    QCoreApplication::processEvents();
+    FitText::Window(&window);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.width(), 250);
+    EXPECT_EQ(bar->width(), 250);
 }
 
 TEST(FitText, RunsOnceAtAWindowsFirstShowing)
