@@ -201,6 +201,9 @@ void frmAlert::tmrClose_Timer()
 {
     if (unloading_)
         return;
+    // Closing wins over a rise still under way: on a busy machine both timers fire once a pass and the
+    // alert would hang between the two heights.
+    tmrOpen.stop();
     if (height_ <= 120) {
         unloading_ = true;
         tmrOpen.stop();

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 // The close window of another area; it answers ShowDetails by name.
@@ -116,6 +117,18 @@ TEST_F(AlertTest, TestAlertLinkAnswersWithAMessageAndSlidesAway)
     EXPECT_EQ(ui.Last().icon, zv::ui::icon::Information);
     ASSERT_TRUE(QTest::qWaitFor([&] { return a.isNull(); }, 30000));
     EXPECT_EQ(frmAlert::AlertCount, 0);
+}
+
+TEST_F(AlertTest, AnAlertClosedWhileRisingGoesAwayOnABusyMachine)
+{
+    QPointer<frmAlert> a = show(7, 0);
+    QTest::mouseClick(a->findChild<QLabel *>("lblContinue"), Qt::LeftButton);
+    // Every pass of the event loop comes late, so each due timer fires once a pass.
+    for (int pass = 0; pass < 400 && !a.isNull(); ++pass) {
+        QThread::msleep(20);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(a.isNull());
 }
 
 TEST_F(AlertTest, CloseTradeLinkOpensTheCloseWindowOnTheTrade)
