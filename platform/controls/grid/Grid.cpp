@@ -646,6 +646,12 @@ void Grid::SetCell(int setting, int row1, int col1, int row2, int col2, const QV
                 CellAt(r, c).value = ok ? exact : std::numeric_limits<double>::quiet_NaN();
         return;
     }
+    if (row1 == row2 && col1 == col2) {
+        // One cell: its own style changes in place, a shared one is copied first.
+        SetCellValue(CellAt(row1, col1), setting, value);
+        CellsChanged(row1, col1, row2, col2);
+        return;
+    }
     // Cells that shared a style before share the changed one after: a whole row set at once costs
     // one style, not one per cell.
     std::unordered_map<const CellStyle *, std::shared_ptr<CellStyle>> remap;
