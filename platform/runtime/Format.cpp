@@ -75,6 +75,8 @@ QString FormatPicture(const Variant &value, const QString &fmt)
     // "h"/"hh" count twelve hours only beside an AM/PM marker, as the picker shows them
     const bool twelve = f.contains(QLatin1Char('t'));
     QString out;
+    // Room for the parts that grow (a month or day name), so the text is usually allocated once.
+    out.reserve(f.size() + 8);
     for (qsizetype i = 0; i < f.size();) {
         QChar c = f[i];
         int n = RunLength(f, i);
