@@ -227,7 +227,21 @@ void WriteKeyedCells(Grid &grid, const KeyColumns &cols, int row, const std::arr
 
 } // namespace
 
-void WriteTradeRow(Grid &grid, const KeyColumns &cols, int row, const TradeRow &lot, const TradePictures &pictures)
+namespace {
+
+// A picture in one column of rows `first` to `last`: set over the range at once, the cells that had no
+// style share one.
+void SetColumnPicture(Grid &grid, int col, int first, int last, const QPixmap &picture, int alignment)
+{
+    using namespace zv::controls;
+    if (col < 0 || first > last)
+        return;
+    grid.SetCell(cpPicture, first, col, last, col, picture);
+    grid.SetCell(cpPictureAlignment, first, col, last, col, alignment);
+}
+
+// A row's cells but the notes button, which a builder sets over its rows at the end.
+void WriteTradeCells(Grid &grid, const KeyColumns &cols, int row, const TradeRow &lot, const TradePictures &pictures)
 {
     using namespace zv::controls;
     WriteKeyedCells(grid, cols, row, lot.text, lot.value);
@@ -256,10 +270,14 @@ void WriteTradeRow(Grid &grid, const KeyColumns &cols, int row, const TradeRow &
         if (lot.statusFore != colour::None)
             grid.SetCell(cpForeColor, row, cellOf(24), lot.statusFore);
     }
-    if (cellOf(29) >= 0) {
-        grid.SetCell(cpPicture, row, cellOf(29), pictures.button);
-        grid.SetCell(cpPictureAlignment, row, cellOf(29), int(alignCenterCenter));
-    }
+}
+
+} // namespace
+
+void WriteTradeRow(Grid &grid, const KeyColumns &cols, int row, const TradeRow &lot, const TradePictures &pictures)
+{
+    WriteTradeCells(grid, cols, row, lot, pictures);
+    SetColumnPicture(grid, cols.cell[29], row, row, pictures.button, int(zv::controls::alignCenterCenter));
 }
 
 void FinishTradeGrid(Grid &grid, const TradeSettings &settings, const TradeGridOptions &options)
@@ -319,6 +337,7 @@ void BuildTradeGrid(Grid &grid, zv::db::Recordset &rs, const TradeSettings &sett
     grid.SetRows(1);
     grid.SetRedraw(zv::controls::redrawNone);
     int row = 0;
+    bool buttons = false;
     try {
         const KeyColumns cols(grid, kTradeKeys);
         const RecordsetRecord rec(rs);
@@ -326,14 +345,18 @@ void BuildTradeGrid(Grid &grid, zv::db::Recordset &rs, const TradeSettings &sett
         SizeForRecords(grid, rs);
         for (; !rs.Eof(); rs.MoveNext()) {
             CalculateTradeRow(rec, settings, lot);
-            WriteTradeRow(grid, cols, NextRow(grid, row), lot, pictures);
+            WriteTradeCells(grid, cols, NextRow(grid, row), lot, pictures);
         }
         grid.SetRows(row + 1);
+        SetColumnPicture(grid, cols.cell[29], 1, row, pictures.button, int(zv::controls::alignCenterCenter));
+        buttons = true;
         rs.Close();
         FinishTradeGrid(grid, settings, options);
     } catch (const zv::Error &e) {
         // The rows so far stay; the one being written and the rest go.
         grid.SetRows(std::max(1, row));
+        if (!buttons)
+            SetColumnPicture(grid, KeyCol(grid, 29), 1, row - 1, pictures.button, int(zv::controls::alignCenterCenter));
         LogToAppLog(capplog::Form, kModule, QStringLiteral("ShowResults"), e);
     }
     grid.SetRedraw(zv::controls::redrawBuffered);
@@ -345,6 +368,7 @@ void BuildReconcileGrid(Grid &grid, zv::db::Recordset &rs, const ReconcileSettin
     grid.SetRedraw(redrawNone);
     grid.SetRows(1);
     int row = 0;
+    bool buttons = false;
     try {
         const KeyColumns cols(grid, kReconcileKeys);
         const RecordsetRecord rec(rs);
@@ -356,12 +380,10 @@ void BuildReconcileGrid(Grid &grid, zv::db::Recordset &rs, const ReconcileSettin
                 continue;
             CalculateReconcileRow(rec, settings, text, value);
             WriteKeyedCells(grid, cols, NextRow(grid, row), text, value);
-            if (const int c = cols.cell[22]; c >= 0) {
-                grid.SetCell(cpPicture, row, c, button);
-                grid.SetCell(cpPictureAlignment, row, c, int(alignCenterCenter));
-            }
         }
         grid.SetRows(row + 1);
+        SetColumnPicture(grid, cols.cell[22], 1, row, button, int(alignCenterCenter));
+        buttons = true;
         rs.Close();
         const QString caption = QStringLiteral("Month Total");
         std::vector<Total> totals = {{stCount, -1, KeyCol(grid, 0), QStringLiteral("#"), colour::Total, 0, caption}};
@@ -372,6 +394,8 @@ void BuildReconcileGrid(Grid &grid, zv::db::Recordset &rs, const ReconcileSettin
         ShowLoss(grid);
     } catch (const zv::Error &e) {
         grid.SetRows(std::max(1, row));
+        if (!buttons)
+            SetColumnPicture(grid, KeyCol(grid, 22), 1, row - 1, button, int(alignCenterCenter));
         LogToAppLog(capplog::Form, kModule, QStringLiteral("ShowReconcile"), e);
     }
     grid.SetRedraw(redrawBuffered);
