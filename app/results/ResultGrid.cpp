@@ -6,6 +6,8 @@
 #include "controls/grid/Grid.h"
 #include "db/Recordset.h"
 #include "runtime/Error.h"
+#include "runtime/Format.h"
+#include "runtime/Value.h"
 
 #include <cmath>
 
@@ -32,6 +34,19 @@ bool MayBeNegative(const QString &text)
         digit = digit || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
     }
     return sign && digit;
+}
+
+// Whether the text reads as a figure below zero once rounded to two places, as PercentValue reads it;
+// the rounding is left out where the figure is plainly on one side of zero.
+bool ReadsBelowZero(QString text)
+{
+    text.remove(QLatin1Char('%'));
+    double value = 0;
+    if (!zv::TryParseNumber(text.trimmed(), value) || value >= 0)
+        return false;
+    if (value <= -0.01)
+        return true;
+    return !(zv::Round(value, 2, zv::Rounding::HalfAwayFromZero) >= 0);
 }
 
 struct TotalSpec {
@@ -177,7 +192,7 @@ void ShowLoss(Grid &grid)
         for (int r = 1; r < grid.Rows(); ++r)
             for (int c = 0; c < grid.Cols(); ++c) {
                 QString text = grid.TextMatrix(r, c);
-                if (!MayBeNegative(text) || PercentValue(text, 2) >= 0)
+                if (!MayBeNegative(text) || !ReadsBelowZero(text))
                     continue;
                 if (grid.CellBackColor(r, c) != colour::Red)
                     grid.SetCell(zv::controls::cpForeColor, r, c, colour::Red);
