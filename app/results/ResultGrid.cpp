@@ -6,6 +6,8 @@
 #include "controls/grid/Grid.h"
 #include "db/Recordset.h"
 #include "runtime/Error.h"
+#include "runtime/Format.h"
+#include "runtime/Value.h"
 
 #include <cmath>
 
@@ -32,6 +34,19 @@ bool MayBeNegative(const QString &text)
         digit = digit || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
     }
     return sign && digit;
+}
+
+// Whether the text reads as a figure below zero once rounded to two places, as PercentValue reads it;
+// the rounding is left out where the figure is plainly on one side of zero.
+bool ReadsBelowZero(QString text)
+{
+    text.remove(QLatin1Char('%'));
+    double value = 0;
+    if (!zv::TryParseNumber(text.trimmed(), value) || value >= 0)
+        return false;
+    if (value <= -0.01)
+        return true;
+    return !(zv::Round(value, 2, zv::Rounding::HalfAwayFromZero) >= 0);
 }
 
 struct TotalSpec {
@@ -177,7 +192,7 @@ void ShowLoss(Grid &grid)
         for (int r = 1; r < grid.Rows(); ++r)
             for (int c = 0; c < grid.Cols(); ++c) {
                 QString text = grid.TextMatrix(r, c);
-                if (!MayBeNegative(text) || PercentValue(text, 2) >= 0)
+                if (!MayBeNegative(text) || !ReadsBelowZero(text))
                     continue;
                 if (grid.CellBackColor(r, c) != colour::Red)
                     grid.SetCell(zv::controls::cpForeColor, r, c, colour::Red);
@@ -227,7 +242,21 @@ void WriteKeyedCells(Grid &grid, const KeyColumns &cols, int row, const std::arr
 
 } // namespace
 
-void WriteTradeRow(Grid &grid, const KeyColumns &cols, int row, const TradeRow &lot, const TradePictures &pictures)
+namespace {
+
+// A picture in one column of rows `first` to `last`: set over the range at once, the cells that had no
+// style share one.
+void SetColumnPicture(Grid &grid, int col, int first, int last, const QPixmap &picture, int alignment)
+{
+    using namespace zv::controls;
+    if (col < 0 || first > last)
+        return;
+    grid.SetCell(cpPicture, first, col, last, col, picture);
+    grid.SetCell(cpPictureAlignment, first, col, last, col, alignment);
+}
+
+// A row's cells but the notes button, which a builder sets over its rows at the end.
+void WriteTradeCells(Grid &grid, const KeyColumns &cols, int row, const TradeRow &lot, const TradePictures &pictures)
 {
     using namespace zv::controls;
     WriteKeyedCells(grid, cols, row, lot.text, lot.value);
@@ -256,10 +285,14 @@ void WriteTradeRow(Grid &grid, const KeyColumns &cols, int row, const TradeRow &
         if (lot.statusFore != colour::None)
             grid.SetCell(cpForeColor, row, cellOf(24), lot.statusFore);
     }
-    if (cellOf(29) >= 0) {
-        grid.SetCell(cpPicture, row, cellOf(29), pictures.button);
-        grid.SetCell(cpPictureAlignment, row, cellOf(29), int(alignCenterCenter));
-    }
+}
+
+} // namespace
+
+void WriteTradeRow(Grid &grid, const KeyColumns &cols, int row, const TradeRow &lot, const TradePictures &pictures)
+{
+    WriteTradeCells(grid, cols, row, lot, pictures);
+    SetColumnPicture(grid, cols.cell[29], row, row, pictures.button, int(zv::controls::alignCenterCenter));
 }
 
 void FinishTradeGrid(Grid &grid, const TradeSettings &settings, const TradeGridOptions &options)
@@ -319,6 +352,7 @@ void BuildTradeGrid(Grid &grid, zv::db::Recordset &rs, const TradeSettings &sett
     grid.SetRows(1);
     grid.SetRedraw(zv::controls::redrawNone);
     int row = 0;
+    bool buttons = false;
     try {
         const KeyColumns cols(grid, kTradeKeys);
         const RecordsetRecord rec(rs);
@@ -326,14 +360,18 @@ void BuildTradeGrid(Grid &grid, zv::db::Recordset &rs, const TradeSettings &sett
         SizeForRecords(grid, rs);
         for (; !rs.Eof(); rs.MoveNext()) {
             CalculateTradeRow(rec, settings, lot);
-            WriteTradeRow(grid, cols, NextRow(grid, row), lot, pictures);
+            WriteTradeCells(grid, cols, NextRow(grid, row), lot, pictures);
         }
         grid.SetRows(row + 1);
+        SetColumnPicture(grid, cols.cell[29], 1, row, pictures.button, int(zv::controls::alignCenterCenter));
+        buttons = true;
         rs.Close();
         FinishTradeGrid(grid, settings, options);
     } catch (const zv::Error &e) {
         // The rows so far stay; the one being written and the rest go.
         grid.SetRows(std::max(1, row));
+        if (!buttons)
+            SetColumnPicture(grid, KeyCol(grid, 29), 1, row - 1, pictures.button, int(zv::controls::alignCenterCenter));
         LogToAppLog(capplog::Form, kModule, QStringLiteral("ShowResults"), e);
     }
     grid.SetRedraw(zv::controls::redrawBuffered);
@@ -345,6 +383,7 @@ void BuildReconcileGrid(Grid &grid, zv::db::Recordset &rs, const ReconcileSettin
     grid.SetRedraw(redrawNone);
     grid.SetRows(1);
     int row = 0;
+    bool buttons = false;
     try {
         const KeyColumns cols(grid, kReconcileKeys);
         const RecordsetRecord rec(rs);
@@ -356,12 +395,10 @@ void BuildReconcileGrid(Grid &grid, zv::db::Recordset &rs, const ReconcileSettin
                 continue;
             CalculateReconcileRow(rec, settings, text, value);
             WriteKeyedCells(grid, cols, NextRow(grid, row), text, value);
-            if (const int c = cols.cell[22]; c >= 0) {
-                grid.SetCell(cpPicture, row, c, button);
-                grid.SetCell(cpPictureAlignment, row, c, int(alignCenterCenter));
-            }
         }
         grid.SetRows(row + 1);
+        SetColumnPicture(grid, cols.cell[22], 1, row, button, int(alignCenterCenter));
+        buttons = true;
         rs.Close();
         const QString caption = QStringLiteral("Month Total");
         std::vector<Total> totals = {{stCount, -1, KeyCol(grid, 0), QStringLiteral("#"), colour::Total, 0, caption}};
@@ -372,6 +409,8 @@ void BuildReconcileGrid(Grid &grid, zv::db::Recordset &rs, const ReconcileSettin
         ShowLoss(grid);
     } catch (const zv::Error &e) {
         grid.SetRows(std::max(1, row));
+        if (!buttons)
+            SetColumnPicture(grid, KeyCol(grid, 22), 1, row - 1, button, int(alignCenterCenter));
         LogToAppLog(capplog::Form, kModule, QStringLiteral("ShowReconcile"), e);
     }
     grid.SetRedraw(redrawBuffered);

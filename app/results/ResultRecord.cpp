@@ -2,7 +2,33 @@
 
 #include "common/modFunctions.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace results {
+
+zv::Variant RecordsetRecord::Value(const char *name) const
+{
+    const std::size_t size = known_.size();
+    const std::size_t start = (reinterpret_cast<std::uintptr_t>(name) >> 3) % size;
+    for (std::size_t i = 0; i < size; ++i) {
+        Known &k = known_[(start + i) % size];
+        if (k.name == name) {
+            if (std::strcmp(k.text.c_str(), name) != 0)
+                break;
+            return rs_.Fields(k.index).Value();
+        }
+        if (k.name == nullptr) {
+            // A name no field has raises here, each time it is read.
+            const zv::db::Field field = rs_.Fields(name);
+            k.name = name;
+            k.text = name;
+            k.index = field.Index();
+            return field.Value();
+        }
+    }
+    return rs_.Value(name);
+}
 
 double ResultRecord::Number(const char *name) const
 {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <limits>
+#include <string>
 
 namespace results {
 
@@ -26,13 +27,21 @@ public:
     bool InAccountAndSystem(long accountId, long systemId) const;
 };
 
-// The current record of an open recordset.
+// The current record of an open recordset, which keeps its fields while the record reads it.
 class RecordsetRecord : public ResultRecord {
 public:
     explicit RecordsetRecord(const zv::db::Recordset &rs) : rs_(rs) {}
-    zv::Variant Value(const char *name) const override { return rs_.Value(name); }
+    zv::Variant Value(const char *name) const override;
 
 private:
+    // A builder reads the same names on every row: each name's field is found once, by the name's
+    // address, and the name's text is compared to make sure it is the same name.
+    struct Known {
+        const char *name = nullptr;
+        std::string text;
+        int index = -1;
+    };
+    mutable std::array<Known, 128> known_;
     const zv::db::Recordset &rs_;
 };
 

@@ -28,6 +28,7 @@ public:
     DataType Type() const;
     Kind FieldKind() const;
     int DefinedSize() const;
+    int Index() const { return index_; } // its position in the recordset, for Fields(int)
 
 private:
     friend class Recordset;

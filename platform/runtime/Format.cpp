@@ -4,6 +4,7 @@
 #include "runtime/Regional.h"
 #include <QStringList>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -29,6 +30,10 @@ QString DayName(int weekday, bool abbreviated)
 
 QString Two(int v)
 {
+    if (v >= 0 && v < 100) {
+        const char digits[2] = {char('0' + v / 10), char('0' + v % 10)};
+        return QString::fromLatin1(digits, 2);
+    }
     return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
 }
 
@@ -70,6 +75,8 @@ QString FormatPicture(const Variant &value, const QString &fmt)
     // "h"/"hh" count twelve hours only beside an AM/PM marker, as the picker shows them
     const bool twelve = f.contains(QLatin1Char('t'));
     QString out;
+    // Room for the parts that grow (a month or day name), so the text is usually allocated once.
+    out.reserve(f.size() + 8);
     for (qsizetype i = 0; i < f.size();) {
         QChar c = f[i];
         int n = RunLength(f, i);
@@ -168,14 +175,26 @@ Digits DigitsOf(const Dec &d, int places)
 {
     Digits out;
     out.negative = d.negative;
-    std::string all;
     long long shift = static_cast<long long>(d.exponent) + places;
-    if (d.magnitude == 0) {
-        all = "0";
+    // The rounded magnitude's digits, built in place: most figures need no heap at all.
+    char buf[32];
+    const char *all = buf;
+    size_t size = 0;
+    std::string wide; // a whole part too long for the buffer
+    if (d.magnitude == 0 || shift < -19) {
+        buf[0] = '0';
+        size = 1;
     } else if (shift >= 0) {
-        all = std::to_string(d.magnitude) + std::string(static_cast<size_t>(shift), '0');
-    } else if (shift < -19) {
-        all = "0";
+        size = static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, d.magnitude).ptr - buf);
+        if (size + static_cast<size_t>(shift) <= sizeof buf) {
+            std::fill(buf + size, buf + size + shift, '0');
+            size += static_cast<size_t>(shift);
+        } else {
+            wide.assign(buf, size);
+            wide.append(static_cast<size_t>(shift), '0');
+            all = wide.data();
+            size = wide.size();
+        }
     } else {
         std::uint64_t div = 1;
         for (long long i = 0; i < -shift; ++i)
@@ -184,14 +203,21 @@ Digits DigitsOf(const Dec &d, int places)
         // r >= div / 2 without overflowing: compare r with div - r
         if (r >= div - r)
             ++q;
-        all = std::to_string(q);
+        size = static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, q).ptr - buf);
     }
-    if (all.size() < static_cast<size_t>(places) + 1)
-        all.insert(0, static_cast<size_t>(places) + 1 - all.size(), '0');
-    out.whole = all.substr(0, all.size() - static_cast<size_t>(places));
-    out.fraction = all.substr(all.size() - static_cast<size_t>(places));
-    size_t nz = out.whole.find_first_not_of('0');
-    out.whole = nz == std::string::npos ? std::string() : out.whole.substr(nz);
+    const auto fractionSize = static_cast<size_t>(places);
+    if (size < fractionSize + 1) {
+        // Leading zeros up to one whole digit: only the whole part is then "0", which is dropped.
+        out.fraction.assign(fractionSize - size, '0');
+        out.fraction.append(all, size);
+        return out;
+    }
+    const size_t wholeSize = size - fractionSize;
+    out.fraction.assign(all + wholeSize, fractionSize);
+    size_t nz = 0;
+    while (nz < wholeSize && all[nz] == '0')
+        ++nz;
+    out.whole.assign(all + nz, wholeSize - nz);
     return out;
 }
 

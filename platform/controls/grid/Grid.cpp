@@ -16,10 +16,13 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <memory>
 #include <unordered_map>
 
 namespace zv::controls {
@@ -297,6 +300,45 @@ int Grid::Cols() const
     return int(cols_.size());
 }
 
+namespace detail {
+
+namespace {
+
+// Below this many cells the texts are freed where they are let go: a worker's start would cost more.
+constexpr std::size_t kReleaseOnWorker = 20000;
+
+} // namespace
+
+void ReleaseCells(std::vector<std::vector<Cell>> &&cells)
+{
+    std::size_t count = 0;
+    for (std::vector<Cell> &row : cells) {
+        for (Cell &cell : row)
+            if (cell.style)
+                cell.style.reset();
+        count += row.size();
+    }
+    if (count < kReleaseOnWorker) {
+        cells.clear();
+        return;
+    }
+    // Only texts are left, whose shared data is safe to free on any thread.
+    auto texts = std::make_shared<std::vector<std::vector<Cell>>>(std::move(cells));
+    QThreadPool::globalInstance()->start([texts]() mutable { texts.reset(); });
+}
+
+void ReleaseRows(std::vector<Row> &&rows)
+{
+    std::vector<std::vector<Cell>> cells;
+    cells.reserve(rows.size());
+    for (Row &row : rows)
+        cells.push_back(std::move(row.cells));
+    rows.clear();
+    ReleaseCells(std::move(cells));
+}
+
+} // namespace detail
+
 void Grid::SetRows(int rows)
 {
     if (rows < 0)
@@ -314,7 +356,10 @@ void Grid::SetRows(int rows)
         rows_.insert(rows_.end(), std::size_t(rows - old), blank);
         RowsInserted(old, rows - old);
     } else {
+        std::vector<detail::Row> gone(std::make_move_iterator(rows_.begin() + rows),
+                                      std::make_move_iterator(rows_.end()));
         rows_.resize(std::size_t(rows));
+        detail::ReleaseRows(std::move(gone));
         RowsRemoved(rows, old - rows);
     }
     const int clampRow = std::max(0, std::min(row_, rows - 1));
@@ -331,8 +376,19 @@ void Grid::SetCols(int cols)
     if (cols == Cols())
         return;
     cols_.resize(std::size_t(cols));
-    for (auto &r : rows_)
-        r.cells.resize(std::size_t(cols));
+    if (cols == 0) {
+        // Every cell goes: the rows' cells are let go whole.
+        std::vector<std::vector<detail::Cell>> gone;
+        gone.reserve(rows_.size());
+        for (auto &r : rows_)
+            gone.push_back(std::move(r.cells));
+        for (auto &r : rows_)
+            r.cells.clear();
+        detail::ReleaseCells(std::move(gone));
+    } else {
+        for (auto &r : rows_)
+            r.cells.resize(std::size_t(cols));
+    }
     if (col_ >= cols)
         col_ = std::max(0, cols - 1);
     if (colSel_ >= cols)
@@ -644,6 +700,12 @@ void Grid::SetCell(int setting, int row1, int col1, int row2, int col2, const QV
         for (int r = row1; r <= row2; ++r)
             for (int c = col1; c <= col2; ++c)
                 CellAt(r, c).value = ok ? exact : std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+    if (row1 == row2 && col1 == col2) {
+        // One cell: its own style changes in place, a shared one is copied first.
+        SetCellValue(CellAt(row1, col1), setting, value);
+        CellsChanged(row1, col1, row2, col2);
         return;
     }
     // Cells that shared a style before share the changed one after: a whole row set at once costs

@@ -65,4 +65,10 @@ struct Column {
     QVariant data; // ColData
 };
 
+// Storage a rebuild lets go of. Pictures, data and styles are released at once, on the calling
+// thread; the texts of many cells are freed on a worker thread, so a large grid replaced by another
+// is not held up by the freeing of its old texts.
+void ReleaseRows(std::vector<Row> &&rows);
+void ReleaseCells(std::vector<std::vector<Cell>> &&cells);
+
 } // namespace zv::controls::detail

@@ -577,7 +577,9 @@ void GridFileIo::Load(Grid &g, const QString &fileName, int setting)
                 for (std::size_t c = 0; c < cols.size() && c < g.rows_[r].cells.size(); ++c)
                     rows[r].cells[c].text = g.rows_[r].cells[c].text;
         }
+        std::vector<detail::Row> old = std::move(g.rows_);
         g.rows_ = std::move(rows);
+        detail::ReleaseRows(std::move(old));
         g.cols_ = std::move(cols);
         g.fixedRows_ = fixedRows;
         g.fixedCols_ = fixedCols;
