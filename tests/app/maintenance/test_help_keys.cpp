@@ -1,23 +1,13 @@
 // F1 on each window with a help topic, docked as the program docks it under a main window whose Help menu
 // takes F1 for the help contents: the window's own topic opens, as its title strip's "?" icon opens it.
+#include "AllWindows.h"
 #include "BuiltHelp.h"
 #include "Portfolio.h"
-#include "cash/Register.h"
-#include "closing/Register.h"
 #include "common/Globals.h"
 #include "common/ctlTopBar.h"
 #include "common/modForms.h"
 #include "common/modWindows.h"
-#include "journal/Register.h"
-#include "maintenance/Register.h"
-#include "options/Register.h"
 #include "refdata/DefaultData.h"
-#include "reports/Register.h"
-#include "results/Register.h"
-#include "setup/Register.h"
-#include "shell/Register.h"
-#include "trade_entry/Register.h"
-#include "trade_view/Register.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,17 +39,7 @@ protected:
         refdata::AddDefaultData(db());
         refdata::AddSettingsRow(db());
         DateFormat = QStringLiteral("dd/MM/yyyy");
-        shell::Register();
-        trade_entry::Register();
-        trade_view::Register();
-        results::Register();
-        closing::Register();
-        cash::Register();
-        setup::Register();
-        options::Register();
-        reports::Register();
-        journal::Register();
-        maintenance::Register();
+        zvtest::RegisterAllWindows();
         zvtest::UseBuiltHelp();
 
         // The main window's "Dynamic help": F1 for the help contents.

@@ -1,29 +1,19 @@
 // Every window the program registers, opened at its first size in a 1280 x 1024 main window beside
 // the docked menu, on a small portfolio with long names, dates and amounts: no visible label, box,
 // list, button or grid header may show a text wider than its room.
+#include "AllWindows.h"
 #include "AppEnvironment.h"
 #include "Portfolio.h"
 #include "PortfolioGen.h"
 #include "QStringPrinter.h"
-#include "cash/Register.h"
-#include "closing/Register.h"
 #include "common/Globals.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
 #include "common/modWindows.h"
 #include "controls/grid/Grid.h"
 #include "db/Connection.h"
-#include "journal/Register.h"
-#include "maintenance/Register.h"
-#include "options/Register.h"
-#include "reports/Register.h"
-#include "results/Register.h"
 #include "runtime/Clock.h"
 #include "runtime/Regional.h"
-#include "setup/Register.h"
-#include "shell/Register.h"
-#include "trade_entry/Register.h"
-#include "trade_view/Register.h"
 #include "ui/TestBackend.h"
 
 #include <QAbstractButton>
@@ -65,17 +55,7 @@ const QMap<QString, QString> &FixedRoom()
 
 QStringList WindowNames()
 {
-    shell::Register();
-    trade_entry::Register();
-    trade_view::Register();
-    results::Register();
-    closing::Register();
-    cash::Register();
-    setup::Register();
-    options::Register();
-    reports::Register();
-    journal::Register();
-    maintenance::Register();
+    zvtest::RegisterAllWindows();
     return Forms::RegisteredNames();
 }
 
