@@ -347,6 +347,8 @@ void frmFinanceCosts::ShowFinance()
             }
         }
         grdFinance->SetRow(0);
+        // The design widths cut a rate's text ("5.5% for 30 days"): the rows decide.
+        grdFinance->WidenColumnsToText();
     } catch (const zv::Error &e) {
         LogToAppLog(capplog::Form, kModule, QStringLiteral("ShowFinance"), e);
     }

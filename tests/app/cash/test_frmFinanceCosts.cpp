@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -137,6 +138,11 @@ TEST_F(FinanceTest, ACalculatedEntryThenATypedOneRaiseTheTotalAndStartTheNextPer
     ASSERT_EQ(w->grdFinance->Rows(), 2);
     EXPECT_EQ(w->grdFinance->TextMatrix(1, 1), "-$45.210");
     EXPECT_EQ(w->grdFinance->TextMatrix(1, 5), "5.5% for 30 days");
+    // Each entry shows whole in its column, beside the three pixels the cell keeps either side.
+    for (int c = 0; c < 6; ++c)
+        EXPECT_GE(w->grdFinance->ColWidth(c) / zv::controls::kTwipsPerPixel,
+                  QFontMetrics(w->grdFinance->CellFont(1, c)).horizontalAdvance(w->grdFinance->TextMatrix(1, c)) + 6)
+            << "column " << c;
 
     // A typed entry: the calculated columns stay empty and the grid shows dashes.
     w->optTotalFinance->click();
