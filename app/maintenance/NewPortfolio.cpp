@@ -4,6 +4,7 @@
 #include "common/modFunctions.h"
 #include "db/Connection.h"
 #include "dblib/schema/NewDBInterface.h"
+#include "maintenance/PortfolioFiles.h"
 #include "runtime/Error.h"
 
 #include <QCoreApplication>
@@ -167,9 +168,7 @@ void CreatePortfolio(const QString &target, const QString &source, const CopyCho
     MakeFolder(folder + QStringLiteral("Strategies/"));
     steps.Done();
 
-    // A dot name keeps the work file out of the file dialogs' way; the process id keeps two programs apart.
-    const QString work = folder + QStringLiteral(".") + info.fileName() +
-                         QStringLiteral(".%1.creating").arg(QCoreApplication::applicationPid());
+    const QString work = WorkFileName(folder, info.fileName(), "creating");
     QFile::remove(work);
     try {
         auto newDB = zv::com::CreateObject<_clsNewDB>(zv::com::CLSID_clsNewDB);

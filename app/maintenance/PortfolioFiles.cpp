@@ -93,13 +93,6 @@ void SetMode(const QString &path, mode_t mode)
         RaiseFor(errno, path);
 }
 
-// Work files carry the id of the process that writes them: ".<name>.<pid>.part" and ".<name>.<pid>.restore".
-QString WorkName(const QString &folder, const QString &name, const char *kind)
-{
-    return folder + QStringLiteral(".") + name +
-           QStringLiteral(".%1.%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(kind));
-}
-
 bool IsRunning(qint64 pid)
 {
     return pid == QCoreApplication::applicationPid() || ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
@@ -207,13 +200,19 @@ bool SameFolder(const QString &target, const QString &folder)
     return !a.isEmpty() && a == QFileInfo(folder).canonicalFilePath();
 }
 
+QString WorkFileName(const QString &folder, const QString &name, const char *kind)
+{
+    return folder + QStringLiteral(".") + name +
+           QStringLiteral(".%1.%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(kind));
+}
+
 QByteArray SafeCopy(const QString &source, const QString &target, const Progress &yield,
                     const std::function<void(const QString &work)> &check)
 {
     const QFileInfo targetInfo(target);
     if (!targetInfo.absoluteDir().exists())
         zv::Raise(PathNotFound, QStringLiteral("Path not found: %1").arg(targetInfo.absolutePath()));
-    const QString work = WorkName(FolderOf(target), targetInfo.fileName(), "part");
+    const QString work = WorkFileName(FolderOf(target), targetInfo.fileName(), "part");
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         RaiseFor(errno, source);
@@ -376,7 +375,7 @@ void BackupPortfolio(const QString &portfolio, const QString &backupFile, const 
     // Beside the copy, in the form sha256sum checks: damage the database's own check cannot see shows
     // at the restore.
     const QString digestFile = DigestFileOf(backupFile);
-    const QString work = WorkName(folder, QFileInfo(digestFile).fileName(), "part");
+    const QString work = WorkFileName(folder, QFileInfo(digestFile).fileName(), "part");
     {
         QFile f(work);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
@@ -405,7 +404,7 @@ void RestorePortfolio(const QString &backup, const QString &portfolio, const QSt
 {
     const QString folder = FolderOf(portfolio);
     RemoveStaleWorkFiles(folder);
-    const QString ready = WorkName(folder, QFileInfo(portfolio).fileName(), "restore");
+    const QString ready = WorkFileName(folder, QFileInfo(portfolio).fileName(), "restore");
     SafeCopy(backup, ready, progress, CheckPortfolioFile);
     try {
         std::optional<ExclusiveLock> lock;

@@ -33,6 +33,9 @@ bool SameDevice(const QString &a, const QString &b);
 bool IsReadOnlyOrOptical(const QString &path);
 // True when `target` is `folder` itself, compared canonically.
 bool SameFolder(const QString &target, const QString &folder);
+// A work file of this process in `folder` for the file `name`: ".<name>.<pid>.<kind>". The dot keeps it
+// out of the file dialogs' way; the process id keeps two programs apart.
+QString WorkFileName(const QString &folder, const QString &name, const char *kind);
 
 // Called between blocks and files: the window keeps painting. `done` of `total` files when counting.
 using Progress = std::function<void(int done, int total)>;
