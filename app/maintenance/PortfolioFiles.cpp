@@ -81,10 +81,23 @@ QString TitleOf(const QString &path)
 }
 
 // The permission bits of a file; owner read and write when it cannot be told.
+mode_t ModeOf(int statResult, const struct stat &st)
+{
+    return statResult == 0 ? (st.st_mode & 07777) : mode_t(0600);
+}
+
 mode_t ModeOf(const QString &path)
 {
     struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : mode_t(0600);
+    const int result = ::stat(QFile::encodeName(path).constData(), &st);
+    return ModeOf(result, st);
+}
+
+mode_t ModeOf(int fd)
+{
+    struct stat st {};
+    const int result = ::fstat(fd, &st);
+    return ModeOf(result, st);
 }
 
 void SetMode(const QString &path, mode_t mode)
@@ -218,8 +231,7 @@ QByteArray SafeCopy(const QString &source, const QString &target, const Progress
         RaiseFor(errno, source);
     int out = -1;
     try {
-        struct stat st {};
-        const mode_t mode = ::fstat(in, &st) == 0 ? (st.st_mode & 07777) : mode_t(0600);
+        const mode_t mode = ModeOf(in);
         // Made for the owner alone, then given the source's own mode whatever the umask says.
         out = ::open(QFile::encodeName(work).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (out < 0)
