@@ -240,10 +240,6 @@ void WriteKeyedCells(Grid &grid, const KeyColumns &cols, int row, const std::arr
     }
 }
 
-} // namespace
-
-namespace {
-
 // A picture in one column of rows `first` to `last`: set over the range at once, the cells that had no
 // style share one.
 void SetColumnPicture(Grid &grid, int col, int first, int last, const QPixmap &picture, int alignment)
