@@ -435,10 +435,8 @@ void Grid::Clear(int where, int what)
     for (int r = r1; r <= r2; ++r)
         for (int c = c1; c <= c2; ++c) {
             detail::Cell &cell = CellAt(r, c);
-            if (what == clearEverything || what == clearText) {
-                cell.text.clear();
-                cell.value = std::numeric_limits<double>::quiet_NaN();
-            }
+            if (what == clearEverything || what == clearText)
+                cell.SetText(QString());
             if (what == clearEverything || what == clearFormatting)
                 cell.style.reset();
         }
@@ -575,9 +573,7 @@ QString Grid::TextMatrix(int row, int col) const
 void Grid::SetTextMatrix(int row, int col, const QString &text)
 {
     CheckCell(row, col);
-    detail::Cell &cell = CellAt(row, col);
-    cell.text = text;
-    cell.value = std::numeric_limits<double>::quiet_NaN();
+    CellAt(row, col).SetText(text);
     CellsChanged(row, col, row, col);
 }
 
@@ -635,10 +631,7 @@ QVariant Grid::Cell(int setting, int row1, int col1) const
 void Grid::SetCellValue(detail::Cell &cell, int setting, const QVariant &value)
 {
     switch (setting) {
-    case cpText:
-        cell.text = value.toString();
-        cell.value = std::numeric_limits<double>::quiet_NaN();
-        return;
+    case cpText: cell.SetText(value.toString()); return;
     case cpAlignment: WritableStyle(cell).alignment = value.toInt(); return;
     case cpPicture: {
         QPixmap pm;
@@ -686,10 +679,8 @@ void Grid::SetCell(int setting, int row1, int col1, int row2, int col2, const QV
                              : value.toInt() == 1 ? QStringLiteral("True")
                                                   : QStringLiteral("False");
         for (int r = row1; r <= row2; ++r)
-            for (int c = col1; c <= col2; ++c) {
-                CellAt(r, c).text = text;
-                CellAt(r, c).value = std::numeric_limits<double>::quiet_NaN();
-            }
+            for (int c = col1; c <= col2; ++c)
+                CellAt(r, c).SetText(text);
         CellsChanged(row1, col1, row2, col2);
         return;
     }

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace zv::controls::detail {
@@ -40,6 +41,12 @@ struct Cell {
     // The exact figure a rounded text shows (set through cpValue); NaN when the text is all there is.
     // Any new text drops it.
     double value = std::numeric_limits<double>::quiet_NaN();
+
+    void SetText(QString to)
+    {
+        text = std::move(to);
+        value = std::numeric_limits<double>::quiet_NaN();
+    }
 };
 
 struct Row {

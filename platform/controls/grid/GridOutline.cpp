@@ -394,11 +394,8 @@ void Grid::Subtotal(int function, int groupOn, const std::vector<int> &totalOns,
     } else if (!caption.isEmpty()) {
         const int capCol = CaptionColumn(groupOn);
         if (capCol >= 0)
-            for (const Group &g : groups) {
-                detail::Cell &cell = CellAt(g.totalRow, capCol);
-                cell.text = caption;
-                cell.value = std::numeric_limits<double>::quiet_NaN();
-            }
+            for (const Group &g : groups)
+                CellAt(g.totalRow, capCol).SetText(caption);
     }
 
     const std::size_t k = columns.size();
@@ -426,8 +423,7 @@ void Grid::Subtotal(int function, int groupOn, const std::vector<int> &totalOns,
         default: break;
         }
         detail::Cell &cell = CellAt(row, col);
-        cell.text = out;
-        cell.value = std::numeric_limits<double>::quiet_NaN();
+        cell.SetText(out);
         if (!created && (backColor != kNoColor || foreColor != kNoColor || bold >= 0)) {
             CellStyle &st = WritableStyle(cell);
             if (backColor != kNoColor)
