@@ -36,15 +36,14 @@ constexpr qint64 Block = 1 << 20;
 
 [[noreturn]] void RaiseFor(int error, const QString &path)
 {
+    if (zv::MeansDiskFull(error))
+        zv::Raise(DiskFull, QStringLiteral("Disk full: %1").arg(path));
     switch (error) {
     case ENOENT:
     case ENOTDIR: zv::Raise(PathNotFound, QStringLiteral("Path not found: %1").arg(path));
     case EACCES:
     case EPERM:
     case EROFS: zv::Raise(PermissionDenied, QStringLiteral("Permission denied: %1").arg(path));
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: zv::Raise(DiskFull, QStringLiteral("Disk full: %1").arg(path));
     case ENAMETOOLONG: zv::Raise(BadFileName, QStringLiteral("Bad file name: %1").arg(path));
     default: zv::Raise(FileAccess, QStringLiteral("Path/File access error: %1 (%2)").arg(path, qt_error_string(error)));
     }

@@ -3,7 +3,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
 
 namespace zv::db {
 
@@ -52,10 +51,7 @@ void RaiseSqlite(sqlite3 *db, int rc, Context context, const QString &what)
             RaiseDb(n, message.mid(end + 1));
     }
 
-    // A file that may not grow (no space, a quota, a size limit) is a full disk, whatever the write that met it.
-    const int system = db ? sqlite3_system_errno(db) : 0;
-    if (primary == SQLITE_FULL ||
-        (primary == SQLITE_IOERR && (system == ENOSPC || system == EDQUOT || system == EFBIG))) {
+    if (primary == SQLITE_FULL || (primary == SQLITE_IOERR && db && MeansDiskFull(sqlite3_system_errno(db)))) {
         const char *name = db ? sqlite3_db_filename(db, "main") : nullptr;
         RaiseDb(err::DiskFull, QStringLiteral("Disk full: ") +
                                    (name && *name ? QFile::decodeName(name) + QStringLiteral(": ") : QString()) +

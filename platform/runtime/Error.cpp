@@ -1,5 +1,7 @@
 #include "runtime/Error.h"
 
+#include <cerrno>
+
 namespace zv {
 
 Error::Error(long number, const QString &description, const QString &source, std::source_location where)
@@ -7,6 +9,11 @@ Error::Error(long number, const QString &description, const QString &source, std
       line_(static_cast<int>(where.line())), function_(where.function_name()),
       what_(QStringLiteral("%1 / %2").arg(number).arg(description_).toStdString())
 {}
+
+bool MeansDiskFull(int systemError)
+{
+    return systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG;
+}
 
 QString ErrorText(long number)
 {

@@ -52,6 +52,10 @@ private:
 // object-defined error" for a number it does not know.
 QString ErrorText(long number);
 
+// Whether a system error number means a file may not grow: no space, a quota or a size limit. Each is
+// reported as a full disk (61), whatever the write that met it.
+bool MeansDiskFull(int systemError);
+
 // Raises the runtime error `number`, with its standard description unless one is given.
 [[noreturn]] void Raise(long number, const QString &description = QString(),
                         std::source_location where = std::source_location::current());
