@@ -7,9 +7,8 @@
 #include "db/Recordset.h"
 #include "runtime/Error.h"
 #include "runtime/Format.h"
+#include "runtime/RowPipeline.h"
 #include "runtime/Value.h"
-
-#include <cmath>
 
 using zv::controls::Grid;
 
@@ -165,6 +164,31 @@ int NextRow(Grid &grid, int &row)
     return row;
 }
 
+// Each record of `rs` from the current one: `calc(rec, line)` works it out, on several threads at once,
+// and `write(line)` takes it here in the records' order. The first record that cannot be worked out
+// ends the run with its error, the lines before it written.
+template <class Line, class Calc, class Write>
+void ForEachRecord(zv::db::Recordset &rs, Calc calc, Write write)
+{
+    if (rs.Eof())
+        return;
+    const long first = rs.AbsolutePosition() - 1;
+    zv::PipelineRows<Line>(
+        rs.RecordCount() - first, [&] { return RecordsetRecord(rs); },
+        [&](RecordsetRecord &rec, long p, Line &line) {
+            rec.MoveTo(first + p);
+            calc(rec, line);
+        },
+        [&](long, const Line &line) { write(line); });
+}
+
+template <std::size_t N>
+struct KeyedLine {
+    bool listed = true;
+    std::array<QString, N> text;
+    RowFigures<N> value;
+};
+
 } // namespace
 
 int FindColumn(const Grid &grid, long key)
@@ -189,14 +213,31 @@ void FindCol(Grid &grid, long key, int row, const QString &text)
 void ShowLoss(Grid &grid)
 {
     try {
-        for (int r = 1; r < grid.Rows(); ++r)
-            for (int c = 0; c < grid.Cols(); ++c) {
-                QString text = grid.TextMatrix(r, c);
-                if (!MayBeNegative(text) || !ReadsBelowZero(text))
-                    continue;
-                if (grid.CellBackColor(r, c) != colour::Red)
-                    grid.SetCell(zv::controls::cpForeColor, r, c, colour::Red);
-            }
+        // The texts are read on several threads, a row's columns below zero handed back in row order;
+        // the colours are set here. Nothing adds or removes a row meanwhile.
+        const Grid &texts = grid;
+        const int cols = grid.Cols();
+        std::vector<std::pair<int, int>> red;
+        zv::PipelineRows<std::vector<int>>(
+            long(grid.Rows()) - 1, [] { return 0; },
+            [&](int, long p, std::vector<int> &below) {
+                below.clear();
+                const int r = int(p) + 1;
+                for (int c = 0; c < cols; ++c) {
+                    const QString text = texts.TextMatrix(r, c);
+                    if (MayBeNegative(text) && ReadsBelowZero(text))
+                        below.push_back(c);
+                }
+            },
+            [&](long p, const std::vector<int> &below) {
+                const int r = int(p) + 1;
+                for (const int c : below)
+                    if (grid.CellBackColor(r, c) != colour::Red)
+                        red.emplace_back(r, c);
+            },
+            {-1, 1024});
+        // At once, so the cells of one style before share one red style after.
+        grid.SetCells(zv::controls::cpForeColor, red, QVariant(qlonglong(colour::Red)));
     } catch (const zv::Error &e) {
         LogToAppLog(capplog::Form, kModule, QStringLiteral("ShowLoss"), e);
     }
@@ -234,9 +275,7 @@ void WriteKeyedCells(Grid &grid, const KeyColumns &cols, int row, const std::arr
         const int c = cols.text[k];
         if (c < 0 || text[k].isEmpty())
             continue;
-        grid.SetTextMatrix(row, c, text[k]);
-        if (!std::isnan(value[k]))
-            grid.SetCell(zv::controls::cpValue, row, c, value[k]);
+        grid.SetTextMatrix(row, c, text[k], value[k]);
     }
 }
 
@@ -347,27 +386,27 @@ void BuildTradeGrid(Grid &grid, zv::db::Recordset &rs, const TradeSettings &sett
 {
     grid.SetRows(1);
     grid.SetRedraw(zv::controls::redrawNone);
-    int row = 0;
+    int row = 0, written = 0; // the row being written, the rows written
     bool buttons = false;
     try {
         const KeyColumns cols(grid, kTradeKeys);
-        const RecordsetRecord rec(rs);
-        TradeRow lot;
         SizeForRecords(grid, rs);
-        for (; !rs.Eof(); rs.MoveNext()) {
-            CalculateTradeRow(rec, settings, lot);
-            WriteTradeCells(grid, cols, NextRow(grid, row), lot, pictures);
-        }
+        ForEachRecord<TradeRow>(
+            rs, [&](const ResultRecord &rec, TradeRow &lot) { CalculateTradeRow(rec, settings, lot); },
+            [&](const TradeRow &lot) {
+                WriteTradeCells(grid, cols, NextRow(grid, row), lot, pictures);
+                written = row;
+            });
         grid.SetRows(row + 1);
         SetColumnPicture(grid, cols.cell[29], 1, row, pictures.button, int(zv::controls::alignCenterCenter));
         buttons = true;
         rs.Close();
         FinishTradeGrid(grid, settings, options);
     } catch (const zv::Error &e) {
-        // The rows so far stay; the one being written and the rest go.
-        grid.SetRows(std::max(1, row));
+        // The rows written so far stay; the one being written and the rest go.
+        grid.SetRows(written + 1);
         if (!buttons)
-            SetColumnPicture(grid, KeyCol(grid, 29), 1, row - 1, pictures.button, int(zv::controls::alignCenterCenter));
+            SetColumnPicture(grid, KeyCol(grid, 29), 1, written, pictures.button, int(zv::controls::alignCenterCenter));
         LogToAppLog(capplog::Form, kModule, QStringLiteral("ShowResults"), e);
     }
     grid.SetRedraw(zv::controls::redrawBuffered);
@@ -378,20 +417,25 @@ void BuildReconcileGrid(Grid &grid, zv::db::Recordset &rs, const ReconcileSettin
     using namespace zv::controls;
     grid.SetRedraw(redrawNone);
     grid.SetRows(1);
-    int row = 0;
+    int row = 0, written = 0; // the row being written, the rows written
     bool buttons = false;
     try {
         const KeyColumns cols(grid, kReconcileKeys);
-        const RecordsetRecord rec(rs);
-        std::array<QString, kReconcileKeys> text;
-        RowFigures<kReconcileKeys> value;
         SizeForRecords(grid, rs);
-        for (; !rs.Eof(); rs.MoveNext()) {
-            if (!ReconcileListed(rec, settings))
-                continue;
-            CalculateReconcileRow(rec, settings, text, value);
-            WriteKeyedCells(grid, cols, NextRow(grid, row), text, value);
-        }
+        using Line = KeyedLine<kReconcileKeys>;
+        ForEachRecord<Line>(
+            rs,
+            [&](const ResultRecord &rec, Line &line) {
+                line.listed = ReconcileListed(rec, settings);
+                if (line.listed)
+                    CalculateReconcileRow(rec, settings, line.text, line.value);
+            },
+            [&](const Line &line) {
+                if (!line.listed)
+                    return;
+                WriteKeyedCells(grid, cols, NextRow(grid, row), line.text, line.value);
+                written = row;
+            });
         grid.SetRows(row + 1);
         SetColumnPicture(grid, cols.cell[22], 1, row, button, int(alignCenterCenter));
         buttons = true;
@@ -404,9 +448,9 @@ void BuildReconcileGrid(Grid &grid, zv::db::Recordset &rs, const ReconcileSettin
         RunTotals(grid, totals);
         ShowLoss(grid);
     } catch (const zv::Error &e) {
-        grid.SetRows(std::max(1, row));
+        grid.SetRows(written + 1);
         if (!buttons)
-            SetColumnPicture(grid, KeyCol(grid, 22), 1, row - 1, button, int(alignCenterCenter));
+            SetColumnPicture(grid, KeyCol(grid, 22), 1, written, button, int(alignCenterCenter));
         LogToAppLog(capplog::Form, kModule, QStringLiteral("ShowReconcile"), e);
     }
     grid.SetRedraw(redrawBuffered);
@@ -417,19 +461,24 @@ void BuildIncomeGrid(Grid &grid, zv::db::Recordset &rs, const QString &dateForma
     using namespace zv::controls;
     grid.SetRedraw(redrawNone);
     grid.SetRows(1);
-    int row = 0;
+    int row = 0, written = 0; // the row being written, the rows written
     try {
         const KeyColumns cols(grid, kIncomeKeys);
-        const RecordsetRecord rec(rs);
-        std::array<QString, kIncomeKeys> text;
-        RowFigures<kIncomeKeys> value;
         SizeForRecords(grid, rs);
-        for (; !rs.Eof(); rs.MoveNext()) {
-            if (!rec.InAccountAndSystem(accountId, systemId))
-                continue;
-            CalculateIncomeRow(rec, dateFormat, text, value);
-            WriteKeyedCells(grid, cols, NextRow(grid, row), text, value);
-        }
+        using Line = KeyedLine<kIncomeKeys>;
+        ForEachRecord<Line>(
+            rs,
+            [&](const ResultRecord &rec, Line &line) {
+                line.listed = rec.InAccountAndSystem(accountId, systemId);
+                if (line.listed)
+                    CalculateIncomeRow(rec, dateFormat, line.text, line.value);
+            },
+            [&](const Line &line) {
+                if (!line.listed)
+                    return;
+                WriteKeyedCells(grid, cols, NextRow(grid, row), line.text, line.value);
+                written = row;
+            });
         grid.SetRows(row + 1);
         rs.Close();
         std::vector<Total> totals;
@@ -439,7 +488,7 @@ void BuildIncomeGrid(Grid &grid, zv::db::Recordset &rs, const QString &dateForma
         RunTotals(grid, totals);
         ShowLoss(grid);
     } catch (const zv::Error &e) {
-        grid.SetRows(std::max(1, row));
+        grid.SetRows(written + 1);
         LogToAppLog(capplog::Form, kModule, QStringLiteral("ShowIncome"), e);
     }
     grid.SetRedraw(redrawBuffered);

@@ -16,18 +16,17 @@ zv::Variant RecordsetRecord::Value(const char *name) const
         if (k.name == name) {
             if (std::strcmp(k.text.c_str(), name) != 0)
                 break;
-            return rs_.Fields(k.index).Value();
+            return FieldAt(k.index);
         }
         if (k.name == nullptr) {
             // A name no field has raises here, each time it is read.
-            const zv::db::Field field = rs_.Fields(name);
+            k.index = IndexOf(name);
             k.name = name;
             k.text = name;
-            k.index = field.Index();
-            return field.Value();
+            return FieldAt(k.index);
         }
     }
-    return rs_.Value(name);
+    return FieldAt(IndexOf(name));
 }
 
 double ResultRecord::Number(const char *name) const

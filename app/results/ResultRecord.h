@@ -27,11 +27,13 @@ public:
     bool InAccountAndSystem(long accountId, long systemId) const;
 };
 
-// The current record of an open recordset, which keeps its fields while the record reads it.
+// The current record of an open recordset, which keeps its fields while the record reads it; or, once
+// moved to a position, the record there, read without moving the recordset (each thread its own).
 class RecordsetRecord : public ResultRecord {
 public:
     explicit RecordsetRecord(const zv::db::Recordset &rs) : rs_(rs) {}
     zv::Variant Value(const char *name) const override;
+    void MoveTo(long position) { position_ = position; }
 
 private:
     // A builder reads the same names on every row: each name's field is found once, by the name's
@@ -41,8 +43,14 @@ private:
         std::string text;
         int index = -1;
     };
+    int IndexOf(const char *name) const { return position_ < 0 ? rs_.Fields(name).Index() : rs_.FieldIndex(name); }
+    zv::Variant FieldAt(int index) const
+    {
+        return position_ < 0 ? rs_.Fields(index).Value() : rs_.ValueAt(position_, index);
+    }
     mutable std::array<Known, 128> known_;
     const zv::db::Recordset &rs_;
+    long position_ = -1; // -1: the current record
 };
 
 // Beside a row's texts by key: the exact figure (or date serial) each text rounds or shows, so the

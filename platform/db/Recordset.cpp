@@ -109,11 +109,18 @@ public:
     size_t size() const { return size_; }
     void resize(size_t n, T fill)
     {
-        while (blocks_.size() * kSize < n)
-            blocks_.push_back(std::unique_ptr<T[]>(new T[kSize]));
-        for (size_t i = size_; i < n; ++i)
+        const size_t from = size_;
+        grow(n);
+        for (size_t i = from; i < n; ++i)
             (*this)[i] = fill;
         size_ = n;
+    }
+    // To `n` elements, the new ones left for the caller to write.
+    void grow(size_t n)
+    {
+        while (blocks_.size() * kSize < n)
+            blocks_.push_back(std::unique_ptr<T[]>(new T[kSize]));
+        size_ = std::max(size_, n);
     }
     void clear()
     {
@@ -334,10 +341,16 @@ struct RecordsetImpl {
         pos = -1;
     }
 
-    size_t AppendRow()
+    // A new row of Null cells; `filled` false leaves the cells for the caller, who writes every one.
+    size_t AppendRow(bool filled = true)
     {
-        tags.resize(tags.size() + ncols, TNull);
-        cells.resize(cells.size() + ncols, 0);
+        if (filled) {
+            tags.resize(tags.size() + ncols, TNull);
+            cells.resize(cells.size() + ncols, 0);
+        } else {
+            tags.grow(tags.size() + ncols);
+            cells.grow(cells.size() + ncols);
+        }
         rowids.push_back(0);
         if (nrefs > 1)
             moreRowids.resize(moreRowids.size() + nrefs - 1, kNoRow);
@@ -357,7 +370,7 @@ struct RecordsetImpl {
     {
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            const size_t r = AppendRow();
+            const size_t r = AppendRow(false);
             const size_t base = r * ncols;
             for (int c = 0; c < ncols; ++c)
                 ReadCell(base + c, st, c, fields[c].kind);
@@ -791,6 +804,17 @@ Variant Field::Value() const
     return r.GetCell(size_t(r.view[r.pos]) * r.ncols + index_);
 }
 
+Variant Recordset::ValueAt(long position, int index) const
+{
+    const RecordsetImpl &r = *impl_;
+    r.Check();
+    if (index < 0 || index >= r.ncols)
+        RaiseDb(err::ItemNotFound, QStringLiteral("Item cannot be found in the collection: field %1.").arg(index));
+    if (r.editMode != adEditNone || !r.loaded || !r.Live(position))
+        RaiseNoCurrentRow();
+    return r.GetCell(size_t(r.view[size_t(position)]) * r.ncols + index);
+}
+
 void Field::SetValue(const Variant &value)
 {
     RecordsetImpl &r = *rs_;
@@ -1139,18 +1163,38 @@ Field Recordset::Fields(const QString &name) const
     return Fields(QStringView(name));
 }
 
-Field Recordset::Fields(const char *name) const
+// `use` with the name as a view: a short plain-ASCII literal is widened on the stack, without copying it.
+template <class Use>
+static auto WithNameView(const char *name, Use use)
 {
     char16_t buf[128];
     const size_t n = std::strlen(name);
     if (n >= sizeof buf / sizeof buf[0])
-        return Fields(QString::fromUtf8(name));
+        return use(QStringView(QString::fromUtf8(name)));
     for (size_t i = 0; i < n; ++i) {
         if (static_cast<unsigned char>(name[i]) >= 128)
-            return Fields(QString::fromUtf8(name));
+            return use(QStringView(QString::fromUtf8(name)));
         buf[i] = static_cast<char16_t>(name[i]);
     }
-    return Fields(QStringView(buf, static_cast<qsizetype>(n)));
+    return use(QStringView(buf, static_cast<qsizetype>(n)));
+}
+
+Field Recordset::Fields(const char *name) const
+{
+    return WithNameView(name, [this](QStringView view) { return Fields(view); });
+}
+
+int Recordset::FieldIndex(const char *name) const
+{
+    impl_->Check();
+    return WithNameView(name, [this](QStringView view) {
+        const int i = impl_->lookup.empty() ? -1 : impl_->Lookup(view);
+        if (i < 0)
+            RaiseDb(err::ItemNotFound,
+                    QStringLiteral("Item cannot be found in the collection corresponding to the requested name: %1.")
+                        .arg(view.toString()));
+        return i;
+    });
 }
 
 Field Recordset::Fields(QStringView name) const

@@ -81,6 +81,13 @@ public:
     void SetValue(const char *name, const Variant &value) { Fields(name).SetValue(value); }
     Variant operator()(const QString &name) const { return Fields(name).Value(); }
     Variant operator()(const char *name) const { return Fields(name).Value(); }
+    // The field's index as Fields(name) finds it (3265 when none has the name), looked up without the
+    // lookup's memory of the order fields are read in, so several threads may look up at once.
+    int FieldIndex(const char *name) const;
+    // Field `index` of the record at `position` (0-based, in the current order) without moving to it:
+    // a snapshot that nothing edits or moves may be read so from several threads at once. Raises 3021
+    // for a position outside the records or a deleted record, 3265 for an index outside the fields.
+    Variant ValueAt(long position, int index) const;
 
     // Changes (single-table recordsets). Moving off an edited row saves it, as the original does.
     void AddNew();

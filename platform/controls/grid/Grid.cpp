@@ -309,32 +309,48 @@ constexpr std::size_t kReleaseOnWorker = 20000;
 
 } // namespace
 
-void ReleaseCells(std::vector<std::vector<Cell>> &&cells)
+void HoldPicture(HeldPictures &held, const QPixmap &picture)
+{
+    if (picture.isNull())
+        return;
+    if (held &&
+        std::any_of(held->begin(), held->end(), [&](const QPixmap &p) { return p.cacheKey() == picture.cacheKey(); }))
+        return;
+    // A release under way keeps the list it was given.
+    if (!held)
+        held = std::make_shared<std::vector<QPixmap>>();
+    else if (held.use_count() > 1)
+        held = std::make_shared<std::vector<QPixmap>>(*held);
+    held->push_back(picture);
+}
+
+void ReleaseCells(std::vector<std::vector<Cell>> &&cells, const HeldPictures &held)
 {
     std::size_t count = 0;
-    for (std::vector<Cell> &row : cells) {
-        for (Cell &cell : row)
-            if (cell.style)
-                cell.style.reset();
+    for (const std::vector<Cell> &row : cells)
         count += row.size();
-    }
     if (count < kReleaseOnWorker) {
         cells.clear();
         return;
     }
-    // Only texts are left, whose shared data is safe to free on any thread.
-    auto texts = std::make_shared<std::vector<std::vector<Cell>>>(std::move(cells));
-    QThreadPool::globalInstance()->start([texts]() mutable { texts.reset(); });
+    auto gone = std::make_shared<std::vector<std::vector<Cell>>>(std::move(cells));
+    QThreadPool::globalInstance()->start([gone, held]() mutable {
+        gone.reset();
+        // The pictures go back to the widgets' thread, which lets go of its last hold there.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [held = std::move(held)] {}, Qt::QueuedConnection);
+    });
 }
 
-void ReleaseRows(std::vector<Row> &&rows)
+void ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held)
 {
     std::vector<std::vector<Cell>> cells;
     cells.reserve(rows.size());
     for (Row &row : rows)
         cells.push_back(std::move(row.cells));
     rows.clear();
-    ReleaseCells(std::move(cells));
+    ReleaseCells(std::move(cells), held);
 }
 
 } // namespace detail
@@ -359,7 +375,7 @@ void Grid::SetRows(int rows)
         std::vector<detail::Row> gone(std::make_move_iterator(rows_.begin() + rows),
                                       std::make_move_iterator(rows_.end()));
         rows_.resize(std::size_t(rows));
-        detail::ReleaseRows(std::move(gone));
+        detail::ReleaseRows(std::move(gone), heldPictures_);
         RowsRemoved(rows, old - rows);
     }
     const int clampRow = std::max(0, std::min(row_, rows - 1));
@@ -384,7 +400,7 @@ void Grid::SetCols(int cols)
             gone.push_back(std::move(r.cells));
         for (auto &r : rows_)
             r.cells.clear();
-        detail::ReleaseCells(std::move(gone));
+        detail::ReleaseCells(std::move(gone), heldPictures_);
     } else {
         for (auto &r : rows_)
             r.cells.resize(std::size_t(cols));
@@ -577,6 +593,15 @@ void Grid::SetTextMatrix(int row, int col, const QString &text)
     CellsChanged(row, col, row, col);
 }
 
+void Grid::SetTextMatrix(int row, int col, const QString &text, double exact)
+{
+    CheckCell(row, col);
+    detail::Cell &cell = CellAt(row, col);
+    cell.SetText(text);
+    cell.value = exact;
+    CellsChanged(row, col, row, col);
+}
+
 void Grid::SetText(const QString &text)
 {
     SetTextMatrix(row_, col_, text);
@@ -639,6 +664,7 @@ void Grid::SetCellValue(detail::Cell &cell, int setting, const QVariant &value)
             pm = value.value<QPixmap>();
         if (pm.isNull() && (!cell.style || cell.style->picture.isNull()))
             return;
+        detail::HoldPicture(heldPictures_, pm);
         WritableStyle(cell).picture = pm;
         return;
     }
@@ -656,6 +682,42 @@ void Grid::SetCellValue(detail::Cell &cell, int setting, const QVariant &value)
     default: zv::Raise(zv::err::InvalidCall, QStringLiteral("Cell setting %1 cannot be set").arg(setting));
     }
 }
+
+// Cells that shared a style before share the changed one after: a whole row set at once costs one
+// style, not one per cell. The old styles are held to the end, so the address of one freed on the way
+// cannot come back as another's and be taken for it.
+class Grid::SharedRestyle {
+public:
+    SharedRestyle(Grid &grid, int setting, const QVariant &value) : grid_(grid), setting_(setting), value_(value) {}
+    void Apply(detail::Cell &cell)
+    {
+        std::shared_ptr<CellStyle> *target = &fromPlain_;
+        if (cell.style) {
+            auto &entry = remap_[cell.style.get()];
+            if (!entry.first)
+                entry.first = cell.style;
+            target = &entry.second;
+        }
+        if (*target) {
+            cell.style = *target;
+            return;
+        }
+        detail::Cell probe;
+        probe.style = cell.style ? std::make_shared<CellStyle>(*cell.style) : nullptr;
+        grid_.SetCellValue(probe, setting_, value_);
+        if (!probe.style)
+            return;
+        *target = probe.style;
+        cell.style = *target;
+    }
+
+private:
+    Grid &grid_;
+    int setting_;
+    const QVariant &value_;
+    std::unordered_map<const CellStyle *, std::pair<std::shared_ptr<CellStyle>, std::shared_ptr<CellStyle>>> remap_;
+    std::shared_ptr<CellStyle> fromPlain_;
+};
 
 void Grid::SetCell(int setting, int row1, int col1, int row2, int col2, const QVariant &value)
 {
@@ -699,28 +761,31 @@ void Grid::SetCell(int setting, int row1, int col1, int row2, int col2, const QV
         CellsChanged(row1, col1, row2, col2);
         return;
     }
-    // Cells that shared a style before share the changed one after: a whole row set at once costs
-    // one style, not one per cell.
-    std::unordered_map<const CellStyle *, std::shared_ptr<CellStyle>> remap;
-    std::shared_ptr<CellStyle> fromPlain;
-    for (int r = row1; r <= row2; ++r) {
-        for (int c = col1; c <= col2; ++c) {
-            detail::Cell &cell = CellAt(r, c);
-            const CellStyle *old = cell.style.get();
-            std::shared_ptr<CellStyle> &target = old ? remap[old] : fromPlain;
-            if (target) {
-                cell.style = target;
-                continue;
-            }
-            detail::Cell probe;
-            probe.style = old ? std::make_shared<CellStyle>(*old) : nullptr;
-            SetCellValue(probe, setting, value);
-            if (!probe.style)
-                continue;
-            target = probe.style;
-            cell.style = target;
-        }
+    SharedRestyle restyle(*this, setting, value);
+    for (int r = row1; r <= row2; ++r)
+        for (int c = col1; c <= col2; ++c)
+            restyle.Apply(CellAt(r, c));
+    CellsChanged(row1, col1, row2, col2);
+}
+
+void Grid::SetCells(int setting, const std::vector<std::pair<int, int>> &cells, const QVariant &value)
+{
+    if (cells.empty())
+        return;
+    if (setting == cpText || setting == cpChecked || setting == cpValue)
+        zv::Raise(zv::err::InvalidCall,
+                  QStringLiteral("Cell setting %1 cannot be set on scattered cells").arg(setting));
+    int row1 = cells.front().first, row2 = row1, col1 = cells.front().second, col2 = col1;
+    for (const auto &[r, c] : cells) {
+        CheckCell(r, c);
+        row1 = std::min(row1, r);
+        row2 = std::max(row2, r);
+        col1 = std::min(col1, c);
+        col2 = std::max(col2, c);
     }
+    SharedRestyle restyle(*this, setting, value);
+    for (const auto &[r, c] : cells)
+        restyle.Apply(CellAt(r, c));
     CellsChanged(row1, col1, row2, col2);
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -58,6 +59,8 @@ public:
     // ---- Cells
     QString TextMatrix(int row, int col) const;
     void SetTextMatrix(int row, int col, const QString &text);
+    // The text and the exact figure it shows in one step, as SetTextMatrix then cpValue; NaN: none.
+    void SetTextMatrix(int row, int col, const QString &text, double exact);
     QString Text() const { return TextMatrix(row_, col_); }
     void SetText(const QString &text); // the current cell
     QVariant Cell(int setting, int row1 = -1, int col1 = -1) const;
@@ -74,6 +77,9 @@ public:
     {
         SetCell(setting, row, col, row, col, ToCellValue(value));
     }
+    // A style setting on scattered cells, each given as {row, col}: as one range, cells that shared a
+    // style before share the changed one after.
+    void SetCells(int setting, const std::vector<std::pair<int, int>> &cells, const QVariant &value);
     QString TextDisplay(int row, int col) const;
     QPixmap CellPicture(int row, int col) const;
     long CellBackColor(int row, int col) const; // the colour number as set (kNoColor when not set)
@@ -289,6 +295,7 @@ private:
     CellStyle &WritableStyle(detail::Cell &cell);
     const CellStyle *StyleOf(int row, int col) const;
     void SetCellValue(detail::Cell &cell, int setting, const QVariant &value);
+    class SharedRestyle;
 
     bool IsFixedCell(int row, int col) const { return row < fixedRows_ || col < fixedCols_; }
     int RowHeightPx(int row) const;
@@ -324,6 +331,7 @@ private:
     void ScrollChanged();
 
     std::vector<detail::Row> rows_;
+    detail::HeldPictures heldPictures_;
     std::vector<detail::Column> cols_;
     int fixedRows_ = 1;
     int fixedCols_ = 1;

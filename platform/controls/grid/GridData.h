@@ -72,10 +72,15 @@ struct Column {
     QVariant data; // ColData
 };
 
-// Storage a rebuild lets go of. Pictures, data and styles are released at once, on the calling
-// thread; the texts of many cells are freed on a worker thread, so a large grid replaced by another
-// is not held up by the freeing of its old texts.
-void ReleaseRows(std::vector<Row> &&rows);
-void ReleaseCells(std::vector<std::vector<Cell>> &&cells);
+// Every picture a grid's cells have been given, held by the grid: cells let go on another thread then
+// never hold the last of a picture, which belongs to the widgets' thread.
+using HeldPictures = std::shared_ptr<std::vector<QPixmap>>;
+void HoldPicture(HeldPictures &held, const QPixmap &picture);
+
+// Storage a rebuild lets go of. The cells of a large grid are freed on a worker thread, so a grid
+// replaced by another is not held up by the freeing of the old one; `held` holds their pictures till
+// then (a cell's data is a plain value). A few cells are freed at once, on the calling thread.
+void ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held);
+void ReleaseCells(std::vector<std::vector<Cell>> &&cells, const HeldPictures &held);
 
 } // namespace zv::controls::detail

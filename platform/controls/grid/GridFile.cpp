@@ -557,6 +557,9 @@ void GridFileIo::Load(Grid &g, const QString &fileName, int setting)
         if (rec.fmt != 0)
             cell.style = in.styles[std::size_t(rec.fmt - 1)];
     }
+    for (const auto &style : in.styles)
+        if (style)
+            detail::HoldPicture(g.heldPictures_, style->picture);
     const int fixedRows = in.fixedRows, fixedCols = in.fixedCols;
     const std::map<QString, int> &settings = in.settings;
 
@@ -579,7 +582,7 @@ void GridFileIo::Load(Grid &g, const QString &fileName, int setting)
         }
         std::vector<detail::Row> old = std::move(g.rows_);
         g.rows_ = std::move(rows);
-        detail::ReleaseRows(std::move(old));
+        detail::ReleaseRows(std::move(old), g.heldPictures_);
         g.cols_ = std::move(cols);
         g.fixedRows_ = fixedRows;
         g.fixedCols_ = fixedCols;

@@ -4,11 +4,14 @@
 #include "controls/grid/GridValues.h"
 #include "controls/grid/GridView.h"
 #include "runtime/Error.h"
+#include "runtime/RowPipeline.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numeric>
+#include <unordered_map>
 
 namespace zv::controls {
 
@@ -337,19 +340,22 @@ void Grid::Subtotal(int function, int groupOn, const std::vector<int> &totalOns,
         for (int r = 0; r < fixedRows_; ++r)
             out.push_back(std::move(rows_[std::size_t(r)]));
         std::size_t gi = 0;
+        // The new rows share one style; a cell changed later gets its own copy.
+        std::shared_ptr<CellStyle> style;
+        if (backColor != kNoColor || foreColor != kNoColor || bold >= 0) {
+            style = std::make_shared<CellStyle>();
+            style->back = backColor;
+            style->fore = foreColor;
+            style->bold = bold < 0 ? -1 : (bold ? 1 : 0);
+        }
         auto makeTotal = [&](const Group &g) {
             detail::Row t;
             t.cells.resize(cols_.size());
             t.subtotal = true;
             t.level = level;
-            if (backColor != kNoColor || foreColor != kNoColor || bold >= 0) {
-                auto style = std::make_shared<CellStyle>();
-                style->back = backColor;
-                style->fore = foreColor;
-                style->bold = bold < 0 ? -1 : (bold ? 1 : 0);
+            if (style)
                 for (auto &cell : t.cells)
                     cell.style = style;
-            }
             const int capCol = CaptionColumn(groupOn);
             if (capCol >= 0) {
                 QString text = caption;
@@ -399,43 +405,47 @@ void Grid::Subtotal(int function, int groupOn, const std::vector<int> &totalOns,
     }
 
     const std::size_t k = columns.size();
-    auto writeTotal = [&](int row, int col, const Accumulator &acc, int nonEmpty, const Accumulator &grand) {
-        QString out;
-        switch (function) {
-        case stSum: out = detail::FormatNumber(acc.Sum(), format); break;
-        case stCount: out = detail::FormatNumber(nonEmpty, format); break;
-        case stAverage:
-            if (acc.Count() > 0)
-                out = detail::FormatNumber(acc.Sum() / acc.Count(), format);
-            break;
-        case stMax:
-            if (acc.Count() > 0)
-                out = detail::FormatNumber(acc.Max(), format);
-            break;
-        case stMin:
-            if (acc.Count() > 0)
-                out = detail::FormatNumber(acc.Min(), format);
-            break;
-        case stPercent:
-            if (grand.Sum() != 0)
-                out = detail::FormatNumber(acc.Sum() / grand.Sum() * 100.0, format);
-            break;
-        default: break;
-        }
-        detail::Cell &cell = CellAt(row, col);
-        cell.SetText(out);
-        if (!created && (backColor != kNoColor || foreColor != kNoColor || bold >= 0)) {
-            CellStyle &st = WritableStyle(cell);
+    // Total cells that shared a style before share the restyled one after (the old ones held, so a
+    // freed one's address is not taken for another's).
+    std::unordered_map<const CellStyle *, std::pair<std::shared_ptr<CellStyle>, std::shared_ptr<CellStyle>>> restyled;
+    const auto restyle = [&](detail::Cell &cell) {
+        auto &[old, changed] = restyled[cell.style.get()];
+        if (!changed) {
+            old = cell.style;
+            changed = old ? std::make_shared<CellStyle>(*old) : std::make_shared<CellStyle>();
             if (backColor != kNoColor)
-                st.back = backColor;
+                changed->back = backColor;
             if (foreColor != kNoColor)
-                st.fore = foreColor;
+                changed->fore = foreColor;
             if (bold >= 0)
-                st.bold = bold ? 1 : 0;
+                changed->bold = bold ? 1 : 0;
+        }
+        cell.style = changed;
+    };
+    // A total's text; it reads nothing of the grid, so any thread may make it.
+    const auto totalText = [&](const Accumulator &acc, int nonEmpty, const Accumulator &grand) {
+        switch (function) {
+        case stSum: return detail::FormatNumber(acc.Sum(), format);
+        case stCount: return detail::FormatNumber(nonEmpty, format);
+        case stAverage: return acc.Count() > 0 ? detail::FormatNumber(acc.Sum() / acc.Count(), format) : QString();
+        case stMax: return acc.Count() > 0 ? detail::FormatNumber(acc.Max(), format) : QString();
+        case stMin: return acc.Count() > 0 ? detail::FormatNumber(acc.Min(), format) : QString();
+        case stPercent:
+            return grand.Sum() != 0 ? detail::FormatNumber(acc.Sum() / grand.Sum() * 100.0, format) : QString();
+        default: return QString();
         }
     };
+    const auto storeTotal = [&](int row, int col, const QString &text) {
+        detail::Cell &cell = CellAt(row, col);
+        cell.SetText(text);
+        if (!created && (backColor != kNoColor || foreColor != kNoColor || bold >= 0))
+            restyle(cell);
+    };
+    const auto writeTotal = [&](int row, int col, const Accumulator &acc, int nonEmpty, const Accumulator &grand) {
+        storeTotal(row, col, totalText(acc, nonEmpty, grand));
+    };
     if (function != stNone && k > 0) {
-        // Row by row, every column of the row at once.
+        // Every column of a row at once.
         std::vector<Accumulator> grand(k);
         if (function == stPercent)
             for (int r = fixedRows_; r < Rows(); ++r) {
@@ -447,26 +457,102 @@ void Grid::Subtotal(int function, int groupOn, const std::vector<int> &totalOns,
                         grand[i].Add(v);
                 }
             }
-        std::vector<Accumulator> accs(k);
-        std::vector<int> nonEmpty(k);
-        for (const Group &g : groups) {
-            std::fill(accs.begin(), accs.end(), Accumulator());
-            std::fill(nonEmpty.begin(), nonEmpty.end(), 0);
-            for (int r = g.first; r <= g.last; ++r) {
-                if (rows_[std::size_t(r)].subtotal)
-                    continue;
-                const auto &cells = rows_[std::size_t(r)].cells;
-                for (std::size_t i = 0; i < k; ++i) {
-                    const QString &text = cells[std::size_t(columns[i])].text;
-                    if (!text.isEmpty())
-                        ++nonEmpty[i];
-                    double v = 0;
-                    if (detail::ReadNumber(text, v))
-                        accs[i].Add(v);
+        // Few groups: the rows' texts are read as numbers on several threads and summed here in row
+        // order, so the sums come out as one pass makes them.
+        const auto sumRowByRow = [&] {
+            std::vector<Accumulator> accs(k);
+            std::vector<int> nonEmpty(k);
+            std::size_t gi = 0;
+            // The groups lie in row order and apart; each is totalled once the rows pass its last.
+            const auto closeGroupsBefore = [&](int r) {
+                for (; gi < groups.size() && groups[gi].last < r; ++gi) {
+                    for (std::size_t i = 0; i < k; ++i)
+                        writeTotal(groups[gi].totalRow, columns[i], accs[i], nonEmpty[i], grand[i]);
+                    std::fill(accs.begin(), accs.end(), Accumulator());
+                    std::fill(nonEmpty.begin(), nonEmpty.end(), 0);
                 }
-            }
-            for (std::size_t i = 0; i < k; ++i)
-                writeTotal(g.totalRow, columns[i], accs[i], nonEmpty[i], grand[i]);
+            };
+            // Only the total rows, which no thread reads, change meanwhile.
+            struct Figures {
+                bool total = false;
+                std::vector<double> value;
+                std::vector<char> read, filled;
+            };
+            const int from = groups.empty() ? 0 : groups.front().first;
+            int to = from - 1;
+            for (const Group &g : groups)
+                to = std::max(to, g.last);
+            zv::PipelineRows<Figures>(
+                long(to) - from + 1, [] { return 0; },
+                [&](int, long p, Figures &f) {
+                    const auto &row = rows_[std::size_t(from + p)];
+                    f.total = row.subtotal;
+                    if (f.total)
+                        return;
+                    f.value.assign(k, 0);
+                    f.read.assign(k, 0);
+                    f.filled.assign(k, 0);
+                    for (std::size_t i = 0; i < k; ++i) {
+                        const QString &text = row.cells[std::size_t(columns[i])].text;
+                        f.filled[i] = !text.isEmpty();
+                        f.read[i] = detail::ReadNumber(text, f.value[i]);
+                    }
+                },
+                [&](long p, const Figures &f) {
+                    const int r = from + int(p);
+                    closeGroupsBefore(r);
+                    if (f.total || gi >= groups.size() || r < groups[gi].first)
+                        return;
+                    for (std::size_t i = 0; i < k; ++i) {
+                        nonEmpty[i] += f.filled[i];
+                        if (f.read[i])
+                            accs[i].Add(f.value[i]);
+                    }
+                },
+                {-1, 1024});
+            closeGroupsBefore(std::numeric_limits<int>::max());
+        };
+        if (groups.size() >= 16) {
+            // Many groups: each is summed, its rows in order as one pass sums them, and its totals
+            // written out as text, on several threads; the texts are set here. Only the total rows,
+            // which no thread reads, change meanwhile.
+            struct Sums {
+                std::vector<Accumulator> accs;
+                std::vector<int> nonEmpty;
+            };
+            zv::PipelineRows<std::vector<QString>>(
+                long(groups.size()),
+                [k] {
+                    return Sums{std::vector<Accumulator>(k), std::vector<int>(k)};
+                },
+                [&](Sums &sums, long gi, std::vector<QString> &texts) {
+                    const Group &g = groups[std::size_t(gi)];
+                    std::fill(sums.accs.begin(), sums.accs.end(), Accumulator());
+                    std::fill(sums.nonEmpty.begin(), sums.nonEmpty.end(), 0);
+                    for (int r = g.first; r <= g.last; ++r) {
+                        const auto &row = rows_[std::size_t(r)];
+                        if (row.subtotal)
+                            continue;
+                        for (std::size_t i = 0; i < k; ++i) {
+                            const QString &text = row.cells[std::size_t(columns[i])].text;
+                            if (!text.isEmpty())
+                                ++sums.nonEmpty[i];
+                            double v = 0;
+                            if (detail::ReadNumber(text, v))
+                                sums.accs[i].Add(v);
+                        }
+                    }
+                    texts.resize(k);
+                    for (std::size_t i = 0; i < k; ++i)
+                        texts[i] = totalText(sums.accs[i], sums.nonEmpty[i], grand[i]);
+                },
+                [&](long gi, const std::vector<QString> &texts) {
+                    for (std::size_t i = 0; i < k; ++i)
+                        storeTotal(groups[std::size_t(gi)].totalRow, columns[i], texts[i]);
+                },
+                {-1, 64});
+        } else {
+            sumRowByRow();
         }
     }
     if (created)

@@ -81,6 +81,9 @@ QString FormatNumber(double value, const QString &format)
     }
     if (format.isEmpty())
         return zv::CStr(zv::Variant(value));
+    // The totals' usual format, without reading the format's name again for every total.
+    if (std::isfinite(value) && format.compare(QLatin1String("currency"), Qt::CaseInsensitive) == 0)
+        return zv::FormatCurrency(zv::Variant(value), zv::RegionalSettings::Current().currencyDigits);
     return zv::Format(zv::Variant(value), format);
 }
 

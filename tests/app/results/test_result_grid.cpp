@@ -2,10 +2,13 @@
 #include "controls/grid/Grid.h"
 #include "db/Recordset.h"
 #include "results/ResultGrid.h"
+#include "runtime/Format.h"
 #include "runtime/Regional.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using zv::controls::Grid;
 
@@ -164,6 +167,41 @@ TEST_F(TradeGrid, CellsByKeyAfterAColumnMoveAndTheGrandTotal)
     EXPECT_EQ(grid.CellForeColor(2, grid.ColIndex("22")), 255);
     EXPECT_EQ(grid.CellForeColor(LastRow(), grid.ColIndex("12")), 255);
     EXPECT_EQ(grid.CellForeColor(1, grid.ColIndex("22")), zv::controls::kNoColor);
+    EXPECT_EQ(grid.Redraw(), zv::controls::redrawBuffered);
+}
+
+// Lots are worked out on several threads: a large portfolio's rows come out in the query's order, the
+// same as one by one; a lot that cannot be read ends the list there, every lot before it kept.
+TEST_F(TradeGrid, ALargePortfolioInOrderAndUpToAnUnreadableLot)
+{
+    const auto bhp = Code("BHP");
+    const int lots = 1500;
+    db().BeginTrans();
+    for (int i = 1; i <= lots; ++i)
+        Lot(bhp, i, 10, i + 0.5);
+    db().CommitTrans();
+    Build();
+    ASSERT_EQ(grid.Rows(), lots + 2); // and the total
+    for (int i = 1; i <= lots; ++i)
+        ASSERT_EQ(Cell(i, 7), zv::FormatCurrency(zv::Variant(double(i)), 2)) << i;
+    EXPECT_EQ(Cell(LastRow(), 22), "$7,500.00");
+
+    const int bad = 1234;
+    // A text where an amount belongs, as only another program could have written it.
+    const long first = zv::CLng(scalar("SELECT Buy_ID FROM tblBuy ORDER BY Buy_ID"));
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+    sqlite3_stmt *st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "UPDATE tblBuy SET TotalCost = 'abc' WHERE Buy_ID = ?", -1, &st, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_int64(st, 1, first + bad - 1);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    Build();
+    ASSERT_EQ(grid.Rows(), bad); // the header and the lots before it
+    EXPECT_EQ(Cell(bad - 1, 7), zv::FormatCurrency(zv::Variant(double(bad - 1)), 2));
+    EXPECT_FALSE(grid.IsSubtotal(bad - 1));
     EXPECT_EQ(grid.Redraw(), zv::controls::redrawBuffered);
 }
 

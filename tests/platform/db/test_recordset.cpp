@@ -1,6 +1,8 @@
 // Recordsets: reading, changing, Seek, Sort/Filter/Find, transactions.
 #include "Fixture.h"
 
+#include <thread>
+
 using namespace dbtest;
 using zv::Currency;
 using zv::Date;
@@ -333,3 +335,34 @@ TEST_F(DbTest, SeekOnATextIndexAndOnSeveralColumns)
 }
 
 } // namespace
+
+// A snapshot read by position, as the trade view's threads read it: the same values as walking it, the
+// recordset not moved; positions and names outside it refused as a walk refuses them.
+TEST_F(Ledger, ReadsARecordByPositionFromSeveralThreadsWithoutMovingIt)
+{
+    Recordset rs;
+    rs.Open("SELECT log_ID, Credit, Description FROM tblLog ORDER BY log_ID DESC", conn, adOpenStatic, adLockReadOnly,
+            adCmdText);
+    const int id = rs.FieldIndex("LOG_ID"), text = rs.FieldIndex("description");
+    EXPECT_EQ(id, rs.Fields("log_ID").Index());
+    std::vector<QString> walked;
+    for (; !rs.Eof(); rs.MoveNext())
+        walked.push_back(zv::CStr(rs("log_ID")) + ' ' + zv::CStr(rs("Description")));
+    ASSERT_EQ(walked.size(), 6u);
+    std::vector<std::vector<QString>> read(4);
+    std::vector<std::thread> threads;
+    for (auto &mine : read)
+        threads.emplace_back([&] {
+            for (long p = 0; p < 6; ++p)
+                mine.push_back(zv::CStr(rs.ValueAt(p, id)) + ' ' + zv::CStr(rs.ValueAt(p, text)));
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (const auto &mine : read)
+        EXPECT_EQ(mine, walked);
+    EXPECT_TRUE(rs.Eof()); // the walk's end, not moved by the reads
+    EXPECT_EQ(ErrorOf([&] { rs.ValueAt(6, id); }), 3021);
+    EXPECT_EQ(ErrorOf([&] { rs.ValueAt(-1, id); }), 3021);
+    EXPECT_EQ(ErrorOf([&] { rs.ValueAt(0, 3); }), 3265);
+    EXPECT_EQ(ErrorOf([&] { rs.FieldIndex("NoSuchField"); }), 3265);
+}

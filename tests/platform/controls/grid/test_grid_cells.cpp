@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace zv::controls;
 using gridtest::ShownGrid;
@@ -99,6 +100,34 @@ TEST(GridCells, SettingsOnACellOrARangeReadBackAsSet)
     const QModelIndex idx = g->View()->model()->index(0, 0); // grid cell (1, 1)
     EXPECT_EQ(idx.data(Qt::BackgroundRole).value<QColor>(), QColor(252, 255, 225));
     EXPECT_TRUE(idx.data(Qt::FontRole).value<QFont>().bold());
+}
+
+// Scattered cells take one setting and keep their others; a text can carry its exact figure.
+TEST(GridCells, ScatteredCellsAndTextsWithTheirFigures)
+{
+    auto g = ShownGrid(5, 4);
+    g->SetCell(cpBackColor, 1, 1, 1, 3, RGBColor(0, 255, 0));
+    g->SetCell(cpFontBold, 3, 2, true);
+    g->SetCells(cpForeColor, {{1, 1}, {1, 3}, {3, 2}, {4, 0}}, QVariant(qlonglong(255)));
+    for (const auto &[r, c] : {std::pair{1, 1}, {1, 3}, {3, 2}, {4, 0}})
+        EXPECT_EQ(g->CellForeColor(r, c), 255) << r << " " << c;
+    EXPECT_EQ(g->CellForeColor(1, 2), kNoColor);
+    EXPECT_EQ(g->CellBackColor(1, 1), RGBColor(0, 255, 0));
+    EXPECT_EQ(g->CellBackColor(1, 2), RGBColor(0, 255, 0));
+    EXPECT_TRUE(g->Cell(cpFontBold, 3, 2).toBool());
+    // Changing one of the cells later changes it alone.
+    g->SetCell(cpForeColor, 1, 1, 0L);
+    EXPECT_EQ(g->CellForeColor(1, 3), 255);
+    EXPECT_THROW(g->SetCells(cpForeColor, {{1, 1}, {5, 0}}, QVariant(qlonglong(255))), zv::Error);
+    EXPECT_THROW(g->SetCells(cpText, {{1, 1}}, QVariant(QStringLiteral("x"))), zv::Error);
+
+    g->SetTextMatrix(2, 1, QStringLiteral("$1.23"), 1.23456);
+    EXPECT_EQ(g->TextMatrix(2, 1), "$1.23");
+    EXPECT_EQ(g->ExactValue(2, 1), std::optional<double>(1.23456));
+    g->SetTextMatrix(2, 2, QStringLiteral("-"), std::numeric_limits<double>::quiet_NaN());
+    EXPECT_FALSE(g->ExactValue(2, 2).has_value());
+    g->SetTextMatrix(2, 1, QStringLiteral("$2.00"));
+    EXPECT_FALSE(g->ExactValue(2, 1).has_value());
 }
 
 TEST(GridCells, PictureIsKnownByIdentity)

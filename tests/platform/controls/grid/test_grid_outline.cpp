@@ -2,6 +2,9 @@
 // own currency forms ("-$300.25", "($45.10)").
 #include "GridTestSupport.h"
 
+#include "runtime/Format.h"
+#include "runtime/Value.h"
+
 #include <QFile>
 #include <QTextStream>
 #include <gtest/gtest.h>
@@ -214,5 +217,44 @@ TEST(GridSubtotal, SeveralColumnsAtOnceAreTheCallsOneByOne)
                 EXPECT_EQ(both->Cell(cpFontBold, r, col).toBool(), one->Cell(cpFontBold, r, col).toBool()) << r;
                 EXPECT_EQ(both->IsSubtotal(r), one->IsSubtotal(r)) << r;
             }
+    }
+}
+
+// Hundreds of groups are summed on several threads: each total is the sum of its own rows' texts, as
+// read one by one, written in the total's format; a later call restyles only the cells it writes.
+TEST(GridSubtotal, ManyGroupsAreSummedRowByRow)
+{
+    auto g = ShownGrid(1, 5);
+    g->SetRedraw(redrawNone);
+    const int groups = 600, legs = 5;
+    g->SetRows(1 + groups * legs);
+    std::vector<double> pnl(groups, 0), qty(groups, 0);
+    for (int s = 0; s < groups; ++s)
+        for (int l = 0; l < legs; ++l) {
+            const int r = 1 + s * legs + l;
+            g->SetTextMatrix(r, kId, QString::number(s));
+            // Amounts in the program's forms, a text that is no number, and a leg left empty.
+            const double amount = (l % 2 ? -1 : 1) * (s * 13.37 + l * 0.0125);
+            const QString text = l == 3   ? QStringLiteral("n/a")
+                                 : l == 4 ? QString()
+                                          : zv::FormatCurrency(zv::Variant(amount), 4);
+            g->SetTextMatrix(r, kPnl, text);
+            if (l < 3)
+                pnl[std::size_t(s)] += zv::Round(amount, 4, zv::Rounding::HalfAwayFromZero);
+            g->SetTextMatrix(r, kQty, QString::number(l + 1));
+            qty[std::size_t(s)] += l + 1;
+        }
+    g->Subtotal(stSum, kId, std::vector<int>{kPnl, kQty}, "currency", kStrategy, 0, 1, "Strategy Total:");
+    g->Subtotal(stSum, kId, kQty, "number", kTotal, 0, 0);
+    ASSERT_EQ(g->Rows(), 1 + groups * (legs + 1));
+    for (int s = 0; s < groups; ++s) {
+        const int total = 1 + s * (legs + 1) + legs;
+        ASSERT_TRUE(g->IsSubtotal(total)) << s;
+        EXPECT_EQ(g->TextMatrix(total, kPnl), zv::Format(zv::Variant(pnl[std::size_t(s)]), "currency")) << s;
+        EXPECT_EQ(g->TextMatrix(total, kQty), QString::number(qty[std::size_t(s)])) << s;
+        EXPECT_EQ(g->CellBackColor(total, kPnl), kStrategy);
+        EXPECT_TRUE(g->Cell(cpFontBold, total, kPnl).toBool());
+        EXPECT_EQ(g->CellBackColor(total, kQty), kTotal);
+        EXPECT_FALSE(g->Cell(cpFontBold, total, kQty).toBool());
     }
 }

@@ -1,0 +1,150 @@
+#pragma once
+// Rows worked out ahead on other threads and handed over in their order on this one. Work on a row that
+// reads only what nothing changes meanwhile (a record, a grid's texts) is spread over the machine's
+// cores, while the thread that owns the widget takes the results one by one.
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zv {
+
+struct PipelineOptions {
+    int workers = -1; // threads beside this one; -1: one fewer than the machine has, at most 7
+    long block = 256; // rows a thread works out at a time
+};
+
+// Works out rows 0 .. count-1 with `calc(state, position, row)`, where `state` is made once per thread by
+// `makeState()`, and hands each to `take(position, row)` on this thread, in order; `take` may move from
+// the row or release what it holds. A calc that throws ends the run there: the rows before it have been
+// taken, and its exception is thrown here. An exception from `take` is thrown on once the other threads
+// have stopped.
+template <class Row, class MakeState, class Calc, class Take>
+void PipelineRows(long count, MakeState makeState, Calc calc, Take take, PipelineOptions options = {})
+{
+    const long block = std::max(1L, options.block);
+    const long blocks = count > 0 ? (count + block - 1) / block : 0;
+    long workers = options.workers;
+    if (workers < 0)
+        workers = std::min(7L, long(std::thread::hardware_concurrency()) - 1);
+    workers = std::clamp(workers, 0L, std::max(0L, blocks - 1));
+    if (workers == 0) {
+        auto state = makeState();
+        Row row;
+        for (long p = 0; p < count; ++p) {
+            calc(state, p, row);
+            take(p, row);
+        }
+        return;
+    }
+
+    struct Slot {
+        std::vector<Row> rows;
+        long block = -1;
+        bool done = false;
+        long failedAt = -1;
+        std::exception_ptr error;
+    };
+    const long ahead = 4 * (workers + 1); // blocks held at once, so memory stays bounded
+    std::vector<Slot> ring(static_cast<std::size_t>(ahead));
+    std::mutex m;
+    std::condition_variable cv;
+    long next = 0; // the next block to claim
+    long taken = 0; // blocks handed over
+    bool stop = false;
+
+    const auto work = [&](auto &state, long b, Slot &slot) {
+        const long first = b * block, last = std::min(count, first + block);
+        slot.rows.resize(static_cast<std::size_t>(last - first));
+        for (long p = first; p < last; ++p) {
+            try {
+                calc(state, p, slot.rows[static_cast<std::size_t>(p - first)]);
+            } catch (...) {
+                slot.error = std::current_exception();
+                slot.failedAt = p;
+                return;
+            }
+        }
+    };
+    // Called under the lock: block `b` is this thread's to work out.
+    const auto claim = [&](long b) -> Slot & {
+        Slot &slot = ring[static_cast<std::size_t>(b % ahead)];
+        slot.block = b;
+        slot.done = false;
+        next = b + 1;
+        return slot;
+    };
+
+    std::vector<std::thread> threads;
+    struct Joiner {
+        std::vector<std::thread> &threads;
+        std::mutex &m;
+        std::condition_variable &cv;
+        bool &stop;
+        ~Joiner()
+        {
+            {
+                const std::lock_guard<std::mutex> lock(m);
+                stop = true;
+            }
+            cv.notify_all();
+            for (std::thread &t : threads)
+                t.join();
+        }
+    } joiner{threads, m, cv, stop};
+
+    for (long w = 0; w < workers; ++w)
+        threads.emplace_back([&] {
+            auto state = makeState();
+            std::unique_lock<std::mutex> lock(m);
+            for (;;) {
+                cv.wait(lock, [&] { return stop || next >= blocks || next < taken + ahead; });
+                if (stop || next >= blocks)
+                    return;
+                const long b = next;
+                Slot &slot = claim(b);
+                lock.unlock();
+                work(state, b, slot);
+                lock.lock();
+                slot.done = true;
+                if (slot.error)
+                    next = blocks; // nothing after a failed row is wanted
+                cv.notify_all();
+            }
+        });
+
+    auto state = makeState();
+    for (long b = 0; b < blocks; ++b) {
+        Slot *slot = nullptr;
+        bool mine = false;
+        {
+            std::unique_lock<std::mutex> lock(m);
+            if (next == b) {
+                slot = &claim(b);
+                mine = true;
+            } else {
+                slot = &ring[static_cast<std::size_t>(b % ahead)];
+                cv.wait(lock, [&] { return slot->block == b && slot->done; });
+            }
+        }
+        if (mine)
+            work(state, b, *slot);
+        const long first = b * block;
+        const long end = slot->failedAt >= 0 ? slot->failedAt : std::min(count, first + block);
+        for (long p = first; p < end; ++p)
+            take(p, slot->rows[static_cast<std::size_t>(p - first)]);
+        if (slot->error)
+            std::rethrow_exception(slot->error);
+        {
+            const std::lock_guard<std::mutex> lock(m);
+            slot->done = false;
+            slot->block = -1;
+            ++taken;
+        }
+        cv.notify_all();
+    }
+}
+
+} // namespace zv

@@ -1,0 +1,123 @@
+// Rows worked out on several threads and taken in order on this one.
+#include "runtime/RowPipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+struct Made {
+    long position = -1;
+    std::thread::id by;
+};
+
+// Every way of splitting the rows: no threads, more threads than blocks, blocks of one row, a last
+// block cut short. Each row is worked out once and taken once, in order.
+TEST(RowPipeline, EveryRowIsTakenOnceInOrder)
+{
+    struct Case {
+        long count;
+        int workers;
+        long block;
+    };
+    for (const Case c : {Case{0, 3, 4}, Case{1, 3, 4}, Case{10, 0, 4}, Case{10, 7, 4}, Case{1000, 3, 1},
+                         Case{5003, 3, 64}, Case{5003, -1, 256}}) {
+        SCOPED_TRACE(testing::Message() << c.count << " rows, " << c.workers << " workers, blocks of " << c.block);
+        std::vector<long> taken;
+        std::vector<int> made(std::size_t(c.count), 0);
+        const std::thread::id here = std::this_thread::get_id();
+        bool elsewhere = false;
+        zv::PipelineRows<Made>(
+            c.count, [] { return 0; },
+            [&](int, long p, Made &row) {
+                row.position = p;
+                row.by = std::this_thread::get_id();
+                ++made[std::size_t(p)];
+            },
+            [&](long p, const Made &row) {
+                EXPECT_EQ(std::this_thread::get_id(), here);
+                EXPECT_EQ(row.position, p);
+                elsewhere = elsewhere || row.by != here;
+                taken.push_back(p);
+            },
+            {c.workers, c.block});
+        ASSERT_EQ(long(taken.size()), c.count);
+        for (long p = 0; p < c.count; ++p)
+            EXPECT_EQ(taken[std::size_t(p)], p);
+        EXPECT_EQ(std::count(made.begin(), made.end(), 1), c.count);
+        if (c.workers == 0) {
+            EXPECT_FALSE(elsewhere);
+        }
+    }
+}
+
+// A row that cannot be worked out ends the run there, on whichever thread it failed: the rows before
+// it are taken, none after it, and its own error comes out here.
+TEST(RowPipeline, AFailedRowEndsTheRunWithItsError)
+{
+    for (const int workers : {0, 1, 5}) {
+        SCOPED_TRACE(workers);
+        std::vector<long> taken;
+        try {
+            zv::PipelineRows<long>(
+                4000, [] { return 0; },
+                [](int, long p, long &row) {
+                    if (p == 2345 || p == 3500)
+                        throw std::runtime_error("row " + std::to_string(p));
+                    row = p;
+                },
+                [&](long p, long row) {
+                    EXPECT_EQ(row, p);
+                    taken.push_back(p);
+                },
+                {workers, 100});
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error &e) {
+            EXPECT_STREQ(e.what(), "row 2345");
+        }
+        ASSERT_EQ(taken.size(), 2345u);
+        EXPECT_EQ(taken.back(), 2344);
+    }
+}
+
+// An error of the taking side stops the other threads and comes out as it is.
+TEST(RowPipeline, AnErrorWhileTakingStopsTheRun)
+{
+    long lastTaken = -1;
+    EXPECT_THROW(zv::PipelineRows<long>(
+                     100000, [] { return 0; }, [](int, long p, long &row) { row = p; },
+                     [&](long p, long) {
+                         if (p == 700)
+                             throw std::logic_error("taken");
+                         lastTaken = p;
+                     },
+                     {3, 50}),
+                 std::logic_error);
+    EXPECT_EQ(lastTaken, 699);
+}
+
+// Each thread has its own state, made once.
+TEST(RowPipeline, EachThreadWorksWithItsOwnState)
+{
+    std::atomic<int> states{0};
+    long sum = 0;
+    zv::PipelineRows<long>(
+        20000,
+        [&] {
+            ++states;
+            return std::vector<long>();
+        },
+        [](std::vector<long> &seen, long p, long &row) {
+            seen.push_back(p);
+            row = long(seen.size());
+        },
+        [&](long, long row) { sum += row > 0; }, {4, 128});
+    EXPECT_EQ(sum, 20000);
+    EXPECT_EQ(states.load(), 5);
+}
+
+} // namespace
