@@ -97,8 +97,10 @@ const StrategyTotal kStrategyTotals[] = {
     {-1, 13, "currency", colour::Strategy, 1, nullptr},
     {0, 8, "number", colour::Strategy, 1, "Strategy Total:"},
     {0, 14, "currency", colour::Strategy, 1, "Strategy Total:"},
-    {0, 15, "currency", colour::Strategy, 1, nullptr},
+    // Once the strategy rows are there, totals on other columns without a caption do not depend on each
+    // other's order: those alike stand together, so one pass over the rows makes them.
     {0, 16, "currency", colour::Total, 0, nullptr},
+    {0, 15, "currency", colour::Strategy, 1, nullptr},
     {0, 32, "currency", colour::Strategy, 1, nullptr},
     {0, 33, "currency", colour::Strategy, 1, nullptr},
     {0, 34, "currency", colour::Strategy, 1, nullptr},
@@ -106,8 +108,8 @@ const StrategyTotal kStrategyTotals[] = {
     {0, 25, "currency", colour::Strategy, 1, nullptr},
     {0, 7, "currency", colour::Strategy, 1, nullptr},
     {0, 19, "currency", colour::Strategy, 1, nullptr},
-    {0, 41, "currency", colour::Total, 1, nullptr},
     {0, 13, "currency", colour::Strategy, 1, nullptr},
+    {0, 41, "currency", colour::Total, 1, nullptr},
     {-1, 41, "currency", colour::Total, 1, nullptr},
 };
 

@@ -658,6 +658,14 @@ void frmViewTrade::Rebuild(const QString &key)
             SqlText = query.sql;
             sqlValues_ = query.values;
         }
+        // The builder writes every row again: the old ones go first, not laid out anew for the new
+        // columns on the way.
+        if (grdOptions_->Rows() > 1) {
+            const int redraw = grdOptions_->Redraw();
+            grdOptions_->SetRedraw(zv::controls::redrawNone);
+            grdOptions_->SetRows(1);
+            grdOptions_->SetRedraw(redraw);
+        }
         SetupGrid(query.layout);
         blnBuilding_ = true;
         try {

@@ -493,12 +493,15 @@ void Grid::RemoveItem(int index)
 }
 
 // The view scrolls by items: the bar's value counts the sections on show before the one to come first.
-static void ScrollToSection(QScrollBar *bar, const QHeaderView *header, int section)
+static void ScrollToSection(detail::GridView *view, QScrollBar *bar, const QHeaderView *header, int section)
 {
     int shown = 0;
     for (int s = 0; s < section; ++s)
         if (!header->isSectionHidden(s))
             ++shown;
+    // Rows just added may not have reached the scroll range yet.
+    if (bar->maximum() < shown)
+        view->RefreshGeometry();
     bar->setValue(shown);
 }
 
@@ -518,7 +521,7 @@ void Grid::SetTopRow(int row)
         lastTop_ = row;
         return;
     }
-    ScrollToSection(view_->verticalScrollBar(), leftHeader_, row - fixedRows_);
+    ScrollToSection(view_, view_->verticalScrollBar(), leftHeader_, row - fixedRows_);
 }
 
 int Grid::LeftCol() const
@@ -537,7 +540,7 @@ void Grid::SetLeftCol(int col)
         lastLeft_ = col;
         return;
     }
-    ScrollToSection(view_->horizontalScrollBar(), topHeader_, col - fixedCols_);
+    ScrollToSection(view_, view_->horizontalScrollBar(), topHeader_, col - fixedCols_);
 }
 
 int Grid::BottomRow() const
@@ -1796,8 +1799,8 @@ void Grid::ScrollChanged()
     emit BeforeScroll(lastTop_, lastLeft_, top, left, cancel);
     if (cancel) {
         syncing_ = true;
-        ScrollToSection(view_->verticalScrollBar(), leftHeader_, lastTop_ - fixedRows_);
-        ScrollToSection(view_->horizontalScrollBar(), topHeader_, lastLeft_ - fixedCols_);
+        ScrollToSection(view_, view_->verticalScrollBar(), leftHeader_, lastTop_ - fixedRows_);
+        ScrollToSection(view_, view_->horizontalScrollBar(), topHeader_, lastLeft_ - fixedCols_);
         syncing_ = false;
         return;
     }

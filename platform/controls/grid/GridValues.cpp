@@ -13,7 +13,8 @@ namespace zv::controls::detail {
 namespace {
 
 // Totals, sorts and drawing read the same texts again and again; each distinct text is parsed once
-// while the regional settings stay as they were. Only the user-interface thread draws and totals.
+// while the regional settings stay as they were. Totals are read on several threads: each thread keeps
+// its own.
 struct NumberCache {
     QHash<QString, double> values; // NaN: the text is no number
     QString decimal, grouping, symbol, negative;
@@ -33,7 +34,7 @@ bool ReadNumber(const QString &text, double &value)
 {
     if (text.isEmpty())
         return false;
-    static NumberCache cache;
+    thread_local NumberCache cache;
     const auto &rs = zv::RegionalSettings::Current();
     if (zv::TryParsePlainNumber(text, value))
         return true;

@@ -299,6 +299,15 @@ TEST_F(TradeGrid, StrategySubtotalsPerStrategyAndTotal)
     EXPECT_EQ(Cell(3, 22), "$100.00");
     EXPECT_EQ(Cell(3, 7), "-$3.00"); // both legs paid
     EXPECT_EQ(grid.CellBackColor(3, grid.ColIndex("8")), results::colour::Strategy);
+    // Each total's own colours on its cells, whatever order the passes made them in.
+    EXPECT_EQ(grid.CellBackColor(3, grid.ColIndex("16")), results::colour::Total);
+    EXPECT_FALSE(grid.Cell(zv::controls::cpFontBold, 3, grid.ColIndex("16")).toBool());
+    EXPECT_EQ(grid.CellBackColor(3, grid.ColIndex("41")), results::colour::Total);
+    EXPECT_TRUE(grid.Cell(zv::controls::cpFontBold, 3, grid.ColIndex("41")).toBool());
+    for (const char *key : {"15", "13", "19"}) {
+        EXPECT_EQ(grid.CellBackColor(3, grid.ColIndex(key)), results::colour::Strategy) << key;
+        EXPECT_TRUE(grid.Cell(zv::controls::cpFontBold, 3, grid.ColIndex(key)).toBool()) << key;
+    }
     EXPECT_TRUE(grid.IsSubtotal(5));
     EXPECT_EQ(Cell(5, 22), "-$10.00");
     EXPECT_EQ(grid.CellForeColor(5, grid.ColIndex("22")), 255);

@@ -40,6 +40,16 @@ TEST(GridStructure, RowsColsFixedAndAddRemove)
     }
 }
 
+// Rows added while the grid is shown can be scrolled to at once, before the view has laid them out.
+TEST(GridStructure, TopRowRightAfterRowsAreAdded)
+{
+    auto g = ShownGrid(1, 3);
+    for (int r = 0; r < 200; ++r)
+        g->AddItem(QStringLiteral("\t%1").arg(r));
+    g->SetTopRow(120);
+    EXPECT_EQ(g->TopRow(), 120);
+}
+
 TEST(GridStructure, ColsZeroWipesColumnSettings)
 {
     auto g = ShownGrid(2, 3);

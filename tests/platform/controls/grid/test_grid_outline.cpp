@@ -2,12 +2,16 @@
 // own currency forms ("-$300.25", "($45.10)").
 #include "GridTestSupport.h"
 
+#include "controls/grid/GridValues.h"
 #include "runtime/Format.h"
 #include "runtime/Value.h"
 
 #include <QFile>
 #include <QTextStream>
+#include <atomic>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace zv::controls;
 using gridtest::ShownGrid;
@@ -257,4 +261,29 @@ TEST(GridSubtotal, ManyGroupsAreSummedRowByRow)
         EXPECT_EQ(g->CellBackColor(total, kQty), kTotal);
         EXPECT_FALSE(g->Cell(cpFontBold, total, kQty).toBool());
     }
+}
+
+// Totals read texts as numbers on several threads at once; each reads what one thread alone reads.
+TEST(GridSubtotal, TextsReadAsNumbersOnSeveralThreadsAtOnce)
+{
+    // Forms past the short cut for the program's own texts, which go through the remembered texts.
+    std::vector<QString> texts;
+    for (int i = 0; i < 40000; ++i) {
+        const QString amount = zv::FormatCurrency(zv::Variant(i * 1.25 + 0.5), 2);
+        texts.push_back(i % 2 ? QLatin1Char('(') + amount + QLatin1Char(')') : QLatin1Char(' ') + amount);
+    }
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (std::size_t i = std::size_t(t); i < texts.size(); i += 3) {
+                double v = 0;
+                const double expected = (i % 2 ? -1 : 1) * (double(i) * 1.25 + 0.5);
+                if (!detail::ReadNumber(texts[i], v) || std::abs(v - expected) > 0.006)
+                    ++wrong;
+            }
+        });
+    for (std::thread &th : threads)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
