@@ -292,11 +292,11 @@ void SetColumnPicture(Grid &grid, int col, int first, int last, const QPixmap &p
     grid.SetCell(cpPictureAlignment, first, col, last, col, alignment);
 }
 
-// A row's cells but the notes button, which a builder sets over its rows at the end.
-void WriteTradeCells(Grid &grid, const KeyColumns &cols, int row, const TradeRow &lot, const TradePictures &pictures)
+// A row's colours and note markers, its texts written before; the notes button a builder sets over its
+// rows at the end.
+void WriteTradeStyles(Grid &grid, const KeyColumns &cols, int row, const TradeRow &lot, const TradePictures &pictures)
 {
     using namespace zv::controls;
-    WriteKeyedCells(grid, cols, row, lot.text, lot.value);
     const auto cellOf = [&](int key) { return cols.cell[std::size_t(key)]; };
     const int last = grid.Cols() - 1;
     if (lot.openNote && cellOf(7) >= 0) {
@@ -328,7 +328,8 @@ void WriteTradeCells(Grid &grid, const KeyColumns &cols, int row, const TradeRow
 
 void WriteTradeRow(Grid &grid, const KeyColumns &cols, int row, const TradeRow &lot, const TradePictures &pictures)
 {
-    WriteTradeCells(grid, cols, row, lot, pictures);
+    WriteKeyedCells(grid, cols, row, lot.text, lot.value);
+    WriteTradeStyles(grid, cols, row, lot, pictures);
     SetColumnPicture(grid, cols.cell[29], row, row, pictures.button, int(zv::controls::alignCenterCenter));
 }
 
@@ -393,10 +394,18 @@ void BuildTradeGrid(Grid &grid, zv::db::Recordset &rs, const TradeSettings &sett
     try {
         const KeyColumns cols(grid, kTradeKeys);
         SizeForRecords(grid, rs);
-        ForEachRecord<TradeRow>(
-            rs, [&](const ResultRecord &rec, TradeRow &lot) { CalculateTradeRow(rec, settings, lot); },
-            [&](const TradeRow &lot) {
-                WriteTradeCells(grid, cols, NextRow(grid, row), lot, pictures);
+        // Every record has its row, there already: a lot's texts go in on the thread that worked it out
+        // (drawing is off, and no row comes or goes meanwhile), its colours and pictures here.
+        const long first = rs.Eof() ? 0 : rs.AbsolutePosition() - 1;
+        zv::PipelineRows<TradeRow>(
+            rs.Eof() ? 0 : rs.RecordCount() - first, [&] { return RecordsetRecord(rs); },
+            [&](RecordsetRecord &rec, long p, TradeRow &lot) {
+                rec.MoveTo(first + p);
+                CalculateTradeRow(rec, settings, lot);
+                WriteKeyedCells(grid, cols, int(p) + 1, lot.text, lot.value);
+            },
+            [&](long, const TradeRow &lot) {
+                WriteTradeStyles(grid, cols, NextRow(grid, row), lot, pictures);
                 written = row;
             });
         grid.SetRows(row + 1);

@@ -60,6 +60,8 @@ public:
     QString TextMatrix(int row, int col) const;
     void SetTextMatrix(int row, int col, const QString &text);
     // The text and the exact figure it shows in one step, as SetTextMatrix then cpValue; NaN: none.
+    // While drawing is off (redrawNone) and no row or column comes or goes, several threads may set
+    // the texts of different rows this way at once, beside this thread setting other rows' styles.
     void SetTextMatrix(int row, int col, const QString &text, double exact);
     QString Text() const { return TextMatrix(row_, col_); }
     void SetText(const QString &text); // the current cell
