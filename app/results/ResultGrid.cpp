@@ -215,27 +215,25 @@ void FindCol(Grid &grid, long key, int row, const QString &text)
 void ShowLoss(Grid &grid)
 {
     try {
-        // The texts are read on several threads, a row's columns below zero handed back in row order;
-        // the colours are set here. Nothing adds or removes a row meanwhile.
-        const Grid &texts = grid;
+        // The cells are read on several threads, a row's columns to paint handed back in row order;
+        // the colours are set here once all are read, so nothing changes while they are.
+        const Grid &cells = grid;
         const int cols = grid.Cols();
         std::vector<std::pair<int, int>> red;
         zv::PipelineRows<std::vector<int>>(
             long(grid.Rows()) - 1, [] { return 0; },
-            [&](int, long p, std::vector<int> &below) {
-                below.clear();
+            [&](int, long p, std::vector<int> &paint) {
+                paint.clear();
                 const int r = int(p) + 1;
                 for (int c = 0; c < cols; ++c) {
-                    const QString text = texts.TextMatrix(r, c);
-                    if (MayBeNegative(text) && ReadsBelowZero(text))
-                        below.push_back(c);
+                    const QString text = cells.TextMatrix(r, c);
+                    if (MayBeNegative(text) && ReadsBelowZero(text) && cells.CellBackColor(r, c) != colour::Red)
+                        paint.push_back(c);
                 }
             },
-            [&](long p, const std::vector<int> &below) {
-                const int r = int(p) + 1;
-                for (const int c : below)
-                    if (grid.CellBackColor(r, c) != colour::Red)
-                        red.emplace_back(r, c);
+            [&](long p, const std::vector<int> &paint) {
+                for (const int c : paint)
+                    red.emplace_back(int(p) + 1, c);
             },
             {-1, 1024});
         // At once, so the cells of one style before share one red style after.

@@ -696,9 +696,16 @@ public:
     {
         std::shared_ptr<CellStyle> *target = &fromPlain_;
         if (cell.style) {
+            // A column or a row set at once meets the same style cell after cell.
+            if (cell.style.get() == lastOld_ && *lastNew_) {
+                cell.style = *lastNew_;
+                return;
+            }
             auto &entry = remap_[cell.style.get()];
             if (!entry.first)
                 entry.first = cell.style;
+            lastOld_ = cell.style.get();
+            lastNew_ = &entry.second;
             target = &entry.second;
         }
         if (*target) {
@@ -720,6 +727,8 @@ private:
     const QVariant &value_;
     std::unordered_map<const CellStyle *, std::pair<std::shared_ptr<CellStyle>, std::shared_ptr<CellStyle>>> remap_;
     std::shared_ptr<CellStyle> fromPlain_;
+    const CellStyle *lastOld_ = nullptr;
+    std::shared_ptr<CellStyle> *lastNew_ = nullptr;
 };
 
 void Grid::SetCell(int setting, int row1, int col1, int row2, int col2, const QVariant &value)
