@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -95,25 +97,37 @@ void PipelineRows(long count, MakeState makeState, Calc calc, Take take, Pipelin
         }
     } joiner{threads, m, cv, stop};
 
-    for (long w = 0; w < workers; ++w)
-        threads.emplace_back([&] {
-            auto state = makeState();
-            std::unique_lock<std::mutex> lock(m);
-            for (;;) {
-                cv.wait(lock, [&] { return stop || next >= blocks || next < taken + ahead; });
-                if (stop || next >= blocks)
-                    return;
-                const long b = next;
-                Slot &slot = claim(b);
-                lock.unlock();
-                work(state, b, slot);
-                lock.lock();
-                slot.done = true;
-                if (slot.error)
-                    next = blocks; // nothing after a failed row is wanted
-                cv.notify_all();
-            }
-        });
+    const auto worker = [&] {
+        // A thread that cannot set out leaves the rows to the others; this one works out any left.
+        std::optional<decltype(makeState())> state;
+        try {
+            state.emplace(makeState());
+        } catch (...) {
+            return;
+        }
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+            cv.wait(lock, [&] { return stop || next >= blocks || next < taken + ahead; });
+            if (stop || next >= blocks)
+                return;
+            const long b = next;
+            Slot &slot = claim(b);
+            lock.unlock();
+            work(*state, b, slot);
+            lock.lock();
+            slot.done = true;
+            if (slot.error)
+                next = blocks; // nothing after a failed row is wanted
+            cv.notify_all();
+        }
+    };
+    for (long w = 0; w < workers; ++w) {
+        try {
+            threads.emplace_back(worker);
+        } catch (const std::system_error &) {
+            break; // no more threads to be had: those there and this one do the work
+        }
+    }
 
     auto state = makeState();
     for (long b = 0; b < blocks; ++b) {

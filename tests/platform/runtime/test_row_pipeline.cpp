@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <stdexcept>
 #include <thread>
 
@@ -118,6 +119,28 @@ TEST(RowPipeline, EachThreadWorksWithItsOwnState)
         [&](long, long row) { sum += row > 0; }, {4, 128});
     EXPECT_EQ(sum, 20000);
     EXPECT_EQ(states.load(), 5);
+}
+
+} // namespace
+
+namespace {
+
+// A thread that cannot make its state leaves its rows to the others; the rows all come out, in order.
+TEST(RowPipeline, AThreadThatCannotSetOutLeavesItsRowsToTheOthers)
+{
+    const std::thread::id here = std::this_thread::get_id();
+    std::vector<long> taken;
+    zv::PipelineRows<long>(
+        3000,
+        [&] {
+            if (std::this_thread::get_id() != here)
+                throw std::bad_alloc();
+            return 0;
+        },
+        [](int, long p, long &row) { row = p; }, [&](long, long row) { taken.push_back(row); }, {4, 100});
+    ASSERT_EQ(taken.size(), 3000u);
+    for (long p = 0; p < 3000; ++p)
+        ASSERT_EQ(taken[std::size_t(p)], p);
 }
 
 } // namespace
