@@ -166,9 +166,9 @@ int NextRow(Grid &grid, int &row)
     return row;
 }
 
-// Each record of `rs` from the current one: `calc(rec, line)` works it out, on several threads at once,
-// and `write(line)` takes it here in the records' order. The first record that cannot be worked out
-// ends the run with its error, the lines before it written.
+// Each record of `rs` from the current one: `calc(rec, index, line)` works the index'th out, on several
+// threads at once, and `write(line)` takes it here in the records' order. The first record that cannot be
+// worked out ends the run with its error, the lines before it written.
 template <class Line, class Calc, class Write>
 void ForEachRecord(zv::db::Recordset &rs, Calc calc, Write write)
 {
@@ -179,7 +179,7 @@ void ForEachRecord(zv::db::Recordset &rs, Calc calc, Write write)
         rs.RecordCount() - first, [&] { return RecordsetRecord(rs); },
         [&](RecordsetRecord &rec, long p, Line &line) {
             rec.MoveTo(first + p);
-            calc(rec, line);
+            calc(rec, p, line);
         },
         [&](long, const Line &line) { write(line); });
 }
@@ -277,6 +277,28 @@ void WriteKeyedCells(Grid &grid, const KeyColumns &cols, int row, const std::arr
             continue;
         grid.SetTextMatrix(row, c, text[k], value[k]);
     }
+}
+
+// The records `listed(rec)` keeps, worked out by `calc(rec, text, value)` on several threads and written
+// here a row after another from `row`; `written` counts the rows written whole.
+template <std::size_t N, class Listed, class Calc>
+void WriteListedRows(Grid &grid, zv::db::Recordset &rs, const KeyColumns &cols, int &row, int &written, Listed listed,
+                     Calc calc)
+{
+    using Line = KeyedLine<N>;
+    ForEachRecord<Line>(
+        rs,
+        [&](const ResultRecord &rec, long, Line &line) {
+            line.listed = listed(rec);
+            if (line.listed)
+                calc(rec, line.text, line.value);
+        },
+        [&](const Line &line) {
+            if (!line.listed)
+                return;
+            WriteKeyedCells(grid, cols, NextRow(grid, row), line.text, line.value);
+            written = row;
+        });
 }
 
 // A picture in one column of rows `first` to `last`: set over the range at once, the cells that had no
@@ -394,15 +416,13 @@ void BuildTradeGrid(Grid &grid, zv::db::Recordset &rs, const TradeSettings &sett
         SizeForRecords(grid, rs);
         // Every record has its row, there already: a lot's texts go in on the thread that worked it out
         // (drawing is off, and no row comes or goes meanwhile), its colours and pictures here.
-        const long first = rs.Eof() ? 0 : rs.AbsolutePosition() - 1;
-        zv::PipelineRows<TradeRow>(
-            rs.Eof() ? 0 : rs.RecordCount() - first, [&] { return RecordsetRecord(rs); },
-            [&](RecordsetRecord &rec, long p, TradeRow &lot) {
-                rec.MoveTo(first + p);
+        ForEachRecord<TradeRow>(
+            rs,
+            [&](const ResultRecord &rec, long index, TradeRow &lot) {
                 CalculateTradeRow(rec, settings, lot);
-                WriteKeyedCells(grid, cols, int(p) + 1, lot.text, lot.value);
+                WriteKeyedCells(grid, cols, int(index) + 1, lot.text, lot.value);
             },
-            [&](long, const TradeRow &lot) {
+            [&](const TradeRow &lot) {
                 WriteTradeStyles(grid, cols, NextRow(grid, row), lot, pictures);
                 written = row;
             });
@@ -431,19 +451,10 @@ void BuildReconcileGrid(Grid &grid, zv::db::Recordset &rs, const ReconcileSettin
     try {
         const KeyColumns cols(grid, kReconcileKeys);
         SizeForRecords(grid, rs);
-        using Line = KeyedLine<kReconcileKeys>;
-        ForEachRecord<Line>(
-            rs,
-            [&](const ResultRecord &rec, Line &line) {
-                line.listed = ReconcileListed(rec, settings);
-                if (line.listed)
-                    CalculateReconcileRow(rec, settings, line.text, line.value);
-            },
-            [&](const Line &line) {
-                if (!line.listed)
-                    return;
-                WriteKeyedCells(grid, cols, NextRow(grid, row), line.text, line.value);
-                written = row;
+        WriteListedRows<kReconcileKeys>(
+            grid, rs, cols, row, written, [&](const ResultRecord &rec) { return ReconcileListed(rec, settings); },
+            [&](const ResultRecord &rec, auto &text, auto &value) {
+                CalculateReconcileRow(rec, settings, text, value);
             });
         grid.SetRows(row + 1);
         SetColumnPicture(grid, cols.cell[22], 1, row, button, int(alignCenterCenter));
@@ -474,19 +485,11 @@ void BuildIncomeGrid(Grid &grid, zv::db::Recordset &rs, const QString &dateForma
     try {
         const KeyColumns cols(grid, kIncomeKeys);
         SizeForRecords(grid, rs);
-        using Line = KeyedLine<kIncomeKeys>;
-        ForEachRecord<Line>(
-            rs,
-            [&](const ResultRecord &rec, Line &line) {
-                line.listed = rec.InAccountAndSystem(accountId, systemId);
-                if (line.listed)
-                    CalculateIncomeRow(rec, dateFormat, line.text, line.value);
-            },
-            [&](const Line &line) {
-                if (!line.listed)
-                    return;
-                WriteKeyedCells(grid, cols, NextRow(grid, row), line.text, line.value);
-                written = row;
+        WriteListedRows<kIncomeKeys>(
+            grid, rs, cols, row, written,
+            [&](const ResultRecord &rec) { return rec.InAccountAndSystem(accountId, systemId); },
+            [&](const ResultRecord &rec, auto &text, auto &value) {
+                CalculateIncomeRow(rec, dateFormat, text, value);
             });
         grid.SetRows(row + 1);
         rs.Close();

@@ -43,7 +43,7 @@ private:
         std::string text;
         int index = -1;
     };
-    int IndexOf(const char *name) const { return position_ < 0 ? rs_.Fields(name).Index() : rs_.FieldIndex(name); }
+    int IndexOf(const char *name) const { return rs_.FieldIndex(name); }
     zv::Variant FieldAt(int index) const
     {
         return position_ < 0 ? rs_.Fields(index).Value() : rs_.ValueAt(position_, index);
