@@ -86,6 +86,8 @@ struct StrategyTotal {
     int bold; // -1 not given
     const char *caption; // nullptr: none
 };
+// The grand totals read no strategy row, so they all stand first and one pass makes them; the strategy
+// totals make another.
 const StrategyTotal kStrategyTotals[] = {
     {-1, 14, "currency", colour::Total, -1, "Total"},
     {-1, 15, "currency", colour::Total, -1, "Total"},
@@ -95,6 +97,7 @@ const StrategyTotal kStrategyTotals[] = {
     {-1, 33, "currency", colour::Total, -1, "Total"},
     {-1, 34, "currency", colour::Strategy, 1, nullptr},
     {-1, 13, "currency", colour::Strategy, 1, nullptr},
+    {-1, 41, "currency", colour::Total, 1, nullptr},
     {0, 8, "number", colour::Strategy, 1, "Strategy Total:"},
     {0, 14, "currency", colour::Strategy, 1, "Strategy Total:"},
     // Once the strategy rows are there, totals on other columns without a caption do not depend on each
@@ -110,7 +113,6 @@ const StrategyTotal kStrategyTotals[] = {
     {0, 19, "currency", colour::Strategy, 1, nullptr},
     {0, 13, "currency", colour::Strategy, 1, nullptr},
     {0, 41, "currency", colour::Total, 1, nullptr},
-    {-1, 41, "currency", colour::Total, 1, nullptr},
 };
 
 int KeyCol(const Grid &grid, int key)
@@ -141,20 +143,29 @@ struct Total {
     }
 };
 
-// Runs the totals in their order; the consecutive ones that differ only in their column go in one pass
-// over the rows, as they would one after the other. Totals on a column not found (-1) are left out.
+// Runs the totals in their order; the consecutive ones that differ only in their column go in one spec,
+// and the consecutive specs of one grouping in one pass over the rows, as they would one after the
+// other. Totals on a column not found (-1) are left out.
 void RunTotals(Grid &grid, const std::vector<Total> &totals)
 {
-    std::vector<int> cols;
+    std::vector<Grid::SubtotalSpec> specs;
+    const Total *specOf = nullptr; // the total the last spec was made for
     for (std::size_t i = 0; i < totals.size(); ++i) {
         const Total &t = totals[i];
-        if (t.col >= 0)
-            cols.push_back(t.col);
-        if (i + 1 < totals.size() && totals[i + 1].SameButColumn(t))
-            continue;
-        if (!cols.empty())
-            grid.Subtotal(t.function, t.groupOn, cols, t.format, t.back, 0, t.bold, t.caption, t.matchFrom);
-        cols.clear();
+        if (t.col >= 0) {
+            if (!specOf || !specOf->SameButColumn(t) || !totals[i - 1].SameButColumn(t)) {
+                specs.push_back({t.function, {}, t.format, t.back, 0, t.bold, t.caption});
+                specOf = &t;
+            }
+            specs.back().totalOn.push_back(t.col);
+        }
+        const bool last = i + 1 == totals.size();
+        if (last || totals[i + 1].groupOn != t.groupOn || totals[i + 1].matchFrom != t.matchFrom) {
+            if (!specs.empty())
+                grid.Subtotal(t.groupOn, t.matchFrom, specs);
+            specs.clear();
+            specOf = nullptr;
+        }
     }
 }
 

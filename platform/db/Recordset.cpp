@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -134,6 +135,57 @@ private:
     size_t size_ = 0;
 };
 
+// The snapshot's texts, in blocks that never move, each twice the one before: a growing snapshot never
+// copies the texts it holds. A text lies whole in one block; an address names the block and the place.
+class TextArena {
+public:
+    // Where the `n` bytes from `p` now lie.
+    std::uint64_t Append(const char *p, size_t n)
+    {
+        while (block_ < blocks_.size() && used_ + n > Size(block_)) {
+            ++block_;
+            used_ = 0;
+        }
+        // A text longer than the next block waits for one that holds it; those between stay empty.
+        while (n > Size(block_))
+            ++block_;
+        if (blocks_.size() <= block_)
+            blocks_.resize(block_ + 1);
+        if (!blocks_[block_]) {
+            blocks_[block_].reset(new char[Size(block_)]);
+            allocated_ += Size(block_);
+        }
+        const std::uint64_t at = Start(block_) + used_;
+        if (n > 0)
+            std::memcpy(blocks_[block_].get() + used_, p, n);
+        used_ += n;
+        return at;
+    }
+    const char *Data(std::uint64_t at, size_t n) const
+    {
+        if (n == 0)
+            return "";
+        const size_t b = size_t(std::bit_width(at / kFirst + 1)) - 1;
+        return blocks_[b].get() + (at - Start(b));
+    }
+    void clear()
+    {
+        blocks_.clear();
+        block_ = used_ = 0;
+        allocated_ = 0;
+    }
+    size_t capacity() const { return allocated_; }
+
+private:
+    static constexpr std::uint64_t kFirst = 4096;
+    static std::uint64_t Size(size_t b) { return kFirst << b; }
+    static std::uint64_t Start(size_t b) { return kFirst * ((std::uint64_t(1) << b) - 1); }
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t block_ = 0;
+    std::uint64_t used_ = 0;
+    size_t allocated_ = 0;
+};
+
 } // namespace
 
 struct RecordsetImpl {
@@ -146,7 +198,7 @@ struct RecordsetImpl {
 
     Blocks<std::uint8_t> tags;
     Blocks<std::uint64_t> cells;
-    std::string arena;
+    TextArena arena;
     std::vector<sqlite3_int64> rowids; // of the first table
     std::vector<sqlite3_int64> moreRowids; // of the other tables of a join, nrefs - 1 per row
     std::vector<QString> refTables;
@@ -213,8 +265,7 @@ struct RecordsetImpl {
         case VarType::String: {
             const QByteArray u = v.AsString().toUtf8();
             tag = TText;
-            bits = (static_cast<std::uint64_t>(arena.size()) << 28) | static_cast<std::uint64_t>(u.size());
-            arena.append(u.constData(), u.size());
+            bits = (arena.Append(u.constData(), size_t(u.size())) << 28) | static_cast<std::uint64_t>(u.size());
             break;
         }
         }
@@ -248,7 +299,7 @@ struct RecordsetImpl {
         }
         case TText: {
             const size_t off = bits >> 28, len = bits & ((1u << 28) - 1);
-            return Variant(QString::fromUtf8(arena.data() + off, static_cast<qsizetype>(len)));
+            return Variant(QString::fromUtf8(arena.Data(off, len), static_cast<qsizetype>(len)));
         }
         }
         return Variant();
@@ -271,8 +322,7 @@ struct RecordsetImpl {
         auto putText = [&]() {
             const char *p = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
             const int n = sqlite3_column_bytes(st, col);
-            bits = (static_cast<std::uint64_t>(arena.size()) << 28) | static_cast<std::uint64_t>(n);
-            arena.append(p, n);
+            bits = (arena.Append(p, size_t(n)) << 28) | static_cast<std::uint64_t>(n);
             tag = TText;
         };
         switch (kind) {

@@ -193,6 +193,18 @@ public:
     void Subtotal(int function, int groupOn, const std::vector<int> &totalOn, const QString &format,
                   long backColor = kNoColor, long foreColor = kNoColor, int bold = -1,
                   const QString &caption = QString(), int matchFrom = -1);
+    // Totals of one grouping made in one pass over the rows, each spec as its own call would make it,
+    // one call after another.
+    struct SubtotalSpec {
+        int function = stSum;
+        std::vector<int> totalOn;
+        QString format;
+        long backColor = kNoColor;
+        long foreColor = kNoColor;
+        int bold = -1;
+        QString caption;
+    };
+    void Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalSpec> &specs);
     int SubtotalPosition() const { return subtotalPosition_; }
     void SetSubtotalPosition(int position) { subtotalPosition_ = position; }
     int OutlineCol() const { return outlineCol_; }

@@ -253,20 +253,37 @@ void Grid::Subtotal(int function, int groupOn, const std::vector<int> &totalOns,
         Relayout();
         return;
     }
-    if (function < stNone || function > stMin || function == stClear)
-        zv::Raise(zv::err::InvalidCall, QStringLiteral("Invalid subtotal function %1").arg(function));
-    if (groupOn < -1 || groupOn >= Cols())
-        zv::Raise(zv::err::InvalidCall, QStringLiteral("Invalid group column %1").arg(groupOn));
     if (totalOns.empty())
         zv::Raise(zv::err::InvalidCall, QStringLiteral("Invalid total column"));
-    for (const int totalOn : totalOns)
-        if (totalOn >= Cols() || (totalOn < 0 && function != stNone))
-            zv::Raise(zv::err::InvalidCall, QStringLiteral("Invalid total column %1").arg(totalOn));
+    Subtotal(groupOn, matchFrom, {{function, totalOns, format, backColor, foreColor, bold, caption}});
+}
+
+void Grid::Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalSpec> &specs)
+{
+    if (groupOn < -1 || groupOn >= Cols())
+        zv::Raise(zv::err::InvalidCall, QStringLiteral("Invalid group column %1").arg(groupOn));
+    for (const SubtotalSpec &spec : specs) {
+        if (spec.function < stNone || spec.function > stMin || spec.function == stClear)
+            zv::Raise(zv::err::InvalidCall, QStringLiteral("Invalid subtotal function %1").arg(spec.function));
+        for (const int totalOn : spec.totalOn)
+            if (totalOn >= Cols() || (totalOn < 0 && spec.function != stNone))
+                zv::Raise(zv::err::InvalidCall, QStringLiteral("Invalid total column %1").arg(totalOn));
+    }
+    if (specs.empty())
+        return;
+    // Every column totalled, in the order of the specs: a cell two of them total ends as the later one's.
     // Columns without a total (stNone's -1) only group.
-    std::vector<int> columns;
-    for (const int totalOn : totalOns)
-        if (totalOn >= 0)
-            columns.push_back(totalOn);
+    struct Item {
+        int col;
+        std::size_t spec;
+    };
+    std::vector<Item> items;
+    for (std::size_t j = 0; j < specs.size(); ++j)
+        if (specs[j].function != stNone)
+            for (const int totalOn : specs[j].totalOn)
+                if (totalOn >= 0)
+                    items.push_back({totalOn, j});
+    const SubtotalSpec &first = specs.front();
     const int level = groupOn;
     if (matchFrom < 0 || matchFrom > groupOn)
         matchFrom = std::min(fixedCols_, std::max(groupOn, 0));
@@ -342,11 +359,11 @@ void Grid::Subtotal(int function, int groupOn, const std::vector<int> &totalOns,
         std::size_t gi = 0;
         // The new rows share one style; a cell changed later gets its own copy.
         std::shared_ptr<CellStyle> style;
-        if (backColor != kNoColor || foreColor != kNoColor || bold >= 0) {
+        if (first.backColor != kNoColor || first.foreColor != kNoColor || first.bold >= 0) {
             style = std::make_shared<CellStyle>();
-            style->back = backColor;
-            style->fore = foreColor;
-            style->bold = bold < 0 ? -1 : (bold ? 1 : 0);
+            style->back = first.backColor;
+            style->fore = first.foreColor;
+            style->bold = first.bold < 0 ? -1 : (first.bold ? 1 : 0);
         }
         auto makeTotal = [&](const Group &g) {
             detail::Row t;
@@ -358,7 +375,7 @@ void Grid::Subtotal(int function, int groupOn, const std::vector<int> &totalOns,
                     cell.style = style;
             const int capCol = CaptionColumn(groupOn);
             if (capCol >= 0) {
-                QString text = caption;
+                QString text = first.caption;
                 if (text.isEmpty()) {
                     int keyRow = g.first;
                     while (keyRow <= g.last && rows_[std::size_t(keyRow)].subtotal)
@@ -397,163 +414,174 @@ void Grid::Subtotal(int function, int groupOn, const std::vector<int> &totalOns,
         }
         rows_ = std::move(out);
         groups = std::move(found);
-    } else if (!caption.isEmpty()) {
-        const int capCol = CaptionColumn(groupOn);
-        if (capCol >= 0)
-            for (const Group &g : groups)
-                CellAt(g.totalRow, capCol).SetText(caption);
     }
 
-    const std::size_t k = columns.size();
+    const std::size_t k = items.size();
     // Total cells that shared a style before share the restyled one after (the old ones held, so a
-    // freed one's address is not taken for another's).
-    std::unordered_map<const CellStyle *, std::pair<std::shared_ptr<CellStyle>, std::shared_ptr<CellStyle>>> restyled;
-    const auto restyle = [&](detail::Cell &cell) {
-        auto &[old, changed] = restyled[cell.style.get()];
+    // freed one's address is not taken for another's); one such memory per spec, for its colours.
+    using Restyled =
+        std::unordered_map<const CellStyle *, std::pair<std::shared_ptr<CellStyle>, std::shared_ptr<CellStyle>>>;
+    std::vector<Restyled> restyled(specs.size());
+    const auto restyle = [&](detail::Cell &cell, std::size_t j) {
+        const SubtotalSpec &spec = specs[j];
+        auto &[old, changed] = restyled[j][cell.style.get()];
         if (!changed) {
             old = cell.style;
             changed = old ? std::make_shared<CellStyle>(*old) : std::make_shared<CellStyle>();
-            if (backColor != kNoColor)
-                changed->back = backColor;
-            if (foreColor != kNoColor)
-                changed->fore = foreColor;
-            if (bold >= 0)
-                changed->bold = bold ? 1 : 0;
+            if (spec.backColor != kNoColor)
+                changed->back = spec.backColor;
+            if (spec.foreColor != kNoColor)
+                changed->fore = spec.foreColor;
+            if (spec.bold >= 0)
+                changed->bold = spec.bold ? 1 : 0;
         }
         cell.style = changed;
     };
+    // A spec's cells are restyled unless it made the rows with its own style.
+    std::vector<char> restyles(specs.size());
+    for (std::size_t j = 0; j < specs.size(); ++j)
+        restyles[j] = !(created && j == 0) &&
+                      (specs[j].backColor != kNoColor || specs[j].foreColor != kNoColor || specs[j].bold >= 0);
     // A total's text; it reads nothing of the grid, so any thread may make it.
-    const auto totalText = [&](const Accumulator &acc, int nonEmpty, const Accumulator &grand) {
-        switch (function) {
-        case stSum: return detail::FormatNumber(acc.Sum(), format);
-        case stCount: return detail::FormatNumber(nonEmpty, format);
-        case stAverage: return acc.Count() > 0 ? detail::FormatNumber(acc.Sum() / acc.Count(), format) : QString();
-        case stMax: return acc.Count() > 0 ? detail::FormatNumber(acc.Max(), format) : QString();
-        case stMin: return acc.Count() > 0 ? detail::FormatNumber(acc.Min(), format) : QString();
+    const auto totalText = [&](std::size_t i, const Accumulator &acc, int nonEmpty, const Accumulator &grand) {
+        const SubtotalSpec &spec = specs[items[i].spec];
+        switch (spec.function) {
+        case stSum: return detail::FormatNumber(acc.Sum(), spec.format);
+        case stCount: return detail::FormatNumber(nonEmpty, spec.format);
+        case stAverage: return acc.Count() > 0 ? detail::FormatNumber(acc.Sum() / acc.Count(), spec.format) : QString();
+        case stMax: return acc.Count() > 0 ? detail::FormatNumber(acc.Max(), spec.format) : QString();
+        case stMin: return acc.Count() > 0 ? detail::FormatNumber(acc.Min(), spec.format) : QString();
         case stPercent:
-            return grand.Sum() != 0 ? detail::FormatNumber(acc.Sum() / grand.Sum() * 100.0, format) : QString();
+            return grand.Sum() != 0 ? detail::FormatNumber(acc.Sum() / grand.Sum() * 100.0, spec.format) : QString();
         default: return QString();
         }
     };
-    const auto storeTotal = [&](int row, int col, const QString &text) {
-        detail::Cell &cell = CellAt(row, col);
-        cell.SetText(text);
-        if (!created && (backColor != kNoColor || foreColor != kNoColor || bold >= 0))
-            restyle(cell);
-    };
-    const auto writeTotal = [&](int row, int col, const Accumulator &acc, int nonEmpty, const Accumulator &grand) {
-        storeTotal(row, col, totalText(acc, nonEmpty, grand));
-    };
-    if (function != stNone && k > 0) {
-        // Every column of a row at once.
-        std::vector<Accumulator> grand(k);
-        if (function == stPercent)
-            for (int r = fixedRows_; r < Rows(); ++r) {
-                if (rows_[std::size_t(r)].subtotal)
-                    continue;
-                for (std::size_t i = 0; i < k; ++i) {
-                    double v = 0;
-                    if (detail::ReadNumber(CellAt(r, columns[i]).text, v))
-                        grand[i].Add(v);
-                }
+    // A group's total row written as the calls one after another write it: each spec's caption (after
+    // the first, which the new rows already show), then its totals.
+    const int capCol = CaptionColumn(groupOn);
+    const auto storeRow = [&](int row, const auto &textOf) {
+        std::size_t i = 0;
+        for (std::size_t j = 0; j < specs.size(); ++j) {
+            if (!(created && j == 0) && !specs[j].caption.isEmpty() && capCol >= 0)
+                CellAt(row, capCol).SetText(specs[j].caption);
+            for (; i < k && items[i].spec == j; ++i) {
+                detail::Cell &cell = CellAt(row, items[i].col);
+                cell.SetText(textOf(i));
+                if (restyles[j])
+                    restyle(cell, j);
             }
-        // Few groups: the rows' texts are read as numbers on several threads and summed here in row
-        // order, so the sums come out as one pass makes them.
-        const auto sumRowByRow = [&] {
-            std::vector<Accumulator> accs(k);
-            std::vector<int> nonEmpty(k);
-            std::size_t gi = 0;
-            // The groups lie in row order and apart; each is totalled once the rows pass its last.
-            const auto closeGroupsBefore = [&](int r) {
-                for (; gi < groups.size() && groups[gi].last < r; ++gi) {
-                    for (std::size_t i = 0; i < k; ++i)
-                        writeTotal(groups[gi].totalRow, columns[i], accs[i], nonEmpty[i], grand[i]);
-                    std::fill(accs.begin(), accs.end(), Accumulator());
-                    std::fill(nonEmpty.begin(), nonEmpty.end(), 0);
-                }
-            };
-            // Only the total rows, which no thread reads, change meanwhile.
-            struct Figures {
-                bool total = false;
-                std::vector<double> value;
-                std::vector<char> read, filled;
-            };
-            const int from = groups.empty() ? 0 : groups.front().first;
-            int to = from - 1;
-            for (const Group &g : groups)
-                to = std::max(to, g.last);
-            zv::PipelineRows<Figures>(
-                long(to) - from + 1, [] { return 0; },
-                [&](int, long p, Figures &f) {
-                    const auto &row = rows_[std::size_t(from + p)];
-                    f.total = row.subtotal;
-                    if (f.total)
-                        return;
-                    f.value.assign(k, 0);
-                    f.read.assign(k, 0);
-                    f.filled.assign(k, 0);
-                    for (std::size_t i = 0; i < k; ++i) {
-                        const QString &text = row.cells[std::size_t(columns[i])].text;
-                        f.filled[i] = !text.isEmpty();
-                        f.read[i] = detail::ReadNumber(text, f.value[i]);
-                    }
-                },
-                [&](long p, const Figures &f) {
-                    const int r = from + int(p);
-                    closeGroupsBefore(r);
-                    if (f.total || gi >= groups.size() || r < groups[gi].first)
-                        return;
-                    for (std::size_t i = 0; i < k; ++i) {
-                        nonEmpty[i] += f.filled[i];
-                        if (f.read[i])
-                            accs[i].Add(f.value[i]);
-                    }
-                },
-                {-1, 1024});
-            closeGroupsBefore(std::numeric_limits<int>::max());
-        };
-        if (groups.size() >= 16) {
-            // Many groups: each is summed, its rows in order as one pass sums them, and its totals
-            // written out as text, on several threads; the texts are set here. Only the total rows,
-            // which no thread reads, change meanwhile.
-            struct Sums {
-                std::vector<Accumulator> accs;
-                std::vector<int> nonEmpty;
-            };
-            zv::PipelineRows<std::vector<QString>>(
-                long(groups.size()),
-                [k] {
-                    return Sums{std::vector<Accumulator>(k), std::vector<int>(k)};
-                },
-                [&](Sums &sums, long gi, std::vector<QString> &texts) {
-                    const Group &g = groups[std::size_t(gi)];
-                    std::fill(sums.accs.begin(), sums.accs.end(), Accumulator());
-                    std::fill(sums.nonEmpty.begin(), sums.nonEmpty.end(), 0);
-                    for (int r = g.first; r <= g.last; ++r) {
-                        const auto &row = rows_[std::size_t(r)];
-                        if (row.subtotal)
-                            continue;
-                        for (std::size_t i = 0; i < k; ++i) {
-                            const QString &text = row.cells[std::size_t(columns[i])].text;
-                            if (!text.isEmpty())
-                                ++sums.nonEmpty[i];
-                            double v = 0;
-                            if (detail::ReadNumber(text, v))
-                                sums.accs[i].Add(v);
-                        }
-                    }
-                    texts.resize(k);
-                    for (std::size_t i = 0; i < k; ++i)
-                        texts[i] = totalText(sums.accs[i], sums.nonEmpty[i], grand[i]);
-                },
-                [&](long gi, const std::vector<QString> &texts) {
-                    for (std::size_t i = 0; i < k; ++i)
-                        storeTotal(groups[std::size_t(gi)].totalRow, columns[i], texts[i]);
-                },
-                {-1, 64});
-        } else {
-            sumRowByRow();
         }
+    };
+    // Every column of a row at once.
+    std::vector<Accumulator> grand(k);
+    if (std::any_of(specs.begin(), specs.end(), [](const SubtotalSpec &s) { return s.function == stPercent; }))
+        for (int r = fixedRows_; r < Rows(); ++r) {
+            if (rows_[std::size_t(r)].subtotal)
+                continue;
+            for (std::size_t i = 0; i < k; ++i) {
+                double v = 0;
+                if (detail::ReadNumber(CellAt(r, items[i].col).text, v))
+                    grand[i].Add(v);
+            }
+        }
+    // Few groups: the rows' texts are read as numbers on several threads and summed here in row
+    // order, so the sums come out as one pass makes them.
+    const auto sumRowByRow = [&] {
+        std::vector<Accumulator> accs(k);
+        std::vector<int> nonEmpty(k);
+        std::size_t gi = 0;
+        // The groups lie in row order and apart; each is totalled once the rows pass its last.
+        const auto closeGroupsBefore = [&](int r) {
+            for (; gi < groups.size() && groups[gi].last < r; ++gi) {
+                storeRow(groups[gi].totalRow,
+                         [&](std::size_t i) { return totalText(i, accs[i], nonEmpty[i], grand[i]); });
+                std::fill(accs.begin(), accs.end(), Accumulator());
+                std::fill(nonEmpty.begin(), nonEmpty.end(), 0);
+            }
+        };
+        // Only the total rows, which no thread reads, change meanwhile.
+        struct Figures {
+            bool total = false;
+            std::vector<double> value;
+            std::vector<char> read, filled;
+        };
+        const int from = groups.empty() ? 0 : groups.front().first;
+        int to = from - 1;
+        for (const Group &g : groups)
+            to = std::max(to, g.last);
+        zv::PipelineRows<Figures>(
+            long(to) - from + 1, [] { return 0; },
+            [&](int, long p, Figures &f) {
+                const auto &row = rows_[std::size_t(from + p)];
+                f.total = row.subtotal;
+                if (f.total)
+                    return;
+                f.value.assign(k, 0);
+                f.read.assign(k, 0);
+                f.filled.assign(k, 0);
+                for (std::size_t i = 0; i < k; ++i) {
+                    const QString &text = row.cells[std::size_t(items[i].col)].text;
+                    f.filled[i] = !text.isEmpty();
+                    f.read[i] = detail::ReadNumber(text, f.value[i]);
+                }
+            },
+            [&](long p, const Figures &f) {
+                const int r = from + int(p);
+                closeGroupsBefore(r);
+                if (f.total || gi >= groups.size() || r < groups[gi].first)
+                    return;
+                for (std::size_t i = 0; i < k; ++i) {
+                    nonEmpty[i] += f.filled[i];
+                    if (f.read[i])
+                        accs[i].Add(f.value[i]);
+                }
+            },
+            {-1, 1024});
+        closeGroupsBefore(std::numeric_limits<int>::max());
+    };
+    if (k == 0) {
+        for (const Group &g : groups)
+            storeRow(g.totalRow, [](std::size_t) { return QString(); });
+    } else if (groups.size() >= 16) {
+        // Many groups: each is summed, its rows in order as one pass sums them, and its totals
+        // written out as text, on several threads; the texts are set here. Only the total rows,
+        // which no thread reads, change meanwhile.
+        struct Sums {
+            std::vector<Accumulator> accs;
+            std::vector<int> nonEmpty;
+        };
+        zv::PipelineRows<std::vector<QString>>(
+            long(groups.size()),
+            [k] {
+                return Sums{std::vector<Accumulator>(k), std::vector<int>(k)};
+            },
+            [&](Sums &sums, long gi, std::vector<QString> &texts) {
+                const Group &g = groups[std::size_t(gi)];
+                std::fill(sums.accs.begin(), sums.accs.end(), Accumulator());
+                std::fill(sums.nonEmpty.begin(), sums.nonEmpty.end(), 0);
+                for (int r = g.first; r <= g.last; ++r) {
+                    const auto &row = rows_[std::size_t(r)];
+                    if (row.subtotal)
+                        continue;
+                    for (std::size_t i = 0; i < k; ++i) {
+                        const QString &text = row.cells[std::size_t(items[i].col)].text;
+                        if (!text.isEmpty())
+                            ++sums.nonEmpty[i];
+                        double v = 0;
+                        if (detail::ReadNumber(text, v))
+                            sums.accs[i].Add(v);
+                    }
+                }
+                texts.resize(k);
+                for (std::size_t i = 0; i < k; ++i)
+                    texts[i] = totalText(i, sums.accs[i], sums.nonEmpty[i], grand[i]);
+            },
+            [&](long gi, std::vector<QString> &texts) {
+                storeRow(groups[std::size_t(gi)].totalRow, [&](std::size_t i) { return std::move(texts[i]); });
+            },
+            {-1, 64});
+    } else {
+        sumRowByRow();
     }
     if (created)
         Relayout();

@@ -366,3 +366,30 @@ TEST_F(Ledger, ReadsARecordByPositionFromSeveralThreadsWithoutMovingIt)
     EXPECT_EQ(ErrorOf([&] { rs.ValueAt(0, 3); }), 3265);
     EXPECT_EQ(ErrorOf([&] { rs.FieldIndex("NoSuchField"); }), 3265);
 }
+
+// Texts of every length against the snapshot's text blocks (4 KB, then each twice the one before):
+// empty ones, ones that end a block, ones longer than the next block, and a changed one.
+TEST_F(DbTest, TextsOfAnyLengthComeBackWhole)
+{
+    const std::vector<int> lengths = {0, 1, 4095, 4096, 4097, 3, 9000, 70000, 2, 2500000, 5, 0, 8191, 16385};
+    std::vector<QString> texts;
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        QString t;
+        for (int k = 0; k < lengths[i]; ++k)
+            t += QChar(u'a' + (k + int(i)) % 26);
+        if (lengths[i] > 2)
+            t[1] = QChar(u'é'); // two bytes in UTF-8
+        texts.push_back(t);
+        conn.Execute("INSERT INTO tblLog (Account_ID, Notes) VALUES (?, ?)", {Variant(1), Variant(t)});
+    }
+    Recordset rs;
+    rs.Open("SELECT log_ID, Notes FROM tblLog ORDER BY log_ID", conn, std::vector<Variant>{});
+    const int text = rs.FieldIndex("Notes");
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(zv::CStr(rs.ValueAt(long(i), text)), texts[i]) << "text " << i;
+    rs.MoveFirst();
+    rs.Fields("Notes").SetValue(Variant(texts[9]));
+    rs.Update();
+    EXPECT_EQ(zv::CStr(rs("Notes")), texts[9]);
+    EXPECT_EQ(zv::CStr(rs.ValueAt(13, text)), texts[13]);
+}

@@ -224,6 +224,60 @@ TEST(GridSubtotal, SeveralColumnsAtOnceAreTheCallsOneByOne)
     }
 }
 
+// Several totals of one grouping in one pass are the calls one after another: each spec's caption, texts
+// and colours, where a later spec writes a cell an earlier one wrote, on rows the pass makes and on rows
+// there before; with few groups and with many.
+TEST(GridSubtotal, SpecsInOnePassAreTheCallsOneAfterAnother)
+{
+    using Spec = Grid::SubtotalSpec;
+    const std::vector<Spec> specs = {
+        {stSum, {kPnl}, "currency", kTotal, kNoColor, -1, "Total:"},
+        {stAverage, {kQty, kPnl}, "number", kStrategy, 0, 1, "Mean:"},
+        {stCount, {kDesc}, "#", kNoColor, kNoColor, 0, QString()},
+        {stNone, {-1}, QString(), kGroup, kNoColor, -1, "Last:"},
+        {stPercent, {kQty}, "0.0", kStrategy, 255, 1, QString()},
+    };
+    const auto many = [] {
+        auto g = ShownGrid(1, 5);
+        g->SetRedraw(redrawNone);
+        for (int r = 0; r < 40 * 3; ++r)
+            g->AddItem(QStringLiteral("%1\tC\tgroup %2\t%3\t$%4.25").arg(r).arg(r / 3).arg(r % 7).arg(r * 3));
+        return g;
+    };
+    for (const bool lots : {true, false})
+        for (const int groupOn : {-1, int(kDesc)})
+            for (const bool grouped : {false, true}) {
+                auto one = lots ? LotsGrid() : many(), both = lots ? LotsGrid() : many();
+                for (Grid *g : {one.get(), both.get()})
+                    if (grouped && lots)
+                        Group(*g);
+                for (const Spec &s : specs)
+                    one->Subtotal(s.function, groupOn, s.totalOn, s.format, s.backColor, s.foreColor, s.bold, s.caption,
+                                  kDesc);
+                both->Subtotal(groupOn, kDesc, specs);
+                const auto where = [&](int r, int c) {
+                    return QStringLiteral("lots %1 on %2 grouped %3, cell %4,%5")
+                        .arg(lots)
+                        .arg(groupOn)
+                        .arg(grouped)
+                        .arg(r)
+                        .arg(c)
+                        .toStdString();
+                };
+                ASSERT_EQ(both->Rows(), one->Rows()) << where(0, 0);
+                for (int r = 0; r < one->Rows(); ++r) {
+                    EXPECT_EQ(both->IsSubtotal(r), one->IsSubtotal(r)) << where(r, 0);
+                    for (int c = 0; c < one->Cols(); ++c) {
+                        EXPECT_EQ(both->TextMatrix(r, c), one->TextMatrix(r, c)) << where(r, c);
+                        EXPECT_EQ(both->CellBackColor(r, c), one->CellBackColor(r, c)) << where(r, c);
+                        EXPECT_EQ(both->CellForeColor(r, c), one->CellForeColor(r, c)) << where(r, c);
+                        EXPECT_EQ(both->Cell(cpFontBold, r, c).toBool(), one->Cell(cpFontBold, r, c).toBool())
+                            << where(r, c);
+                    }
+                }
+            }
+}
+
 // Hundreds of groups are summed on several threads: each total is the sum of its own rows' texts, as
 // read one by one, written in the total's format; a later call restyles only the cells it writes.
 TEST(GridSubtotal, ManyGroupsAreSummedRowByRow)
