@@ -1,6 +1,7 @@
 #include "results/frmViewTradeResults.h"
 
 #include "common/Globals.h"
+#include "common/LoggerAndMessages.h"
 #include "common/modFunctions.h"
 #include "common/modWindows.h"
 #include "controls/grid/Grid.h"
@@ -45,6 +46,14 @@ void FromStatement(frmViewTrade &view, Fill fill)
 {
     modWindows::WaitCursor hourglass;
     auto rs = OpenRS(SqlText, zv::db::adOpenStatic, zv::db::adLockReadOnly, zv::db::adCmdText, view.SqlValues());
+    if (rs && rs->IsOpen() && !view.SqlSort().isEmpty()) {
+        try {
+            rs->SetSort(view.SqlSort());
+        } catch (const zv::Error &e) {
+            common::ReportOrRaise(QStringLiteral("frmViewTrade"), QStringLiteral("OpenRS"), e);
+            CloseRS(rs);
+        }
+    }
     if (rs && rs->IsOpen())
         fill(*view.grdOptions(), *rs);
     else

@@ -96,7 +96,11 @@ TabQuery StrategiesTab(const ViewFilter &f, const zv::Variant &start, const zv::
         q.sql += QStringLiteral(") AND ((tblBuy.Account_ID)= ?");
         q.values.emplace_back(f.accountId);
     }
-    q.sql += QStringLiteral(")) ORDER BY tblWrite.Write_ID;");
+    // In the order of the strategies, each one's legs in the order they were read: sorted once read,
+    // on the lot's own copy of the key. SQLite's sorter would carry every column of every row through
+    // its sort, which was a sixth of the tab's time at 100,000 lots.
+    q.sql += QStringLiteral("));");
+    q.sort = QStringLiteral("Write_ID");
     return q;
 }
 

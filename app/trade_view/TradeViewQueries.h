@@ -23,6 +23,8 @@ struct TabQuery {
     QString sql; // empty: the tab writes no statement ("Results", "Layout")
     std::vector<zv::Variant> values;
     int layout = 0; // SetupGrid's number; 0 for "Layout"
+    // The order the rows are put in once read ("field [DESC], ..."); empty: the statement's own.
+    QString sort;
 };
 
 // The range a rebuild filters on: every stored date for "All Trades", else the pickers' days.

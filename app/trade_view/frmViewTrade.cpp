@@ -657,6 +657,7 @@ void frmViewTrade::Rebuild(const QString &key)
         if (!query.sql.isEmpty()) {
             SqlText = query.sql;
             sqlValues_ = query.values;
+            sqlSort_ = query.sort;
         }
         // The builder writes every row again: the old ones go first, not laid out anew for the new
         // columns on the way.

@@ -50,6 +50,8 @@ public:
     void setBlnBuilding(bool on) { blnBuilding_ = on; }
     // The values bound to SqlText's marks for the tab now built.
     const std::vector<zv::Variant> &SqlValues() const { return sqlValues_; }
+    // The order its rows are put in once read; empty: the statement's own.
+    const QString &SqlSort() const { return sqlSort_; }
     QString SelectedTabKey() const;
     long AccountFilter() const; // 0: all accounts
     long SystemFilter() const; // 0: all systems
@@ -157,6 +159,7 @@ private:
 
     zv::controls::Grid *grdOptions_ = nullptr;
     std::vector<zv::Variant> sqlValues_;
+    QString sqlSort_;
     bool blnClick_ = false;
     bool blnFirstload_ = false;
     bool blnBuilding_ = false;

@@ -486,7 +486,7 @@ struct RecordsetImpl {
             if (!deleted[r] && (!criterion || Matches(*criterion, r)))
                 natural.push_back(r);
         view = natural;
-        if (!sortKeys.empty()) {
+        if (!sortKeys.empty() && !SortOnNumbers()) {
             std::stable_sort(view.begin(), view.end(), [&](std::uint32_t a, std::uint32_t b) {
                 for (auto [col, desc] : sortKeys) {
                     const int c = CompareVariants(GetCell(size_t(a) * ncols + col), GetCell(size_t(b) * ncols + col));
@@ -497,6 +497,51 @@ struct RecordsetImpl {
             });
         }
         pos = view.empty() ? -1 : 0;
+    }
+
+    // Sorts the view as the general order does where every key cell is a number, a date, a Yes/No or
+    // Null: the keys read once, not made into values at each comparison. False, the view untouched,
+    // where a key holds a text.
+    bool SortOnNumbers()
+    {
+        struct Key {
+            std::vector<double> value;
+            std::vector<char> null;
+            bool desc;
+        };
+        std::vector<Key> keys;
+        for (auto [col, desc] : sortKeys) {
+            Key k{std::vector<double>(nrows), std::vector<char>(nrows), desc};
+            for (const std::uint32_t r : view) {
+                const size_t at = size_t(r) * ncols + size_t(col);
+                const std::uint64_t bits = cells[at];
+                double v = 0;
+                switch (tags[at]) {
+                case TNull:
+                case TEmpty: k.null[r] = 1; break;
+                case TLong: v = double(static_cast<std::int64_t>(bits)); break;
+                case TBool: v = bits ? -1.0 : 0.0; break;
+                case TDouble:
+                case TDate: std::memcpy(&v, &bits, 8); break;
+                default: return false;
+                }
+                k.value[r] = v;
+            }
+            keys.push_back(std::move(k));
+        }
+        std::stable_sort(view.begin(), view.end(), [&](std::uint32_t a, std::uint32_t b) {
+            for (const Key &k : keys) {
+                int c = 0;
+                if (k.null[a] || k.null[b])
+                    c = k.null[a] == k.null[b] ? 0 : (k.null[a] ? -1 : 1);
+                else
+                    c = k.value[a] < k.value[b] ? -1 : (k.value[a] > k.value[b] ? 1 : 0);
+                if (c != 0)
+                    return k.desc ? c > 0 : c < 0;
+            }
+            return false;
+        });
+        return true;
     }
 
     // ---- navigation ----

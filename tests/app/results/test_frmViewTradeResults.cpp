@@ -133,6 +133,27 @@ TEST_F(ViewResults, StrategiesTabTotalsEachStrategy)
     }
 }
 
+// The strategies in their own order, each one's legs together in the order they were entered, however
+// the legs lie among the lots.
+TEST_F(ViewResults, StrategiesListEachOnesLegsTogetherInTheOrderEntered)
+{
+    using zv::Variant;
+    const Variant june = scalar(QStringLiteral("SELECT Write_ID FROM tblWrite WHERE StrategyName = 'June spread'"));
+    const Variant may = scalar(QStringLiteral("SELECT Write_ID FROM tblWrite WHERE StrategyName = 'May spread'"));
+    ASSERT_LT(zv::CLng(june), zv::CLng(may));
+    exec("UPDATE tblWrite SET Write_Date = ?", {Variant(zv::Date::FromYMD(2024, 6, 4))});
+    exec("UPDATE tblBuy SET Write_ID = ? WHERE Buy_ID = ?", {may, Variant(int(l1))});
+    exec("UPDATE tblBuy SET Write_ID = ? WHERE Buy_ID = ?", {june, Variant(int(l3))});
+    frmViewTradeResults *view = OpenResults();
+    ASSERT_NE(view, nullptr);
+    ClickTab(view, "2I");
+    const zv::controls::Grid &grid = *view->grdOptions();
+    std::vector<long> rows; // the lots, 0 for a total row
+    for (int r = 1; r < grid.Rows(); ++r)
+        rows.push_back(grid.IsSubtotal(r) ? 0 : long(zv::Val(grid.TextMatrix(r, grid.ColIndex("39")))));
+    EXPECT_EQ(rows, (std::vector<long>{l3, 0, l1, l4, 0, 0}));
+}
+
 // The workbook holds the lots as a spreadsheet should: whole figures behind the rounded prices,
 // dates as dates, every column of the grid once, the record column too when the editor shows it.
 TEST_F(ViewResults, TheExportWritesWholeFiguresDatesAndEachShownColumnOnce)

@@ -393,3 +393,41 @@ TEST_F(DbTest, TextsOfAnyLengthComeBackWhole)
     EXPECT_EQ(zv::CStr(rs("Notes")), texts[9]);
     EXPECT_EQ(zv::CStr(rs.ValueAt(13, text)), texts[13]);
 }
+
+// A snapshot sorted on number, date and Yes/No keys comes in the order the statement's own ORDER BY
+// gives, Nulls first and equal keys in the order they were read; with a text key too.
+TEST_F(DbTest, ASortOnNumbersKeepsEqualKeysInTheirOrder)
+{
+    const Variant null = Variant::Null();
+    const struct {
+        Variant account, rate, day, reconciled;
+    } rows[] = {
+        {Variant(2), Variant(1.5), Variant(Date::FromYMD(2024, 3, 1)), Variant(true)},
+        {null, Variant(-2.25), Variant(Date::FromYMD(2023, 1, 9)), Variant(false)},
+        {Variant(1), Variant(1.5), null, Variant(true)},
+        {Variant(2), null, Variant(Date::FromYMD(2024, 3, 1)), Variant(false)},
+        {Variant(-7), Variant(0.0), Variant(Date::FromYMD(2022, 5, 5)), null},
+        {Variant(1), Variant(1e9), Variant(Date::FromYMD(2024, 3, 1)), Variant(false)},
+        {null, Variant(1.5), Variant(Date::FromYMD(1999, 12, 31)), Variant(true)},
+        {Variant(2), Variant(-2.25), Variant(Date::FromYMD(2023, 1, 9)), Variant(true)},
+    };
+    int n = 0;
+    for (const auto &r : rows)
+        conn.Execute("INSERT INTO tblLog (Account_ID, Rate, Log_date, reconcile, Description) VALUES (?, ?, ?, ?, ?)",
+                     {r.account, r.rate, r.day, r.reconciled, Variant(QStringLiteral("row %1").arg(n++ % 3))});
+    const auto ids = [](Recordset &rs) {
+        std::vector<int> out;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            out.push_back(zv::CLng(rs("log_ID")));
+        return out;
+    };
+    for (const char *sort :
+         {"Account_ID", "Rate DESC", "Log_date DESC, Account_ID", "reconcile, Rate", "Description, Account_ID DESC"}) {
+        Recordset sorted;
+        sorted.Open("SELECT * FROM tblLog", conn);
+        sorted.SetSort(QString::fromLatin1(sort));
+        Recordset ordered;
+        ordered.Open(QStringLiteral("SELECT * FROM tblLog ORDER BY %1, log_ID").arg(QString::fromLatin1(sort)), conn);
+        EXPECT_EQ(ids(sorted), ids(ordered)) << sort;
+    }
+}
