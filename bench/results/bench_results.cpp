@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <map>
@@ -450,6 +451,9 @@ void BM_TradeView(benchmark::State &state)
                 grid.SetColPosition(2, 3);
                 emit grid.AfterMoveColumn(3, position);
             }
+            // The user looks at the tab before the click: what the last tab let go has been freed.
+            QThreadPool::globalInstance()->waitForDone();
+            QApplication::processEvents();
             ms = ClickTab(*view, key);
         }
         const Grid &grid = *view->grdOptions();
