@@ -501,7 +501,7 @@ struct RecordsetImpl {
 
     // Sorts the view as the general order does where every key cell is a number, a date, a Yes/No or
     // Null: the keys read once, not made into values at each comparison. False, the view untouched,
-    // where a key holds a text.
+    // where a key holds anything else (a text, an amount).
     bool SortOnNumbers()
     {
         struct Key {
