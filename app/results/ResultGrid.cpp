@@ -143,28 +143,28 @@ struct Total {
     }
 };
 
-// Runs the totals in their order; the consecutive ones that differ only in their column go in one spec,
-// and the consecutive specs of one grouping in one pass over the rows, as they would one after the
-// other. Totals on a column not found (-1) are left out.
+// Runs the totals in their order; the consecutive ones that differ only in their column make one
+// Subtotal call, and the consecutive calls of one grouping share one pass over the rows, as they would
+// one after the other. Totals on a column not found (-1) are left out.
 void RunTotals(Grid &grid, const std::vector<Total> &totals)
 {
-    std::vector<Grid::SubtotalSpec> specs;
-    const Total *specOf = nullptr; // the total the last spec was made for
+    std::vector<Grid::SubtotalCall> calls;
+    const Total *callOf = nullptr; // the total the last call was made for
     for (std::size_t i = 0; i < totals.size(); ++i) {
         const Total &t = totals[i];
         if (t.col >= 0) {
-            if (!specOf || !specOf->SameButColumn(t) || !totals[i - 1].SameButColumn(t)) {
-                specs.push_back({t.function, {}, t.format, t.back, 0, t.bold, t.caption});
-                specOf = &t;
+            if (!callOf || !callOf->SameButColumn(t) || !totals[i - 1].SameButColumn(t)) {
+                calls.push_back({t.function, {}, t.format, t.back, 0, t.bold, t.caption});
+                callOf = &t;
             }
-            specs.back().totalOn.push_back(t.col);
+            calls.back().totalOn.push_back(t.col);
         }
         const bool last = i + 1 == totals.size();
         if (last || totals[i + 1].groupOn != t.groupOn || totals[i + 1].matchFrom != t.matchFrom) {
-            if (!specs.empty())
-                grid.Subtotal(t.groupOn, t.matchFrom, specs);
-            specs.clear();
-            specOf = nullptr;
+            if (!calls.empty())
+                grid.Subtotal(t.groupOn, t.matchFrom, calls);
+            calls.clear();
+            callOf = nullptr;
         }
     }
 }

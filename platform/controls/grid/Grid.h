@@ -193,9 +193,9 @@ public:
     void Subtotal(int function, int groupOn, const std::vector<int> &totalOn, const QString &format,
                   long backColor = kNoColor, long foreColor = kNoColor, int bold = -1,
                   const QString &caption = QString(), int matchFrom = -1);
-    // Totals of one grouping made in one pass over the rows, each spec as its own call would make it,
-    // one call after another.
-    struct SubtotalSpec {
+    // Several Subtotal calls of one grouping, made in one pass over the rows: each comes out as it would
+    // on its own, the calls one after another.
+    struct SubtotalCall {
         int function = stSum;
         std::vector<int> totalOn;
         QString format;
@@ -204,7 +204,7 @@ public:
         int bold = -1;
         QString caption;
     };
-    void Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalSpec> &specs);
+    void Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalCall> &calls);
     int SubtotalPosition() const { return subtotalPosition_; }
     void SetSubtotalPosition(int position) { subtotalPosition_ = position; }
     int OutlineCol() const { return outlineCol_; }

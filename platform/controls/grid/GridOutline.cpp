@@ -258,32 +258,32 @@ void Grid::Subtotal(int function, int groupOn, const std::vector<int> &totalOns,
     Subtotal(groupOn, matchFrom, {{function, totalOns, format, backColor, foreColor, bold, caption}});
 }
 
-void Grid::Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalSpec> &specs)
+void Grid::Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalCall> &calls)
 {
     if (groupOn < -1 || groupOn >= Cols())
         zv::Raise(zv::err::InvalidCall, QStringLiteral("Invalid group column %1").arg(groupOn));
-    for (const SubtotalSpec &spec : specs) {
-        if (spec.function < stNone || spec.function > stMin || spec.function == stClear)
-            zv::Raise(zv::err::InvalidCall, QStringLiteral("Invalid subtotal function %1").arg(spec.function));
-        for (const int totalOn : spec.totalOn)
-            if (totalOn >= Cols() || (totalOn < 0 && spec.function != stNone))
+    for (const SubtotalCall &call : calls) {
+        if (call.function < stNone || call.function > stMin || call.function == stClear)
+            zv::Raise(zv::err::InvalidCall, QStringLiteral("Invalid subtotal function %1").arg(call.function));
+        for (const int totalOn : call.totalOn)
+            if (totalOn >= Cols() || (totalOn < 0 && call.function != stNone))
                 zv::Raise(zv::err::InvalidCall, QStringLiteral("Invalid total column %1").arg(totalOn));
     }
-    if (specs.empty())
+    if (calls.empty())
         return;
-    // Every column totalled, in the order of the specs: a cell two of them total ends as the later one's.
+    // Every column totalled, in the order of the calls: a cell two of them total ends as the later one's.
     // Columns without a total (stNone's -1) only group.
     struct Item {
         int col;
-        std::size_t spec;
+        std::size_t call;
     };
     std::vector<Item> items;
-    for (std::size_t j = 0; j < specs.size(); ++j)
-        if (specs[j].function != stNone)
-            for (const int totalOn : specs[j].totalOn)
+    for (std::size_t j = 0; j < calls.size(); ++j)
+        if (calls[j].function != stNone)
+            for (const int totalOn : calls[j].totalOn)
                 if (totalOn >= 0)
                     items.push_back({totalOn, j});
-    const SubtotalSpec &first = specs.front();
+    const SubtotalCall &first = calls.front();
     const int level = groupOn;
     if (matchFrom < 0 || matchFrom > groupOn)
         matchFrom = std::min(fixedCols_, std::max(groupOn, 0));
@@ -418,53 +418,53 @@ void Grid::Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalSpec> 
 
     const std::size_t k = items.size();
     // Total cells that shared a style before share the restyled one after (the old ones held, so a
-    // freed one's address is not taken for another's); one such memory per spec, for its colours.
+    // freed one's address is not taken for another's); one such memory per call, for its colours.
     using Restyled =
         std::unordered_map<const CellStyle *, std::pair<std::shared_ptr<CellStyle>, std::shared_ptr<CellStyle>>>;
-    std::vector<Restyled> restyled(specs.size());
+    std::vector<Restyled> restyled(calls.size());
     const auto restyle = [&](detail::Cell &cell, std::size_t j) {
-        const SubtotalSpec &spec = specs[j];
+        const SubtotalCall &call = calls[j];
         auto &[old, changed] = restyled[j][cell.style.get()];
         if (!changed) {
             old = cell.style;
             changed = old ? std::make_shared<CellStyle>(*old) : std::make_shared<CellStyle>();
-            if (spec.backColor != kNoColor)
-                changed->back = spec.backColor;
-            if (spec.foreColor != kNoColor)
-                changed->fore = spec.foreColor;
-            if (spec.bold >= 0)
-                changed->bold = spec.bold ? 1 : 0;
+            if (call.backColor != kNoColor)
+                changed->back = call.backColor;
+            if (call.foreColor != kNoColor)
+                changed->fore = call.foreColor;
+            if (call.bold >= 0)
+                changed->bold = call.bold ? 1 : 0;
         }
         cell.style = changed;
     };
-    // A spec's cells are restyled unless it made the rows with its own style.
-    std::vector<char> restyles(specs.size());
-    for (std::size_t j = 0; j < specs.size(); ++j)
+    // A call's cells are restyled unless it made the rows with its own style.
+    std::vector<char> restyles(calls.size());
+    for (std::size_t j = 0; j < calls.size(); ++j)
         restyles[j] = !(created && j == 0) &&
-                      (specs[j].backColor != kNoColor || specs[j].foreColor != kNoColor || specs[j].bold >= 0);
+                      (calls[j].backColor != kNoColor || calls[j].foreColor != kNoColor || calls[j].bold >= 0);
     // A total's text; it reads nothing of the grid, so any thread may make it.
     const auto totalText = [&](std::size_t i, const Accumulator &acc, int nonEmpty, const Accumulator &grand) {
-        const SubtotalSpec &spec = specs[items[i].spec];
-        switch (spec.function) {
-        case stSum: return detail::FormatNumber(acc.Sum(), spec.format);
-        case stCount: return detail::FormatNumber(nonEmpty, spec.format);
-        case stAverage: return acc.Count() > 0 ? detail::FormatNumber(acc.Sum() / acc.Count(), spec.format) : QString();
-        case stMax: return acc.Count() > 0 ? detail::FormatNumber(acc.Max(), spec.format) : QString();
-        case stMin: return acc.Count() > 0 ? detail::FormatNumber(acc.Min(), spec.format) : QString();
+        const SubtotalCall &call = calls[items[i].call];
+        switch (call.function) {
+        case stSum: return detail::FormatNumber(acc.Sum(), call.format);
+        case stCount: return detail::FormatNumber(nonEmpty, call.format);
+        case stAverage: return acc.Count() > 0 ? detail::FormatNumber(acc.Sum() / acc.Count(), call.format) : QString();
+        case stMax: return acc.Count() > 0 ? detail::FormatNumber(acc.Max(), call.format) : QString();
+        case stMin: return acc.Count() > 0 ? detail::FormatNumber(acc.Min(), call.format) : QString();
         case stPercent:
-            return grand.Sum() != 0 ? detail::FormatNumber(acc.Sum() / grand.Sum() * 100.0, spec.format) : QString();
+            return grand.Sum() != 0 ? detail::FormatNumber(acc.Sum() / grand.Sum() * 100.0, call.format) : QString();
         default: return QString();
         }
     };
-    // A group's total row written as the calls one after another write it: each spec's caption (after
+    // A group's total row written as the calls one after another write it: each call's caption (after
     // the first, which the new rows already show), then its totals.
     const int capCol = CaptionColumn(groupOn);
     const auto storeRow = [&](int row, const auto &textOf) {
         std::size_t i = 0;
-        for (std::size_t j = 0; j < specs.size(); ++j) {
-            if (!(created && j == 0) && !specs[j].caption.isEmpty() && capCol >= 0)
-                CellAt(row, capCol).SetText(specs[j].caption);
-            for (; i < k && items[i].spec == j; ++i) {
+        for (std::size_t j = 0; j < calls.size(); ++j) {
+            if (!(created && j == 0) && !calls[j].caption.isEmpty() && capCol >= 0)
+                CellAt(row, capCol).SetText(calls[j].caption);
+            for (; i < k && items[i].call == j; ++i) {
                 detail::Cell &cell = CellAt(row, items[i].col);
                 cell.SetText(textOf(i));
                 if (restyles[j])
@@ -474,7 +474,7 @@ void Grid::Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalSpec> 
     };
     // Every column of a row at once.
     std::vector<Accumulator> grand(k);
-    if (std::any_of(specs.begin(), specs.end(), [](const SubtotalSpec &s) { return s.function == stPercent; }))
+    if (std::any_of(calls.begin(), calls.end(), [](const SubtotalCall &s) { return s.function == stPercent; }))
         for (int r = fixedRows_; r < Rows(); ++r) {
             if (rows_[std::size_t(r)].subtotal)
                 continue;

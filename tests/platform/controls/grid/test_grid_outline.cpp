@@ -224,13 +224,13 @@ TEST(GridSubtotal, SeveralColumnsAtOnceAreTheCallsOneByOne)
     }
 }
 
-// Several totals of one grouping in one pass are the calls one after another: each spec's caption, texts
-// and colours, where a later spec writes a cell an earlier one wrote, on rows the pass makes and on rows
+// Several totals of one grouping in one pass are the calls one after another: each call's caption, texts
+// and colours, where a later call writes a cell an earlier one wrote, on rows the pass makes and on rows
 // there before; with few groups and with many.
-TEST(GridSubtotal, SpecsInOnePassAreTheCallsOneAfterAnother)
+TEST(GridSubtotal, OnePassMakesWhatTheCallsOneAfterAnotherMake)
 {
-    using Spec = Grid::SubtotalSpec;
-    const std::vector<Spec> specs = {
+    using Call = Grid::SubtotalCall;
+    const std::vector<Call> calls = {
         {stSum, {kPnl}, "currency", kTotal, kNoColor, -1, "Total:"},
         {stAverage, {kQty, kPnl}, "number", kStrategy, 0, 1, "Mean:"},
         {stCount, {kDesc}, "#", kNoColor, kNoColor, 0, QString()},
@@ -251,10 +251,10 @@ TEST(GridSubtotal, SpecsInOnePassAreTheCallsOneAfterAnother)
                 for (Grid *g : {one.get(), both.get()})
                     if (grouped && lots)
                         Group(*g);
-                for (const Spec &s : specs)
+                for (const Call &s : calls)
                     one->Subtotal(s.function, groupOn, s.totalOn, s.format, s.backColor, s.foreColor, s.bold, s.caption,
                                   kDesc);
-                both->Subtotal(groupOn, kDesc, specs);
+                both->Subtotal(groupOn, kDesc, calls);
                 const auto where = [&](int r, int c) {
                     return QStringLiteral("lots %1 on %2 grouped %3, cell %4,%5")
                         .arg(lots)
