@@ -12,15 +12,24 @@ const QString kTradeFrom = QStringLiteral(
     "tblInstruments.Instrument_ID) LEFT JOIN tblAccount ON tblBuy.Account_ID = tblAccount.Account_ID) LEFT JOIN "
     "tblSystem ON tblBuy.System_ID = tblSystem.System_ID");
 
-const QString kPlain =
-    QStringLiteral("SELECT tblCodes.Code, tblCodes.Company, tblExchanges.ExchangeCode, tblBuy.*, tblBuy.TradeOpen, "
-                   "tblInstruments.Instrument, tblInstruments.Multipler, tblSystem.SystemName, tblAccount.Accountname, "
-                   "tblBuy.BuyDate");
+// Only the lot columns the trade grid's builder reads (BuyDate and TradeOpen it reads by their
+// qualified names, given apart). A large portfolio's query spends its time on every column of every
+// row, and the recordset is closed once the grid is built, so no one would read the other 26.
+const QString kLotColumns = QStringLiteral(
+    "tblBuy.Buy_ID, tblBuy.Write_ID, tblBuy.Instrument_ID, tblBuy.OptionCode, tblBuy.Call, tblBuy.Put, "
+    "tblBuy.Strike, tblBuy.ExpireDate, tblBuy.Long, tblBuy.Short, tblBuy.Opening_Price, tblBuy.Opening_Qty, "
+    "tblBuy.SharesinOption, tblBuy.TotalCost, tblBuy.BrokerageIn, tblBuy.OCHFees, tblBuy.GST, tblBuy.StampDutyIn, "
+    "tblBuy.MultiplePriceOpen, tblBuy.tempPrice, tblBuy.tempValue, tblBuy.Target, tblBuy.intStopLoss, tblBuy.LVG, "
+    "tblBuy.Margin, tblBuy.Finance_Total, tblBuy.SoldDate, tblBuy.Closing_Price, tblBuy.Closing_Qty, "
+    "tblBuy.TotalSellPrice, tblBuy.BrokerageOut, tblBuy.OCH_Out, tblBuy.GST_Out, tblBuy.StampDutyOut, "
+    "tblBuy.MultiplePriceClose, tblBuy.Expired, tblBuy.Exercised");
+
+const QString kPlain = QStringLiteral("SELECT tblCodes.Code, tblCodes.Company, tblExchanges.ExchangeCode, ") +
+                       kLotColumns +
+                       QStringLiteral(", tblBuy.TradeOpen, tblInstruments.Instrument, tblInstruments.Multipler, "
+                                      "tblSystem.SystemName, tblAccount.Accountname, tblBuy.BuyDate");
 const QString kPlainAccount = kPlain + QStringLiteral(", tblAccount.Account_ID");
-const QString kBothIds =
-    QStringLiteral("SELECT tblCodes.Code, tblCodes.Company,  tblExchanges.ExchangeCode, tblBuy.*, tblBuy.TradeOpen, "
-                   "tblInstruments.Instrument, tblInstruments.Multipler, tblSystem.SystemName, tblAccount.Accountname, "
-                   "tblBuy.BuyDate, tblAccount.Account_ID, tblSystem.System_ID");
+const QString kBothIds = kPlain + QStringLiteral(", tblAccount.Account_ID, tblSystem.System_ID");
 const QString kOpenIds = kPlain + QStringLiteral(", tblBuy.System_ID, tblBuy.Account_ID");
 
 TabQuery AllTab(const ViewFilter &f, const zv::Variant &start, const zv::Variant &end)
@@ -78,16 +87,18 @@ TabQuery StrategiesTab(const ViewFilter &f, const zv::Variant &start, const zv::
     TabQuery q;
     q.layout = 2;
     q.values = {start, end};
-    q.sql = QStringLiteral(
-        "SELECT tblBuy.*, tblCodes.Code, tblCodes.Company, tblBuy.BuyDate, tblWrite.StrategyName, "
-        "tblAccount.Accountname, tblSystem.SystemName, tblBuy.TradeOpen, tblInstruments.Instrument, "
-        "tblInstruments.Multipler, tblExchanges.ExchangeCode"
-        " FROM (((((tblBuy INNER JOIN tblCodes ON tblBuy.Code_ID = tblCodes.Code_ID) INNER JOIN tblWrite ON "
-        "tblBuy.Write_ID = tblWrite.Write_ID) INNER JOIN tblSystem ON tblBuy.System_ID = tblSystem.System_ID) "
-        "INNER JOIN tblAccount ON tblBuy.Account_ID = tblAccount.Account_ID) INNER JOIN tblInstruments ON "
-        "tblBuy.Instrument_ID = tblInstruments.Instrument_ID) INNER JOIN tblExchanges ON tblCodes.exchange_ID = "
-        "tblExchanges.Exchange_ID"
-        " WHERE (((tblWrite.Write_Date) Between ? And ?");
+    q.sql =
+        QStringLiteral("SELECT ") + kLotColumns +
+        QStringLiteral(
+            ", tblCodes.Code, tblCodes.Company, tblBuy.BuyDate, tblWrite.StrategyName, "
+            "tblAccount.Accountname, tblSystem.SystemName, tblBuy.TradeOpen, tblInstruments.Instrument, "
+            "tblInstruments.Multipler, tblExchanges.ExchangeCode"
+            " FROM (((((tblBuy INNER JOIN tblCodes ON tblBuy.Code_ID = tblCodes.Code_ID) INNER JOIN tblWrite ON "
+            "tblBuy.Write_ID = tblWrite.Write_ID) INNER JOIN tblSystem ON tblBuy.System_ID = tblSystem.System_ID) "
+            "INNER JOIN tblAccount ON tblBuy.Account_ID = tblAccount.Account_ID) INNER JOIN tblInstruments ON "
+            "tblBuy.Instrument_ID = tblInstruments.Instrument_ID) INNER JOIN tblExchanges ON tblCodes.exchange_ID = "
+            "tblExchanges.Exchange_ID"
+            " WHERE (((tblWrite.Write_Date) Between ? And ?");
     if (f.systemId > 0) {
         q.sql += QStringLiteral(") AND ((tblBuy.System_ID)=?");
         q.values.emplace_back(f.systemId);
