@@ -614,8 +614,15 @@ void frmViewTrade::Rebuild(const QString &key)
 {
     try {
         if (key != QLatin1String("3I") && !blnClick_ && !blnFirstload_) {
-            if (cmbMonth->currentIndex() != 1)
+            if (cmbMonth->currentIndex() != 1) {
                 SetComboIndex(cmbMonth, 1);
+                // The month's own click has built this tab for the month: a second build would only
+                // repeat it.
+                if (blnClick_ && key == SelectedTabKey()) {
+                    blnClick_ = false;
+                    return;
+                }
+            }
             blnClick_ = false;
         }
         // The scroll position as rows and columns scrolled past the fixed ones, so a sheet without a

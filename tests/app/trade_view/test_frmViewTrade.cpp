@@ -204,8 +204,10 @@ TEST_F(TradeViewTest, MonthResetFollowsBlnClick)
     RecordingView *view = Open();
     ClickTab(view, "3I");
     EXPECT_EQ(view->cmbMonth->currentIndex(), 0); // Open Positions never moves it
+    view->builds.clear();
     ClickTab(view, "1I");
     EXPECT_EQ(view->cmbMonth->currentIndex(), 1); // the current month
+    ASSERT_EQ(view->builds.size(), 1u); // the month's reset builds the tab, once
     EXPECT_EQ(view->builds.back().ids, Ids({l1, l2, l5}));
     EXPECT_FALSE(view->blnClick());
 
