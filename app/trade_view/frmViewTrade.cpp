@@ -293,6 +293,8 @@ frmViewTrade::frmViewTrade(QWidget *parent) : QWidget(parent)
             [this](int button, int shift, double x, double y) { grdOptions_MouseDown(button, shift, x, y); });
     connect(grdOptions_, &Grid::MouseMove, this,
             [this](int button, int shift, double x, double y) { grdOptions_MouseMove(button, shift, x, y); });
+    // The highlight would go with its row, and its look be given back to whichever row came there.
+    connect(grdOptions_, &Grid::BeforeSort, this, [this](int, int &) { RestoreHoverRow(); });
     connect(grdOptions_, &Grid::AfterSort, this, [this](int col, int &order) { grdOptions_AfterSort(col, order); });
     connect(grdOptions_, &Grid::BeforeMoveColumn, this,
             [this](int col, int &position) { grdOptions_BeforeMoveColumn(col, position); });
@@ -629,6 +631,9 @@ void frmViewTrade::Rebuild(const QString &key)
         // header row (Results) still shows its first row after a list.
         const int topRow = grdOptions_->TopRow() - grdOptions_->FixedRows();
         const int leftCol = grdOptions_->LeftCol() - grdOptions_->FixedCols();
+        // The rows are built again: the highlighted row's look belongs to rows that go.
+        hoverRow_ = 0;
+        hoverLook_.clear();
 
         trade_view::ViewFilter filter;
         filter.tabKey = key;
@@ -1152,14 +1157,7 @@ void frmViewTrade::grdOptions_MouseMove(int Button, int, double, double)
     Grid &g = *grdOptions_;
     g.SetToolTipText(QString());
     const int r = g.MouseRow(), c = g.MouseCol();
-    // Each cell of the last row gets back the colour and underline the build gave it.
-    if (hoverRow_ > 0 && hoverRow_ < g.Rows() && int(hoverLook_.size()) == g.Cols()) {
-        for (int col = 1; col < g.Cols(); ++col) {
-            g.SetCell(cpForeColor, hoverRow_, col, hoverLook_[std::size_t(col)].first);
-            g.SetCell(cpFontUnderline, hoverRow_, col, hoverLook_[std::size_t(col)].second);
-        }
-    }
-    hoverLook_.clear();
+    RestoreHoverRow();
     if (r < 1 || r + 1 >= g.Rows() || r >= g.Rows())
         return;
     hoverLook_.assign(std::size_t(g.Cols()), {kNoColor, false});
@@ -1171,6 +1169,20 @@ void frmViewTrade::grdOptions_MouseMove(int Button, int, double, double)
     hoverRow_ = r;
     if (c >= 1 && PictureInColumn(g, r, c, {QLatin1String("7"), QLatin1String("19")}))
         g.SetToolTipText(QStringLiteral("Multiple entry Price"));
+}
+
+void frmViewTrade::RestoreHoverRow()
+{
+    Grid &g = *grdOptions_;
+    // Each cell of the row gets back the colour and underline the build gave it.
+    if (hoverRow_ > 0 && hoverRow_ < g.Rows() && int(hoverLook_.size()) == g.Cols()) {
+        for (int col = 1; col < g.Cols(); ++col) {
+            g.SetCell(cpForeColor, hoverRow_, col, hoverLook_[std::size_t(col)].first);
+            g.SetCell(cpFontUnderline, hoverRow_, col, hoverLook_[std::size_t(col)].second);
+        }
+    }
+    hoverLook_.clear();
+    hoverRow_ = 0;
 }
 
 void frmViewTrade::grdOptions_AfterSort(int Col, int &Order)
@@ -1614,12 +1626,14 @@ void frmViewTrade::mnuCorporate_Click(int Index)
 
 void frmViewTrade::ctlTopBar_Exportreport()
 {
+    RestoreHoverRow(); // the row under the mouse is not blue and underlined in the file
     GridExport::ExportGrid(*grdOptions_, kModule, QStringLiteral("ctlTopBar_Exportreport"), this);
 }
 
 void frmViewTrade::ctlTopBar_Printreport()
 {
     try {
+        RestoreHoverRow();
         grdOptions_->PrintGrid(QStringLiteral("View Trades"), true, 2, 400, 400);
     } catch (const zv::Error &e) {
         Log("ctlTopBar_Printreport", e);

@@ -171,6 +171,7 @@ private:
     QPixmap imgButton_, imgNote_;
     QString layoutKept_; // the layout as last read or written
     // The highlighted row and the fore colours and underlines the build gave it.
+    void RestoreHoverRow();
     int hoverRow_ = 0;
     std::vector<std::pair<long, bool>> hoverLook_;
 };

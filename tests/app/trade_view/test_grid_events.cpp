@@ -183,3 +183,43 @@ TEST_F(TradeViewTest, TheHoverGivesTheRowBackItsColoursAndShowsTheMultiplePriceT
     EXPECT_EQ(g->CellForeColor(3, pl), kNoColor);
     EXPECT_EQ(g->ToolTipText(), "");
 }
+
+TEST_F(TradeViewTest, TheHoverIsGivenBackBeforeASortAPrintOrANewBuild)
+{
+    RecordingView *view = Open();
+    view->resize(1000, 500);
+    Drain();
+    Grid *g = view->grdOptions();
+    const long red = RGBColor(255, 0, 0), green = RGBColor(0, 128, 0), blue = RGBColor(0, 0, 255);
+    const int pl = view->GetColByKey("23"), price = view->GetColByKey("7");
+    auto highlighted = [&] {
+        int rows = 0;
+        for (int r = 1; r < g->Rows(); ++r)
+            rows += g->CellForeColor(r, pl) == blue || g->Cell(cpFontUnderline, r, pl).toBool();
+        return rows;
+    };
+    g->SetRows(4);
+    g->SetCell(cpForeColor, 1, pl, red);
+    Drain();
+
+    Hover(g, 1, price);
+    ASSERT_EQ(highlighted(), 1);
+    g->Select(1, pl);
+    g->SetSort(sortGenericDescending);
+    EXPECT_EQ(highlighted(), 0);
+
+    Hover(g, 1, price);
+    ui->Push(zv::ui::Reply::Cancel());
+    view->ctlTopBar_Printreport();
+    EXPECT_EQ(highlighted(), 0);
+
+    // A new build of the same columns: the old row's look is not laid on the new row 1.
+    Hover(g, 1, price);
+    ClickTab(view, "1I");
+    g->SetRows(4);
+    g->SetCell(cpForeColor, 1, pl, green);
+    Drain();
+    Hover(g, 2, price);
+    EXPECT_EQ(g->CellForeColor(1, pl), green);
+    EXPECT_FALSE(g->Cell(cpFontUnderline, 1, pl).toBool());
+}
