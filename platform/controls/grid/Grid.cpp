@@ -1253,6 +1253,7 @@ int Grid::RowHeightPx(int row) const
 
 int Grid::ColWidthPx(int col) const
 {
+    CheckCol(col);
     const int w = cols_[std::size_t(col)].width;
     return w < 0 ? kDefaultColPx : TwipsToPixels(w);
 }

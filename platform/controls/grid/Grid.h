@@ -127,6 +127,7 @@ public:
     int ColAlignment(int col) const;
     void SetColAlignment(int col, int alignment);
     int ColWidth(int col) const; // twips
+    int ColWidthPx(int col) const; // pixels, as drawn
     void SetColWidth(int col, int twips); // -1 the default
     // Widens each shown column too narrow for the text of its header rows and of the first `rows`
     // rows after them, as it is drawn; a text spread over merged cells has their room. Never narrows.
@@ -313,7 +314,6 @@ private:
 
     bool IsFixedCell(int row, int col) const { return row < fixedRows_ || col < fixedCols_; }
     int RowHeightPx(int row) const;
-    int ColWidthPx(int col) const;
     bool Comparable(const QString &a, const QString &b) const; // the merge comparison
 
     // Edits started by the user or EditCell; BeforeEdit and StartEdit may refuse them.

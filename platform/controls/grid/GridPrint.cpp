@@ -82,11 +82,20 @@ bool GridPrinter::Print(Grid &g, QPrinter &printer, const QString &docName, int 
                     detail::PaintCell(g, painter, QRect(x, y, g.ColWidthPx(c), h), r, c, true, fontDpi);
                     x += g.ColWidthPx(c);
                 }
-                for (std::size_t k = b0; k < b1; ++k) {
-                    const int c = bodyCols[k];
-                    detail::PaintCell(g, painter, QRect(x, y, g.ColWidthPx(c), h), r, c, true, fontDpi);
+                // A total's caption runs on over the empty cells of this page after it, drawn over them.
+                const std::vector<int> band(bodyCols.begin() + std::ptrdiff_t(b0),
+                                            bodyCols.begin() + std::ptrdiff_t(b1));
+                std::vector<std::pair<QRect, std::size_t>> captions;
+                for (std::size_t k = 0; k < band.size(); ++k) {
+                    const int c = band[k];
+                    const int room = detail::CaptionRoom(g, r, band, k, h, painter.device(), fontDpi);
+                    detail::PaintCell(g, painter, QRect(x, y, g.ColWidthPx(c), h), r, c, true, fontDpi, room == 0);
+                    if (room > 0)
+                        captions.emplace_back(QRect(x, y, room, h), k);
                     x += g.ColWidthPx(c);
                 }
+                for (const auto &[room, k] : captions)
+                    detail::PaintCaption(g, painter, room, r, band, k, g.CellFore(r, band[k]), fontDpi);
                 y += h;
             };
             for (int r : fixedRows)

@@ -251,7 +251,79 @@ static void PaintCheckBox(QPainter &p, const QRect &cell, bool checked, const QW
     QApplication::style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &opt, &p, widget);
 }
 
-void PaintCell(const Grid &grid, QPainter &p, const QRect &rect, int row, int col, bool gridLines, int fontDpi)
+static QFont FontAt(const Grid &grid, int row, int col, int fontDpi)
+{
+    QFont font = grid.CellFont(row, col);
+    if (fontDpi > 0 && font.pointSizeF() > 0)
+        font.setPixelSize(std::max(1, int(std::lround(font.pointSizeF() * fontDpi / 72.0))));
+    return font;
+}
+
+static bool BlankCell(const Grid &grid, int row, int col)
+{
+    return grid.ColDataType(col) != dtBoolean && grid.CellPicture(row, col).isNull() &&
+           grid.TextDisplay(row, col).isEmpty();
+}
+
+// The scrollable columns the view and the printout draw, in their order.
+static std::vector<int> BodyColumns(const Grid &grid)
+{
+    std::vector<int> cols;
+    for (int c = grid.FixedCols(); c < grid.Cols(); ++c)
+        if (!grid.ColHidden(c) && grid.ColWidthPx(c) > 0)
+            cols.push_back(c);
+    return cols;
+}
+
+int CaptionRoom(const Grid &grid, const int row, const std::vector<int> &cols, std::size_t at, int height,
+                const QPaintDevice *device, int fontDpi)
+{
+    if (at >= cols.size() || row < grid.FixedRows() || !grid.IsSubtotal(row))
+        return 0;
+    const int col = cols[at];
+    if (col < grid.FixedCols() || grid.ColDataType(col) == dtBoolean || !grid.CellPicture(row, col).isNull())
+        return 0;
+    const QString text = grid.TextDisplay(row, col);
+    if (text.isEmpty())
+        return 0;
+    const int own = grid.ColWidthPx(col);
+    const QFontMetrics metrics(FontAt(grid, row, col, fontDpi), device);
+    const QRect inner(0, 0, own - 4 - OutlineIndent(grid, row, col), height - 2);
+    if (metrics.horizontalAdvance(text) <= inner.width())
+        return 0;
+    if (grid.WordWrap() &&
+        metrics.boundingRect(inner, int(grid.QtAlignment(row, col)) | Qt::TextWordWrap, text).height() <= height + 1)
+        return 0;
+    int room = own;
+    for (std::size_t i = at + 1; i < cols.size() && BlankCell(grid, row, cols[i]); ++i)
+        room += grid.ColWidthPx(cols[i]);
+    return room > own ? room : 0;
+}
+
+void PaintCaption(const Grid &grid, QPainter &p, const QRect &room, int row, const std::vector<int> &cols,
+                  std::size_t at, const QColor &pen, int fontDpi)
+{
+    const int col = cols[at];
+    p.save();
+    p.setClipRect(room, Qt::IntersectClip);
+    // The lines between the cells it runs over go, as the caption is one text.
+    int x = room.left();
+    for (std::size_t i = at; i < cols.size(); ++i) {
+        x += grid.ColWidthPx(cols[i]);
+        if (x >= room.right())
+            break;
+        p.fillRect(QRectF(x - 1.5, room.top(), 2.0, room.height() - 1), grid.CellBack(row, col));
+    }
+    p.setFont(FontAt(grid, row, col, fontDpi));
+    p.setPen(pen);
+    const QRect inner = room.adjusted(2 + OutlineIndent(grid, row, col), 1, -2, -1);
+    const QString text = p.fontMetrics().elidedText(grid.TextDisplay(row, col), Qt::ElideRight, inner.width());
+    p.drawText(inner, int(Qt::AlignLeft | (grid.QtAlignment(row, col) & Qt::AlignVertical_Mask)), text);
+    p.restore();
+}
+
+void PaintCell(const Grid &grid, QPainter &p, const QRect &rect, int row, int col, bool gridLines, int fontDpi,
+               bool withText)
 {
     if (rect.width() <= 0 || rect.height() <= 0)
         return;
@@ -268,11 +340,8 @@ void PaintCell(const Grid &grid, QPainter &p, const QRect &rect, int row, int co
     const bool boolean = !(row < grid.FixedRows() || col < grid.FixedCols()) && grid.ColDataType(col) == dtBoolean;
     if (boolean) {
         PaintCheckBox(p, rect, grid.IsChecked(row, col), grid.View());
-    } else {
-        QFont font = grid.CellFont(row, col);
-        if (fontDpi > 0 && font.pointSizeF() > 0)
-            font.setPixelSize(std::max(1, int(std::lround(font.pointSizeF() * fontDpi / 72.0))));
-        p.setFont(font);
+    } else if (withText) {
+        p.setFont(FontAt(grid, row, col, fontDpi));
         p.setPen(grid.CellFore(row, col));
         int flags = int(grid.QtAlignment(row, col));
         QString text = grid.TextDisplay(row, col);
@@ -292,6 +361,37 @@ void PaintCell(const Grid &grid, QPainter &p, const QRect &rect, int row, int co
         p.drawLine(rect.bottomLeft(), rect.bottomRight());
     }
     p.restore();
+}
+
+// The cells first, then each total row's caption that runs on over the empty cells after it.
+void GridView::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    if (!model() || model()->rowCount() == 0)
+        return;
+    const int first = std::max(0, rowAt(0));
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0)
+        last = model()->rowCount() - 1;
+    std::vector<int> cols;
+    QPainter p(viewport());
+    for (int mr = first; mr <= last; ++mr) {
+        const int r = mr + grid_->FixedRows();
+        if (isRowHidden(mr) || !grid_->IsSubtotal(r))
+            continue;
+        if (cols.empty())
+            cols = BodyColumns(*grid_);
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            const QModelIndex index = model()->index(mr, cols[i] - grid_->FixedCols());
+            const QRect cell = visualRect(index);
+            const int room = CaptionRoom(*grid_, r, cols, i, cell.height(), viewport());
+            if (room == 0)
+                continue;
+            const bool selected = selectionModel() && selectionModel()->isSelected(index);
+            PaintCaption(*grid_, p, QRect(cell.left(), cell.top(), room, cell.height()), r, cols, i,
+                         selected ? palette().color(QPalette::HighlightedText) : grid_->CellFore(r, cols[i]));
+        }
+    }
 }
 
 // ---------------------------------------------------------------- headers
@@ -363,7 +463,14 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     const bool boolean = grid_->cols_[std::size_t(c)].dataType == dtBoolean;
     const QPixmap pic = grid_->CellPicture(r, c);
     const int indent = OutlineIndent(*grid_, r, c);
-    if (!boolean && pic.isNull() && indent == 0) {
+    // A caption that runs on is drawn by the view over its cell and the empty ones after it.
+    bool runsOn = false;
+    if (grid_->IsSubtotal(r)) {
+        const std::vector<int> cols = BodyColumns(*grid_);
+        const auto at = std::find(cols.begin(), cols.end(), c);
+        runsOn = CaptionRoom(*grid_, r, cols, std::size_t(at - cols.begin()), opt.rect.height(), painter->device()) > 0;
+    }
+    if (!boolean && pic.isNull() && indent == 0 && !runsOn) {
         QStyledItemDelegate::paint(painter, opt, index);
         return;
     }
@@ -377,7 +484,7 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         PaintPicture(*painter, inner, pic, grid_->Cell(cpPictureAlignment, r, c).toInt(), true);
     if (boolean) {
         PaintCheckBox(*painter, opt.rect, grid_->IsChecked(r, c), opt.widget);
-    } else {
+    } else if (!runsOn) {
         inner.setLeft(inner.left() + indent);
         painter->setFont(opt.font);
         const bool selected = opt.state & QStyle::State_Selected;

@@ -45,6 +45,7 @@ public:
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -101,7 +102,15 @@ private:
 // printer painter scaled to screen pixels would otherwise size them at the printer's resolution
 // and then scale them once more).
 void PaintCell(const Grid &grid, QPainter &painter, const QRect &rect, int row, int col, bool gridLines,
-               int fontDpi = 0);
+               int fontDpi = 0, bool withText = true);
+// A total row's caption too wide for its cell runs on over the empty cells drawn after it: `cols` are
+// the columns in the order they are drawn, `at` the caption's place among them, `height` the row's in
+// pixels. The room it has then, in pixels, or 0 when it stays in its cell (it fits, or its wrapped lines
+// do); drawn by PaintCaption over its cell and the empty ones, without the lines between them.
+int CaptionRoom(const Grid &grid, int row, const std::vector<int> &cols, std::size_t at, int height,
+                const QPaintDevice *device, int fontDpi = 0);
+void PaintCaption(const Grid &grid, QPainter &painter, const QRect &room, int row, const std::vector<int> &cols,
+                  std::size_t at, const QColor &pen, int fontDpi = 0);
 // The outline box of a subtotal row in the outline column (empty when there is none).
 QRect OutlineButtonRect(const Grid &grid, const QRect &cellRect, int row, int col);
 int OutlineIndent(const Grid &grid, int row, int col);

@@ -347,6 +347,58 @@ TEST(GridPrint, ATextTooLongForItsCellIsCutShortOnOneLine)
         EXPECT_TRUE(words.contains(word)) << word;
 }
 
+// A total's caption too wide for its cell runs on over the empty cells after it, on paper and on
+// screen; where the next cell holds a figure it is cut short in its own.
+TEST(GridPrint, ATotalsCaptionRunsOnOverTheEmptyCellsAfterIt)
+{
+    zvtest::TempDir dir;
+    for (const bool figureBeside : {false, true}) {
+        SCOPED_TRACE(figureBeside ? "a figure beside" : "empty beside");
+        auto g = ShownGrid(1, 4);
+        g->SetFixedCols(0);
+        g->SetColWidth(0, 600); // 40 pixels: room for "Strategy" alone
+        g->SetColWidth(1, 1800);
+        g->AddItem("A\t\t5\tx");
+        g->AddItem("B\t\t7\tx");
+        g->Subtotal(stSum, -1, 2, "number", kNoColor, 0, 0, "Strategy Total:");
+        const int total = g->Rows() - 1;
+        if (figureBeside)
+            g->SetTextMatrix(total, 1, "12");
+        ASSERT_TRUE(g->IsSubtotal(total));
+        ASSERT_EQ(g->TextMatrix(total, 0), "Strategy Total:");
+        ASSERT_EQ(g->TextMatrix(total, 1).isEmpty(), !figureBeside);
+
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.file("caption.pdf"));
+        ASSERT_TRUE(g->PrintGrid(printer, "Caption"));
+        const QList<zvtest::PdfPage> pages = zvtest::PdfPages(dir.file("caption.pdf"));
+        ASSERT_EQ(pages.size(), 1);
+        QStringList words;
+        for (const zvtest::PdfWord &w : pages[0].words)
+            words << w.text;
+        EXPECT_EQ(words.count("Total:"), figureBeside ? 0 : 1) << words.join(' ').toStdString();
+        EXPECT_EQ(std::any_of(words.begin(), words.end(), [](const QString &w) { return w.contains(QChar(0x2026)); }),
+                  figureBeside)
+            << words.join(' ').toStdString();
+
+        // On screen: the empty cell beside shows the caption's letters, over its own background.
+        QTableView *view = g->View();
+        QApplication::processEvents();
+        const QRect beside = view->visualRect(view->model()->index(total - g->FixedRows(), 1 - g->FixedCols()));
+        const QImage shot = view->viewport()->grab().toImage();
+        const QRgb back = shot.pixel(beside.right() - 2, beside.center().y());
+        int inked = 0;
+        for (int x = beside.left(); x < beside.left() + 30; ++x)
+            for (int y = beside.top() + 2; y < beside.bottom() - 1; ++y)
+                inked += shot.pixel(x, y) != back;
+        if (figureBeside)
+            EXPECT_EQ(inked, 0); // its figure stands at the right
+        else
+            EXPECT_GT(inked, 10);
+    }
+}
+
 TEST(GridPrint, TheDialogIsAskedThroughTheSeamAndCancelPrintsNothing)
 {
     zv::ui::TestBackend answers;
