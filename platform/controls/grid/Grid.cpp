@@ -1041,29 +1041,51 @@ void Grid::SetColWidth(int col, int twips)
 
 void Grid::WidenColumnsToText(int rows)
 {
-    const int last = std::min(Rows(), fixedRows_ + std::max(0, rows));
+    // The first rows, and the grand totals wherever they stand.
+    std::vector<int> measured;
+    for (int r = 0; r < Rows(); ++r)
+        if (r < fixedRows_ + std::max(0, rows) || (rows_[std::size_t(r)].subtotal && rows_[std::size_t(r)].level < 0))
+            measured.push_back(r);
     auto merged = [this](int r, int c, const QString &text) {
         if (mergeCells_ == 0 || !MergeRow(r))
             return false;
         return (c > 0 && TextDisplay(r, c - 1) == text) || (c + 1 < Cols() && TextDisplay(r, c + 1) == text);
     };
+    // Most cells of a column share a font: its metrics are made once for a run of them.
+    QFont font;
+    std::optional<QFontMetrics> metricsOf;
+    int lineSpacing = 0, maxWidth = 0;
     for (int c = 0; c < Cols(); ++c) {
         const int width = cols_[std::size_t(c)].width;
         if (cols_[std::size_t(c)].hidden || width == 0)
             continue;
         int widest = 0;
-        for (int r = 0; r < last; ++r) {
+        for (const int r : measured) {
             if (RowHidden(r) || !CellPicture(r, c).isNull())
                 continue;
             const QString text = TextDisplay(r, c);
             if (text.isEmpty() || merged(r, c, text))
                 continue;
-            const QFontMetrics metrics(CellFont(r, c));
+            const QFont cellFont = CellFont(r, c);
+            if (!metricsOf || cellFont != font) {
+                font = cellFont;
+                metricsOf.emplace(font);
+                lineSpacing = metricsOf->lineSpacing();
+                maxWidth = metricsOf->maxWidth();
+            }
+            const QFontMetrics &metrics = *metricsOf;
             // A wrapping grid spreads a text over the lines its row holds, breaking between words.
             const int height = RowHeightPx(r) - 2;
-            if (wordWrap_ && height >= 2 * metrics.lineSpacing()) {
+            const bool wraps = wordWrap_ && height >= 2 * lineSpacing;
+            // A text that fits even in its font's widest letters needs no measuring (letters of
+            // other scripts may come from another font, so only Latin ones are judged so).
+            if (!wraps && text.size() * maxWidth + 8 <= std::max(widest + 8, ColWidthPx(c)) &&
+                std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x100; }))
+                continue;
+            if (wraps) {
+                static const QRegularExpression spaces(QStringLiteral("\\s+"));
                 int needs = 0;
-                for (const QString &word : text.split(QRegularExpression(QStringLiteral("\\s+"))))
+                for (const QString &word : text.split(spaces))
                     needs = std::max(needs, metrics.horizontalAdvance(word));
                 while (metrics.boundingRect(QRect(0, 0, needs, 1 << 16), Qt::TextWordWrap, text).height() > height &&
                        needs < metrics.horizontalAdvance(text))
@@ -1071,8 +1093,11 @@ void Grid::WidenColumnsToText(int rows)
                 widest = std::max(widest, needs);
                 continue;
             }
-            for (const QString &line : text.split(QLatin1Char('\n')))
-                widest = std::max(widest, metrics.horizontalAdvance(line));
+            if (!text.contains(QLatin1Char('\n')))
+                widest = std::max(widest, metrics.horizontalAdvance(text));
+            else
+                for (const QString &line : text.split(QLatin1Char('\n')))
+                    widest = std::max(widest, metrics.horizontalAdvance(line));
         }
         // The style keeps three pixels either side of a cell's text, and the grid line takes one.
         const int needs = widest > 0 ? widest + 8 : 0;

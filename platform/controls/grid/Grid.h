@@ -129,8 +129,9 @@ public:
     int ColWidth(int col) const; // twips
     int ColWidthPx(int col) const; // pixels, as drawn
     void SetColWidth(int col, int twips); // -1 the default
-    // Widens each shown column too narrow for the text of its header rows and of the first `rows`
-    // rows after them, as it is drawn; a text spread over merged cells has their room. Never narrows.
+    // Widens each shown column too narrow for the text of its header rows, of the first `rows` rows
+    // after them and of its grand totals, as it is drawn; a text spread over merged cells has their
+    // room. Never narrows.
     void WidenColumnsToText(int rows = 30);
     QString ColFormat(int col) const;
     void SetColFormat(int col, const QString &format);

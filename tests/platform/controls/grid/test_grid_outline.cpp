@@ -7,6 +7,7 @@
 #include "runtime/Value.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QTextStream>
 #include <atomic>
 #include <cmath>
@@ -340,4 +341,27 @@ TEST(GridSubtotal, TextsReadAsNumbersOnSeveralThreadsAtOnce)
     for (std::thread &th : threads)
         th.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// Columns widen to the texts of their first rows and of the grand total at the end, and never narrow;
+// a row further down is not read.
+TEST(GridWiden, TheFirstRowsAndTheGrandTotalWidenTheirColumns)
+{
+    auto g = ShownGrid(1, 3);
+    g->SetFixedCols(0);
+    g->SetColWidth(0, 3000);
+    for (int r = 1; r <= 60; ++r)
+        g->AddItem(QStringLiteral("a\t1\tx"));
+    const QString further = QStringLiteral("a text far longer than its column");
+    g->SetTextMatrix(45, 2, further);
+    g->Subtotal(stSum, -1, 1, "number", kNoColor, 0, 0, "Total");
+    const int total = g->Rows() - 1;
+    const QString sum = QStringLiteral("-$1,234,567,890.00");
+    g->SetTextMatrix(total, 1, sum);
+    const int narrow = g->ColWidthPx(2);
+
+    g->WidenColumnsToText(30);
+    EXPECT_GE(g->ColWidthPx(1), QFontMetrics(g->CellFont(total, 1)).horizontalAdvance(sum));
+    EXPECT_EQ(g->ColWidthPx(2), narrow);
+    EXPECT_EQ(g->ColWidth(0), 3000);
 }
