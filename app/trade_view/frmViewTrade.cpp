@@ -697,6 +697,12 @@ void frmViewTrade::Rebuild(const QString &key)
             throw;
         }
         blnBuilding_ = false;
+        // Columns the user never sized are as wide as the figures of their first rows; that is no
+        // change of the user's to keep.
+        if (defaultWidths_) {
+            grdOptions_->WidenColumnsToText();
+            layoutKept_ = Arrangement(*grdOptions_);
+        }
 
         // The scroll position survives the rebuild, as far as the new rows and columns reach.
         const int top = grdOptions_->FixedRows() + std::max(0, topRow);
@@ -741,6 +747,7 @@ void frmViewTrade::SetupGrid(int layout)
 void frmViewTrade::SetupGridOnce(int layout, bool mayLoad)
 {
     Grid &g = *grdOptions_;
+    defaultWidths_ = false;
     try {
         if (layout == trade_view::ResultsLayout) {
             g.SetRedraw(redrawNone);
@@ -815,6 +822,7 @@ void frmViewTrade::SetupGridOnce(int layout, bool mayLoad)
         }
 
         const int n = int(l.captions.size());
+        defaultWidths_ = true;
         g.SetRedraw(redrawNone);
         g.SetCols(0);
         g.SetCols(n);

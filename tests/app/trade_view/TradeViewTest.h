@@ -29,6 +29,7 @@ public:
     };
     std::vector<Build> builds;
     int rows = 0; // rows each list builder writes, for the scroll position
+    QString wide; // the text each of those rows has in column 2
 
     void ShowResults(int Strategies) override { Record(Strategies == -1 ? "strategies" : "lots", "Buy_ID"); }
     void ShowReconcile() override { Record("reconcile", "Buy_ID"); }
@@ -47,7 +48,7 @@ private:
             b.ids.push_back(long(zv::CLng(rs->Value(QString::fromLatin1(idField)))));
         CloseRS(rs);
         for (int r = 0; r < rows; ++r)
-            grdOptions()->AddItem(QStringLiteral("\t%1").arg(r));
+            grdOptions()->AddItem(QStringLiteral("\t%1\t%2").arg(r).arg(wide));
         std::sort(b.ids.begin(), b.ids.end());
         builds.push_back(b);
     }

@@ -5,6 +5,7 @@
 #include "ui/TestBackend.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
@@ -122,6 +123,28 @@ TEST_F(TradeViewTest, ADraggedColumnSurvivesOtherLayoutsTabsAndAReopening)
 
 // A tab of 100,000 lots has more cells than a layout file may hold with its rows: its layout, kept without
 // them, is read again at the next tab without a word of corruption.
+// A column the user never sized is as wide as the figures of its first rows; that is not written as
+// the user's layout, and a width the user set stands.
+TEST_F(TradeViewTest, ColumnsNeverSizedWidenToTheirFiguresAndAUsersWidthStands)
+{
+    RecordingView *view = Open();
+    view->rows = 3;
+    view->wide = "-$1,234,567,890.00";
+    ClickTab(view, "5I");
+    Grid *g = view->grdOptions();
+    ASSERT_EQ(g->TextMatrix(1, 2), view->wide);
+    EXPECT_GE(g->ColWidthPx(2), QFontMetrics(g->CellFont(1, 2)).horizontalAdvance(view->wide));
+    ClickTab(view, "7I");
+    EXPECT_FALSE(QFile::exists(LayoutPath("Reconcile")));
+
+    ClickTab(view, "5I");
+    g->SetColWidth(2, 900);
+    ClickTab(view, "7I");
+    ASSERT_TRUE(QFile::exists(LayoutPath("Reconcile")));
+    ClickTab(view, "5I");
+    EXPECT_EQ(g->ColWidth(2), 900);
+}
+
 TEST_F(TradeViewTest, TheLayoutOfAHundredThousandLotTabIsReadAgain)
 {
     RecordingView *view = Open();
