@@ -363,35 +363,47 @@ void PaintCell(const Grid &grid, QPainter &p, const QRect &rect, int row, int co
     p.restore();
 }
 
+bool GridView::CaptionRunsOn(int gridRow, int gridCol) const
+{
+    return std::any_of(captions_.begin(), captions_.end(),
+                       [&](const RunOnCaption &c) { return c.row == gridRow && captionCols_[c.at] == gridCol; });
+}
+
 // The cells first, then each total row's caption that runs on over the empty cells after it.
 void GridView::paintEvent(QPaintEvent *event)
 {
-    QTableView::paintEvent(event);
-    if (!model() || model()->rowCount() == 0)
-        return;
-    const int first = std::max(0, rowAt(0));
-    int last = rowAt(viewport()->height() - 1);
-    if (last < 0)
-        last = model()->rowCount() - 1;
-    std::vector<int> cols;
-    QPainter p(viewport());
-    for (int mr = first; mr <= last; ++mr) {
-        const int r = mr + grid_->FixedRows();
-        if (isRowHidden(mr) || !grid_->IsSubtotal(r))
-            continue;
-        if (cols.empty())
-            cols = BodyColumns(*grid_);
-        for (std::size_t i = 0; i < cols.size(); ++i) {
-            const QModelIndex index = model()->index(mr, cols[i] - grid_->FixedCols());
-            const QRect cell = visualRect(index);
-            const int room = CaptionRoom(*grid_, r, cols, i, cell.height(), viewport());
-            if (room == 0)
+    captions_.clear();
+    if (model() && model()->rowCount() > 0) {
+        const int first = std::max(0, rowAt(0));
+        int last = rowAt(viewport()->height() - 1);
+        if (last < 0)
+            last = model()->rowCount() - 1;
+        captionCols_.clear();
+        for (int mr = first; mr <= last; ++mr) {
+            const int r = mr + grid_->FixedRows();
+            if (isRowHidden(mr) || !grid_->IsSubtotal(r))
                 continue;
-            const bool selected = selectionModel() && selectionModel()->isSelected(index);
-            PaintCaption(*grid_, p, QRect(cell.left(), cell.top(), room, cell.height()), r, cols, i,
-                         selected ? palette().color(QPalette::HighlightedText) : grid_->CellFore(r, cols[i]));
+            if (captionCols_.empty())
+                captionCols_ = BodyColumns(*grid_);
+            for (std::size_t i = 0; i < captionCols_.size(); ++i) {
+                const QRect cell = visualRect(model()->index(mr, captionCols_[i] - grid_->FixedCols()));
+                if (const int room = CaptionRoom(*grid_, r, captionCols_, i, cell.height(), viewport()))
+                    captions_.push_back({r, i, QRect(cell.left(), cell.top(), room, cell.height())});
+            }
         }
     }
+    QTableView::paintEvent(event);
+    if (captions_.empty())
+        return;
+    QPainter p(viewport());
+    for (const RunOnCaption &c : captions_) {
+        const int col = captionCols_[c.at];
+        const QModelIndex index = ModelIndex(c.row, col);
+        const bool selected = selectionModel() && selectionModel()->isSelected(index);
+        PaintCaption(*grid_, p, c.room, c.row, captionCols_, c.at,
+                     selected ? palette().color(QPalette::HighlightedText) : grid_->CellFore(c.row, col));
+    }
+    captions_.clear();
 }
 
 // ---------------------------------------------------------------- headers
@@ -464,12 +476,7 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     const QPixmap pic = grid_->CellPicture(r, c);
     const int indent = OutlineIndent(*grid_, r, c);
     // A caption that runs on is drawn by the view over its cell and the empty ones after it.
-    bool runsOn = false;
-    if (grid_->IsSubtotal(r)) {
-        const std::vector<int> cols = BodyColumns(*grid_);
-        const auto at = std::find(cols.begin(), cols.end(), c);
-        runsOn = CaptionRoom(*grid_, r, cols, std::size_t(at - cols.begin()), opt.rect.height(), painter->device()) > 0;
-    }
+    const bool runsOn = grid_->IsSubtotal(r) && grid_->view_->CaptionRunsOn(r, c);
     if (!boolean && pic.isNull() && indent == 0 && !runsOn) {
         QStyledItemDelegate::paint(painter, opt, index);
         return;

@@ -42,6 +42,9 @@ public:
     void RefreshGeometry() { updateGeometries(); }
     bool Editing() const { return state() == EditingState; }
     QModelIndex ModelIndex(int gridRow, int gridCol) const;
+    // Whether the paint under way draws the caption at (gridRow, gridCol) itself, run on over the
+    // empty cells after it: its cell is then drawn without its text.
+    bool CaptionRunsOn(int gridRow, int gridCol) const;
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
@@ -52,7 +55,14 @@ protected:
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
+    struct RunOnCaption {
+        int row; // the grid's
+        std::size_t at; // in captionCols_
+        QRect room;
+    };
     Grid *grid_;
+    std::vector<int> captionCols_; // the scrollable columns drawn, in order
+    std::vector<RunOnCaption> captions_; // of the paint under way
 };
 
 // Draws the fixed rows above each scrollable column.
