@@ -320,6 +320,27 @@ TEST(GridPrint, PdfShowsColumnsRowsAndLettersAtTheirScreenSize)
     }
 }
 
+namespace {
+
+// The words of a grid printed to a PDF at `path`, when it printed on one page; none otherwise.
+std::optional<QStringList> OnePagePrinted(Grid &g, const QString &path)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    if (!g.PrintGrid(printer, "Printed"))
+        return std::nullopt;
+    const QList<zvtest::PdfPage> pages = zvtest::PdfPages(path);
+    if (pages.size() != 1)
+        return std::nullopt;
+    QStringList words;
+    for (const zvtest::PdfWord &w : pages[0].words)
+        words << w.text;
+    return words;
+}
+
+} // namespace
+
 // A text longer than its cell is cut short on one line, as the view shows it, rather than wrapped
 // into lines the row cannot hold; a tall row keeps its wrapped lines.
 TEST(GridPrint, ATextTooLongForItsCellIsCutShortOnOneLine)
@@ -330,15 +351,9 @@ TEST(GridPrint, ATextTooLongForItsCellIsCutShortOnOneLine)
     g->SetRowHeight(0, 900);
     g->SetTextMatrix(0, 1, "Total Opening Value");
     g->SetTextMatrix(1, 1, "alpha beta gamma delta epsilon");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.file("cut.pdf"));
-    ASSERT_TRUE(g->PrintGrid(printer, "Cut"));
-    const QList<zvtest::PdfPage> pages = zvtest::PdfPages(dir.file("cut.pdf"));
-    ASSERT_EQ(pages.size(), 1);
-    QStringList words;
-    for (const zvtest::PdfWord &w : pages[0].words)
-        words << w.text;
+    const std::optional<QStringList> printed = OnePagePrinted(*g, dir.file("cut.pdf"));
+    ASSERT_TRUE(printed);
+    const QStringList &words = *printed;
     EXPECT_TRUE(words.contains("alpha")) << words.join(' ').toStdString();
     EXPECT_FALSE(words.contains("epsilon")) << words.join(' ').toStdString();
     EXPECT_TRUE(std::any_of(words.begin(), words.end(), [](const QString &w) { return w.endsWith(QChar(0x2026)); }))
@@ -368,15 +383,9 @@ TEST(GridPrint, ATotalsCaptionRunsOnOverTheEmptyCellsAfterIt)
         ASSERT_EQ(g->TextMatrix(total, 0), "Strategy Total:");
         ASSERT_EQ(g->TextMatrix(total, 1).isEmpty(), !figureBeside);
 
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(dir.file("caption.pdf"));
-        ASSERT_TRUE(g->PrintGrid(printer, "Caption"));
-        const QList<zvtest::PdfPage> pages = zvtest::PdfPages(dir.file("caption.pdf"));
-        ASSERT_EQ(pages.size(), 1);
-        QStringList words;
-        for (const zvtest::PdfWord &w : pages[0].words)
-            words << w.text;
+        const std::optional<QStringList> printed = OnePagePrinted(*g, dir.file("caption.pdf"));
+        ASSERT_TRUE(printed);
+        const QStringList &words = *printed;
         EXPECT_EQ(words.count("Total:"), figureBeside ? 0 : 1) << words.join(' ').toStdString();
         EXPECT_EQ(std::any_of(words.begin(), words.end(), [](const QString &w) { return w.contains(QChar(0x2026)); }),
                   figureBeside)
