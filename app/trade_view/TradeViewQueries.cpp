@@ -153,12 +153,18 @@ TabQuery QueryFor(const ViewFilter &filter)
             "tblBroker_1.Broker_ID) INNER JOIN tblInstruments ON tblBuy.Instrument_ID = tblInstruments.Instrument_ID"
             " WHERE (((tblBuy.SoldDate) Between ? And ?));");
     } else if (key == QLatin1String("7I")) {
+        // Only the columns the income builder reads, as for the trade tabs; the joins stay, since they
+        // decide which dividends are listed.
         q.layout = 5;
         q.values = {start, end};
         q.sql = QStringLiteral(
             "SELECT tblType_Dividend.Dividend_Type, tblType_Dividend_Status.Dividend_Status, "
-            "tblType_Payment_Type.Payment_Type, tblAccount.Accountname, tblCodes.Code, tblCodes.Company, "
-            "tblDividend.*, tblDividend.Date_Paid"
+            "tblAccount.Accountname, tblCodes.Code, "
+            "tblDividend.Dividend_ID, tblDividend.Account_ID, tblDividend.System_ID, tblDividend.Dividend_Type_ID, "
+            "tblDividend.Date_Paid, tblDividend.No_Shares_Owned, tblDividend.Distribution_Rate, "
+            "tblDividend.Franked_Percent, tblDividend.TotalDividend, tblDividend.TotalReinvestment, "
+            "tblDividend.UnFranked_Amount, tblDividend.Franked_Amount, tblDividend.Imputation_Credit, "
+            "tblDividend.WithHoldingTax, tblDividend.ForeignTaxCredit, tblDividend.ForeignIncome"
             " FROM ((tblType_Payment_Type INNER JOIN (tblType_Dividend_Status INNER JOIN (tblType_Dividend INNER "
             "JOIN tblDividend ON tblType_Dividend.Dividend_Type_ID = tblDividend.Dividend_Type_ID) ON "
             "tblType_Dividend_Status.Dividend_Status_ID = tblDividend.Dividend_Status_ID) ON "

@@ -30,10 +30,12 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <map>
@@ -451,7 +453,11 @@ void BM_TradeView(benchmark::State &state)
                 grid.SetColPosition(2, 3);
                 emit grid.AfterMoveColumn(3, position);
             }
-            // The user looks at the tab before the click: what the last tab let go has been freed.
+            // The user looks at the tab before the click: the window has idled, and what the last tab
+            // let go has been freed.
+            QEventLoop idle;
+            QTimer::singleShot(10, &idle, &QEventLoop::quit);
+            idle.exec();
             QThreadPool::globalInstance()->waitForDone();
             QApplication::processEvents();
             ms = ClickTab(*view, key);

@@ -5,6 +5,7 @@
 #include "runtime/Error.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
@@ -239,6 +240,7 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
 
 Grid::~Grid()
 {
+    LetReleaseGo();
     // The view and its headers read the grid's storage while they go: let them go first.
     syncing_ = true;
     view_->viewport()->removeEventFilter(this);
@@ -307,6 +309,10 @@ namespace {
 // Below this many cells the texts are freed where they are let go: a worker's start would cost more.
 constexpr std::size_t kReleaseOnWorker = 20000;
 
+// A build of at most this many cells takes fresh memory at little cost, so a release under way waits
+// for it (a 10,000-row list of 20 columns is 200,000). A larger one wants the memory given back meanwhile.
+constexpr std::size_t kSmallBuild = 400000;
+
 } // namespace
 
 void HoldPicture(HeldPictures &held, const QPixmap &picture)
@@ -324,36 +330,91 @@ void HoldPicture(HeldPictures &held, const QPixmap &picture)
     held->push_back(picture);
 }
 
-void ReleaseCells(std::vector<std::vector<Cell>> &&cells, const HeldPictures &held)
+void ReleaseGate::Go()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        held_.store(false, std::memory_order_release);
+    }
+    changed_.notify_all();
+}
+
+void ReleaseGate::Pass(std::chrono::milliseconds limit)
+{
+    if (!held_.load(std::memory_order_acquire))
+        return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, limit, [this] { return !held_.load(std::memory_order_acquire); });
+    held_.store(false, std::memory_order_release);
+}
+
+Release ReleaseCells(std::vector<std::vector<Cell>> &&cells, const HeldPictures &held)
 {
     std::size_t count = 0;
     for (const std::vector<Cell> &row : cells)
         count += row.size();
     if (count < kReleaseOnWorker) {
         cells.clear();
-        return;
+        return nullptr;
     }
     auto gone = std::make_shared<std::vector<std::vector<Cell>>>(std::move(cells));
-    QThreadPool::globalInstance()->start([gone, held]() mutable {
+    auto gate = std::make_shared<ReleaseGate>();
+    QThreadPool::globalInstance()->start([gone, held, gate]() mutable {
+        for (std::size_t r = 0; r < gone->size(); ++r) {
+            if (r % 256 == 0)
+                gate->Pass();
+            std::vector<Cell>().swap((*gone)[r]);
+        }
         gone.reset();
         // The pictures go back to the widgets' thread, which lets go of its last hold there.
         if (QCoreApplication *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 app, [held = std::move(held)] {}, Qt::QueuedConnection);
     });
+    return gate;
 }
 
-void ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held)
+Release ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held)
 {
     std::vector<std::vector<Cell>> cells;
     cells.reserve(rows.size());
     for (Row &row : rows)
         cells.push_back(std::move(row.cells));
     rows.clear();
-    ReleaseCells(std::move(cells), held);
+    return ReleaseCells(std::move(cells), held);
 }
 
 } // namespace detail
+
+void Grid::KeepRelease(detail::Release release)
+{
+    if (!release)
+        return;
+    LetReleaseGo();
+    release_ = std::move(release);
+}
+
+void Grid::HoldRelease()
+{
+    // Until the window has nothing left to do: the build drawn, the user's next step not begun.
+    QAbstractEventDispatcher *events = QAbstractEventDispatcher::instance();
+    if (!events)
+        return;
+    release_->Hold();
+    if (!releaseAtIdle_)
+        releaseAtIdle_ = connect(events, &QAbstractEventDispatcher::aboutToBlock, this, [this] { LetReleaseGo(); });
+}
+
+void Grid::LetReleaseGo()
+{
+    if (releaseAtIdle_)
+        disconnect(releaseAtIdle_);
+    releaseAtIdle_ = {};
+    if (release_) {
+        release_->Go();
+        release_.reset();
+    }
+}
 
 void Grid::SetRows(int rows)
 {
@@ -369,13 +430,15 @@ void Grid::SetRows(int rows)
         // once per row.
         if (std::size_t(rows) > rows_.capacity())
             rows_.reserve(std::max(std::size_t(rows), rows_.capacity() * 2));
+        if (release_ && Batching() && std::size_t(rows) * cols_.size() <= detail::kSmallBuild)
+            HoldRelease();
         rows_.insert(rows_.end(), std::size_t(rows - old), blank);
         RowsInserted(old, rows - old);
     } else {
         std::vector<detail::Row> gone(std::make_move_iterator(rows_.begin() + rows),
                                       std::make_move_iterator(rows_.end()));
         rows_.resize(std::size_t(rows));
-        detail::ReleaseRows(std::move(gone), heldPictures_);
+        KeepRelease(detail::ReleaseRows(std::move(gone), heldPictures_));
         RowsRemoved(rows, old - rows);
     }
     const int clampRow = std::max(0, std::min(row_, rows - 1));
@@ -400,7 +463,7 @@ void Grid::SetCols(int cols)
             gone.push_back(std::move(r.cells));
         for (auto &r : rows_)
             r.cells.clear();
-        detail::ReleaseCells(std::move(gone), heldPictures_);
+        KeepRelease(detail::ReleaseCells(std::move(gone), heldPictures_));
     } else {
         for (auto &r : rows_)
             r.cells.resize(std::size_t(cols));
@@ -1356,6 +1419,9 @@ void Grid::SetRedraw(int setting)
         syncing_ = false;
         lastTop_ = TopRow();
         lastLeft_ = LeftCol();
+        // A grid not shown is never drawn: nothing to hold a release for.
+        if (!view_->isVisible())
+            LetReleaseGo();
         return;
     }
     if (!wasBatching && setting == redrawNone) {

@@ -345,8 +345,15 @@ private:
     void ColumnDragged(int logical, int oldVisual, int newVisual);
     void ScrollChanged();
 
+    // The release of the last rows let go; a small build holds it back until the window idles.
+    void KeepRelease(detail::Release release);
+    void HoldRelease();
+    void LetReleaseGo();
+
     std::vector<detail::Row> rows_;
     detail::HeldPictures heldPictures_;
+    detail::Release release_;
+    QMetaObject::Connection releaseAtIdle_;
     std::vector<detail::Column> cols_;
     int fixedRows_ = 1;
     int fixedCols_ = 1;

@@ -6,8 +6,12 @@
 #include <QPixmap>
 #include <QString>
 #include <QVariant>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -77,10 +81,29 @@ struct Column {
 using HeldPictures = std::shared_ptr<std::vector<QPixmap>>;
 void HoldPicture(HeldPictures &held, const QPixmap &picture);
 
+// A release of cells under way on a worker. A small build that follows it needs none of the memory it
+// gives back, but shares the allocator with it: the grid holds the release back while it fills and draws
+// such a build. A hold lasts until `Go` or at most `kHoldLimit`, so nothing waits on a release for long.
+class ReleaseGate {
+public:
+    static constexpr std::chrono::milliseconds kHoldLimit{500};
+    void Hold() { held_.store(true, std::memory_order_release); }
+    void Go();
+    // The worker, between rows: waits while the release is held, at most `limit`.
+    void Pass(std::chrono::milliseconds limit = kHoldLimit);
+
+private:
+    std::atomic<bool> held_{false};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+};
+using Release = std::shared_ptr<ReleaseGate>;
+
 // Storage a rebuild lets go of. The cells of a large grid are freed on a worker thread, so a grid
 // replaced by another is not held up by the freeing of the old one; `held` holds their pictures till
-// then (a cell's data is a plain value). A few cells are freed at once, on the calling thread.
-void ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held);
-void ReleaseCells(std::vector<std::vector<Cell>> &&cells, const HeldPictures &held);
+// then (a cell's data is a plain value). A few cells are freed at once, on the calling thread, and give
+// no release to hold.
+Release ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held);
+Release ReleaseCells(std::vector<std::vector<Cell>> &&cells, const HeldPictures &held);
 
 } // namespace zv::controls::detail

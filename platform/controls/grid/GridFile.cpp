@@ -582,7 +582,7 @@ void GridFileIo::Load(Grid &g, const QString &fileName, int setting)
         }
         std::vector<detail::Row> old = std::move(g.rows_);
         g.rows_ = std::move(rows);
-        detail::ReleaseRows(std::move(old), g.heldPictures_);
+        g.KeepRelease(detail::ReleaseRows(std::move(old), g.heldPictures_));
         g.cols_ = std::move(cols);
         g.fixedRows_ = fixedRows;
         g.fixedCols_ = fixedCols;

@@ -3,9 +3,13 @@
 
 #include "runtime/Error.h"
 
+#include <QEventLoop>
 #include <QHeaderView>
+#include <QThreadPool>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <limits>
+#include <thread>
 
 using namespace zv::controls;
 using gridtest::ShownGrid;
@@ -307,4 +311,47 @@ TEST(GridColumns, MergedRowsShowAsOneCell)
     QApplication::processEvents();
     EXPECT_EQ(g->View()->columnSpan(0, 0), 2);
     EXPECT_EQ(g->View()->columnSpan(1, 0), 1); // row 1 is not flagged
+}
+
+TEST(GridRelease, AHeldReleaseGoesOnWhenLetGoOrAtItsLimit)
+{
+    using zv::controls::detail::ReleaseGate;
+    ReleaseGate gate;
+    gate.Pass(); // not held: straight through
+
+    // Let go from another thread: the worker, which would wait an hour, goes on.
+    gate.Hold();
+    std::thread worker([&] { gate.Pass(std::chrono::hours(1)); });
+    gate.Go();
+    worker.join();
+
+    // Never let go: it goes on at its limit, and is not held after.
+    gate.Hold();
+    std::thread late([&] { gate.Pass(std::chrono::milliseconds(10)); });
+    late.join();
+    gate.Pass(std::chrono::hours(1));
+}
+
+TEST(GridRelease, ASmallBuildAfterALargeOneKeepsItsRowsAndTheGridMayGoMeanwhile)
+{
+    auto g = ShownGrid(1, 20);
+    g->SetRows(30001);
+    for (int r = 1; r < g->Rows(); ++r)
+        for (int c = 1; c < 20; ++c)
+            g->SetTextMatrix(r, c, QStringLiteral("lot %1").arg(r));
+    // A rebuild: the old rows go to a worker, the small list written meanwhile holds it back.
+    g->SetRedraw(redrawNone);
+    g->SetRows(1);
+    g->SetRows(11);
+    for (int r = 1; r < 11; ++r)
+        g->SetTextMatrix(r, 1, QStringLiteral("dividend %1").arg(r));
+    g->SetRedraw(redrawBuffered);
+    EXPECT_EQ(g->TextMatrix(10, 1), "dividend 10");
+    EXPECT_EQ(g->TextMatrix(10, 2), "");
+    // The grid goes before the window idles; the idle after it finds nothing of it.
+    g.reset();
+    QEventLoop idle;
+    QTimer::singleShot(10, &idle, &QEventLoop::quit);
+    idle.exec();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
 }
