@@ -4,6 +4,7 @@
 #include "results/ResultGrid.h"
 #include "runtime/Format.h"
 #include "runtime/Regional.h"
+#include "trade_view/TradeViewQueries.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -523,19 +524,18 @@ protected:
              {code, type, status, account, system, paid, total, reinvested, total});
     }
 
+    // Through the trade view's own statement for the month, so the list reads every column it shows.
     void BuildIncome(long account = 0, long system = 0)
     {
+        trade_view::ViewFilter june;
+        june.tabKey = QStringLiteral("7I");
+        june.allTrades = false;
+        june.start = QDate(2024, 6, 1);
+        june.end = QDate(2024, 6, 30);
+        const trade_view::TabQuery q = trade_view::QueryFor(june);
         zv::db::Recordset r;
-        r.Open("SELECT tblType_Dividend.Dividend_Type, tblType_Dividend_Status.Dividend_Status, "
-               "tblType_Payment_Type.Payment_Type, tblAccount.Accountname, tblCodes.Code, tblCodes.Company, "
-               "tblDividend.*, tblDividend.Date_Paid FROM ((tblType_Payment_Type INNER JOIN (tblType_Dividend_Status "
-               "INNER JOIN (tblType_Dividend INNER JOIN tblDividend ON tblType_Dividend.Dividend_Type_ID = "
-               "tblDividend.Dividend_Type_ID) ON tblType_Dividend_Status.Dividend_Status_ID = "
-               "tblDividend.Dividend_Status_ID) ON tblType_Payment_Type.Payment_Type_ID = tblDividend.Payment_Type_ID) "
-               "INNER JOIN tblAccount ON tblDividend.Account_ID = tblAccount.Account_ID) INNER JOIN tblCodes ON "
-               "tblDividend.Code_ID = tblCodes.Code_ID WHERE (((tblDividend.Date_Paid) Between ? And ?)) ORDER BY "
-               "tblDividend.Dividend_ID",
-               db(), {zv::Date::FromYMD(2024, 6, 1), zv::Date::FromYMD(2024, 6, 30)});
+        r.Open(q.sql, db(), q.values);
+        r.SetSort(QStringLiteral("Dividend_ID"));
         results::BuildIncomeGrid(grid, r, "dd/MM/yyyy", account, system);
     }
 
