@@ -23,5 +23,14 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 BUILD_DIR=${ZV_BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${ZV_BUILD_TYPE:-Release}" -DZV_WERROR="${ZV_WERROR:-OFF}" >/dev/null
+# A changed setting rebuilds every file, so a folder already set up keeps its own unless one is asked
+# for: the two README commands share the folder, and neither undoes the other's.
+if [ -f "$BUILD_DIR/CMakeCache.txt" ]; then
+  settings=()
+  [ -n "${ZV_BUILD_TYPE:-}" ] && settings+=(-DCMAKE_BUILD_TYPE="$ZV_BUILD_TYPE")
+  [ -n "${ZV_WERROR:-}" ] && settings+=(-DZV_WERROR="$ZV_WERROR")
+  cmake -S . -B "$BUILD_DIR" "${settings[@]}" >/dev/null
+else
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${ZV_BUILD_TYPE:-Release}" -DZV_WERROR="${ZV_WERROR:-OFF}" >/dev/null
+fi
 cmake --build "$BUILD_DIR" -- -k 0
