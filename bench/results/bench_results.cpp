@@ -26,6 +26,7 @@
 
 #include "common/DirectRegistrySettings.h"
 #include "controls/tabstrip/TabStrip.h"
+#include "db/Internal.h"
 #include "runtime/Clock.h"
 
 #include <QComboBox>
@@ -36,8 +37,10 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <sqlite3.h>
@@ -330,6 +333,41 @@ double OpenView(std::unique_ptr<frmViewTradeResults> &view)
     return DrawnSince(*view, t0);
 }
 
+// Counts the statements the portfolio's connection starts while it lives; a trigger's own steps are
+// part of the statement that fired it.
+class StatementCount {
+public:
+    StatementCount() : db_(PortfolioConnection->Impl()->db)
+    {
+        sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &StatementCount::Started, &count_);
+    }
+    ~StatementCount() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
+    StatementCount(const StatementCount &) = delete;
+    StatementCount &operator=(const StatementCount &) = delete;
+    int Count() const { return count_.load(); }
+
+private:
+    static int Started(unsigned, void *count, void *, void *sql)
+    {
+        if (std::strncmp(static_cast<const char *>(sql), "--", 2) != 0)
+            ++*static_cast<std::atomic<int> *>(count);
+        return 0;
+    }
+    sqlite3 *db_;
+    std::atomic<int> count_{0};
+};
+
+// The user looks at the window before the next click: it has idled, and what the last tab let go has
+// been freed.
+void LetIdle()
+{
+    QEventLoop idle;
+    QTimer::singleShot(10, &idle, &QEventLoop::quit);
+    idle.exec();
+    QThreadPool::globalInstance()->waitForDone();
+    QApplication::processEvents();
+}
+
 // The user's click on a tab, to the window drawn.
 double ClickTab(frmViewTradeResults &view, const QString &key)
 {
@@ -414,11 +452,12 @@ double BareReconcile(const QString &path, double *checksum)
 
 struct ViewTab {
     const char *key; // "" the window's opening
-    const char *before; // the tab the click comes from
+    const char *before; // the tab the click comes from; "" the window just opened, its month list untouched
 };
-// The window's opening, each tab clicked from the one before it, and "All" clicked again (a refresh).
-const ViewTab kViewTabs[] = {{"", ""},     {"1I", "3I"}, {"1I", "1I"}, {"2I", "1I"},
-                             {"3I", "2I"}, {"7I", "3I"}, {"4I", "7I"}, {"5I", "4I"}};
+// The window's opening, each tab clicked from the one before it, "All" clicked again (a refresh), and
+// "All" as the first click after the opening, which moves the month list to the current month.
+const ViewTab kViewTabs[] = {{"", ""},     {"1I", "3I"}, {"1I", "1I"}, {"2I", "1I"}, {"3I", "2I"},
+                             {"7I", "3I"}, {"4I", "7I"}, {"5I", "4I"}, {"1I", ""}};
 
 void BM_TradeView(benchmark::State &state)
 {
@@ -429,15 +468,27 @@ void BM_TradeView(benchmark::State &state)
     const ViewSurroundings around;
     const QString key = QString::fromLatin1(tab.key);
     std::unique_ptr<frmViewTradeResults> view;
+    const bool firstClick = !key.isEmpty() && !*tab.before;
     double viewMs = 0, floorMs = 0, checksum = 0;
-    int runs = 0, rows = 0;
+    int runs = 0, rows = 0, statements = 0;
     for (auto _ : state) {
         double ms = 0;
         if (key.isEmpty()) {
             view.reset();
             QDir(WorkingPath + QStringLiteral("Layouts")).removeRecursively();
             QDir().mkpath(WorkingPath + QStringLiteral("Layouts"));
+            const StatementCount count;
             ms = OpenView(view);
+            statements = count.Count();
+        } else if (firstClick) {
+            view.reset();
+            QDir(WorkingPath + QStringLiteral("Layouts")).removeRecursively();
+            QDir().mkpath(WorkingPath + QStringLiteral("Layouts"));
+            OpenView(view);
+            LetIdle();
+            const StatementCount count;
+            ms = ClickTab(*view, key);
+            statements = count.Count();
         } else {
             if (!view) {
                 OpenView(view);
@@ -453,14 +504,10 @@ void BM_TradeView(benchmark::State &state)
                 grid.SetColPosition(2, 3);
                 emit grid.AfterMoveColumn(3, position);
             }
-            // The user looks at the tab before the click: the window has idled, and what the last tab
-            // let go has been freed.
-            QEventLoop idle;
-            QTimer::singleShot(10, &idle, &QEventLoop::quit);
-            idle.exec();
-            QThreadPool::globalInstance()->waitForDone();
-            QApplication::processEvents();
+            LetIdle();
+            const StatementCount count;
             ms = ClickTab(*view, key);
+            statements = count.Count();
         }
         const Grid &grid = *view->grdOptions();
         rows = grid.Rows();
@@ -477,11 +524,16 @@ void BM_TradeView(benchmark::State &state)
     benchmark::DoNotOptimize(checksum);
     if (!around.ui->Failures().empty() || !around.ui->Messages().empty())
         state.SkipWithError("the window asked something");
-    else if (key != QLatin1String("4I") && rows < lots / 20)
+    else if (key != QLatin1String("4I") && !firstClick && rows < lots / 20)
         state.SkipWithError("the tab was not filled");
+    else if (firstClick && view->cmbMonth->currentIndex() != 1)
+        state.SkipWithError("the month list was not moved to the current month");
     view.reset();
-    state.SetLabel(key.isEmpty() ? "window open" : std::string(tab.key) + " from " + tab.before);
+    state.SetLabel(key.isEmpty() ? "window open"
+                   : firstClick  ? std::string(tab.key) + " from the opening"
+                                 : std::string(tab.key) + " from " + tab.before);
     state.counters["rows"] = rows;
+    state.counters["statements"] = statements;
     Report(state, "view_ms", viewMs, "floor_ms", floorMs, runs, lots);
     PortfolioConnection.reset();
 }

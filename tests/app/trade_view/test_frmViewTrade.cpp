@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 
 using namespace zvtest;
@@ -231,6 +233,32 @@ TEST_F(TradeViewTest, MonthResetFollowsBlnClick)
     ASSERT_EQ(view->builds.size(), 1u);
     EXPECT_EQ(view->builds[0].what, "strategies");
     EXPECT_EQ(view->builds[0].ids, Ids({l3, l4}));
+}
+
+// The user's first click after the window opens moves the month list to the current month; that
+// move's own rebuild is the tab's only build, whichever tab it is.
+TEST_F(TradeViewTest, FirstClickAfterOpeningBuildsTheTabOnce)
+{
+    const struct {
+        int tab;
+        const char *what;
+    } cases[] = {{0, "lots"}, {1, "strategies"}, {3, "income"}, {4, "month"}, {5, "reconcile"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingView *view = Open();
+        view->builds.clear();
+        QTabBar *bar = view->tabStrip->Bar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(c.tab).center());
+        EXPECT_EQ(view->cmbMonth->currentIndex(), 1);
+        ASSERT_EQ(view->builds.size(), 1u);
+        EXPECT_EQ(view->builds[0].what, c.what);
+        if (view->builds[0].what == "month") {
+            EXPECT_EQ(view->builds[0].start, QDate(2024, 6, 1));
+            EXPECT_EQ(view->builds[0].end, QDate(2024, 6, 30));
+        }
+        Forms::Unload(view);
+        Drain();
+    }
 }
 
 TEST_F(TradeViewTest, GroupTradesIsKept)
