@@ -13,7 +13,8 @@
 //   grid filled with the built texts, colours and pictures, precomputed, and drawn; for "Results" and
 //   "Reconcile Trades" the tab's own statements stepped bare through sqlite3. Targets: under 1 s at
 //   100,000 lots; within 4x of the fill (Results and Reconcile within 2x of their statements); the time
-//   per lot at 100,000 within 1.5x of that at 10,000.
+//   per lot at 100,000 within 1.5x of that at 10,000. Each click's statements are counted; the first click
+//   after the opening, which moves the month list, builds its tab once.
 #include "PortfolioGen.h"
 #include "common/Globals.h"
 #include "controls/grid/Grid.h"
