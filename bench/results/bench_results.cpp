@@ -473,23 +473,13 @@ void BM_TradeView(benchmark::State &state)
     double viewMs = 0, floorMs = 0, checksum = 0;
     int runs = 0, rows = 0, statements = 0;
     for (auto _ : state) {
-        double ms = 0;
-        if (key.isEmpty()) {
+        if (key.isEmpty() || firstClick) {
             view.reset();
             QDir(WorkingPath + QStringLiteral("Layouts")).removeRecursively();
             QDir().mkpath(WorkingPath + QStringLiteral("Layouts"));
-            const StatementCount count;
-            ms = OpenView(view);
-            statements = count.Count();
-        } else if (firstClick) {
-            view.reset();
-            QDir(WorkingPath + QStringLiteral("Layouts")).removeRecursively();
-            QDir().mkpath(WorkingPath + QStringLiteral("Layouts"));
-            OpenView(view);
-            LetIdle();
-            const StatementCount count;
-            ms = ClickTab(*view, key);
-            statements = count.Count();
+            // A fresh window: its opening is the timed step below, or comes before the timed first click.
+            if (firstClick)
+                OpenView(view);
         } else {
             if (!view) {
                 OpenView(view);
@@ -505,9 +495,13 @@ void BM_TradeView(benchmark::State &state)
                 grid.SetColPosition(2, 3);
                 emit grid.AfterMoveColumn(3, position);
             }
+        }
+        if (view)
             LetIdle();
+        double ms = 0;
+        {
             const StatementCount count;
-            ms = ClickTab(*view, key);
+            ms = key.isEmpty() ? OpenView(view) : ClickTab(*view, key);
             statements = count.Count();
         }
         const Grid &grid = *view->grdOptions();
