@@ -3,12 +3,12 @@
 #include "common/modFunctions.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/Files.h"
 #include "dblib/upgrade/CheckInterface.h"
 #include "runtime/Error.h"
 #include "runtime/Regional.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,40 +27,17 @@ namespace maintenance {
 
 namespace {
 
-constexpr long BadFileName = 52;
 constexpr long FileAccess = 75;
-constexpr long PathNotFound = 76;
 constexpr long PermissionDenied = 70;
-constexpr long DiskFull = 61;
-constexpr qint64 Block = 1 << 20;
 
 [[noreturn]] void RaiseFor(int error, const QString &path)
 {
-    if (zv::MeansDiskFull(error))
-        zv::Raise(DiskFull, QStringLiteral("Disk full: %1").arg(path));
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR: zv::Raise(PathNotFound, QStringLiteral("Path not found: %1").arg(path));
-    case EACCES:
-    case EPERM:
-    case EROFS: zv::Raise(PermissionDenied, QStringLiteral("Permission denied: %1").arg(path));
-    case ENAMETOOLONG: zv::Raise(BadFileName, QStringLiteral("Bad file name: %1").arg(path));
-    default: zv::Raise(FileAccess, QStringLiteral("Path/File access error: %1 (%2)").arg(path, qt_error_string(error)));
-    }
+    zv::db::RaiseFileError(error, path);
 }
 
 QByteArray Digest(const QString &path, const Progress &yield)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        RaiseFor(errno ? errno : EIO, path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    while (!f.atEnd()) {
-        hash.addData(f.read(Block));
-        if (yield)
-            yield(0, 0);
-    }
-    return hash.result();
+    return zv::db::FileDigest(path, yield);
 }
 
 void Rename(const QString &from, const QString &to)
@@ -79,30 +56,14 @@ QString TitleOf(const QString &path)
     return QFileInfo(path).completeBaseName();
 }
 
-// The permission bits of a file; owner read and write when it cannot be told.
-mode_t ModeOf(int statResult, const struct stat &st)
-{
-    return statResult == 0 ? (st.st_mode & 07777) : mode_t(0600);
-}
-
 mode_t ModeOf(const QString &path)
 {
-    struct stat st {};
-    const int result = ::stat(QFile::encodeName(path).constData(), &st);
-    return ModeOf(result, st);
-}
-
-mode_t ModeOf(int fd)
-{
-    struct stat st {};
-    const int result = ::fstat(fd, &st);
-    return ModeOf(result, st);
+    return mode_t(zv::db::FileModeOf(path));
 }
 
 void SetMode(const QString &path, mode_t mode)
 {
-    if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
-        RaiseFor(errno, path);
+    zv::db::SetFileMode(path, mode);
 }
 
 bool IsRunning(qint64 pid)
@@ -210,70 +171,6 @@ bool SameFolder(const QString &target, const QString &folder)
 {
     const QString a = QFileInfo(target).canonicalFilePath();
     return !a.isEmpty() && a == QFileInfo(folder).canonicalFilePath();
-}
-
-QString WorkFileName(const QString &folder, const QString &name, const char *kind)
-{
-    return folder + QStringLiteral(".") + name +
-           QStringLiteral(".%1.%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(kind));
-}
-
-QByteArray SafeCopy(const QString &source, const QString &target, const Progress &yield,
-                    const std::function<void(const QString &work)> &check)
-{
-    const QFileInfo targetInfo(target);
-    if (!targetInfo.absoluteDir().exists())
-        zv::Raise(PathNotFound, QStringLiteral("Path not found: %1").arg(targetInfo.absolutePath()));
-    const QString work = WorkFileName(FolderOf(target), targetInfo.fileName(), "part");
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        RaiseFor(errno, source);
-    int out = -1;
-    try {
-        const mode_t mode = ModeOf(in);
-        // Made for the owner alone, then given the source's own mode whatever the umask says.
-        out = ::open(QFile::encodeName(work).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (out < 0)
-            RaiseFor(errno, target);
-        if (::fchmod(out, mode) != 0)
-            RaiseFor(errno, target);
-        QByteArray buffer(Block, Qt::Uninitialized);
-        for (;;) {
-            const ssize_t n = ::read(in, buffer.data(), buffer.size());
-            if (n < 0)
-                RaiseFor(errno, source);
-            if (n == 0)
-                break;
-            for (ssize_t written = 0; written < n;) {
-                const ssize_t w = ::write(out, buffer.constData() + written, n - written);
-                if (w < 0)
-                    RaiseFor(errno, target);
-                written += w;
-            }
-            if (yield)
-                yield(0, 0);
-        }
-        if (::fsync(out) != 0)
-            RaiseFor(errno, target);
-        const int closed = ::close(out);
-        out = -1;
-        if (closed != 0)
-            RaiseFor(errno, target);
-        ::close(in);
-        const QByteArray digest = Digest(work, yield);
-        if (FileSize(work) != FileSize(source) || digest != Digest(source, yield))
-            zv::Raise(FileAccess, QStringLiteral("Path/File access error: the copy of %1 differs from it").arg(source));
-        if (check)
-            check(work);
-        Rename(work, target);
-        return digest;
-    } catch (...) {
-        if (out >= 0)
-            ::close(out);
-        ::close(in);
-        QFile::remove(work);
-        throw;
-    }
 }
 
 void CopyFolderFiles(const QString &fromFolder, const QString &toFolder, const Progress &progress)

@@ -1,6 +1,8 @@
 #pragma once
 // The portfolio file work behind the backup window: size texts, the backup name rule, folder sums,
 // free space, and copies, restores and compactions that never leave a damaged or missing file.
+#include "db/Files.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -33,20 +35,11 @@ bool SameDevice(const QString &a, const QString &b);
 bool IsReadOnlyOrOptical(const QString &path);
 // True when `target` is `folder` itself, compared canonically.
 bool SameFolder(const QString &target, const QString &folder);
-// A work file of this process in `folder` for the file `name`: ".<name>.<pid>.<kind>". The dot keeps it
-// out of the file dialogs' way; the process id keeps two programs apart.
-QString WorkFileName(const QString &folder, const QString &name, const char *kind);
 
-// Called between blocks and files: the window keeps painting. `done` of `total` files when counting.
-using Progress = std::function<void(int done, int total)>;
-
-// Copies `source` to `target`: written to a work file beside the target, flushed, compared with the
-// source (size and digest), then renamed over any previous target. The copy keeps the source's mode.
-// On failure the work file is removed, the previous target stays byte for byte, and the error is
-// raised: 76 missing folder, 70 permission denied, 61 disk full, 75 other access errors. `check` may
-// refuse the work file (raising) before the rename. Returns the copy's SHA-256 digest.
-QByteArray SafeCopy(const QString &source, const QString &target, const Progress &yield = {},
-                    const std::function<void(const QString &work)> &check = {});
+// The verified copy and its work-file names are shared with the upgrade, which writes portfolios too.
+using zv::db::Progress;
+using zv::db::SafeCopy;
+using zv::db::WorkFileName;
 
 // Copies every ordinary file of `fromFolder` into `toFolder` (made when missing), each by SafeCopy.
 void CopyFolderFiles(const QString &fromFolder, const QString &toFolder, const Progress &progress = {});

@@ -1,9 +1,11 @@
 // Compaction and the integrity check work on closed files.
 #include "db/Catalog.h"
+#include "db/Files.h"
 #include "db/Internal.h"
 
 #include <QFile>
 #include <QStringList>
+#include <unistd.h>
 
 namespace zv::db {
 
@@ -11,7 +13,15 @@ void CompactDatabase(const QString &source, const QString &destination)
 {
     CheckPortfolioAccess(source, false);
     CheckNewFile(destination, QStringLiteral("Path not found: no destination given."));
-    sqlite3 *db = OpenFile(source, true);
+    // Made empty with the source's mode first: the compacted copy is never more open than the file.
+    ::close(CreateWithMode(destination, FileModeOf(source)));
+    sqlite3 *db = nullptr;
+    try {
+        db = OpenFile(source, true);
+    } catch (...) {
+        QFile::remove(destination);
+        throw;
+    }
     sqlite3_stmt *st = nullptr;
     int rc = sqlite3_prepare_v2(db, "VACUUM INTO ?", -1, &st, nullptr);
     if (rc == SQLITE_OK) {

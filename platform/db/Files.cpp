@@ -1,0 +1,228 @@
+#include "db/Files.h"
+
+#include "runtime/Error.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zv::db {
+
+namespace {
+
+constexpr long BadFileName = 52;
+constexpr long DiskFull = 61;
+constexpr long PermissionDenied = 70;
+constexpr qint64 Block = 1 << 20;
+
+QByteArray Native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+unsigned ModeOf(int statResult, const struct stat &st)
+{
+    return statResult == 0 ? unsigned(st.st_mode & 07777) : 0600u;
+}
+
+int Create(const QString &path, unsigned mode, int flags)
+{
+    const int fd = ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0600);
+    if (fd < 0)
+        RaiseFileError(errno, path);
+    if (::fchmod(fd, mode_t(mode)) != 0) {
+        const int error = errno;
+        ::close(fd);
+        RaiseFileError(error, path);
+    }
+    return fd;
+}
+
+void WriteAll(int fd, const char *data, qint64 size, const QString &path)
+{
+    for (qint64 written = 0; written < size;) {
+        const ssize_t w = ::write(fd, data + written, size_t(size - written));
+        if (w < 0)
+            RaiseFileError(errno, path);
+        written += w;
+    }
+}
+
+// Syncs and closes `fd`, raising for either failure.
+void Finish(int fd, const QString &path)
+{
+    const int synced = ::fsync(fd) == 0 ? 0 : errno;
+    const int closed = ::close(fd) == 0 ? 0 : errno;
+    if (synced || closed)
+        RaiseFileError(synced ? synced : closed, path);
+}
+
+} // namespace
+
+void RaiseFileError(int error, const QString &path)
+{
+    if (MeansDiskFull(error))
+        Raise(DiskFull, QStringLiteral("Disk full: %1").arg(path));
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: Raise(err::PathNotFound, QStringLiteral("Path not found: %1").arg(path));
+    case EACCES:
+    case EPERM:
+    case EROFS: Raise(PermissionDenied, QStringLiteral("Permission denied: %1").arg(path));
+    case ENAMETOOLONG: Raise(BadFileName, QStringLiteral("Bad file name: %1").arg(path));
+    default:
+        Raise(err::FileAccess, QStringLiteral("Path/File access error: %1 (%2)").arg(path, qt_error_string(error)));
+    }
+}
+
+unsigned FileModeOf(const QString &path)
+{
+    struct stat st {};
+    const int result = ::stat(Native(path).constData(), &st);
+    return ModeOf(result, st);
+}
+
+unsigned FolderModeFor(unsigned fileMode)
+{
+    return (fileMode & 0777) | ((fileMode & 0444) >> 2);
+}
+
+void SetFileMode(const QString &path, unsigned mode)
+{
+    if (::chmod(Native(path).constData(), mode_t(mode)) != 0)
+        RaiseFileError(errno, path);
+}
+
+void MakeFolders(const QString &folder, unsigned fileMode)
+{
+    QStringList missing;
+    for (QString f = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()); !QFileInfo(f).isDir();) {
+        if (QFileInfo(f).exists() || QFileInfo(f).isSymLink())
+            RaiseFileError(ENOTDIR, f);
+        missing.prepend(f);
+        const QString parent = QFileInfo(f).absolutePath();
+        if (parent == f)
+            break;
+        f = parent;
+    }
+    for (const QString &f : missing) {
+        // Made for the owner alone first, so it is never more open than the portfolio.
+        if (::mkdir(Native(f).constData(), 0700) != 0 && !(errno == EEXIST && QFileInfo(f).isDir()))
+            RaiseFileError(errno, f);
+        SetFileMode(f, FolderModeFor(fileMode));
+    }
+}
+
+int CreateWithMode(const QString &path, unsigned mode)
+{
+    return Create(path, mode, O_TRUNC);
+}
+
+void WriteNewFile(const QString &path, const QByteArray &bytes, unsigned mode)
+{
+    const int fd = Create(path, mode, O_EXCL);
+    try {
+        WriteAll(fd, bytes.constData(), bytes.size(), path);
+    } catch (...) {
+        ::close(fd);
+        QFile::remove(path);
+        throw;
+    }
+    try {
+        Finish(fd, path);
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+}
+
+bool SameFile(const QString &a, const QString &b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(Native(a).constData(), &sa) == 0 && ::stat(Native(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+QByteArray FileDigest(const QString &path, const Progress &yield)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        RaiseFileError(errno ? errno : EIO, path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    while (!f.atEnd()) {
+        hash.addData(f.read(Block));
+        if (yield)
+            yield(0, 0);
+    }
+    return hash.result();
+}
+
+QString WorkFileName(const QString &folder, const QString &name, const char *kind)
+{
+    return folder + QStringLiteral(".") + name +
+           QStringLiteral(".%1.%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(kind));
+}
+
+QByteArray SafeCopy(const QString &source, const QString &target, const Progress &yield,
+                    const std::function<void(const QString &work)> &check, std::optional<unsigned> mode)
+{
+    const QFileInfo targetInfo(target);
+    if (!targetInfo.absoluteDir().exists())
+        Raise(err::PathNotFound, QStringLiteral("Path not found: %1").arg(targetInfo.absolutePath()));
+    const QString work = WorkFileName(targetInfo.absolutePath() + QLatin1Char('/'), targetInfo.fileName(), "part");
+    int in = ::open(Native(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        RaiseFileError(errno, source);
+    int out = -1;
+    try {
+        if (!mode) {
+            struct stat st {};
+            const int result = ::fstat(in, &st);
+            mode = ModeOf(result, st);
+        }
+        out = CreateWithMode(work, *mode);
+        QByteArray buffer(Block, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
+            if (n < 0)
+                RaiseFileError(errno, source);
+            if (n == 0)
+                break;
+            WriteAll(out, buffer.constData(), n, target);
+            if (yield)
+                yield(0, 0);
+        }
+        const int done = out;
+        out = -1;
+        Finish(done, target);
+        ::close(in);
+        in = -1;
+        const QByteArray digest = FileDigest(work, yield);
+        if (QFileInfo(work).size() != QFileInfo(source).size() || digest != FileDigest(source, yield))
+            Raise(err::FileAccess,
+                  QStringLiteral("Path/File access error: the copy of %1 differs from it").arg(source));
+        if (check)
+            check(work);
+        if (std::rename(Native(work).constData(), Native(target).constData()) != 0)
+            RaiseFileError(errno, target);
+        return digest;
+    } catch (...) {
+        if (out >= 0)
+            ::close(out);
+        if (in >= 0)
+            ::close(in);
+        QFile::remove(work);
+        throw;
+    }
+}
+
+} // namespace zv::db

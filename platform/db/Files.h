@@ -1,0 +1,53 @@
+#pragma once
+// Files written from a portfolio. Each gets the portfolio's own permission bits whatever the umask
+// says, so a file its owner keeps private stays private in its copies, pictures and folders; and a
+// copy counts only once it is whole and read back.
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace zv::db {
+
+// Called between blocks and files: the window keeps painting. `done` of `total` files when counting.
+using Progress = std::function<void(int done, int total)>;
+
+// Raises for the system error `error` met on `path`: 76 missing folder, 70 permission denied, 61 disk
+// full, 52 a name too long, 75 other access errors.
+[[noreturn]] void RaiseFileError(int error, const QString &path);
+
+// The permission bits of the file (links followed); owner read and write when they cannot be told.
+unsigned FileModeOf(const QString &path);
+// The bits of a folder holding files of `fileMode`: each class that may read them may search it.
+unsigned FolderModeFor(unsigned fileMode);
+// Gives the file or folder `path` the bits `mode`; raises when it cannot.
+void SetFileMode(const QString &path, unsigned mode);
+// Makes `folder` and its missing parents, each folder it makes given FolderModeFor(fileMode); folders
+// already there keep theirs. Raises when one cannot be made.
+void MakeFolders(const QString &folder, unsigned fileMode);
+// Opens `path` for writing, made or emptied, with the bits `mode` from its first moment: made for the
+// owner alone and then widened, never more open than `mode`. The descriptor; raises when it cannot.
+int CreateWithMode(const QString &path, unsigned mode);
+// Writes `bytes` as the new file `path` with `mode`, synced; a file already there is never replaced.
+// Raises, leaving no file, when it cannot.
+void WriteNewFile(const QString &path, const QByteArray &bytes, unsigned mode);
+
+// True when both paths name one file, links followed; false when either is missing.
+bool SameFile(const QString &a, const QString &b);
+// The SHA-256 digest of the file's bytes; raises when it cannot be read.
+QByteArray FileDigest(const QString &path, const Progress &yield = {});
+
+// A work file of this process in `folder` (ending "/") for the file `name`: ".<name>.<pid>.<kind>". The
+// dot keeps it out of the file dialogs' way; the process id keeps two programs apart.
+QString WorkFileName(const QString &folder, const QString &name, const char *kind);
+
+// Copies `source` to `target`: written to a work file beside the target, synced, compared with the
+// source (size and digest), then renamed over any previous target. The copy gets `mode`, or the
+// source's own bits without it. On failure the work file is removed, a previous target stays byte for
+// byte, and the error is raised as RaiseFileError does. `check` may refuse the work file (raising)
+// before the rename. Returns the copy's digest.
+QByteArray SafeCopy(const QString &source, const QString &target, const Progress &yield = {},
+                    const std::function<void(const QString &work)> &check = {},
+                    std::optional<unsigned> mode = std::nullopt);
+
+} // namespace zv::db
