@@ -7,6 +7,7 @@
 
 #include "db/Bytes.h"
 #include "db/Catalog.h"
+#include "db/Files.h"
 #include "db/Recordset.h"
 #include "runtime/Error.h"
 
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 using namespace zv::db;
@@ -416,35 +418,43 @@ QString NameOf(const QString &path)
     return path.mid(cut + 1).trimmed();
 }
 
-// `name`, or "<title> (n)<extension>" when an earlier row has taken it.
-QString FreeName(const QString &name, const QSet<QString> &taken)
+// `title` + `extension`, or "<title> (n)<extension>" with the first n from 2 that `usable` accepts.
+QString FreeName(const QString &title, const QString &extension, const std::function<bool(const QString &)> &usable)
 {
-    if (!taken.contains(name.toLower()))
-        return name;
+    QString candidate = title + extension;
+    for (int n = 2; !usable(candidate); ++n)
+        candidate = QStringLiteral("%1 (%2)%3").arg(title).arg(n).arg(extension);
+    return candidate;
+}
+
+// A picture's name split before its extension, so a second one of that name becomes "name (2).jpg".
+QString FreePictureName(const QString &name, const std::function<bool(const QString &)> &usable)
+{
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString title = dot > 0 ? name.left(dot) : name;
-    const QString extension = dot > 0 ? name.mid(dot) : QString();
-    for (int n = 2;; ++n) {
-        const QString candidate = QStringLiteral("%1 (%2)%3").arg(title).arg(n).arg(extension);
-        if (!taken.contains(candidate.toLower()))
-            return candidate;
+    return dot > 0 ? FreeName(name.left(dot), name.mid(dot), usable) : FreeName(name, QString(), usable);
+}
+
+bool Occupied(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Whole and byte for byte the same: what may stand for the other, so the other may go.
+bool SameContent(const QString &a, const QString &b)
+{
+    try {
+        return QFileInfo(a).isFile() && QFileInfo(b).isFile() && QFileInfo(a).size() == QFileInfo(b).size() &&
+               zv::db::FileDigest(a) == zv::db::FileDigest(b);
+    } catch (const zv::Error &) {
+        return false;
     }
 }
 
-void MakeFolder(const QString &folder)
+QByteArray ContentOf(const QString &path)
 {
-    if (!QDir().mkpath(folder))
-        zv::Raise(kPathNotFound, QStringLiteral("Path not found: the folder %1 could not be made.").arg(folder));
-}
-
-void CopyOver(const QString &from, const QString &to)
-{
-    if (QFileInfo::exists(to))
-        QFile::remove(to);
-    if (!QFile::copy(from, to) || QFileInfo(to).size() != QFileInfo(from).size()) {
-        QFile::remove(to);
-        zv::Raise(kFileAccess, QStringLiteral("Path/File access error: %1 could not be copied to %2.").arg(from, to));
-    }
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 bool UnderFolder(const QString &path, const QString &folder)
@@ -453,11 +463,17 @@ bool UnderFolder(const QString &path, const QString &folder)
     return p.startsWith(f, Qt::CaseInsensitive);
 }
 
-// Inside the folder or one below it, links followed: a link inside pointing out is outside.
-bool InsideFolder(const QString &file, const QString &folder)
+// Directly in one of the folders, links followed: a link there pointing elsewhere is elsewhere.
+bool DirectlyIn(const QString &file, std::initializer_list<QString> folders)
 {
-    const QString f = QFileInfo(file).canonicalFilePath(), d = QFileInfo(folder).canonicalFilePath();
-    return !f.isEmpty() && !d.isEmpty() && f.startsWith(d + QLatin1Char('/'));
+    const QString canonical = QFileInfo(file).canonicalFilePath();
+    if (canonical.isEmpty())
+        return false;
+    const QString parent = QFileInfo(canonical).absolutePath();
+    for (const QString &folder : folders)
+        if (const QString d = QFileInfo(folder).canonicalFilePath(); !d.isEmpty() && parent == d)
+            return true;
+    return false;
 }
 
 // What the program saves and shows as a screen shot, by the name's ending.
@@ -501,7 +517,9 @@ void clsUpdate::Update27()
 }
 
 // The root, the portfolio's folder and its screen-shot folder; each picture copied there under its
-// file name (never moved: the old file goes only once the upgrade is kept) and its row renamed.
+// file name (never moved: the old file goes only once the upgrade is kept) and its row renamed. What
+// stands there already is never replaced: a portfolio moving in takes a free title, a picture a free
+// name, unless it is that very picture.
 void clsUpdate::MoveScreenShots(Catalog &catalog)
 {
     const QString documents = GetMyDocumentsPath();
@@ -512,10 +530,14 @@ void clsUpdate::MoveScreenShots(Catalog &catalog)
     strDBTitle = GetFileTitle(DbPath);
     if (strDBTitle == QLatin1String("-1") || strDBTitle.isEmpty())
         zv::Raise(kPathNotFound, QStringLiteral("Path not found: the portfolio %1 has no file name.").arg(DbPath));
+    if (!UnderFolder(DbPath, strDBRoot))
+        strDBTitle = FreeName(strDBTitle, QString(), [this](const QString &title) {
+            const QString place = RelocatedPath(title);
+            return !Occupied(place) || zv::db::SameFile(place, DbPath);
+        });
     const QString shots = strDBRoot + strDBTitle + QStringLiteral("/Screen Shots/");
-    MakeFolder(strDBRoot);
-    MakeFolder(strDBRoot + strDBTitle);
-    MakeFolder(shots);
+    const unsigned mode = zv::db::FileModeOf(DbPath);
+    zv::db::MakeFolders(shots, mode);
     if (!catalog.HasTable(QStringLiteral("tblPic")))
         return;
 
@@ -545,47 +567,58 @@ void clsUpdate::MoveScreenShots(Catalog &catalog)
         QString old = QString(r.old).replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (QDir::isRelativePath(old))
             old = QDir(ownFolder).filePath(old);
-        // A row may name any file: only a picture in the portfolio's own folder is moved, a picture elsewhere
-        // is copied and stays, and anything else stays where it is with its row unchanged.
-        if (QFileInfo(old).isFile() && !IsPictureName(old)) {
+        // A row may name any file: only a picture in the portfolio's own folder or its screen-shot folder
+        // is moved, a picture elsewhere is copied and stays, and anything else stays where it is with its
+        // row unchanged.
+        const bool isFile = QFileInfo(old).isFile();
+        if (isFile && !IsPictureName(old)) {
             if (!notMoved_.contains(old))
                 notMoved_ << old;
             continue;
         }
         const QString key = r.old.toLower();
         QString name = given.value(key);
-        const bool first = name.isEmpty();
-        if (first) {
-            name = FreeName(NameOf(r.old), taken);
-            if (name.isEmpty())
+        if (name.isEmpty()) {
+            if (NameOf(r.old).isEmpty())
                 continue;
+            const QByteArray kept = !isFile && inside ? ReadBytes(conn, QStringLiteral("tblPic"), QStringLiteral("Pic"),
+                                                                  QStringLiteral("Pic_ID"), r.id)
+                                                      : QByteArray();
+            // A name is free when no row has it and nothing stands there but this picture itself.
+            name = FreePictureName(NameOf(r.old), [&](const QString &candidate) {
+                if (taken.contains(candidate.toLower()))
+                    return false;
+                const QString target = shots + candidate;
+                if (!Occupied(target))
+                    return true;
+                if (isFile)
+                    return zv::db::SameFile(old, target) || SameContent(old, target);
+                return !kept.isEmpty() && QFileInfo(target).isFile() && ContentOf(target) == kept;
+            });
             taken.insert(name.toLower());
             given.insert(key, name);
-        }
-        if (first) {
-            if (QFileInfo(old).isFile()) {
-                CopyOver(old, shots + name);
-                if (InsideFolder(old, ownFolder))
-                    oldPictures_ << old;
+            const QString target = shots + name;
+            // A picture already in place is left there: nothing to copy, nothing to delete.
+            if (isFile && !zv::db::SameFile(old, target)) {
+                if (!Occupied(target))
+                    zv::db::SafeCopy(old, target, {}, {}, mode);
+                if (DirectlyIn(old, {ownFolder, ownFolder + QStringLiteral("Screen Shots")}))
+                    oldPictures_.push_back({old, target});
                 else
                     copiedOnly_ << old;
-            } else if (inside) {
-                const QByteArray bytes =
-                    ReadBytes(conn, QStringLiteral("tblPic"), QStringLiteral("Pic"), QStringLiteral("Pic_ID"), r.id);
-                if (!bytes.isEmpty()) {
-                    QFile out(shots + name);
-                    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() ||
-                        !out.flush())
-                        zv::Raise(kFileAccess, QStringLiteral("Path/File access error: the picture %1 could not be "
-                                                              "written.")
-                                                   .arg(shots + name));
-                }
+            } else if (!isFile && !kept.isEmpty() && !Occupied(target)) {
+                zv::db::WriteNewFile(target, kept, mode);
             }
         }
         Run(StepSql, conn, QStringLiteral("UPDATE tblPic SET FilePath = ? WHERE Pic_ID = ?"),
             {zv::Variant(name), r.id});
     }
     Yield();
+}
+
+QString clsUpdate::RelocatedPath(const QString &title) const
+{
+    return strDBRoot + title + QLatin1Char('/') + title + QStringLiteral(".zvd");
 }
 
 // After the commit: the old layout files go, the file moves under the root (copied, checked, and only
@@ -601,17 +634,18 @@ void clsUpdate::Finish27()
     conn.Close();
     Yield();
     if (!UnderFolder(DbPath, strDBRoot)) {
-        const QString moved = strDBRoot + strDBTitle + QLatin1Char('/') + strDBTitle + QStringLiteral(".zvd");
-        bool kept = false;
+        const QString moved = RelocatedPath(strDBTitle);
+        bool copied = false;
         try {
-            CopyOver(DbPath, moved);
+            zv::db::SafeCopy(DbPath, moved, {}, {}, zv::db::FileModeOf(DbPath));
+            copied = true;
             if (AfterRelocationCopy)
                 AfterRelocationCopy(moved);
             Connection check;
             check.Open(moved);
             Recordset rs;
             rs.Open(QStringLiteral("SELECT db_version FROM tblGlobal"), check, {});
-            kept = !rs.Eof() && zv::CStr(rs.Value("db_version")) == QLatin1String("27");
+            const bool kept = !rs.Eof() && zv::CStr(rs.Value("db_version")) == QLatin1String("27");
             rs.Close();
             check.Close();
             if (!kept)
@@ -619,7 +653,8 @@ void clsUpdate::Finish27()
                                                       "not hold the upgrade.")
                                            .arg(moved));
         } catch (const zv::Error &) {
-            QFile::remove(moved);
+            if (copied)
+                QFile::remove(moved);
             conn.Open();
             throw;
         }
@@ -629,10 +664,13 @@ void clsUpdate::Finish27()
             zv::Raise(kFileAccess,
                       QStringLiteral("Path/File access error: the portfolio %1 could not be moved.").arg(DbPath));
         }
+        movedTo_ = moved;
         DbPath = moved;
     }
-    for (const QString &picture : oldPictures_)
-        QFile::remove(picture);
+    // An old picture goes only while its copy is whole at its new place.
+    for (const auto &[old, copy] : oldPictures_)
+        if (SameContent(old, copy))
+            QFile::remove(old);
     oldPictures_.clear();
     CompactInPlace();
     conn.SetConnectionString(DbPath);

@@ -593,16 +593,14 @@ void clsUpdate::Finish37()
                 cutCodes_.join(QStringLiteral(", ")) + QLatin1Char('.');
     if (!copiedOnly_.isEmpty())
         text +=
-            QStringLiteral("\r\nThese screen shots lie outside the portfolio's folder and were copied, not moved: ") +
+            QStringLiteral("\r\nThese screen shots lie outside the portfolio's folder and its Screen Shots folder, and "
+                           "were copied, not moved: ") +
             copiedOnly_.join(QStringLiteral(", ")) + QLatin1Char('.');
     if (!notMoved_.isEmpty())
         text +=
             QStringLiteral("\r\nThese files named as screen shots are not pictures and were left where they are: ") +
             notMoved_.join(QStringLiteral(", ")) + QLatin1Char('.');
-    if (!copyPath_.isEmpty())
-        text += QStringLiteral("\r\nA copy of the portfolio as it was before the upgrade is kept at ") + copyPath_ +
-                QLatin1Char('.');
-    zv::ui::Show(text, zv::ui::buttons::OK, zv::ui::icon::None, QStringLiteral("Portfolio Update"),
+    zv::ui::Show(text + Afterword(), zv::ui::buttons::OK, zv::ui::icon::None, QStringLiteral("Portfolio Update"),
                  zv::ui::BoxStyle::System);
     Yield();
 }

@@ -8,6 +8,7 @@
 
 #include "com/ClassIds.h"
 #include "db/Catalog.h"
+#include "db/Files.h"
 #include "db/Recordset.h"
 #include "registry/Registry.h"
 #include "runtime/Error.h"
@@ -83,11 +84,14 @@ QString clsUpdate::KeepCopy(const QString &path, int storedVersion)
     QString copy = stem + QStringLiteral(".zvb");
     for (int n = 2; FileExists(copy); ++n)
         copy = stem + QStringLiteral(" (%1).zvb").arg(n);
-    QFile source(path);
-    bool copied = folder != QLatin1String("-1") && title != QLatin1String("-1") && source.copy(copy);
-    copied = copied && QFileInfo(copy).size() == QFileInfo(path).size();
+    bool copied = folder != QLatin1String("-1") && title != QLatin1String("-1");
+    try {
+        if (copied)
+            zv::db::SafeCopy(path, copy);
+    } catch (const zv::Error &) {
+        copied = false;
+    }
     if (!copied) {
-        QFile::remove(copy);
         zv::Raise(err::FileAccess, QStringLiteral("Path/File access error: the portfolio could not be copied to ") +
                                        copy + QStringLiteral(" before the upgrade."));
     }
@@ -100,6 +104,7 @@ void clsUpdate::UpdateDB(std::int16_t &iVersion, QString &strDBPath)
     copyPath_.clear();
     cutCodes_.clear();
     copiedOnly_.clear();
+    movedTo_.clear();
     notMoved_.clear();
     const int first = iVersion;
     first_ = first;
@@ -204,11 +209,18 @@ bool clsUpdate::RunStep(const Step &step)
 
 void clsUpdate::Report(const QString &text) const
 {
-    QString message = text;
+    zv::ui::Show(text + Afterword(), zv::ui::buttons::OK, zv::ui::icon::None, QString(), zv::ui::BoxStyle::System);
+}
+
+QString clsUpdate::Afterword() const
+{
+    QString text;
+    if (!movedTo_.isEmpty())
+        text += QStringLiteral("\r\nThe portfolio now lives at ") + movedTo_ + QLatin1Char('.');
     if (!copyPath_.isEmpty())
-        message += QStringLiteral("\r\nA copy of the portfolio as it was before the upgrade is kept at ") + copyPath_ +
-                   QLatin1Char('.');
-    zv::ui::Show(message, zv::ui::buttons::OK, zv::ui::icon::None, QString(), zv::ui::BoxStyle::System);
+        text += QStringLiteral("\r\nA copy of the portfolio as it was before the upgrade is kept at ") + copyPath_ +
+                QLatin1Char('.');
+    return text;
 }
 
 // Step 38 has no work of its own; its stamp marks the chain as entered.

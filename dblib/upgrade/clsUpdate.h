@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class clsUpdate final : public zv::com::Object<clsUpdate, _clsUpdate> {
 public:
@@ -89,7 +91,14 @@ private:
     QString StepSql;
     QString copyPath_; // the copy UpdateDB kept of the file, "" when none
     QStringList cutCodes_; // "<old> to <new>" for each code step 37 shortened
-    QStringList oldPictures_; // screen shots step 27 copied, deleted once the file is kept
+    // The portfolio's path under the root for `title`: "<root><title>/<title>.zvd".
+    QString RelocatedPath(const QString &title) const;
+    // What every closing message adds: where a moved portfolio now lives, and the copy kept.
+    QString Afterword() const;
+
+    std::vector<std::pair<QString, QString>> oldPictures_; // screen shots step 27 copied (old, copy), the
+                                                           // old deleted once the file is kept
+    QString movedTo_; // where step 27 moved the file, "" when it stayed
     QStringList copiedOnly_; // pictures outside the portfolio's folder: copied, left where they are
     QStringList notMoved_; // files named by screen-shot rows that are no pictures: left, rows unchanged
     int first_ = 0; // the chain's first step

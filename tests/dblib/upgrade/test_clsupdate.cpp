@@ -26,10 +26,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <functional>
 #include <map>
 #include <set>
+#include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -862,18 +864,19 @@ protected:
 TEST_F(Step27, Version26EndsAsANewFileInItsFolderUnderTheRoot)
 {
     QString path = Make(26);
-    const QString pics = folder + "Pics/"; // the portfolio's own: moved
-    Write(pics + "chart1.jpg", "first chart");
+    // The portfolio's own, in its folder and its screen-shot folder: moved.
+    const QString chart = folder + "chart1.jpg", wide = folder + "Screen Shots/wide.jpeg";
+    Write(chart, "first chart");
     Write(dir.path() + "/Other/chart1.jpg", "second chart");
-    Write(pics + "wide.jpeg", "wide");
+    Write(wide, "wide");
     const QString letter = dir.path() + "/Letters/letter.doc";
     Write(letter, "a letter");
     Write(folder + "notes.txt", "notes");
     {
         auto conn = OpenPortfolio(path);
-        Picture(*conn, 1, pics + "chart1.jpg");
+        Picture(*conn, 1, chart);
         Picture(*conn, 2, dir.path() + "/Other/chart1.jpg"); // the same name: numbered
-        Picture(*conn, 3, pics + "wide.jpeg");
+        Picture(*conn, 3, "Screen Shots\\wide.jpeg");
         Picture(*conn, 4, "C:\\Shots\\kept.bmp", "picture kept in the row"); // its file is gone
         Picture(*conn, 5, "C:\\Shots\\lost.jpg"); // gone, and nothing kept
         Picture(*conn, 6, "noextension");
@@ -891,7 +894,9 @@ TEST_F(Step27, Version26EndsAsANewFileInItsFolderUnderTheRoot)
     ASSERT_EQ(ui.Messages().size(), 1u) << MessageTexts().join("\n").toStdString();
     EXPECT_TRUE(ui.Messages().front().text.startsWith("Your Portfolio has been updated to version 4.1."));
     EXPECT_TRUE(ui.Messages().front().text.contains(
-        "\r\nThese screen shots lie outside the portfolio's folder and were copied, not moved: " + dir.path() +
+        "\r\nThese screen shots lie outside the portfolio's folder and its Screen Shots folder, and were copied, not "
+        "moved: " +
+        dir.path() +
         "/Other/chart1.jpg.\r\nThese files named as screen shots are not pictures and were left where they are: " +
         letter + ", " + folder + "notes.txt.\r\n"))
         << ui.Messages().front().text.toStdString();
@@ -920,7 +925,7 @@ TEST_F(Step27, Version26EndsAsANewFileInItsFolderUnderTheRoot)
     }
     EXPECT_EQ(Scalar(*conn, "SELECT FilePath FROM tblPic WHERE Pic_ID = 7"), Variant(letter));
     EXPECT_EQ(Scalar(*conn, "SELECT FilePath FROM tblPic WHERE Pic_ID = 8"), Variant(folder + "notes.txt"));
-    for (const QString &old : {pics + "chart1.jpg", pics + "wide.jpeg"})
+    for (const QString &old : {chart, wide})
         EXPECT_FALSE(QFile::exists(old)) << old.toStdString();
     EXPECT_EQ(Bytes(dir.path() + "/Other/chart1.jpg"), "second chart");
     EXPECT_EQ(Bytes(letter), "a letter");
@@ -1106,6 +1111,166 @@ TEST_F(Step27, OnlyAFileOutsideTheRootMoves)
         EXPECT_TRUE(QDir(root + "Trades/Screen Shots").exists());
         QFile::remove(path);
     }
+}
+
+// Every file below `folder` and its bytes.
+std::map<QString, QByteArray> FilesBelow(const QString &folder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        files[file] = Bytes(file);
+    }
+    return files;
+}
+
+int Mode(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// What stands at the place a portfolio moves into is another's: it stays, and the portfolio or its
+// picture takes a free name that its row and the closing message follow.
+TEST_F(Step27, AnotherPortfolioInThePlaceIsNeverReplaced)
+{
+    const struct {
+        const char *name;
+        QString folder; // where the version-26 file lies
+        QString path; // where it is opened afterwards
+        QString shots; // the folder its screen shot goes into
+        QString picture; // the screen shot's row afterwards
+        bool says; // the message tells where it now lives
+    } cases[] = {
+        {"outside the root", folder, root + "Trades (2)/Trades (2).zvd", root + "Trades (2)/Screen Shots/",
+         "chart1.jpg", true},
+        {"under the root in another folder", root + "Old/", root + "Old/Trades.zvd", root + "Trades/Screen Shots/",
+         "chart1 (2).jpg", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root).removeRecursively();
+        QDir(folder).removeRecursively();
+        // Another portfolio of the same title, with a screen shot of the same name.
+        const QString theirs = Moved();
+        QDir().mkpath(root + "Trades");
+        zvtest::MakePortfolioOfVersion(theirs, 45);
+        Write(root + "Trades/Screen Shots/chart1.jpg", "their chart");
+        const auto before = FilesBelow(root + "Trades");
+
+        QString path = c.folder + "Trades.zvd";
+        QDir().mkpath(c.folder);
+        zvtest::MakePortfolioOfVersion(path, 26);
+        Write(c.folder + "chart1.jpg", "our chart");
+        Picture(*OpenPortfolio(path), 1, c.folder + "chart1.jpg");
+        ui.Reply(zv::ui::result::OK);
+        OpenAsProgram(path);
+        ASSERT_EQ(ui.Messages().size(), 1u);
+        const QString message = ui.Messages().front().text;
+        ui.Clear();
+
+        EXPECT_EQ(path, c.path);
+        EXPECT_EQ(Stored(path), "45");
+        const auto after = FilesBelow(root + "Trades");
+        for (const auto &[file, bytes] : before)
+            EXPECT_EQ(after.count(file) ? after.at(file) : QByteArray("(gone)"), bytes) << file.toStdString();
+        EXPECT_EQ(Stored(theirs), "45");
+        EXPECT_EQ(Scalar(*OpenPortfolio(path), "SELECT FilePath FROM tblPic"), Variant(c.picture));
+        EXPECT_EQ(Bytes(c.shots + c.picture), "our chart");
+        EXPECT_FALSE(QFile::exists(c.folder + "chart1.jpg"));
+        EXPECT_EQ(message.contains("\r\nThe portfolio now lives at " + c.path + ".\r\n"), c.says)
+            << message.toStdString();
+    }
+}
+
+// A row naming the picture already in its place leaves it there, whatever way the row names it.
+TEST_F(Step27, APictureAlreadyInPlaceStays)
+{
+    const QString own = root + "Trades/";
+    QDir().mkpath(own);
+    QString path = own + "Trades.zvd";
+    zvtest::MakePortfolioOfVersion(path, 26);
+    Write(own + "Screen Shots/pic.jpg", "in place");
+    Write(own + "Screen Shots/full.jpg", "named in full");
+    ASSERT_TRUE(QFile::link(own + "Screen Shots/full.jpg", own + "Screen Shots/link.jpg"));
+    {
+        auto conn = OpenPortfolio(path);
+        Picture(*conn, 1, "Screen Shots\\pic.jpg");
+        Picture(*conn, 2, own + "Screen Shots/full.jpg");
+        Picture(*conn, 3, own + "Screen Shots/link.jpg");
+    }
+    ui.Reply(zv::ui::result::OK);
+    OpenAsProgram(path);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_TRUE(ui.Messages().front().text.startsWith("Your Portfolio has been updated"))
+        << MessageTexts().join("\n").toStdString();
+    EXPECT_EQ(Stored(path), "45");
+    auto conn = OpenPortfolio(path);
+    for (const auto &[id, name, bytes] :
+         {std::tuple{1, "pic.jpg", "in place"}, {2, "full.jpg", "named in full"}, {3, "link.jpg", "named in full"}}) {
+        EXPECT_EQ(Scalar(*conn, "SELECT FilePath FROM tblPic WHERE Pic_ID = ?", {Variant(id)}), Variant(name));
+        EXPECT_EQ(Bytes(own + "Screen Shots/" + name), bytes) << name;
+    }
+    EXPECT_TRUE(QFileInfo(own + "Screen Shots/link.jpg").isSymLink());
+    EXPECT_EQ(QDir(own + "Screen Shots").entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+// Only the portfolio's own folder and its screen-shot folder give up their pictures; one below is copied.
+TEST_F(Step27, APictureDeeperDownIsCopiedNotMoved)
+{
+    const QString home = dir.path() + "/home/";
+    QString path = home + "Trades.zvd";
+    QDir().mkpath(home);
+    zvtest::MakePortfolioOfVersion(path, 26);
+    Write(home + "Pictures/family/holiday.jpg", "holiday");
+    Write(home + "chart.jpg", "chart");
+    {
+        auto conn = OpenPortfolio(path);
+        Picture(*conn, 1, home + "Pictures/family/holiday.jpg");
+        Picture(*conn, 2, home + "chart.jpg");
+    }
+    ui.Reply(zv::ui::result::OK);
+    OpenAsProgram(path);
+    ui.Clear();
+    EXPECT_EQ(path, Moved());
+    EXPECT_EQ(Bytes(home + "Pictures/family/holiday.jpg"), "holiday");
+    EXPECT_FALSE(QFile::exists(home + "chart.jpg"));
+    EXPECT_EQ(Bytes(root + "Trades/Screen Shots/holiday.jpg"), "holiday");
+    EXPECT_EQ(Bytes(root + "Trades/Screen Shots/chart.jpg"), "chart");
+}
+
+// A private portfolio stays private in everything the upgrade writes from it, whatever the umask says.
+TEST_F(Step27, WhatTheUpgradeWritesKeepsThePortfoliosMode)
+{
+    const mode_t was = ::umask(022);
+    QString inPlace = Make(29, "Later");
+    ASSERT_EQ(::chmod(QFile::encodeName(inPlace).constData(), 0600), 0);
+    ui.Reply(zv::ui::result::OK);
+    OpenAsProgram(inPlace);
+    ui.Clear();
+    EXPECT_EQ(Stored(inPlace), "45");
+    EXPECT_EQ(Mode(inPlace), 0600);
+    EXPECT_EQ(Mode(folder + "Later.v29.zvb"), 0600);
+
+    QString path = Make(26);
+    Write(folder + "chart.jpg", "chart");
+    {
+        auto conn = OpenPortfolio(path);
+        Picture(*conn, 1, folder + "chart.jpg");
+        Picture(*conn, 2, "C:\\Shots\\kept.bmp", "picture kept in the row");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    ui.Reply(zv::ui::result::OK);
+    OpenAsProgram(path);
+    ui.Clear();
+    ::umask(was);
+    ASSERT_EQ(path, Moved());
+    for (const QString &file : {path, root + "Trades/Screen Shots/chart.jpg", root + "Trades/Screen Shots/kept.bmp",
+                                folder + "Trades.v26.zvb"})
+        EXPECT_EQ(Mode(file), 0600) << file.toStdString();
+    for (const QString &made : {root, root + "Trades", root + "Trades/Screen Shots"})
+        EXPECT_EQ(Mode(made), 0700) << made.toStdString();
 }
 
 // A v26 copy an earlier run left half upgraded: what is there is passed over, guarded rows keep their values.
