@@ -3,6 +3,7 @@
 #include "common/modFile.h"
 #include "common/modFunctions.h"
 #include "db/Connection.h"
+#include "db/Files.h"
 #include "dblib/schema/NewDBInterface.h"
 #include "maintenance/PortfolioFiles.h"
 #include "runtime/Error.h"
@@ -36,14 +37,14 @@ const char *const kAlwaysCopied[] = {"tblReports",
                                      "tblType_Transaction",
                                      "tblGlobal"};
 
-void MakeFolder(const QString &folder)
+// Made with the search bits matching the open portfolio's mode.
+void MakeFolder(const QString &folder, unsigned mode)
 {
     if (QFileInfo(folder).isDir())
         return;
     if (QFileInfo::exists(QDir::cleanPath(folder)))
         zv::Raise(CreationFailed, QStringLiteral("A file stands where the folder %1 is to go.").arg(folder));
-    if (!QDir().mkpath(folder))
-        zv::Raise(PermissionDenied, QStringLiteral("Permission denied: %1").arg(folder));
+    zv::db::MakeFolders(folder, mode);
 }
 
 // The steps of a creation: the folders, the empty file, each table copied and the rename.
@@ -163,9 +164,11 @@ void CreatePortfolio(const QString &target, const QString &source, const CopyCho
     Steps steps(progress, 2 + 6 + int(std::size(kAlwaysCopied)) + 1);
     const QFileInfo info(target);
     const QString folder = info.absolutePath() + QLatin1Char('/');
-    MakeFolder(info.absolutePath() + QLatin1Char('/'));
-    MakeFolder(folder + QStringLiteral("Screen Shots/"));
-    MakeFolder(folder + QStringLiteral("Strategies/"));
+    // The new portfolio is as private as the one it is made from, whatever the umask says.
+    const unsigned mode = zv::db::FileModeOf(source);
+    MakeFolder(info.absolutePath() + QLatin1Char('/'), mode);
+    MakeFolder(folder + QStringLiteral("Screen Shots/"), mode);
+    MakeFolder(folder + QStringLiteral("Strategies/"), mode);
     steps.Done();
 
     const QString work = WorkFileName(folder, info.fileName(), "creating");
@@ -176,6 +179,7 @@ void CreatePortfolio(const QString &target, const QString &source, const CopyCho
         steps.Done();
         if (failed != 0 || !QFileInfo::exists(work))
             zv::Raise(CreationFailed, QStringLiteral("The new portfolio file could not be created (%1).").arg(failed));
+        zv::db::SetFileMode(work, mode);
         Fill(work, source, choice, password, steps);
         // rename(2) replaces an existing portfolio in one step.
         if (std::rename(QFile::encodeName(work).constData(), QFile::encodeName(target).constData()) != 0)

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 using zv::Variant;
 using namespace maintenance;
@@ -192,4 +193,25 @@ TEST_F(NewPortfolioTest, AFileWhereTheFolderGoesIsRefused)
     } catch (const zv::Error &e) {
         EXPECT_EQ(e.Number(), -2147467259);
     }
+}
+
+// The new portfolio and its folders are as private as the portfolio it is made from, whatever the umask.
+TEST_F(NewPortfolioTest, TheNewFileAndItsFoldersTakeTheOpenPortfoliosMode)
+{
+    auto mode = [](const QString &p) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    const mode_t was = ::umask(022);
+    for (const auto &[file, folder] : {std::pair{0600, 0700}, {0640, 0750}}) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(file)), 0);
+        const QString name = QStringLiteral("Private%1").arg(file, 0, 8);
+        const QString made = target(name);
+        CreatePortfolio(made, path, CopyChoice{}, QString());
+        EXPECT_EQ(mode(made), file);
+        for (const QString &sub : {QString(), QStringLiteral("Screen Shots"), QStringLiteral("Strategies")})
+            EXPECT_EQ(mode(QFileInfo(made).absolutePath() + "/" + sub), folder) << sub.toStdString();
+    }
+    ::umask(was);
 }
