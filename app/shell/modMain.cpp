@@ -16,6 +16,7 @@
 #include "common/modWindows.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/Files.h"
 #include "db/Recordset.h"
 #include "dblib/upgrade/UpdateInterface.h"
 #include "registry/Registry.h"
@@ -38,6 +39,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <optional>
 
 namespace modMain {
 namespace {
@@ -184,12 +186,23 @@ void readDefaultId(const QString &sql, const char *column, std::int32_t &target)
     rs.Close();
 }
 
-void makeFolder(const QString &path)
+// The last level only, as the folder object makes it. A folder of the portfolio's own takes the
+// search bits of its mode, so a private portfolio's pictures and strategies stay private.
+void makeFolder(const QString &path, std::optional<unsigned> portfolioMode = std::nullopt)
 {
     if (QFileInfo(path).isDir())
         return;
-    // The last level only, as the folder object makes it.
-    if (!QDir().mkdir(path))
+    bool made = QFileInfo(QFileInfo(path).absolutePath()).isDir();
+    if (made && portfolioMode) {
+        try {
+            zv::db::MakeFolders(path, *portfolioMode);
+        } catch (const zv::Error &) {
+            made = false;
+        }
+    } else if (made) {
+        made = QDir().mkdir(path);
+    }
+    if (!made)
         zv::Raise(zv::db::err::PathNotFound, QStringLiteral("Path not found"));
 }
 
@@ -408,9 +421,10 @@ Outcome open(QString &Path, bool &handedOver)
     const QString working = WorkingPath.endsWith(QLatin1Char('/')) ? WorkingPath.chopped(1) : WorkingPath;
     makeFolder(working);
     const QString data = WorkingPath + PortfolioFolderName;
-    makeFolder(data);
-    makeFolder(data + QStringLiteral("/Screen Shots"));
-    makeFolder(data + QStringLiteral("/Strategies"));
+    const unsigned mode = zv::db::FileModeOf(PortfolioPath);
+    makeFolder(data, mode);
+    makeFolder(data + QStringLiteral("/Screen Shots"), mode);
+    makeFolder(data + QStringLiteral("/Strategies"), mode);
     makeFolder(WorkingPath + QStringLiteral("Layouts"));
     Path = PortfolioPath;
     showPortfolio();

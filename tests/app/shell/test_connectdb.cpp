@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 using zv::ui::Reply;
 namespace result = zv::ui::result;
@@ -261,6 +262,24 @@ TEST_F(ConnectDBTest, SettingsAndDefaultsComeFromTheOpenedPortfolioOnly)
     EXPECT_EQ(TaxName, "GST");
     EXPECT_EQ(main->Panel(5)->text(), "Fees are included in calculations");
     EXPECT_TRUE(main->FeesWarningShown());
+}
+
+// A private portfolio's own folders are made private too; the shared Layouts folder is not its own.
+TEST_F(ConnectDBTest, APrivatePortfoliosFoldersArePrivate)
+{
+    const QString path = MakePortfolio(File("private.zvd"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    const mode_t was = ::umask(022);
+    const bool opened = Open(path);
+    ::umask(was);
+    ASSERT_TRUE(opened);
+    auto mode = [](const QString &p) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    for (const char *folder : {"private", "private/Screen Shots", "private/Strategies"})
+        EXPECT_EQ(mode(Working() + folder), 0700) << folder;
+    EXPECT_EQ(mode(Working() + "Layouts"), 0755);
 }
 
 TEST_F(ConnectDBTest, OpenThatFailsPartWayGoesBackToThePreviousPortfolio)
