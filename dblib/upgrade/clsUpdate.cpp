@@ -84,12 +84,13 @@ QString clsUpdate::KeepCopy(const QString &path, int storedVersion)
     QString copy = stem + QStringLiteral(".zvb");
     for (int n = 2; FileExists(copy); ++n)
         copy = stem + QStringLiteral(" (%1).zvb").arg(n);
-    bool copied = folder != QLatin1String("-1") && title != QLatin1String("-1");
-    try {
-        if (copied)
+    bool copied = false;
+    if (folder != QLatin1String("-1") && title != QLatin1String("-1")) {
+        try {
             zv::db::SafeCopy(path, copy);
-    } catch (const zv::Error &) {
-        copied = false;
+            copied = true;
+        } catch (const zv::Error &) {
+        }
     }
     if (!copied) {
         zv::Raise(err::FileAccess, QStringLiteral("Path/File access error: the portfolio could not be copied to ") +

@@ -52,6 +52,8 @@ private:
     // One step and its stamp in one transaction; false when it failed and the chain stops.
     bool RunStep(const Step &step);
     void Report(const QString &text) const;
+    // What every closing message adds: where a moved portfolio now lives, and the copy kept.
+    QString Afterword() const;
 
     void Update27();
     void Update28();
@@ -81,6 +83,8 @@ private:
     // The screen shots into the portfolio's folder under the root, their rows renamed.
     void MoveScreenShots(zv::db::Catalog &catalog);
     void CompactInPlace();
+    // The portfolio's path under the root for `title`: "<root><title>/<title>.zvd".
+    QString RelocatedPath(const QString &title) const;
     // Codes longer than the version-37 column are cut; two codes that would become one stop the step.
     void CutLongCodes();
     // The Layouts folder beside the portfolio when the file lies in a folder of its own; "" otherwise.
@@ -91,15 +95,10 @@ private:
     QString StepSql;
     QString copyPath_; // the copy UpdateDB kept of the file, "" when none
     QStringList cutCodes_; // "<old> to <new>" for each code step 37 shortened
-    // The portfolio's path under the root for `title`: "<root><title>/<title>.zvd".
-    QString RelocatedPath(const QString &title) const;
-    // What every closing message adds: where a moved portfolio now lives, and the copy kept.
-    QString Afterword() const;
-
     std::vector<std::pair<QString, QString>> oldPictures_; // screen shots step 27 copied (old, copy), the
                                                            // old deleted once the file is kept
     QString movedTo_; // where step 27 moved the file, "" when it stayed
-    QStringList copiedOnly_; // pictures outside the portfolio's folder: copied, left where they are
+    QStringList copiedOnly_; // pictures outside the portfolio's folder and its screen-shot folder: copied, left
     QStringList notMoved_; // files named by screen-shot rows that are no pictures: left, rows unchanged
     int first_ = 0; // the chain's first step
 };
