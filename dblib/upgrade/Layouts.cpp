@@ -12,6 +12,13 @@ Layout Layout::Current()
         layout.AddTable(table);
         for (const schema::ColumnDef &c : schema::ColumnsOf(table))
             layout.AddColumn(table, QLatin1String(c.name));
+        Table &t = *layout.Find(table);
+        for (const schema::ColumnDef &c : schema::ColumnsOf(table))
+            t.kinds.insert(QString::fromLatin1(c.name).toLower(), schema::MakeColumn(c).ColumnKind());
+        if (const schema::ColumnDef *key = schema::KeyColumn(table)) {
+            t.key = QLatin1String(key->name);
+            t.numbered = key->rule == schema::Rule::AutoNumber;
+        }
     }
     // A new file has it, a file the version-37 step upgraded does not; nothing reads it since.
     layout.RemoveColumn(QStringLiteral("tblLog"), QStringLiteral("Type"));
@@ -29,7 +36,7 @@ Layout::Table *Layout::Find(const QString &table)
 void Layout::AddTable(const QString &table)
 {
     if (!Find(table))
-        tables_.push_back({table, {}});
+        tables_.push_back(Table{table, {}, {}, {}, false});
 }
 
 void Layout::RemoveTable(const QString &table)
@@ -47,14 +54,27 @@ void Layout::AddColumn(const QString &table, const QString &column)
 
 void Layout::RemoveColumn(const QString &table, const QString &column)
 {
-    if (Table *t = Find(table))
+    if (Table *t = Find(table)) {
         t->columns.removeIf([&](const QString &c) { return c.compare(column, Qt::CaseInsensitive) == 0; });
+        t->kinds.remove(column.toLower());
+        if (t->key.compare(column, Qt::CaseInsensitive) == 0)
+            t->key.clear();
+    }
 }
 
 void Layout::ForgetColumns(const QString &table)
 {
     AddTable(table);
-    Find(table)->columns.clear();
+    Table *t = Find(table);
+    t->columns.clear();
+    t->kinds.clear();
+    t->key.clear();
+}
+
+void Layout::ForgetKind(const QString &table, const QString &column)
+{
+    if (Table *t = Find(table))
+        t->kinds.remove(column.toLower());
 }
 
 Layout LayoutOf(int version)

@@ -2,6 +2,9 @@
 // What a portfolio file of each stored version must hold: the tables, and in each the columns, that
 // the program and the upgrade steps from that version read. A version's layout is the current schema
 // with, newest first, what each later step added taken out and what it dropped put back.
+#include "db/Types.h"
+
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -13,6 +16,10 @@ public:
     struct Table {
         QString name;
         QStringList columns; // those that must be there; a table whose older columns are not known has none
+        // The kind each of those columns is declared with, by lower-case name, where that version's is known.
+        QHash<QString, zv::db::Kind> kinds;
+        QString key; // the column the table is keyed on; "" when none or not known
+        bool numbered = false; // the key is numbered by the database
     };
 
     // The current schema, without the columns that only some files of that version carry.
@@ -24,6 +31,8 @@ public:
     void RemoveColumn(const QString &table, const QString &column);
     // A table dropped by a step and made anew: only its presence is known before the step.
     void ForgetColumns(const QString &table);
+    // A column a step retyped: its older kind is not known.
+    void ForgetKind(const QString &table, const QString &column);
 
     const std::vector<Table> &Tables() const { return tables_; }
 

@@ -495,6 +495,7 @@ void upgrade::UndoStep27(Layout &layout)
         else if (a.act == Act::Column)
             layout.RemoveColumn(QLatin1String(a.table), QLatin1String(a.name));
     }
+    layout.ForgetKind(QStringLiteral("tblBuy"), QStringLiteral("SharesinOption"));
 }
 
 void (*clsUpdate::AfterRelocationCopy)(const QString &copy) = nullptr;

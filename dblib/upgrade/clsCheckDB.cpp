@@ -9,6 +9,7 @@
 #include "runtime/Error.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 ZV_COM_CLASS(clsCheckDB, zv::com::CLSID_clsCheckDB, zv::com::PROGID_clsCheckDB)
@@ -16,6 +17,23 @@ ZV_COM_CLASS(clsCheckDB, zv::com::CLSID_clsCheckDB, zv::com::PROGID_clsCheckDB)
 namespace {
 
 constexpr int kOldestVersion = 26;
+
+quint64 BigEndian(const QByteArray &bytes, int at, int n)
+{
+    quint64 v = 0;
+    for (int i = 0; i < n; ++i)
+        v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+}
+
+// A journal that a crashed change left beside the file: opening the file would roll it back in place.
+bool HasHotJournal(const QString &path)
+{
+    QFile journal(path + QStringLiteral("-journal"));
+    if (!journal.open(QIODevice::ReadOnly))
+        return false;
+    return journal.read(8) == QByteArray::fromHex("d9d505f920a163d7");
+}
 
 // Read from the header, before the database opens it: a write-ahead-log file would get work files
 // beside it, and its last changes may lie in a log file that did not travel with it.
@@ -29,13 +47,42 @@ QString HeaderFault(const QString &path)
         return QStringLiteral("The file is not a portfolio.");
     if (header[18] != 1 || header[19] != 1)
         return QStringLiteral("The file is kept in the write-ahead-log mode, which a portfolio never uses.");
+    quint64 pageSize = BigEndian(header, 16, 2);
+    if (pageSize == 1)
+        pageSize = 65536;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        return QStringLiteral("The file is not a portfolio: its header is damaged.");
+    // The page count is the header's own only when the write that set it also set its check field.
+    const quint64 pages = BigEndian(header, 28, 4);
+    const quint64 size = quint64(f.size());
+    const bool counted = pages > 0 && BigEndian(header, 92, 4) == BigEndian(header, 24, 4);
+    if (counted ? size != pages * pageSize : (size % pageSize != 0))
+        return QStringLiteral("The file is %1 bytes long where its header gives %2 pages of %3 bytes: it has been "
+                              "cut short or added to.")
+            .arg(size)
+            .arg(pages)
+            .arg(pageSize);
+    if (HasHotJournal(path))
+        return QStringLiteral("Beside the file lies %1, the journal of a change to it that never finished: the file "
+                              "may be half written.")
+            .arg(QFileInfo(path).fileName() + QStringLiteral("-journal"));
     return {};
+}
+
+QString Listed(const QStringList &items)
+{
+    constexpr int kShown = 5;
+    QString list = QStringList(items.mid(0, kShown)).join(QStringLiteral(", "));
+    if (items.size() > kShown)
+        list += QStringLiteral(" and %1 more").arg(items.size() - kShown);
+    return list;
 }
 
 QString LayoutFault(zv::db::Connection &c, int version)
 {
     const zv::db::Catalog catalog(c);
     QStringList missing;
+    QStringList unlike; // there, but not declared as the program declares it: its saves would fail
     const upgrade::Layout layout = upgrade::LayoutOf(version);
     for (const upgrade::Layout::Table &t : layout.Tables()) {
         if (!catalog.HasTable(t.name)) {
@@ -43,20 +90,38 @@ QString LayoutFault(zv::db::Connection &c, int version)
             continue;
         }
         const zv::db::Table table = catalog.GetTable(t.name);
-        for (const QString &column : t.columns)
-            if (!table.FindColumn(column))
+        for (const QString &column : t.columns) {
+            const zv::db::Column *found = table.FindColumn(column);
+            if (!found)
                 missing << QStringLiteral("the column ") + t.name + QLatin1Char('.') + column;
+            else if (const auto kind = t.kinds.constFind(column.toLower());
+                     kind != t.kinds.cend() && found->ColumnKind() != *kind)
+                unlike << QStringLiteral("the type of ") + t.name + QLatin1Char('.') + column;
+        }
+        if (t.key.isEmpty() || !table.FindColumn(t.key))
+            continue;
+        const zv::db::Index *primary = table.FindIndex(QStringLiteral("PrimaryKey"));
+        const bool keyed = primary && primary->Columns.size() == 1 &&
+                           primary->Columns[0].Name.compare(t.key, Qt::CaseInsensitive) == 0 &&
+                           (!t.numbered || table.FindColumn(t.key)->AutoIncrement);
+        if (!keyed)
+            unlike << QStringLiteral("the key ") + t.name + QLatin1Char('.') + t.key;
     }
-    if (missing.isEmpty())
-        return {};
-    constexpr int kShown = 5;
-    QString list = QStringList(missing.mid(0, kShown)).join(QStringLiteral(", "));
-    if (missing.size() > kShown)
-        list += QStringLiteral(" and %1 more").arg(missing.size() - kShown);
-    return QStringLiteral("It lacks what a portfolio of version %1 holds: %2.").arg(version).arg(list);
+    if (!missing.isEmpty())
+        return QStringLiteral("It lacks what a portfolio of version %1 holds: %2.").arg(version).arg(Listed(missing));
+    if (!unlike.isEmpty())
+        return QStringLiteral("It is not declared as a portfolio of version %1 is: %2.")
+            .arg(version)
+            .arg(Listed(unlike));
+    return {};
 }
 
 } // namespace
+
+QString clsCheckDB::FileFault(const QString &strPath)
+{
+    return HeaderFault(strPath);
+}
 
 QString clsCheckDB::PortfolioFault(const QString &strPath)
 {
@@ -75,17 +140,19 @@ QString clsCheckDB::PortfolioFault(const QString &strPath)
         if (!zv::db::Catalog(c).HasTable(QStringLiteral("tblGlobal")))
             return QStringLiteral("The file is not a portfolio: it has no table tblGlobal.");
         QString stored;
-        bool found = false;
+        int rows = 0;
         {
             zv::db::Recordset rs;
             rs.Open(QStringLiteral("SELECT db_version FROM tblGlobal"), c, zv::db::adOpenForwardOnly,
                     zv::db::adLockReadOnly, zv::db::adCmdText);
-            found = !rs.Eof();
-            if (found)
+            for (; !rs.Eof() && rows < 2; rs.MoveNext(), ++rows)
                 stored = rs.Fields(0).Value().AsString();
         }
-        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,4}$"));
-        if (!found || !digits.match(stored).hasMatch())
+        if (rows > 1)
+            return QStringLiteral("The file holds more than one settings row (tblGlobal) where a portfolio holds one.");
+        // The program writes the version as plain digits, without a leading zero or anything around them.
+        static const QRegularExpression digits(QStringLiteral("\\A[1-9][0-9]{0,3}\\z"));
+        if (rows == 0 || !digits.match(stored).hasMatch())
             return QStringLiteral("The file holds no portfolio version Zorvane knows (\"%1\").").arg(stored.left(40));
         const int version = stored.toInt();
         if (version < kOldestVersion || version > refdata::CurrentVersion)

@@ -7,6 +7,7 @@
 class clsCheckDB final : public zv::com::Object<clsCheckDB, _clsCheckDB> {
 public:
     clsCheckDB() = default;
+    QString FileFault(const QString &strPath) override;
     QString PortfolioFault(const QString &strPath) override;
 
 private:

@@ -286,6 +286,7 @@ void upgrade::UndoStep44(Layout &layout)
 {
     for (const auto &c : kAddedBy44)
         layout.RemoveColumn(QLatin1String(c.table), QLatin1String(c.column));
+    layout.ForgetKind(QStringLiteral("tblBuy"), QStringLiteral("StampDutyOut"));
 }
 
 void clsUpdate::Update44()
