@@ -201,17 +201,79 @@ QString DigestFileOf(const QString &backup)
     return backup + QStringLiteral(".sha256");
 }
 
-DigestCheck CheckBackupDigest(const QString &backup)
+namespace {
+
+// What the digest file beside `backup` says: None when there is none, Differs when the entry there is
+// not one line as BackupPortfolio writes it for this backup, else Matches with its digest in `hex`
+// (still to be compared with the backup's bytes).
+DigestCheck ReadDigestFile(const QString &backup, QByteArray &hex)
 {
     const QString digestFile = DigestFileOf(backup);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(digestFile).constData(), &st) != 0)
+        return errno == ENOENT ? DigestCheck::None : DigestCheck::Differs;
+    // A folder or a link to nothing where the digest belongs is damage, not an older backup.
     if (!QFileInfo(digestFile).isFile())
-        return DigestCheck::None;
+        return DigestCheck::Differs;
     QFile f(digestFile);
+    constexpr qint64 kLongest = 4096;
     if (!f.open(QIODevice::ReadOnly))
         return DigestCheck::Differs;
-    const QByteArray stored = f.read(200).trimmed().split(' ').value(0).toLower();
+    QByteArray line = f.read(kLongest + 1);
+    if (line.size() > kLongest)
+        return DigestCheck::Differs;
+    if (line.endsWith('\n'))
+        line.chop(1);
+    // "<64 hex digits>  <name>" (or " *<name>", as sha256sum writes in binary mode), naming this backup.
+    static const QRegularExpression form(QStringLiteral("^[0-9a-fA-F]{64} [ *]"));
+    const QByteArray name = QFile::encodeName(QFileInfo(backup).fileName());
+    if (line.contains('\n') || !form.match(QString::fromLatin1(line.left(66))).hasMatch() || line.mid(66) != name)
+        return DigestCheck::Differs;
+    hex = line.left(64).toLower();
+    return DigestCheck::Matches;
+}
+
+QString DigestDiffers(const QString &backup)
+{
+    return QStringLiteral("The backup no longer matches the digest written beside it when it was made (%1): it "
+                          "has been damaged or changed since.")
+        .arg(QFileInfo(DigestFileOf(backup)).fileName());
+}
+
+QString DigestFileDamaged(const QString &backup)
+{
+    return QStringLiteral("The digest beside the backup (%1) is not the one written for it when it was made: the "
+                          "backup or its digest has been damaged or changed since.")
+        .arg(QFileInfo(DigestFileOf(backup)).fileName());
+}
+
+auto FileCheck()
+{
+    return zv::com::CreateObject<_clsCheckDB>(zv::com::CLSID_clsCheckDB);
+}
+
+// The checks that read no more than the backup's header and its digest file: "" when they pass,
+// with `digest` and `hex` as ReadDigestFile gives them.
+QString CheapRefusal(const QString &backup, DigestCheck &digest, QByteArray &hex)
+{
+    if (!QFileInfo(backup).isFile())
+        return QStringLiteral("The file was not found.");
+    if (QString fault = FileCheck()->FileFault(backup); !fault.isEmpty())
+        return fault;
+    digest = ReadDigestFile(backup, hex);
+    return digest == DigestCheck::Differs ? DigestFileDamaged(backup) : QString();
+}
+
+} // namespace
+
+DigestCheck CheckBackupDigest(const QString &backup)
+{
+    QByteArray hex;
+    const DigestCheck read = ReadDigestFile(backup, hex);
+    if (read != DigestCheck::Matches)
+        return read;
     try {
-        return stored == Digest(backup, {}).toHex() ? DigestCheck::Matches : DigestCheck::Differs;
+        return hex == Digest(backup, {}).toHex() ? DigestCheck::Matches : DigestCheck::Differs;
     } catch (const zv::Error &) {
         return DigestCheck::Differs;
     }
@@ -219,15 +281,14 @@ DigestCheck CheckBackupDigest(const QString &backup)
 
 QString RestoreRefusal(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
-        return QStringLiteral("The file was not found.");
-    if (CheckBackupDigest(path) == DigestCheck::Differs)
-        return QStringLiteral("The backup no longer matches the digest written beside it when it was made (%1): it "
-                              "has been damaged or changed since.")
-            .arg(QFileInfo(DigestFileOf(path)).fileName());
     try {
-        auto check = zv::com::CreateObject<_clsCheckDB>(zv::com::CLSID_clsCheckDB);
-        return check->PortfolioFault(path);
+        DigestCheck digest = DigestCheck::None;
+        QByteArray hex;
+        if (QString refusal = CheapRefusal(path, digest, hex); !refusal.isEmpty())
+            return refusal;
+        if (digest == DigestCheck::Matches && hex != Digest(path, {}).toHex())
+            return DigestDiffers(path);
+        return FileCheck()->PortfolioFault(path);
     } catch (const zv::Error &e) {
         return QStringLiteral("The file could not be checked: %1").arg(e.Description());
     }
@@ -236,6 +297,69 @@ QString RestoreRefusal(const QString &path)
 bool IsRestorable(const QString &path)
 {
     return RestoreRefusal(path).isEmpty();
+}
+
+CheckedRestore::CheckedRestore(const QString &backup, const QString &portfolio, const Progress &yield)
+    : backup_(backup), portfolio_(portfolio)
+{
+    QByteArray hex;
+    try {
+        refusal_ = CheapRefusal(backup, digest_, hex);
+    } catch (const zv::Error &e) {
+        refusal_ = QStringLiteral("The file could not be checked: %1").arg(e.Description());
+    }
+    if (!refusal_.isEmpty())
+        return;
+    const QString folder = FolderOf(portfolio);
+    RemoveStaleWorkFiles(folder);
+    copy_ = WorkFileName(folder, QFileInfo(portfolio).fileName(), "restore");
+    try {
+        // What is checked from here on is the copy, which nobody else writes, and it is what is restored.
+        const QByteArray copied = SafeCopy(backup, copy_, yield);
+        if (digest_ == DigestCheck::Matches && copied.toHex() != hex)
+            refusal_ = DigestDiffers(backup);
+        else
+            refusal_ = FileCheck()->PortfolioFault(copy_);
+    } catch (...) {
+        QFile::remove(copy_);
+        copy_.clear();
+        throw;
+    }
+    if (!refusal_.isEmpty()) {
+        QFile::remove(copy_);
+        copy_.clear();
+    }
+}
+
+CheckedRestore::~CheckedRestore()
+{
+    if (!copy_.isEmpty())
+        QFile::remove(copy_);
+}
+
+void CheckedRestore::Restore(const QString &screenShots, const Progress &progress)
+{
+    if (!refusal_.isEmpty() || copy_.isEmpty())
+        zv::Raise(FileAccess, QStringLiteral("Path/File access error: %1").arg(refusal_));
+    const QString folder = FolderOf(portfolio_);
+    {
+        std::optional<ExclusiveLock> lock;
+        if (QFileInfo::exists(portfolio_)) {
+            lock.emplace(portfolio_);
+            // The restored file keeps the portfolio's own mode, not the backup's.
+            SetMode(copy_, ModeOf(portfolio_));
+            SafeCopy(portfolio_, folder + TitleOf(portfolio_) + QStringLiteral(".bkp"), progress);
+            // A compaction cut short leaves its copy; none can run while the lock is held.
+            QFile::remove(folder + QStringLiteral("Compact.zvb"));
+        }
+        Rename(copy_, portfolio_);
+        copy_.clear();
+    }
+    const QString shots = FolderOf(backup_) + QStringLiteral("Screen Shots/");
+    if (QFileInfo(shots).isDir()) {
+        RemoveStaleWorkFiles(screenShots);
+        CopyFolderFiles(shots, screenShots, progress);
+    }
 }
 
 void RemoveStaleWorkFiles(const QString &folder)
@@ -279,10 +403,17 @@ void BackupPortfolio(const QString &portfolio, const QString &backupFile, const 
     if (!QDir().mkpath(folder))
         RaiseFor(QFileInfo(QDir::cleanPath(folder)).exists() ? EEXIST : EACCES, folder);
     RemoveStaleWorkFiles(folder);
-    const QByteArray digest = SafeCopy(portfolio, backupFile, progress, CheckPortfolioFile);
+    const QString digestFile = DigestFileOf(backupFile);
+    // The previous digest goes before the new copy takes the backup's name, and the new digest comes
+    // after it: a stop between the steps leaves a backup with its own digest or with none, never one
+    // that a good backup fails.
+    const QByteArray digest = SafeCopy(portfolio, backupFile, progress, [&](const QString &work) {
+        CheckPortfolioFile(work);
+        if (::unlink(QFile::encodeName(digestFile).constData()) != 0 && errno != ENOENT)
+            RaiseFor(errno, digestFile);
+    });
     // Beside the copy, in the form sha256sum checks: damage the database's own check cannot see shows
     // at the restore.
-    const QString digestFile = DigestFileOf(backupFile);
     const QString work = WorkFileName(folder, QFileInfo(digestFile).fileName(), "part");
     {
         QFile f(work);
@@ -310,30 +441,8 @@ void BackupPortfolio(const QString &portfolio, const QString &backupFile, const 
 void RestorePortfolio(const QString &backup, const QString &portfolio, const QString &screenShots,
                       const Progress &progress)
 {
-    const QString folder = FolderOf(portfolio);
-    RemoveStaleWorkFiles(folder);
-    const QString ready = WorkFileName(folder, QFileInfo(portfolio).fileName(), "restore");
-    SafeCopy(backup, ready, progress, CheckPortfolioFile);
-    try {
-        std::optional<ExclusiveLock> lock;
-        if (QFileInfo::exists(portfolio)) {
-            lock.emplace(portfolio);
-            // The restored file keeps the portfolio's own mode, not the backup's.
-            SetMode(ready, ModeOf(portfolio));
-            SafeCopy(portfolio, folder + TitleOf(portfolio) + QStringLiteral(".bkp"), progress);
-            // A compaction cut short leaves its copy; none can run while the lock is held.
-            QFile::remove(folder + QStringLiteral("Compact.zvb"));
-        }
-        Rename(ready, portfolio);
-    } catch (...) {
-        QFile::remove(ready);
-        throw;
-    }
-    const QString shots = FolderOf(backup) + QStringLiteral("Screen Shots/");
-    if (QFileInfo(shots).isDir()) {
-        RemoveStaleWorkFiles(screenShots);
-        CopyFolderFiles(shots, screenShots, progress);
-    }
+    CheckedRestore restore(backup, portfolio, progress);
+    restore.Restore(screenShots, progress);
 }
 
 void CompactPortfolio(const QString &portfolio, const Progress &yield)

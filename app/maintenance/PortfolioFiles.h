@@ -47,14 +47,40 @@ void CopyFolderFiles(const QString &fromFolder, const QString &toFolder, const P
 // The digest file a backup carries beside it: "<backup>.sha256", one line as sha256sum writes it.
 QString DigestFileOf(const QString &backup);
 enum class DigestCheck { Matches, Differs, None };
-// Differs also when the digest file cannot be read; None for a backup made without one.
+// Differs also when the digest file cannot be read, is not a file (a folder, a link to nothing) or
+// does not name the backup; None for a backup made without one.
 DigestCheck CheckBackupDigest(const QString &backup);
 
-// "" when the file may be restored over a portfolio: its digest, when it has one, matches, and the
-// database library finds it a whole portfolio of a version this release opens. Otherwise why not,
-// in one sentence.
+// "" when the file may be restored over a portfolio: its header and length are a portfolio file's,
+// its digest, when it has one, matches, and the database library finds it a whole portfolio of a
+// version this release opens. Otherwise why not, in one sentence. Only reads the file.
 QString RestoreRefusal(const QString &path);
 bool IsRestorable(const QString &path);
+
+// A backup copied beside the portfolio and checked there, so that what is restored is what was
+// checked, whatever happens to the chosen file meanwhile. The checks that need only the header and
+// the digest file come first; then the copy, which is hashed and checked by the database library.
+// A refused or unused copy is removed.
+class CheckedRestore {
+public:
+    CheckedRestore(const QString &backup, const QString &portfolio, const Progress &yield = {});
+    ~CheckedRestore();
+    CheckedRestore(const CheckedRestore &) = delete;
+    CheckedRestore &operator=(const CheckedRestore &) = delete;
+
+    // "" when the copy may be restored; otherwise why not, in one sentence.
+    const QString &Refusal() const { return refusal_; }
+    // Matches when a digest beside the backup vouched for the copy; None for a backup without one.
+    DigestCheck Digest() const { return digest_; }
+
+    // Puts the checked copy at the portfolio: the current file kept as "<title>.bkp", then one rename;
+    // the portfolio keeps its mode. The backup's "Screen Shots" folder is merged into `screenShots`.
+    void Restore(const QString &screenShots, const Progress &progress = {});
+
+private:
+    QString backup_, portfolio_, copy_, refusal_;
+    DigestCheck digest_ = DigestCheck::None;
+};
 
 // Removes the work files (".<name>.<pid>.part", ".<name>.<pid>.restore") that processes no longer
 // running left in `folder`; a running process's are left alone.
@@ -80,9 +106,7 @@ private:
 void BackupPortfolio(const QString &portfolio, const QString &backupFile, const QString &screenShots,
                      const Progress &progress = {});
 
-// Puts the checked backup `backup` at `portfolio`: copied and verified beside it, the current file kept
-// as "<title>.bkp", then one rename; the portfolio keeps its mode. The caller checks RestoreRefusal first. The backup's
-// "Screen Shots" folder is merged into `screenShots`.
+// A CheckedRestore of `backup` put at `portfolio`; a refused backup raises 75 with the reason.
 void RestorePortfolio(const QString &backup, const QString &portfolio, const QString &screenShots,
                       const Progress &progress = {});
 

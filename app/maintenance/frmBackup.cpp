@@ -260,8 +260,22 @@ void frmBackup::Form_Unload()
     }
 }
 
+frmBackup::Busy::Busy(frmBackup *w) : w_(w)
+{
+    w_->busy_ = true;
+    w_->setEnabled(false);
+}
+
+frmBackup::Busy::~Busy()
+{
+    w_->setEnabled(true);
+    w_->busy_ = false;
+}
+
 void frmBackup::done(int result)
 {
+    if (busy_)
+        return;
     Form_Unload();
     QDialog::done(result);
     Forms::Unload(this);
@@ -269,6 +283,10 @@ void frmBackup::done(int result)
 
 void frmBackup::closeEvent(QCloseEvent *event)
 {
+    if (busy_) {
+        event->ignore();
+        return;
+    }
     Form_Unload();
     QDialog::closeEvent(event);
     if (event->isAccepted() && !property("zvUnloaded").toBool())
@@ -509,7 +527,16 @@ void frmBackup::DoRestore()
                 "The restore location is not valid. Please select another location to restore your data from."));
             return;
         }
-        if (const QString refusal = maintenance::RestoreRefusal(file); !refusal.isEmpty()) {
+        // Copied beside the portfolio and checked there first, so the question is asked about the
+        // very bytes that are restored. The window paints and answers while the copy is hashed.
+        std::optional<maintenance::CheckedRestore> restore;
+        {
+            Busy busy(this);
+            lblComplete->setText(QStringLiteral("Checking the backup..."));
+            restore.emplace(file, PortfolioPath, [this](int done, int total) { Progress(done, total); });
+            lblComplete->clear();
+        }
+        if (const QString &refusal = restore->Refusal(); !refusal.isEmpty()) {
             Tell(QStringLiteral("The file you selected is not a portfolio backup that can be restored. Your portfolio "
                                 "has not been changed.") +
                  CRLF + CRLF + refusal);
@@ -517,7 +544,7 @@ void frmBackup::DoRestore()
         }
         // Backups of older releases carry no digest: only the database's own check could be made.
         const QString unchecked =
-            maintenance::CheckBackupDigest(file) == maintenance::DigestCheck::None
+            restore->Digest() == maintenance::DigestCheck::None
                 ? QStringLiteral("This backup has no digest beside it (it was made by an older release), so damage "
                                  "that the database's own check cannot see would go unnoticed.") +
                       CRLF + CRLF
@@ -528,9 +555,8 @@ void frmBackup::DoRestore()
             return;
         QCoreApplication::processEvents();
         {
-            modWindows::WaitCursor hourglass;
-            maintenance::RestorePortfolio(file, PortfolioPath, ScreenShotsFolder(),
-                                          [this](int done, int total) { Progress(done, total); });
+            Busy busy(this);
+            restore->Restore(ScreenShotsFolder(), [this](int done, int total) { Progress(done, total); });
             pgBar->setValue(pgBar->maximum());
             lblComplete->setText(QStringLiteral("Your portfolio has been replaced with the backup."));
         }

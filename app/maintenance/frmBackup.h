@@ -1,5 +1,7 @@
 #pragma once
 // The backup window: backs the closed portfolio up, restores a backup over it, or compacts it.
+#include "common/WaitCursor.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -59,6 +61,20 @@ private:
     Keybox *txtBackuppath, *txtFilename;
     QProgressBar *pgBar;
     QPushButton *btnCopy, *btnCompact, *btnCancel;
+
+    // While a file is copied or hashed: the window paints but takes no clicks and does not close.
+    class Busy {
+    public:
+        explicit Busy(frmBackup *w);
+        ~Busy();
+        Busy(const Busy &) = delete;
+        Busy &operator=(const Busy &) = delete;
+
+    private:
+        frmBackup *w_;
+        modWindows::WaitCursor hourglass_;
+    };
+    bool busy_ = false;
 
     qint64 lngExistingBackupSize = 0;
     QString strBackupSection;
