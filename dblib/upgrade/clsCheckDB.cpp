@@ -47,6 +47,11 @@ QString HeaderFault(const QString &path)
         return QStringLiteral("The file is not a portfolio.");
     if (header[18] != 1 || header[19] != 1)
         return QStringLiteral("The file is kept in the write-ahead-log mode, which a portfolio never uses.");
+    // Before the length: a change cut off midway leaves a header and a length that need not agree.
+    if (HasHotJournal(path))
+        return QStringLiteral("Beside the file lies %1, the journal of a change to it that never finished: the file "
+                              "may be half written.")
+            .arg(QFileInfo(path).fileName() + QStringLiteral("-journal"));
     quint64 pageSize = BigEndian(header, 16, 2);
     if (pageSize == 1)
         pageSize = 65536;
@@ -62,10 +67,6 @@ QString HeaderFault(const QString &path)
             .arg(size)
             .arg(pages)
             .arg(pageSize);
-    if (HasHotJournal(path))
-        return QStringLiteral("Beside the file lies %1, the journal of a change to it that never finished: the file "
-                              "may be half written.")
-            .arg(QFileInfo(path).fileName() + QStringLiteral("-journal"));
     return {};
 }
 
@@ -90,6 +91,14 @@ QString LayoutFault(zv::db::Connection &c, int version)
             continue;
         }
         const zv::db::Table table = catalog.GetTable(t.name);
+        if (!t.key.isEmpty() && table.FindColumn(t.key)) {
+            const zv::db::Index *primary = table.FindIndex(QStringLiteral("PrimaryKey"));
+            const bool keyed = primary && primary->Columns.size() == 1 &&
+                               primary->Columns[0].Name.compare(t.key, Qt::CaseInsensitive) == 0 &&
+                               (!t.numbered || table.FindColumn(t.key)->AutoIncrement);
+            if (!keyed)
+                unlike << QStringLiteral("the key ") + t.name + QLatin1Char('.') + t.key;
+        }
         for (const QString &column : t.columns) {
             const zv::db::Column *found = table.FindColumn(column);
             if (!found)
@@ -98,14 +107,6 @@ QString LayoutFault(zv::db::Connection &c, int version)
                      kind != t.kinds.cend() && found->ColumnKind() != *kind)
                 unlike << QStringLiteral("the type of ") + t.name + QLatin1Char('.') + column;
         }
-        if (t.key.isEmpty() || !table.FindColumn(t.key))
-            continue;
-        const zv::db::Index *primary = table.FindIndex(QStringLiteral("PrimaryKey"));
-        const bool keyed = primary && primary->Columns.size() == 1 &&
-                           primary->Columns[0].Name.compare(t.key, Qt::CaseInsensitive) == 0 &&
-                           (!t.numbered || table.FindColumn(t.key)->AutoIncrement);
-        if (!keyed)
-            unlike << QStringLiteral("the key ") + t.name + QLatin1Char('.') + t.key;
     }
     if (!missing.isEmpty())
         return QStringLiteral("It lacks what a portfolio of version %1 holds: %2.").arg(version).arg(Listed(missing));

@@ -326,3 +326,162 @@ TEST_F(PortfolioFilesTest, StaleWorkFilesOfEndedProcessesAreRemoved)
         EXPECT_FALSE(QFileInfo::exists(folder + name)) << name.toStdString();
     EXPECT_TRUE(QFileInfo::exists(folder + kept[0]));
 }
+
+namespace {
+
+// What tells a file apart without reading gigabytes: its length, its time and, when small, its bytes.
+struct Print {
+    qint64 size = -1;
+    qint64 changed = 0;
+    QByteArray bytes;
+    bool operator==(const Print &) const = default;
+};
+
+Print PrintOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    Print p{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, {}};
+    if (S_ISREG(st.st_mode) && st.st_size < (8 << 20))
+        p.bytes = Read(path);
+    return p;
+}
+
+} // namespace
+
+// Every backup here is refused by the check alone and by the copy-then-check the window uses, and
+// neither the open portfolio nor the chosen file (nor what lies beside it) changes.
+TEST_F(PortfolioFilesTest, ARestoreRefusesWhatItCannotVouchForAndChangesNothing)
+{
+    const QString folder = env->file("chosen/");
+    QDir().mkpath(folder);
+    auto backup = [&](const QString &name) {
+        const QString file = folder + name;
+        BackupPortfolio(path, file, QString());
+        return file;
+    };
+    auto copy = [&](const QString &name, const QString &sql = QString()) {
+        const QString file = folder + name;
+        EXPECT_TRUE(QFile::copy(path, file));
+        if (!sql.isEmpty())
+            Sqlite(file, sql);
+        return file;
+    };
+    auto grow = [](const QString &file, qint64 by) {
+        QFile f(file);
+        ASSERT_TRUE(f.resize(f.size() + by)); // sparse: no disk used
+    };
+
+    // A change cut off by a crash: the main file half written, its journal beside it.
+    const QString crashed = backup("Crashed.zvb");
+    {
+        QProcess p;
+        p.start("python3", {"-c",
+                            "import os,sqlite3,sys\nc=sqlite3.connect(sys.argv[1],isolation_level=None)\n"
+                            "c.execute('PRAGMA cache_size=1')\nc.execute('BEGIN')\n"
+                            "c.execute(\"CREATE TABLE pad (x)\")\n"
+                            "c.executemany('INSERT INTO pad VALUES (?)',[('x'*900,)]*400)\n"
+                            "c.execute(\"UPDATE tblGlobal SET Yourname='Half'\")\nos._exit(0)",
+                            crashed});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        ASSERT_TRUE(QFileInfo(crashed + "-journal").size() > 0);
+    }
+    const QString sparse = backup("Sparse.zvb");
+    grow(sparse, (qint64(4) << 30) - QFileInfo(sparse).size());
+    Write(DigestFileOf(sparse), QByteArray(64, 'f') + "  Sparse.zvb\n");
+    const QString padded = copy("Padded.zvb");
+    grow(padded, qint64(2) << 30);
+    const QString digestFolder = backup("DigestFolder.zvb");
+    QFile::remove(DigestFileOf(digestFolder));
+    QDir().mkpath(DigestFileOf(digestFolder));
+    const QString dangling = backup("Dangling.zvb");
+    QFile::remove(DigestFileOf(dangling));
+    ASSERT_TRUE(QFile::link(folder + "nowhere", DigestFileOf(dangling)));
+    const QString otherName = backup("OtherName.zvb");
+    const QByteArray line = Read(DigestFileOf(otherName));
+    Write(DigestFileOf(otherName), line.left(64) + "  Whole.zvb\n");
+
+    const struct {
+        QString file;
+        const char *refusal; // the start of the reason
+    } cases[] = {
+        {crashed, "Beside the file lies Crashed.zvb-journal, the journal of a change to it that never finished"},
+        {sparse, "The file is 4294967296 bytes long where its header gives"},
+        {padded, "The file is "},
+        {digestFolder, "The digest beside the backup (DigestFolder.zvb.sha256) is not the one written for it"},
+        {dangling, "The digest beside the backup (Dangling.zvb.sha256) is not the one written for it"},
+        {otherName, "The digest beside the backup (OtherName.zvb.sha256) is not the one written for it"},
+        {copy("zero.zvb", "UPDATE tblGlobal SET db_version = '045';"), "The file holds no portfolio version"},
+        {copy("zeros.zvb", "UPDATE tblGlobal SET db_version = '0045';"), "The file holds no portfolio version"},
+        {copy("newline.zvb", "UPDATE tblGlobal SET db_version = '45' || char(10);"),
+         "The file holds no portfolio version"},
+        {copy("two-rows.zvb", "INSERT INTO tblGlobal (db_version) VALUES ('45');"),
+         "The file holds more than one settings row (tblGlobal)"},
+        {copy("rebuilt.zvb", "CREATE TABLE t AS SELECT * FROM tblBank; DROP TABLE tblBank; "
+                             "ALTER TABLE t RENAME TO tblBank;"),
+         "It is not declared as a portfolio of version 45 is: the key tblBank.Bank_ID, the type of tblBank.Credit"},
+    };
+    const Print portfolio = PrintOf(path);
+    const QString portfolioFolder = QFileInfo(path).absolutePath();
+    const QStringList entries = Entries(portfolioFolder);
+    for (const auto &c : cases) {
+        const QString name = QFileInfo(c.file).fileName();
+        const Print chosen = PrintOf(c.file);
+        const Print digest = PrintOf(DigestFileOf(c.file));
+        const Print journal = PrintOf(c.file + "-journal");
+        EXPECT_TRUE(RestoreRefusal(c.file).startsWith(c.refusal))
+            << name.toStdString() << ": " << RestoreRefusal(c.file).toStdString();
+        {
+            CheckedRestore restore(c.file, path);
+            EXPECT_TRUE(restore.Refusal().startsWith(c.refusal)) << name.toStdString();
+            EXPECT_THROW(restore.Restore(shots), zv::Error) << name.toStdString();
+        }
+        EXPECT_EQ(PrintOf(path), portfolio) << name.toStdString();
+        EXPECT_EQ(Entries(portfolioFolder), entries) << name.toStdString(); // no copy left behind
+        EXPECT_EQ(PrintOf(c.file), chosen) << name.toStdString();
+        EXPECT_EQ(PrintOf(DigestFileOf(c.file)), digest) << name.toStdString();
+        EXPECT_EQ(PrintOf(c.file + "-journal"), journal) << name.toStdString();
+    }
+}
+
+// The file restored is the one checked: a file swapped after the check (here for one with a trigger)
+// does not reach the portfolio.
+TEST_F(PortfolioFilesTest, WhatIsRestoredIsTheCopyThatWasChecked)
+{
+    const QString backup = env->file("backups/Mine/Weekly.zvb");
+    BackupPortfolio(path, backup, QString());
+    const QByteArray checked = Read(backup);
+    CheckedRestore restore(backup, path);
+    ASSERT_EQ(restore.Refusal(), QString());
+    EXPECT_EQ(restore.Digest(), DigestCheck::Matches);
+    Sqlite(backup, "CREATE TRIGGER wipe AFTER INSERT ON tblLog BEGIN DELETE FROM tblBuy; END;");
+    ASSERT_NE(Read(backup), checked);
+    restore.Restore(shots);
+    EXPECT_EQ(Read(path), checked);
+    EXPECT_EQ(zv::db::StoredTriggersAndViews(path), QStringList());
+}
+
+// A backup stopped after its new copy took the name and before its digest was written leaves no digest
+// (restorable, said to be unvouched for), never the previous backup's digest beside the new copy.
+TEST_F(PortfolioFilesTest, ABackupStoppedBetweenItsWritesLeavesAPairThatAgrees)
+{
+    const QString backup = env->file("backups/Mine/Weekly.zvb");
+    BackupPortfolio(path, backup, QString());
+    {
+        zv::db::Connection c;
+        c.Open(path);
+        c.Execute("UPDATE tblGlobal SET Yourname = ?", {zv::Variant("Changed")});
+    }
+    // The digest's work file cannot be made: the stop falls between the two names.
+    const QString blocked = WorkFileName(env->file("backups/Mine/"), "Weekly.zvb.sha256", "part");
+    QDir().mkpath(blocked + "/x");
+    EXPECT_THROW(BackupPortfolio(path, backup, QString()), zv::Error);
+    EXPECT_EQ(Read(backup), Read(path));
+    EXPECT_EQ(CheckBackupDigest(backup), DigestCheck::None);
+    EXPECT_EQ(RestoreRefusal(backup), QString());
+
+    QDir(blocked).removeRecursively();
+    BackupPortfolio(path, backup, QString());
+    EXPECT_EQ(CheckBackupDigest(backup), DigestCheck::Matches);
+}
