@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <unistd.h>
 
 namespace maintenance {
 
@@ -37,14 +38,22 @@ const char *const kAlwaysCopied[] = {"tblReports",
                                      "tblType_Transaction",
                                      "tblGlobal"};
 
-// Made with the search bits matching the open portfolio's mode.
-void MakeFolder(const QString &folder, unsigned mode)
+// Makes the folder and any missing above it with the search bits matching the open portfolio's mode,
+// adding each one made to `made`, outermost first.
+void MakeFolder(const QString &folder, unsigned mode, QStringList &made)
 {
     if (QFileInfo(folder).isDir())
         return;
     if (QFileInfo::exists(QDir::cleanPath(folder)))
         zv::Raise(CreationFailed, QStringLiteral("A file stands where the folder %1 is to go.").arg(folder));
-    zv::db::MakeFolders(folder, mode);
+    zv::db::MakeFolders(folder, mode, &made);
+}
+
+// Removes the folders a failed creation made, innermost first; one that holds anything stays.
+void RemoveFolders(const QStringList &made)
+{
+    for (auto d = made.crbegin(); d != made.crend(); ++d)
+        QDir().rmdir(*d);
 }
 
 // The steps of a creation: the folders, the empty file, each table copied and the rename.
@@ -123,9 +132,24 @@ QString PortfolioNameOf(const QString &typed)
 
 namespace {
 
+// The ending closes the name in any letter case: "Alpha.ZVD" is the portfolio "Alpha", in "Alpha.zvd".
 QString FileNameOf(const QString &name)
 {
-    return name.right(4).toUpper() == QStringLiteral(".ZVD") ? name : name + QStringLiteral(".zvd");
+    const bool ended = name.right(4).compare(QStringLiteral(".ZVD"), Qt::CaseInsensitive) == 0;
+    return (ended ? name.left(name.size() - 4) : name) + QStringLiteral(".zvd");
+}
+
+// The longest name the program gives a file of the portfolio: the new file's work file's journal,
+// ".<name>.zvd.<pid>.creating-journal", with room for the longest process id.
+constexpr int kLongestAddition = int(sizeof(".zvd") - 1 + sizeof("..1234567.creating-journal") - 1);
+
+long LongestFileName(const QString &workingPath)
+{
+    QString folder = QDir::cleanPath(workingPath);
+    while (!QFileInfo(folder).isDir() && folder.size() > 1)
+        folder = QFileInfo(folder).absolutePath();
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? limit : 255;
 }
 
 // The portfolio's folder is named after the file without its ending.
@@ -151,10 +175,32 @@ NewPortfolioPlace NewPortfolioPlaceFor(const QString &workingPath, const QString
 
 bool IsUsablePortfolioName(const QString &name)
 {
-    // ".zvd", "..zvd" and "...zvd" would name the working folder itself or its parent.
+    // ".zvd", "..zvd" and "...zvd" would name the working folder itself or its parent; any other name
+    // that starts with a dot makes a hidden folder that the open dialog does not show.
     const QString folder = FolderNameOf(name);
-    return !name.isEmpty() && !folder.isEmpty() && folder != QStringLiteral(".") && folder != QStringLiteral("..") &&
+    return !name.isEmpty() && !folder.isEmpty() && !folder.startsWith(QLatin1Char('.')) &&
            !folder.contains(QLatin1Char('/'));
+}
+
+QString PortfolioNameFault(const QString &workingPath, const QString &name)
+{
+    const QString askName = QStringLiteral("What is the name of the portfolio that you wish to create.");
+    if (name.isEmpty())
+        return askName;
+    if (std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }))
+        return QStringLiteral("The portfolio name holds a tab, a line break or another control character, which "
+                              "cannot be part of a file name. Please type the name without it.");
+    if (name.contains(QLatin1Char('\\')))
+        return QStringLiteral("The portfolio name holds a backslash (\\), which cannot be part of a portfolio name. "
+                              "Please type the name without it.");
+    if (!IsUsablePortfolioName(name))
+        return askName;
+    const long longest = LongestFileName(workingPath) - kLongestAddition;
+    if (QFile::encodeName(FolderNameOf(name)).size() > longest)
+        return QStringLiteral("The portfolio name is too long for the files a portfolio is kept in. Please type a "
+                              "name of at most %1 characters.")
+            .arg(longest);
+    return {};
 }
 
 void CreatePortfolio(const QString &target, const QString &source, const CopyChoice &choice, const QString &password,
@@ -166,14 +212,15 @@ void CreatePortfolio(const QString &target, const QString &source, const CopyCho
     const QString folder = info.absolutePath() + QLatin1Char('/');
     // The new portfolio is as private as the one it is made from, whatever the umask says.
     const unsigned mode = zv::db::FileModeOf(source);
-    MakeFolder(info.absolutePath() + QLatin1Char('/'), mode);
-    MakeFolder(folder + QStringLiteral("Screen Shots/"), mode);
-    MakeFolder(folder + QStringLiteral("Strategies/"), mode);
-    steps.Done();
-
+    QStringList made;
     const QString work = WorkFileName(folder, info.fileName(), "creating");
-    QFile::remove(work);
     try {
+        MakeFolder(folder, mode, made);
+        MakeFolder(folder + QStringLiteral("Screen Shots/"), mode, made);
+        MakeFolder(folder + QStringLiteral("Strategies/"), mode, made);
+        steps.Done();
+
+        QFile::remove(work);
         auto newDB = zv::com::CreateObject<_clsNewDB>(zv::com::CLSID_clsNewDB);
         const long failed = newDB->CreateMDB(work);
         steps.Done();
@@ -188,6 +235,7 @@ void CreatePortfolio(const QString &target, const QString &source, const CopyCho
     } catch (...) {
         QFile::remove(work);
         QFile::remove(work + QStringLiteral("-journal"));
+        RemoveFolders(made);
         throw;
     }
 }

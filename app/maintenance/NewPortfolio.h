@@ -12,16 +12,20 @@ QString NameCharactersRemoved();
 QString PortfolioNameOf(const QString &typed);
 
 struct NewPortfolioPlace {
-    QString fileName; // "Alpha.zvd"; a name already ending ".zvd" (any case) keeps it
+    QString fileName; // "Alpha.zvd"; a name already ending ".zvd" (any case) ends so, in small letters
     QString folder; // the portfolio's folder in the working folder, ending "/"
     QString path; // folder + fileName
 };
 // Where a portfolio named `name` lives in the working folder `workingPath` (ending "/").
 NewPortfolioPlace NewPortfolioPlaceFor(const QString &workingPath, const QString &name);
 
-// Names that give no folder of their own inside the working folder: empty after stripping, and names
-// whose folder (the file name without ".zvd") would be empty, "." or "..".
+// Names that give no folder of their own inside the working folder, or a hidden one: empty after
+// stripping, and names whose folder (the file name without ".zvd") would be empty or start with a dot.
 bool IsUsablePortfolioName(const QString &name);
+// "" when a portfolio of the stripped name `name` can be made in `workingPath`; otherwise the message
+// that says why not: no name, a control character, a backslash, a name IsUsablePortfolioName refuses,
+// or one too long for the names of the portfolio's files.
+QString PortfolioNameFault(const QString &workingPath, const QString &name);
 
 // The groups of reference data the user may copy; a finance provider, system and account not copied
 // get one default row each.
@@ -38,8 +42,8 @@ struct CopyChoice {
 // file made by the database library, the chosen groups and the tables always copied. The file is
 // built under a work name in the target's folder and renamed onto `target` only when complete, so
 // an existing portfolio there is replaced in one step or not at all; on failure the work file is
-// removed and the error raised. `password` opens the new file as the program opens portfolios.
-// `progress` hears each step done of the steps there are, and the windows are served after it.
+// removed, so are the folders it made, and the error raised. `password` opens the new file as the program opens
+// portfolios. `progress` hears each step done of the steps there are, and the windows are served after it.
 void CreatePortfolio(const QString &target, const QString &source, const CopyChoice &choice, const QString &password,
                      const std::function<void(int done, int steps)> &progress = {});
 

@@ -166,9 +166,10 @@ void frmNewDB::btnCreate_Click()
         const QString name = maintenance::PortfolioNameOf(txtPath->text());
         if (!name.isEmpty())
             txtPath->setText(name);
-        // A name of removed characters only, "." and ".." would make the working folder itself the portfolio's.
-        if (!maintenance::IsUsablePortfolioName(name)) {
-            Tell(QStringLiteral("What is the name of the portfolio that you wish to create."));
+        // Refused before anything is made: a name of removed characters only, one that would name the
+        // working folder or a hidden folder, and one that no file name can hold.
+        if (const QString fault = maintenance::PortfolioNameFault(WorkingPath, name); !fault.isEmpty()) {
+            Tell(fault);
             txtPath->setFocus();
             return;
         }

@@ -101,7 +101,7 @@ void SetFileMode(const QString &path, unsigned mode)
         RaiseFileError(errno, path);
 }
 
-void MakeFolders(const QString &folder, unsigned fileMode)
+void MakeFolders(const QString &folder, unsigned fileMode, QStringList *made)
 {
     QStringList missing;
     for (QString f = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()); !QFileInfo(f).isDir();) {
@@ -117,6 +117,8 @@ void MakeFolders(const QString &folder, unsigned fileMode)
         // Made for the owner alone first, so it is never more open than the portfolio.
         if (::mkdir(Native(f).constData(), 0700) != 0 && !(errno == EEXIST && QFileInfo(f).isDir()))
             RaiseFileError(errno, f);
+        if (made)
+            *made << f;
         SetFileMode(f, FolderModeFor(fileMode));
     }
 }

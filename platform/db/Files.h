@@ -23,8 +23,9 @@ unsigned FolderModeFor(unsigned fileMode);
 // Gives the file or folder `path` the bits `mode`; raises when it cannot.
 void SetFileMode(const QString &path, unsigned mode);
 // Makes `folder` and its missing parents, each folder it makes given FolderModeFor(fileMode); folders
-// already there keep theirs. Raises when one cannot be made.
-void MakeFolders(const QString &folder, unsigned fileMode);
+// already there keep theirs; each one made is added to `made`, outermost first. Raises when one cannot be
+// made.
+void MakeFolders(const QString &folder, unsigned fileMode, QStringList *made = nullptr);
 // Opens `path` for writing, made or emptied, with the bits `mode` from its first moment: made for the
 // owner alone and then widened, never more open than `mode`. The descriptor; raises when it cannot.
 int CreateWithMode(const QString &path, unsigned mode);

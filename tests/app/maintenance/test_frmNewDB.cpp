@@ -83,8 +83,9 @@ TEST_F(NewDBWindow, OverwriteAskedOnlyYesGoesOn)
         Create(w);
         ASSERT_TRUE(QFile::exists(made));
 
+        // The ending in capitals names the same portfolio: the question is asked, no second file made.
         w = Open();
-        Type(w, "Alpha");
+        Type(w, "Alpha.ZVD");
         ui->Reply(answer);
         if (answer == result::Yes)
             ui->Reply(result::OK);
@@ -95,6 +96,7 @@ TEST_F(NewDBWindow, OverwriteAskedOnlyYesGoesOn)
         EXPECT_TRUE(question.endsWith("WARNING: All the previous data will be lost!"));
         EXPECT_EQ(IsFormLoaded("frmNewDB"), answer == result::No); // left open after No
         EXPECT_TRUE(QFile::exists(made));
+        EXPECT_EQ(QDir(env->file("work/Alpha")).entryList(QDir::Files), QStringList{"Alpha.zvd"});
         Forms::UnloadAll();
         QFile::remove(made);
     }
@@ -111,6 +113,16 @@ TEST_F(NewDBWindow, RefusedNamesMakeNothing)
         {"...zvd", "What is the name of the portfolio that you wish to create."},
         {"..zvd", "What is the name of the portfolio that you wish to create."},
         {".ZVD", "What is the name of the portfolio that you wish to create."},
+        {"../Evil/Name", "What is the name of the portfolio that you wish to create."},
+        {".hidden", "What is the name of the portfolio that you wish to create."},
+        {"a\tb", "The portfolio name holds a tab, a line break or another control character, which cannot be part "
+                 "of a file name. Please type the name without it."},
+        {"a\x01"
+         "b",
+         "The portfolio name holds a tab, a line break or another control character, which cannot be "
+         "part of a file name. Please type the name without it."},
+        {"a\\b", "The portfolio name holds a backslash (\\), which cannot be part of a portfolio name. Please type "
+                 "the name without it."},
     };
     for (const auto &c : cases) {
         QWidget *w = Open();
@@ -123,6 +135,7 @@ TEST_F(NewDBWindow, RefusedNamesMakeNothing)
     EXPECT_FALSE(QFileInfo::exists(env->file("work/.zvd")));
     EXPECT_FALSE(QFileInfo::exists(env->file("...zvd")));
     EXPECT_FALSE(QFileInfo::exists(env->file("work/..zvd")));
+    EXPECT_EQ(QDir(env->file("work")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 
     // The open portfolio's own name: refused before any question, the file untouched.
     QDir().mkpath(env->file("work/Mine"));

@@ -1,6 +1,7 @@
 // A new portfolio from the open one's reference data: names, places, the groups copied and the
 // creation that leaves nothing half-made.
 #include "Portfolio.h"
+#include "TempDir.h"
 
 #include "com/Com.h"
 #include "common/Globals.h"
@@ -25,7 +26,8 @@ TEST(NewPortfolioName, StripsTheListedCharactersAndPlacesTheFile)
         const char *name, *folder, *path;
     } cases[] = {
         {"Alpha", "/w/Alpha/", "/w/Alpha/Alpha.zvd"},
-        {"Alpha.ZVD", "/w/Alpha/", "/w/Alpha/Alpha.ZVD"},
+        {"Alpha.ZVD", "/w/Alpha/", "/w/Alpha/Alpha.zvd"}, // the ending closes the name in any case
+        {"Alpha.Zvd", "/w/Alpha/", "/w/Alpha/Alpha.zvd"},
         {"Alpha.zvd.zvd", "/w/Alpha.zvd/", "/w/Alpha.zvd/Alpha.zvd.zvd"},
         {"a]b'c", "/w/a]b'c/", "/w/a]b'c/a]b'c.zvd"},
     };
@@ -34,14 +36,57 @@ TEST(NewPortfolioName, StripsTheListedCharactersAndPlacesTheFile)
         EXPECT_EQ(place.folder, c.folder) << c.name;
         EXPECT_EQ(place.path, c.path) << c.name;
     }
-    for (const char *bad : {"", ".", "..", ".zvd", ".ZVD", "..zvd", "...zvd", "...ZVD", "a/b"})
+    // No folder of its own, or a hidden one ("../Evil/Name" stripped is "..EvilName").
+    for (const char *bad :
+         {"", ".", "..", ".zvd", ".ZVD", "..zvd", "...zvd", "...ZVD", "a/b", "..a", "....zvd", ".a.zvd", "..EvilName"})
         EXPECT_FALSE(IsUsablePortfolioName(bad)) << bad;
+    EXPECT_EQ(PortfolioNameOf("../Evil/Name"), "..EvilName");
     // Every name taken gives a folder of its own directly inside the working folder.
-    for (const char *good : {"..a", "....zvd", ".a.zvd", "a..zvd", "Alpha"}) {
+    for (const char *good : {"a..zvd", "Alpha", "a.b", "a."}) {
         EXPECT_TRUE(IsUsablePortfolioName(good)) << good;
         const NewPortfolioPlace place = NewPortfolioPlaceFor("/w/", good);
         EXPECT_EQ(QFileInfo(QDir::cleanPath(place.folder)).absolutePath(), "/w") << good;
         EXPECT_EQ(QDir::cleanPath(place.path), QDir::cleanPath(place.folder + place.fileName)) << good;
+    }
+}
+
+TEST(NewPortfolioName, RefusedNamesSayWhy)
+{
+    const QString ask = "What is the name of the portfolio that you wish to create.";
+    const QString control = "The portfolio name holds a tab, a line break or another control character";
+    const QString backslash = "The portfolio name holds a backslash (\\)";
+    const QString tooLong = "The portfolio name is too long for the files a portfolio is kept in. Please type a name "
+                            "of at most 225 characters.";
+    const struct {
+        QString name, fault; // the start of the message; "" taken
+    } cases[] = {
+        {"", ask},
+        {"..EvilName", ask},
+        {".hidden", ask},
+        {QString("a") + QChar(0) + "b", control},
+        {"a\tb", control},
+        {"a\nb", control},
+        {"a\x01"
+         "b",
+         control},
+        {"a\x7f", control},
+        {"a\\b", backslash},
+        {QString(300, 'a'), tooLong},
+        {QString(251, 'a'), tooLong},
+        {QString(226, 'a'), tooLong},
+        {QString(226, 'a') + ".zvd", tooLong},
+        {QString(225, 'a'), ""},
+        {QString(112, QChar(0xE9)) + "a", ""}, // two bytes a letter: 225 bytes
+        {QString(113, QChar(0xE9)), tooLong},
+        {"Alpha", ""},
+    };
+    zvtest::TempDir dir;
+    for (const auto &c : cases) {
+        const QString fault = PortfolioNameFault(dir.path() + "/", c.name);
+        if (c.fault.isEmpty())
+            EXPECT_EQ(fault, QString()) << c.name.size();
+        else
+            EXPECT_TRUE(fault.startsWith(c.fault)) << c.name.size() << ": " << fault.toStdString();
     }
 }
 
@@ -179,6 +224,19 @@ TEST_F(NewPortfolioTest, AFailureMidwayLeavesNoWorkFileAndTheOldPortfolioWhole)
     EXPECT_EQ(f.readAll(), before);
     const QStringList left = QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, QStringList{"Old.zvd"});
+}
+
+TEST_F(NewPortfolioTest, AFailedCreationLeavesNoFolderItMade)
+{
+    QDir().mkpath(env->file("work"));
+    exec("DROP TABLE tblSector"); // the copy of the tables always copied fails part way
+    EXPECT_THROW(CreatePortfolio(env->file("work/deep/New/New.zvd"), path, CopyChoice{}, QString()), zv::Error);
+    EXPECT_EQ(QDir(env->file("work")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    // A folder that was there before, with what it holds, stays.
+    QDir().mkpath(env->file("work/Kept/Strategies"));
+    EXPECT_THROW(CreatePortfolio(target("Kept"), path, CopyChoice{}, QString()), zv::Error);
+    EXPECT_EQ(QDir(env->file("work/Kept")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Strategies"});
 }
 
 TEST_F(NewPortfolioTest, AFileWhereTheFolderGoesIsRefused)
