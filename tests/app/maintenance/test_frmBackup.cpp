@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 using zv::ui::Reply;
 namespace result = zv::ui::result;
@@ -219,6 +220,48 @@ TEST_F(BackupWindow, ARefusedRestoreChangesNothingAndABackupWithoutDigestIsSaidS
               "was made by an older release), so damage that the database's own check cannot see "
               "would go unnoticed.\r\n\r\nPlease note this will overwrite your exisitng "
               "data.\r\n\r\nAre you sure?");
+    Forms::CallByName(w, "btnCancel_Click");
+    ASSERT_TRUE(PortfolioConnection->IsOpen());
+}
+
+// The restore copies and hashes with the window serving events, which cannot close it meanwhile; the
+// copy it checked is what replaces the portfolio, and no work file stays behind.
+TEST_F(BackupWindow, ARestoreServesTheWindowWhileItHashesAndRestoresTheCheckedCopy)
+{
+    QWidget *w = frmBackupFace::Load(true);
+    const QString portfolio = WorkingPath + "Mine/Mine.zvd";
+    PortfolioConnection->Close();
+    const QString backup = File("kept/Mine/Mine.zvb");
+    maintenance::BackupPortfolio(portfolio, backup, QString());
+    {
+        zv::db::Connection c;
+        c.Open(portfolio);
+        c.Execute("UPDATE tblGlobal SET Yourname = ?", {zv::Variant("Changed")});
+    }
+    QFile f(backup);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray checked = f.readAll();
+    f.close();
+
+    ui.Push(Reply::File(backup));
+    Forms::CallByName(w, "txtBackuppath_ButtonClick");
+    bool served = false;
+    QTimer::singleShot(0, w, [&] {
+        served = true;
+        EXPECT_FALSE(w->isEnabled());
+        w->close();
+    });
+    ui.Reply(result::Yes).Reply(result::OK);
+    Forms::CallByName(w, "btnCopy_Click");
+    EXPECT_TRUE(served);
+    EXPECT_TRUE(IsFormLoaded(frmBackupFace::Name));
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(Messages().value(1), "Your portfolio has been replaced with your backup.");
+    f.setFileName(portfolio);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), checked);
+    f.close();
+    EXPECT_EQ(QDir(WorkingPath + "Mine").entryList({"*.restore", "*.part"}, QDir::Files | QDir::Hidden), QStringList());
     Forms::CallByName(w, "btnCancel_Click");
     ASSERT_TRUE(PortfolioConnection->IsOpen());
 }
