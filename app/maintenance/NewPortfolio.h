@@ -42,8 +42,9 @@ struct CopyChoice {
 // file made by the database library, the chosen groups and the tables always copied. The file is
 // built under a work name in the target's folder and renamed onto `target` only when complete, so
 // an existing portfolio there is replaced in one step or not at all; on failure the work file is
-// removed, so are the folders it made, and the error raised. `password` opens the new file as the program opens
-// portfolios. `progress` hears each step done of the steps there are, and the windows are served after it.
+// removed, so are the folders it made, and the error raised. `password` opens the new file as the
+// program opens portfolios. `progress` hears each step done of the steps there are, and the windows
+// are served after it.
 void CreatePortfolio(const QString &target, const QString &source, const CopyChoice &choice, const QString &password,
                      const std::function<void(int done, int steps)> &progress = {});
 

@@ -38,6 +38,7 @@ namespace {
 const QString kModule = QStringLiteral("frmBackup");
 const QString CRLF = QStringLiteral("\r\n");
 const QString kNotValid = QStringLiteral("Folder selected isn't valid.");
+const QString kChecking = QStringLiteral("Checking the backup...");
 
 int px(int twips)
 {
@@ -532,7 +533,7 @@ void frmBackup::DoRestore()
         std::optional<maintenance::CheckedRestore> restore;
         {
             Busy busy(this);
-            lblComplete->setText(QStringLiteral("Checking the backup..."));
+            lblComplete->setText(kChecking);
             restore.emplace(file, PortfolioPath, [this](int done, int total) { Progress(done, total); });
             lblComplete->clear();
         }
@@ -563,6 +564,8 @@ void frmBackup::DoRestore()
         Tell(QStringLiteral("Your portfolio has been replaced with your backup."));
         Settings().SaveSetting(strBackupSection, QStringLiteral("RestorePath"), file);
     } catch (const zv::Error &e) {
+        if (lblComplete->text() == kChecking)
+            lblComplete->clear();
         if (e.Number() == 76)
             Tell(QStringLiteral("The file \"") + file +
                  QStringLiteral("\" was not found please check the location you are restoring from."));

@@ -21,7 +21,7 @@ public:
     // "" when the closed file at strPath is a portfolio: FileFault finds nothing, whole by the
     // database's own check, one tblGlobal row whose db_version is plain digits (no leading zero) from
     // the oldest upgradable version up to the current one, every table and column of that version's
-    // layout with the kinds and keys known of it, and no trigger or view (the program stores none). Otherwise one
-    // sentence saying what is wrong. Never raises; reads only.
+    // layout with the kinds and keys known of it, and no trigger or view (the program stores none).
+    // Otherwise one sentence saying what is wrong. Never raises; reads only.
     virtual QString PortfolioFault(const QString &strPath) = 0;
 };
