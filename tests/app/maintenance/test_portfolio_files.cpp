@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <sys/stat.h>
 
 using namespace maintenance;
@@ -37,11 +38,21 @@ QStringList Entries(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// The system's own Python: a "python3" found first on the PATH may be a shim that costs a second a start.
+QString Python()
+{
+    static const QString python = [] {
+        const QString system = QStandardPaths::findExecutable("python3", {"/usr/bin"});
+        return system.isEmpty() ? QStringLiteral("python3") : system;
+    }();
+    return python;
+}
+
 // Runs SQL on a file outside the database layer, as another program would.
 void Sqlite(const QString &path, const QString &sql)
 {
     QProcess p;
-    p.start("python3",
+    p.start(Python(),
             {"-c", "import sqlite3,sys\nc=sqlite3.connect(sys.argv[1])\nc.executescript(sys.argv[2])\nc.close()", path,
              sql});
     ASSERT_TRUE(p.waitForFinished(20000));
@@ -239,10 +250,10 @@ TEST_F(PortfolioFilesTest, CompactionReplacesInOneStepAndAFailureKeepsTheFile)
 TEST_F(PortfolioFilesTest, AFileLockedByAnotherProgramIsNotReplaced)
 {
     QProcess holder;
-    holder.start("python3", {"-c",
-                             "import fcntl,sys,time\nf=open(sys.argv[1],'r+')\nfcntl.lockf(f,fcntl.LOCK_EX)\n"
-                             "print('locked',flush=True)\ntime.sleep(30)",
-                             path});
+    holder.start(Python(), {"-c",
+                            "import fcntl,sys,time\nf=open(sys.argv[1],'r+')\nfcntl.lockf(f,fcntl.LOCK_EX)\n"
+                            "print('locked',flush=True)\ntime.sleep(30)",
+                            path});
     ASSERT_TRUE(holder.waitForReadyRead(10000));
     const QByteArray before = Read(path);
     try {
@@ -377,13 +388,13 @@ TEST_F(PortfolioFilesTest, ARestoreRefusesWhatItCannotVouchForAndChangesNothing)
     const QString crashed = backup("Crashed.zvb");
     {
         QProcess p;
-        p.start("python3", {"-c",
-                            "import os,sqlite3,sys\nc=sqlite3.connect(sys.argv[1],isolation_level=None)\n"
-                            "c.execute('PRAGMA cache_size=1')\nc.execute('BEGIN')\n"
-                            "c.execute(\"CREATE TABLE pad (x)\")\n"
-                            "c.executemany('INSERT INTO pad VALUES (?)',[('x'*900,)]*400)\n"
-                            "c.execute(\"UPDATE tblGlobal SET Yourname='Half'\")\nos._exit(0)",
-                            crashed});
+        p.start(Python(), {"-c",
+                           "import os,sqlite3,sys\nc=sqlite3.connect(sys.argv[1],isolation_level=None)\n"
+                           "c.execute('PRAGMA cache_size=1')\nc.execute('BEGIN')\n"
+                           "c.execute(\"CREATE TABLE pad (x)\")\n"
+                           "c.executemany('INSERT INTO pad VALUES (?)',[('x'*900,)]*400)\n"
+                           "c.execute(\"UPDATE tblGlobal SET Yourname='Half'\")\nos._exit(0)",
+                           crashed});
         ASSERT_TRUE(p.waitForFinished(20000));
         ASSERT_TRUE(QFileInfo(crashed + "-journal").size() > 0);
     }
