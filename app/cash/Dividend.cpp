@@ -45,6 +45,12 @@ QString CurrencyText(const zv::Variant &v)
     return zv::FormatCurrency(FieldValue(v));
 }
 
+// A stored percentage as the box shows it again: 70 is "70.00%", never an amount of money.
+QString PercentText(const zv::Variant &v)
+{
+    return zv::FormatNumber(FieldValue(v)) + QLatin1Char('%');
+}
+
 } // namespace
 
 DividendResults CalcDividend(const DividendInputs &in, int decimals)
@@ -61,6 +67,32 @@ DividendResults CalcDividend(const DividendInputs &in, int decimals)
     // At 100 % the formula divides by zero, above it the credit would turn negative.
     r.imputation = tax < 100 ? Even(tax / (100 - tax) * r.franked, decimals) : 0;
     return r;
+}
+
+DividendRefusal CheckDividendFigures(const DividendRecord &record)
+{
+    if (record.reinvested)
+        return {};
+    // Read at the places the boxes take, so a figure just past a bound is not rounded into it.
+    const double rate = Read(record.rate, 4);
+    const double withholding = Read(record.withholding, 4);
+    const double franking = Read(record.franking, 4);
+    const double tax = Read(record.companyTax, 4);
+    const double gross = rate * Read(record.qty, 3);
+    if (rate < 0)
+        return {DividendBox::Rate, QStringLiteral("The Rate Per Share cannot be negative.")};
+    if (withholding < 0)
+        return {DividendBox::Withholding, QStringLiteral("The Withholding Tax cannot be negative.")};
+    if (withholding > gross)
+        return {DividendBox::Withholding,
+                QStringLiteral("The Withholding Tax cannot be more than the dividend it is taken from (%1: the Rate "
+                               "Per Share times the Qty Shares Owned).")
+                    .arg(zv::FormatCurrency(zv::Variant(gross)))};
+    if (franking < 0 || franking > 100)
+        return {DividendBox::Franking, QStringLiteral("The % Dividend Franking must be from 0 to 100.")};
+    if (tax < 0 || tax >= 100)
+        return {DividendBox::CompanyTax, QStringLiteral("The % Company Tax Rate must be from 0 to less than 100.")};
+    return {};
 }
 
 LedgerLine DividendLine(const DividendRecord &record)
@@ -188,12 +220,12 @@ std::optional<DividendRecord> ReadDividend(std::int32_t dividendId)
     r.unfranked = CurrencyText(rs.Value("UnFranked_Amount"));
     r.withholding = CurrencyText(rs.Value("WithHoldingTax"));
     r.imputation = CurrencyText(rs.Value("Imputation_Credit"));
-    r.franking = CurrencyText(rs.Value("Franked_Percent"));
+    r.franking = PercentText(rs.Value("Franked_Percent"));
     r.netTotal = CurrencyText(rs.Value("TotalDividend"));
     r.foreignIncome = CurrencyText(rs.Value("ForeignTaxCredit"));
     r.foreignCredit = CurrencyText(rs.Value("ForeignIncome"));
     r.totalDividend = CurrencyText(rs.Value("TotalReinvestment"));
-    r.companyTax = CurrencyText(rs.Value("Company_Percent"));
+    r.companyTax = PercentText(rs.Value("Company_Percent"));
     r.qty = zv::FormatNumber(FieldValue(rs.Value("No_Shares_Owned")));
     rs.Close();
     return r;

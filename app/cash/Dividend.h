@@ -42,6 +42,17 @@ struct LedgerLine {
     QString description;
 };
 
+// The boxes of a cash dividend whose figures can be out of bounds although they fit their columns.
+enum class DividendBox { None, Rate, Withholding, Franking, CompanyTax };
+struct DividendRefusal {
+    DividendBox box = DividendBox::None;
+    QString message; // names the box; empty when nothing is refused
+};
+// The first figure of a cash dividend that cannot be right: a negative rate per share, a withholding tax
+// below 0 or above the dividend it is taken from, a franking outside 0 to 100 %, a company tax rate
+// outside 0 to below 100 %. A reinvested dividend has none of these boxes.
+DividendRefusal CheckDividendFigures(const DividendRecord &record);
+
 // The ledger line of a paid dividend: a cash one credits its net total whatever its sign; a reinvested
 // one credits a positive total and debits the magnitude of one of 0 or less.
 LedgerLine DividendLine(const DividendRecord &record);
@@ -54,7 +65,8 @@ std::optional<std::int32_t> ShareCount(const QString &qty);
 // when it failed (logged under "frmDividend" and "cmdSave_Click") or the share count does not fit (told).
 std::int32_t SaveDividend(const DividendRecord &record);
 
-// The stored dividend with its boxes' texts as the window shows them; nothing when the id is not stored.
+// The stored dividend with its boxes' texts as the window shows them (amounts in currency, the franking
+// and company tax rate as percentages); nothing when the id is not stored.
 // Errors are raised.
 std::optional<DividendRecord> ReadDividend(std::int32_t dividendId);
 

@@ -175,6 +175,8 @@ frmDividend::frmDividend(QWidget *parent) : QWidget(parent)
         {txtInputation, "Imputation Credit"},    {txtNetTotal, "Net Dividend"}};
     for (const auto &[box, caption] : amounts)
         box->SetStoredAs(zv::VarType::Currency, QString::fromLatin1(caption));
+    txtFranked->SetStoredAs(zv::VarType::Double, QStringLiteral("% Dividend Franking"));
+    txtCompanyTaxRate->SetStoredAs(zv::VarType::Long, QStringLiteral("% Company Tax Rate"));
 
     fraReinvest = new QGroupBox(QStringLiteral("Reinvestment Details"), fraMain);
     fraReinvest->setObjectName(QStringLiteral("fraReinvest"));
@@ -371,8 +373,8 @@ void frmDividend::cmdSave_Click()
 
     // Only the boxes the payment's kind stores.
     if (drp ? RefuseOutOfRange({txtTotalDividend})
-            : RefuseOutOfRange({txtDistributionRate, txtWithHolding, txtForeginIncome, txtForeginCredit, txtUnfranked,
-                                txtFrankedTotal, txtInputation, txtNetTotal}))
+            : RefuseOutOfRange({txtDistributionRate, txtWithHolding, txtFranked, txtCompanyTaxRate, txtForeginIncome,
+                                txtForeginCredit, txtUnfranked, txtFrankedTotal, txtInputation, txtNetTotal}))
         return;
     cash::DividendRecord r;
     r.dividendId = static_cast<std::int32_t>(zv::Val(lblDividend_ID->text()));
@@ -397,6 +399,13 @@ void frmDividend::cmdSave_Click()
     r.imputation = txtInputation->text();
     r.netTotal = txtNetTotal->text();
     r.totalDividend = txtTotalDividend->text();
+    if (const cash::DividendRefusal refusal = cash::CheckDividendFigures(r); !refusal.message.isEmpty()) {
+        Keybox *box = refusal.box == cash::DividendBox::Rate          ? txtDistributionRate
+                      : refusal.box == cash::DividendBox::Withholding ? txtWithHolding
+                      : refusal.box == cash::DividendBox::Franking    ? txtFranked
+                                                                      : txtCompanyTaxRate;
+        return refuse(refusal.message, box);
+    }
     std::int32_t id = 0;
     {
         modWindows::WaitCursor hourglass;

@@ -72,6 +72,46 @@ TEST(DividendLine, CashCreditsTheNetAndReinvestmentsOfNothingOrLessAreDebits)
     }
 }
 
+TEST(CheckDividendFigures, RatesAndPercentagesOutsideTheirBoundsAreRefusedByTheirBox)
+{
+    using cash::DividendBox;
+    const QString none;
+    const struct {
+        const char *qty, *rate, *withholding, *franking, *tax;
+        DividendBox box;
+    } cases[] = {
+        {"1000", "0.5", "20", "150", "30", DividendBox::Franking},
+        {"1000", "0.5", "20", "-1", "30", DividendBox::Franking},
+        {"1000", "0.5", "20", "100.0001", "30", DividendBox::Franking},
+        {"1000", "0.5", "20", "100", "30", DividendBox::None},
+        {"1000", "0.5", "20", "0", "30", DividendBox::None},
+        {"1000", "0.5", "20", "70%", "30", DividendBox::None},
+        {"1000", "-0.5", "0", "70", "30", DividendBox::Rate},
+        {"1000", "0.5", "-1", "70", "30", DividendBox::Withholding},
+        // Above 100 % of the dividend it is withheld from.
+        {"1000", "0.5", "500.01", "70", "30", DividendBox::Withholding},
+        {"1000", "0.5", "500", "70", "30", DividendBox::None},
+        {"1000", "0.5", "20", "70", "-5", DividendBox::CompanyTax},
+        {"1000", "0.5", "20", "70", "100", DividendBox::CompanyTax},
+        {"", "", "", "", "", DividendBox::None},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.rate) + " " + c.withholding + " " + c.franking + " " + c.tax);
+        DividendRecord r;
+        r.qty = c.qty;
+        r.rate = c.rate;
+        r.withholding = c.withholding;
+        r.franking = c.franking;
+        r.companyTax = c.tax;
+        const cash::DividendRefusal refusal = cash::CheckDividendFigures(r);
+        EXPECT_EQ(refusal.box, c.box);
+        EXPECT_EQ(refusal.message.isEmpty(), c.box == DividendBox::None);
+        // A reinvested dividend has no such boxes.
+        r.reinvested = true;
+        EXPECT_EQ(cash::CheckDividendFigures(r).box, DividendBox::None);
+    }
+}
+
 class DividendSave : public zvtest::CashTest {
 protected:
     void SetUp() override
@@ -185,6 +225,9 @@ TEST_F(DividendSave, ReadBackCrossesTheForeignBoxesAndShowsTheRateAtTwoPlaces)
     EXPECT_EQ(back->foreignCredit, "$22.00");
     EXPECT_EQ(back->netTotal, "$480.00");
     EXPECT_EQ(back->qty, "1,000.00");
+    // Percentages come back as percentages, the company tax rate as the whole number it is stored as.
+    EXPECT_EQ(back->franking, "70.00%");
+    EXPECT_EQ(back->companyTax, "30.00%");
     EXPECT_EQ(back->statusId, cash::StatusPaid);
     EXPECT_FALSE(back->reinvested);
     EXPECT_FALSE(cash::ReadDividend(id + 1));

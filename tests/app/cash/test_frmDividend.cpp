@@ -192,6 +192,63 @@ TEST_F(DividendWindow, ShowDividendRoundTripAndASecondSaveAsForecast)
     EXPECT_EQ(count("tblLog"), 0);
 }
 
+TEST_F(DividendWindow, AFigureOutOfItsBoundsIsNamedAndNothingIsStored)
+{
+    const struct {
+        Keybox *frmDividend::*box;
+        const char *text;
+        const char *message;
+    } cases[] = {
+        {&frmDividend::txtFranked, "150", "The % Dividend Franking must be from 0 to 100."},
+        {&frmDividend::txtFranked, "-1", "The % Dividend Franking must be from 0 to 100."},
+        {&frmDividend::txtDistributionRate, "-0.5", "The Rate Per Share cannot be negative."},
+        {&frmDividend::txtWithHolding, "600",
+         "The Withholding Tax cannot be more than the dividend it is taken from ($500.00: the Rate Per Share times "
+         "the Qty Shares Owned)."},
+        {&frmDividend::txtCompanyTaxRate, "100", "The % Company Tax Rate must be from 0 to less than 100."},
+        {&frmDividend::txtFranked, "1e400",
+         "% Dividend Franking is out of range. Please enter a number from -1.79E+308 to 1.79E+308."},
+    };
+    frmDividend *w = Open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        TypeCash(w);
+        (w->*c.box)->setText(c.text);
+        emit(w->*c.box)->KeyUp(0);
+        ui->Reply(zv::ui::result::OK);
+        emit w->cmdSave->clicked();
+        EXPECT_EQ(ui->Last().text, c.message);
+        EXPECT_TRUE(Loaded());
+        EXPECT_EQ(count("tblDividend"), 0);
+        EXPECT_EQ(count("tblLog"), 0);
+    }
+    // The bounds themselves are taken.
+    TypeCash(w);
+    w->txtFranked->setText("100");
+    emit w->txtFranked->KeyUp(0);
+    emit w->cmdSave->clicked();
+    EXPECT_FALSE(Loaded());
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Franked_Percent FROM tblDividend")), 100);
+}
+
+TEST_F(DividendWindow, AnEditedDividendShowsItsPercentagesAsPercentages)
+{
+    frmDividend *w = Open();
+    TypeCash(w);
+    emit w->cmdSave->clicked();
+    ASSERT_FALSE(Loaded());
+    w = Open();
+    w->ShowDividend(zv::CLng(scalar("SELECT Dividend_ID FROM tblDividend")));
+    EXPECT_EQ(w->txtFranked->text(), "70.00%");
+    EXPECT_EQ(w->txtCompanyTaxRate->text(), "30.00%");
+    EXPECT_EQ(w->txtWithHolding->text(), "$20.00");
+    // Read back as typed: saved again unchanged, the figures stay.
+    emit w->cmdSave->clicked();
+    EXPECT_FALSE(Loaded());
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Franked_Percent FROM tblDividend")), 70);
+    EXPECT_EQ(zv::CLng(scalar("SELECT Company_Percent FROM tblDividend")), 30);
+}
+
 TEST_F(DividendWindow, AFailedSaveLeavesNothingAndTheWindowOpen)
 {
     Sqlite("CREATE TRIGGER refuse BEFORE INSERT ON tblLog BEGIN SELECT RAISE(ABORT, 'refused'); END");
