@@ -71,6 +71,10 @@ EntryCheck CheckBankEntry(const BankEntry &entry, const zv::Date &today)
         return EntryCheck::Amount;
     if (!Savable(entry.kind))
         return EntryCheck::Kind;
+    if (entry.amount < 0 && entry.kind == 1)
+        return EntryCheck::NegativeDeposit;
+    if (entry.amount < 0 && entry.kind == 2)
+        return EntryCheck::NegativeWithdrawal;
     if (entry.date.DayNumber() > today.DayNumber())
         return EntryCheck::FutureDate;
     if (entry.accountId == 0)
@@ -83,6 +87,12 @@ QString CheckMessage(EntryCheck check)
     switch (check) {
     case EntryCheck::Amount: return QStringLiteral("You have not entered an amount to adjust your account by.");
     case EntryCheck::Kind: return QStringLiteral("You have not selected the type of transaction this is.");
+    case EntryCheck::NegativeDeposit:
+        return QStringLiteral("A deposit cannot be a negative amount. To take money out of the account, choose \"") +
+               KindText(2) + QStringLiteral("\" and enter the amount without a minus sign.");
+    case EntryCheck::NegativeWithdrawal:
+        return QStringLiteral("A withdrawal cannot be a negative amount. To put money into the account, choose \"") +
+               KindText(1) + QStringLiteral("\" and enter the amount without a minus sign.");
     case EntryCheck::FutureDate: return QStringLiteral("Please select a date that is not in the future.");
     case EntryCheck::Account: return QStringLiteral("Please select which account this transaction is for.");
     case EntryCheck::Ok: break;

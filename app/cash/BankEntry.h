@@ -28,8 +28,9 @@ struct BankEntry {
     QString notes;
 };
 
-// The first check an entry fails, in the order the user is told.
-enum class EntryCheck { Ok, Amount, Kind, FutureDate, Account };
+// The first check an entry fails, in the order the user is told. A deposit or a withdrawal is an amount
+// above 0, its kind being its direction: a negative one is refused, its message naming the other kind.
+enum class EntryCheck { Ok, Amount, Kind, NegativeDeposit, NegativeWithdrawal, FutureDate, Account };
 EntryCheck CheckBankEntry(const BankEntry &entry, const zv::Date &today);
 QString CheckMessage(EntryCheck check);
 

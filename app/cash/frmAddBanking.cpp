@@ -180,7 +180,9 @@ void frmAddBanking::btnSave_Click()
     const cash::EntryCheck check = cash::CheckBankEntry(entry, zv::Clock::Today());
     if (check != cash::EntryCheck::Ok) {
         ShowMessage(cash::CheckMessage(check), zv::ui::buttons::OK, zv::ui::icon::Information);
-        QWidget *focus = check == cash::EntryCheck::Amount       ? static_cast<QWidget *>(txtAmount)
+        QWidget *focus = check == cash::EntryCheck::Amount || check == cash::EntryCheck::NegativeDeposit ||
+                                 check == cash::EntryCheck::NegativeWithdrawal
+                             ? static_cast<QWidget *>(txtAmount)
                          : check == cash::EntryCheck::Kind       ? static_cast<QWidget *>(cmbType)
                          : check == cash::EntryCheck::FutureDate ? static_cast<QWidget *>(dtpBankDate)
                                                                  : static_cast<QWidget *>(cmbAccount);

@@ -96,7 +96,16 @@ TEST_F(BankEntryTest, ChecksComeInOrder)
         {5, 0, 1, 0, EntryCheck::Kind, "You have not selected the type of transaction this is."},
         {5, 1, 1, 0, EntryCheck::FutureDate, "Please select a date that is not in the future."},
         {5, 1, 0, 0, EntryCheck::Account, "Please select which account this transaction is for."},
-        {-5, 2, 0, 3, EntryCheck::Ok, ""},
+        // A deposit or withdrawal is above 0, its kind its direction; the other kinds keep their sign.
+        {-500, 1, 1, 0, EntryCheck::NegativeDeposit,
+         "A deposit cannot be a negative amount. To take money out of the account, choose \"Withdraw $\" and enter the "
+         "amount without a minus sign."},
+        {-5, 2, 0, 3, EntryCheck::NegativeWithdrawal,
+         "A withdrawal cannot be a negative amount. To put money into the account, choose \"Deposit $\" and enter the "
+         "amount without a minus sign."},
+        {500, 1, 0, 3, EntryCheck::Ok, ""},
+        {5, 2, 0, 3, EntryCheck::Ok, ""},
+        {-5, 4, 0, 3, EntryCheck::Ok, ""},
     };
     for (const auto &c : cases) {
         BankEntry e;

@@ -320,7 +320,20 @@ TEST_F(BankingWindow, TheEntryChecksComeInOrderAndKeepTheWindowOpen)
          "Amount is out of range. Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807."},
         {[e] { e->txtAmount->setText("abc"); }, "You have not entered an amount to adjust your account by."},
         {[e] { e->txtAmount->setText("12.345"); }, "You have not selected the type of transaction this is."},
-        {[e] { e->cmbType->setCurrentIndex(1); }, "Please select a date that is not in the future."},
+        {[e] {
+             e->txtAmount->setText("-500");
+             e->cmbType->setCurrentIndex(1);
+         },
+         "A deposit cannot be a negative amount. To take money out of the account, choose \"Withdraw $\" and enter "
+         "the amount without a minus sign."},
+        {[e] { e->cmbType->setCurrentIndex(2); },
+         "A withdrawal cannot be a negative amount. To put money into the account, choose \"Deposit $\" and enter the "
+         "amount without a minus sign."},
+        {[e] {
+             e->txtAmount->setText("12.345");
+             e->cmbType->setCurrentIndex(1);
+         },
+         "Please select a date that is not in the future."},
         {[e] { e->dtpBankDate->SetValue(zv::Date::FromYMD(2024, 6, 14)); },
          "Please select which account this transaction is for."},
     };
