@@ -234,9 +234,12 @@ void frmAddBroker::btnSaveBroker_Click()
             return setup::Refuse(QStringLiteral("What is the percentage charge for this broker?"), txtPercent);
         if (zv::Val(txtClearingHouseFee->text()) < 0)
             return setup::Refuse(QStringLiteral("What is the stock OCH charge form this broker?"), txtClearingHouseFee);
-        // A negative rate would turn the tax on every later fee into a refund.
-        if (zv::Val(txtTaxRate->text()) < 0)
+        // Asked for when left out; a negative rate would turn the tax on every later fee into a refund.
+        if (txtTaxRate->text().trimmed().isEmpty())
             return setup::Refuse(QStringLiteral("What is the ") + TaxName + QStringLiteral(" rate for this broker?"),
+                                 txtTaxRate);
+        if (zv::Val(txtTaxRate->text()) < 0)
+            return setup::Refuse(QStringLiteral("The ") + TaxName + QStringLiteral(" rate cannot be negative."),
                                  txtTaxRate);
         if (cmbStatus->currentIndex() == 1 && chkDefaultBroker->isChecked())
             return setup::Refuse(QStringLiteral("You can not set an inactive broker to the default. Please change one "
