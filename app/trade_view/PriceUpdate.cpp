@@ -76,38 +76,44 @@ std::vector<Lot> ReadLots(zv::db::Connection &db)
 }
 
 // What a failed step does: the numbers the update knows show on the status line and the update goes
-// on with the next step; any other failure is raised and ends it.
-void Handle(const zv::Error &e, const UpdateHooks &hooks)
+// on with the next step; any other failure is raised and ends it. The text shown, empty for none.
+QString Handle(const zv::Error &e, const UpdateHooks &hooks)
 {
     auto status = [&hooks](const char *text) {
+        const QString shown = QString::fromLatin1(text);
         if (hooks.status)
-            hooks.status(QString::fromLatin1(text));
+            hooks.status(shown);
+        return shown;
     };
     switch (e.Number()) {
-    case zv::dde::NoServer:
-        status("No DDE connection");
+    case zv::dde::NoServer: {
+        const QString shown = status("No DDE connection");
         if (hooks.noConnection)
             hooks.noConnection();
-        return;
-    case zv::dde::TimedOut: status("DDE connection timed out"); return;
+        return shown;
+    }
+    case zv::dde::TimedOut: return status("DDE connection timed out");
     case zv::dde::Refused:
     case zv::dde::BadTopic:
-    case zv::dde::BadSetting: status("Error connecting to DDE server"); return;
-    case zv::err::SubscriptRange: status("Error retrieving web quote"); return;
-    case zv::err::TypeMismatch: return;
+    case zv::dde::BadSetting: return status("Error connecting to DDE server");
+    case zv::err::SubscriptRange: return status("Error retrieving web quote");
+    case zv::err::TypeMismatch: return QString();
     default: throw e;
     }
 }
 
-// Runs one step; false when it failed with a number the update goes on after.
+// Runs one step; false when it failed with a number the update goes on after, and then `why` (when
+// given) says what went wrong: the quote's own account of a failed quote, else the status shown.
 template <class Step>
-bool Try(const UpdateHooks &hooks, Step step)
+bool Try(const UpdateHooks &hooks, Step step, QString *why = nullptr)
 {
     try {
         step();
         return true;
     } catch (const zv::Error &e) {
-        Handle(e, hooks);
+        const QString shown = Handle(e, hooks);
+        if (why)
+            *why = e.Number() == zv::err::SubscriptRange && !e.Description().isEmpty() ? e.Description() : shown;
         return false;
     }
 }
@@ -118,20 +124,24 @@ double LotValue(const Lot &l, double price)
 }
 
 // The link's price of a lot, 0 when no request brought one: up to three requests by the lot's side.
+// `why` holds the last failure of a request, empty when every request was answered.
 double LinkPrice(const Lot &l, const QString &symbol, const LinkSettings &s, zv::dde::PriceLink &link,
-                 const UpdateHooks &hooks)
+                 const UpdateHooks &hooks, QString &why)
 {
     const QString &itemTemplate = l.instrumentId == 1 ? s.itemOptions : s.itemStock;
     QString text = QStringLiteral("0");
     auto request = [&](const QString &field) {
-        Try(hooks, [&] {
-            QString topic = s.program;
-            topic.replace(QLatin1String("[topic]"), field);
-            QString item = itemTemplate;
-            item.replace(QLatin1String("[code]"), symbol).replace(QLatin1String("[topic]"), field);
-            link.Connect(topic);
-            text = link.Request(item, kLinkTimeoutMs);
-        });
+        Try(
+            hooks,
+            [&] {
+                QString topic = s.program;
+                topic.replace(QLatin1String("[topic]"), field);
+                QString item = itemTemplate;
+                item.replace(QLatin1String("[code]"), symbol).replace(QLatin1String("[topic]"), field);
+                link.Connect(topic);
+                text = link.Request(item, kLinkTimeoutMs);
+            },
+            &why);
     };
     if (l.isShort && !s.ask.isEmpty())
         request(s.ask);
@@ -211,8 +221,14 @@ QString UpdateResult::EndStatus() const
     QStringList why;
     if (offline > 0)
         why << QStringLiteral("no internet connection");
+    if (webFailed > 0)
+        why << QStringLiteral("%1 without a web quote: %2").arg(webFailed).arg(webReason);
+    if (linkFailed > 0)
+        why << QStringLiteral("%1 without a DDE price: %2").arg(linkFailed).arg(linkReason);
     if (unrouted > 0)
         why << QStringLiteral("%1 without \"Update Via\"").arg(unrouted);
+    if (unstored > 0)
+        why << QStringLiteral("%1 whose price could not be stored").arg(unstored);
     QString text = QStringLiteral("Update Complete (%1 of %2 trades not priced").arg(done - priced).arg(done);
     if (!why.isEmpty())
         text += QStringLiteral(": ") + why.join(QStringLiteral("; "));
@@ -254,18 +270,33 @@ UpdateResult RunPriceUpdate(zv::db::Connection &db, const LinkSettings &settings
             const QString symbol = optionLike ? lot.optionCode : lot.code;
 
             double price = 0;
+            QString why;
+            // The first lot's reason of each route stands for the others, which mostly share it.
+            auto failed = [&why](int &count, QString &reason, const QString &otherwise) {
+                if (count++ == 0)
+                    reason = why.isEmpty() ? otherwise : why;
+            };
             if (lot.route == 0) {
-                price = LinkPrice(lot, symbol, settings, link, hooks);
+                price = LinkPrice(lot, symbol, settings, link, hooks, why);
+                if (!settings.Complete())
+                    why = QStringLiteral("no DDE settings specified in setup");
+                if (price <= 0)
+                    failed(r.linkFailed, r.linkReason, QStringLiteral("its replies held no price"));
             } else if (lot.route == 1 && !online) {
                 if (r.offline++ == 0 && hooks.noInternet)
                     hooks.noInternet();
             } else if (lot.route == 1) {
-                Try(hooks, [&] {
-                    const zvquotes::OHLCData quote =
-                        hooks.quote ? hooks.quote(symbol + lot.prefix, std::int32_t(lot.instrumentId))
-                                    : WebQuote(symbol + lot.prefix, std::int32_t(lot.instrumentId));
-                    price = quote.dlbClose > 0 ? quote.dlbClose : 0;
-                });
+                Try(
+                    hooks,
+                    [&] {
+                        const zvquotes::OHLCData quote =
+                            hooks.quote ? hooks.quote(symbol + lot.prefix, std::int32_t(lot.instrumentId))
+                                        : WebQuote(symbol + lot.prefix, std::int32_t(lot.instrumentId));
+                        price = quote.dlbClose > 0 ? quote.dlbClose : 0;
+                    },
+                    &why);
+                if (price <= 0)
+                    failed(r.webFailed, r.webReason, QStringLiteral("the quote held no price"));
             }
             if (lot.route == 0 || lot.route == 1)
                 ++r.routed;
@@ -277,6 +308,8 @@ UpdateResult RunPriceUpdate(zv::db::Connection &db, const LinkSettings &settings
                 Try(hooks, [&] { stored = StoreLotPrice(db, lot.buyId, price, LotValue(lot, price)); });
             if (stored)
                 ++r.priced;
+            else if (price > 0)
+                ++r.unstored;
             if (StopHit(lot, stored ? price : lot.price, notifications))
                 r.alerts.push_back({lot.buyId, AlertText(lot)});
             ++r.done;

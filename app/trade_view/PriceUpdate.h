@@ -49,6 +49,11 @@ struct UpdateResult {
     int priced = 0; // of those, the lots that got a price and kept it
     int unrouted = 0; // lots whose code names neither the link nor the web ("Update Via" unset)
     int offline = 0; // web lots not asked for: the machine had no internet connection
+    int linkFailed = 0; // link lots that got no price
+    QString linkReason; // why the first of them got none
+    int webFailed = 0; // web lots asked for that got no price
+    QString webReason; // why the first of them got none
+    int unstored = 0; // lots priced whose price could not be stored
     std::vector<StopAlert> alerts; // in the order of the lots
     std::optional<zv::Error> failure; // what ended a Failed update
 

@@ -114,6 +114,18 @@ TEST_F(MainWindowTest, StatusBarOpensThePortfolioFolderThroughTheDesktopOnly)
     EXPECT_EQ(desktop->Requests()[0].url.toLocalFile(), Working() + "Zvdata/");
 }
 
+TEST_F(MainWindowTest, AStatusLongerThanTheLastPanelIsReadWholeOnItsTip)
+{
+    const QString end =
+        "Update Complete (3 of 4 trades not priced: 2 without a web quote: No quote: Connection refused "
+        "(Connection refused); 1 without \"Update Via\")";
+    main->show();
+    main->SetPanelText(6, end);
+    QLabel *panel = main->Panel(6);
+    EXPECT_EQ(panel->text(), end);
+    EXPECT_EQ(panel->toolTip(), end);
+}
+
 TEST_F(MainWindowTest, FileOpenCancelClosesChildrenOnlyAndChoosingOpensTheOther)
 {
     QWidget *doc = OpenDocument(main, "frmViewTrade");

@@ -4,6 +4,7 @@
 #include "FakeLinkServer.h"
 #include "LocalHttpServer.h"
 #include "Portfolio.h"
+#include "QStringPrinter.h"
 #include "common/Globals.h"
 #include "common/InternetState.h"
 #include "common/SettingsStore.h"
@@ -183,11 +184,12 @@ TEST_F(PriceUpdateTest, EachLinkFailureShowsItsStatusAndTheEndCountsTheLotsNotPr
     const struct {
         LinkAnswer answer;
         const char *status;
+        const char *why; // at the end
     } cases[] = {
-        {{LinkAnswer::Silent, "", 0}, "DDE connection timed out"},
-        {{LinkAnswer::Refuse, "unknown", 0}, "Error connecting to DDE server"},
-        {{LinkAnswer::Cut, "12.5", 0}, "Error connecting to DDE server"},
-        {LinkAnswer::value("no number"), nullptr},
+        {{LinkAnswer::Silent, "", 0}, "DDE connection timed out", "DDE connection timed out"},
+        {{LinkAnswer::Refuse, "unknown", 0}, "Error connecting to DDE server", "Error connecting to DDE server"},
+        {{LinkAnswer::Cut, "12.5", 0}, "Error connecting to DDE server", "Error connecting to DDE server"},
+        {LinkAnswer::value("no number"), nullptr, "its replies held no price"},
     };
     const long code = Code("BHP", kLink);
     const long lot = Lot({.code = code, .price = Variant(2.5)});
@@ -199,7 +201,8 @@ TEST_F(PriceUpdateTest, EachLinkFailureShowsItsStatusAndTheEndCountsTheLotsNotPr
         if (c.status) {
             EXPECT_TRUE(statuses.contains(c.status)) << c.status;
         }
-        EXPECT_EQ(statuses.last(), "Update Complete (1 of 1 trades not priced)");
+        EXPECT_EQ(statuses.last(),
+                  QStringLiteral("Update Complete (1 of 1 trades not priced: 1 without a DDE price: %1)").arg(c.why));
         EXPECT_DOUBLE_EQ(Price(lot), 2.5); // kept
     }
     EXPECT_EQ(noConnection, 0);
@@ -219,7 +222,7 @@ TEST_F(PriceUpdateTest, WithoutAServerEveryRequestTellsTheUserAndWebLotsAreStill
     EXPECT_DOUBLE_EQ(Price(web), 101.5);
     EXPECT_DOUBLE_EQ(Value(web), 203);
     EXPECT_EQ(quoted, QStringList({"CBA.AX/2"}));
-    EXPECT_EQ(r.EndStatus(), "Update Complete (1 of 2 trades not priced)");
+    EXPECT_EQ(r.EndStatus(), "Update Complete (1 of 2 trades not priced: 1 without a DDE price: No DDE connection)");
 }
 
 TEST_F(PriceUpdateTest, WithoutInternetNoWebQuoteIsAskedForAndTheEndSaysWhy)
@@ -259,7 +262,8 @@ TEST_F(PriceUpdateTest, AWebQuoteThatFailsOrHasNoPriceKeepsTheLotsOwnPrice)
     EXPECT_DOUBLE_EQ(Price(first), 7.25);
     EXPECT_DOUBLE_EQ(Price(second), 2.0);
     EXPECT_TRUE(statuses.contains("Error retrieving web quote"));
-    EXPECT_EQ(statuses.last(), "Update Complete (1 of 2 trades not priced)");
+    EXPECT_EQ(statuses.last(), "Update Complete (1 of 2 trades not priced: 1 without a web quote: Subscript out of "
+                               "range: the quote line has 2 fields, 9 are needed)");
 
     calls = 5;
     extra.quote = [&](const QString &symbol, std::int32_t instrument) {
@@ -269,6 +273,23 @@ TEST_F(PriceUpdateTest, AWebQuoteThatFailsOrHasNoPriceKeepsTheLotsOwnPrice)
     Run();
     EXPECT_DOUBLE_EQ(Price(first), 7.25);
     EXPECT_DOUBLE_EQ(Price(second), 2.0);
+    EXPECT_EQ(statuses.last(), "Update Complete (2 of 2 trades not priced: 2 without a web quote: the quote held no "
+                               "price)");
+}
+
+TEST_F(PriceUpdateTest, AnUnreachableQuoteServiceIsTheReasonAtTheEnd)
+{
+    QuoteService();
+    // Nothing listens on port 1: the connection is refused.
+    ASSERT_TRUE(zv::reg::SetString(zv::reg::Hive::CurrentUser, zv::reg::ConfigPath(), "QuoteServiceURL",
+                                   "http://127.0.0.1:1/"));
+    const long lot = Lot({.code = Code("CBA", kWeb), .price = Variant(1.0)});
+    const trade_view::UpdateResult r = Run();
+    EXPECT_DOUBLE_EQ(Price(lot), 1.0);
+    const QString end = r.EndStatus();
+    EXPECT_TRUE(end.startsWith("Update Complete (1 of 1 trades not priced: 1 without a web quote: No quote: ")) << end.toStdString();
+    EXPECT_TRUE(end.endsWith(")")) << end.toStdString();
+    EXPECT_EQ(statuses.last(), end);
 }
 
 TEST_F(PriceUpdateTest, StopLossAlertsByLotOfAnyRoute)
@@ -333,6 +354,8 @@ TEST_F(PriceUpdateTest, NoOpenLotNoDdeSettingsAndClosedLots)
     statuses.clear();
     EXPECT_EQ(Run().end, UpdateEnd::Complete);
     EXPECT_TRUE(statuses.contains("Error connecting to DDE server"));
+    EXPECT_EQ(statuses.last(),
+              "Update Complete (1 of 1 trades not priced: 1 without a DDE price: no DDE settings specified in setup)");
     EXPECT_DOUBLE_EQ(Price(open), 3.0);
 }
 
