@@ -19,7 +19,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -136,6 +139,15 @@ void frmAlarm::addLine(const QString &text)
         grdAlarms->SetTextMatrix(row, c, text);
 }
 
+void frmAlarm::spreadColumns()
+{
+    constexpr int columns = 5;
+    const int room = std::max(widestLine_, grdAlarms->View()->viewport()->width());
+    const int each = (room + columns - 1) / columns;
+    for (int c = 0; c < columns; ++c)
+        grdAlarms->SetColWidth(c, each * modWindows::TwipsPerPixel);
+}
+
 void frmAlarm::headerLook(int row)
 {
     grdAlarms->SetCell(zv::controls::cpBackColor, row, 0, row, 4,
@@ -229,6 +241,11 @@ void frmAlarm::Form_Load()
                         show, send, line);
         }
     }
+    for (int r = 0; r < grdAlarms->Rows(); ++r) {
+        const QFontMetrics metrics(grdAlarms->CellFont(r, 0));
+        widestLine_ = std::max(widestLine_, metrics.horizontalAdvance(grdAlarms->TextMatrix(r, 0)) + 16);
+    }
+    spreadColumns();
     loaded_ = true;
 }
 
@@ -266,6 +283,22 @@ void frmAlarm::saveState()
 void frmAlarm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // A line wider than the list widens the window to it, as far as the screen allows; what is still
+    // wider is reached by scrolling.
+    const int missing = widestLine_ - grdAlarms->View()->viewport()->width();
+    if (!widened_ && missing > 0 && !isMaximized()) {
+        widened_ = true;
+        const QScreen *shown = screen();
+        const int most = shown ? shown->availableGeometry().width() - 20 : width() + missing;
+        resize(std::min(width() + missing, std::max(width(), most)), height());
+    }
+    spreadColumns();
+}
+
+void frmAlarm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    spreadColumns();
 }
 
 void frmAlarm::closeEvent(QCloseEvent *event)

@@ -34,12 +34,18 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void addLine(const QString &text);
     void headerLook(int row);
     void saveState();
+    // The five merged columns share the room of the widest line, and at least the grid's whole width.
+    void spreadColumns();
+
+    int widestLine_ = 0; // pixels, padding included
+    bool widened_ = false;
 
     bool loaded_ = false;
     bool saved_ = false;

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -158,4 +159,34 @@ TEST_F(AlarmTest, WithoutAPortfolioTheHeaderStaysAndNothingIsReported)
     EXPECT_EQ(lines(w), QStringList({"Ex-Dividend dates in the next 7 days"}));
     EXPECT_TRUE(ui.Messages().empty());
     EXPECT_FALSE(w.chkAlarms->isChecked());
+}
+
+// At the window's first size every line shows whole: the merged columns under it are as wide as its text
+// and lie inside the list, a line wider than the window widening it.
+TEST_F(AlarmTest, EveryLineIsWholeAtTheWindowsFirstSize)
+{
+    const long opt = code("BHPNEWCODE", "BHP Group", kToday.AddDays(1), false);
+    trade(opt, kToday.AddDays(3), true, 1, true, true);
+    code("LONGNAME", QString(50, QLatin1Char('W')), kToday.AddDays(2), false);
+    frmAlarm w;
+    w.show();
+    QCoreApplication::processEvents();
+    zv::controls::Grid &g = *w.grdAlarms;
+    int across = 0;
+    for (int c = 0; c < 5; ++c)
+        across += g.ColWidthPx(c);
+    const int shown = g.View()->viewport()->width();
+    for (int r = 0; r < g.Rows(); ++r) {
+        SCOPED_TRACE(g.TextMatrix(r, 0).toStdString());
+        const int text = QFontMetrics(g.CellFont(r, 0)).horizontalAdvance(g.TextMatrix(r, 0));
+        EXPECT_GT(across, text);
+        if (g.TextMatrix(r, 0).startsWith("BHPNEWCODE")) {
+            EXPECT_LE(text, shown);
+        }
+    }
+    EXPECT_TRUE(lines(w).contains("BHPNEWCODE" + QString(10, QLatin1Char(' ')) + "Long Call" +
+                                  QString(9, QLatin1Char(' ')) + "Expiring on " + date(3)));
+    const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS");
+    if (!folder.isEmpty())
+        w.grab().save(folder + "/frmAlarm.png");
 }
