@@ -1,6 +1,7 @@
 #include "setup/frmAddCode.h"
 
 #include "cash/HelpTopic.h"
+#include "common/CodeEditor.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/capplog.h"
@@ -46,7 +47,7 @@ frmAddCode::frmAddCode(QWidget *parent) : QWidget(parent)
     Forms::Enter(this, frmAddCodeFace::Name);
     TopBar = setup::TitleStrip(this, QStringLiteral("Security Codes"));
 
-    txtCode = setup::TextBox(this, frmAddCodeFace::names::txtCode, 10);
+    txtCode = setup::TextBox(this, frmAddCodeFace::names::txtCode, CodeLength);
     txtCode->SetUpperCase(true);
     txtCompanyName = setup::TextBox(this, frmAddCodeFace::names::txtCompanyName, 50);
     txtExDate = setup::TextBox(this, "txtExDate", 32767);

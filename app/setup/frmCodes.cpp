@@ -1,6 +1,7 @@
 #include "setup/frmCodes.h"
 
 #include "cash/HelpTopic.h"
+#include "common/CodeEditor.h"
 #include "common/Globals.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
@@ -16,12 +17,15 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 ZV_FACE_CHECK(frmCodes, frmCodesFace, LoadCodes);
 
@@ -92,6 +96,15 @@ void frmCodes::LoadCodes(qint32 lngID)
                                      {"Company", 3000, false},
                                      {"Exchange", 3000, false},
                                      {"Edit", 800, true}});
+        // The code column holds the longest code the editor takes, in the widest letter; the exchange
+        // column gives up what that takes beyond the design, so the Edit column stays in view.
+        const int code =
+            (QFontMetrics(grdCodes->View()->font()).horizontalAdvance(QString(CodeLength, QLatin1Char('W'))) + 12) *
+            modWindows::TwipsPerPixel;
+        if (const int extra = code - grdCodes->ColWidth(1); extra > 0) {
+            grdCodes->SetColWidth(1, code);
+            grdCodes->SetColWidth(3, std::max(1500, grdCodes->ColWidth(3) - extra));
+        }
         grdCodes->SetCell(zv::controls::cpFontSize, 0, 0, 0, 4, QVariant(8.0));
         grdCodes->SetCell(zv::controls::cpAlignment, 0, 0, 0, 4, QVariant(int(zv::controls::alignCenterCenter)));
         setup::FillGrid(grdCodes, setup::CodeRows(Globals::Portfolio(), lngID));

@@ -37,6 +37,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -690,6 +691,20 @@ TEST_F(CodesTest, TheListByExchangeAndTheEditorsDoubleClick)
     // A save lists every exchange's codes whatever the filter shows.
     EXPECT_TRUE(Save(e->btnSave, 0).isEmpty());
     EXPECT_EQ(ReferencesTest::Column(*w->grdCodes, 1), (QStringList{"AAA", "ZZZ"}));
+}
+
+TEST_F(CodesTest, TheCodeColumnHoldsTheLongestCodeTheEditorTakes)
+{
+    AddCode("BHPNEWCODE", first);
+    AddCode("WWWWWWWWWW", first);
+    auto *w = List();
+    zv::controls::Grid &g = *w->grdCodes;
+    // The first column shown, whole inside the list at its first size.
+    EXPECT_LE(g.ColWidthPx(1), g.View()->viewport()->width());
+    for (int r = 1; r < g.Rows(); ++r) {
+        SCOPED_TRACE(g.TextMatrix(r, 1).toStdString());
+        EXPECT_GT(g.ColWidthPx(1), QFontMetrics(g.CellFont(r, 1)).horizontalAdvance(g.TextMatrix(r, 1)));
+    }
 }
 
 TEST_F(CodesTest, SaveChecksDuplicatesDatesAndTheBareNewCode)
