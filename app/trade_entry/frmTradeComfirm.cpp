@@ -1,5 +1,6 @@
 #include "trade_entry/frmTradeComfirm.h"
 
+#include "common/FigureLabels.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/capplog.h"
@@ -89,9 +90,8 @@ frmTradeComfirm::frmTradeComfirm(QWidget *parent) : QDialog(parent)
 
     fraDetails = new QGroupBox(QStringLiteral("Trade Details"), this);
     fraDetails->setObjectName(QStringLiteral("fraDetails"));
-    lblTradeDetails = new QLabel(fraDetails);
+    lblTradeDetails = new SentenceLabel(fraDetails);
     lblTradeDetails->setObjectName(QStringLiteral("lblTradeDetails"));
-    lblTradeDetails->setWordWrap(true);
     lblTradeDetails->setMinimumHeight(40);
     lblTradeDetails->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto *details = new QVBoxLayout(fraDetails);

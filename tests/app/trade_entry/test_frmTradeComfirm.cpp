@@ -1,4 +1,5 @@
 #include "TradeEntryTest.h"
+#include "common/FigureLabels.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/capplog.h"
@@ -20,8 +21,10 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using zv::controls::TabStrip;
@@ -541,8 +544,6 @@ TEST_F(ConfirmTrade, ASecondClickWaitingInTheQueueDoesNotSaveAgain)
 
 } // namespace
 
-#include "test_frmTradeComfirm.moc"
-
 // A minimum of 29.95 excluding 10 % tax: 32.945 including it. What the window shows is what the trade row and
 // its ledger line hold, whatever the Decimals setting.
 struct StoredAmountsCase {
@@ -607,3 +608,41 @@ INSTANTIATE_TEST_SUITE_P(
                                          {"lblGstTotal", "$3.00"},
                                          {"lblTotal", "-$5,032.95"}}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// However wide the details are, an amount stays on one line with its sign; the text itself, which the
+// ledger stores, is as it was set.
+TEST_F(ConfirmTrade, AnAmountIsNeverBrokenAcrossLines)
+{
+    frmTradeComfirm *confirm = Confirm();
+    ASSERT_TRUE(confirm);
+    const QString amount = "-$45,254.6900";
+    const QString text = "Open Long 10000 BHPNEWCODE Share @ $4.5254 for a total of " + amount;
+    confirm->lblTradeDetails->setText(text);
+    confirm->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(confirm->lblTradeDetails->text(), text);
+    const QString laid = SentenceLabel::KeptTogether(text);
+    const int start = laid.indexOf('-');
+    ASSERT_GE(start, 0);
+    const int width = confirm->lblTradeDetails->contentsRect().width();
+    for (int w = confirm->lblTradeDetails->minimumSizeHint().width(); w <= std::max(width, 600); w += 3) {
+        QTextLayout layout(laid, confirm->lblTradeDetails->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+            line.setLineWidth(w);
+        layout.endLayout();
+        EXPECT_EQ(layout.lineForTextPosition(start).lineNumber(),
+                  layout.lineForTextPosition(laid.size() - 1).lineNumber())
+            << w;
+    }
+    // The sentence gets the height its lines take at the window's size.
+    EXPECT_GE(confirm->lblTradeDetails->height(), confirm->lblTradeDetails->heightForWidth(width) - 1);
+    const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS");
+    if (!folder.isEmpty())
+        confirm->grab().save(folder + "/frmTradeComfirm.png");
+}
+
+#include "test_frmTradeComfirm.moc"
