@@ -1,5 +1,6 @@
 #include "options/CalculatorWidgets.h"
 
+#include "common/FigureLabels.h"
 #include "common/Keybox.h"
 #include "common/Look.h"
 
@@ -21,7 +22,7 @@ Keybox *Box(QWidget *parent, const char *name, int decimals, bool currency)
 
 QLabel *Figure(QWidget *parent, const char *name, int minimumWidth, bool bold)
 {
-    auto *l = new QLabel(parent);
+    auto *l = new FigureLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setFrameShape(QFrame::Panel);
     l->setFrameShadow(QFrame::Sunken);

@@ -1,6 +1,7 @@
 #include "trade_entry/frmTrade.h"
 
 #include "common/CodeEditor.h"
+#include "common/FigureLabels.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/Look.h"
@@ -270,7 +271,8 @@ frmTrade::frmTrade(QWidget *parent) : QWidget(parent)
     lblStopLoss = label(fraDetails, "lblStopLoss", QStringLiteral("Stop Loss $"));
     lblmargin = label(fraDetails, "lblmargin", QStringLiteral("Required Margin $"));
     auto result = [&](const char *name) {
-        auto *l = label(fraDetails, name, QString());
+        // Sized by the window, not by the figure: an enormous total cannot push the columns about.
+        auto *l = named(new FigureLabel(fraDetails), name);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -3,6 +3,7 @@
 #include "Portfolio.h"
 #include "addon/help/HelpInterface.h"
 #include "com/Com.h"
+#include "common/FigureLabels.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/capplog.h"
@@ -15,6 +16,7 @@
 #include "options/frmOptionPrice.h"
 
 #include "runtime/Clock.h"
+#include "runtime/Format.h"
 
 #include "QStringPrinter.h"
 
@@ -143,6 +145,30 @@ protected:
 } // namespace
 
 // ---- option pricing
+
+// A call price of 1e20 leaves the window laid out as it was, and reads whole on its tip.
+TEST_F(PricingCalculators, AHugeFigureLeavesTheLayoutAsItWas)
+{
+    frmOptionPrice *w = Pricing();
+    PriceAtTheMoney(w);
+    w->show();
+    QCoreApplication::processEvents();
+    QList<QWidget *> parts;
+    parts << w->fraInputs << w->lblCallPrice << w->lblPutPrice << w->txtStockPrice;
+    QList<QRect> before;
+    for (QWidget *p : parts)
+        before << p->geometry();
+    const QSize size = w->size();
+    auto *call = static_cast<FigureLabel *>(w->lblCallPrice);
+    EXPECT_TRUE(call->TipText().isEmpty());
+    call->setText(zv::FormatNumber(zv::Variant(1e20), 4));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->size(), size);
+    for (int i = 0; i < parts.size(); ++i)
+        EXPECT_EQ(parts[i]->geometry(), before[i]) << parts[i]->objectName().toStdString();
+    EXPECT_EQ(call->TipText(), "100,000,000,000,000,000,000.0000");
+    Shoot(w, "frmOptionPrice-huge");
+}
 
 TEST_F(PricingCalculators, OptionPricingStartsWithBlackScholesAndTheMethodSwitchesOnlyTheTreeSettings)
 {

@@ -1,4 +1,5 @@
 #include "TradeEntryTest.h"
+#include "common/FigureLabels.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/ctlTopBar.h"
@@ -17,6 +18,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -260,6 +262,38 @@ TEST_F(TradeWindow, FeesFollowTheEntriesAsTheyAreTyped)
     EXPECT_EQ(w->lblTax->text(), "10");
     EXPECT_EQ(w->Schedule().brokerageSystem, 1);
     EXPECT_EQ(w->txtBrokerageEx->text(), "$20,000.00");
+}
+
+// What the boxes hold never re-lays the window: enormous figures are cut in their own place and read
+// whole on their tip.
+TEST_F(TradeWindow, HugeFiguresLeaveTheLayoutAsItWas)
+{
+    frmTrade *w = Open();
+    w->show();
+    Choose(w->cmbLongShort, "Long");
+    w->txtPrice->setText("5");
+    w->txtQty->setText("1000");
+    QCoreApplication::processEvents();
+    QList<QWidget *> parts;
+    parts << w->fraTrade << w->fraDetails << w->txtPrice << w->lblTotal << w->lblPremium << w->lblGstTotal;
+    QList<QRect> before;
+    for (QWidget *p : parts)
+        before << p->geometry();
+    const QSize size = w->size();
+
+    w->txtPrice->setText("1e20");
+    w->txtQty->setText("1e20");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->lblTotal->text().size() > 30) << w->lblTotal->text().toStdString();
+    EXPECT_EQ(w->size(), size);
+    for (int i = 0; i < parts.size(); ++i)
+        EXPECT_EQ(parts[i]->geometry(), before[i]) << parts[i]->objectName().toStdString();
+    auto *total = static_cast<FigureLabel *>(w->lblTotal);
+    EXPECT_EQ(total->TipText(), total->text());
+    // A figure that fits needs no tip.
+    w->txtQty->setText("1000");
+    w->txtPrice->setText("5");
+    EXPECT_TRUE(total->TipText().isEmpty());
 }
 
 TEST_F(TradeWindow, TypedFeesAreSplitIntoTheirTax)
