@@ -75,7 +75,6 @@ TEST(DividendLine, CashCreditsTheNetAndReinvestmentsOfNothingOrLessAreDebits)
 TEST(CheckDividendFigures, RatesAndPercentagesOutsideTheirBoundsAreRefusedByTheirBox)
 {
     using cash::DividendBox;
-    const QString none;
     const struct {
         const char *qty, *rate, *withholding, *franking, *tax;
         DividendBox box;

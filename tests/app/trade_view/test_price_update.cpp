@@ -287,7 +287,8 @@ TEST_F(PriceUpdateTest, AnUnreachableQuoteServiceIsTheReasonAtTheEnd)
     const trade_view::UpdateResult r = Run();
     EXPECT_DOUBLE_EQ(Price(lot), 1.0);
     const QString end = r.EndStatus();
-    EXPECT_TRUE(end.startsWith("Update Complete (1 of 1 trades not priced: 1 without a web quote: No quote: ")) << end.toStdString();
+    EXPECT_TRUE(end.startsWith("Update Complete (1 of 1 trades not priced: 1 without a web quote: No quote: "))
+        << end.toStdString();
     EXPECT_TRUE(end.endsWith(")")) << end.toStdString();
     EXPECT_EQ(statuses.last(), end);
 }

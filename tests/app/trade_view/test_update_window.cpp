@@ -146,7 +146,8 @@ TEST_F(UpdateViewTest, WithoutAFeedTheUserIsToldAndTheStatusCountsTheLotsNotPric
     EXPECT_TRUE(ui->Messages()[0].text.startsWith("There was no DDE connection available."));
     EXPECT_TRUE(ui->Messages()[0].text.endsWith("visible at the bottom right in the status bar."));
     EXPECT_TRUE(main->panel6.contains("No DDE connection"));
-    EXPECT_EQ(main->panel6.last(), "Update Complete (3 of 3 trades not priced)");
+    EXPECT_EQ(main->panel6.last(),
+              "Update Complete (3 of 3 trades not priced: 3 without a DDE price: No DDE connection)");
     EXPECT_TRUE(alerts.empty()); // no price, no stop hit
 }
 
