@@ -234,10 +234,7 @@ void frmAddBroker::btnSaveBroker_Click()
             return setup::Refuse(QStringLiteral("What is the percentage charge for this broker?"), txtPercent);
         if (zv::Val(txtClearingHouseFee->text()) < 0)
             return setup::Refuse(QStringLiteral("What is the stock OCH charge form this broker?"), txtClearingHouseFee);
-        // Asked for when left out; a negative rate would turn the tax on every later fee into a refund.
-        if (txtTaxRate->text().trimmed().isEmpty())
-            return setup::Refuse(QStringLiteral("What is the ") + TaxName + QStringLiteral(" rate for this broker?"),
-                                 txtTaxRate);
+        // A negative rate would turn the tax on every later fee into a refund; an empty box stores 0.
         if (zv::Val(txtTaxRate->text()) < 0)
             return setup::Refuse(QStringLiteral("The ") + TaxName + QStringLiteral(" rate cannot be negative."),
                                  txtTaxRate);

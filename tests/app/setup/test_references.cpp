@@ -200,7 +200,6 @@ TEST_F(ReferencesTest, EditorSavesRefillTheListsOfOpenWindows)
              auto *w = Add<frmAddBroker>(kBrokers, &frmSetup::cmdAddBroker, "frmAddBroker");
              Choose(w->cmbBrokerSystem, "AUS: Min fee then percentage");
              w->txtBrokerCompanyName->setText("New Broker");
-             w->txtTaxRate->setText("10");
              EXPECT_TRUE(Save(w->btnSaveBroker, 0).isEmpty());
          },
          "New Broker"},
@@ -358,10 +357,8 @@ TEST_F(ReferencesTest, BrokerChecksInTheirOrder)
         {0, "B", "-5", "", "", "", false, "Please suplpy the minimum brokerage rate for this broker."},
         {0, "B", "0", "-1", "", "", false, "What is the percentage charge for this broker?"},
         {1, "B", "0", "", "-0.5", "", false, "What is the stock OCH charge form this broker?"},
-        // A rate left out is asked for; one typed below 0 is told as such.
-        {0, "B", "10", "", "", "", false, "What is the GST rate for this broker?"},
         {0, "B", "10", "", "", "-5", false, "The GST rate cannot be negative."},
-        {0, "B", "", "", "", "0", true,
+        {0, "B", "", "", "", "", true,
          "You can not set an inactive broker to the default. Please change one of the settings."},
     };
     for (const auto &c : cases) {
@@ -411,7 +408,6 @@ TEST_F(ReferencesTest, BrokerNumbersBeyondTheirColumnsAreNamedBeforeAnythingIsWr
         ASSERT_TRUE(w);
         Choose(w->cmbBrokerSystem, w->cmbBrokerSystem->itemText(c.system));
         w->txtBrokerCompanyName->setText("B");
-        w->txtTaxRate->setText("10");
         (w->*c.box)->setText(QString::fromLatin1(c.text));
         // Beyond a Double the box is also no number when it is left afterwards: only the first message counts.
         const QStringList shown = Save(w->btnSaveBroker, c.message.isEmpty() ? 0 : 2);
@@ -437,7 +433,6 @@ TEST_F(ReferencesTest, BrokerWithEmptyBoxesStoresNullAndNoughtsAndBecomesTheOnly
     EXPECT_EQ(w->lblClearingHouseFees->text(), "Fee per contract");
     EXPECT_FALSE(w->txtBrokeragePerContract->isEnabled());
     w->txtBrokerCompanyName->setText("New");
-    w->txtTaxRate->setText("0"); // the one box that must be answered
     w->chkDefaultBroker->setChecked(true);
     EXPECT_TRUE(Save(w->btnSaveBroker, 0).isEmpty());
     const std::int32_t id = Id("SELECT Broker_ID FROM tblBroker WHERE CompanyName = ?", "New");
@@ -483,7 +478,6 @@ TEST_F(ReferencesTest, AFailedBrokerWriteLeavesTheFormerDefault)
     auto *w = Add<frmAddBroker>(kBrokers, &frmSetup::cmdAddBroker, "frmAddBroker");
     Choose(w->cmbBrokerSystem, "AUS: Min fee then percentage");
     w->txtBrokerCompanyName->setText("Boom");
-    w->txtTaxRate->setText("10");
     w->chkDefaultBroker->setChecked(true);
     Save(w->btnSaveBroker, 0);
     EXPECT_EQ(Loaded<frmAddBroker>("frmAddBroker"), w);
