@@ -35,6 +35,16 @@ bool InTransaction()
     return PortfolioConnection && PortfolioConnection->IsOpen() && PortfolioConnection->TransactionLevel() > 0;
 }
 
+QString PortfolioFolder()
+{
+    return PortfolioFolders::PortfolioFolderIn(WorkingPath, PortfolioFolderName);
+}
+
+QString PortfolioFolder(PortfolioFolders::Own what)
+{
+    return PortfolioFolders::OwnFolderIn(PortfolioFolder(), what);
+}
+
 } // namespace Globals
 
 QString WorkingPath;

@@ -2,6 +2,7 @@
 // The program-wide state, declared in one place. Start-up and the portfolio open fill it in; the
 // preferences change it; every other part of the program reads it from here.
 #include "addon/help/HelpInterface.h"
+#include "common/PortfolioFolders.h"
 #include "db/Connection.h"
 
 #include <QPointer>
@@ -96,6 +97,10 @@ namespace Globals {
 zv::db::Connection &Portfolio();
 // True while the portfolio connection has a transaction open (the caller's, for a common routine).
 bool InTransaction();
+// The open portfolio's own folder (WorkingPath + PortfolioFolderName) and its folders there, each
+// with a closing "/". Every part of the program that files something of the portfolio asks here.
+QString PortfolioFolder();
+QString PortfolioFolder(PortfolioFolders::Own what);
 } // namespace Globals
 
 namespace ProgramState {

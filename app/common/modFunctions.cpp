@@ -193,6 +193,27 @@ QString FormatDate(QString &dateText, bool display)
     }
 }
 
+bool ReadTypedDate(const QString &typed, zv::Date &out)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return false;
+    const QDate date = QDate::fromString(text, DateFormat);
+    if (date.isValid()) {
+        out = zv::Date::FromQDate(date);
+        return true;
+    }
+    return zv::TryParseDate(text, out);
+}
+
+QString NotADateMessage(const QString &box, const QString &typed)
+{
+    return QStringLiteral("\"") + typed.trimmed() + QStringLiteral("\" in ") + box +
+           QStringLiteral(" is not a date.\r\nPlease type the date as ") + DateFormat.toLower() +
+           QStringLiteral(" (for example ") + zv::FormatPicture(zv::Variant(zv::Clock::Today()), DateFormat) +
+           QStringLiteral(") or pick it from the calendar.");
+}
+
 zv::Date LastOfMonth(QString &dateText)
 {
     try {

@@ -84,6 +84,11 @@ bool FileExists(const QString &path);
 // Replaces "." and "-" by "/" in `dateText`, then gives "d-m-yyyy" (display) or "yyyy/m/d". "" for
 // a text of at most one character. A text that is not a date gives today's short date, with a message.
 QString FormatDate(QString &dateText, bool display);
+// A date typed into a box: in the portfolio's DateFormat first, then any form the runtime reads
+// (TryParseDate). False for a text that is not a date, "31/02/2027" among them.
+bool ReadTypedDate(const QString &typed, zv::Date &out);
+// What a box says of a typed text that is not a date, naming the box.
+QString NotADateMessage(const QString &box, const QString &typed);
 // The storage form "yyyy/m/d" of a date.
 QString StorageDate(const zv::Date &date);
 // The last day of the date's month (with its time). An empty text is first set to today's short date.

@@ -232,10 +232,7 @@ void DeletePicture(zv::db::Connection &connection, std::int32_t picId)
 
 QString ScreenShotsFolder()
 {
-    QString folder = PortfolioFolderName;
-    while (folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    return WorkingPath + folder + QStringLiteral("/Screen Shots/");
+    return Globals::PortfolioFolder(PortfolioFolders::Own::ScreenShots);
 }
 
 QString ShortPicturePath(const QString &path)

@@ -207,10 +207,7 @@ QString frmBackup::PortfolioFolder() const
 
 QString frmBackup::ScreenShotsFolder() const
 {
-    QString folder = PortfolioFolderName;
-    while (folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    return WorkingPath + folder + QStringLiteral("/Screen Shots/");
+    return Globals::PortfolioFolder(PortfolioFolders::Own::ScreenShots);
 }
 
 QString frmBackup::BackupFolder() const

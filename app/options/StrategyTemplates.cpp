@@ -6,13 +6,45 @@
 #include "runtime/Value.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSet>
 #include <QStringDecoder>
 
 namespace options {
 
 QString StrategiesFolder()
 {
-    return WorkingPath + PortfolioFolderName + QStringLiteral("Strategies/");
+    return Globals::PortfolioFolder(PortfolioFolders::Own::Strategies);
+}
+
+QString MisplacedStrategiesFolder()
+{
+    QString name = PortfolioFolderName;
+    while (name.endsWith(QLatin1Char('/')))
+        name.chop(1);
+    const QString misplaced =
+        PortfolioFolders::PortfolioFolderIn(WorkingPath, QString()) + name + QStringLiteral("Strategies/");
+    return misplaced == StrategiesFolder() ? QString() : misplaced;
+}
+
+void MoveTemplates(const QString &from, const QString &to)
+{
+    QDir source(from);
+    if (from.isEmpty() || !source.exists())
+        return;
+    QSet<QString> names;
+    for (const QString &file : source.entryList({QStringLiteral("*.zsl"), QStringLiteral("*.zef")}, QDir::Files))
+        names.insert(file.left(file.size() - 4));
+    QDir().mkpath(to);
+    for (const QString &name : names) {
+        const QString grid = name + QStringLiteral(".zsl"), details = name + QStringLiteral(".zef");
+        if (QFile::exists(to + grid) || QFile::exists(to + details))
+            continue;
+        for (const QString &file : {grid, details})
+            if (source.exists(file))
+                QFile::rename(from + file, to + file);
+    }
+    source.rmdir(from); // only when empty
 }
 
 QStringList StrategyListEntries(const QString &folder)

@@ -20,6 +20,12 @@ constexpr int kDetailFields = 11;
 
 // The open portfolio's strategies folder, with a closing "/".
 QString StrategiesFolder();
+// Where earlier versions filed templates by mistake once a portfolio was open: beside the portfolio's
+// folder, "<working folder><folder name>Strategies/". Empty when that is the strategies folder itself.
+QString MisplacedStrategiesFolder();
+// Moves the templates of `from` into `to`, each name whose files `to` holds neither of; a name that is
+// in both stays where it is. `from` is removed once it is empty.
+void MoveTemplates(const QString &from, const QString &to);
 // The separators, the presets, then the "*.zsl" templates of `folder` by name.
 QStringList StrategyListEntries(const QString &folder);
 // The leg types of the preset at `position` (1 to 12), series 1 to 5.

@@ -83,7 +83,7 @@ QString SharedLayoutsFolder()
 
 QString PortfolioLayoutsFolder()
 {
-    return folder(folder(WorkingPath) + PortfolioFolderName) + QStringLiteral("Layouts/");
+    return Globals::PortfolioFolder(PortfolioFolders::Own::Layouts);
 }
 
 QString DdeGridFile()

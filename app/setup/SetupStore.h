@@ -33,7 +33,7 @@ QStringList DdePresetEntries();
 
 // The folder under the working folder where layouts live: WorkingPath + "Layouts/".
 QString SharedLayoutsFolder();
-// The open portfolio's own layouts folder: WorkingPath + PortfolioFolderName + "Layouts/".
+// The open portfolio's own layouts folder.
 QString PortfolioLayoutsFolder();
 // The grid file of the link's page.
 QString DdeGridFile();

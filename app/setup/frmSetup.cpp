@@ -695,7 +695,7 @@ void frmSetup::SetupProgram()
 
         // Per-user settings.
         txtDatabase->setText(Settings().GetSetting(kSettings, QStringLiteral("DefaultPortfolio"),
-                                                   WorkingPath + PortfolioFolderName + QStringLiteral("Zvdata.zvd")));
+                                                   Globals::PortfolioFolder() + QStringLiteral("Zvdata.zvd")));
         txtWorkingpath->setText(Settings().GetSetting(kSettings, QStringLiteral("WorkingPath"), QString()));
         if (txtWorkingpath->text().isEmpty()) {
             // Without a documents folder the box stays empty rather than showing the failure's text.

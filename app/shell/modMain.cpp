@@ -420,11 +420,10 @@ Outcome open(QString &Path, bool &handedOver)
     PortfolioFolderName = GetFileTitle(PortfolioPath);
     const QString working = WorkingPath.endsWith(QLatin1Char('/')) ? WorkingPath.chopped(1) : WorkingPath;
     makeFolder(working);
-    const QString data = WorkingPath + PortfolioFolderName;
     const unsigned mode = zv::db::FileModeOf(PortfolioPath);
-    makeFolder(data, mode);
-    makeFolder(data + QStringLiteral("/Screen Shots"), mode);
-    makeFolder(data + QStringLiteral("/Strategies"), mode);
+    makeFolder(Globals::PortfolioFolder().chopped(1), mode);
+    makeFolder(Globals::PortfolioFolder(PortfolioFolders::Own::ScreenShots).chopped(1), mode);
+    makeFolder(Globals::PortfolioFolder(PortfolioFolders::Own::Strategies).chopped(1), mode);
     makeFolder(WorkingPath + QStringLiteral("Layouts"));
     Path = PortfolioPath;
     showPortfolio();
@@ -691,7 +690,7 @@ void Startup(const QString &commandLine)
         } else {
             PortfolioPath = setting(QStringLiteral("DefaultPortfolio"), QString());
             if (PortfolioPath.isEmpty()) {
-                PortfolioPath = WorkingPath + PortfolioFolderName + QStringLiteral("Zvdata.zvd");
+                PortfolioPath = Globals::PortfolioFolder() + QStringLiteral("Zvdata.zvd");
                 Settings().SaveSetting(kSettings, QStringLiteral("DefaultPortfolio"), PortfolioPath);
             }
         }

@@ -53,6 +53,30 @@ TEST(DateAndNumber, FormatDateOfANonDateGivesTodayWithAMessage)
     zv::Clock::UseSystem();
 }
 
+TEST(DateAndNumber, ReadTypedDateTakesThePortfolioFormatFirstAndRefusesNonDates)
+{
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+    const QString saved = DateFormat;
+    const struct {
+        const char *format, *typed;
+        int y, m, d; // 0: not a date
+    } cases[] = {
+        {"dd/MM/yyyy", "25/03/2027", 2027, 3, 25}, {"dd/MM/yyyy", " 2027-03-25 ", 2027, 3, 25},
+        {"MM/dd/yyyy", "03/25/2027", 2027, 3, 25}, {"dd/MM/yyyy", "31/02/2027", 0, 0, 0},
+        {"dd/MM/yyyy", "soon", 0, 0, 0},           {"dd/MM/yyyy", "", 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.typed);
+        DateFormat = QString::fromLatin1(c.format);
+        zv::Date date;
+        ASSERT_EQ(ReadTypedDate(QString::fromLatin1(c.typed), date), c.y != 0);
+        if (c.y != 0) {
+            EXPECT_EQ(date, zv::Date::FromYMD(c.y, c.m, c.d));
+        }
+    }
+    DateFormat = saved;
+}
+
 TEST(DateAndNumber, LastOfMonth)
 {
     zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
@@ -185,6 +209,27 @@ TEST_F(Lists, OpenRSOfABadStatementIsLoggedAndComesBackUnopened)
     EXPECT_EQ(SqlText, QStringLiteral("SELECT Nothing FROM tblMissing WHERE x = ?"));
     ASSERT_EQ(zvtest::LoggedErrors().size(), 1);
     EXPECT_TRUE(zvtest::LoggedErrors()[0].contains(QStringLiteral("MODFUNCTIONS  OPENRS")));
+}
+
+// A portfolio's own folders, whether the folder name holds its separator (start-up) or not (an open portfolio).
+TEST(Paths, PortfolioFoldersHaveOneSeparatorEach)
+{
+    const QString savedWorking = WorkingPath, savedName = PortfolioFolderName;
+    for (const char *working : {"/w/My Zorvane Portfolio/", "/w/My Zorvane Portfolio"})
+        for (const char *name : {"Zvdata", "Zvdata/"}) {
+            SCOPED_TRACE(std::string(working) + " " + name);
+            WorkingPath = QString::fromLatin1(working);
+            PortfolioFolderName = QString::fromLatin1(name);
+            EXPECT_EQ(Globals::PortfolioFolder(), "/w/My Zorvane Portfolio/Zvdata/");
+            EXPECT_EQ(Globals::PortfolioFolder(PortfolioFolders::Own::ScreenShots),
+                      "/w/My Zorvane Portfolio/Zvdata/Screen Shots/");
+            EXPECT_EQ(Globals::PortfolioFolder(PortfolioFolders::Own::Strategies),
+                      "/w/My Zorvane Portfolio/Zvdata/Strategies/");
+            EXPECT_EQ(Globals::PortfolioFolder(PortfolioFolders::Own::Layouts),
+                      "/w/My Zorvane Portfolio/Zvdata/Layouts/");
+        }
+    WorkingPath = savedWorking;
+    PortfolioFolderName = savedName;
 }
 
 TEST(Paths, FolderTitleAndShortForm)
