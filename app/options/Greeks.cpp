@@ -200,8 +200,9 @@ bool CalcGreeks(const Sheet &sheet, const PricingInputs &in, GreeksPage &page, c
             double sum = 0;
             for (const GreeksRow &leg : page.legs)
                 sum += Read(leg[c], 4);
+            // Two places at least: a bare "#,##0.####" shows a whole total as "0." or "1.".
             totals[c] =
-                zv::Format(zv::Variant(sum), c <= 2 ? QStringLiteral("Currency") : QStringLiteral("#,##0.####"));
+                zv::Format(zv::Variant(sum), c <= 2 ? QStringLiteral("Currency") : QStringLiteral("#,##0.00##"));
         }
         page.hasTotals = true;
         return true;

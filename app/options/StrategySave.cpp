@@ -39,7 +39,9 @@ QString SaveRefusal(const StrategyDetails &d, const Sheet &sheet, const zv::Date
     if (d.code.isEmpty())
         return QStringLiteral("Please select a Security Code for this transaction.");
     if (!d.brokerChosen)
-        return QStringLiteral("Please select a broker for this trade");
+        return d.brokersListed
+                   ? QStringLiteral("Please select a broker for this trade")
+                   : QStringLiteral("Please select a broker for this trade\r\n") + trade_entry::NewBrokersHint();
     // A multiplier below 0 would store negative holdings.
     if (Read(d.multiplier, 2) <= 0)
         return QStringLiteral("How many shares are in the contract?");

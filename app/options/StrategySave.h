@@ -16,6 +16,7 @@ namespace options {
 struct StrategyDetails {
     QString code; // txtCode
     bool brokerChosen = false;
+    bool brokersListed = true; // false: the portfolio has no active broker to choose
     std::int32_t brokerId = 0;
     zv::Date opened; // dtBuyDate
     QString multiplier; // txtSharesinoption

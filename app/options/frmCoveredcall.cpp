@@ -8,6 +8,7 @@
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
 #include "common/modForms.h"
+#include "common/modFunctions.h"
 #include "common/modMessage.h"
 #include "common/modWindows.h"
 #include "controls/datepicker/DatePicker.h"
@@ -16,6 +17,7 @@
 
 #include "runtime/Clock.h"
 #include "runtime/Error.h"
+#include "ui/Ui.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -189,6 +191,12 @@ frmCoveredcall::frmCoveredcall(QWidget *parent) : QWidget(parent)
     connect(dtexpiry, &DatePicker::KeyDown, this, [this](int &keyCode, int) {
         if (keyCode == 13)
             txtSharesinoption->setFocus();
+    });
+    // Refused where it is typed: the box keeps its last good date and the focus.
+    connect(dtexpiry, &DatePicker::TypedNoDate, this, [this](const QString &typed) {
+        ShowMessage(NotADateMessage(QStringLiteral("Expiry Date"), typed), zv::ui::buttons::OK,
+                    zv::ui::icon::Information);
+        dtexpiry->setFocus();
     });
     connect(TopBar, &ctlTopBar::HelpClick, this, [] { cash::ShowHelpTopic(11); });
 

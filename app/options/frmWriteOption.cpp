@@ -42,11 +42,13 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -198,15 +200,18 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
     details->setVerticalSpacing(2);
     details->setContentsMargins(6, 4, 6, 4);
 
-    auto *assign = new QWidget(fraStrategy);
+    auto *assign = assign_ = new QWidget(fraStrategy);
     cmbSystem = combo(assign, "cmbSystem");
     cmbAccount = combo(assign, "cmbAccount");
     cmbFinance = combo(assign, "cmbFinance");
     cmbTradeType = combo(assign, "cmbTradeType");
     txtStrategyName = box(assign, "txtStrategyName", -1);
-    txtStrategyNotes = named(new QPlainTextEdit(assign), "txtStrategyNotes");
+    // The notes box grows while it has the focus: it stands over its place in the layout, on the page
+    // itself, so it grows over what is below and nothing else moves.
+    notesHolder_ = named(new QWidget(assign), "notesHolder");
+    notesHolder_->setFixedHeight(Twips::ToPixels(kNotesHeight));
+    txtStrategyNotes = named(new QPlainTextEdit(fraStrategy), "txtStrategyNotes");
     txtStrategyNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtStrategyNotes->setFixedHeight(Twips::ToPixels(kNotesHeight));
     btnSaveStrategy = named(new QPushButton(QStringLiteral("Save Template"), assign), "btnSaveStrategy");
     btnDelete = named(new QPushButton(QStringLiteral("Delete Template"), assign), "btnDelete");
     auto *assignLayout = new QGridLayout(assign);
@@ -230,7 +235,7 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
     assignLayout->addWidget(caption(assign, QStringLiteral("Strategy Name")), r, 0);
     assignLayout->addWidget(txtStrategyName, r++, 1);
     assignLayout->addWidget(caption(assign, QStringLiteral("Strategy Notes")), r, 0, Qt::AlignTop);
-    assignLayout->addWidget(txtStrategyNotes, r++, 1, Qt::AlignTop);
+    assignLayout->addWidget(notesHolder_, r++, 1, Qt::AlignTop);
     assignLayout->setRowStretch(r, 1);
     assignLayout->setColumnStretch(1, 1);
 
@@ -289,15 +294,20 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
     txtRiskFree = box(fraParameters, "txtRiskFree", 2);
     txtVolatility = box(fraParameters, "txtVolatility", 2);
     btnCalc = named(new QPushButton(QStringLiteral("Calculate Values"), fraParameters), "btnCalc");
-    auto *params = new QHBoxLayout(fraParameters);
+    // Two rows: on one, the model list at its own width runs over the caption beside it.
+    auto *params = new QGridLayout(fraParameters);
+    int p = 0;
     for (const auto &[text, control] : {std::pair<const char *, QWidget *>{"Pricing model", cmbModel},
                                         {"Binomial steps", txtBinomialsteps},
                                         {"Risk free rate", txtRiskFree},
                                         {"Volatility", txtVolatility}}) {
-        params->addWidget(caption(fraParameters, QString::fromLatin1(text)));
-        params->addWidget(control, 1);
+        params->addWidget(caption(fraParameters, QString::fromLatin1(text)), p / 2, (p % 2) * 2);
+        params->addWidget(control, p / 2, (p % 2) * 2 + 1);
+        ++p;
     }
-    params->addWidget(btnCalc);
+    params->addWidget(btnCalc, 1, 4);
+    params->setColumnStretch(1, 1);
+    params->setColumnStretch(3, 1);
     grdGreeks = named(new Grid(fraGreeks), "grdGreeks");
     auto *greeks = new QVBoxLayout(fraGreeks);
     greeks->setContentsMargins(6, 6, 6, 6);
@@ -434,9 +444,15 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
             ButtonRow(grdWrite->Col());
     });
     connect(dtPick, &DatePicker::Change, this, [this] { PickedDate(); });
-    connect(dtPick, &DatePicker::Click, this, [this] { PickedDate(); });
-    connect(dtPick, &DatePicker::CloseUp, this, [this] {
+    connect(dtPick, &DatePicker::Click, this, [this] {
+        picked_ = true;
         PickedDate();
+    });
+    connect(dtPick, &DatePicker::CloseUp, this, [this] {
+        // Only a picked day is the cell's date: a calendar closed by Escape or a click elsewhere leaves the
+        // cell as it was, an empty one empty.
+        if (picked_)
+            PickedDate();
         grdWrite->setFocus();
     });
     connect(dtPick, &DatePicker::KeyDown, this, [this](int &keyCode, int) {
@@ -574,8 +590,34 @@ void frmWriteOption::closeEvent(QCloseEvent *event)
 
 bool frmWriteOption::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == grdWrite->View()->viewport()) {
+        // A click on the chosen cell starts its edit on the release; the calendar then waits for a
+        // double click or the picker's button, so the second click of a double click cannot close it.
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonRelease) {
+            clickedExpiry_ = true;
+            QTimer::singleShot(0, this, [this] { clickedExpiry_ = false; });
+        } else if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+            clickedExpiry_ = false;
+        }
+    } else if (event->type() == QEvent::MouseButtonDblClick && watched->parent() == dtPick) {
+        dtPick->DropDown();
+        return true;
+    } else if ((watched == notesHolder_ || watched == assign_) &&
+               (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        PlaceNotes(txtStrategyNotes->hasFocus());
+    }
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *keyEvent = static_cast<QKeyEvent *>(event);
+        const int key = keyEvent->key();
+        const QString text = keyEvent->text();
+        // A date typed on an expiry cell goes into the cell's own text box, not into a calendar.
+        if (watched == grdWrite->View() && !grdWrite->IsEditing() && grdWrite->Row() == row::Expiry &&
+            grdWrite->Col() >= options::kFirstLeg && !text.isEmpty() && text.at(0).isPrint() &&
+            !(keyEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            TypeExpiry(text);
+            return true;
+        }
         if (key == Qt::Key_F5 || key == Qt::Key_F8) {
             ButtonRow(key == Qt::Key_F5 ? options::kFirstLeg : options::kLastLeg);
             return true;
@@ -587,12 +629,19 @@ bool frmWriteOption::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
         }
-    } else if (watched == txtStrategyNotes && event->type() == QEvent::FocusIn) {
-        txtStrategyNotes->setFixedHeight(Twips::ToPixels(kNotesFocusHeight));
-    } else if (watched == txtStrategyNotes && event->type() == QEvent::FocusOut) {
-        txtStrategyNotes->setFixedHeight(Twips::ToPixels(kNotesHeight));
+    } else if (watched == txtStrategyNotes && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        PlaceNotes(event->type() == QEvent::FocusIn);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void frmWriteOption::PlaceNotes(bool focused)
+{
+    const QPoint at = notesHolder_->mapTo(fraStrategy, QPoint(0, 0));
+    txtStrategyNotes->setGeometry(at.x(), at.y(), notesHolder_->width(),
+                                  Twips::ToPixels(focused ? kNotesFocusHeight : kNotesHeight));
+    if (focused)
+        txtStrategyNotes->raise();
 }
 
 void frmWriteOption::ResetGrid()
@@ -926,6 +975,8 @@ void frmWriteOption::OutdatedTemplate()
 void frmWriteOption::AddStrategys()
 {
     try {
+        // Templates an earlier version filed beside the portfolio's folder come home first.
+        options::MoveTemplates(options::MisplacedStrategiesFolder(), options::StrategiesFolder());
         cmbTradeType->clear();
         cmbTradeType->addItems(options::StrategyListEntries(options::StrategiesFolder()));
         cmbTradeType->setCurrentIndex(-1);
@@ -1071,11 +1122,17 @@ void frmWriteOption::LoadExtra(const QString &path)
                 return damaged();
             bool number = true;
             const int broker = f[1].isEmpty() ? -1 : f[1].toInt(&number);
-            if (!number || broker < -1 || broker >= cmbBroker->count())
+            if (!number)
                 return damaged();
-            cmbBroker->setCurrentIndex(broker);
-            if (broker >= 0)
-                cmbBroker_Click();
+            // The broker the template names, else the default one; the fees are then those of the
+            // broker shown, never the last one's.
+            if (broker >= 0 && broker < cmbBroker->count()) {
+                cmbBroker->setCurrentIndex(broker);
+            } else {
+                cmbBroker->setCurrentIndex(-1);
+                SelectComboByData(DefaultBrokerId, cmbBroker);
+            }
+            cmbBroker_Click();
             Keybox *const boxes[] = {txtSharesinoption, txtSharePrice,    txtStrategyName, txtVolatility,
                                      txtRiskFree,       txtBinomialsteps, txtPriceCentre,  txtGraphIncrement};
             for (int i = 0; i < 8; ++i) {
@@ -1130,6 +1187,7 @@ void frmWriteOption::btnSave_Click()
         options::StrategyDetails d;
         d.code = txtCode->text();
         d.brokerChosen = cmbBroker->currentIndex() >= 0;
+        d.brokersListed = cmbBroker->count() > 0;
         d.brokerId = d.brokerChosen ? ChosenId(cmbBroker) : 0;
         d.opened = dtBuyDate->IsEmpty() ? zv::Clock::Today() : dtBuyDate->DateValue();
         d.multiplier = txtSharesinoption->text();
@@ -1191,8 +1249,8 @@ void frmWriteOption::ButtonRow(int col)
 void frmWriteOption::grdWrite_BeforeEdit(int r, int col, bool &cancel)
 {
     switch (r) {
-    case row::Type:
-    case row::Expiry: grdWrite->SetColComboList(col, kTypeList); break;
+    case row::Type: grdWrite->SetColComboList(col, kTypeList); break;
+    case row::Expiry: grdWrite->SetColComboList(col, typingExpiry_ ? QString() : kTypeList); break;
     case row::OptionCode:
     case row::Strike:
     case row::Qty:
@@ -1214,8 +1272,16 @@ void frmWriteOption::grdWrite_StartEdit(int r, int col, bool &cancel)
 {
     if (r != row::Expiry)
         return;
+    if (typingExpiry_) {
+        typedFrom_ = grdWrite->TextMatrix(r, col); // the grid's own text box takes the typed date
+        return;
+    }
     cancel = true;
+    const bool calendar = !clickedExpiry_;
+    clickedExpiry_ = false;
     try {
+        HidePicker(); // nothing of an earlier cell's picker may reach this cell
+        picked_ = false;
         const QString text = grdWrite->TextMatrix(r, col);
         zv::Date date = zv::Clock::Today();
         if (!text.isEmpty())
@@ -1232,16 +1298,52 @@ void frmWriteOption::grdWrite_StartEdit(int r, int col, bool &cancel)
         dtPick->setVisible(true);
         dtPick->raise();
         dtPick->setFocus();
-        dtPick->DropDown();
+        if (calendar)
+            dtPick->DropDown();
     } catch (const zv::Error &e) {
         dtPick->setVisible(false);
         Report("grdWrite_StartEdit", e);
     }
 }
 
+void frmWriteOption::TypeExpiry(const QString &typed)
+{
+    typingExpiry_ = true;
+    grdWrite->EditCell();
+    typingExpiry_ = false;
+    if (!grdWrite->IsEditing())
+        return;
+    // The key that started the edit is the first of the text: a closing editor is hidden, the open one not.
+    for (auto *editor : grdWrite->View()->viewport()->findChildren<QLineEdit *>(QStringLiteral("gridEditor")))
+        if (!editor->isHidden()) {
+            editor->setText(typed);
+            break;
+        }
+}
+
+void frmWriteOption::ExpiryTyped(int col)
+{
+    const QString typed = grdWrite->TextMatrix(row::Expiry, col);
+    zv::Date date;
+    if (ReadTypedDate(typed, date)) {
+        grdWrite->SetTextMatrix(row::Expiry, col, ShortDate(date));
+        return;
+    }
+    grdWrite->SetTextMatrix(row::Expiry, col, typedFrom_);
+    if (typed.trimmed().isEmpty())
+        return; // nothing typed in the end: the cell as it was
+    // Told once the grid's text box has closed, so the message's focus cannot commit it a second time.
+    const QString message = NotADateMessage(QStringLiteral("Expiry Date of series %1").arg(col), typed);
+    QTimer::singleShot(0, this, [message] { ShowMessage(message, zv::ui::buttons::OK, zv::ui::icon::Information); });
+}
+
 void frmWriteOption::grdWrite_AfterEdit(int r, int col)
 {
     try {
+        if (r == row::Expiry) {
+            ExpiryTyped(col);
+            return;
+        }
         const QString typed = grdWrite->TextMatrix(r, col);
         const QString shown = options::AfterEditText(r, typed, Decimals);
         if (shown != typed)
@@ -1266,10 +1368,15 @@ void frmWriteOption::HidePicker()
 void frmWriteOption::cmbBroker_Click()
 {
     try {
-        if (cmbBroker->currentIndex() < 0)
-            return;
-        trade_entry::ShowBrokerSchedule(ChosenId(cmbBroker), schedule_,
-                                        {lblPercent, lblMinBrokerage, lblClearing_House_Fees, lblTAX});
+        if (cmbBroker->currentIndex() < 0) {
+            // No broker shown, no fees: nothing of an earlier broker may be charged.
+            schedule_ = {};
+            for (QLabel *l : {lblPercent, lblMinBrokerage, lblClearing_House_Fees, lblTAX})
+                l->clear();
+        } else {
+            trade_entry::ShowBrokerSchedule(ChosenId(cmbBroker), schedule_,
+                                            {lblPercent, lblMinBrokerage, lblClearing_House_Fees, lblTAX});
+        }
         if (!blnLoading)
             CalculateSheet();
     } catch (const zv::Error &e) {

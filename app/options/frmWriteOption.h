@@ -149,12 +149,21 @@ private:
     void grdWrite_BeforeEdit(int row, int col, bool &cancel);
     void grdWrite_StartEdit(int row, int col, bool &cancel);
     void grdWrite_AfterEdit(int row, int col);
+    void TypeExpiry(const QString &typed);
+    void ExpiryTyped(int col);
     void PickedDate();
     void HidePicker();
+    void PlaceNotes(bool focused);
     void OutdatedTemplate();
     void Report(const char *routine, const zv::Error &e) const;
 
     trade_entry::BrokerSchedule schedule_;
     bool blnLoading = false;
     bool unloaded_ = false;
+    QWidget *assign_ = nullptr;
+    QWidget *notesHolder_ = nullptr; // the notes box's place in the layout; the box stands over it
+    bool typingExpiry_ = false; // the expiry edit starting is a typed key's: the grid's text box takes it
+    QString typedFrom_; // the expiry cell's text before a typed edit
+    bool clickedExpiry_ = false; // the expiry edit starting is a click's on the chosen cell: no calendar yet
+    bool picked_ = false; // a day was picked in the calendar since the picker opened
 };

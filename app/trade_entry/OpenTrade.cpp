@@ -1,5 +1,6 @@
 #include "trade_entry/OpenTrade.h"
 
+#include "trade_entry/OpenTradeSave.h"
 #include "trade_entry/Rounding.h"
 
 #include "common/NumberRange.h"
@@ -113,8 +114,7 @@ SaveCheck CheckOpenTrade(const OpenTradeEntry &e, const zv::Date &today, int dec
     }
     if (e.brokerIndex < 0)
         return {SaveCheck::Refused,
-                QStringLiteral("Which broker are you using for this trade?") + kCrLf +
-                    QStringLiteral("You can enter new brokers by going to Edit > Brokers."),
+                QStringLiteral("Which broker are you using for this trade?") + kCrLf + NewBrokersHint(),
                 QStringLiteral("cmbBroker")};
     if (e.brokerageEx.isEmpty())
         return Refuse("How much is brokerage for this transaction?", "txtBrokerageEx");

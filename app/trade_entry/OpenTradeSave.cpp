@@ -26,6 +26,11 @@ QString NoActiveSystemMessage()
                           "systems under Diary & Trading Systems > Trading Systems.");
 }
 
+QString NewBrokersHint()
+{
+    return QStringLiteral("You can enter new brokers by going to Edit > Brokers.");
+}
+
 QString ConfirmRefusal(const ConfirmChoice &c, bool systemListShown)
 {
     if (c.accountId <= 0)

@@ -24,6 +24,8 @@ struct SaveOutcome {
 
 // What a save says when the portfolio has no active trading system to assign a trade to.
 QString NoActiveSystemMessage();
+// The line that tells where brokers are added, for a save that needs one.
+QString NewBrokersHint();
 
 // The confirmation's checks: the message for the first missing choice, "" when all are made.
 // `systemListShown` is false when the portfolio has no active trading system.

@@ -147,10 +147,15 @@ void DatePicker::CommitTyped()
     if (typed == Text())
         return;
     zv::Date d;
-    if (!typed.isEmpty() && zv::TryParseDate(typed, d))
+    if (!typed.isEmpty() && zv::TryParseDate(typed, d)) {
         SetInternal(d, false);
-    else
-        ShowValue(); // what the picker cannot read gives way to the value it holds
+        return;
+    }
+    // What the picker cannot read gives way to the value it holds, before anyone is told: a message
+    // taking the focus must not find the text again.
+    ShowValue();
+    if (!typed.isEmpty())
+        emit TypedNoDate(typed);
 }
 
 bool DatePicker::IsDroppedDown() const

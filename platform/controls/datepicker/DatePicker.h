@@ -2,7 +2,8 @@
 // The date picker: a date shown in the picture dialect (FormatPicture: "MM" month, "mm" minute), or
 // nothing when the value is empty; a calendar that drops down on F4, Alt+Down or the button.
 // Events: Change (the value changed), Click (a day was picked in the calendar), CloseUp (the calendar
-// closed), DropDown, KeyDown (key code, shift) and LostFocus.
+// closed), DropDown, KeyDown (key code, shift), LostFocus and TypedNoDate (a typed text the picker
+// could not read, once the picker shows its value again).
 #include "runtime/Value.h"
 
 #include <QVariant>
@@ -54,6 +55,7 @@ signals:
     void DroppedDown();
     void KeyDown(int &keyCode, int shift);
     void LostFocus();
+    void TypedNoDate(const QString &typed);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

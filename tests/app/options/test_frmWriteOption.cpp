@@ -23,11 +23,13 @@
 
 #include "QStringPrinter.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -343,6 +345,82 @@ TEST_F(StrategyWindow, ExpiryPicker)
     EXPECT_FALSE(zvtest::LoggedErrors().isEmpty());
 }
 
+// What a trader does in an expiry cell, with the keys and the mouse, and what the cell then holds.
+TEST_F(StrategyWindow, ExpiryCellsTypedPickedAndEscaped)
+{
+    frmWriteOption *w = Open();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    zv::controls::Grid *g = w->grdWrite;
+    enum Action { Type, DoubleClickAndPick, EscapeTheCalendar };
+    const struct {
+        const char *before;
+        Action action;
+        const char *typed; // the keys, for Type
+        const char *after;
+        bool refused; // told that the text is no date
+    } cases[] = {
+        {"", Type, "25/03/2027", "25/03/2027", false},
+        {"19/03/2027", Type, "2027-04-16", "16/04/2027", false},
+        {"19/03/2027", Type, "31/02/2027", "19/03/2027", true},
+        {"", Type, "soon", "", true},
+        {"", DoubleClickAndPick, nullptr, "25/03/2027", false},
+        {"19/03/2027", DoubleClickAndPick, nullptr, "25/03/2027", false},
+        {"", EscapeTheCalendar, nullptr, "", false},
+        {"19/03/2027", EscapeTheCalendar, nullptr, "19/03/2027", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " " + std::to_string(c.action) + " " + (c.typed ? c.typed : ""));
+        g->SetTextMatrix(row::Expiry, 2, c.before);
+        g->Select(row::Expiry, 2);
+        g->View()->setFocus();
+        ui->Clear();
+        ui->Reply(zv::ui::result::OK);
+        if (c.action == Type) {
+            const QString typed = QString::fromLatin1(c.typed);
+            QTest::keyClicks(g->View(), typed.left(1));
+            ASSERT_TRUE(g->IsEditing());
+            EXPECT_FALSE(w->dtPick->isVisible());
+            QLineEdit *editor = nullptr;
+            for (auto *e : g->View()->viewport()->findChildren<QLineEdit *>("gridEditor"))
+                if (!e->isHidden())
+                    editor = e;
+            ASSERT_TRUE(editor);
+            QTest::keyClicks(editor, typed.mid(1));
+            EXPECT_EQ(editor->text(), typed);
+            QTest::keyClick(editor, Qt::Key_Return);
+        } else {
+            // A click chooses the cell, a double click on it opens the calendar, and it stays open.
+            const QPoint cell = g->mapTo(
+                w, QPoint((g->CellLeft() + g->CellWidth() / 2) / 15, (g->CellTop() + g->CellHeight() / 2) / 15));
+            QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, cell);
+            QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, {}, cell);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(w->dtPick->isVisible());
+            ASSERT_TRUE(w->dtPick->IsDroppedDown());
+            EXPECT_EQ(g->TextMatrix(row::Expiry, 2), c.before); // nothing written before a pick
+            if (c.action == DoubleClickAndPick)
+                emit w->dtPick->Calendar()->clicked(QDate(2027, 3, 25));
+            else
+                QTest::keyClick(w->dtPick->Calendar(), Qt::Key_Escape);
+            EXPECT_FALSE(w->dtPick->IsDroppedDown());
+        }
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(g->IsEditing());
+        EXPECT_FALSE(w->dtPick->isVisible());
+        EXPECT_EQ(g->TextMatrix(row::Expiry, 2), c.after);
+        if (c.refused)
+            EXPECT_EQ(MessageTexts(),
+                      QStringList{QString("\"%1\" in Expiry Date of series 2 is not a date.\r\nPlease type the date as "
+                                          "dd/mm/yyyy (for example %2) or pick it from the calendar.")
+                                      .arg(c.typed, zv::FormatPicture(zv::Variant(zv::Clock::Today()), DateFormat))});
+        else
+            EXPECT_TRUE(MessageTexts().isEmpty()) << MessageTexts().join("|").toStdString();
+    }
+}
+
 TEST_F(StrategyWindow, CodeLookup)
 {
     exec("INSERT INTO tblCodes (Code, Company, contract_size) VALUES ('BHP', 'BHP Group', 1000)");
@@ -434,17 +512,28 @@ TEST_F(StrategyWindow, SettingsKeptOverAClose)
     EXPECT_TRUE(w->txtBinomialsteps->isEnabled());
 }
 
+// The notes box grows over what is below it while it has the focus; nothing else moves.
 TEST_F(StrategyWindow, NotesGrowWhileFocused)
 {
     frmWriteOption *w = Open();
     w->show();
-    EXPECT_EQ(w->txtStrategyNotes->height(), 25);
+    QCoreApplication::processEvents();
+    const QRect notes = w->txtStrategyNotes->geometry();
+    const QRect grid = w->grdWrite->geometry();
+    EXPECT_EQ(notes.height(), 25);
     QFocusEvent in(QEvent::FocusIn);
     QCoreApplication::sendEvent(w->txtStrategyNotes, &in);
+    QCoreApplication::processEvents();
     EXPECT_EQ(w->txtStrategyNotes->height(), 100);
+    EXPECT_EQ(w->txtStrategyNotes->pos(), notes.topLeft());
+    EXPECT_EQ(w->grdWrite->geometry(), grid);
+    QTableView *view = w->grdWrite->View();
+    EXPECT_LE(view->rowViewportPosition(row::Buttons) + view->rowHeight(row::Buttons), view->viewport()->height());
     QFocusEvent out(QEvent::FocusOut);
     QCoreApplication::sendEvent(w->txtStrategyNotes, &out);
-    EXPECT_EQ(w->txtStrategyNotes->height(), 25);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->txtStrategyNotes->geometry(), notes);
+    EXPECT_EQ(w->grdWrite->geometry(), grid);
 }
 
 // Docked at its default size in a document area as large as the program's, the window shows every row of the
@@ -531,10 +620,21 @@ TEST_F(PricedStrategy, F5FillsTheGreeksWithOneTotalsRow)
     EXPECT_EQ(g->Rows(), 7);
     EXPECT_EQ(g->TextMatrix(1, 1), "");
     EXPECT_EQ(g->TextMatrix(6, 1), "$0.00");
+    for (int c = 3; c <= 8; ++c)
+        EXPECT_EQ(g->TextMatrix(6, c), "0.00") << c;
     w->txtVolatility->setText("25");
     w->btnCalc->click();
     w->tabStrip->SetSelectedIndex(1);
     w->resize(Twips::ToPixels(11100), Twips::ToPixels(7845));
+    w->show();
+    QCoreApplication::processEvents();
+    // Every input of the page at its own width, clear of its neighbours' captions.
+    const QList<QWidget *> inputs = {w->cmbModel, w->txtBinomialsteps, w->txtRiskFree, w->txtVolatility, w->btnCalc};
+    for (QLabel *caption : w->fraParameters->findChildren<QLabel *>())
+        for (QWidget *input : inputs)
+            EXPECT_FALSE(caption->geometry().intersects(input->geometry()))
+                << caption->text().toStdString() << " " << input->objectName().toStdString();
+    EXPECT_GE(w->cmbModel->width(), w->cmbModel->sizeHint().width());
     Shoot(w, "frmWriteOption_greeks");
 }
 
@@ -642,7 +742,8 @@ protected:
         BullPutSpread(w);
         w->txtCode->setText("BHP");
         w->txtSharePrice->setText("25");
-        Choose(w->cmbBroker, "Percent Broker $30.00");
+        if (w->cmbBroker->count() > 0)
+            Choose(w->cmbBroker, "Percent Broker $30.00");
         for (int k = 1; k <= 2; ++k) {
             w->grdWrite->SetTextMatrix(row::OptionCode, k, QStringLiteral("BHPX%1").arg(k));
             w->grdWrite->SetTextMatrix(row::Expiry, k, "19/03/2027");
@@ -713,6 +814,20 @@ TEST_F(StrategySaveTest, RefusalsInOrderWriteNothing)
         Forms::UnloadAll();
         Drain();
     }
+}
+
+TEST_F(StrategySaveTest, NoBrokerAtAllSaysWhereBrokersAreAdded)
+{
+    exec("UPDATE tblBroker SET Active = False");
+    frmWriteOption *w = Ready();
+    ASSERT_EQ(w->cmbBroker->count(), 0);
+    ui->Clear();
+    ui->Reply(1);
+    w->btnSave->click();
+    EXPECT_EQ(
+        MessageTexts(),
+        QStringList{"Please select a broker for this trade\r\nYou can enter new brokers by going to Edit > Brokers."});
+    ExpectNothingWritten();
 }
 
 TEST_F(StrategySaveTest, NoActiveSystemSaysWhy)
@@ -894,7 +1009,7 @@ protected:
         WorkingPath = work.path() + "/";
         PortfolioFolderName = "Zvdata/";
     }
-    QString File(const QString &name) const { return WorkingPath + PortfolioFolderName + "Strategies/" + name; }
+    QString File(const QString &name) const { return WorkingPath + "Zvdata/Strategies/" + name; }
     QByteArray Read(const QString &name) const
     {
         QFile f(File(name));
@@ -1017,6 +1132,100 @@ TEST_F(StrategyTemplatesTest, SaveLoadAndTheDetailsFile)
         w->grab().save(folder + "/frmWriteOption_template.png");
 }
 
+// Once a portfolio is open its folder name has no separator: templates still go into its own folder, and those
+// an earlier version filed beside it ("ZvdataStrategies") come home, unless the folder already has that name.
+TEST_F(StrategyTemplatesTest, TemplatesOfAnOpenPortfolioAndMisplacedOnes)
+{
+    PortfolioFolderName = "Zvdata";
+    const QString misplaced = WorkingPath + "ZvdataStrategies/";
+    frmWriteOption *w = Open();
+    BullPutSpread(w);
+    SaveAs(w, "mine");
+    EXPECT_TRUE(QFile::exists(File("mine.zsl")));
+    EXPECT_TRUE(QFile::exists(File("mine.zef")));
+    EXPECT_FALSE(QDir(misplaced).exists());
+    Forms::UnloadAll();
+    Drain();
+
+    QDir().mkpath(misplaced);
+    for (const char *ext : {".zsl", ".zef"}) {
+        ASSERT_TRUE(QFile::copy(File(QString("mine") + ext), misplaced + "old" + ext));
+        ASSERT_TRUE(QFile::copy(File(QString("mine") + ext), misplaced + "mine" + ext));
+    }
+    w = Open();
+    QStringList listed;
+    for (int i = 14; i < w->cmbTradeType->count(); ++i)
+        listed << w->cmbTradeType->itemText(i);
+    EXPECT_EQ(listed, (QStringList{"mine", "old"}));
+    EXPECT_TRUE(QFile::exists(File("old.zsl")));
+    EXPECT_TRUE(QFile::exists(File("old.zef")));
+    EXPECT_FALSE(QFile::exists(misplaced + "old.zsl"));
+    EXPECT_TRUE(QFile::exists(misplaced + "mine.zsl")); // a name in both stays where it is
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes);
+    Choose(w->cmbTradeType, "old");
+    EXPECT_EQ(w->grdWrite->TextMatrix(row::Type, 1), "Short Put");
+    EXPECT_EQ(w->grdWrite->TextMatrix(row::Strike, 2), "$24.00");
+}
+
+// A loaded template shows the broker it names, or the default one when it names none the list has, and its fees
+// are that broker's, never those of the broker shown before.
+TEST_F(StrategyTemplatesTest, LoadedTemplateKeepsItsBrokerAndItsFees)
+{
+    frmWriteOption *w = Open();
+    BullPutSpread(w);
+    const QString percent = "Percent Broker $30.00", free = "Free Trades $.00";
+    auto feesWith = [&](const QString &broker) {
+        Choose(w->cmbBroker, broker);
+        return QStringList{w->grdWrite->TextMatrix(row::Brokerage, 1), w->grdWrite->TextMatrix(row::Brokerage, 2),
+                           w->lblCosts->text()};
+    };
+    const QStringList percentFees = feesWith(percent), freeFees = feesWith(free);
+    ASSERT_NE(percentFees, freeFees);
+    Choose(w->cmbBroker, percent);
+    SaveAs(w, "spread");
+    const QList<QByteArray> line1 = Read("spread.zef").split('\r').first().split('\f');
+    const QByteArray rest = Read("spread.zef").mid(Read("spread.zef").indexOf('\r'));
+    ASSERT_EQ(line1.value(1), QByteArray::number(w->cmbBroker->findText(percent)));
+
+    const struct {
+        const char *field, *before, *shown;
+    } cases[] = {
+        {"0", "Free Trades $.00", "Percent Broker $30.00"},
+        {"-1", "Percent Broker $30.00", "Free Trades $.00"},
+        {"", "Percent Broker $30.00", "Free Trades $.00"},
+        {"7", "Percent Broker $30.00", "Free Trades $.00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        QList<QByteArray> fields = line1;
+        fields[1] = c.field;
+        Write("spread.zef", fields.join('\f') + rest);
+        Choose(w->cmbBroker, c.before);
+        ui->Clear();
+        ui->Reply(zv::ui::result::Yes);
+        Choose(w->cmbTradeType, "spread");
+        EXPECT_EQ(w->cmbBroker->currentText(), c.shown);
+        EXPECT_EQ(w->txtCode->text(), "");
+        EXPECT_EQ((QStringList{w->grdWrite->TextMatrix(row::Brokerage, 1), w->grdWrite->TextMatrix(row::Brokerage, 2),
+                               w->lblCosts->text()}),
+                  QString(c.shown) == percent ? percentFees : freeFees);
+    }
+
+    // A portfolio without a default broker shows none after such a template, and charges nothing.
+    DefaultBrokerId = 0;
+    QList<QByteArray> fields = line1;
+    fields[1] = "-1";
+    Write("spread.zef", fields.join('\f') + rest);
+    Choose(w->cmbBroker, percent);
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes);
+    Choose(w->cmbTradeType, "spread");
+    EXPECT_EQ(w->cmbBroker->currentIndex(), -1);
+    EXPECT_EQ(w->lblCosts->text(), "$0.00");
+    EXPECT_EQ(w->lblPercent->text(), "");
+}
+
 TEST_F(StrategyTemplatesTest, EmptyOrCancelledNameIsRefused)
 {
     frmWriteOption *w = Open();
@@ -1041,8 +1250,9 @@ TEST_F(StrategyTemplatesTest, DamagedDetailsFiles)
     };
     const Case cases[] = {
         {"short", "XYZ\f0\f01/01/2024\f500\r\nnotes\r\n", "XYZ", "500", 0},
-        {"nobroker", "\f\f01/01/2024\f200\f10\fN\f1\f2\f3\f4\f5\r\n\r\n", "", "200", -1},
-        {"badbroker", "ABC\f9\f01/01/2024\f300\f10\fN\f1\f2\f3\f4\f5\r\nnotes\r\n", "ABC", "", -1},
+        // No broker, or one the list does not have: the default one (position 1), and the rest loads.
+        {"nobroker", "\f\f01/01/2024\f200\f10\fN\f1\f2\f3\f4\f5\r\n\r\n", "", "200", 1},
+        {"badbroker", "ABC\f9\f01/01/2024\f300\f10\fN\f1\f2\f3\f4\f5\r\nnotes\r\n", "ABC", "300", 1, false, "notes\n"},
         {"notutf8", "ABC\f0\xff\xfe\r\n", "ABC", "", -1, true},
         {"onebadbyte", "ABC\f0\f01/01/2024\f300\f10\fN\f1\f2\f3\f4\f5\r\nno\xfftes\r\n", "ABC", "300", 0, true,
          QString("no") + QChar(0xFFFD) + "tes\n"},

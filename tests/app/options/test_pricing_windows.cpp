@@ -340,6 +340,52 @@ TEST_F(PricingCalculators, CoveredCallRefusalsFocusTheirBoxAndEnterInTheDateMove
     EXPECT_TRUE(w->txtQty->hasFocus());
 }
 
+// A typed expiry that is no date is refused in its box, which keeps its last good date and the focus; the
+// next calculation works from that date.
+TEST_F(PricingCalculators, CoveredCallRefusesATypedNonDateWhereItIsTyped)
+{
+    frmCoveredcall *w = CoveredCall();
+    modWindows::ShowWindow(w);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    Example(w);
+    auto *dateEdit = w->dtexpiry->findChild<QLineEdit *>();
+    ASSERT_TRUE(dateEdit);
+    const struct {
+        const char *typed;
+        QString expiry; // the box's date afterwards
+        bool refused;
+    } cases[] = {
+        {"31/02/2025", "14/07/2024", true},
+        {"soon", "14/07/2024", true},
+        {"15/07/2024", "15/07/2024", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        w->dtexpiry->SetValue(zv::Clock::Today().AddDays(30));
+        dateEdit->setFocus();
+        dateEdit->selectAll();
+        QTest::keyClicks(dateEdit, c.typed);
+        ui->Clear();
+        ui->Reply(zv::ui::result::OK);
+        QTest::keyClick(dateEdit, Qt::Key_Return);
+        EXPECT_EQ(w->dtexpiry->Text(), c.expiry);
+        if (c.refused) {
+            ASSERT_EQ(ui->Messages().size(), 1u);
+            EXPECT_EQ(ui->Last().text, QString("\"%1\" in Expiry Date is not a date.\r\nPlease type the date as "
+                                               "dd/mm/yyyy (for example 14/06/2024) or pick it from the calendar.")
+                                           .arg(c.typed));
+            EXPECT_TRUE(dateEdit->hasFocus());
+        } else {
+            EXPECT_TRUE(ui->Messages().empty());
+            EXPECT_TRUE(w->txtSharesinoption->hasFocus());
+        }
+        ui->Clear();
+        w->btnCalculate->click();
+        EXPECT_TRUE(ui->Messages().empty()); // no "at least one day form today"
+    }
+}
+
 // Each opening is a window of its own with its own figures; all keep one placement.
 TEST_F(PricingCalculators, TwoCoveredCallWindowsAreKeptApart)
 {
