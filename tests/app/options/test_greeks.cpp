@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      EXPECT_EQ(p.totals[1], "$0.00");
                                      EXPECT_EQ(p.totals[2], "$0.00");
                                      for (int c = 3; c < 9; ++c)
-                                         EXPECT_EQ(p.totals[c], "0.") << c;
+                                         EXPECT_EQ(p.totals[c], "0.00") << c;
                                  }},
                       GreeksCase{"RateZero", Legs({kShortCall, kLongCall}), Inputs("0"), {1, 2, 3, 4, 5}, {}},
                       GreeksCase{"RateEmpty", Legs({kShortCall, kLongCall}), Inputs(""), {1, 2, 3, 4, 5}, {}},
