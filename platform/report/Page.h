@@ -2,6 +2,7 @@
 // The page model: what one printed page holds, in millimetres from the page's top-left corner.
 // The viewer, printers and the PDF and HTML exports all draw from it.
 #include <QColor>
+#include <QFont>
 #include <QLineF>
 #include <QRectF>
 #include <QSizeF>
@@ -20,6 +21,14 @@ struct PlacedText {
     bool italic = false;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     QColor color = Qt::black;
+
+    // The font at the text's size in points of the page.
+    QFont Font() const;
+    // What a box of `widthMm` shows of a line that is too long for it: its start and an ellipsis.
+    // Texts of several lines are left to the box.
+    QString Shown(double widthMm) const;
+    // Where the shown text's letters stand on the page, in mm: its box narrowed to their width.
+    QRectF Ink() const;
 };
 
 struct PlacedLine {

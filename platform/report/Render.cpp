@@ -3,11 +3,83 @@
 
 #include "runtime/Error.h"
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPrinter>
 
 namespace zv::report {
+
+namespace {
+
+// Texts are measured as a fine printer sets them, so the page model's widths do not depend on the
+// screen the report is first shown on.
+constexpr int kPaperDpi = 1200;
+
+const QPaintDevice *Paper()
+{
+    static const QImage paper = [] {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        image.setDotsPerMeterX(qRound(kPaperDpi / 0.0254));
+        image.setDotsPerMeterY(qRound(kPaperDpi / 0.0254));
+        return image;
+    }();
+    return &paper;
+}
+
+double WidthMm(const QFontMetricsF &metrics, const QString &text)
+{
+    return metrics.horizontalAdvance(text) * 25.4 / kPaperDpi;
+}
+
+} // namespace
+
+QFont PlacedText::Font() const
+{
+    QFont f(font);
+    f.setPointSizeF(size);
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+
+QString PlacedText::Shown(double widthMm) const
+{
+    if (text.contains(QLatin1Char('\n')))
+        return text;
+    const QFontMetricsF metrics(Font(), Paper());
+    if (WidthMm(metrics, text) <= widthMm)
+        return text;
+    // The longest start that fits with an ellipsis after it, as the grids print theirs.
+    const QString dots(QChar(0x2026));
+    qsizetype fits = 0, over = text.size();
+    while (over - fits > 1) {
+        const qsizetype mid = (fits + over) / 2;
+        if (WidthMm(metrics, text.left(mid).trimmed() + dots) <= widthMm)
+            fits = mid;
+        else
+            over = mid;
+    }
+    if (fits == 0 && WidthMm(metrics, dots) > widthMm)
+        return QString();
+    return text.left(fits).trimmed() + dots;
+}
+
+QRectF PlacedText::Ink() const
+{
+    const QFontMetricsF metrics(Font(), Paper());
+    double width = 0;
+    for (const QString &line : Shown(rect.width()).split(QLatin1Char('\n')))
+        width = std::max(width, WidthMm(metrics, line));
+    width = std::min(width, rect.width());
+    double left = rect.left();
+    if (align & Qt::AlignRight)
+        left = rect.right() - width;
+    else if (align & Qt::AlignHCenter)
+        left = rect.center().x() - width / 2;
+    return QRectF(left, rect.top(), width, rect.height());
+}
 
 QStringList Page::Texts() const
 {
@@ -48,16 +120,14 @@ void DrawPage(QPainter &painter, const Page &page, double pxPerMm)
     for (const PlacedText &t : page.texts) {
         if (t.text.isEmpty())
             continue;
-        QFont font(t.font);
+        QFont font = t.Font();
         font.setPointSizeF(t.size * dpi / deviceDpi);
-        font.setBold(t.bold);
-        font.setItalic(t.italic);
         painter.setFont(font);
         painter.setPen(t.color);
         const QRectF r = px(t.rect);
         painter.save();
         painter.setClipRect(r.adjusted(-1, -1, 1, 1));
-        painter.drawText(r, int(t.align), t.text);
+        painter.drawText(r, int(t.align), t.Shown(t.rect.width()));
         painter.restore();
     }
     painter.restore();

@@ -5,6 +5,17 @@
 
 namespace zvtest {
 
+namespace {
+// The fonts join letters such as "fi" into one sign, which the tool gives back as such.
+QString Unjoined(QString word)
+{
+    for (qsizetype i = word.size() - 1; i >= 0; --i)
+        if (word[i].unicode() >= 0xFB00 && word[i].unicode() <= 0xFB06)
+            word.replace(i, 1, QString(word[i]).normalized(QString::NormalizationForm_KC));
+    return word;
+}
+} // namespace
+
 const PdfWord *PdfPage::Find(const QString &text) const
 {
     for (const PdfWord &w : words)
@@ -29,7 +40,7 @@ QList<PdfPage> PdfPages(const QString &path)
             pages.push_back({QSizeF(number("width"), number("height")), {}});
         } else if (xml.name() == QLatin1String("word") && !pages.isEmpty()) {
             const QRectF box(QPointF(number("xMin"), number("yMin")), QPointF(number("xMax"), number("yMax")));
-            pages.back().words.push_back({xml.readElementText(), box});
+            pages.back().words.push_back({Unjoined(xml.readElementText()), box});
         }
     }
     return pages;

@@ -1,9 +1,12 @@
+#include "PdfText.h"
 #include "ReportsFixture.h"
+#include "TempDir.h"
 #include "report/Report.h"
 
 #include "runtime/Error.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <memory>
 
 using zv::report::Report;
@@ -189,6 +192,119 @@ TEST_F(TemplatesTest, TheTradePlannerPrintsItsOwnForm)
     auto report = Build(May(19));
     EXPECT_EQ(report->PageCount(), 1);
     EXPECT_TRUE(Texts(*report).contains("Reasons for the trade"));
+}
+
+// The portfolio at its widest: ten-letter codes, company names as long as the portfolio keeps them (fifty
+// letters), the longest of the default account, system and instrument names, twelve-letter option codes and
+// amounts in the millions on every lot, ledger line and dividend. Longer names are shortened, not room made.
+class WidestTextsTest : public TemplatesTest {
+protected:
+    void SetUp() override
+    {
+        TemplatesTest::SetUp();
+        exec(QStringLiteral("UPDATE tblCodes SET Code = ?, Company = ?, DividendAmount = 12.3456, DividendType = ?, "
+                            "DividendDate = ? WHERE Code_ID = ?"),
+             {zv::Variant(QStringLiteral("BHPNEWCODE")),
+              zv::Variant(QStringLiteral("Broken Hill Proprietary Company Limited Fully Paid")),
+              zv::Variant(QStringLiteral("Final")), zv::Variant(Day(2024, 5, 20)), zv::Variant(xyz)});
+        exec(QStringLiteral("UPDATE tblCodes SET Code = ?, Company = ? WHERE Code_ID = ?"),
+             {zv::Variant(QStringLiteral("WESMOCODE2")),
+              zv::Variant(QStringLiteral("Wesfarmers Coles Bunnings Officeworks Kmart Target")), zv::Variant(abc)});
+        exec(QStringLiteral("UPDATE tblAccount SET Accountname = ? WHERE Account_ID = ?"),
+             {zv::Variant(QStringLiteral("Super Fund Trading")), zv::Variant(main)});
+        exec(QStringLiteral("UPDATE tblAccount SET Accountname = ? WHERE Account_ID = ?"),
+             {zv::Variant(QStringLiteral("Default Account")), zv::Variant(second)});
+        exec(QStringLiteral("UPDATE tblSystem SET SystemName = ? WHERE System_ID = ?"),
+             {zv::Variant(QStringLiteral("Default System")), zv::Variant(trend)});
+        exec(QStringLiteral("UPDATE tblInstruments SET Instrument = ? WHERE Instrument_ID = ?"),
+             {zv::Variant(QStringLiteral("Managed Fund")), zv::Variant(share)});
+        exec(QStringLiteral("UPDATE tblBuy SET OptionCode = 'BHPNEWXC4599', Opening_Qty = 1000000, "
+                            "Closing_Qty = 1000000, Opening_Price = 1234.5678, Closing_Price = 1234.5678, "
+                            "TotalCost = 1234567.89, TotalSellPrice = 1358024.68, ProfitLoss = -123456.78, "
+                            "BrokerageIn = 12345.67, BrokerageOut = 12345.67, Finance_Total = -12345.67, "
+                            "tempPrice = 1234.5678, tempValue = 1234567.89, Margin = 123456.78, Long = 1"));
+        exec(QStringLiteral("UPDATE tblLog SET Credit = 1234567.89, Debit = 123456.78, Balance = -1234567.89, "
+                            "Description = ?"),
+             {zv::Variant(QStringLiteral("Interest on the cash management account"))});
+        exec(QStringLiteral("UPDATE tblDividend SET No_Shares_Owned = 1000000, Distribution_Rate = 1.2345, "
+                            "Franked_Amount = 123456.78, UnFranked_Amount = 123456.78, WithHoldingTax = 123456.78, "
+                            "Imputation_Credit = 123456.78, TotalDividend = 246913.56"));
+    }
+
+    // Each text of a page as placed, its words, and where its letters stand.
+    struct Placed {
+        QString text;
+        QRectF ink;
+    };
+    static std::vector<Placed> Inks(const zv::report::Page &page)
+    {
+        std::vector<Placed> out;
+        for (const zv::report::PlacedText &t : page.texts)
+            if (!t.text.trimmed().isEmpty())
+                out.push_back({t.text, t.Ink()});
+        return out;
+    }
+};
+
+// Every report of the catalogue, printed to PDF and read back: each text whole in its box, a clear
+// gap between any two texts on a line, and every word on paper as one word, overprinted by none.
+TEST_F(WidestTextsTest, EveryCatalogueReportGivesEachFieldRoomForItsWidestValue)
+{
+    zvtest::TempDir dir;
+    const QRegularExpression blanks(QStringLiteral("\\s+"));
+    constexpr double kGapMm = 1.5; // wider than a blank, so two fields never read as one
+    for (const reports::CatalogueRow &row : reports::ReadCatalogue(db())) {
+        SCOPED_TRACE(row.reportName.toStdString());
+        reports::ReportChoice c = May(reports::EntryKeyNumber(row.key));
+        c.allDates = true;
+        std::shared_ptr<Report> report = Build(c);
+        ASSERT_TRUE(report);
+        QStringList cut, crowded;
+        for (const zv::report::Page &page : report->Pages()) {
+            for (const zv::report::PlacedText &t : page.texts)
+                if (t.Shown(t.rect.width()) != t.text) {
+                    zv::report::PlacedText whole = t;
+                    whole.rect.setWidth(1000);
+                    cut << QStringLiteral("\"%1\" at %2: %3 mm wide in %4 mm")
+                               .arg(t.text)
+                               .arg(t.rect.left() - 12, 0, 'f', 1)
+                               .arg(whole.Ink().width(), 0, 'f', 1)
+                               .arg(t.rect.width(), 0, 'f', 1);
+                }
+            const std::vector<Placed> inks = Inks(page);
+            for (std::size_t i = 0; i < inks.size(); ++i)
+                for (std::size_t j = i + 1; j < inks.size(); ++j) {
+                    const QRectF &a = inks[i].ink, &b = inks[j].ink;
+                    const bool sameLine = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) > 0.5;
+                    const double gap = std::max(a.left(), b.left()) - std::min(a.right(), b.right());
+                    if (sameLine && gap < kGapMm)
+                        crowded << QStringLiteral("\"%1\" | \"%2\"").arg(inks[i].text, inks[j].text);
+                }
+        }
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+        EXPECT_TRUE(crowded.isEmpty()) << crowded.join(u'\n').toStdString();
+
+        const QString pdf = dir.file(row.reportName + QStringLiteral(".pdf"));
+        report->ExportTo(pdf, zv::report::ExportFormat::Pdf);
+        const QList<zvtest::PdfPage> pages = zvtest::PdfPages(pdf);
+        ASSERT_EQ(pages.size(), report->PageCount());
+        QStringList missing, overprinted;
+        for (int p = 0; p < pages.size(); ++p) {
+            const zvtest::PdfPage &paper = pages[p];
+            for (const zv::report::PlacedText &t : report->Pages()[std::size_t(p)].texts)
+                for (const QString &word : t.text.split(blanks, Qt::SkipEmptyParts))
+                    if (!paper.Find(word))
+                        missing << word;
+            for (qsizetype i = 0; i < paper.words.size(); ++i)
+                for (qsizetype j = i + 1; j < paper.words.size(); ++j) {
+                    const QRectF both = paper.words[i].box.intersected(paper.words[j].box);
+                    if (both.width() > 0.5 && both.height() > 0.5)
+                        overprinted << paper.words[i].text + QStringLiteral(" | ") + paper.words[j].text;
+                }
+        }
+        EXPECT_TRUE(missing.isEmpty()) << missing.join(u' ').toStdString();
+        EXPECT_TRUE(overprinted.isEmpty()) << overprinted.join(u'\n').toStdString();
+    }
 }
 
 } // namespace

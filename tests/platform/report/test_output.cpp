@@ -1,5 +1,6 @@
 // Printing, exporting and viewing: PDF and printer pages, CSV and HTML read back, the dialogs of the
 // seam, failed and cancelled exports, the viewer widget.
+#include "PdfText.h"
 #include "ReportTestSupport.h"
 
 #include "report/ReportViewer.h"
@@ -153,6 +154,38 @@ TEST_F(ReportTest, PdfHasOnePagePerLaidOutPage)
     const QString path = dir.file(QStringLiteral("out.pdf"));
     r->ExportTo(path, ExportFormat::Pdf);
     EXPECT_EQ(PdfPages(path), r->PageCount());
+}
+
+// A value too long for its field prints its start and an ellipsis inside the field, clear of the
+// field beside it; one that fits, and a text of several lines, print as they are.
+TEST_F(ReportTest, AValueTooLongForItsFieldIsShortenedNotDrawnOverItsNeighbour)
+{
+    auto r = Report::FromText(Rpt(QStringLiteral("report size=8 font=\"DejaVu Sans\"\n"
+                                                 "band detail height=10\n"
+                                                 "field x=0 w=14 h=5 value=Code\nfield x=15 w=60 h=5 value=Company\n"
+                                                 "field x=80 w=20 h=10 value=Note")));
+    r->SetDataSource(
+        Rows(QStringLiteral("Code|Company|Note"), {{Variant("BHP"), Variant("BHP Group"), Variant("two\nlines")},
+                                                   {Variant("BHPNEWCODE"), Variant("Broken Hill"), Variant("")}}));
+    const zv::report::Page &page = r->Pages().front();
+    ASSERT_EQ(page.texts.size(), 6u);
+    EXPECT_EQ(page.texts[0].Shown(page.texts[0].rect.width()), "BHP");
+    EXPECT_EQ(page.texts[2].Shown(page.texts[2].rect.width()), "two\nlines");
+    const zv::report::PlacedText &code = page.texts[3];
+    const QString shown = code.Shown(code.rect.width());
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("BHP")) && shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LT(shown.size(), 10);
+    EXPECT_LE(code.Ink().right(), code.rect.right());
+
+    const QString path = dir.file(QStringLiteral("cut.pdf"));
+    r->ExportTo(path, ExportFormat::Pdf);
+    const QList<zvtest::PdfPage> pdf = zvtest::PdfPages(path);
+    ASSERT_EQ(pdf.size(), 1);
+    const zvtest::PdfWord *cut = pdf[0].Find(shown);
+    const zvtest::PdfWord *company = pdf[0].Find(QStringLiteral("Broken"));
+    ASSERT_TRUE(cut && company);
+    EXPECT_LT(cut->box.right(), company->box.left());
+    EXPECT_FALSE(pdf[0].Find(QStringLiteral("BHPNEWCODE")));
 }
 
 TEST_F(ReportTest, PrintsOnAPdfPrinterAndItsPageRange)
