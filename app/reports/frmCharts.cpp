@@ -22,6 +22,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 using zv::controls::Chart;
 using zv::controls::ChartColor;
@@ -52,7 +53,8 @@ void Place(QWidget *w, int left, int top, int width, int height)
     w->setGeometry(left / Tw, top / Tw, width / Tw, height / Tw);
 }
 
-// Wide enough for sixteen months' names beside each other on the chart, next to the value axis.
+// Wide enough for sixteen months' names beside each other on the chart, next to the value axis, as
+// far as the screen allows; on a narrower screen the chart stands the names upright.
 long OpeningWidth(const QWidget *chart)
 {
     QStringList months;
@@ -60,7 +62,11 @@ long OpeningWidth(const QWidget *chart)
         months << zv::Format(zv::Variant(zv::Date::FromYMD(2023, 9 + k, 1)), QStringLiteral("mmm yy"));
     const QFontMetrics metrics(chart->font());
     const int valueAxis = metrics.horizontalAdvance(QStringLiteral("-$00,000.00")) + 3 * metrics.height() + 40;
-    return qMax(DefaultWidth, Twips::FromPixels(Chart::CategoryRoom(months) + valueAxis) + 140);
+    const long wanted = qMax(DefaultWidth, Twips::FromPixels(Chart::CategoryRoom(months) + valueAxis) + 140);
+    const QScreen *screen = chart->screen();
+    if (!screen)
+        return wanted;
+    return qMax(DefaultWidth, qMin(wanted, Twips::FromPixels(screen->availableGeometry().width() * 9 / 10)));
 }
 
 QString NumberText(double value)

@@ -660,9 +660,9 @@ void Chart::BuildPies()
 }
 
 namespace {
-// The axes draw their names in the theme's font, the application's; each name keeps a little
-// space on both sides.
-constexpr int kNameSpace = 8;
+// The axes draw their names in the theme's font, the application's; each name keeps the axis's
+// padding and a little space on both sides.
+constexpr int kNameSpace = 14;
 qreal WidestName(const QStringList &names, const QFont &font)
 {
     const QFontMetricsF metrics(font);
@@ -671,11 +671,19 @@ qreal WidestName(const QStringList &names, const QFont &font)
         widest = std::max(widest, metrics.horizontalAdvance(name.trimmed()));
     return widest;
 }
+// The axis shares its width among one share more than it has names, the ticks at both ends
+// taking half a share each.
+qreal Shares(qsizetype names)
+{
+    return qreal(names + 1);
+}
+// The share of the plot's width below which the axis itself cut the names beside each other.
+constexpr char kCutShare[] = "zvCutShare";
 } // namespace
 
 int Chart::CategoryRoom(const QStringList &names)
 {
-    return int(std::ceil((WidestName(names, QFont()) + kNameSpace) * names.size()));
+    return int(std::ceil((WidestName(names, QFont()) + kNameSpace) * Shares(names.size())));
 }
 
 void Chart::TurnCategoryLabels()
@@ -685,8 +693,24 @@ void Chart::TurnCategoryLabels()
         auto *categories = qobject_cast<QBarCategoryAxis *>(axis);
         if (!categories || categories->count() == 0 || area.isEmpty())
             continue;
+        if (!categories->property(kCutShare).isValid()) {
+            categories->setProperty(kCutShare, 0.0);
+            // Its own measure has the last word: names it cuts beside each other stand upright
+            // until the plot is wider than when it cut them.
+            connect(
+                categories, &QAbstractAxis::labelsTruncatedChanged, this,
+                [this, categories](bool cut) {
+                    if (!cut || categories->labelsAngle() != 0)
+                        return;
+                    categories->setProperty(kCutShare, chart_->plotArea().width() / Shares(categories->count()));
+                    categories->setLabelsAngle(-90);
+                },
+                Qt::QueuedConnection);
+        }
+        const qreal share = area.width() / Shares(categories->count());
         const qreal widest = WidestName(categories->categories(), categories->labelsFont());
-        const int angle = widest + kNameSpace <= area.width() / categories->count() ? 0 : -90;
+        const bool fits = widest + kNameSpace <= share && share > categories->property(kCutShare).toReal();
+        const int angle = fits ? 0 : -90;
         if (categories->labelsAngle() != angle)
             categories->setLabelsAngle(angle);
     }

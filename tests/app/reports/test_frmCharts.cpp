@@ -418,21 +418,29 @@ TEST_F(ResultChartsTest, EachResultEntryDrawsItsChartWithItsStates)
     EXPECT_TRUE(w->chtMain->Title().startsWith(QStringLiteral("Income from [01/03/2023] to [30/06/2024] ")));
 }
 
-TEST_F(ResultChartsTest, SixteenMonthsStandSideBySideAtTheOpeningSize)
+// At the window's first size no chart of the list has a category name cut short: the sixteen months
+// stand side by side where the axis has room for them, and upright where it has not.
+TEST_F(ResultChartsTest, NoChartCutsACategoryNameAtTheOpeningSize)
 {
     frmCharts *w = OpenWindow();
     ASSERT_TRUE(w);
     w->show();
-    for (const int entry : {7, 10}) {
-        SCOPED_TRACE(entry);
+    QCoreApplication::processEvents();
+    for (int entry = 0; entry < w->cmbChtType->count(); ++entry) {
+        SCOPED_TRACE(w->cmbChtType->itemText(entry).toStdString());
         Choose(w->cmbChtType, entry);
         w->chtMain->chart();
-        QCoreApplication::processEvents();
-        ASSERT_EQ(w->chtMain->ColumnCount(), 16);
-        auto *months = qobject_cast<QBarCategoryAxis *>(w->chtMain->chart()->axes(Qt::Horizontal).value(0));
-        ASSERT_NE(months, nullptr);
-        EXPECT_EQ(months->labelsAngle(), 0)
-            << "plot area " << w->chtMain->chart()->plotArea().width() << " pixels wide";
+        // The chart lays out, then turns its names, then lays out again.
+        for (int pass = 0; pass < 4; ++pass)
+            QCoreApplication::processEvents();
+        for (QAbstractAxis *axis : w->chtMain->chart()->axes(Qt::Horizontal)) {
+            auto *names = qobject_cast<QBarCategoryAxis *>(axis);
+            if (!names)
+                continue;
+            EXPECT_FALSE(names->labelsTruncated())
+                << names->count() << " names at " << names->labelsAngle() << " degrees, plot area "
+                << w->chtMain->chart()->plotArea().width() << " pixels wide";
+        }
     }
 }
 

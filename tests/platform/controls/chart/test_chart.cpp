@@ -253,7 +253,8 @@ TEST_F(ChartTest, RepeatedCategoryLabelsAreKeptApart)
     EXPECT_EQ(SeriesOf<QBarSeries>(chart.chart())[0]->barSets()[0]->count(), 12);
 }
 
-// Sixteen month names: beside each other on a wide chart, turned upright on a narrow one, never cut.
+// Sixteen month names: beside each other on a wide chart, turned upright on a narrow one, never cut
+// by the axis at any width between.
 TEST_F(ChartTest, CategoryNamesTooWideForTheirShareOfTheAxisAreTurned)
 {
     chart.SetSeriesInRows(true);
@@ -277,6 +278,16 @@ TEST_F(ChartTest, CategoryNamesTooWideForTheirShareOfTheAxisAreTurned)
         auto *categories = qobject_cast<QBarCategoryAxis *>(axis);
         ASSERT_NE(categories, nullptr);
         EXPECT_EQ(categories->labelsAngle(), angle);
+    }
+    // Whatever the width, the axis itself finds no name cut.
+    for (int width = 500; width <= 1600; width += 25) {
+        SCOPED_TRACE(width);
+        chart.resize(width, 400);
+        for (int pass = 0; pass < 4; ++pass)
+            Settle();
+        auto *categories = qobject_cast<QBarCategoryAxis *>(chart.chart()->axes(Qt::Horizontal).value(0));
+        ASSERT_NE(categories, nullptr);
+        EXPECT_FALSE(categories->labelsTruncated()) << categories->labelsAngle() << " degrees";
     }
 }
 
