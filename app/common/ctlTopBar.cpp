@@ -19,11 +19,12 @@ namespace {
 
 constexpr int StripHeight = Twips::ToPixels(ctlTopBar::HeightTwips); // 30 pixels at 96 dpi
 
-QPixmap gradient()
+// Made at the strip's own width, so the strip shows the whole run of colours whatever scales it or not.
+QPixmap gradient(int width)
 {
-    QPixmap pm(256, StripHeight);
+    QPixmap pm(qMax(width, 1), StripHeight);
     QPainter p(&pm);
-    QLinearGradient g(0, 0, 256, 0);
+    QLinearGradient g(0, 0, pm.width(), 0);
     g.setColorAt(0, Look::Colour::TitleStripFrom);
     g.setColorAt(1, Look::Colour::TitleStripTo);
     p.fillRect(pm.rect(), g);
@@ -97,7 +98,7 @@ ctlTopBar::ctlTopBar(QWidget *parent) : QWidget(parent)
 
     imgTop = new QLabel(this);
     imgTop->setObjectName(QStringLiteral("imgTop"));
-    imgTop->setPixmap(gradient());
+    imgTop->setPixmap(gradient(width()));
     imgTop->setScaledContents(true);
     imgTop->setGeometry(0, 0, width(), StripHeight);
 
@@ -196,6 +197,8 @@ QSize ctlTopBar::minimumSizeHint() const
 void ctlTopBar::arrange()
 {
     imgTop->setGeometry(0, 0, width(), StripHeight);
+    if (imgTop->pixmap().width() != width())
+        imgTop->setPixmap(gradient(width()));
     imgHelp->move(width() - 30, imgHelp->y());
     imgPrint->move(width() - 60, imgPrint->y());
 }

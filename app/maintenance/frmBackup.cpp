@@ -222,7 +222,9 @@ void frmBackup::Form_Load()
 {
     try {
         strBackupSection = QStringLiteral("Backups\\ ") + GetFileTitle(PortfolioPath);
-        lblDatapath->setText(MakePathShort(PortfolioPath, 60));
+        // Whole where the label holds it, else cut in its middle to the label's width; the tip keeps it whole.
+        lblDatapath->setText(
+            lblDatapath->fontMetrics().elidedText(PortfolioPath, Qt::ElideMiddle, lblDatapath->width()));
         lblDatapath->setToolTip(PortfolioPath);
         lblbeforesize->setText(maintenance::FormatFileSize(double(maintenance::FileSize(PortfolioPath))));
         txtBackuppath->setText(Settings().GetSetting(strBackupSection, QStringLiteral("BackUpPath")));

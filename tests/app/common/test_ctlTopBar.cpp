@@ -143,3 +143,36 @@ TEST(ctlTopBar, PopupEntriesRaiseTheirEvents)
     menu->hide();
     EXPECT_EQ(display.count() + print.count() + exportSpy.count(), 3);
 }
+
+// The strip runs its colours from the left edge to the right one at any width, in a fixed-size
+// window as in one that grows after it was first laid out.
+TEST(ctlTopBar, TheGradientRunsAcrossTheWholeStrip)
+{
+    for (const int width : {200, 427, 1000}) {
+        SCOPED_TRACE(width);
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *bar = new ctlTopBar(&host);
+        layout->addWidget(bar);
+        layout->addStretch();
+        host.resize(300, 200);
+        host.show();
+        QCoreApplication::processEvents();
+        host.setFixedSize(width, 260);
+        QCoreApplication::processEvents();
+        const QImage strip = bar->grab().toImage();
+        ASSERT_EQ(strip.width(), width);
+        // A row clear of the caption and the icons: each step along it is lighter than the one before.
+        const int y = strip.height() - 2;
+        int last = -1;
+        for (int x = 0; x < width; x += width / 10) {
+            const int blue = strip.pixelColor(x, y).blue();
+            EXPECT_GT(blue, last) << "at " << x;
+            last = blue;
+        }
+        const QColor end = strip.pixelColor(width - 1, y);
+        EXPECT_NEAR(end.blue(), 230, 8);
+        EXPECT_NEAR(end.red(), 90, 8);
+    }
+}

@@ -126,6 +126,29 @@ TEST_F(BackupWindow, TheInstructionFitsItsFrameInBothModes)
     Forms::CallByName(w, "btnCancel_Click");
 }
 
+// The portfolio's path shows whole where it fits, else cut in its middle to the label's width; its
+// tip always holds it whole.
+TEST_F(BackupWindow, ThePortfolioPathFitsItsLabelAndItsTipHoldsItWhole)
+{
+    const QString deep = WorkingPath + "Portfolios of the family trust/The 2024 financial year/Trading/Mine.zvd";
+    for (QString path : {PortfolioPath, MakePortfolio(deep)}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(modMain::ConnectDB(path));
+        QWidget *w = frmBackupFace::Load(false);
+        ASSERT_NE(w, nullptr);
+        const auto *label = Child<QLabel>(w, "lblDatapath");
+        EXPECT_EQ(label->toolTip(), path);
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+        if (label->text() != path) {
+            const QStringList ends = label->text().split(QChar(0x2026));
+            ASSERT_EQ(ends.size(), 2) << label->text().toStdString();
+            EXPECT_TRUE(path.startsWith(ends[0]) && path.endsWith(ends[1]));
+        }
+        Forms::CallByName(w, "btnCancel_Click");
+        Forms::UnloadAll();
+    }
+}
+
 TEST_F(BackupWindow, BackupAndCompactionAreStampedAtClose)
 {
     QWidget *w = frmBackupFace::Load(false);
