@@ -2,6 +2,7 @@
 // user does on a real portfolio.
 #include "GridTestSupport.h"
 #include "Portfolio.h"
+#include "cash/BankEntry.h"
 #include "common/CodeEditor.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
@@ -945,6 +946,12 @@ TEST_F(ReferencesTest, WizardHoverTextsAndStepsOpeningOneWindowEach)
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(w->btnStep[2], &enter);
     EXPECT_TRUE(w->lblInfo->text().startsWith("Step 3 is to enter your first banking deposit."));
+    // Its steps name what the register and its Account Entry window show.
+    const QString step3 = frmWizard::StepText(3);
+    for (const QString &named :
+         {QStringLiteral("Press the Add button"), cash::KindText(1), QStringLiteral("Press Save")})
+        EXPECT_TRUE(step3.contains(named)) << named.toStdString();
+    EXPECT_FALSE(step3.contains("arrow"));
     QTest::mouseMove(w, QPoint(w->width() / 2, w->height() - 5));
     QMouseEvent move(QEvent::MouseMove, QPointF(w->width() / 2.0, w->height() - 5.0), QPointF(), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
