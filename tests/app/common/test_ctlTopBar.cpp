@@ -24,6 +24,17 @@ QStringList visibleEntries(const QMenu *menu)
     return out;
 }
 
+// A strip laid out along the top of `host`, as windows place theirs.
+ctlTopBar *stripAtTheTop(QWidget &host)
+{
+    auto *layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new ctlTopBar(&host);
+    layout->addWidget(bar);
+    layout->addStretch();
+    return bar;
+}
+
 void closeMenu(ctlTopBar &bar)
 {
     bar.PopupMenu()->hide();
@@ -49,11 +60,7 @@ TEST(ctlTopBar, DefaultsShowHelpOnlyAndReachNoMenu)
 TEST(ctlTopBar, StaysThirtyPixelsHighAndKeepsTheIconsAtTheRightEnd)
 {
     QWidget host;
-    auto *layout = new QVBoxLayout(&host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new ctlTopBar(&host);
-    layout->addWidget(bar);
-    layout->addStretch();
+    ctlTopBar *bar = stripAtTheTop(host);
     bar->setEnablePrint(true);
     host.resize(400, 300); // 6000 twips wide
     host.show();
@@ -151,11 +158,7 @@ TEST(ctlTopBar, TheGradientRunsAcrossTheWholeStrip)
     for (const int width : {200, 427, 1000}) {
         SCOPED_TRACE(width);
         QWidget host;
-        auto *layout = new QVBoxLayout(&host);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto *bar = new ctlTopBar(&host);
-        layout->addWidget(bar);
-        layout->addStretch();
+        ctlTopBar *bar = stripAtTheTop(host);
         host.resize(300, 200);
         host.show();
         QCoreApplication::processEvents();

@@ -231,7 +231,7 @@ protected:
                             "Imputation_Credit = 123456.78, TotalDividend = 246913.56"));
     }
 
-    // Each text of a page as placed, its words, and where its letters stand.
+    // Each text of a page that prints something, with where its letters stand.
     struct Placed {
         QString text;
         QRectF ink;
