@@ -238,7 +238,10 @@ void Window(QWidget *window)
         const int room = roomToTheRight(w, rowNeighbours(w));
         w->setMinimumSize(grown);
         w->resize(grown);
-        if (w->parentWidget() == window || !w->parentWidget()->layout())
+        // Only the parent's edge moves with the window: a box held in by a neighbour on its row would
+        // gain nothing from a wider window, which would then grow again at every opening.
+        const bool byTheEdge = room == w->parentWidget()->width() - w->x();
+        if (byTheEdge && (w->parentWidget() == window || !w->parentWidget()->layout()))
             lacking = std::max(lacking, grown.width() - std::max(room, 0));
     }
     QSize grown = window->size() + QSize(std::max(lacking, 0), 0);

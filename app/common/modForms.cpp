@@ -63,6 +63,30 @@ private:
     QEventLoop &loop_;
 };
 
+// A window closed by any route (its close box, its frame's menu, a key, a button that calls close())
+// unloads as Close does, so its menu item opens it afresh instead of finding it hidden. The window's
+// own close handler runs first and may refuse.
+class CloseUnloads : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close || !watched->isWidgetType() || watched->property("zvUnloaded").toBool())
+            return false;
+        auto *window = static_cast<QWidget *>(watched);
+        QPointer<QWidget> guard(window);
+        static_cast<QObject *>(window)->event(event);
+        if (guard && event->isAccepted() && !guard->property("zvUnloaded").toBool() && isEntered(guard))
+            Unload(guard);
+        return true;
+    }
+};
+
+CloseUnloads &closeUnloads()
+{
+    static CloseUnloads filter;
+    return filter;
+}
+
 } // namespace
 
 void registerForm(const QString &name, Factory factory)
@@ -138,6 +162,7 @@ void Enter(QWidget *window, const QString &designName)
         window->setObjectName(designName);
     entries().append({window, window, designName});
     QObject::connect(window, &QObject::destroyed, [](QObject *obj) { forget(obj); });
+    window->installEventFilter(&closeUnloads());
     FitText::AtFirstShow(window);
 }
 

@@ -21,7 +21,52 @@ namespace modWindows {
 namespace {
 QPointer<QMdiArea> g_documentArea;
 QPointer<QWidget> g_dockedPanel;
+
+// Set on a window whose placement came from the store, not from its defaults.
+constexpr char kPlacedBefore[] = "zvPlacedBefore";
+
+// Brings a document window's frame, as it first shows, inside its area: a place the user chose is kept
+// while it fits the area; a first opening goes beside the docked menu. A window that may be made
+// smaller is made to fit the free part; one that cannot fit it goes to the free part's left edge, over
+// the menu as far as it must.
+void fitInside(QMdiSubWindow *frame)
+{
+    QWidget *window = frame->widget();
+    QMdiArea *area = frame->mdiArea();
+    if (!window || !area || window == g_dockedPanel.data() || frame->isMinimized() || frame->isMaximized())
+        return;
+    const QRect whole = area->viewport()->rect();
+    const QRect free = FreeDocumentArea(area, window);
+    const QRect placed = frame->geometry();
+    if (window->property(kPlacedBefore).toBool() ? whole.contains(placed) : free.contains(placed))
+        return;
+    // The frame keeps the least size its window's layout and minimum allow; a window without a frame to
+    // size it by is drawn for its one size.
+    if (window->minimumSize() != window->maximumSize() && !frame->windowFlags().testFlag(Qt::FramelessWindowHint))
+        frame->resize(qMin(placed.width(), free.width()), qMin(placed.height(), free.height()));
+    const QSize size = frame->size();
+    const int x = size.width() <= free.width()
+                      ? qBound(free.left(), placed.x(), free.right() + 1 - size.width())
+                      : qMax(whole.left(), qMin(free.left(), whole.right() + 1 - size.width()));
+    const int y = qBound(whole.top(), placed.y(), qMax(whole.top(), whole.bottom() + 1 - size.height()));
+    frame->move(x, y);
+}
+
+// Fits a frame once, after its first showing has settled (the window's texts have widened it).
+class FitAtFirstShow : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            auto *frame = static_cast<QMdiSubWindow *>(watched);
+            QTimer::singleShot(0, frame, [frame] { fitInside(frame); });
+        }
+        return false;
+    }
+};
 } // namespace
+
 
 void SetDocumentArea(QMdiArea *area)
 {
@@ -65,8 +110,12 @@ QPoint CentredPlace(const QSize &size, bool leftHalf)
     if (leftHalf)
         return {inner.width() / 4 - size.width() / 2, inner.height() / 2 - size.height() / 2};
     const QRect free = FreeDocumentArea();
-    const QRect in = free.width() >= size.width() ? free : QRect(QPoint(), inner);
-    return {in.left() + in.width() / 2 - size.width() / 2, in.top() + in.height() / 2 - size.height() / 2};
+    // The top never goes above the area, where the window's heading would be out of reach; a window too
+    // wide for the free part goes to its left edge, over the docked menu as far as it must.
+    const int y = qMax(0, free.top() + free.height() / 2 - size.height() / 2);
+    if (free.width() >= size.width())
+        return {free.left() + free.width() / 2 - size.width() / 2, y};
+    return {qMax(0, qMin(free.left(), inner.width() - size.width())), y};
 }
 
 void Dock(QWidget *window, Qt::WindowFlags flags)
@@ -93,6 +142,8 @@ void Dock(QWidget *window, Qt::WindowFlags flags)
     frame->resize(window->size() + (frame->size() - frame->contentsRect().size()));
     // The frame goes with its window.
     QObject::connect(window, &QObject::destroyed, frame, &QObject::deleteLater);
+    static auto *fit = new FitAtFirstShow;
+    frame->installEventFilter(fit);
 }
 
 QSize DocumentAreaSize()
@@ -268,6 +319,7 @@ void StartupWindowpos(QWidget *Window, bool Saving, bool UseWidth, bool UseHeigh
     auto *sub = qobject_cast<QMdiSubWindow *>(frame);
     // A document window never placed before opens beside the docked menu, not under it.
     const QRect free = sub && sub->mdiArea() ? modWindows::FreeDocumentArea(sub->mdiArea(), Window) : QRect();
+    Window->setProperty(modWindows::kPlacedBefore, !read("Left", QString()).isEmpty());
     if (auto top = number(read("Top", QString::number(toTwips(free.top())))))
         frame->move(frame->x(), toPixels(*top));
     if (auto left = number(read("Left", QString::number(toTwips(free.left())))))

@@ -275,6 +275,11 @@ void frmMultiple::btnSave_Click()
     }
 }
 
+void frmMultiple::reject()
+{
+    btnClose_Click();
+}
+
 void frmMultiple::btnClose_Click()
 {
     try {

@@ -36,6 +36,10 @@ public:
     QPushButton *btnClose = nullptr;
     QString Tag;
 
+protected:
+    // Escape and the close box discard the fills as "&Close" does.
+    void reject() override;
+
 private:
     void btnSave_Click();
     void btnClose_Click();

@@ -9,6 +9,7 @@
 #include "common/Globals.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
+#include "common/SettingsStore.h"
 #include "common/modWindows.h"
 #include "controls/grid/Grid.h"
 #include "db/Connection.h"
@@ -28,10 +29,13 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionComboBox>
 #include <QTableView>
+#include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -283,6 +287,11 @@ TEST_P(EveryWindow, ShowsEveryTextWhole)
         frame->grab().save(folder + QStringLiteral("/every-") + name + QStringLiteral(".png"));
     }
 
+    // Every window with a title bar names itself there.
+    if (!frame->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        EXPECT_FALSE(frame->windowTitle().isEmpty()) << name.toStdString() << " has no caption";
+    }
+
     QList<Cut> cuts;
     // The window inside its frame.
     if (frame != window && !frame->contentsRect().contains(QRect(window->mapTo(frame, QPoint()), window->size())))
@@ -300,6 +309,203 @@ TEST_P(EveryWindow, ShowsEveryTextWhole)
     }
     EXPECT_TRUE(out.isEmpty()) << name.toStdString() << " at " << frame->width() << "x" << frame->height() << "\n  "
                                << out.join(QStringLiteral("\n  ")).toStdString();
+}
+
+// The routes by which a user closes a window; a route a window does not offer is passed over.
+enum class Route { CloseBox, FrameMenu, CloseButton, Escape, CtrlF4, WindowMenu };
+
+const char *RouteName(Route route)
+{
+    switch (route) {
+    case Route::CloseBox: return "its close box";
+    case Route::FrameMenu: return "its frame's menu";
+    case Route::CloseButton: return "its Close button";
+    case Route::Escape: return "Escape";
+    case Route::CtrlF4: return "Ctrl+F4";
+    case Route::WindowMenu: return "Close all windows";
+    }
+    return "";
+}
+
+QAbstractButton *CloseButtonOf(QWidget *window)
+{
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+        const QString text = Plain(b->text());
+        if (b->isVisible() && b->isEnabled() && qobject_cast<QPushButton *>(b) &&
+            (text == QLatin1String("Close") || text == QLatin1String("Cancel")))
+            return b;
+    }
+    return nullptr;
+}
+
+// Closes `window` by `route`; false when the window offers no such route.
+bool CloseBy(QWidget *window, Route route)
+{
+    QWidget *frame = modWindows::PlacementFrame(window);
+    auto *sub = qobject_cast<QMdiSubWindow *>(frame);
+    switch (route) {
+    case Route::CloseBox:
+        if (frame->windowFlags().testFlag(Qt::CustomizeWindowHint) &&
+            !frame->windowFlags().testFlag(Qt::WindowCloseButtonHint))
+            return false;
+        frame->close();
+        return true;
+    case Route::FrameMenu:
+        if (!sub || !sub->systemMenu())
+            return false;
+        for (QAction *a : sub->systemMenu()->actions())
+            if (Plain(a->text()) == QLatin1String("Close") && a->isVisible()) {
+                a->trigger();
+                return true;
+            }
+        return false;
+    case Route::CloseButton:
+        if (QAbstractButton *b = CloseButtonOf(window)) {
+            b->click();
+            return true;
+        }
+        return false;
+    case Route::Escape:
+    case Route::CtrlF4: {
+        QWidget *target = window->focusWidget() ? window->focusWidget() : window;
+        if (route == Route::Escape)
+            QTest::keyClick(target, Qt::Key_Escape);
+        else
+            QTest::keyClick(target, Qt::Key_F4, Qt::ControlModifier);
+        return true;
+    }
+    case Route::WindowMenu: Forms::Unload(window); return true;
+    }
+    return false;
+}
+
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Opens the window as its menu item does: the open one, else a new one.
+QPointer<QWidget> OpenFromMenu(const QString &name)
+{
+    QPointer<QWidget> window = Forms::LoadForm(name);
+    modWindows::ShowInFront(window);
+    Settle();
+    return window;
+}
+
+TEST_P(EveryWindow, ClosedByAnyRouteOpensAgain)
+{
+    const QString name = GetParam();
+    if (NotOpened().contains(name))
+        GTEST_SKIP() << NotOpened().value(name).toStdString();
+    if (name == QLatin1String("frmMenu"))
+        GTEST_SKIP() << "the docked menu is closed only with the main window";
+    for (int i = 0; i < 40; ++i)
+        ui->Reply(zv::ui::result::OK);
+    for (Route route : {Route::CloseBox, Route::FrameMenu, Route::CloseButton, Route::Escape, Route::CtrlF4,
+                        Route::WindowMenu}) {
+        SCOPED_TRACE(RouteName(route));
+        QPointer<QWidget> window = OpenFromMenu(name);
+        ASSERT_TRUE(window && window->isVisible()) << "does not open";
+        if (!CloseBy(window, route)) {
+            Forms::Unload(window);
+            Settle();
+            continue;
+        }
+        Settle();
+        if (window && window->isVisible()) {
+            // A route the window does not take (a key it uses itself).
+            EXPECT_NE(route, Route::CloseBox) << name.toStdString() << " stays open";
+            Forms::Unload(window);
+            Settle();
+            continue;
+        }
+        EXPECT_FALSE(IsFormLoaded(name)) << name.toStdString() << " closed by " << RouteName(route)
+                                         << " is still loaded, hidden";
+        QPointer<QWidget> again = OpenFromMenu(name);
+        ASSERT_TRUE(again) << "does not open again";
+        EXPECT_TRUE(again->isVisible() && modWindows::PlacementFrame(again)->isVisible())
+            << name.toStdString() << " opened again after " << RouteName(route) << " is not shown";
+        Forms::Unload(again);
+        Settle();
+    }
+}
+
+// Placement values of one window as stored.
+QList<QPair<QString, QString>> StoredPlacement(const QString &name)
+{
+    return Settings().GetAllSettings(QStringLiteral("Window Startup\\") + name);
+}
+
+TEST_P(EveryWindow, StoredPlacementReadBackIsStoredUnchanged)
+{
+    const QString name = GetParam();
+    if (NotOpened().contains(name))
+        GTEST_SKIP() << NotOpened().value(name).toStdString();
+    for (int i = 0; i < 40; ++i)
+        ui->Reply(zv::ui::result::OK);
+    QList<QPair<QString, QString>> stored;
+    for (int pass = 0; pass < 3; ++pass) {
+        QPointer<QWidget> window =
+            name == QLatin1String("frmMenu") ? Forms::LoadForm(name) : Forms::NewForm(name);
+        ASSERT_TRUE(window);
+        modWindows::ShowWindow(window);
+        Settle();
+        if (!window)
+            GTEST_SKIP() << "closes itself";
+        Forms::Unload(window);
+        Settle();
+        const auto now = StoredPlacement(name);
+        if (pass > 0) {
+            EXPECT_EQ(now, stored) << name.toStdString() << " pass " << pass;
+        }
+        stored = now;
+    }
+}
+
+// Every window opened on a small screen's main window: its frame, close box and buttons lie inside the
+// document area, beside the docked menu where there is room.
+TEST_P(EveryWindow, OpensInsideASmallDocumentArea)
+{
+    const QString name = GetParam();
+    if (NotOpened().contains(name))
+        GTEST_SKIP() << NotOpened().value(name).toStdString();
+    main->resize(957, 701);
+    Settle();
+    if (name != QLatin1String("frmMenu"))
+        if (QWidget *menu = Forms::LoadForm(QStringLiteral("frmMenu")))
+            modWindows::PlacementFrame(menu)->setGeometry(0, 0, 3900 / 15, area->viewport()->height());
+    for (int i = 0; i < 4; ++i)
+        ui->Reply(zv::ui::result::OK);
+    QPointer<QWidget> window = Forms::NewForm(name);
+    ASSERT_TRUE(window);
+    modWindows::ShowWindow(window);
+    Settle();
+    if (!window)
+        GTEST_SKIP() << "closes itself";
+    QWidget *frame = modWindows::PlacementFrame(window);
+    if (frame == window.data())
+        GTEST_SKIP() << "not a document window";
+    const QRect whole = area->viewport()->rect();
+    const QRect free = modWindows::FreeDocumentArea(area, window);
+    const QRect placed = frame->geometry();
+    EXPECT_TRUE(whole.contains(placed)) << name.toStdString() << " at " << placed.x() << "," << placed.y() << " "
+                                        << placed.width() << "x" << placed.height() << " in " << whole.width()
+                                        << "x" << whole.height();
+    if (placed.width() <= free.width()) {
+        EXPECT_TRUE(free.contains(placed)) << name.toStdString() << " over the docked menu at " << placed.x() << ","
+                                           << placed.y() << " " << placed.width() << "x" << placed.height();
+    }
+    // The window's own buttons are within its frame.
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+        if (Seen(b)) {
+            EXPECT_TRUE(frame->rect().contains(QRect(b->mapTo(frame, QPoint()), b->size())))
+                << name.toStdString() << ": " << NameOf(b, window).toStdString() << " cut off";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Registered, EveryWindow, testing::ValuesIn(WindowNames()),
