@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <optional>
@@ -97,6 +98,51 @@ QRect FreeDocumentArea(QMdiArea *area, const QWidget *placing)
     if (taken.left() <= 0 && taken.right() + 1 < free.right())
         free.setLeft(taken.right() + 1);
     return free;
+}
+
+void Arrange(Arrangement how, QMdiArea *area)
+{
+    if (!area)
+        area = g_documentArea.data();
+    if (!area)
+        return;
+    const QRect free = FreeDocumentArea(area);
+    QList<QMdiSubWindow *> frames;
+    for (QMdiSubWindow *sub : area->subWindowList(QMdiArea::CreationOrder))
+        if (sub->widget() != g_dockedPanel.data() && sub->isVisible() && !sub->isMinimized())
+            frames.append(sub);
+    const int n = static_cast<int>(frames.size());
+    if (n == 0 || free.isEmpty())
+        return;
+    const int step = area->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frames.first()) + 4;
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow *sub = frames[i];
+        sub->showNormal();
+        QRect place;
+        switch (how) {
+        case Arrangement::Cascade: {
+            // Each a title bar lower and to the right, starting again at the top when the room runs out.
+            const int along = qMax(1, qMin(free.width(), free.height()) / (2 * step));
+            const int offset = (i % along) * step;
+            place = QRect(free.left() + offset, free.top() + offset, free.width() * 2 / 3, free.height() * 2 / 3);
+            break;
+        }
+        case Arrangement::TileHorizontal: {
+            const int top = free.top() + free.height() * i / n;
+            place = QRect(free.left(), top, free.width(), free.top() + free.height() * (i + 1) / n - top);
+            break;
+        }
+        case Arrangement::TileVertical: {
+            const int left = free.left() + free.width() * i / n;
+            place = QRect(left, free.top(), free.left() + free.width() * (i + 1) / n - left, free.height());
+            break;
+        }
+        }
+        sub->setGeometry(place);
+    }
+    if (how == Arrangement::Cascade)
+        for (QMdiSubWindow *sub : frames)
+            sub->raise();
 }
 
 QMdiArea *DocumentArea()

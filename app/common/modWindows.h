@@ -44,6 +44,11 @@ QRect FreeDocumentArea(QMdiArea *area = nullptr, const QWidget *placing = nullpt
 // centred in the area's left half (two screens side by side).
 QPoint CentredPlace(const QSize &size, bool leftHalf);
 
+// The Window menu's arrangements of the document windows. They use the free part of the document area
+// and leave the docked menu where it is; minimised and hidden windows stay as they are.
+enum class Arrangement { Cascade, TileHorizontal, TileVertical };
+void Arrange(Arrangement how, QMdiArea *area = nullptr);
+
 // The widget that carries a window's placement: its sub-window frame inside the main window's
 // document area, or the window itself.
 QWidget *PlacementFrame(QWidget *window);

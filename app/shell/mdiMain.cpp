@@ -734,21 +734,9 @@ void mdiMain::mnuWindowItem_Click(int index)
 {
     try {
         switch (index) {
-        case 0: mdiArea->cascadeSubWindows(); break;
-        case 1: {
-            // One above the other, each the full width.
-            const auto subs = mdiArea->subWindowList();
-            const QSize area = mdiArea->viewport()->size();
-            int y = 0;
-            for (QMdiSubWindow *sub : subs) {
-                const int h = subs.isEmpty() ? 0 : area.height() / static_cast<int>(subs.size());
-                sub->showNormal();
-                sub->setGeometry(0, y, area.width(), h);
-                y += h;
-            }
-            break;
-        }
-        case 2: mdiArea->tileSubWindows(); break;
+        case 0: modWindows::Arrange(modWindows::Arrangement::Cascade, mdiArea); break;
+        case 1: modWindows::Arrange(modWindows::Arrangement::TileHorizontal, mdiArea); break;
+        case 2: modWindows::Arrange(modWindows::Arrangement::TileVertical, mdiArea); break;
         case 3:
             for (QMdiSubWindow *sub : mdiArea->subWindowList())
                 if (sub->isMinimized())

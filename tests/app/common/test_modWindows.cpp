@@ -356,3 +356,41 @@ TEST_F(PlacementTest, ClosingAWindowReactivatesTheOneItWasOpenedFrom)
     EXPECT_EQ(area.activeSubWindow(), frames[1]);
     modWindows::SetDocumentArea(nullptr);
 }
+
+TEST_F(PlacementTest, CascadeAndTilesArrangeBesideTheDockedMenuAndLeaveItAsItIs)
+{
+    QMdiArea area;
+    area.resize(957, 701);
+    area.show();
+    auto *menu = new frmSample(QStringLiteral("frmMenu"));
+    QMdiSubWindow *menuFrame = area.addSubWindow(menu);
+    const QRect docked(0, 0, 260, area.viewport()->height());
+    menuFrame->setGeometry(docked);
+    menuFrame->show();
+    modWindows::SetDockedPanel(menu);
+    QList<QMdiSubWindow *> frames;
+    for (const char *name : {"frmViewTrade", "frmBanking", "frmReports"}) {
+        QMdiSubWindow *frame = area.addSubWindow(new frmSample(QLatin1String(name)));
+        frame->setGeometry(0, 0, 400, 300);
+        frame->show();
+        frames << frame;
+    }
+    const QRect free(docked.right() + 1, 0, area.viewport()->width() - docked.width(), area.viewport()->height());
+    using modWindows::Arrangement;
+    for (Arrangement how : {Arrangement::Cascade, Arrangement::TileHorizontal, Arrangement::TileVertical}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        modWindows::Arrange(how, &area);
+        EXPECT_EQ(menuFrame->geometry(), docked);
+        EXPECT_TRUE(menuFrame->isVisible());
+        for (QMdiSubWindow *frame : frames)
+            EXPECT_TRUE(free.contains(frame->geometry())) << frame->x() << "," << frame->y() << " " << frame->width()
+                                                          << "x" << frame->height();
+        if (how != Arrangement::Cascade) {
+            for (int i = 0; i + 1 < frames.size(); ++i)
+                EXPECT_FALSE(frames[i]->geometry().intersects(frames[i + 1]->geometry()));
+        } else {
+            EXPECT_NE(frames[0]->pos(), frames[1]->pos());
+        }
+    }
+    modWindows::SetDockedPanel(nullptr);
+}
