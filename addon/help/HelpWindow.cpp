@@ -18,7 +18,11 @@
 #include <QHelpSearchEngine>
 #include <QHelpSearchQueryWidget>
 #include <QHelpSearchResultWidget>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QScreen>
+#include <QShortcut>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QTabWidget>
@@ -98,12 +102,62 @@ QVariant HelpBrowser::loadResource(int type, const QUrl &name)
     return QTextBrowser::loadResource(type, name);
 }
 
+namespace {
+
+// Where the help window stood when it last closed, for the next one of this run.
+QRect &lastPlace()
+{
+    static QRect place;
+    return place;
+}
+
+} // namespace
+
+void HelpWindow::PlaceFirst(QWidget *owner)
+{
+    if (lastPlace().isValid()) {
+        setGeometry(lastPlace());
+        return;
+    }
+    QWidget *over = owner ? owner->window() : nullptr;
+    if (!over || over == this)
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMainWindow *>(w) && w->isVisible()) {
+                over = w;
+                break;
+            }
+    const QRect around = over && over != this ? over->frameGeometry()
+                         : screen()           ? screen()->availableGeometry()
+                                              : QRect();
+    if (!around.isValid())
+        return;
+    QPoint place = around.center() - QPoint(width() / 2, height() / 2);
+    // Never with its title bar above the screen.
+    if (const QScreen *on = over ? over->screen() : screen())
+        place.setY(qMax(place.y(), on->availableGeometry().top()));
+    move(place);
+}
+
+void HelpWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (isWindow())
+        lastPlace() = geometry();
+}
+
 HelpWindow::HelpWindow(const QString &collection) : source_(QFileInfo(collection).absoluteFilePath())
 {
     setObjectName("HelpWindow");
     setWindowTitle(tr("Zorvane Help"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(960, 640);
+    // Escape, Ctrl+W and the platform's own close keys, each once (a key given twice would fire neither).
+    QList<QKeySequence> closing{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (const QKeySequence &keys : QKeySequence::keyBindings(QKeySequence::Close))
+        if (!closing.contains(keys))
+            closing.append(keys);
+    for (const QKeySequence &keys : closing)
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
 
     const QString working = WorkingCollection(source_);
     engine_ = new QHelpEngine(working.isEmpty() ? source_ : working, this);

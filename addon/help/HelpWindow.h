@@ -48,11 +48,18 @@ public:
     // Text number `id` of a ".topic <n>" popup file inside the help file; empty when missing.
     QString PopupText(const QString &file, int id) const;
 
+    // A new window opens where the last one closed, else centred on `owner` (the program's main window
+    // when null).
+    void PlaceFirst(QWidget *owner);
+
     void ShowPage(const QUrl &url);
     void ShowMissingTopic(int number);
     void ShowTab(Tab tab);
     // Starts the full-text index when it is not built yet; the Search tab's query then works.
     void EnsureSearchIndex();
+
+protected:
+    void hideEvent(QHideEvent *event) override;
 
 private:
     // Marks the page on show in the contents tree.

@@ -10,6 +10,7 @@
 #include "runtime/Error.h"
 #include "ui/Ui.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
@@ -132,13 +133,14 @@ QString LibraryFolder()
 
 // The window outlives objects (the program may release and recreate its help object), and keeps the
 // library loaded while it is open, since its code lives here.
-HelpWindow *WindowFor(const QString &collection, QWidget *owner)
+HelpWindow *WindowFor(const QString &collection, QWidget *owner, QWidget *caller = nullptr)
 {
     const QString wanted = QFileInfo(collection).absoluteFilePath();
     if (g_window && g_window->SourceCollection() != wanted)
         delete g_window.data();
     if (!g_window) {
         auto *w = new HelpWindow(wanted);
+        w->PlaceFirst(caller ? caller : owner ? owner : QApplication::activeWindow());
         ++zv::com::detail::ThisModule().locks;
         QObject::connect(w, &QObject::destroyed, [] { --zv::com::detail::ThisModule().locks; });
         g_window = w;
@@ -461,7 +463,7 @@ private:
         if (!NameTest(chmFile_) || !EnsureFileExists(chmFile_))
             return;
         try {
-            zvaddon::HelpWindow *w = WindowFor(CollectionOf(chmFile_), showOnTop_ ? form : nullptr);
+            zvaddon::HelpWindow *w = WindowFor(CollectionOf(chmFile_), showOnTop_ ? form : nullptr, form);
             if (!w->IsValid()) {
                 delete w;
                 ErrorBox(chmFile_ + " is not a valid HTML Help file.");

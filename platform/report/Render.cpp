@@ -143,6 +143,16 @@ void Report::RenderPage(QPainter &painter, int index, double pixelsPerMm)
     detail::DrawPage(painter, pages[std::size_t(index)], pixelsPerMm);
 }
 
+namespace {
+
+QString NoPrinterHint()
+{
+    return QStringLiteral("When no printer is set up, show the report in the viewer, choose its Print and print "
+                          "to a PDF file.");
+}
+
+} // namespace
+
 void Report::PrintTo(QPrinter &printer)
 {
     const std::vector<Page> &pages = Pages();
@@ -158,10 +168,10 @@ void Report::PrintTo(QPrinter &printer)
         last = std::min(last, printer.toPage() > 0 ? printer.toPage() : last);
     }
     if (printer.outputFormat() == QPrinter::NativeFormat && printer.printerName().isEmpty())
-        zv::Raise(err::PrintFailed, QStringLiteral("There is no printer to print on."));
+        zv::Raise(err::PrintFailed, QStringLiteral("There is no printer to print on. %1").arg(NoPrinterHint()));
     QPainter painter;
     if (!painter.begin(&printer))
-        zv::Raise(err::PrintFailed, QStringLiteral("The printer could not be started."));
+        zv::Raise(err::PrintFailed, QStringLiteral("The printer could not be started. %1").arg(NoPrinterHint()));
     const double pxPerMm = printer.resolution() / 25.4;
     for (int p = first; p <= last; ++p) {
         if (p > first && !printer.newPage()) {

@@ -295,6 +295,31 @@ QPrinter &Report::Printer()
     return *printer_;
 }
 
+// A printer whose start failed can stay active and refuse every later change (a PDF file chosen in the
+// print dialog among them): the report takes a new one with the same choices.
+void Report::RenewPrinter()
+{
+    if (!printer_)
+        return;
+    const QPrinter &old = *printer_;
+    auto fresh = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (old.outputFormat() == QPrinter::NativeFormat && !old.printerName().isEmpty())
+        fresh->setPrinterName(old.printerName());
+    else if (old.outputFormat() != QPrinter::NativeFormat)
+        fresh->setOutputFormat(old.outputFormat());
+    if (!old.outputFileName().isEmpty())
+        fresh->setOutputFileName(old.outputFileName());
+    fresh->setPageLayout(old.pageLayout());
+    fresh->setDocName(old.docName());
+    fresh->setCopyCount(old.copyCount());
+    fresh->setCollateCopies(old.collateCopies());
+    fresh->setColorMode(old.colorMode());
+    fresh->setDuplex(old.duplex());
+    fresh->setPrintRange(old.printRange());
+    fresh->setFromTo(old.fromPage(), old.toPage());
+    printer_ = std::move(fresh);
+}
+
 void Report::AdoptPrinterPage()
 {
     const QPageLayout layout = Printer().pageLayout();
@@ -327,7 +352,12 @@ bool Report::PrintOut(bool prompt, QWidget *owner)
             return false;
         AdoptPrinterPage();
     }
-    PrintTo(printer);
+    try {
+        PrintTo(printer);
+    } catch (const zv::Error &) {
+        RenewPrinter();
+        throw;
+    }
     return true;
 }
 

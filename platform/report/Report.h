@@ -101,6 +101,7 @@ private:
     void Bind(RowTable rows);
     void Invalidate() { laidOut_ = false; }
     void AdoptPrinterPage();
+    void RenewPrinter();
 
     std::unique_ptr<Template> t_;
     QString fileName_;

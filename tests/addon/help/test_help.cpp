@@ -9,6 +9,8 @@
 #include <QHelpSearchEngine>
 #include <QHelpSearchResult>
 #include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -379,3 +381,32 @@ TEST_F(HelpWindowTest, TheWindowWithATopicOpenDrawsItsPage)
 }
 
 } // namespace
+
+TEST_F(HelpWindowTest, OpensCentredOnTheMainWindowAndEscapeClosesItWhereItOpensAgain)
+{
+    QMainWindow main;
+    main.setGeometry(200, 150, 900, 700);
+    main.show();
+    help->SetCHMFile(BuiltHelp());
+    help->HHDisplayContents(nullptr);
+    QPointer<QWidget> w = help->HelpWindow();
+    ASSERT_TRUE(w);
+    EXPECT_LE((w->frameGeometry().center() - main.frameGeometry().center()).manhattanLength(), 2);
+
+    w->move(w->pos() + QPoint(40, 30));
+    const QRect moved = w->geometry();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w) << "Escape closes the help window";
+
+    help->HHDisplayContents(nullptr);
+    ASSERT_TRUE(help->HelpWindow());
+    EXPECT_EQ(help->HelpWindow()->geometry(), moved);
+    help->HelpWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help->HelpWindow()));
+    QTest::keyClick(help->HelpWindow(), Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(help->HelpWindow(), nullptr);
+}

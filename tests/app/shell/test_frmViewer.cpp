@@ -390,6 +390,30 @@ TEST_F(ViewerTest, FilePrintAndPrintSetupWorkOnTheCurrentReport)
     EXPECT_TRUE(main->mnuFile[8]->text().startsWith("Print ("));
 }
 
+TEST_F(ViewerTest, AFailedPrintIsFollowedByAWorkingPdfPrintFromTheViewer)
+{
+    PrintReport(printreport::TradeSummaryFile, printreport::TradeSummarySql(), printreport::View, {lot});
+    ASSERT_TRUE(CurrentReport && viewer());
+    // A printer that cannot start: File > Print fails and says how to print without one.
+    CurrentReport->Printer().setOutputFileName(env->file("no such folder/printed.pdf"));
+    ui->Push(Reply::Printer());
+    ui->Reply(zv::ui::result::OK);
+    const qsizetype logged = zvtest::LoggedErrors().size();
+    main->mnuFile[8]->trigger();
+    ASSERT_EQ(ui->Requests().size(), 2u);
+    EXPECT_TRUE(ui->Requests()[1].text.startsWith("The printer could not be started."));
+    EXPECT_TRUE(ui->Requests()[1].text.contains("PDF")) << ui->Requests()[1].text.toStdString();
+    EXPECT_EQ(zvtest::LoggedErrors().size(), logged + 1);
+
+    // The viewer's Print to a PDF file then works on the same report.
+    zv::ui::PrinterSettings pdf;
+    pdf.outputFile = env->file("printed.pdf");
+    ui->Push(Reply::Printer(pdf));
+    viewer()->ctlTopBar_Printreport();
+    EXPECT_GT(QFileInfo(pdf.outputFile).size(), 0);
+    EXPECT_EQ(zvtest::LoggedErrors().size(), logged + 1);
+}
+
 TEST_F(ViewerTest, TheTradeSummaryShowsBothSidesTheResultAndTheFinanceCosts)
 {
     PrintReport(printreport::TradeSummaryFile, printreport::TradeSummarySql(), printreport::View, {lot});

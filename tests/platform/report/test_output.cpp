@@ -248,6 +248,22 @@ TEST_F(ReportTest, NoPrinterIsAnErrorNotASuccess)
     EXPECT_EQ(ErrorOf([&] { r->PrintOut(); }), zv::report::err::PrintFailed);
 }
 
+// A print that fails at its start leaves the report's printer as it was: the next print, here to a PDF
+// through the print dialog as the viewer offers it, works.
+TEST_F(ReportTest, AFailedPrintLeavesNothingBehind)
+{
+    TestBackend ui;
+    auto r = Sample();
+    r->Printer().setOutputFileName(dir.file(QStringLiteral("no such folder/first.pdf")));
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_EQ(ErrorOf([&] { r->PrintOut(); }), zv::report::err::PrintFailed) << attempt;
+    zv::ui::PrinterSettings pdf;
+    pdf.outputFile = dir.file(QStringLiteral("second.pdf"));
+    ui.Push(Reply::Printer(pdf));
+    EXPECT_TRUE(r->PrintOut(true));
+    EXPECT_EQ(PdfPages(pdf.outputFile), r->PageCount());
+}
+
 struct ExportChoice {
     int filterIndex;
     const char *typed;
