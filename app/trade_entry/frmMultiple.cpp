@@ -2,6 +2,8 @@
 
 #include "common/Keybox.h"
 #include "common/capplog.h"
+#include "common/Twips.h"
+#include "common/ctlTopBar.h"
 #include "common/faces/frmCloseTradeFace.h"
 #include "common/modForms.h"
 #include "common/modMessage.h"
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QVBoxLayout>
 
 using zv::controls::Grid;
@@ -67,6 +70,15 @@ frmMultiple::frmMultiple(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setModal(true);
 
+    // The caption strip every dialog of the program shows at its top.
+    auto *topBar = new ctlTopBar(this);
+    topBar->setObjectName(QStringLiteral("ctlTopBar"));
+    topBar->setCaption(windowTitle());
+    topBar->setEnableHelp(false);
+    topBar->setEnableMenu(false);
+    topBar->setEnableDisplay(false);
+    topBar->setFixedHeight(Twips::ToPixels(ctlTopBar::HeightTwips));
+
     grdContracts = new Grid(this);
     grdContracts->setObjectName(QStringLiteral("grdContracts"));
     lblPrice = new QLabel(this);
@@ -90,7 +102,14 @@ frmMultiple::frmMultiple(QWidget *parent) : QDialog(parent)
     buttons->addStretch();
     buttons->addWidget(btnSave);
     buttons->addWidget(btnClose);
-    auto *main = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(topBar);
+    auto *main = new QVBoxLayout;
+    const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    main->setContentsMargins(margin, margin, margin, margin);
+    outer->addLayout(main, 1);
     main->addWidget(grdContracts, 1);
     main->addWidget(frame);
     main->addLayout(buttons);

@@ -1,5 +1,6 @@
 #include "AppEnvironment.h"
 #include "common/Keybox.h"
+#include "common/ctlTopBar.h"
 #include "common/modForms.h"
 #include "controls/grid/Grid.h"
 #include "trade_entry/Fills.h"
@@ -121,6 +122,9 @@ TEST_F(FillsWindow, OpensWithOneEmptyFillAndTheTwoCommandRows)
     EXPECT_EQ(g->Row(), 1);
     EXPECT_EQ(g->Col(), 0);
     EXPECT_EQ(dlg->windowTitle(), "Multiple price entry");
+    auto *strip = dlg->findChild<ctlTopBar *>();
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->Caption(), "Multiple price entry");
 }
 
 TEST_F(FillsWindow, SaveHandsTotalsToTheTradeWindowAndOnlyHides)
