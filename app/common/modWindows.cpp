@@ -51,6 +51,11 @@ void fitInside(QMdiSubWindow *frame)
                       : qMax(whole.left(), qMin(free.left(), whole.right() + 1 - size.width()));
     const int y = qBound(whole.top(), placed.y(), qMax(whole.top(), whole.bottom() + 1 - size.height()));
     frame->move(x, y);
+    // Over the menu, never under it, wherever the window stands among the others.
+    QWidget *panel = g_dockedPanel ? PlacementFrame(g_dockedPanel) : nullptr;
+    if (panel && panel != frame && panel->parentWidget() == frame->parentWidget() && panel->isVisible() &&
+        panel->geometry().intersects(frame->geometry()))
+        panel->stackUnder(frame);
 }
 
 // Fits a frame once, after its first showing has settled (the window's texts have widened it).

@@ -499,6 +499,12 @@ TEST_P(EveryWindow, OpensInsideASmallDocumentArea)
         EXPECT_TRUE(free.contains(placed)) << name.toStdString() << " over the docked menu at " << placed.x() << ","
                                            << placed.y() << " " << placed.width() << "x" << placed.height();
     }
+    // A window that must lie over the docked menu lies above it.
+    QWidget *menu = modWindows::PlacementFrame(Forms::LoadForm(QStringLiteral("frmMenu")));
+    if (menu != frame && menu->geometry().intersects(placed)) {
+        const QObjectList stack = frame->parentWidget()->children();
+        EXPECT_GT(stack.indexOf(frame), stack.indexOf(menu)) << name.toStdString() << " under the docked menu";
+    }
     // The window's own buttons are within its frame.
     for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
         if (Seen(b)) {
