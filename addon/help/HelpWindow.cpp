@@ -2,6 +2,7 @@
 
 #include "ui/Paths.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
@@ -18,12 +19,11 @@
 #include <QHelpSearchEngine>
 #include <QHelpSearchQueryWidget>
 #include <QHelpSearchResultWidget>
-#include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
-#include <QRegularExpression>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>

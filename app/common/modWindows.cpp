@@ -73,7 +73,6 @@ public:
 };
 } // namespace
 
-
 void SetDocumentArea(QMdiArea *area)
 {
     g_documentArea = area;
@@ -126,10 +125,12 @@ void Arrange(Arrangement how, QMdiArea *area)
         QRect place;
         switch (how) {
         case Arrangement::Cascade: {
-            // Each a title bar lower and to the right, starting again at the top when the room runs out.
+            // Each a title bar lower and to the right, starting again at the top when the room runs out;
+            // a window keeps its own size where the room from there allows it.
             const int along = qMax(1, qMin(free.width(), free.height()) / (2 * step));
             const int offset = (i % along) * step;
-            place = QRect(free.left() + offset, free.top() + offset, free.width() * 2 / 3, free.height() * 2 / 3);
+            place = QRect(free.left() + offset, free.top() + offset, 0, 0);
+            place.setSize(sub->size().boundedTo(free.size() - QSize(offset, offset)));
             break;
         }
         case Arrangement::TileHorizontal: {

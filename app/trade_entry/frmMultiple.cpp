@@ -1,8 +1,8 @@
 #include "trade_entry/frmMultiple.h"
 
 #include "common/Keybox.h"
-#include "common/capplog.h"
 #include "common/Twips.h"
+#include "common/capplog.h"
 #include "common/ctlTopBar.h"
 #include "common/faces/frmCloseTradeFace.h"
 #include "common/modForms.h"

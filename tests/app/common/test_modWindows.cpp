@@ -47,6 +47,17 @@ void save(QWidget *w, bool useState = true)
     StartupWindowpos(w, true, true, true, true, useState, 0, 0);
 }
 
+// The main menu docked at the left edge of `area`, `width` wide and the area's full height.
+QMdiSubWindow *DockedMenu(QMdiArea &area, int width)
+{
+    auto *menu = new frmSample(QStringLiteral("frmMenu"));
+    QMdiSubWindow *frame = area.addSubWindow(menu);
+    frame->setGeometry(0, 0, width, area.viewport()->height());
+    frame->show();
+    modWindows::SetDockedPanel(menu);
+    return frame;
+}
+
 } // namespace
 
 TEST_F(PlacementTest, AWindowNeverStoredOpensTopLeftWithItsDefaultSize)
@@ -289,11 +300,8 @@ TEST_F(PlacementTest, AFirstOpeningGoesBesideTheDockedPanelAndNoWiderThanTheRoom
     QMdiArea area;
     area.resize(900, 600);
     area.show();
-    auto *menu = new frmSample(QStringLiteral("frmMenu"));
-    QMdiSubWindow *menuFrame = area.addSubWindow(menu);
-    menuFrame->setGeometry(0, 0, 322, area.viewport()->height());
-    menuFrame->show();
-    modWindows::SetDockedPanel(menu);
+    QMdiSubWindow *menuFrame = DockedMenu(area, 322);
+    QWidget *menu = menuFrame->widget();
 
     struct Case {
         const char *what;
@@ -362,12 +370,8 @@ TEST_F(PlacementTest, CascadeAndTilesArrangeBesideTheDockedMenuAndLeaveItAsItIs)
     QMdiArea area;
     area.resize(957, 701);
     area.show();
-    auto *menu = new frmSample(QStringLiteral("frmMenu"));
-    QMdiSubWindow *menuFrame = area.addSubWindow(menu);
-    const QRect docked(0, 0, 260, area.viewport()->height());
-    menuFrame->setGeometry(docked);
-    menuFrame->show();
-    modWindows::SetDockedPanel(menu);
+    QMdiSubWindow *menuFrame = DockedMenu(area, 260);
+    const QRect docked = menuFrame->geometry();
     QList<QMdiSubWindow *> frames;
     for (const char *name : {"frmViewTrade", "frmBanking", "frmReports"}) {
         QMdiSubWindow *frame = area.addSubWindow(new frmSample(QLatin1String(name)));
@@ -383,8 +387,8 @@ TEST_F(PlacementTest, CascadeAndTilesArrangeBesideTheDockedMenuAndLeaveItAsItIs)
         EXPECT_EQ(menuFrame->geometry(), docked);
         EXPECT_TRUE(menuFrame->isVisible());
         for (QMdiSubWindow *frame : frames)
-            EXPECT_TRUE(free.contains(frame->geometry())) << frame->x() << "," << frame->y() << " " << frame->width()
-                                                          << "x" << frame->height();
+            EXPECT_TRUE(free.contains(frame->geometry()))
+                << frame->x() << "," << frame->y() << " " << frame->width() << "x" << frame->height();
         if (how != Arrangement::Cascade) {
             for (int i = 0; i + 1 < frames.size(); ++i)
                 EXPECT_FALSE(frames[i]->geometry().intersects(frames[i + 1]->geometry()));

@@ -7,9 +7,9 @@
 #include "PortfolioGen.h"
 #include "QStringPrinter.h"
 #include "common/Globals.h"
+#include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/modForms.h"
-#include "common/SettingsStore.h"
 #include "common/modWindows.h"
 #include "controls/grid/Grid.h"
 #include "db/Connection.h"
@@ -253,6 +253,14 @@ protected:
         main->show();
         if (GetParam() != QLatin1String("frmMenu"))
             modWindows::ShowWindow(Forms::LoadForm(QStringLiteral("frmMenu")));
+        if (NotOpened().contains(GetParam()))
+            GTEST_SKIP() << NotOpened().value(GetParam()).toStdString();
+    }
+    // Answers the hints some windows give at their first opening.
+    void AnswerHints(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            ui->Reply(zv::ui::result::OK);
     }
     void TearDown() override
     {
@@ -269,11 +277,7 @@ protected:
 TEST_P(EveryWindow, ShowsEveryTextWhole)
 {
     const QString name = GetParam();
-    if (NotOpened().contains(name))
-        GTEST_SKIP() << NotOpened().value(name).toStdString();
-    // Hints some windows give at their first opening.
-    for (int i = 0; i < 4; ++i)
-        ui->Reply(zv::ui::result::OK);
+    AnswerHints(4);
     QPointer<QWidget> window = Forms::NewForm(name);
     ASSERT_TRUE(window) << name.toStdString();
     modWindows::ShowWindow(window);
@@ -399,14 +403,11 @@ QPointer<QWidget> OpenFromMenu(const QString &name)
 TEST_P(EveryWindow, ClosedByAnyRouteOpensAgain)
 {
     const QString name = GetParam();
-    if (NotOpened().contains(name))
-        GTEST_SKIP() << NotOpened().value(name).toStdString();
     if (name == QLatin1String("frmMenu"))
         GTEST_SKIP() << "the docked menu is closed only with the main window";
-    for (int i = 0; i < 40; ++i)
-        ui->Reply(zv::ui::result::OK);
-    for (Route route : {Route::CloseBox, Route::FrameMenu, Route::CloseButton, Route::Escape, Route::CtrlF4,
-                        Route::WindowMenu}) {
+    AnswerHints(40);
+    for (Route route :
+         {Route::CloseBox, Route::FrameMenu, Route::CloseButton, Route::Escape, Route::CtrlF4, Route::WindowMenu}) {
         SCOPED_TRACE(RouteName(route));
         QPointer<QWidget> window = OpenFromMenu(name);
         ASSERT_TRUE(window && window->isVisible()) << "does not open";
@@ -443,14 +444,10 @@ QList<QPair<QString, QString>> StoredPlacement(const QString &name)
 TEST_P(EveryWindow, StoredPlacementReadBackIsStoredUnchanged)
 {
     const QString name = GetParam();
-    if (NotOpened().contains(name))
-        GTEST_SKIP() << NotOpened().value(name).toStdString();
-    for (int i = 0; i < 40; ++i)
-        ui->Reply(zv::ui::result::OK);
+    AnswerHints(40);
     QList<QPair<QString, QString>> stored;
     for (int pass = 0; pass < 3; ++pass) {
-        QPointer<QWidget> window =
-            name == QLatin1String("frmMenu") ? Forms::LoadForm(name) : Forms::NewForm(name);
+        QPointer<QWidget> window = name == QLatin1String("frmMenu") ? Forms::LoadForm(name) : Forms::NewForm(name);
         ASSERT_TRUE(window);
         modWindows::ShowWindow(window);
         Settle();
@@ -471,15 +468,12 @@ TEST_P(EveryWindow, StoredPlacementReadBackIsStoredUnchanged)
 TEST_P(EveryWindow, OpensInsideASmallDocumentArea)
 {
     const QString name = GetParam();
-    if (NotOpened().contains(name))
-        GTEST_SKIP() << NotOpened().value(name).toStdString();
     main->resize(957, 701);
     Settle();
     if (name != QLatin1String("frmMenu"))
         if (QWidget *menu = Forms::LoadForm(QStringLiteral("frmMenu")))
             modWindows::PlacementFrame(menu)->setGeometry(0, 0, 3900 / 15, area->viewport()->height());
-    for (int i = 0; i < 4; ++i)
-        ui->Reply(zv::ui::result::OK);
+    AnswerHints(4);
     QPointer<QWidget> window = Forms::NewForm(name);
     ASSERT_TRUE(window);
     modWindows::ShowWindow(window);
@@ -493,8 +487,8 @@ TEST_P(EveryWindow, OpensInsideASmallDocumentArea)
     const QRect free = modWindows::FreeDocumentArea(area, window);
     const QRect placed = frame->geometry();
     EXPECT_TRUE(whole.contains(placed)) << name.toStdString() << " at " << placed.x() << "," << placed.y() << " "
-                                        << placed.width() << "x" << placed.height() << " in " << whole.width()
-                                        << "x" << whole.height();
+                                        << placed.width() << "x" << placed.height() << " in " << whole.width() << "x"
+                                        << whole.height();
     if (placed.width() <= free.width()) {
         EXPECT_TRUE(free.contains(placed)) << name.toStdString() << " over the docked menu at " << placed.x() << ","
                                            << placed.y() << " " << placed.width() << "x" << placed.height();
