@@ -298,7 +298,9 @@ void frmAlarm::showEvent(QShowEvent *event)
 void frmAlarm::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    spreadColumns();
+    // After the resize has settled: the viewport is sized by the layout only then.
+    QMetaObject::invokeMethod(
+        this, [this] { spreadColumns(); }, Qt::QueuedConnection);
 }
 
 void frmAlarm::closeEvent(QCloseEvent *event)
