@@ -415,18 +415,9 @@ void BackupPortfolio(const QString &portfolio, const QString &backupFile, const 
     // Beside the copy, in the form sha256sum checks: damage the database's own check cannot see shows
     // at the restore.
     const QString work = WorkFileName(folder, QFileInfo(digestFile).fileName(), "part");
-    {
-        QFile f(work);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            f.write(HexDigestLine(digest, QFileInfo(backupFile).fileName())) < 0 || !f.flush()) {
-            const int error = errno ? errno : EIO;
-            f.close();
-            QFile::remove(work);
-            RaiseFor(error, digestFile);
-        }
-    }
+    QFile::remove(work);
+    zv::db::WriteNewFile(work, HexDigestLine(digest, QFileInfo(backupFile).fileName()), ModeOf(backupFile));
     try {
-        SetMode(work, ModeOf(backupFile));
         Rename(work, digestFile);
     } catch (...) {
         QFile::remove(work);
