@@ -70,7 +70,7 @@ std::vector<double> CloseEngine::Allocate(const std::vector<CloseRow> &rows, dou
     return out;
 }
 
-std::vector<double> CloseEngine::StampDutyShares(const std::vector<double> &closed, double stampDuty)
+std::vector<double> CloseEngine::SharesByQuantity(const std::vector<double> &closed, double amount)
 {
     std::vector<double> shares(closed.size(), 0.0);
     double total = 0;
@@ -81,16 +81,16 @@ std::vector<double> CloseEngine::StampDutyShares(const std::vector<double> &clos
             last = static_cast<int>(i);
         }
     }
-    if (last < 0 || stampDuty == 0)
+    if (last < 0 || amount == 0)
         return shares;
     double given = 0;
     for (int i = 0; i < last; ++i) {
         if (closed[i] > 0) {
-            shares[i] = RoundEven(stampDuty * closed[i] / total, 2);
+            shares[i] = RoundEven(amount * closed[i] / total, 2);
             given += shares[i];
         }
     }
-    shares[last] = RoundEven(stampDuty - given, 2);
+    shares[last] = RoundEven(amount - given, 2);
     return shares;
 }
 
@@ -102,22 +102,32 @@ bool CloseEngine::CalcProfit(std::vector<CloseRow> &rows, CloseBoxes &b, const t
     b.ochEx = b.ochGST = b.ochInc = QStringLiteral("0");
 
     const double p = Read(b.price, 7);
-    const std::vector<double> closed = Allocate(rows, QuantityToAllocate(b));
-    const std::vector<double> stamp = StampDutyShares(closed, Read(b.stampDuty, 2));
+    const std::vector<double> allocated = Allocate(rows, QuantityToAllocate(b));
+    const std::vector<double> stamp = StampDutyShares(allocated, Read(b.stampDuty, 2));
+
+    std::vector<double> closed(rows.size(), 0.0);
+    double quantity = 0, value = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        CloseRow &row = rows[i];
+        const double m = Read(row.cell[col::SharesPerContract], 2);
+        row.cell[col::CloseQty] = Plain(allocated[i]);
+        row.cell[col::StampDuty] = Plain(stamp[i]);
+        const double q = Read(row.cell[col::CloseQty], 2);
+        row.cell[col::TotalSellPrice] = Money(m != 0 ? q * p * m : q * p);
+        closed[i] = q;
+        if (q > 0) {
+            quantity += q;
+            value += Read(row.cell[col::TotalSellPrice], 2);
+        }
+    }
+    ShareFees(rows, closed, CalcOrderFees(quantity, value, b, s), b, s);
 
     for (std::size_t i = 0; i < rows.size(); ++i) {
         CloseRow &row = rows[i];
         const double op = Read(row.cell[col::OpenPrice], decimals_);
         const double m = Read(row.cell[col::SharesPerContract], 2);
         const double costs = Read(row.cell[col::Costs], 2);
-        row.cell[col::CloseQty] = Plain(closed[i]);
-        row.cell[col::StampDuty] = Plain(stamp[i]);
-        const double q = Read(row.cell[col::CloseQty], 2);
-        const double value = m != 0 ? q * p * m : q * p;
-        row.cell[col::TotalSellPrice] = Money(value);
-
-        CalcBrokerage(row, b, s);
-
+        const double q = closed[i];
         const double fees = Read(row.cell[col::BrokerageGST], 2) + Read(row.cell[col::BrokerageEx], 2) +
                             Read(row.cell[col::OCHGST], 2) + Read(row.cell[col::OCHEx], 2);
         const double basis = m > 0 ? op * q * m : op * q;
@@ -139,99 +149,106 @@ bool CloseEngine::CalcProfit(std::vector<CloseRow> &rows, CloseBoxes &b, const t
     return true;
 }
 
-void CloseEngine::CalcBrokerage(CloseRow &row, CloseBoxes &b, const trade_entry::BrokerSchedule &s) const
+CloseEngine::OrderFees CloseEngine::CalcOrderFees(double quantity, double value, const CloseBoxes &b,
+                                                  const trade_entry::BrokerSchedule &s) const
 {
-    const double v = Read(row.cell[col::TotalSellPrice], 2);
-    const double q = Read(row.cell[col::CloseQty], 2);
-    row.cell[col::Brokerage] = row.cell[col::Tax] = QStringLiteral("0");
-
+    OrderFees f;
     const double t = 1 + Read(s.tax, 2) / 100;
+    const auto cents = [this](double v) { return Read(Money2(v), 2); };
     if (s.brokerageSystem == 0 || s.brokerageSystem == 1) {
+        f.brokerage = true;
         const double minimum = Read(s.minBrokerage, 2);
         const double minInc = s.minFeeIncGST ? minimum : minimum * t;
         const double minEx = s.minFeeIncGST ? minimum / t : minimum;
         double inc = 0, ex = 0;
         if (s.brokerageSystem == 0) {
             const double pct = Read(s.percent, decimals_) / 100;
-            inc = v * (s.percentFeeIncGST ? pct : pct * t);
-            ex = v * (s.percentFeeIncGST ? pct / t : pct);
+            inc = value * (s.percentFeeIncGST ? pct : pct * t);
+            ex = value * (s.percentFeeIncGST ? pct / t : pct);
         } else {
-            inc = q * (s.minFeeIncGST ? s.contractFee : s.contractFee * t);
-            ex = q * (s.minFeeIncGST ? s.contractFee / t : s.contractFee);
+            inc = quantity * (s.minFeeIncGST ? s.contractFee : s.contractFee * t);
+            ex = quantity * (s.minFeeIncGST ? s.contractFee / t : s.contractFee);
         }
-        if (Above(inc, minInc)) {
-            row.cell[col::BrokerageInc] = Money2(inc);
-            row.cell[col::BrokerageEx] = Money2(ex);
-        } else {
-            row.cell[col::BrokerageInc] = Money2(minInc);
-            row.cell[col::BrokerageEx] = Money2(minEx);
+        if (quantity > 0) {
+            const bool above = Above(inc, minInc);
+            f.inc = cents(above ? inc : minInc);
+            f.ex = cents(above ? ex : minEx);
+            f.gst = f.inc - f.ex;
         }
     }
-    const double tax = Read(row.cell[col::BrokerageInc], 2) - Read(row.cell[col::BrokerageEx], 2);
-    row.cell[col::BrokerageGST] = s.gstBrokerageRound ? Plain(RoundNumber(tax, 2)) : Money2(tax);
 
-    CalcOCHFees(row, b, s);
-
-    double inc = Read(row.cell[col::BrokerageInc], 2);
-    double ex = Read(row.cell[col::BrokerageEx], 2);
-    double gst = Read(row.cell[col::BrokerageGST], 2);
-    row.cell[col::GSTTotal] = Plain(Read(row.cell[col::OCHGST], 2) + Read(row.cell[col::BrokerageGST], 2));
-    row.cell[col::Brokerage] = Plain(Read(row.cell[col::BrokerageInc], 2) + Read(row.cell[col::OCHInc], 2));
-    row.cell[col::Tax] = Plain(Read(row.cell[col::BrokerageGST], 2) + Read(row.cell[col::OCHGST], 2));
-    if (q == 0) {
-        for (int c : {col::BrokerageGST, col::BrokerageEx, col::BrokerageInc, col::OCHGST, col::OCHInc, col::Brokerage,
-                      col::Tax})
-            row.cell[c] = QStringLiteral("0");
-        inc = ex = gst = 0;
-    }
-    b.brokerageInc = Money2(Read(b.brokerageInc, decimals_) + inc);
-    b.brokerageEx = Money2(Read(b.brokerageEx, decimals_) + ex);
-    b.gst = Money2(Read(b.gst, decimals_) + gst);
-}
-
-void CloseEngine::CalcOCHFees(CloseRow &row, CloseBoxes &b, const trade_entry::BrokerSchedule &s) const
-{
-    if (!b.clearingEnabled) {
-        b.ochEx = b.ochGST = b.ochInc = QStringLiteral("0");
-        return;
-    }
-    const double v = Read(row.cell[col::TotalSellPrice], 2);
-    const double q = Read(row.cell[col::CloseQty], 2);
-    const double t = 1 + Read(s.tax, 2) / 100;
+    if (!b.clearingEnabled || quantity <= 0)
+        return f;
     const double c = trade_entry::ReadFull(s.clearingFees);
-
-    double lotEx = 0, lotInc = 0, unitEx = 0, unitInc = 0, rateEx = 0, rateInc = 0;
+    double unitEx = 0, unitInc = 0, rateEx = 0, rateInc = 0;
     if (s.brokerageSystem == 0) {
+        // A fee per unit of quantity.
         unitEx = s.ochGST ? RoundEven(c / t, 2) : c;
         unitInc = s.ochGST ? c : RoundEven(c * t, 2);
-        lotEx = q * unitEx;
-        lotInc = q * unitInc;
+        f.ochEx = cents(quantity * unitEx);
+        f.ochInc = cents(quantity * unitInc);
+        f.ochGST = s.gstOCHRound ? RoundNumber((unitInc - unitEx) * quantity, 2) : f.ochInc - f.ochEx;
     } else if (s.brokerageSystem == 1) {
-        if (q != 0) {
-            rateInc = s.ochGST ? c : c * t;
-            rateEx = s.ochGST ? c / t : c;
-        }
-        lotEx = v * rateEx;
-        lotInc = v * rateInc;
+        // A rate on the value.
+        rateInc = s.ochGST ? c : c * t;
+        rateEx = s.ochGST ? c / t : c;
+        f.ochEx = cents(value * rateEx);
+        f.ochInc = cents(value * rateInc);
+        f.ochGST = s.gstOCHRound ? RoundNumber((rateInc - rateEx) * value, 2) : f.ochInc - f.ochEx;
     } else {
-        return;
+        return f;
     }
-    const int boxPlaces = s.brokerageSystem == 0 ? 2 : decimals_;
-    b.ochEx = Money2(Read(b.ochEx, boxPlaces) + lotEx);
-    row.cell[col::OCHEx] = Money2(lotEx);
-    b.ochInc = Money2(Read(b.ochInc, boxPlaces) + lotInc);
-    row.cell[col::OCHInc] = Money2(lotInc);
+    f.ochGST = cents(f.ochGST);
+    f.clearing = true;
+    return f;
+}
 
-    double g = 0;
-    if (s.gstOCHRound)
-        g = s.brokerageSystem == 0 ? RoundNumber((unitInc - unitEx) * q, 2) : RoundNumber((rateInc - rateEx) * v, 2);
-    else
-        g = Read(row.cell[col::OCHInc], 2) - Read(row.cell[col::OCHEx], 2);
-    row.cell[col::OCHGST] = Money2(g);
-    if (s.brokerageSystem == 0 && s.gstOCHRound)
-        b.ochGST = Plain(Read(b.ochGST, 2) + Read(Money2(g), 2));
-    else
-        b.ochGST = Money2(Read(b.ochGST, boxPlaces) + g);
+void CloseEngine::ShareFees(std::vector<CloseRow> &rows, const std::vector<double> &closed, const OrderFees &f,
+                            CloseBoxes &b, const trade_entry::BrokerSchedule &s) const
+{
+    const std::vector<double> inc = SharesByQuantity(closed, f.inc);
+    const std::vector<double> ex = SharesByQuantity(closed, f.ex);
+    const std::vector<double> ochInc = SharesByQuantity(closed, f.ochInc);
+    const std::vector<double> ochEx = SharesByQuantity(closed, f.ochEx);
+    const std::vector<double> ochGST = SharesByQuantity(closed, f.ochGST);
+
+    double sumInc = 0, sumEx = 0, sumGST = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        CloseRow &row = rows[i];
+        row.cell[col::Brokerage] = row.cell[col::Tax] = QStringLiteral("0");
+        if (f.brokerage) {
+            row.cell[col::BrokerageInc] = Money2(inc[i]);
+            row.cell[col::BrokerageEx] = Money2(ex[i]);
+        }
+        const double tax = Read(row.cell[col::BrokerageInc], 2) - Read(row.cell[col::BrokerageEx], 2);
+        row.cell[col::BrokerageGST] = s.gstBrokerageRound ? Plain(RoundNumber(tax, 2)) : Money2(tax);
+        if (f.clearing) {
+            row.cell[col::OCHEx] = Money2(ochEx[i]);
+            row.cell[col::OCHInc] = Money2(ochInc[i]);
+            row.cell[col::OCHGST] = Money2(ochGST[i]);
+        }
+        row.cell[col::GSTTotal] = Plain(Read(row.cell[col::OCHGST], 2) + Read(row.cell[col::BrokerageGST], 2));
+        row.cell[col::Brokerage] = Plain(Read(row.cell[col::BrokerageInc], 2) + Read(row.cell[col::OCHInc], 2));
+        row.cell[col::Tax] = Plain(Read(row.cell[col::BrokerageGST], 2) + Read(row.cell[col::OCHGST], 2));
+        if (closed[i] == 0) {
+            for (int c : {col::BrokerageGST, col::BrokerageEx, col::BrokerageInc, col::OCHGST, col::OCHInc,
+                          col::Brokerage, col::Tax})
+                row.cell[c] = QStringLiteral("0");
+            continue;
+        }
+        sumInc += Read(row.cell[col::BrokerageInc], 2);
+        sumEx += Read(row.cell[col::BrokerageEx], 2);
+        sumGST += Read(row.cell[col::BrokerageGST], 2);
+    }
+    // The boxes show the one fee of the order.
+    b.brokerageInc = Money2(sumInc);
+    b.brokerageEx = Money2(sumEx);
+    b.gst = Money2(sumGST);
+    if (f.clearing) {
+        b.ochInc = Money2(f.ochInc);
+        b.ochEx = Money2(f.ochEx);
+        b.ochGST = Money2(f.ochGST);
+    }
 }
 
 void CloseEngine::CalcManualBrokerage(std::vector<CloseRow> &rows, CloseBoxes &b) const
@@ -239,30 +256,30 @@ void CloseEngine::CalcManualBrokerage(std::vector<CloseRow> &rows, CloseBoxes &b
     const double n = Read(b.qty, 2);
     if (n == 0)
         return; // nothing to spread over
-    const double bInc = Read(b.brokerageInc, decimals_) / n;
-    const double bEx = Read(b.brokerageEx, decimals_) / n;
-    const double bGst = Read(b.gst, 2) / n;
-    const double oInc = Read(b.ochInc, 2) / n;
-    const double oEx = Read(b.ochEx, 2) / n;
-    const double oGst = Read(b.ochGST, 2) / n;
     const double price = Read(b.price, decimals_);
 
     std::vector<double> closed;
     closed.reserve(rows.size());
     for (const CloseRow &row : rows)
         closed.push_back(Read(row.cell[col::CloseQty], 2));
+    // Each typed total shared by quantity so that the lots' shares add up to it.
+    const std::vector<double> bInc = SharesByQuantity(closed, Read(b.brokerageInc, decimals_));
+    const std::vector<double> bEx = SharesByQuantity(closed, Read(b.brokerageEx, decimals_));
+    const std::vector<double> bGst = SharesByQuantity(closed, Read(b.gst, 2));
+    const std::vector<double> oInc = SharesByQuantity(closed, Read(b.ochInc, 2));
+    const std::vector<double> oEx = SharesByQuantity(closed, Read(b.ochEx, 2));
+    const std::vector<double> oGst = SharesByQuantity(closed, Read(b.ochGST, 2));
     const std::vector<double> stamp = StampDutyShares(closed, Read(b.stampDuty, 2));
 
     for (std::size_t i = 0; i < rows.size(); ++i) {
         CloseRow &row = rows[i];
-        const double q2 = closed[i];
         row.cell[col::Brokerage] = row.cell[col::Tax] = QStringLiteral("0");
-        row.cell[col::BrokerageInc] = Plain(q2 * bInc);
-        row.cell[col::BrokerageEx] = Plain(q2 * bEx);
-        row.cell[col::BrokerageGST] = Plain(q2 * bGst);
-        row.cell[col::OCHInc] = Plain(q2 * oInc);
-        row.cell[col::OCHEx] = Plain(q2 * oEx);
-        row.cell[col::OCHGST] = Plain(q2 * oGst);
+        row.cell[col::BrokerageInc] = Plain(bInc[i]);
+        row.cell[col::BrokerageEx] = Plain(bEx[i]);
+        row.cell[col::BrokerageGST] = Plain(bGst[i]);
+        row.cell[col::OCHInc] = Plain(oInc[i]);
+        row.cell[col::OCHEx] = Plain(oEx[i]);
+        row.cell[col::OCHGST] = Plain(oGst[i]);
         row.cell[col::StampDuty] = Plain(stamp[i]);
         row.cell[col::Brokerage] = Plain(Read(row.cell[col::BrokerageInc], 2) + Read(row.cell[col::OCHInc], 2));
         row.cell[col::Tax] = Plain(Read(row.cell[col::BrokerageGST], 2) + Read(row.cell[col::OCHGST], 2));

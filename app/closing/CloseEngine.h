@@ -87,9 +87,13 @@ public:
     // A typed clearing fee including tax split per unit, then spread; nothing without a quantity.
     void SplitTypedClearingFee(std::vector<CloseRow> &rows, CloseBoxes &b, const trade_entry::BrokerSchedule &s) const;
 
-    // The stamp duty of the close shared over the lots that close something, by quantity, to 2
-    // places; the last of them takes the remainder, so the shares add up to the box.
-    static std::vector<double> StampDutyShares(const std::vector<double> &closed, double stampDuty);
+    // An amount of the close shared over the lots that close something, by quantity, to 2 places;
+    // the last of them takes the remainder, so the shares add up to the amount.
+    static std::vector<double> SharesByQuantity(const std::vector<double> &closed, double amount);
+    static std::vector<double> StampDutyShares(const std::vector<double> &closed, double stampDuty)
+    {
+        return SharesByQuantity(closed, stampDuty);
+    }
 
     CloseTotals Totals(const std::vector<CloseRow> &rows) const;
 
@@ -97,8 +101,18 @@ public:
     static void Sort(std::vector<CloseRow> &rows, LotOrder order);
 
 private:
-    void CalcBrokerage(CloseRow &row, CloseBoxes &b, const trade_entry::BrokerSchedule &s) const;
-    void CalcOCHFees(CloseRow &row, CloseBoxes &b, const trade_entry::BrokerSchedule &s) const;
+    // The close's fees, worked out once over its whole quantity and value: one close is one order.
+    struct OrderFees {
+        bool brokerage = false; // the schedule charges brokerage (percentage or per contract)
+        double inc = 0, ex = 0, gst = 0;
+        bool clearing = false; // the clearing boxes are on and the schedule charges a clearing fee
+        double ochInc = 0, ochEx = 0, ochGST = 0;
+    };
+    OrderFees CalcOrderFees(double quantity, double value, const CloseBoxes &b,
+                            const trade_entry::BrokerSchedule &s) const;
+    // The order's fees shared over the lots by closed quantity, and the boxes set to the order's fees.
+    void ShareFees(std::vector<CloseRow> &rows, const std::vector<double> &closed, const OrderFees &fees, CloseBoxes &b,
+                   const trade_entry::BrokerSchedule &s) const;
     double Read(const QString &text, int places) const;
     QString Money(double value) const; // currency text with Decimals places
 

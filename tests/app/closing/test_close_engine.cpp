@@ -3,6 +3,7 @@
 #include "closing/CloseEngine.h"
 #include "common/modFunctions.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 using closing::CloseBoxes;
@@ -112,27 +113,101 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"FractionalWhole", {Lot(10.5, 1, 1), Lot(4, 1, 2)}, "14.5", LotOrder::OldestFirst, {10.5, 4}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(CloseEngine, PercentScheduleChargesTheMinimumPerLot)
+// One close is one order: the schedule applies once to the whole value, and the fee and its tax are
+// shared over the lots by quantity, the last lot taking what rounding leaves.
+struct FeeCase {
+    const char *name;
+    std::vector<CloseRow> lots; // every lot closed whole
+    const char *price;
+    double inc, ex, gst; // the order's brokerage: including tax, excluding tax, tax
+    std::vector<std::array<double, 3>> shares; // each lot's inc, ex, tax
+};
+
+class OneOrder : public ::testing::TestWithParam<FeeCase> {};
+
+TEST_P(OneOrder, ScheduleAppliesOnceAndTheLotsShareIt)
 {
-    std::vector<CloseRow> rows{Lot(1000, 9, 1), Lot(5000, 9, 2)};
-    CloseBoxes b = Boxes(QStringLiteral("6000"), QStringLiteral("10"), 6000);
+    const FeeCase &c = GetParam();
+    std::vector<CloseRow> rows = c.lots;
+    double open = 0;
+    for (const CloseRow &r : rows)
+        open += Num(r.cell[col::OpenQty]);
+    CloseBoxes b = Boxes(QString::number(open), QString::fromLatin1(c.price), open);
     CloseEngine(4).CalcProfit(rows, b, PercentBroker());
 
-    const double expect[2][3] = {{19.95, 18.14, 1.81}, {60.50, 55.00, 5.50}};
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_DOUBLE_EQ(Num(rows[i].cell[col::BrokerageInc]), expect[i][0]) << i;
-        EXPECT_DOUBLE_EQ(Num(rows[i].cell[col::BrokerageEx]), expect[i][1]) << i;
-        EXPECT_DOUBLE_EQ(Num(rows[i].cell[col::BrokerageGST]), expect[i][2]) << i;
-        EXPECT_DOUBLE_EQ(Num(rows[i].cell[col::Brokerage]), expect[i][0]) << i;
+    EXPECT_DOUBLE_EQ(Num(b.brokerageInc), c.inc);
+    EXPECT_DOUBLE_EQ(Num(b.brokerageEx), c.ex);
+    EXPECT_DOUBLE_EQ(Num(b.gst), c.gst);
+    ASSERT_EQ(rows.size(), c.shares.size());
+    double inc = 0, ex = 0, gst = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_DOUBLE_EQ(Num(rows[i].cell[col::BrokerageInc]), c.shares[i][0]) << i;
+        EXPECT_DOUBLE_EQ(Num(rows[i].cell[col::BrokerageEx]), c.shares[i][1]) << i;
+        EXPECT_DOUBLE_EQ(Num(rows[i].cell[col::BrokerageGST]), c.shares[i][2]) << i;
+        EXPECT_DOUBLE_EQ(Num(rows[i].cell[col::Brokerage]), c.shares[i][0]) << i;
+        EXPECT_DOUBLE_EQ(Num(rows[i].cell[col::GSTTotal]), c.shares[i][2]) << i;
+        inc += Num(rows[i].cell[col::BrokerageInc]);
+        ex += Num(rows[i].cell[col::BrokerageEx]);
+        gst += Num(rows[i].cell[col::BrokerageGST]);
     }
-    EXPECT_DOUBLE_EQ(Num(b.brokerageInc), 80.45);
-    EXPECT_DOUBLE_EQ(Num(b.brokerageEx), 73.14);
-    EXPECT_DOUBLE_EQ(Num(b.gst), 7.31);
-    // Long: proceeds less fees (tax and ex-tax parts); the result also less the cost.
-    EXPECT_DOUBLE_EQ(Num(rows[0].cell[col::Total]), 10000 - 19.95);
-    EXPECT_DOUBLE_EQ(Num(rows[0].cell[col::ProfitLoss]), 1000 - 19.95);
-    // Clearing boxes off: they read 0.
-    EXPECT_EQ(b.ochInc, "0");
+    EXPECT_NEAR(inc, c.inc, 1e-9);
+    EXPECT_NEAR(ex, c.ex, 1e-9);
+    EXPECT_NEAR(gst, c.gst, 1e-9);
+    EXPECT_EQ(b.ochInc, "0"); // the clearing boxes are off
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, OneOrder,
+    ::testing::Values(
+        // 36,000 x 0.11 % x 1.1 = 43.56, where a lot of 500 alone would pay the 19.95 minimum.
+        FeeCase{"TwoLotsAboveTheMinimum",
+                {Lot(1000, 20, 1), Lot(500, 22, 2)},
+                "24",
+                43.56,
+                39.60,
+                3.96,
+                {{{29.04, 26.40, 2.64}}, {{14.52, 13.20, 1.32}}}},
+        // 60,000 x 0.121 % = 72.60 shared 1 : 5.
+        FeeCase{"SmallAndLargeLot",
+                {Lot(1000, 9, 1), Lot(5000, 9, 2)},
+                "10",
+                72.60,
+                66.00,
+                6.60,
+                {{{12.10, 11.00, 1.10}}, {{60.50, 55.00, 5.50}}}},
+        // 74,025 x 0.121 % = 89.57 (ex 81.43): the shares by 1200, 800, 1000 and 525 of 3525, the last
+        // lot taking the remainder; lot by lot the minimum would have made it 96.18.
+        FeeCase{"FourLotsTheLastTakesTheRemainder",
+                {Lot(1200, 20, 1), Lot(800, 20, 2), Lot(1000, 20, 3), Lot(525, 20, 4)},
+                "21",
+                89.57,
+                81.43,
+                8.14,
+                {{{30.49, 27.72, 2.77}}, {{20.33, 18.48, 1.85}}, {{25.41, 23.10, 2.31}}, {{13.34, 12.13, 1.21}}}},
+        // 3,000 x 0.121 % = 3.63: the minimum 19.95 (18.14 ex tax) is paid once, not once per lot.
+        FeeCase{"MinimumOnce",
+                {Lot(100, 9, 1), Lot(200, 9, 2)},
+                "10",
+                19.95,
+                18.14,
+                1.81,
+                {{{6.65, 6.05, 0.60}}, {{13.30, 12.09, 1.21}}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CloseEngine, LotNetAndResultTakeTheirShareOfTheOrdersFee)
+{
+    std::vector<CloseRow> rows{Lot(1000, 20, 1), Lot(500, 22, 2), Lot(300, 25, 3)};
+    CloseBoxes b = Boxes(QStringLiteral("1500"), QStringLiteral("24"), 1800);
+    CloseEngine(4).CalcProfit(rows, b, PercentBroker());
+    // Long: proceeds less the lot's fees; the result also less the cost.
+    EXPECT_DOUBLE_EQ(Num(rows[0].cell[col::Total]), 24000 - 29.04);
+    EXPECT_DOUBLE_EQ(Num(rows[0].cell[col::ProfitLoss]), 24000 - 20000 - 29.04);
+    EXPECT_DOUBLE_EQ(Num(rows[1].cell[col::Total]), 12000 - 14.52);
+    EXPECT_DOUBLE_EQ(Num(rows[1].cell[col::ProfitLoss]), 12000 - 11000 - 14.52);
+    // The lot that closes nothing takes no share.
+    for (int c : {col::CloseQty, col::BrokerageInc, col::BrokerageEx, col::BrokerageGST, col::Brokerage, col::Total})
+        EXPECT_EQ(Num(rows[2].cell[c]), 0) << c;
+    EXPECT_DOUBLE_EQ(Num(CloseEngine(4).Totals(rows).brokerage), 43.56);
 }
 
 TEST(CloseEngine, ValueEqualToTheMinimumIsChargedTheMinimum)
@@ -186,6 +261,21 @@ TEST(CloseEngine, TypedTotalsAreSpreadByQuantity)
     engine.CalcManualBrokerage(rows, b);
     EXPECT_DOUBLE_EQ(Num(rows[0].cell[col::BrokerageInc]), 9);
     EXPECT_DOUBLE_EQ(Num(rows[1].cell[col::BrokerageInc]), 21);
+
+    // Shares of a typed total add up to it: 10.00 over three equal lots.
+    std::vector<CloseRow> thirds{Lot(100, 1, 1), Lot(100, 1, 2), Lot(100, 1, 3)};
+    CloseBoxes t = Boxes(QStringLiteral("300"), QStringLiteral("1"), 300);
+    engine.CalcProfit(thirds, t, trade_entry::BrokerSchedule());
+    t.brokerageInc = QStringLiteral("11.00");
+    t.brokerageEx = QStringLiteral("10.00");
+    t.gst = QStringLiteral("1.00");
+    engine.CalcManualBrokerage(thirds, t);
+    const double ex[] = {3.33, 3.33, 3.34}, tax[] = {0.33, 0.33, 0.34};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(Num(thirds[i].cell[col::BrokerageEx]), ex[i]) << i;
+        EXPECT_DOUBLE_EQ(Num(thirds[i].cell[col::BrokerageGST]), tax[i]) << i;
+        EXPECT_DOUBLE_EQ(Num(thirds[i].cell[col::Total]), 100 - ex[i] - tax[i]) << i;
+    }
 
     std::vector<CloseRow> small{Lot(4, 1, 1), Lot(6, 1, 2)};
     CloseBoxes d = Boxes(QStringLiteral("10"), QStringLiteral("1"), 10);

@@ -59,11 +59,35 @@ TEST_F(CloseSave, StampDutyIsSharedOverTheClosedLots)
     const double shares[] = {3.33, 3.33, 3.34};
     for (int i = 0; i < 3; ++i) {
         EXPECT_DOUBLE_EQ(Num(Buy(lots[i], "StampDutyOut")), shares[i]) << i;
-        // 600 less the minimum brokerage (ex tax and tax) less the share
+        // 600 less a third of the one minimum brokerage of the order (19.95) less the share
         EXPECT_DOUBLE_EQ(Num(scalar("SELECT Credit FROM tblLog WHERE Trade_IDCLose = ?", {lots[i]})),
-                         600 - 19.95 - shares[i])
+                         600 - 6.65 - shares[i])
             << i;
     }
+}
+
+TEST_F(CloseSave, ASaleOverSeveralLotsPaysOneOrdersBrokerage)
+{
+    const std::int32_t first = AddLot({.qty = 1000, .price = 20, .date = "2024-03-01"});
+    const std::int32_t second = AddLot({.qty = 500, .price = 22, .date = "2024-04-01"});
+    const double before = LastBalance(main);
+    // 1,500 at 24.00 is one order of 36,000: 0.11 % plus 10 % tax is 43.56, shared 1000 : 500, where
+    // lot by lot the 500 would have paid the 19.95 minimum.
+    ASSERT_TRUE(closing::SaveClose(Close(first, "1500", "24"), Decimals).saved);
+    const struct {
+        std::int32_t lot;
+        double sale, inc, ex, tax;
+    } expected[] = {{first, 24000, 29.04, 26.40, 2.64}, {second, 12000, 14.52, 13.20, 1.32}};
+    for (const auto &x : expected) {
+        EXPECT_DOUBLE_EQ(Num(Buy(x.lot, "TotalSellPrice")), x.sale) << x.lot;
+        EXPECT_DOUBLE_EQ(Num(Buy(x.lot, "BrokerageOut")), x.inc) << x.lot;
+        EXPECT_DOUBLE_EQ(Num(Buy(x.lot, "Brokerage_Ex_Out")), x.ex) << x.lot;
+        EXPECT_DOUBLE_EQ(Num(Buy(x.lot, "Brokerage_GST_Out")), x.tax) << x.lot;
+        EXPECT_DOUBLE_EQ(Num(Buy(x.lot, "GST_Out")), x.tax) << x.lot;
+        EXPECT_DOUBLE_EQ(Num(scalar("SELECT Credit FROM tblLog WHERE Trade_IDCLose = ?", {x.lot})), x.sale - x.inc)
+            << x.lot;
+    }
+    EXPECT_NEAR(LastBalance(main), before + 36000 - 43.56, 0.00005);
 }
 
 TEST_F(CloseSave, FailureInTheThirdOfFourLotsLeavesNothingChanged)

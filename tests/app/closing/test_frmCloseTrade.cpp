@@ -86,7 +86,9 @@ TEST_F(CloseWindow, ListsThePositionWithItsTotalRow)
     EXPECT_FALSE(w->txtOCHEx->isEnabled());
     EXPECT_EQ(Column(w, col::OpenDate), (QStringList{"03/03/2024", "10/03/2024", "20/03/2024", "Total:"}));
     EXPECT_EQ(Column(w, col::CloseQty), (QStringList{"100", "50", "200", "350"}));
-    EXPECT_EQ(w->txtBrokerageInc->text(), "$59.85"); // the minimum on each of three lots
+    // One close is one order: the minimum once, shared over the three lots by quantity.
+    EXPECT_EQ(w->txtBrokerageInc->text(), "$19.95");
+    EXPECT_EQ(Column(w, col::Brokerage).last(), "$19.95");
     EXPECT_FALSE(w->txtSellPrice->DataChanged());
 }
 
