@@ -13,25 +13,32 @@ double Round2(double v)
     return zv::Round(v, 2, zv::Rounding::HalfEven);
 }
 
-// The balance of the account's first (or last) ledger line of the period; 0 without one.
-double LedgerEnd(zv::db::Connection &c, const MonthFilter &f, const zv::Variant &account, bool last)
+// The balance of the account's last ledger line dated before `bound`; 0 without one.
+double BalanceBefore(zv::db::Connection &c, const zv::Variant &account, const QDate &bound)
 {
     zv::db::Recordset rs;
     rs.SetMaxRecords(1);
-    rs.Open(last ? QStringLiteral("SELECT tblLog.Balance FROM tblLog WHERE tblLog.Log_date Between ? And ? AND "
-                                  "tblLog.Account_ID = ? ORDER BY tblLog.Log_date DESC, tblLog.log_ID DESC")
-                 : QStringLiteral("SELECT tblLog.Balance FROM tblLog WHERE tblLog.Log_date Between ? And ? AND "
-                                  "tblLog.Account_ID = ? ORDER BY tblLog.Log_date, tblLog.log_ID"),
+    rs.Open(QStringLiteral("SELECT tblLog.Balance FROM tblLog WHERE tblLog.Account_ID = ? AND tblLog.Log_date < ? "
+                           "ORDER BY tblLog.Log_date DESC, tblLog.log_ID DESC"),
             c, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText,
-            {zv::Date::FromQDate(f.start), zv::Date::FromQDate(f.end), account});
+            {account, zv::Date::FromQDate(bound)});
     const double balance = rs.Eof() ? 0 : RecordsetRecord(rs).Number("Balance");
     rs.Close();
     return balance;
 }
 
+bool DayIn(const ResultRecord &lot, const char *column, const MonthFilter &f)
+{
+    zv::Date day;
+    if (!lot.DateOf(column, day))
+        return false;
+    const QDate d = day.ToQDate();
+    return d >= f.start && d <= f.end;
+}
+
 } // namespace
 
-void AddMonthLot(const ResultRecord &lot, MonthFigures &f)
+void AddMonthLot(const ResultRecord &lot, MonthFigures &f, LotSides sides)
 {
     using namespace month;
     auto &row = f.row;
@@ -43,44 +50,46 @@ void AddMonthLot(const ResultRecord &lot, MonthFigures &f)
     const bool open = lot.Flag("TradeOpen");
     const bool isShort = lot.Flag("Short");
 
-    row[Fees] += feesIn + lot.Number("BrokerageOut") + clearingIn + lot.Number("OCH_Out");
-    row[Tax] += lot.Number("GST") + lot.Number("GST_Out");
-    row[Finance] += lot.Number("Finance_Total");
-
-    if (open) {
-        const double stop = lot.Number("intStopLoss");
-        if (stop == 0) {
-            row[Heat] += totalCost;
-        } else {
-            const double qty = lot.Number("Opening_Qty");
-            const double shares = lot.Number("SharesinOption");
-            const double stopValue = shares > 0 ? stop * qty * shares : stop * qty;
-            row[Heat] += isShort ? stopValue - totalCost : totalCost - stopValue;
-        }
-        if (isShort) {
-            if (lot.Number("Instrument_ID") == 1) {
-                const double covered = lot.Number("SharesinOption") * lot.Number("Strike") * lot.Number("Opening_Qty");
-                row[lot.Flag("Call") ? ShortCalls : ShortPuts] += covered;
-            } else {
-                row[ShortStock] += lot.Number("Opening_Qty") * lot.Number("Opening_Price");
-            }
-        }
-    }
-
-    if (!open) {
+    if (sides.closed && !open) {
+        row[Fees] += lot.Number("BrokerageOut") + lot.Number("OCH_Out");
+        row[Tax] += lot.Number("GST_Out");
         const double result = lot.Number("ProfitLoss");
         row[Realised] = Round2(row[Realised]) + result;
         row[lot.Flag("Long") ? LongResult : ShortResult] += result;
-    } else if (tempPrice > 0) {
-        row[Unrealised] += isShort ? totalCost - tempValue - feesIn - clearingIn : tempValue - totalCost;
     }
+    if (!sides.opened)
+        return;
 
-    if (open) {
-        const double lvg = lot.Number("LVG");
-        if (lvg > 0) {
-            f.leveragedValue += (tempPrice > 0 ? tempValue : totalCost) * lvg / 100;
-            f.leveragedCost += totalCost * lvg / 100;
+    row[Fees] += feesIn + clearingIn;
+    row[Tax] += lot.Number("GST");
+    row[Finance] += lot.Number("Finance_Total");
+    if (!open)
+        return;
+
+    const double stop = lot.Number("intStopLoss");
+    if (stop == 0) {
+        row[Heat] += totalCost;
+    } else {
+        const double qty = lot.Number("Opening_Qty");
+        const double shares = lot.Number("SharesinOption");
+        const double stopValue = shares > 0 ? stop * qty * shares : stop * qty;
+        row[Heat] += isShort ? stopValue - totalCost : totalCost - stopValue;
+    }
+    if (isShort) {
+        if (lot.Number("Instrument_ID") == 1) {
+            const double covered = lot.Number("SharesinOption") * lot.Number("Strike") * lot.Number("Opening_Qty");
+            row[lot.Flag("Call") ? ShortCalls : ShortPuts] += covered;
+        } else {
+            row[ShortStock] += lot.Number("Opening_Qty") * lot.Number("Opening_Price");
         }
+    }
+    if (tempPrice > 0)
+        row[Unrealised] += isShort ? totalCost - tempValue - feesIn - clearingIn : tempValue - totalCost;
+
+    const double lvg = lot.Number("LVG");
+    if (lvg > 0) {
+        f.leveragedValue += (tempPrice > 0 ? tempValue : totalCost) * lvg / 100;
+        f.leveragedCost += totalCost * lvg / 100;
     }
 }
 
@@ -90,7 +99,8 @@ void FinishMonth(MonthFigures &f)
     auto &row = f.row;
     row[Margin] = Round2(f.leveragedValue);
     row[MarkToMarket] = Round2(f.leveragedValue - f.leveragedCost);
-    row[TotalCash] = row[TotalCash] + row[Unrealised] - row[Fees];
+    // The ledger's balances are already after every fee.
+    row[TotalCash] = row[TotalCash] + row[Unrealised];
     row[Closing] = row[TotalCash] - row[Margin] + row[Finance];
     row[Exposure] = row[ShortCalls] + row[ShortPuts] + row[ShortStock];
     const double cash = Round2(row[TotalCash]);
@@ -103,6 +113,8 @@ MonthFigures ReadMonthResults(zv::db::Connection &c, const MonthFilter &filter)
     using namespace month;
     MonthFigures f;
     const zv::Variant start(zv::Date::FromQDate(filter.start)), end(zv::Date::FromQDate(filter.end));
+    const QDate dayAfter = filter.end.addDays(1);
+    const zv::Variant after(zv::Date::FromQDate(dayAfter));
 
     // Cash: every active account, whatever the account and system lists say.
     {
@@ -112,8 +124,9 @@ MonthFigures ReadMonthResults(zv::db::Connection &c, const MonthFilter &filter)
                       c, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText);
         for (; !accounts.Eof(); accounts.MoveNext()) {
             const zv::Variant id = accounts.Value("Account_ID");
-            f.row[Opening] += LedgerEnd(c, filter, id, false);
-            f.row[TotalCash] += LedgerEnd(c, filter, id, true);
+            // What the account held before the period's first line, and after its last line.
+            f.row[Opening] += BalanceBefore(c, id, filter.start);
+            f.row[TotalCash] += BalanceBefore(c, id, dayAfter);
         }
         accounts.Close();
     }
@@ -136,8 +149,9 @@ MonthFigures ReadMonthResults(zv::db::Connection &c, const MonthFilter &filter)
         "tblBuy.tempValue, tblBuy.tempPrice, tblBuy.BrokerageIn, tblBuy.BrokerageOut, tblBuy.OCHFees, "
         "tblBuy.OCH_Out, tblBuy.GST, tblBuy.GST_Out, tblBuy.Finance_Total, tblBuy.ProfitLoss, "
         "tblBuy.Opening_Price, tblBuy.Opening_Qty, tblBuy.SharesinOption, tblBuy.Strike, tblBuy.intStopLoss, "
-        "tblBuy.LVG FROM tblBuy WHERE tblBuy.BuyDate Between ? And ?");
-    std::vector<zv::Variant> values{start, end};
+        "tblBuy.LVG, tblBuy.BuyDate, tblBuy.SoldDate FROM tblBuy WHERE ((tblBuy.BuyDate >= ? AND tblBuy.BuyDate < ?) "
+        "OR (tblBuy.TradeOpen = False AND tblBuy.SoldDate >= ? AND tblBuy.SoldDate < ?))");
+    std::vector<zv::Variant> values{start, after, start, after};
     if (filter.accountId > 0) {
         sql += QStringLiteral(" AND tblBuy.Account_ID = ?");
         values.emplace_back(int(filter.accountId));
@@ -150,7 +164,7 @@ MonthFigures ReadMonthResults(zv::db::Connection &c, const MonthFilter &filter)
     lots.Open(sql, c, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, values);
     const RecordsetRecord lot(lots);
     for (; !lots.Eof(); lots.MoveNext())
-        AddMonthLot(lot, f);
+        AddMonthLot(lot, f, {DayIn(lot, "BuyDate", filter), DayIn(lot, "SoldDate", filter)});
     lots.Close();
 
     FinishMonth(f);

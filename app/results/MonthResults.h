@@ -54,13 +54,23 @@ struct MonthFigures {
     double heatPercent = 0;
 };
 
+// Which sides of a lot fall in the period. The opening side carries the opening fees and what an open
+// lot stands for (finance, heat, exposure, unrealised result, margin); the closing side the closing
+// fees and the realised result, counted in the period of the closing date as the closed-trade reports
+// count them.
+struct LotSides {
+    bool opened = true; // bought in the period
+    bool closed = true; // closed, and sold in the period
+};
+
 // One lot of the period into the running totals.
-void AddMonthLot(const ResultRecord &lot, MonthFigures &f);
+void AddMonthLot(const ResultRecord &lot, MonthFigures &f, LotSides sides = {});
 // Margin, cash and the heat percentage, once every lot is in.
 void FinishMonth(MonthFigures &f);
 
-// Reads the period from the portfolio: every active account's first and last ledger line (by Log_date,
-// then log_ID), the paid dividends, and the lots opened in the period of the chosen account and system.
+// Reads the period from the portfolio: every active account's balance before the period's first day
+// and at the end of its last (the ledger in the order of Log_date, then log_ID), the paid dividends,
+// and the lots of the chosen account and system opened or closed in the period.
 // A statement that fails throws; nothing is half counted because nothing is written.
 MonthFigures ReadMonthResults(zv::db::Connection &c, const MonthFilter &filter);
 

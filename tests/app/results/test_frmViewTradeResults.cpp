@@ -265,6 +265,7 @@ protected:
         exec(line, {Variant(1), Variant(int(alpha)), Variant(zv::Date::FromYMD(2024, 6, 2)), Variant(49000.0)});
         exec(line, {Variant(3), Variant(int(alpha)), Variant(zv::Date::FromYMD(2024, 6, 28)), Variant(48000.0)});
         exec(line, {Variant(4), Variant(int(beta)), Variant(zv::Date::FromYMD(2024, 6, 3)), Variant(10000.0)});
+        exec(line, {Variant(5), Variant(int(alpha)), Variant(zv::Date::FromYMD(2024, 5, 31)), Variant(47000.0)});
     }
     static QStringList Figures(const zv::controls::Grid &grid)
     {
@@ -291,11 +292,12 @@ TEST_F(ViewMonth, ResultsTabShowsThePeriodsFigures)
     zv::controls::Grid &grid = *view->grdOptions();
     ASSERT_EQ(grid.Rows(), 22);
     EXPECT_EQ(grid.TextMatrix(0, 0).toStdString(), "Account balance and fees for June");
-    // Cash 49,000 + 10,000 opens, 48,000 + 10,000 closes; fees 40; heat 1,000 + 2,000 of 57,960.
-    const QStringList june = {"$59,000.00", "-$40.00",   "-$0.00",        "$0.00",       "$75.00",   "$0.00",
-                              "$57,960.00", "-$0.00",    "$57,960.00",    "Profit/loss", "-$150.00", "$0.00",
+    // Cash: 47,000 at the end of May opens (Beta has no line before June); 48,000 + 10,000 closes,
+    // the fees of 40 already out of the ledger; heat 1,000 + 2,000 of 58,000.
+    const QStringList june = {"$47,000.00", "-$40.00",   "-$0.00",        "$0.00",       "$75.00",   "$0.00",
+                              "$58,000.00", "-$0.00",    "$58,000.00",    "Profit/loss", "-$150.00", "$0.00",
                               "$0.00",      "-$150.00",  "Open Exposure", "$0.00",       "$0.00",    "$2,000.00",
-                              "$2,000.00",  "$3,000.00", "5.176%"};
+                              "$2,000.00",  "$3,000.00", "5.172%"};
     EXPECT_EQ(Figures(grid), june);
     EXPECT_EQ(RedRows(grid), (std::set<int>{2, 11, 14}));
     EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
@@ -316,10 +318,10 @@ TEST_F(ViewMonth, AccountAndSystemNarrowTheLotsButNotTheCash)
         const char *account, *system;
         const char *fees, *cash, *realised, *heat;
     } table[] = {
-        {"All Accounts", "All Systems", "-$40.00", "$57,960.00", "-$150.00", "$3,000.00"},
-        {"Alpha", "All Systems", "-$20.00", "$57,980.00", "$0.00", "$1,000.00"},
-        {"All Accounts", "Swing", "-$40.00", "$57,960.00", "-$150.00", "$1,000.00"},
-        {"Beta", "Swing", "-$20.00", "$57,980.00", "-$150.00", "$0.00"},
+        {"All Accounts", "All Systems", "-$40.00", "$58,000.00", "-$150.00", "$3,000.00"},
+        {"Alpha", "All Systems", "-$20.00", "$58,000.00", "$0.00", "$1,000.00"},
+        {"All Accounts", "Swing", "-$40.00", "$58,000.00", "-$150.00", "$1,000.00"},
+        {"Beta", "Swing", "-$20.00", "$58,000.00", "-$150.00", "$0.00"},
         {"Alpha", "Trend", "-$0.00", "$58,000.00", "$0.00", "$0.00"},
     };
     zv::controls::Grid &grid = *view->grdOptions();
@@ -328,7 +330,7 @@ TEST_F(ViewMonth, AccountAndSystemNarrowTheLotsButNotTheCash)
         view->cmbSystem->setCurrentIndex(IndexOfText(view->cmbSystem, c.system));
         ClickTab(view, "4I");
         const std::string what = std::string(c.account) + "/" + c.system;
-        EXPECT_EQ(grid.TextMatrix(1, 1), "$59,000.00") << what;
+        EXPECT_EQ(grid.TextMatrix(1, 1), "$47,000.00") << what;
         EXPECT_EQ(grid.TextMatrix(5, 1), "$75.00") << what;
         EXPECT_EQ(grid.TextMatrix(2, 1), c.fees) << what;
         EXPECT_EQ(grid.TextMatrix(7, 1), c.cash) << what;

@@ -159,10 +159,11 @@ TEST_F(MonthTexts, CashMarginAndDeductions)
     f.leveragedValue = 0.125; // halves go to the even cent
     f.leveragedCost = 1.375;
     results::FinishMonth(f);
-    EXPECT_EQ(Text(f, month::TotalCash), "$20,260.00");
+    // The closing balances plus the unrealised result; the fees are already out of the ledger.
+    EXPECT_EQ(Text(f, month::TotalCash), "$20,300.00");
     EXPECT_EQ(Text(f, month::Margin), "-$0.12");
     EXPECT_EQ(Text(f, month::MarkToMarket), "-$1.25");
-    EXPECT_EQ(Text(f, month::Closing), "$20,247.38");
+    EXPECT_EQ(Text(f, month::Closing), "$20,287.38");
     EXPECT_EQ(Text(f, month::Fees), "-$40.00");
     EXPECT_EQ(Text(f, month::Tax), "-$0.00");
     EXPECT_EQ(Text(f, month::Exposure), "$9,000.00");
@@ -183,16 +184,17 @@ protected:
             exec("INSERT INTO tblAccount (Account_ID, Accountname, Active, Account_Type_ID) VALUES (?, ?, ?, 1)",
                  {id, QStringLiteral("Account %1").arg(id), active});
     }
-    void Line(int id, int account, int day, double balance)
+    void Line(int id, int account, int day, double balance, int month = 6)
     {
         exec("INSERT INTO tblLog (log_ID, Account_ID, Log_date, Balance) VALUES (?, ?, ?, ?)",
-             {id, account, zv::Date::FromYMD(2024, 6, day), balance});
+             {id, account, zv::Date::FromYMD(2024, month, day), balance});
     }
+    // A lot opened and closed on the same day.
     void Lot(int account, int system, int day, double fees, double result)
     {
-        exec("INSERT INTO tblBuy (Account_ID, System_ID, BuyDate, TradeOpen, Long, BrokerageIn, ProfitLoss) VALUES "
-             "(?, ?, ?, False, True, ?, ?)",
-             {account, system, zv::Date::FromYMD(2024, 6, day), fees, result});
+        exec("INSERT INTO tblBuy (Account_ID, System_ID, BuyDate, SoldDate, TradeOpen, Long, BrokerageIn, "
+             "ProfitLoss) VALUES (?, ?, ?, ?, False, True, ?, ?)",
+             {account, system, zv::Date::FromYMD(2024, 6, day), zv::Date::FromYMD(2024, 6, day), fees, result});
     }
     void Dividend(int account, int status, int day, double total, double reinvested)
     {
@@ -206,9 +208,10 @@ protected:
     }
 };
 
-TEST_F(MonthRead, CashTakesTheLedgerOrderOfDateThenKey)
+TEST_F(MonthRead, CashIsTheLedgerBalanceBeforeAndAtTheEndOfThePeriod)
 {
     // Entered out of order: the later keys carry the earlier dates.
+    Line(10, 1, 31, 250, 5); // the end of May
     Line(9, 1, 20, 900);
     Line(5, 1, 3, 350);
     Line(4, 1, 3, 300);
@@ -217,15 +220,53 @@ TEST_F(MonthRead, CashTakesTheLedgerOrderOfDateThenKey)
     Line(1, 1, 28, 1200); // after the period's end below
     Line(7, 3, 3, 99999); // an inactive account
     results::MonthFigures f = Read(0, 0, 1, 26);
-    EXPECT_DOUBLE_EQ(f.row[month::Opening], 300);
+    // The opening is what the account held before the period's first line, not the balance after it.
+    EXPECT_DOUBLE_EQ(f.row[month::Opening], 250);
     EXPECT_DOUBLE_EQ(f.row[month::TotalCash], 1100);
-    // An account without lines in the period adds nothing.
+    EXPECT_DOUBLE_EQ(f.row[month::Closing], 1100);
+    // From the 4th: the later of the two lines of the 3rd.
+    EXPECT_DOUBLE_EQ(Read(0, 0, 4, 26).row[month::Opening], 350);
+    // An account without lines in the period holds its last balance before it at both ends.
     Line(20, 2, 1, 5000);
     f = Read(0, 0, 2, 26);
-    EXPECT_DOUBLE_EQ(f.row[month::Opening], 300);
-    f = Read(0, 0, 1, 26);
-    EXPECT_DOUBLE_EQ(f.row[month::Opening], 5300);
+    EXPECT_DOUBLE_EQ(f.row[month::Opening], 5250);
     EXPECT_DOUBLE_EQ(f.row[month::TotalCash], 6100);
+    f = Read(0, 0, 1, 26);
+    EXPECT_DOUBLE_EQ(f.row[month::Opening], 250);
+    EXPECT_DOUBLE_EQ(f.row[month::TotalCash], 6100);
+}
+
+TEST_F(MonthRead, ALotsClosingSideCountsInTheMonthItClosed)
+{
+    // Bought in May and sold in June; bought in June and sold in July.
+    exec("INSERT INTO tblBuy (Account_ID, System_ID, BuyDate, SoldDate, TradeOpen, Long, BrokerageIn, GST, "
+         "BrokerageOut, GST_Out, Finance_Total, ProfitLoss) VALUES (1, 1, ?, ?, False, True, 20, 2, 30, 3, -5, 400)",
+         {zv::Date::FromYMD(2024, 5, 10), zv::Date::FromYMD(2024, 6, 16)});
+    exec("INSERT INTO tblBuy (Account_ID, System_ID, BuyDate, SoldDate, TradeOpen, Short, OCHFees, BrokerageIn, GST, "
+         "BrokerageOut, OCH_Out, GST_Out, Finance_Total, ProfitLoss) VALUES (1, 1, ?, ?, False, True, 1, 15, 1.5, "
+         "25, 2, 2.5, -3, 99)",
+         {zv::Date::FromYMD(2024, 6, 5), zv::Date::FromYMD(2024, 7, 2)});
+    const struct {
+        int month, last;
+        double fees, tax, finance, realised, longResult, shortResult;
+    } table[] = {
+        // June: the first lot's closing side, the second's opening side and finance.
+        {6, 30, 30 + 15 + 1, 3 + 1.5, -3, 400, 400, 0},
+        // July: the second lot's closing side and its result.
+        {7, 31, 25 + 2, 2.5, 0, 99, 0, 99},
+        // May: the first lot's opening side and finance; no result until it closes.
+        {5, 31, 20, 2, -5, 0, 0, 0},
+    };
+    for (const auto &c : table) {
+        const results::MonthFigures f =
+            results::ReadMonthResults(db(), {QDate(2024, c.month, 1), QDate(2024, c.month, c.last), 0, 0});
+        EXPECT_DOUBLE_EQ(f.row[month::Fees], c.fees) << c.month;
+        EXPECT_DOUBLE_EQ(f.row[month::Tax], c.tax) << c.month;
+        EXPECT_DOUBLE_EQ(f.row[month::Finance], c.finance) << c.month;
+        EXPECT_DOUBLE_EQ(f.row[month::Realised], c.realised) << c.month;
+        EXPECT_DOUBLE_EQ(f.row[month::LongResult], c.longResult) << c.month;
+        EXPECT_DOUBLE_EQ(f.row[month::ShortResult], c.shortResult) << c.month;
+    }
 }
 
 TEST_F(MonthRead, FiltersNarrowTheLotsOnly)
@@ -251,8 +292,8 @@ TEST_F(MonthRead, FiltersNarrowTheLotsOnly)
         const results::MonthFigures f = Read(c.account, c.system);
         EXPECT_DOUBLE_EQ(f.row[month::Fees], c.fees) << c.account << "/" << c.system;
         EXPECT_DOUBLE_EQ(f.row[month::Realised], c.realised) << c.account << "/" << c.system;
-        EXPECT_DOUBLE_EQ(f.row[month::Opening], 1500);
-        EXPECT_DOUBLE_EQ(f.row[month::TotalCash], 1500 - c.fees);
+        EXPECT_DOUBLE_EQ(f.row[month::Opening], 0); // no line before June
+        EXPECT_DOUBLE_EQ(f.row[month::TotalCash], 1500); // the ledger is already after the fees
         EXPECT_DOUBLE_EQ(f.row[month::Dividends], 170);
     }
 }
