@@ -62,7 +62,11 @@ void AddMonthLot(const ResultRecord &lot, MonthFigures &f, LotSides sides)
 
     row[Fees] += feesIn + clearingIn;
     row[Tax] += lot.Number("GST");
-    row[Finance] += lot.Number("Finance_Total");
+    const double finance = lot.Number("Finance_Total");
+    row[Finance] += finance;
+    // A close's ledger line already carries the lot's finance.
+    if (!(sides.closed && !open))
+        f.unpostedFinance += finance;
     if (!open)
         return;
 
@@ -101,7 +105,7 @@ void FinishMonth(MonthFigures &f)
     row[MarkToMarket] = Round2(f.leveragedValue - f.leveragedCost);
     // The ledger's balances are already after every fee.
     row[TotalCash] = row[TotalCash] + row[Unrealised];
-    row[Closing] = row[TotalCash] - row[Margin] + row[Finance];
+    row[Closing] = row[TotalCash] - row[Margin] + f.unpostedFinance;
     row[Exposure] = row[ShortCalls] + row[ShortPuts] + row[ShortStock];
     const double cash = Round2(row[TotalCash]);
     f.heatShown = row[Heat] != 0 && cash > 0;

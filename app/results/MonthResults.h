@@ -50,6 +50,7 @@ struct MonthFigures {
     std::array<double, kMonthRows> row{}; // by Row; the heat total in row 20
     double leveragedValue = 0;
     double leveragedCost = 0;
+    double unpostedFinance = 0; // finance of the period's lots not closed in it, so not yet in the ledger
     bool heatShown = false; // row 21 holds a percentage; else "---"
     double heatPercent = 0;
 };

@@ -34,7 +34,8 @@ protected:
              "VALUES (?, ?, ?, 1, ?, 787.50)",
              {main, system, code, zv::Date::FromYMD(2026, 12, 1)});
         december = Bought({.qty = 500, .price = 10, .date = "2026-12-05"}, 19.95, 18.14, 1.81);
-        exec("UPDATE tblBuy SET tempPrice = 11, tempValue = 5500 WHERE Buy_ID = ?", {december});
+        // Priced at 11.00; finance of 2.50 so far, which reaches the ledger only when it closes.
+        exec("UPDATE tblBuy SET tempPrice = 11, tempValue = 5500, Finance_Total = -2.5 WHERE Buy_ID = ?", {december});
 
         closing::CloseEntry e = Close(july, "1500", "24");
         e.closeDate = zv::Date::FromYMD(2026, 12, 16);
@@ -123,12 +124,13 @@ TEST_F(MonthAgreement, ResultsRowsByHand)
     // The December lot's opening brokerage and the sale's closing brokerage; their tax.
     EXPECT_NEAR(f.row[month::Fees], 19.95 + 29.04 + 14.52, 1e-9);
     EXPECT_NEAR(f.row[month::Tax], 1.81 + 2.64 + 1.32, 1e-9);
-    EXPECT_NEAR(f.row[month::Finance], 0, 1e-9); // the finance belongs to the July lot's opening
+    // The December lot's finance; the July lot's belongs to July, where it was opened.
+    EXPECT_NEAR(f.row[month::Finance], -2.5, 1e-9);
     EXPECT_NEAR(f.row[month::Dividends], 787.50, 1e-9);
     EXPECT_NEAR(f.row[month::Unrealised], 500, 1e-9);
     EXPECT_NEAR(f.row[month::TotalCash], ledger + 500, 0.005);
     EXPECT_NEAR(f.row[month::Margin], 0, 1e-9);
-    EXPECT_NEAR(f.row[month::Closing], ledger + 500, 0.005);
+    EXPECT_NEAR(f.row[month::Closing], ledger + 500 - 2.5, 0.005);
     // 24,000 - 20,000 and 12,000 - 11,000.
     EXPECT_NEAR(f.row[month::Realised], 5000, 1e-9);
     EXPECT_NEAR(f.row[month::LongResult], 5000, 1e-9);

@@ -152,7 +152,8 @@ TEST_F(MonthTexts, CashMarginAndDeductions)
     results::MonthFigures f;
     f.row[month::TotalCash] = 20000; // the closing balances
     f.row[month::Fees] = 40;
-    f.row[month::Finance] = -12.5;
+    f.row[month::Finance] = -20;
+    f.unpostedFinance = -12.5; // the rest went to the ledger with its close
     f.row[month::Unrealised] = 300;
     f.row[month::ShortStock] = 4000;
     f.row[month::ShortCalls] = 5000;
@@ -168,7 +169,7 @@ TEST_F(MonthTexts, CashMarginAndDeductions)
     EXPECT_EQ(Text(f, month::Tax), "-$0.00");
     EXPECT_EQ(Text(f, month::Exposure), "$9,000.00");
     EXPECT_EQ(Text(f, month::Heat), "$0.00");
-    EXPECT_EQ(Text(f, month::Finance), "-$12.50");
+    EXPECT_EQ(Text(f, month::Finance), "-$20.00");
     EXPECT_EQ(Text(f, 10), "");
     EXPECT_EQ(Text(f, 15), "");
 }
@@ -246,16 +247,21 @@ TEST_F(MonthRead, ALotsClosingSideCountsInTheMonthItClosed)
          "BrokerageOut, OCH_Out, GST_Out, Finance_Total, ProfitLoss) VALUES (1, 1, ?, ?, False, True, 1, 15, 1.5, "
          "25, 2, 2.5, -3, 99)",
          {zv::Date::FromYMD(2024, 6, 5), zv::Date::FromYMD(2024, 7, 2)});
+    // Bought and sold in June: its close's ledger line has already taken its finance.
+    exec("INSERT INTO tblBuy (Account_ID, System_ID, BuyDate, SoldDate, TradeOpen, Long, Finance_Total) VALUES "
+         "(1, 1, ?, ?, False, True, -4)",
+         {zv::Date::FromYMD(2024, 6, 8), zv::Date::FromYMD(2024, 6, 20)});
     const struct {
         int month, last;
         double fees, tax, finance, realised, longResult, shortResult;
+        double closing; // no ledger lines: the finance not yet in the ledger
     } table[] = {
         // June: the first lot's closing side, the second's opening side and finance.
-        {6, 30, 30 + 15 + 1, 3 + 1.5, -3, 400, 400, 0},
+        {6, 30, 30 + 15 + 1, 3 + 1.5, -3 - 4, 400, 400, 0, -3},
         // July: the second lot's closing side and its result.
-        {7, 31, 25 + 2, 2.5, 0, 99, 0, 99},
+        {7, 31, 25 + 2, 2.5, 0, 99, 0, 99, 0},
         // May: the first lot's opening side and finance; no result until it closes.
-        {5, 31, 20, 2, -5, 0, 0, 0},
+        {5, 31, 20, 2, -5, 0, 0, 0, -5},
     };
     for (const auto &c : table) {
         const results::MonthFigures f =
@@ -266,6 +272,8 @@ TEST_F(MonthRead, ALotsClosingSideCountsInTheMonthItClosed)
         EXPECT_DOUBLE_EQ(f.row[month::Realised], c.realised) << c.month;
         EXPECT_DOUBLE_EQ(f.row[month::LongResult], c.longResult) << c.month;
         EXPECT_DOUBLE_EQ(f.row[month::ShortResult], c.shortResult) << c.month;
+        EXPECT_DOUBLE_EQ(f.row[month::TotalCash], 0) << c.month;
+        EXPECT_DOUBLE_EQ(f.row[month::Closing], c.closing) << c.month;
     }
 }
 
