@@ -1,6 +1,7 @@
 #include "cash/FinanceCost.h"
 
 #include "common/JoinedTransaction.h"
+#include "common/LotMoney.h"
 #include "common/modFunctions.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
@@ -177,7 +178,7 @@ std::optional<double> StoreCurrentPrice(zv::db::Connection &connection, std::int
     const double perOption = Number(rs.Value("SharesinOption"));
     rs.Close();
     const double rounded = zv::Round(price, 2, zv::Rounding::HalfEven);
-    const double value = perOption > 0 ? qty * perOption * rounded : qty * rounded;
+    const double value = lot_money::Value(rounded, qty, perOption);
     const zv::Currency stored = zv::Currency::FromDouble(value);
     connection.Execute(QStringLiteral("UPDATE tblBuy SET TempPrice = ?, tempValue = ? WHERE Buy_ID = ?"),
                        {zv::Variant(zv::Currency::FromDouble(rounded)), zv::Variant(stored), zv::Variant(buyId)});

@@ -3,6 +3,7 @@
 #include "cash/FinanceCost.h"
 
 #include "common/JoinedTransaction.h"
+#include "common/LotMoney.h"
 #include "common/modFunctions.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
@@ -195,7 +196,8 @@ std::vector<UpdateListRow> ReadOpenTradesForUpdate(zv::db::Connection &connectio
 std::optional<UpdateTrade> ReadUpdateTrade(zv::db::Connection &connection, std::int32_t buyId)
 {
     zv::db::Recordset rs;
-    rs.Open(QStringLiteral("SELECT tblBuy.Opening_Qty, tblBuy.Finance_ID, tblBuy.Buy_ID, tblBuy.BuyDate, tblBuy.Long, "
+    rs.Open(QStringLiteral("SELECT tblBuy.Opening_Qty, tblBuy.SharesinOption, tblBuy.Finance_ID, tblBuy.Buy_ID, "
+                           "tblBuy.BuyDate, tblBuy.Long, "
                            "tblFinance.DaysInYear, tblFinance.Long_credit, tblFinance.Long_percent, "
                            "tblFinance.Short_credit, tblFinance.Short_Percent, tblCodes.Code, "
                            "tblExchanges.ExchangePrefix "
@@ -210,6 +212,7 @@ std::optional<UpdateTrade> ReadUpdateTrade(zv::db::Connection &connection, std::
     t.buyId = buyId;
     t.financeId = zv::CLng(FieldValue(rs.Value("Finance_ID")));
     t.qty = Number(rs.Value("Opening_Qty"));
+    t.contractSize = Number(rs.Value("SharesinOption"));
     t.isLong = zv::CBool(FieldValue(rs.Value("Long")));
     t.rate = Number(rs.Value(t.isLong ? "Long_percent" : "Short_Percent"));
     t.credit = zv::CBool(FieldValue(rs.Value(t.isLong ? "Long_credit" : "Short_credit")));
@@ -246,7 +249,7 @@ WrittenDays WriteFinanceDays(zv::db::Connection &connection, const UpdateTrade &
     for (const PriceLine &day : days) {
         // The price at 2 places as the percent reader rounds it, without a trip through regional text.
         const double price = zv::Round(day.price, 2, zv::Rounding::HalfAwayFromZero);
-        const zv::Currency value = zv::Currency::FromDouble(price * trade.qty);
+        const zv::Currency value = zv::Currency::FromDouble(lot_money::Value(price, trade.qty, trade.contractSize));
         const double amount =
             DailyFinanceAmount(trade.rate, zv::CDbl(zv::Variant(value)), trade.daysInYear, trade.credit);
         connection.Execute(

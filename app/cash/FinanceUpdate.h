@@ -55,6 +55,7 @@ struct UpdateTrade {
     std::int32_t buyId = 0;
     std::int32_t financeId = 0;
     double qty = 0;
+    double contractSize = 0; // SharesinOption: the trade's value counts it as its cost did
     bool isLong = false;
     double rate = 0;
     bool credit = false;

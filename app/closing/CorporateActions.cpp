@@ -2,6 +2,7 @@
 
 #include "closing/LotFields.h"
 #include "common/Globals.h"
+#include "common/LotMoney.h"
 #include "common/capplog.h"
 #include "common/modFunctions.h"
 #include "common/modMessage.h"
@@ -267,7 +268,8 @@ bool SaveSplit(const SplitEntry &e, int decimals)
                               zv::Round(Num(lots.Value("Target")) * std::fabs(move), decimals, zv::Rounding::HalfEven));
             }
             const double temp = Num(lots.Value("tempPrice"));
-            lots.SetValue("tempValue", newQty * (temp > 0 ? temp : Num(lots.Value("Opening_Price"))));
+            lots.SetValue("tempValue", lot_money::Value(temp > 0 ? temp : Num(lots.Value("Opening_Price")), newQty,
+                                                        Num(lots.Value("SharesinOption"))));
             lots.Update();
 
             const std::int32_t buyId = zv::CLng(FieldValue(lots.Value("Buy_ID")));

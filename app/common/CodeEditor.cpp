@@ -8,12 +8,55 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 
-void ShowCodeEditorFor(const QString &code)
+namespace {
+
+const char *const kReturnName = "zvCodeEditorReturn";
+
+// Rides on the editor, so it goes when the editor goes, closed with Save or not.
+class CodeEditorReturn : public QObject {
+public:
+    CodeEditorReturn(QWidget *editor, QObject *owner, std::function<void(const QString &)> saved)
+        : QObject(editor), owner_(owner), saved_(std::move(saved))
+    {
+        setObjectName(QString::fromLatin1(kReturnName));
+    }
+    void Saved(const QString &code) const
+    {
+        if (owner_ && saved_)
+            saved_(code);
+    }
+
+private:
+    QPointer<QObject> owner_;
+    std::function<void(const QString &)> saved_;
+};
+
+} // namespace
+
+void CodeEditorSaved(QWidget *editor, const QString &code)
+{
+    if (!editor)
+        return;
+    auto *back = editor->findChild<CodeEditorReturn *>(QString::fromLatin1(kReturnName), Qt::FindDirectChildrenOnly);
+    if (!back)
+        return;
+    // Heard once: an editor kept open for another code does not call the trade back again.
+    back->setParent(nullptr);
+    back->Saved(code);
+    delete back;
+}
+
+void ShowCodeEditorFor(const QString &code, QObject *owner, std::function<void(const QString &code)> saved)
 {
     QWidget *editor = Forms::LoadForm(frmAddCodeFace::Name);
     if (!editor)
         return;
+    // The last caller's answer wins: an editor already open for another prompt answers this one.
+    delete editor->findChild<CodeEditorReturn *>(QString::fromLatin1(kReturnName), Qt::FindDirectChildrenOnly);
+    if (owner && saved)
+        new CodeEditorReturn(editor, owner, std::move(saved));
     if (auto *box = editor->findChild<QLineEdit *>(QString::fromLatin1(frmAddCodeFace::names::txtCode)))
         box->setText(code);
     if (auto *exchange = editor->findChild<QComboBox *>(QString::fromLatin1(frmAddCodeFace::names::cmbExchange)))

@@ -1,6 +1,7 @@
 #include "reports/ChartQueries.h"
 
 #include "common/Globals.h"
+#include "common/LotMoney.h"
 #include "common/modFunctions.h"
 
 #include "db/Recordset.h"
@@ -142,9 +143,11 @@ double BreakdownTerm(const OpenLot &lot)
 {
     const double price = lot.price.IsNull() || lot.price.IsEmpty() ? 0.0 : zv::CDbl(lot.price);
     if (price > 0) {
-        if (lot.multiplier)
-            return lot.sharesInOption * lot.quantity * price;
-        return lot.isLong ? lot.quantity * price : lot.totalCost - lot.quantity * price;
+        const double value = lot_money::Value(price, lot.quantity, lot.sharesInOption);
+        // A lot whose cost counted its contract size is valued with it, whatever its instrument's flag.
+        if (lot.multiplier || lot_money::CountsContractSize(lot.sharesInOption))
+            return value;
+        return lot.isLong ? value : lot.totalCost - value;
     }
     return lot.isLong ? lot.totalCost : -lot.totalCost;
 }

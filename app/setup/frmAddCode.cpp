@@ -195,6 +195,7 @@ void frmAddCode::btnSave_Click()
         ReferenceSaved(QStringLiteral("tblCodes"));
         clearAll();
         frmCodesFace::RefreshAll();
+        CodeEditorSaved(this, c.code);
         Forms::Unload(this);
     } catch (const zv::Error &e) {
         LogToAppLog(capplog::Form, kModule, QStringLiteral("btnSave_Click"), e);

@@ -5,6 +5,7 @@
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
 #include "common/modForms.h"
+#include "common/modFunctions.h"
 #include "common/modWindows.h"
 #include "controls/grid/Grid.h"
 #include "db/Recordset.h"
@@ -117,7 +118,8 @@ frmAlarm::~frmAlarm()
     saveState();
 }
 
-QString frmAlarm::TradeKind(bool isLong, bool isShort, bool isCall, bool isPut)
+QString frmAlarm::TradeKind(bool isLong, bool isShort, bool isCall, bool isPut, bool isOption,
+                            const QString &instrument)
 {
     if (isLong && isCall)
         return QStringLiteral("Long Call");
@@ -127,6 +129,9 @@ QString frmAlarm::TradeKind(bool isLong, bool isShort, bool isCall, bool isPut)
         return QStringLiteral("Short Call");
     if (isShort && isPut)
         return QStringLiteral("Short Put");
+    // A future, a CFD or a warrant without a call or put is named by its side and instrument.
+    if (!isOption && !isCall && !isPut && (isLong || isShort) && !instrument.isEmpty())
+        return (isLong ? QStringLiteral("Long ") : QStringLiteral("Short ")) + instrument;
     return QStringLiteral("Unknown");
 }
 
@@ -207,10 +212,12 @@ void frmAlarm::Form_Load()
         line = 7;
         zv::db::Recordset rsTrades;
         rsTrades.Open(QStringLiteral("SELECT tblBuy.ExpireDate, tblBuy.Call, tblBuy.Put, tblBuy.BuyDate, "
-                                     "tblBuy.TradeOpen, tblBuy.Long, tblBuy.Short, tblCodes.Code "
-                                     "FROM tblBuy INNER JOIN tblCodes ON tblBuy.Code_ID = tblCodes.Code_ID "
+                                     "tblBuy.TradeOpen, tblBuy.Long, tblBuy.Short, tblBuy.Instrument_ID, "
+                                     "tblCodes.Code, tblInstruments.Instrument "
+                                     "FROM (tblBuy INNER JOIN tblCodes ON tblBuy.Code_ID = tblCodes.Code_ID) "
+                                     "LEFT JOIN tblInstruments ON tblBuy.Instrument_ID = tblInstruments.Instrument_ID "
                                      "WHERE tblBuy.ExpireDate BETWEEN ? AND ? AND tblBuy.TradeOpen = True "
-                                     "AND tblBuy.Instrument_ID = 1 ORDER BY tblBuy.ExpireDate"),
+                                     "ORDER BY tblBuy.ExpireDate"),
                       *PortfolioConnection, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText,
                       {zv::Variant(today), zv::Variant(today.AddDays(ctDays))});
         if (rsTrades.Eof())
@@ -219,7 +226,9 @@ void frmAlarm::Form_Load()
         for (; !rsTrades.Eof(); rsTrades.MoveNext()) {
             const QString kind = TradeKind(
                 zv::CBool(rsTrades.Value(QStringLiteral("Long"))), zv::CBool(rsTrades.Value(QStringLiteral("Short"))),
-                zv::CBool(rsTrades.Value(QStringLiteral("Call"))), zv::CBool(rsTrades.Value(QStringLiteral("Put"))));
+                zv::CBool(rsTrades.Value(QStringLiteral("Call"))), zv::CBool(rsTrades.Value(QStringLiteral("Put"))),
+                zv::CDbl(FieldValue(rsTrades.Value(QStringLiteral("Instrument_ID")))) == 1,
+                text(rsTrades.Value(QStringLiteral("Instrument"))));
             addLine(text(rsTrades.Value(QStringLiteral("Code"))) + gap + kind +
                     QStringLiteral("         Expiring on ") +
                     zv::FormatPicture(rsTrades.Value(QStringLiteral("ExpireDate")), DateFormat));

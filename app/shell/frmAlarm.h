@@ -17,8 +17,10 @@ public:
     explicit frmAlarm(QWidget *parent = nullptr);
     ~frmAlarm() override;
 
-    // The kind of an option trade from its side and right flags.
-    static QString TradeKind(bool isLong, bool isShort, bool isCall, bool isPut);
+    // The kind of a trade from its side and right flags; a contract other than an option without a
+    // right is named by its side and instrument.
+    static QString TradeKind(bool isLong, bool isShort, bool isCall, bool isPut, bool isOption = true,
+                             const QString &instrument = QString());
 
     ctlTopBar *TopBar;
     zv::controls::Grid *grdAlarms;

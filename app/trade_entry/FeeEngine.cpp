@@ -2,6 +2,8 @@
 
 #include "trade_entry/Rounding.h"
 
+#include "common/LotMoney.h"
+
 #include "runtime/Format.h"
 #include "runtime/Value.h"
 
@@ -24,6 +26,13 @@ bool StrictlyBelow(double minimum, double computed)
 {
     const double scale = std::max({1.0, std::fabs(minimum), std::fabs(computed)});
     return minimum < computed && computed - minimum > 1e-9 * scale;
+}
+
+// The window's total: the leveraged position as shown (2 places) with the fees, on the side the
+// ledger posts it.
+double SignedTotal(double shownPosition, double leverage, bool isShort, double fees)
+{
+    return lot_money::OpeningCash(shownPosition, 0, lot_money::OpeningIsCredit(leverage, isShort), fees).Signed();
 }
 
 } // namespace
@@ -87,7 +96,8 @@ void OpenFeeEngine::CalcTotalsOpen(FeeBoxes &b, const BrokerSchedule &s) const
         b.premiumTag = Plain(v);
         b.premiumNormal = lev > 0 ? Plain(zv::CDbl(zv::Variant(b.premium)) / (lev / 100)) : b.premium;
 
-        if (b.longShort == 0)
+        const bool isShort = b.longShort != 0;
+        if (!lot_money::OpeningIsCredit(lev, isShort))
             b.premium = Plain(-Read(b.premium, 2));
 
         const double t = 1 + Read(s.tax, 2) / 100;
@@ -128,7 +138,7 @@ void OpenFeeEngine::CalcTotalsOpen(FeeBoxes &b, const BrokerSchedule &s) const
         const double stored = Read(Plain(v), 2);
         const double position = lev > 0 ? stored * lev / 100 : stored;
         const double stamp = Read(b.stampDuty, 2);
-        b.total = Money(b.longShort == 0 ? -(position + fees + stamp) : position - fees - stamp);
+        b.total = Money(SignedTotal(position, lev, isShort, fees + stamp));
         b.totalFeesIncGST = Amount(fees);
         b.premium = Money(ReadFull(b.premium));
         b.gstTotal = Amount(Read(b.ochGST, 2) + Read(b.brokerageGST, 2));
@@ -181,12 +191,11 @@ void OpenFeeEngine::CalcShortBrokerageOpen(FeeBoxes &b, const BrokerSchedule &s)
         b.premium = Plain(lev > 0 ? v * lev / 100 : v);
         b.premiumTag = Plain(v);
         b.premiumNormal = b.premium;
-        if (b.longShort == 0) {
+        const bool isShort = b.longShort != 0;
+        if (!lot_money::OpeningIsCredit(lev, isShort))
             b.premium = Plain(-zv::Val(b.premium));
-            b.total = Money(-(Read(b.totalFeesIncGST, 2) + Read(b.premiumNormal, 2) + Read(b.stampDuty, 2)));
-        } else {
-            b.total = Money(Read(b.premiumNormal, 2) - Read(b.totalFeesIncGST, 2) - Read(b.stampDuty, 2));
-        }
+        b.total = Money(
+            SignedTotal(Read(b.premiumNormal, 2), lev, isShort, Read(b.totalFeesIncGST, 2) + Read(b.stampDuty, 2)));
         b.totalFeesIncGST = Money(Read(b.totalFeesIncGST, 2));
         b.gstTotal = Money(Read(b.gstTotal, 2));
         b.premium = Money(Read(b.premium, 2));

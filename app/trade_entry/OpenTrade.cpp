@@ -3,6 +3,7 @@
 #include "trade_entry/OpenTradeSave.h"
 #include "trade_entry/Rounding.h"
 
+#include "common/LotMoney.h"
 #include "common/NumberRange.h"
 
 #include "runtime/Format.h"
@@ -150,28 +151,25 @@ QString DescribeOpenTrade(const OpenTradeEntry &e, int decimals)
 LedgerAmount OpeningLedgerAmount(double totalCost, double leverage, bool isShort, double brokerageIn, double ochFees,
                                  double stampDutyIn)
 {
-    const double value = leverage > 0 ? totalCost * leverage / 100 : totalCost;
-    const double fees = brokerageIn + ochFees + stampDutyIn;
-    LedgerAmount a;
-    if (isShort && !(leverage > 0))
-        a.credit = value - fees;
-    else
-        a.debit = value + fees;
-    return a;
+    const lot_money::Cash cash =
+        lot_money::OpeningCash(totalCost, leverage, isShort, brokerageIn + ochFees + stampDutyIn);
+    return {cash.credit, cash.debit};
 }
 
 StoredPosition StoredTradePosition(const QString &premiumNormal, bool isShort, double leverage, double brokerageIn,
                                    double ochFees, double stampDutyIn)
 {
     const double p = PercentValue(premiumNormal, 2);
+    // Shown with the side its cash has: only an unleveraged short is paid for its position.
+    const bool credit = lot_money::OpeningIsCredit(leverage, isShort);
     double shown = leverage > 0 ? p * leverage / 100 : p;
-    if (!isShort)
+    if (!credit)
         shown = -shown;
     StoredPosition out;
     out.premium = zv::FormatCurrency(zv::Variant(shown), 2);
-    const double x = PercentValue(out.premium, 2);
+    const double x = std::fabs(PercentValue(out.premium, 2));
     const double fees = brokerageIn + ochFees + stampDutyIn;
-    out.total = zv::FormatCurrency(zv::Variant(isShort ? x - fees : -(std::fabs(x) + fees)), 2);
+    out.total = zv::FormatCurrency(zv::Variant(lot_money::OpeningCash(x, 0, credit, fees).Signed()), 2);
     return out;
 }
 

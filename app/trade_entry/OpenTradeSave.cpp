@@ -72,8 +72,10 @@ SaveOutcome SaveOpenTrade(const OpenTradeEntry &e, const ConfirmChoice &choice, 
         rs.SetValue("Strike", PercentValue(e.strike, 2));
         rs.SetValue("Code_ID", out.codeId);
         rs.SetValue("BuyDate", zv::Date(static_cast<double>(e.buyDate.DayNumber())));
-        rs.SetValue("ExpireDate", e.callPut < 0 ? zv::Variant::Null()
-                                                : zv::Variant(zv::Date(static_cast<double>(e.expireDate.DayNumber()))));
+        // Every contract with an expiry keeps it, a future as much as an option.
+        const bool expires = e.expiryEnabled || e.callPut >= 0;
+        rs.SetValue("ExpireDate", expires ? zv::Variant(zv::Date(static_cast<double>(e.expireDate.DayNumber())))
+                                          : zv::Variant::Null());
         rs.SetValue("Opening_Price", PercentValue(e.price, 7));
         rs.SetValue("Opening_Qty", PercentValue(e.qty, 2));
         rs.SetValue("SharesinOption", PercentValue(e.multiplier, 2));

@@ -550,19 +550,37 @@ void frmTrade::txtSecurityCode_LostFocus()
             trade_entry::FindSecurityCode(Globals::Portfolio(), code);
         const bool found = stored.has_value();
         if (!found) {
-            // Until the user saves the code there, the save adds it with the portfolio's defaults.
-            ShowCodeEditorFor(code);
+            // Until the user saves the code there, the save adds it with the portfolio's defaults; a
+            // save there brings its contract size and name into this trade at once.
+            ShowCodeEditorFor(code, this, [this](const QString &saved) { CodeSaved(saved); });
         }
-        if (found && txtNumberofShares->isVisibleTo(this) && txtNumberofShares->isEnabled())
-            txtNumberofShares->setText(stored->contractSize);
+        if (found)
+            TakeStoredCode(*stored);
         if (txtOptionCode->isVisibleTo(this) && txtOptionCode->isEnabled())
             txtOptionCode->setText(code.toUpper());
-        if (!found) {
+        if (!found)
             TopBar->setCaption(QStringLiteral("Enter Trade"));
-        } else {
-            if (!stored->company.isEmpty())
-                TopBar->setCaption(QStringLiteral("Enter Trade: ") + stored->company);
-        }
+    } catch (const zv::Error &e) {
+        Report("txtSecurityCode_LostFocus", e);
+    }
+}
+
+void frmTrade::TakeStoredCode(const trade_entry::SecurityCode &stored)
+{
+    if (txtNumberofShares->isVisibleTo(this) && txtNumberofShares->isEnabled())
+        txtNumberofShares->setText(stored.contractSize);
+    if (!stored.company.isEmpty())
+        TopBar->setCaption(QStringLiteral("Enter Trade: ") + stored.company);
+}
+
+void frmTrade::CodeSaved(const QString &code)
+{
+    // The symbol may have been changed while the editor was open: only its own code is taken.
+    if (code.compare(txtSecurityCode->text(), Qt::CaseInsensitive) != 0)
+        return;
+    try {
+        if (const auto stored = trade_entry::FindSecurityCode(Globals::Portfolio(), code))
+            TakeStoredCode(*stored);
     } catch (const zv::Error &e) {
         Report("txtSecurityCode_LostFocus", e);
     }
@@ -570,6 +588,10 @@ void frmTrade::txtSecurityCode_LostFocus()
 
 void frmTrade::txtPrice_LostFocus()
 {
+    // A box left empty before anything was written in it stays empty: passing through it (or the
+    // code editor taking the focus on the way) is no price of 0.
+    if (txtPrice->text().isEmpty() && !txtPrice->DataChanged())
+        return;
     txtPrice->setText(Engine().FormatPriceText(txtPrice->text()));
 }
 

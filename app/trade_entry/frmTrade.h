@@ -4,6 +4,7 @@
 // boxes. Callers find it by name ("frmTrade") and write into its boxes and hidden labels.
 #include "trade_entry/FeeEngine.h"
 #include "trade_entry/OpenTrade.h"
+#include "trade_entry/TradeQueries.h"
 
 #include <QWidget>
 #include <cstdint>
@@ -115,6 +116,8 @@ private:
     void cmbInstrument_Click();
     void cmbBroker_Click();
     void txtSecurityCode_LostFocus();
+    void TakeStoredCode(const trade_entry::SecurityCode &stored);
+    void CodeSaved(const QString &code);
     void txtPrice_LostFocus();
     void txtStrike_LostFocus();
     void txtBrokerageInc_LostFocus();

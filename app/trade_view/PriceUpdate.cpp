@@ -1,6 +1,7 @@
 #include "trade_view/PriceUpdate.h"
 
 #include "common/InternetState.h"
+#include "common/LotMoney.h"
 #include "common/SettingsStore.h"
 #include "common/modFunctions.h"
 #include "trade_view/TradeGridEdits.h"
@@ -35,7 +36,7 @@ struct Lot {
     QString code, optionCode, instrument, prefix;
     int route = -1; // 0 link, 1 web, -1 neither
     long instrumentId = 0;
-    bool isShort = false, isLong = false, multiplier = false;
+    bool isShort = false, isLong = false;
     double stop = 0, price = 0, shares = 0, qty = 0;
 };
 
@@ -64,7 +65,6 @@ std::vector<Lot> ReadLots(zv::db::Connection &db)
         l.instrumentId = long(zv::CLng(FieldValue(rs.Value("Instrument_ID"))));
         l.isShort = zv::CBool(FieldValue(rs.Value("Short")));
         l.isLong = zv::CBool(FieldValue(rs.Value("Long")));
-        l.multiplier = zv::CBool(FieldValue(rs.Value("Multipler")));
         l.stop = Number(rs.Value("intStopLoss"));
         l.price = Number(rs.Value("tempPrice"));
         l.shares = Number(rs.Value("SharesinOption"));
@@ -116,11 +116,6 @@ bool Try(const UpdateHooks &hooks, Step step, QString *why = nullptr)
             *why = e.Number() == zv::err::SubscriptRange && !e.Description().isEmpty() ? e.Description() : shown;
         return false;
     }
-}
-
-double LotValue(const Lot &l, double price)
-{
-    return l.multiplier ? price * l.shares * l.qty : price * l.qty;
 }
 
 // The link's price of a lot, 0 when no request brought one: up to three requests by the lot's side.
@@ -305,7 +300,9 @@ UpdateResult RunPriceUpdate(zv::db::Connection &db, const LinkSettings &settings
 
             bool stored = false;
             if (price > 0)
-                Try(hooks, [&] { stored = StoreLotPrice(db, lot.buyId, price, LotValue(lot, price)); });
+                Try(hooks, [&] {
+                    stored = StoreLotPrice(db, lot.buyId, price, lot_money::Value(price, lot.qty, lot.shares));
+                });
             if (stored)
                 ++r.priced;
             else if (price > 0)

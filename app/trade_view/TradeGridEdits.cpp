@@ -1,5 +1,6 @@
 #include "trade_view/TradeGridEdits.h"
 
+#include "common/LotMoney.h"
 #include "common/NumberRange.h"
 #include "common/modFunctions.h"
 
@@ -50,7 +51,7 @@ EditOutcome StoreGridEdit(zv::db::Connection &db, long buyId, int key, const QSt
         rs.SetValue("TempPrice", value);
         const double shares = zv::CDbl(FieldValue(rs.Value(QStringLiteral("SharesinOption"))));
         const double qty = zv::CDbl(FieldValue(rs.Value(QStringLiteral("Opening_Qty"))));
-        const double marketValue = shares > 0 ? value * shares * qty : value * qty;
+        const double marketValue = lot_money::Value(value, qty, shares);
         if (QString range =
                 common::OutOfRange(QStringLiteral("Current Market Value"), marketValue, zv::VarType::Currency);
             !range.isEmpty())

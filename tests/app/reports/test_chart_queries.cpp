@@ -48,11 +48,13 @@ TEST(BreakdownTerm, EachKindOfLotAddsItsTerm)
     // long, price, multiplier, shares per contract, quantity, cost -> term
     const std::tuple<bool, zv::Variant, bool, double, double, double, double> cases[] = {
         {true, 2.5, true, 100, 3, 700, 750},
-        {true, 2.5, false, 100, 3, 700, 7.5},
+        {true, 2.5, false, 100, 3, 700, 750}, // a CFD: its cost counted the contract size
+        {true, 2.5, false, 0, 3, 700, 7.5},
         {true, zv::Variant::Null(), true, 100, 3, 700, 700},
         {true, 0.0, false, 0, 3, 700, 700},
         {false, 2.5, true, 100, 3, 700, 750},
-        {false, 2.5, false, 100, 3, 700, 692.5},
+        {false, 2.5, false, 100, 3, 700, 750},
+        {false, 2.5, false, 0, 3, 700, 692.5},
         {false, zv::Variant::Null(), false, 0, 3, 700, -700},
         {false, -1.0, true, 100, 3, 700, -700},
     };

@@ -91,7 +91,9 @@ TEST_F(AlarmTest, ListsCodesAndOpenOptionsWithinTheDefaultSevenDays)
     trade(opt, kToday, true, 1, false, false, true); // Short Put
     trade(opt, kToday.AddDays(7), true, 1, false, false, false); // no pair: Unknown
     trade(opt, kToday.AddDays(2), false, 1, true, true); // closed
-    trade(opt, kToday.AddDays(2), true, 2, true, true); // other instrument
+    conn().Execute(QStringLiteral("DELETE FROM tblInstruments WHERE Instrument_ID = 5"));
+    conn().Execute(QStringLiteral("INSERT INTO tblInstruments (Instrument_ID, Instrument) VALUES (5, 'Future')"));
+    trade(opt, kToday.AddDays(5), true, 5, true, false); // a future: its own side and instrument
     trade(opt, zv::Variant::Null(), true, 1, true, true); // no expiry
     trade(opt, kToday.AddDays(8), true, 1, true, false, true); // too far
 
@@ -103,6 +105,7 @@ TEST_F(AlarmTest, ListsCodesAndOpenOptionsWithinTheDefaultSevenDays)
                             "Contracts expiring in the next 7 days",
                             "OPT" + gap + "Short Put" + expiring + date(0),
                             "OPT" + gap + "Long Call" + expiring + date(3),
+                            "OPT" + gap + "Long Future" + expiring + date(5),
                             "OPT" + gap + "Unknown" + expiring + date(7),
                         }));
     for (int r = 0; r < w.grdAlarms->Rows(); ++r) {

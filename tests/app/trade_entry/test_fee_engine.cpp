@@ -313,10 +313,10 @@ const FeeCase kCases[] = {
          b.brokerageGST = "$1.82";
          b.ochInc = "0.50";
      },
-     {{"premium", "$500.00"},
+     {{"premium", "-$500.00"},
       {"premiumTag", "1000"},
       {"premiumNormal", "500"},
-      {"total", "$479.50"},
+      {"total", "-$520.50"},
       {"totalFees", "$20.50"},
       {"gstTotal", "$1.82"}}},
     {"typed fees on a long with stamp duty",

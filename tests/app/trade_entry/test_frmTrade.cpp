@@ -522,13 +522,15 @@ TEST_F(EditTrade, StoredTradeFillsTheWindowWithoutRecalculating)
     EXPECT_EQ(w->txtBrokerageEx->text(), "$10.00");
 }
 
-TEST_F(EditTrade, LeveragedShortShowsItsShareOfTheValue)
+TEST_F(EditTrade, LeveragedShortShowsItsMarginPaidAsItsLedgerLineIs)
 {
     const std::int32_t id = Store(false, true, "50");
     frmTrade *w = Open();
     w->EditTradeOpen(id);
-    EXPECT_EQ(w->lblPremium->text(), "$500.00");
-    EXPECT_EQ(w->lblTotal->text(), "$470.00");
+    // Half of 1,000 paid to the broker as margin, and 30 of fees.
+    EXPECT_EQ(w->lblPremium->text(), "-$500.00");
+    EXPECT_EQ(w->lblTotal->text(), "-$530.00");
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Debit FROM tblLog WHERE Trade_IDOpen = ?", {id})), 530);
     EXPECT_EQ(w->txtLeverage->text(), "50");
 }
 

@@ -257,9 +257,13 @@ TEST(StoredPosition, StoredTradeShowsItsPositionAndTotal)
     auto p = trade_entry::StoredTradePosition("1000", false, 0, 20, 10, 0);
     EXPECT_EQ(p.premium, "-$1,000.00");
     EXPECT_EQ(p.total, "-$1,030.00");
+    p = trade_entry::StoredTradePosition("1000", true, 0, 20, 10, 0);
+    EXPECT_EQ(p.premium, "$1,000.00");
+    EXPECT_EQ(p.total, "$970.00");
+    // A leveraged short pays its margin as a leveraged long does: the side its ledger line has.
     p = trade_entry::StoredTradePosition("1000", true, 50, 20, 10, 0);
-    EXPECT_EQ(p.premium, "$500.00");
-    EXPECT_EQ(p.total, "$470.00");
+    EXPECT_EQ(p.premium, "-$500.00");
+    EXPECT_EQ(p.total, "-$530.00");
 }
 
 } // namespace

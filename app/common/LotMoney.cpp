@@ -1,0 +1,32 @@
+#include "common/LotMoney.h"
+
+namespace lot_money {
+
+bool CountsContractSize(double contractSize)
+{
+    return contractSize > 0;
+}
+
+double Value(double price, double qty, double contractSize)
+{
+    // In the order trade entry multiplies, so an unchanged price gives the cost to the cent.
+    return CountsContractSize(contractSize) ? price * contractSize * qty : price * qty;
+}
+
+bool OpeningIsCredit(double leverage, bool isShort)
+{
+    return isShort && !(leverage > 0);
+}
+
+Cash OpeningCash(double position, double leverage, bool isShort, double fees)
+{
+    const double value = leverage > 0 ? position * leverage / 100 : position;
+    Cash c;
+    if (OpeningIsCredit(leverage, isShort))
+        c.credit = value - fees;
+    else
+        c.debit = value + fees;
+    return c;
+}
+
+} // namespace lot_money
