@@ -263,7 +263,8 @@ std::int32_t AddCheckCode(const QString &Code, double ContractSize)
             codes.SetValue("Code", code);
             codes.SetValue("exchange_ID", Default_Exchange);
             codes.SetValue("Update_Via", Default_update);
-            codes.SetValue("contract_size", ContractSize);
+            // A size that is not above 0 is none.
+            codes.SetValue("contract_size", ContractSize > 0 ? ContractSize : 0.0);
             codes.Update();
             const std::int32_t id = zv::CLng(codes.Value("Code_ID"));
             transaction.Commit();
