@@ -23,6 +23,7 @@
 #include "runtime/Format.h"
 #include "ui/Ui.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -240,7 +241,13 @@ frmFinanceCosts::frmFinanceCosts(QWidget *parent) : cash::OwnedDialog(parent)
         if (optCalcFinace->isChecked())
             cmbFinanceProvider_Click();
     });
-    connect(txtCurrentPrice, &Keybox::KeyUp, this, [this] { txtCurrentPrice_KeyUp(); });
+    // A price revalues the trade once it is typed (Enter, leaving the box, Apply), never a key on the
+    // way; leaving it for Close drops it.
+    connect(txtCurrentPrice, &QLineEdit::textEdited, this, [this] { priceTyped_ = true; });
+    connect(txtCurrentPrice, &QLineEdit::editingFinished, this, [this] {
+        if (!unloaded_ && QApplication::focusWidget() != cmdCancel)
+            txtCurrentPrice_Finished();
+    });
     connect(cmdApplyFinance, &QPushButton::clicked, this, [this] { cmdApplyFinance_Click(); });
     connect(cmdDelete, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
     connect(cmdPurge, &QPushButton::clicked, this, [this] { cmdPurge_Click(); });
@@ -406,8 +413,11 @@ void frmFinanceCosts::optTotalFinance_Click()
     txtAutoFinanceAmount->clear();
 }
 
-void frmFinanceCosts::txtCurrentPrice_KeyUp()
+void frmFinanceCosts::txtCurrentPrice_Finished()
 {
+    if (!priceTyped_)
+        return;
+    priceTyped_ = false;
     try {
         // A box that does not read as a price (empty, or letters) would revalue the trade at nothing.
         const std::optional<double> price = Amount(txtCurrentPrice->text());
@@ -416,14 +426,18 @@ void frmFinanceCosts::txtCurrentPrice_KeyUp()
                 lblCurrentValue->setText(zv::CStr(zv::Variant(*value)));
         }
     } catch (const zv::Error &e) {
-        LogToAppLog(capplog::Form, kModule, QStringLiteral("txtCurrentPrice_KeyUp"), e);
+        LogToAppLog(capplog::Form, kModule, QStringLiteral("txtCurrentPrice_Finished"), e);
         return;
     }
-    cmbFinanceProvider_Click();
+    // A typed amount is the user's own: only the calculated one follows the price.
+    if (optCalcFinace->isChecked())
+        cmbFinanceProvider_Click();
 }
 
 void frmFinanceCosts::cmdApplyFinance_Click()
 {
+    // The entry is worked out at the price in the box.
+    txtCurrentPrice_Finished();
     if (cmbFinanceProvider->currentIndex() < 0) {
         Ask(QStringLiteral("Please select the finance provider."), zv::ui::buttons::OK);
         cmbFinanceProvider->setFocus();

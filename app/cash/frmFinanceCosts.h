@@ -67,7 +67,9 @@ public:
     void cmdApplyFinance_Click();
     void cmdDelete_Click();
     void cmdPurge_Click();
-    void txtCurrentPrice_KeyUp();
+    // The price typed into the box since it was last taken, if any: the trade is revalued at it and
+    // the calculation runs again.
+    void txtCurrentPrice_Finished();
     void optCalcFinace_Click();
     void optTotalFinance_Click();
 
@@ -89,4 +91,5 @@ private:
     QString daysInYearTag_;
     QString signTag_; // "0" credit, "-1" debit, empty before a provider was read
     bool unloaded_ = false;
+    bool priceTyped_ = false; // the price box was typed in since its price was last taken
 };

@@ -126,6 +126,7 @@ bool CloseEngine::CalcProfit(std::vector<CloseRow> &rows, CloseBoxes &b, const t
         CloseRow &row = rows[i];
         const double op = Read(row.cell[col::OpenPrice], decimals_);
         const double m = Read(row.cell[col::SharesPerContract], 2);
+        ShowLotCosts(row, closed[i]);
         const double costs = Read(row.cell[col::Costs], 2);
         const double q = closed[i];
         const double fees = Read(row.cell[col::BrokerageGST], 2) + Read(row.cell[col::BrokerageEx], 2) +
@@ -147,6 +148,16 @@ bool CloseEngine::CalcProfit(std::vector<CloseRow> &rows, CloseBoxes &b, const t
         }
     }
     return true;
+}
+
+void CloseEngine::ShowLotCosts(CloseRow &row, double closed) const
+{
+    if (!row.costs)
+        return;
+    const double open = Read(row.cell[col::OpenQty], 2);
+    const bool part = closed > 0 && closed < open;
+    row.cell[col::Costs] =
+        zv::FormatCurrency(zv::Variant(CostsAgainstLot(part ? ShareOfLotCosts(*row.costs, closed, open) : *row.costs)));
 }
 
 CloseEngine::OrderFees CloseEngine::CalcOrderFees(double quantity, double value, const CloseBoxes &b,
@@ -287,6 +298,7 @@ void CloseEngine::CalcManualBrokerage(std::vector<CloseRow> &rows, CloseBoxes &b
 
         const double p = Read(row.cell[col::OpenPrice], decimals_);
         const double m = Read(row.cell[col::SharesPerContract], decimals_);
+        ShowLotCosts(row, closed[i]);
         const double a = Read(row.cell[col::Costs], decimals_);
         const double q = Read(row.cell[col::CloseQty], decimals_);
         const double fees = Read(row.cell[col::BrokerageGST], 2) + Read(row.cell[col::BrokerageEx], 2) +

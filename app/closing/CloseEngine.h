@@ -3,10 +3,12 @@
 // closing fees from the broker's schedule or from typed totals, its net and its result. It works on
 // the texts of the lot grid and the fee boxes, so what the window shows is what the engine read and
 // wrote; the window copies them in and out.
+#include "common/modFunctions.h"
 #include "trade_entry/FeeEngine.h"
 
 #include <QString>
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace closing {
@@ -46,6 +48,9 @@ struct CloseRow {
     std::array<QString, col::Count> cell;
     double openDay = 0; // BuyDate as a day number
     double openPrice = 0; // Opening_Price
+    // The lot's entry costs and finance as listed; with them a partly closed lot counts only the
+    // closed part's share, as the split will leave it.
+    std::optional<LotCosts> costs;
 };
 
 // The window's boxes the engine reads and writes, by their control names.
@@ -113,6 +118,8 @@ private:
     // The order's fees shared over the lots by closed quantity, and the boxes set to the order's fees.
     void ShareFees(std::vector<CloseRow> &rows, const std::vector<double> &closed, const OrderFees &fees, CloseBoxes &b,
                    const trade_entry::BrokerSchedule &s) const;
+    // The costs cell for `closed` units of the lot: its share of the lot's costs.
+    void ShowLotCosts(CloseRow &row, double closed) const;
     double Read(const QString &text, int places) const;
     QString Money(double value) const; // currency text with Decimals places
 

@@ -99,9 +99,8 @@ Position ListPosition(zv::db::Connection &db, std::int32_t buyId, int decimals, 
         const zv::Date bought = zv::CDate(rs.Value("BuyDate"));
         const double price = Num(rs.Value("Opening_Price"));
         const double qty = Num(rs.Value("Opening_Qty"));
-        const double costs = Num(rs.Value("Finance_Total")) - Num(rs.Value("Brokerage_GST_In")) -
-                             Num(rs.Value("Brokerage_Ex_In")) - Num(rs.Value("OCH_Ex_In")) -
-                             Num(rs.Value("OCH_GST_In")) - Num(rs.Value("StampDutyIn"));
+        row.costs = ReadLotCosts(rs);
+        const double costs = CostsAgainstLot(*row.costs);
         row.cell[col::BuyId] = zv::CStr(FieldValue(rs.Value("Buy_ID")));
         row.cell[col::OpenDate] = zv::FormatPicture(zv::Variant(bought), dateFormat);
         row.cell[col::OpenPrice] = zv::FormatCurrency(zv::Variant(price), decimals);

@@ -2,7 +2,9 @@
 
 #include "runtime/Error.h"
 
+#include <cmath>
 #include <limits>
+#include <optional>
 
 namespace common {
 
@@ -24,20 +26,50 @@ QString OutOfRange(const QString &caption, double value, zv::VarType column)
            QStringLiteral(".");
 }
 
-QString OutOfRange(const QString &caption, const QString &text, zv::VarType column)
+namespace {
+
+// A box's number: the text whole when it is a number ("$1,250.00"), else its leading number; nothing
+// for an empty box, infinity beyond a Double.
+std::optional<double> BoxNumber(const QString &text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
-        return QString();
-    double value = 0;
+        return std::nullopt;
     try {
         const zv::Variant v(trimmed);
-        value = zv::IsNumeric(v) ? zv::CDbl(v) : zv::Val(trimmed);
+        return zv::IsNumeric(v) ? zv::CDbl(v) : zv::Val(trimmed);
     } catch (const zv::Error &) {
-        // Beyond a Double: no column holds it.
-        return OutOfRange(caption, std::numeric_limits<double>::infinity(), column);
+        return std::numeric_limits<double>::infinity();
     }
-    return OutOfRange(caption, value, column);
+}
+
+QString Plain(double value)
+{
+    return zv::CStr(zv::Variant(value));
+}
+
+} // namespace
+
+QString OutOfRange(const QString &caption, const QString &text, zv::VarType column)
+{
+    const std::optional<double> value = BoxNumber(text);
+    return value ? OutOfRange(caption, *value, column) : QString();
+}
+
+QString OutsideLimits(const QString &caption, const QString &text, const Limits &limits)
+{
+    const std::optional<double> value = BoxNumber(text);
+    if (!value)
+        return QString();
+    const bool aboveLow = limits.lowIncluded ? *value >= limits.low : *value > limits.low;
+    if (aboveLow && *value <= limits.high)
+        return QString();
+    if (std::isfinite(limits.high))
+        return caption + QStringLiteral(" must be a number from ") + Plain(limits.low) + QStringLiteral(" to ") +
+               Plain(limits.high) + QStringLiteral(".");
+    return caption +
+           (limits.lowIncluded ? QStringLiteral(" can not be less than ") : QStringLiteral(" must be more than ")) +
+           Plain(limits.low) + QStringLiteral(".");
 }
 
 } // namespace common

@@ -4,6 +4,7 @@
 #include "runtime/Value.h"
 
 #include <QString>
+#include <limits>
 
 namespace common {
 
@@ -17,5 +18,17 @@ QString OutOfRange(const QString &caption, const QString &text, zv::VarType colu
 
 // The same for a number the program worked out from the boxes (a quantity times its price).
 QString OutOfRange(const QString &caption, double value, zv::VarType column);
+
+// The numbers a box may hold beyond its column's range: from `low` (itself allowed when `lowIncluded`)
+// up to `high`.
+struct Limits {
+    double low = 0;
+    bool lowIncluded = true;
+    double high = std::numeric_limits<double>::infinity();
+};
+
+// Empty when the box's number lies within `limits`, and for an empty box or a text that is no number;
+// otherwise the message naming `caption`. The text is read as OutOfRange reads it.
+QString OutsideLimits(const QString &caption, const QString &text, const Limits &limits);
 
 } // namespace common

@@ -59,11 +59,30 @@ bool ReSyncLog(std::int32_t Account_ID, const QString &FromDate = QString());
 // store a changed contract multiplier. 0 for an empty code or a failed lookup.
 std::int32_t AddCheckCode(const QString &Code, double ContractSize);
 
-// Splits the open lot `Buy_ID`: it keeps `Qty` units and every entry cost; a new open lot takes the
-// rest. Writes both opening ledger lines and rebuilds the balances, all in one transaction. A
-// quantity of 0 or less, or not less than the lot's, is refused with a message. Errors as AddTransLog.
-// With `ReSync` false the balances are left for the caller to rebuild once, after all its lines.
+// Splits the open lot `Buy_ID`: it keeps `Qty` units, a new open lot takes the rest. The entry fees,
+// their tax, the stamp duty and the finance charged so far (its entries included) are shared by
+// quantity, so the rest goes on being financed from the day the lot had reached and nothing is
+// counted twice. Writes both opening ledger lines and rebuilds the balances, all in one transaction.
+// A quantity of 0 or less, or not less than the lot's, is refused with a message. Errors as
+// AddTransLog. With `ReSync` false the balances are left for the caller to rebuild once, after all
+// its lines.
 bool SplitTrade(std::int32_t Buy_ID, double Qty, const QString &Code, bool ReSync = true);
+
+// What opening a lot cost beside its price, and the finance it has been charged: the amounts a split
+// shares between its two parts.
+struct LotCosts {
+    double brokerageIn = 0, brokerageEx = 0, brokerageGST = 0; // BrokerageIn, Brokerage_Ex_In, Brokerage_GST_In
+    double och = 0, ochEx = 0, ochGST = 0; // OCHFees, OCH_Ex_In, OCH_GST_In
+    double gst = 0; // GST: the tax on both fees
+    double stampDuty = 0; // StampDutyIn
+    double finance = 0; // Finance_Total
+};
+LotCosts ReadLotCosts(const zv::db::Recordset &lot);
+// The share of `part` units of a lot of `whole`: each amount by quantity, to the cent, with the parts
+// of a fee still adding up to it. The other part's share is the lot's less this one, exactly.
+LotCosts ShareOfLotCosts(const LotCosts &lot, double part, double whole);
+// What the close window counts against a lot: its finance less its entry fees and stamp duty.
+double CostsAgainstLot(const LotCosts &costs);
 
 // ---- files
 

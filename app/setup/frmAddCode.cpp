@@ -4,6 +4,7 @@
 #include "common/CodeEditor.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
+#include "common/NumberRange.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
 #include "common/faces/frmAddCodeFace.h"
@@ -140,7 +141,8 @@ void frmAddCode::EditCode(qint32 Code_ID)
                                ? QString()
                                : zv::FormatPicture(c->dividendDate, DateFormat));
         txtDividendAmount->setText(zv::CStr(zv::Variant(c->dividendAmount)));
-        txtContractsize->setText(QString::number(c->contractSize));
+        // 0 is the code without a contract size: an empty box, as a new code is saved.
+        txtContractsize->setText(c->contractSize != 0 ? QString::number(c->contractSize) : QString());
         cmbContractType->setCurrentIndex(c->contractType >= 0 && c->contractType < 2 ? c->contractType : -1);
         if (zv::CLng(c->sectorId) > 0)
             SelectComboByData(zv::CLng(c->sectorId), cmbSector);
@@ -181,6 +183,11 @@ void frmAddCode::btnSave_Click()
         }
         if (RefuseOutOfRange({txtDividendAmount, txtContractsize}))
             return;
+        // Trade entry proposes the size as the units a contract holds.
+        if (const QString size =
+                common::OutsideLimits(QStringLiteral("Contract Size"), txtContractsize->text(), {0, false});
+            !size.isEmpty())
+            return setup::Refuse(size, txtContractsize);
         c.company = txtCompanyName->text();
         QString amount = txtDividendAmount->text();
         c.dividendAmount = PercentValue(amount, Decimals);

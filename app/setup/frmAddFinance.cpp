@@ -32,6 +32,8 @@ namespace {
 const QString kModule = QStringLiteral("frmFinance");
 constexpr long kWidth = 7515;
 constexpr long kHeight = 5280;
+// Enough places for any rate typed; only binary noise goes.
+constexpr std::int16_t kRatePlaces = 7;
 
 const QStringList kSides{QStringLiteral("Credit"), QStringLiteral("Debit")};
 
@@ -167,10 +169,12 @@ void frmAddFinance::cmdSave_Click()
 
         f.id = static_cast<std::int32_t>(zv::Val(lblFinance_ID->text()));
         f.name = txtFinancename->text();
+        // A rate is kept as typed (7.125 %): the column has room for it and the interest is worked
+        // out from it, so cutting it to cents would change what every trade is charged.
         QString rate = txtLong->text();
-        f.longPercent = PercentValue(rate, 2);
+        f.longPercent = PercentValue(rate, kRatePlaces);
         rate = txtShort->text();
-        f.shortPercent = PercentValue(rate, 2);
+        f.shortPercent = PercentValue(rate, kRatePlaces);
         f.isDefault = cmbDefault->currentIndex() == 0;
         f.active = cmbStatus->currentIndex() == 0;
         f.longCredit = cmbLong->currentIndex() == 0;

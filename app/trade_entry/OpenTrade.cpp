@@ -67,6 +67,27 @@ SaveCheck RefuseOutOfRange(const OpenTradeEntry &e)
     return {};
 }
 
+// Loan terms no lender gives: leverage is the percent of the position paid, a margin is money put up,
+// and a contract holds units.
+SaveCheck RefuseImpossibleTerms(const OpenTradeEntry &e)
+{
+    const struct {
+        const QString &text;
+        common::Limits limits;
+        const char *caption, *focus;
+    } boxes[] = {
+        {e.multiplier, {0, true}, "Contract Multipler", "txtNumberofShares"},
+        {e.leverage, {0, true, 100}, "Leverage", "txtLeverage"},
+        {e.margin, {0, true}, "Required Margin", "txtMargin"},
+    };
+    for (const auto &b : boxes) {
+        const QString message = common::OutsideLimits(QString::fromUtf8(b.caption), b.text, b.limits);
+        if (!message.isEmpty())
+            return {SaveCheck::Refused, message, QString::fromLatin1(b.focus)};
+    }
+    return {};
+}
+
 } // namespace
 
 QString FutureDateQuestion()
@@ -95,6 +116,8 @@ SaveCheck CheckOpenTrade(const OpenTradeEntry &e, const zv::Date &today, int dec
     // Before any box is read as a number: one too big for its column would end in an overflow.
     if (SaveCheck range = RefuseOutOfRange(e); range.outcome != SaveCheck::Pass)
         return range;
+    if (SaveCheck terms = RefuseImpossibleTerms(e); terms.outcome != SaveCheck::Pass)
+        return terms;
     // A trade opens a positive number of units; 0 and negative quantities alike are refused.
     if (zv::Val(e.qty) <= 0)
         return Refuse("How many units are you opening?", "txtQty");

@@ -81,13 +81,12 @@ SaveOutcome SaveOpenTrade(const OpenTradeEntry &e, const ConfirmChoice &choice, 
         rs.SetValue("SharesinOption", PercentValue(e.multiplier, 2));
         rs.SetValue("TotalCost", PercentValue(e.premiumTag, 2));
         rs.SetValue("Broker_ID", e.brokerId);
+        // A lot split off another carries its own share of the clearing fee, shown in the boxes.
         const zv::Variant split = rs.Value("Split_ID");
-        if (split.IsNull() || split.IsEmpty()) {
+        if (split.IsNull() || split.IsEmpty() || zv::CDbl(split) > 0) {
             rs.SetValue("OCHFees", PercentValue(e.ochInc, 2));
             rs.SetValue("OCH_GST_In", PercentValue(e.ochGST, 2));
             rs.SetValue("OCH_Ex_In", PercentValue(e.ochEx, 2));
-        } else if (zv::CDbl(split) > 0) {
-            rs.SetValue("OCHFees", 0.0);
         }
         rs.SetValue("Insurance", e.callPutEnabled && choice.insurance);
         rs.SetValue("TradeOpen", true);

@@ -37,6 +37,10 @@ EditOutcome StoreGridEdit(zv::db::Connection &db, long buyId, int key, const QSt
     if (QString range = common::OutOfRange(caption, text, money ? zv::VarType::Currency : zv::VarType::Double);
         !range.isEmpty())
         return refuse(range);
+    // A margin is money put up: a negative one is no margin, not its size.
+    if (key == 36)
+        if (QString limits = common::OutsideLimits(caption, text, {0, true}); !limits.isEmpty())
+            return refuse(limits);
     QString typed = text;
     const double value = std::fabs(PercentValue(typed, std::int16_t(decimals)));
     zv::db::Recordset rs;

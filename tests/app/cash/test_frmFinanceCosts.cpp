@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -297,22 +298,61 @@ TEST_F(FinanceTest, TheTotalIsTheSumOfTheEntriesAfterEachChange)
     EXPECT_DOUBLE_EQ(Total(buy), sum());
 }
 
-TEST_F(FinanceTest, APricedBoxRevaluesTheTradeAndLettersWriteNothing)
+// A typed price revalues the trade once it is finished: Enter, leaving the box or Apply. The keys on the
+// way, a box that reads as no price and a Close store nothing.
+TEST_F(FinanceTest, OnlyAFinishedPriceRevaluesTheTrade)
 {
     const std::int32_t buy = Trade(credit, false);
     frmFinanceCosts *w = Open(buy);
+    ASSERT_TRUE(w);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     w->dtFinanceDate->SetValue(zv::Date::FromYMD(2024, 3, 31));
-    EXPECT_EQ(w->lblCostis->text(), "Credit");
-    w->txtCurrentPrice->setText("abc");
-    w->txtCurrentPrice_KeyUp();
-    EXPECT_DOUBLE_EQ(zv::CDbl(FieldValue(scalar("SELECT tempValue FROM tblBuy"))), 0);
-    w->txtCurrentPrice->setText("12.505");
-    w->txtCurrentPrice_KeyUp();
-    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT tempPrice FROM tblBuy")), 12.5);
-    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT tempValue FROM tblBuy")), 12500);
-    // Short at 2.5 % paid: 12500 x 2.5 % / 365 x 30 = 25.68.
+    // Short at 2.5 % paid: 10,000 x 2.5 % / 365 x 30 = 20.55.
+    EXPECT_EQ(w->txtAutoFinanceAmount->text(), "$20.550");
+    const auto price = [this] { return zv::CDbl(FieldValue(scalar("SELECT tempPrice FROM tblBuy"))); };
+    const auto value = [this] { return zv::CDbl(FieldValue(scalar("SELECT tempValue FROM tblBuy"))); };
+    Keybox *box = w->txtCurrentPrice;
+    const auto type = [box](const char *text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, QString::fromLatin1(text));
+    };
+
+    type("12.505");
+    EXPECT_DOUBLE_EQ(price(), 0);
+    EXPECT_DOUBLE_EQ(value(), 0);
+    EXPECT_EQ(w->txtAutoFinanceAmount->text(), "$20.550");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(price(), 12.5);
+    EXPECT_DOUBLE_EQ(value(), 12500);
+    // 12,500 x 2.5 % / 365 x 30 = 25.68.
     EXPECT_EQ(w->txtAutoFinanceAmount->text(), "$25.680");
     EXPECT_EQ(w->lblTopCalc->text(), "$12,500.00 x 2.5%");
+
+    type("abc"); // the box takes only the "e", which reads as no price
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(price(), 12.5);
+
+    type("3");
+    EXPECT_DOUBLE_EQ(price(), 12.5);
+    w->cmbFinanceProvider->setFocus(); // leaving the box
+    EXPECT_DOUBLE_EQ(price(), 3);
+    EXPECT_DOUBLE_EQ(value(), 3000);
+
+    // Apply takes the price still in the box and works the entry out at it: 4,000 x 2.5 % / 365 x 30 = 8.22.
+    type("4");
+    w->cmdApplyFinance_Click();
+    EXPECT_DOUBLE_EQ(price(), 4);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Total_Trade_Value FROM tblFinance_Log")), 4000);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Finance_Amount FROM tblFinance_Log")), 8.22);
+
+    // Closed half typed: the trade keeps its value.
+    type("35");
+    QTest::mouseClick(w->cmdCancel, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(price(), 4);
+    EXPECT_DOUBLE_EQ(value(), 4000);
 }
 
 TEST_F(FinanceTest, ClosingRefreshesAnOpenTradeViewKeepingItsMonth)

@@ -2,6 +2,8 @@
 // fills, the cash lines and their balances, all or nothing; and each check that refuses a close.
 #include "ClosingTest.h"
 
+#include "cash/FinanceUpdate.h"
+
 #include "common/capplog.h"
 #include "db/Recordset.h"
 
@@ -46,6 +48,84 @@ TEST_F(CloseSave, PartialCloseSplitsTheLotAndPostsItsCashLine)
     EXPECT_EQ(zv::CStr(scalar("SELECT Description FROM tblLog WHERE Trade_IDCLose = ?", {lot})),
               "Close Long 400 BHP Share @ $6.0000");
     EXPECT_NEAR(LastBalance(main), -5000 + 2380.05, 0.00005);
+    ExpectBalancesRebuilt();
+}
+
+// A leveraged lot of 2,000 financed for ten days, 800 of it closed: the closed part and the open rest
+// share the entry brokerage, its tax and the finance by quantity, and the next bulk update goes on
+// financing the rest from the day after the last one charged, no day twice.
+TEST_F(CloseSave, PartCloseSharesEntryCostsAndFinanceAndTheRestGoesOnFromTheLastDay)
+{
+    exec("INSERT INTO tblExchanges (Exchange_ID, ExchangeName, ExchangePrefix, ExchangeDelay) "
+         "VALUES (900, 'Test', '.AX', 0)");
+    exec("UPDATE tblCodes SET exchange_ID = 900 WHERE Code_ID = ?", {code});
+    // 7.3 % a year over 365 days: 0.02 % of the value a day, debited.
+    exec("INSERT INTO tblFinance (FinancerName, Long_percent, Long_credit, Short_Percent, Short_credit, DaysInYear, "
+         "Default_Finance, Active) VALUES ('Lender', 7.3, False, 7.3, False, 365, False, True)");
+    const std::int32_t lender = zv::CLng(scalar("SELECT Finance_ID FROM tblFinance WHERE FinancerName = 'Lender'"));
+    const std::int32_t lot = AddLot({.qty = 2000, .price = 5.3, .lvg = 50});
+    exec("UPDATE tblBuy SET Finance_ID = ?, BrokerageIn = 71.5, Brokerage_Ex_In = 65, Brokerage_GST_In = 6.5, "
+         "GST = 6.5 WHERE Buy_ID = ?",
+         {lender, lot});
+    // 1 to 10 June at 5.30: 2,000 x 5.30 = 10,600, x 0.02 % = 2.12 a day, 21.20 in all.
+    const std::optional<cash::UpdateTrade> whole = cash::ReadUpdateTrade(db(), lot);
+    ASSERT_TRUE(whole);
+    std::vector<cash::PriceLine> financed;
+    for (int day = 1; day <= 10; ++day)
+        financed.push_back({zv::Date::FromYMD(2024, 6, day), 5.3});
+    cash::WriteFinanceDays(db(), *whole, financed);
+    ASSERT_DOUBLE_EQ(Num(Buy(lot, "Finance_Total")), -21.2);
+
+    const CloseEntry e = Close(lot, "800", "6");
+    // 800 of 2,000 is 0.4: finance -8.48 less brokerage 26.00 and its tax 2.60.
+    EXPECT_EQ(e.rows.at(0).cell[closing::col::Costs], "-$37.08");
+    ASSERT_TRUE(closing::SaveClose(e, Decimals).saved) << zvtest::LoggedErrors().join("\n").toStdString();
+    const std::int32_t rest = zv::CLng(scalar("SELECT Buy_ID FROM tblBuy WHERE Split_ID = ?", {lot}));
+    const struct {
+        const char *column;
+        double closed, open, whole;
+    } shares[] = {
+        {"BrokerageIn", 28.6, 42.9, 71.5},       {"Brokerage_Ex_In", 26, 39, 65},
+        {"Brokerage_GST_In", 2.6, 3.9, 6.5},     {"GST", 2.6, 3.9, 6.5},
+        {"Finance_Total", -8.48, -12.72, -21.2},
+    };
+    for (const auto &share : shares) {
+        SCOPED_TRACE(share.column);
+        EXPECT_DOUBLE_EQ(Num(Buy(lot, share.column)), share.closed);
+        EXPECT_DOUBLE_EQ(Num(Buy(rest, share.column)), share.open);
+        EXPECT_NEAR(Num(Buy(lot, share.column)) + Num(Buy(rest, share.column)), share.whole, 1e-9);
+    }
+    // Each part's entries add up to its total, and the rest's run to 10 June as the lot's did.
+    const char *sum = "SELECT Sum(Finance_Amount) FROM tblFinance_Log WHERE Trade_ID = ?";
+    EXPECT_NEAR(Num(scalar(sum, {lot})), -8.48, 1e-9);
+    EXPECT_NEAR(Num(scalar(sum, {rest})), -12.72, 1e-9);
+    EXPECT_EQ(Rows("SELECT * FROM tblFinance_Log WHERE Trade_ID = ?", {rest}), 10);
+    EXPECT_DOUBLE_EQ(Num(scalar("SELECT Sum(Trade_Qty) FROM tblFinance_Log WHERE Trade_ID = ?", {rest})), 12000);
+    // The close's cash line counts the closed part's finance only: margin 2,120 (4,240 x 50 %) and the
+    // gain 560 (4,800 - 4,240), less brokerage 19.95 and finance 8.48.
+    EXPECT_DOUBLE_EQ(Num(scalar("SELECT Credit FROM tblLog WHERE Trade_IDCLose = ?", {lot})), 2651.57);
+
+    // Today, 14 June: the rest starts after 10 June and gets 11, 12 and 13 June at 6.00 on 1,200 units,
+    // 7,200 x 0.02 % = 1.44 a day; the 14th, the newest line, waits.
+    const std::optional<cash::UpdateTrade> open = cash::ReadUpdateTrade(db(), rest);
+    ASSERT_TRUE(open);
+    const cash::UpdateStart start = cash::ReadUpdateStart(db(), *open);
+    EXPECT_TRUE(start.hasHistory);
+    EXPECT_EQ(start.day.DayNumber(), zv::Date::FromYMD(2024, 6, 10).DayNumber());
+    std::vector<cash::PriceLine> lines;
+    for (int day = 10; day <= 14; ++day)
+        lines.push_back({zv::Date::FromYMD(2024, 6, day), 6});
+    cash::WriteFinanceDays(db(), *open,
+                           cash::FinanceDayList(lines, start.day, start.hasHistory, zv::Date::FromYMD(2024, 6, 14)));
+    // One entry a day, 1 to 13 June.
+    zv::db::Recordset days;
+    days.Open("SELECT Finance_Valid_Date FROM tblFinance_Log WHERE Trade_ID = ? ORDER BY Finance_Valid_Date", db(),
+              zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, {rest});
+    long expected = zv::Date::FromYMD(2024, 6, 1).DayNumber();
+    for (; !days.Eof(); days.MoveNext(), ++expected)
+        EXPECT_EQ(zv::CDate(days.Value("Finance_Valid_Date")).DayNumber(), expected);
+    EXPECT_EQ(expected, zv::Date::FromYMD(2024, 6, 14).DayNumber());
+    EXPECT_NEAR(Num(Buy(rest, "Finance_Total")), -12.72 - 3 * 1.44, 1e-9);
     ExpectBalancesRebuilt();
 }
 

@@ -64,21 +64,29 @@ struct SplitCase {
     bool isShort;
     double split;
     double sourceCost, restQty, restCost;
+    // The source's share of the brokerage (10) and the clearing fee (0.5): by quantity, to the cent.
+    double keptBrokerage, keptClearing;
     double restCredit, restDebit, sourceCredit, sourceDebit;
     const char *restText;
 };
 
+// Fees of 10.50 shared 40 : 60 are 4.20 and 6.30; 4 : 6.5 of 10.5 units gives 3.81 + 0.19 = 4.00.
 const SplitCase kSplits[] = {
-    {"long", 100, 2.5, 0, 0, 0, false, 40, 100, 60, 150, 0, 150, 0, 110.5, "Split Trade: Opened 60 BHP @ $2.50"},
-    {"leveraged long", 100, 2.5, 50, 0, 0, false, 40, 100, 60, 150, 0, 75, 0, 60.5,
+    {"long", 100, 2.5, 0, 0, 0, false, 40, 100, 60, 150, 4, 0.2, 0, 156.3, 0, 104.2,
+     "Split Trade: Opened 60 BHP @ $2.50"},
+    {"leveraged long", 100, 2.5, 50, 0, 0, false, 40, 100, 60, 150, 4, 0.2, 0, 81.3, 0, 54.2,
      "Split Trade: Opened 60 BHP @ $2.50 with 50% leverage"},
-    {"short", 100, 2.5, 0, 0, 0, true, 40, 100, 60, 150, 150, 0, 89.5, 0, "Split Trade: Opened 60 BHP @ $2.50"},
-    {"leveraged short", 100, 2.5, 50, 0, 0, true, 40, 100, 60, 150, 0, 75, 0, 60.5,
+    {"short", 100, 2.5, 0, 0, 0, true, 40, 100, 60, 150, 4, 0.2, 143.7, 0, 95.8, 0,
+     "Split Trade: Opened 60 BHP @ $2.50"},
+    {"leveraged short", 100, 2.5, 50, 0, 0, true, 40, 100, 60, 150, 4, 0.2, 0, 81.3, 0, 54.2,
      "Split Trade: Opened 60 BHP @ $2.50 with 50% leverage"},
-    {"option", 10, 0.25, 0, 100, 0, false, 4, 100, 6, 150, 0, 150, 0, 110.5, "Split Trade: Opened 6 BHP @ $0.25"},
-    {"fractional lot", 10.5, 10, 0, 0, 0, false, 4, 40, 6.5, 65, 0, 65, 0, 50.5,
+    {"option", 10, 0.25, 0, 100, 0, false, 4, 100, 6, 150, 4, 0.2, 0, 156.3, 0, 104.2,
+     "Split Trade: Opened 6 BHP @ $0.25"},
+    {"fractional lot", 10.5, 10, 0, 0, 0, false, 4, 40, 6.5, 65, 3.81, 0.19, 0, 71.5, 0, 44,
      "Split Trade: Opened 6.5 BHP @ $10.00"},
-    {"stamp duty", 100, 2.5, 0, 0, 5, false, 40, 100, 60, 150, 0, 150, 0, 115.5, "Split Trade: Opened 60 BHP @ $2.50"},
+    // Stamp duty of 5: 2 and 3.
+    {"stamp duty", 100, 2.5, 0, 0, 5, false, 40, 100, 60, 150, 4, 0.2, 0, 159.3, 0, 106.2,
+     "Split Trade: Opened 60 BHP @ $2.50"},
 };
 
 } // namespace
@@ -99,14 +107,24 @@ TEST_F(TradeLots, SplitKeepsUnitsAndCostsAndBalancesTheLedger)
 
         EXPECT_DOUBLE_EQ(num(buy(lot, "Opening_Qty")), c.split);
         EXPECT_DOUBLE_EQ(num(buy(lot, "TotalCost")), c.sourceCost);
-        EXPECT_DOUBLE_EQ(num(buy(lot, "BrokerageIn")), 10);
-        EXPECT_DOUBLE_EQ(num(buy(lot, "StampDutyIn")), c.stamp);
+        EXPECT_DOUBLE_EQ(num(buy(lot, "BrokerageIn")), c.keptBrokerage);
+        EXPECT_DOUBLE_EQ(num(buy(lot, "OCHFees")), c.keptClearing);
         EXPECT_DOUBLE_EQ(num(buy(rest, "Opening_Qty")), c.restQty);
         EXPECT_DOUBLE_EQ(num(buy(rest, "TotalCost")), c.restCost);
         EXPECT_DOUBLE_EQ(num(buy(rest, "Opening_Qty")) + num(buy(lot, "Opening_Qty")), c.qty);
-        for (const char *zero : {"BrokerageIn", "OCHFees", "GST", "Brokerage_Ex_In", "Brokerage_GST_In"})
-            EXPECT_EQ(num(buy(rest, zero)), 0) << zero;
-        for (const char *unset : {"StampDutyIn", "ProfitLoss", "SoldDate"})
+        // Each entry cost is shared: the two parts hold the lot's amount to the cent, the brokerage
+        // still its tax and the rest.
+        const struct {
+            const char *column;
+            double whole;
+        } costs[] = {{"BrokerageIn", 10},    {"OCHFees", 0.5},        {"GST", 1},
+                     {"Brokerage_Ex_In", 9}, {"Brokerage_GST_In", 1}, {"StampDutyIn", c.stamp}};
+        for (const auto &cost : costs)
+            EXPECT_NEAR(num(buy(lot, cost.column)) + num(buy(rest, cost.column)), cost.whole, 1e-9) << cost.column;
+        for (long id : {lot, rest})
+            EXPECT_NEAR(num(buy(id, "Brokerage_Ex_In")) + num(buy(id, "Brokerage_GST_In")), num(buy(id, "BrokerageIn")),
+                        1e-9);
+        for (const char *unset : {"ProfitLoss", "SoldDate", "OCH_Ex_In", "Finance_Total"})
             EXPECT_TRUE(buy(rest, unset).IsNull()) << unset;
         for (const char *copied : {"Code_ID", "BuyDate", "Opening_Price", "LVG", "Short", "Margin", "tempPrice",
                                    "Account_ID", "intStopLoss", "Target", "StoplossUpdate"})

@@ -574,7 +574,9 @@ TEST_F(ReferencesTest, FinanceEditorDefaultsChecksRoundingAndTheOnlyDefault)
     const Grid &g = *setup->grdFinance;
     EXPECT_EQ(g.TextMatrix(0, 1), "Fiancer Name");
     EXPECT_EQ(Column(g, 1), (QStringList{"Zed", "Bank  (default)"})); // the table's order
-    EXPECT_EQ(Column(g, 2), (QStringList{"7", "5.68"}));
+    // The rate is kept as the box showed it, not cut to cents.
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Long_percent FROM tblFinance WHERE Finance_ID = ?", {bank})), 5.678);
+    EXPECT_EQ(Column(g, 2), (QStringList{"7", "5.678"}));
     EXPECT_EQ(Column(g, 3), (QStringList{"Debit", "Credit"}));
     EXPECT_EQ(Column(g, 5), (QStringList{"Credit", "Debit"}));
     EXPECT_EQ(Column(g, 6), (QStringList{"Active", "Inactive"}));
@@ -723,6 +725,8 @@ TEST_F(CodesTest, SaveChecksDuplicatesDatesAndTheBareNewCode)
          "1e20"},
         {"NEW", true, "", "Contract Size is out of range. Please enter a number from -2,147,483,648 to 2,147,483,647.",
          "", "3e9"},
+        {"NEW", true, "", "Contract Size must be more than 0.", "", "-50"},
+        {"NEW", true, "", "Contract Size must be more than 0.", "", "0"},
     };
     for (const auto &c : cases) {
         w->cmdAdd->click();

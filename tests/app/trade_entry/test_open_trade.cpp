@@ -150,6 +150,17 @@ const CheckCase kChecks[] = {
      "-922,337,203,685,477.5807 to 922,337,203,685,477.5807.",
      "txtQty"},
     {"the largest position passes", [](OpenTradeEntry &e) { e.premiumTag = "-922337203685477"; }, "", ""},
+    // Loan terms no lender gives.
+    {"leverage above 100", [](OpenTradeEntry &e) { e.leverage = "150"; }, "Leverage must be a number from 0 to 100.",
+     "txtLeverage"},
+    {"a negative leverage", [](OpenTradeEntry &e) { e.leverage = "-1"; }, "Leverage must be a number from 0 to 100.",
+     "txtLeverage"},
+    {"leverage of 100 passes", [](OpenTradeEntry &e) { e.leverage = "100"; }, "", ""},
+    {"a negative margin", [](OpenTradeEntry &e) { e.margin = "-500"; }, "Required Margin can not be less than 0.",
+     "txtMargin"},
+    {"a margin of 0 passes", [](OpenTradeEntry &e) { e.margin = "0"; }, "", ""},
+    {"a negative multiplier", [](OpenTradeEntry &e) { e.multiplier = "-50"; },
+     "Contract Multipler can not be less than 0.", "txtNumberofShares"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Trade, SaveChecks, ::testing::ValuesIn(kChecks), [](const auto &info) {

@@ -73,6 +73,24 @@ TEST_F(OpenTradeSave, EditOverwritesItsOwnLedgerLine)
     EXPECT_EQ(zv::CStr(scalar("SELECT Description FROM tblLog")), "second");
 }
 
+// A lot split off another keeps the share of the clearing fee its boxes show when it is edited.
+TEST_F(OpenTradeSave, AnEditedSplitLotKeepsItsClearingFee)
+{
+    auto e = Share();
+    const auto first = trade_entry::SaveOpenTrade(e, choice, nullptr, "first", 4);
+    ASSERT_TRUE(first.saved);
+    exec("UPDATE tblBuy SET Split_ID = 7 WHERE Buy_ID = ?", {first.buyId});
+    e.tradeId = QString::number(first.buyId);
+    e.ochInc = "$3.30";
+    e.ochEx = "$3.00";
+    e.ochGST = "$0.30";
+    ASSERT_TRUE(trade_entry::SaveOpenTrade(e, choice, nullptr, "edited", 4).saved);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT OCHFees FROM tblBuy")), 3.3);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT OCH_Ex_In FROM tblBuy")), 3);
+    // 5,000 and brokerage 29.95 and the clearing fee 3.30.
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Debit FROM tblLog")), 5033.25);
+}
+
 TEST_F(OpenTradeSave, OptionFillsAreStoredAsWholeUnits)
 {
     auto e = Share();
