@@ -1,6 +1,7 @@
 #include "options/frmWriteOption.h"
 
 #include "common/CodeEditor.h"
+#include "common/DateBoxes.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/Look.h"
@@ -183,6 +184,7 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
     txtCode->SetUpperCase(true);
     cmbBroker = combo(fraTradeDetails, "cmbBroker");
     dtBuyDate = named(new DatePicker(fraTradeDetails), "dtBuyDate");
+    DateBoxes::RefuseNonDates(dtBuyDate, QStringLiteral("Date opened"));
     txtSharesinoption = box(fraTradeDetails, "txtSharesinoption", 2);
     txtSharePrice = box(fraTradeDetails, "txtSharePrice", 4);
     auto *details = new QGridLayout(fraTradeDetails);
@@ -464,6 +466,8 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
         }
     });
     connect(dtPick, &DatePicker::LostFocus, this, [this] { HidePicker(); });
+    DateBoxes::RefuseNonDatesInCell(dtPick,
+                                    [this] { return QStringLiteral("Expiry Date of series %1").arg(grdWrite->Col()); });
     connect(TopBar, &ctlTopBar::HelpClick, this, [] {}); // the window has no help topic of its own
 
     // The tabs are there before the window is docked and shown, so the strip lays its bar out with them.

@@ -1,5 +1,6 @@
 #include "trade_view/frmViewTrade.h"
 
+#include "common/DateBoxes.h"
 #include "common/Globals.h"
 #include "common/GridExport.h"
 #include "common/InternetState.h"
@@ -224,6 +225,8 @@ frmViewTrade::frmViewTrade(QWidget *parent) : QWidget(parent)
     dtStartDate->setObjectName(QStringLiteral("dtStartDate"));
     dtEndDate = new DatePicker(picMonth);
     dtEndDate->setObjectName(QStringLiteral("dtEndDate"));
+    DateBoxes::RefuseNonDates(dtStartDate, QStringLiteral("Start Date"));
+    DateBoxes::RefuseNonDates(dtEndDate, QStringLiteral("End Date"));
     cmdMore = new QToolButton(picMonth);
     cmdMore->setObjectName(QStringLiteral("cmdMore"));
     cmdMore->setArrowType(Qt::DownArrow);
