@@ -2,6 +2,9 @@
 
 #include "runtime/Error.h"
 
+#include <QLocale>
+
+#include <cmath>
 #include <limits>
 
 namespace common {
@@ -24,20 +27,57 @@ QString OutOfRange(const QString &caption, double value, zv::VarType column)
            QStringLiteral(".");
 }
 
-QString OutOfRange(const QString &caption, const QString &text, zv::VarType column)
+namespace {
+
+// The box's number; false for an empty box. Beyond a Double it reads as infinity, which nothing holds.
+bool ReadBoxNumber(const QString &text, double &value)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
-        return QString();
-    double value = 0;
+        return false;
     try {
         const zv::Variant v(trimmed);
         value = zv::IsNumeric(v) ? zv::CDbl(v) : zv::Val(trimmed);
     } catch (const zv::Error &) {
-        // Beyond a Double: no column holds it.
-        return OutOfRange(caption, std::numeric_limits<double>::infinity(), column);
+        value = std::numeric_limits<double>::infinity();
     }
+    return true;
+}
+
+QString Figure(double value)
+{
+    return QLocale(QLocale::English).toString(value, 'f', value == std::floor(value) ? 0 : 2);
+}
+
+} // namespace
+
+QString OutOfRange(const QString &caption, const QString &text, zv::VarType column)
+{
+    double value = 0;
+    if (!ReadBoxNumber(text, value))
+        return QString();
     return OutOfRange(caption, value, column);
+}
+
+QString BoundsText(const Bounds &bounds)
+{
+    return (bounds.lowIncluded ? QStringLiteral("from ") : QStringLiteral("above ")) + Figure(bounds.low) +
+           (bounds.highIncluded ? (bounds.lowIncluded ? QStringLiteral(" to ") : QStringLiteral(" up to "))
+                                : (bounds.lowIncluded ? QStringLiteral(" to below ") : QStringLiteral(" and below "))) +
+           Figure(bounds.high);
+}
+
+QString OutsideBounds(const QString &caption, const QString &text, const Bounds &bounds)
+{
+    double value = 0;
+    if (!ReadBoxNumber(text, value) || std::isnan(value))
+        return QString();
+    const bool aboveLow = bounds.lowIncluded ? value >= bounds.low : value > bounds.low;
+    const bool belowHigh = bounds.highIncluded ? value <= bounds.high : value < bounds.high;
+    if (aboveLow && belowHigh)
+        return QString();
+    return caption + QStringLiteral(" is out of range. Please enter a number ") + BoundsText(bounds) +
+           QStringLiteral(".");
 }
 
 } // namespace common
