@@ -520,6 +520,12 @@ void frmViewTrade::cmdUpdate_Click()
             grdOptions_->SetLeftCol(left);
     }
 
+    // The status panel shares the bar with the others and cuts a long reason: lots left without a price
+    // are told whole, once the view shows what was priced.
+    if (result.end == trade_view::UpdateEnd::Complete && result.priced < result.done)
+        ShowMessage(result.EndStatus(), zv::ui::buttons::OK, zv::ui::icon::Information,
+                    QStringLiteral("Update Portfolio"));
+
     // The alerts rise with no update running, so their "Close the Trade..." can open the closing window.
     for (const trade_view::StopAlert &alert : result.alerts) {
         QWidget *w = frmAlertFace::NewAlert();
