@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -111,4 +112,32 @@ TEST_F(DateBoxesTest, ATypedNonDateIsRefusedWhereItIsTypedAndTheBoxKeepsItsLastG
             EXPECT_TRUE(edit->hasFocus());
         }
     }
+}
+
+// A press on Save takes the focus from a box holding a non-date: the box refuses it, and the press, whose
+// release the message took, saves nothing afterwards.
+TEST_F(DateBoxesTest, APressOnSaveThatRefusesTheDateSavesNothing)
+{
+    QWidget *w = Forms::LoadForm(frmTradeFace::Name);
+    ASSERT_TRUE(w);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    auto *picker = w->findChild<DatePicker *>(QStringLiteral("dtBuyDate"));
+    auto *save = w->findChild<QPushButton *>(QStringLiteral("btnSave"));
+    ASSERT_TRUE(picker && save);
+    auto *edit = picker->findChild<QLineEdit *>();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "31/02/2026");
+    ui->Reply(zv::ui::result::OK);
+    QTest::mousePress(save, Qt::LeftButton);
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_TRUE(ui->Last().text.startsWith("\"31/02/2026\" in Open Date is not a date."));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(save->isDown());
+    QTest::mouseRelease(save, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui->Messages().size(), 1u) << ui->Last().text.toStdString(); // no save, no save's refusal
+    EXPECT_TRUE(edit->hasFocus());
 }
