@@ -460,9 +460,11 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
     connect(dtPick, &DatePicker::KeyDown, this, [this](int &keyCode, int) {
         if (keyCode == 27) { // Escape: the text from before the edit
             grdWrite->SetTextMatrix(grdWrite->Row(), grdWrite->Col(), dtPick->Tag().toString());
+            dtPick->SetValue(dtPick->DateValue()); // what was typed is dropped, not read on the way out
             HidePicker();
         } else if (keyCode == 13) {
-            HidePicker();
+            // Once the picker has read what was typed into it.
+            QTimer::singleShot(0, this, [this] { HidePicker(); });
         }
     });
     connect(dtPick, &DatePicker::LostFocus, this, [this] { HidePicker(); });
