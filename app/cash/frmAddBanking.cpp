@@ -3,6 +3,7 @@
 #include "cash/BankEntry.h"
 #include "cash/HelpTopic.h"
 #include "cash/frmAddBankingFace.h"
+#include "common/DateBoxes.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/capplog.h"
@@ -62,6 +63,7 @@ frmAddBanking::frmAddBanking(QWidget *parent) : QWidget(parent)
     cmbType->setObjectName(QStringLiteral("cmbType"));
     dtpBankDate = new zv::controls::DatePicker(fraMain);
     dtpBankDate->setObjectName(QStringLiteral("dtpBankDate"));
+    DateBoxes::RefuseNonDates(dtpBankDate, QStringLiteral("Transaction Date"));
     cmbAccount = new QComboBox(fraMain);
     cmbAccount->setObjectName(QStringLiteral("cmbAccount"));
     txtMemo = new QPlainTextEdit(fraMain);

@@ -4,6 +4,7 @@
 #include "cash/CashRegister.h"
 #include "cash/HelpTopic.h"
 #include "cash/frmAddBankingFace.h"
+#include "common/DateBoxes.h"
 #include "common/Globals.h"
 #include "common/GridExport.h"
 #include "common/Look.h"
@@ -123,6 +124,8 @@ frmBanking::frmBanking(QWidget *parent) : QWidget(parent)
     dtStartDate->setObjectName(QStringLiteral("dtStartDate"));
     dtEndDate = new DatePicker(fraMonth);
     dtEndDate->setObjectName(QStringLiteral("dtEndDate"));
+    DateBoxes::RefuseNonDates(dtStartDate, QStringLiteral("Start Date"));
+    DateBoxes::RefuseNonDates(dtEndDate, QStringLiteral("End Date"));
     cmbAccount = new QComboBox(fraMonth);
     cmbAccount->setObjectName(QStringLiteral("cmbAccount"));
     cmdAdd = new QPushButton(QStringLiteral("&Add"), fraMonth);

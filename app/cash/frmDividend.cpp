@@ -3,6 +3,7 @@
 #include "cash/Dividend.h"
 #include "cash/HelpTopic.h"
 #include "cash/frmDividendFace.h"
+#include "common/DateBoxes.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/capplog.h"
@@ -97,6 +98,7 @@ frmDividend::frmDividend(QWidget *parent) : QWidget(parent)
     };
     dtDividendDate = new zv::controls::DatePicker(fraMain);
     dtDividendDate->setObjectName(QStringLiteral("dtDividendDate"));
+    DateBoxes::RefuseNonDates(dtDividendDate, QStringLiteral("Dividend Pay Date"));
     lblDate = Label(fraMain, "lblDate", QStringLiteral("Dividend Pay Date"));
     cmbCode = list("cmbCode");
     cmbSystem = list("cmbSystem");

@@ -2,6 +2,7 @@
 
 #include "cash/FinanceCost.h"
 #include "cash/HelpTopic.h"
+#include "common/DateBoxes.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/Look.h"
@@ -115,6 +116,7 @@ frmFinanceCosts::frmFinanceCosts(QWidget *parent) : cash::OwnedDialog(parent)
     lblLastDate = Label(f, "lblLastDate", QString());
     dtFinanceDate = new DatePicker(f);
     dtFinanceDate->setObjectName(QStringLiteral("dtFinanceDate"));
+    DateBoxes::RefuseNonDates(dtFinanceDate, QStringLiteral("Costs Valid To"));
     dtLastDateHidden = new DatePicker(f);
     dtLastDateHidden->setObjectName(QStringLiteral("dtLastDateHidden"));
     dtLastDateHidden->hide();

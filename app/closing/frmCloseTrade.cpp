@@ -1,6 +1,7 @@
 #include "closing/frmCloseTrade.h"
 
 #include "closing/CloseTrade.h"
+#include "common/DateBoxes.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/capplog.h"
@@ -113,6 +114,7 @@ frmCloseTrade::frmCloseTrade(QWidget *parent) : QWidget(parent), engine_(Decimal
     cmbBroker->setObjectName(QStringLiteral("cmbBroker"));
     dtSellDate = new DatePicker(fraClose);
     dtSellDate->setObjectName(QStringLiteral("dtSellDate"));
+    DateBoxes::RefuseNonDates(dtSellDate, QStringLiteral("Closing Date"));
     cmbOrderBy = new QComboBox(fraClose);
     cmbOrderBy->setObjectName(QStringLiteral("cmbOrderBy"));
     lblWebSite = new QLabel(fraClose);

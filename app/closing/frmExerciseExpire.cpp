@@ -1,6 +1,7 @@
 #include "closing/frmExerciseExpire.h"
 
 #include "closing/CorporateActions.h"
+#include "common/DateBoxes.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/capplog.h"
@@ -105,6 +106,7 @@ frmExerciseExpire::frmExerciseExpire(QWidget *parent) : QWidget(parent)
         if (i == 0) {
             dtpExpiredate = new DatePicker(fraMode[i]);
             dtpExpiredate->setObjectName(QStringLiteral("dtpExpiredate"));
+            DateBoxes::RefuseNonDates(dtpExpiredate, QStringLiteral("Expiry Date"));
             grid->addWidget(new QLabel(QStringLiteral("Select the date this trade expired"), fraMode[i]), 0, 0);
             grid->addWidget(dtpExpiredate, 0, 1);
             grid->addWidget(lblExplain[i], 1, 0, 1, 2);
@@ -120,6 +122,7 @@ frmExerciseExpire::frmExerciseExpire(QWidget *parent) : QWidget(parent)
             txtExerciseQty[i]->setAlignment(Qt::AlignRight);
             dtpExerciseDate[i] = new DatePicker(fraMode[i]);
             dtpExerciseDate[i]->setObjectName(QStringLiteral("dtpExerciseDate_%1").arg(i));
+            DateBoxes::RefuseNonDates(dtpExerciseDate[i], QStringLiteral("Exercise Date"));
             dtpExerciseDate[i]->setMinimumWidth(130);
             const bool shortCall = i == 3;
             const bool lowerDate = i == 3 || i == 4;

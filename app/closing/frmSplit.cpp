@@ -1,6 +1,7 @@
 #include "closing/frmSplit.h"
 
 #include "closing/CorporateActions.h"
+#include "common/DateBoxes.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/capplog.h"
@@ -81,6 +82,7 @@ frmSplit::frmSplit(QWidget *parent) : QWidget(parent)
     fraSplit->setObjectName(QStringLiteral("fraSplit"));
     dtSplitDate = new DatePicker(fraSplit);
     dtSplitDate->setObjectName(QStringLiteral("dtSplitDate"));
+    DateBoxes::RefuseNonDates(dtSplitDate, QStringLiteral("Date of Adjustment"));
     txtHeld = RatioBox(fraSplit, "txtHeld");
     txtNow = RatioBox(fraSplit, "txtNow");
     txtTotal = new QLineEdit(fraSplit);

@@ -105,7 +105,10 @@ QString Keybox::OutOfRange() const
 {
     if (column_ == zv::VarType::Empty)
         return QString();
-    return common::OutOfRange(caption_, text(), column_);
+    const QString message = common::OutOfRange(caption_, text(), column_);
+    if (!message.isEmpty() || !bounds_)
+        return message;
+    return common::OutsideBounds(caption_, text(), *bounds_);
 }
 
 bool RefuseOutOfRange(std::initializer_list<Keybox *> boxes)

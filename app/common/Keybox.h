@@ -2,10 +2,13 @@
 // The masked number and text box of the trade windows. Its value is its text, read and written
 // whole; numeric boxes accept only what a number or an amount can contain from the keyboard, while
 // the program may write any text. DataChanged is a mark the program sets and reads.
+#include "common/NumberRange.h"
+
 #include "runtime/Value.h"
 
 #include <QLineEdit>
 #include <initializer_list>
+#include <optional>
 
 class QToolButton;
 
@@ -35,7 +38,10 @@ public:
         column_ = column;
         caption_ = caption;
     }
-    // The message when the box's number does not fit its column; empty when it fits or no column is set.
+    // The numbers the box takes besides its column's limits, told by the same caption.
+    void SetBounds(const common::Bounds &bounds) { bounds_ = bounds; }
+    // The message when the box's number does not fit its column or its bounds; empty when it fits or no
+    // column is set.
     QString OutOfRange() const;
     // A number box has room for a six-figure amount with cents, beside its button.
     QSize minimumSizeHint() const override;
@@ -62,6 +68,7 @@ private:
     QString cutNote_;
     zv::VarType column_ = zv::VarType::Empty;
     QString caption_;
+    std::optional<common::Bounds> bounds_;
     QToolButton *button_ = nullptr;
 };
 

@@ -2,6 +2,8 @@
 
 #include "runtime/Error.h"
 
+#include <QLocale>
+
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -48,6 +50,11 @@ QString Plain(double value)
     return zv::CStr(zv::Variant(value));
 }
 
+QString Figure(double value)
+{
+    return QLocale(QLocale::English).toString(value, 'f', value == std::floor(value) ? 0 : 2);
+}
+
 } // namespace
 
 QString OutOfRange(const QString &caption, const QString &text, zv::VarType column)
@@ -70,6 +77,28 @@ QString OutsideLimits(const QString &caption, const QString &text, const Limits 
     return caption +
            (limits.lowIncluded ? QStringLiteral(" can not be less than ") : QStringLiteral(" must be more than ")) +
            Plain(limits.low) + QStringLiteral(".");
+}
+
+QString BoundsText(const Bounds &bounds)
+{
+    return (bounds.lowIncluded ? QStringLiteral("from ") : QStringLiteral("above ")) + Figure(bounds.low) +
+           (bounds.highIncluded ? (bounds.lowIncluded ? QStringLiteral(" to ") : QStringLiteral(" up to "))
+                                : (bounds.lowIncluded ? QStringLiteral(" to below ") : QStringLiteral(" and below "))) +
+           Figure(bounds.high);
+}
+
+QString OutsideBounds(const QString &caption, const QString &text, const Bounds &bounds)
+{
+    const std::optional<double> box = BoxNumber(text);
+    if (!box || std::isnan(*box))
+        return QString();
+    const double value = *box;
+    const bool aboveLow = bounds.lowIncluded ? value >= bounds.low : value > bounds.low;
+    const bool belowHigh = bounds.highIncluded ? value <= bounds.high : value < bounds.high;
+    if (aboveLow && belowHigh)
+        return QString();
+    return caption + QStringLiteral(" is out of range. Please enter a number ") + BoundsText(bounds) +
+           QStringLiteral(".");
 }
 
 } // namespace common

@@ -31,4 +31,20 @@ struct Limits {
 // otherwise the message naming `caption`. The text is read as OutOfRange reads it.
 QString OutsideLimits(const QString &caption, const QString &text, const Limits &limits);
 
+// The numbers a box takes as a trader sets them (a stop loss % from 0 to below 100), beside the column
+// that stores them.
+struct Bounds {
+    double low = 0;
+    double high = 0;
+    bool lowIncluded = false;
+    bool highIncluded = false;
+};
+
+// "from 0 to below 100", "above 0 up to 1,000".
+QString BoundsText(const Bounds &bounds);
+
+// Empty when the box's text reads as a number within `bounds`, and for an empty box; otherwise the
+// message naming `caption`. The text is read as OutOfRange reads it.
+QString OutsideBounds(const QString &caption, const QString &text, const Bounds &bounds);
+
 } // namespace common

@@ -1,5 +1,6 @@
 #include "journal/frmNotes.h"
 
+#include "common/DateBoxes.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/Look.h"
@@ -195,6 +196,7 @@ QWidget *frmNotes::BuildGeneral(QWidget *parent)
     }
     dtDate = new DatePicker(page);
     dtDate->setObjectName(QStringLiteral("dtDate"));
+    DateBoxes::RefuseNonDates(dtDate, QStringLiteral("Date"));
     dtDate->SetFormat(DatePicker::dtpCustom);
     g->addWidget(Caption(page, QStringLiteral("Date")), r, 2);
     g->addWidget(dtDate, r++, 3);

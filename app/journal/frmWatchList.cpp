@@ -1,5 +1,6 @@
 #include "journal/frmWatchList.h"
 
+#include "common/DateBoxes.h"
 #include "common/Globals.h"
 #include "common/Look.h"
 #include "common/PrintReport.h"
@@ -7,6 +8,7 @@
 #include "common/ctlTopBar.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
+#include "common/modMessage.h"
 #include "common/modWindows.h"
 #include "journal/WatchStore.h"
 
@@ -15,10 +17,13 @@
 #include "runtime/Clock.h"
 #include "runtime/Error.h"
 #include "runtime/Format.h"
+#include "ui/Ui.h"
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -101,6 +106,16 @@ frmWatchList::frmWatchList(QWidget *parent) : QWidget(parent)
     connect(dtPick, &DatePicker::CloseUp, this, [this] { dtPick_CloseUp(); });
     connect(dtPick, &DatePicker::KeyDown, this, [this](int &key, int) { dtPick_KeyDown(key); });
     connect(dtPick, &DatePicker::LostFocus, this, [this] { dtPick_LostFocus(); });
+    // A date typed into the picker and taken (Enter, or the focus moving on) is the cell's date.
+    connect(dtPick, &DatePicker::Change, this, [this] {
+        if (dtPick->isVisible() && grdWatch->Row() > 0 && !dtPick->IsEmpty())
+            SetDateCell(grdWatch->Row(), QVariant(dtPick->DateValue().Serial()));
+    });
+    DateBoxes::RefuseNonDatesInCell(dtPick, [this] { return QStringLiteral("Date of row %1").arg(grdWatch->Row()); });
+    grdWatch->View()->installEventFilter(this);
+    grdWatch->View()->viewport()->installEventFilter(this);
+    for (QWidget *part : dtPick->findChildren<QLineEdit *>())
+        part->installEventFilter(this);
 
     resize(11970 / Tw, 5175 / Tw);
     modWindows::Dock(this);
@@ -336,27 +351,102 @@ void frmWatchList::grdWatch_StartEdit(int row, int col, bool &cancel)
 {
     if (grdWatch->ColDataType(col) != dtDate)
         return;
+    if (typingDate_) {
+        typedFrom_ = DateCell(row); // the grid's own text box takes the typed date
+        return;
+    }
     cancel = true;
+    const bool calendar = !clickedDate_;
+    clickedDate_ = false;
+    HidePicker(); // nothing of an earlier cell's picker may reach this cell
     Grid &g = *grdWatch;
     // At least as wide as the picker needs to show a whole date.
     const QRect cell(g.CellLeft() / Tw, g.CellTop() / Tw, std::max(g.CellWidth() / Tw, dtPick->sizeHint().width()),
                      g.CellHeight() / Tw);
     dtPick->setGeometry(cell.translated(g.pos()));
-    const QVariant date = g.Cell(cpData, row, col);
-    const zv::Date value =
-        g.TextMatrix(row, col).isEmpty() || !date.isValid() ? zv::Clock::Today() : zv::Date(date.toDouble());
-    dtPick->SetValue(value);
-    dtPick->SetTag(QVariant(value.Serial()));
+    const QVariant date = DateCell(row);
+    dtPick->SetValue(date.isValid() ? zv::Date(date.toDouble()) : zv::Clock::Today());
+    dtPick->SetTag(date); // what Escape puts back: an empty cell stays empty
     dtPick->setVisible(true);
     dtPick->raise();
     dtPick->setFocus();
-    dtPick->DropDown();
+    if (calendar)
+        dtPick->DropDown();
 }
 
 void frmWatchList::grdWatch_AfterEdit(int row, int col)
 {
+    if (col == colDate) {
+        DateTyped(row);
+        return;
+    }
     if (col == colCode)
         grdWatch->SetTextMatrix(row, col, grdWatch->TextMatrix(row, col).toUpper());
+}
+
+QVariant frmWatchList::DateCell(int row) const
+{
+    const QVariant date = grdWatch->Cell(cpData, row, colDate);
+    return grdWatch->TextMatrix(row, colDate).isEmpty() || !date.isValid() ? QVariant() : date;
+}
+
+void frmWatchList::TypeDate(const QString &typed)
+{
+    typingDate_ = true;
+    grdWatch->EditCell();
+    typingDate_ = false;
+    if (!grdWatch->IsEditing())
+        return;
+    // The key that started the edit is the first of the text: a closing editor is hidden, the open one not.
+    for (auto *editor : grdWatch->View()->viewport()->findChildren<QLineEdit *>(QStringLiteral("gridEditor")))
+        if (!editor->isHidden()) {
+            editor->setText(typed);
+            break;
+        }
+}
+
+void frmWatchList::DateTyped(int row)
+{
+    const QString typed = grdWatch->TextMatrix(row, colDate);
+    zv::Date date;
+    if (ReadTypedDate(typed, date)) {
+        SetDateCell(row, QVariant(date.Serial()));
+        return;
+    }
+    SetDateCell(row, typedFrom_);
+    if (typed.trimmed().isEmpty())
+        return; // nothing typed in the end: the cell as it was
+    // Told once the grid's text box has closed, so the message's focus cannot commit it a second time.
+    const QString message = NotADateMessage(QStringLiteral("Date of row %1").arg(row), typed);
+    QTimer::singleShot(0, this, [message] { ShowMessage(message, zv::ui::buttons::OK, zv::ui::icon::Information); });
+}
+
+bool frmWatchList::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == grdWatch->View()->viewport()) {
+        // A click on the chosen cell starts its edit on the release; the calendar then waits for a double
+        // click or the picker's button, so the second click of a double click cannot close it.
+        if (type == QEvent::MouseButtonRelease) {
+            clickedDate_ = true;
+            QTimer::singleShot(0, this, [this] { clickedDate_ = false; });
+        } else if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+            clickedDate_ = false;
+        }
+    } else if (type == QEvent::MouseButtonDblClick && watched->parent() == dtPick) {
+        dtPick->DropDown();
+        return true;
+    } else if (watched == grdWatch->View() && type == QEvent::KeyPress) {
+        // A date typed on a date cell goes into the cell's own text box, not into a calendar.
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        if (grdWatch->Row() > 0 && grdWatch->Col() == colDate && !grdWatch->IsEditing() && !text.isEmpty() &&
+            text.at(0).isPrint() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            TypeDate(text);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmWatchList::MarkRowLook(int row)
@@ -397,12 +487,6 @@ void frmWatchList::grdWatch_EnterCell()
         return;
     if (g.Col() == colReason) {
         g.SetCell(cpBackColor, g.Row(), colReason, syscolor::ButtonFace);
-    } else if (g.Col() == colDate) {
-        // After the move has settled, so the picker lands on the new cell.
-        QTimer::singleShot(0, this, [this] {
-            if (grdWatch->Col() == colDate && grdWatch->Row() > 0 && !dtPick->isVisible())
-                grdWatch->EditCell();
-        });
     }
 }
 
@@ -443,7 +527,8 @@ void frmWatchList::dtPick_Click()
 
 void frmWatchList::dtPick_CloseUp()
 {
-    dtPick_Click();
+    // Only a picked day is the cell's date (Click has stored it): a calendar closed by Escape or a click
+    // elsewhere leaves the cell as it was.
     grdWatch->View()->setFocus();
 }
 
@@ -452,15 +537,27 @@ void frmWatchList::dtPick_KeyDown(int keyCode)
     if (keyCode == 27) {
         if (grdWatch->Row() > 0)
             SetDateCell(grdWatch->Row(), dtPick->Tag());
-        dtPick->setVisible(false);
+        dtPick->SetValue(dtPick->DateValue()); // what was typed is dropped, not read on the way out
+        HidePicker();
         grdWatch->View()->setFocus();
     } else if (keyCode == 13) {
-        dtPick->setVisible(false);
-        grdWatch->View()->setFocus();
+        // Once the picker has read what was typed.
+        QTimer::singleShot(0, this, [this] {
+            if (!dtPick->isVisible())
+                return;
+            HidePicker();
+            grdWatch->View()->setFocus();
+        });
     }
 }
 
 void frmWatchList::dtPick_LostFocus()
 {
+    HidePicker();
+}
+
+void frmWatchList::HidePicker()
+{
+    dtPick->CloseCalendar();
     dtPick->setVisible(false);
 }

@@ -2,6 +2,7 @@
 // The watch list: the codes the trader keeps an eye on, edited in one grid and stored on request.
 #include <QPixmap>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
 class ctlTopBar;
@@ -37,6 +38,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void Form_Load();
@@ -47,6 +49,10 @@ private:
     void AddEntryRow(const QString &watchId, const QString &code, const QVariant &date, const QString &reason,
                      const QString &type);
     void SetDateCell(int row, const QVariant &date);
+    QVariant DateCell(int row) const; // the cell's date serial, invalid when the cell is empty
+    void TypeDate(const QString &typed);
+    void DateTyped(int row);
+    void HidePicker();
     void MarkRowLook(int row);
     void Report(short mode, const char *routine);
     void Log(const char *routine, const zv::Error &e);
@@ -70,4 +76,7 @@ private:
     QPixmap imgNew_; // the add-row picture
     bool loaded_ = false;
     bool unloaded_ = false;
+    bool typingDate_ = false; // the date edit starting is a typed key's: the grid's text box takes it
+    QVariant typedFrom_; // the date cell's date before a typed edit
+    bool clickedDate_ = false; // the date edit starting is a click's on the chosen cell: no calendar yet
 };

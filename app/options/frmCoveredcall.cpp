@@ -1,6 +1,7 @@
 #include "options/frmCoveredcall.h"
 
 #include "cash/HelpTopic.h"
+#include "common/DateBoxes.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/Look.h"
@@ -192,12 +193,7 @@ frmCoveredcall::frmCoveredcall(QWidget *parent) : QWidget(parent)
         if (keyCode == 13)
             txtSharesinoption->setFocus();
     });
-    // Refused where it is typed: the box keeps its last good date and the focus.
-    connect(dtexpiry, &DatePicker::TypedNoDate, this, [this](const QString &typed) {
-        ShowMessage(NotADateMessage(QStringLiteral("Expiry Date"), typed), zv::ui::buttons::OK,
-                    zv::ui::icon::Information);
-        dtexpiry->setFocus();
-    });
+    DateBoxes::RefuseNonDates(dtexpiry, QStringLiteral("Expiry Date"));
     connect(TopBar, &ctlTopBar::HelpClick, this, [] { cash::ShowHelpTopic(11); });
 
     resize(Twips::ToPixels(kWidth), Twips::ToPixels(kHeight));

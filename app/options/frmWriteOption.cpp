@@ -1,6 +1,7 @@
 #include "options/frmWriteOption.h"
 
 #include "common/CodeEditor.h"
+#include "common/DateBoxes.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/Look.h"
@@ -183,6 +184,7 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
     txtCode->SetUpperCase(true);
     cmbBroker = combo(fraTradeDetails, "cmbBroker");
     dtBuyDate = named(new DatePicker(fraTradeDetails), "dtBuyDate");
+    DateBoxes::RefuseNonDates(dtBuyDate, QStringLiteral("Date opened"));
     txtSharesinoption = box(fraTradeDetails, "txtSharesinoption", 2);
     txtSharePrice = box(fraTradeDetails, "txtSharePrice", 4);
     auto *details = new QGridLayout(fraTradeDetails);
@@ -458,12 +460,16 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
     connect(dtPick, &DatePicker::KeyDown, this, [this](int &keyCode, int) {
         if (keyCode == 27) { // Escape: the text from before the edit
             grdWrite->SetTextMatrix(grdWrite->Row(), grdWrite->Col(), dtPick->Tag().toString());
+            dtPick->SetValue(dtPick->DateValue()); // what was typed is dropped, not read on the way out
             HidePicker();
         } else if (keyCode == 13) {
-            HidePicker();
+            // Once the picker has read what was typed into it.
+            QTimer::singleShot(0, this, [this] { HidePicker(); });
         }
     });
     connect(dtPick, &DatePicker::LostFocus, this, [this] { HidePicker(); });
+    DateBoxes::RefuseNonDatesInCell(dtPick,
+                                    [this] { return QStringLiteral("Expiry Date of series %1").arg(grdWrite->Col()); });
     connect(TopBar, &ctlTopBar::HelpClick, this, [] {}); // the window has no help topic of its own
 
     // The tabs are there before the window is docked and shown, so the strip lays its bar out with them.

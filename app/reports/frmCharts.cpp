@@ -1,5 +1,6 @@
 #include "reports/frmCharts.h"
 
+#include "common/DateBoxes.h"
 #include "common/Globals.h"
 #include "common/Look.h"
 #include "common/capplog.h"
@@ -143,6 +144,8 @@ frmCharts::frmCharts(QWidget *parent) : QWidget(parent)
     dtStartDate = named(new DatePicker(fraMonth), "dtStartDate");
     auto *lblTo = new QLabel(QStringLiteral("to"), fraMonth);
     dtEndDate = named(new DatePicker(fraMonth), "dtEndDate");
+    DateBoxes::RefuseNonDates(dtStartDate, QStringLiteral("Start Date"));
+    DateBoxes::RefuseNonDates(dtEndDate, QStringLiteral("End Date"));
     auto *lblAccount = new QLabel(QStringLiteral("for account"), fraMonth);
     cmbAccount = list(fraMonth, "cmbAccount");
     auto *lblSystem = new QLabel(QStringLiteral("system"), fraMonth);

@@ -1,5 +1,6 @@
 #include "reports/frmReports.h"
 
+#include "common/DateBoxes.h"
 #include "common/Globals.h"
 #include "common/Look.h"
 #include "common/PrintReport.h"
@@ -152,6 +153,8 @@ frmReports::frmReports(QWidget *parent) : QWidget(parent)
     cmbMonth = list(fraDate, "cmbMonth");
     dtStart = named(new DatePicker(fraDate), "dtStart");
     dtEnd = named(new DatePicker(fraDate), "dtEnd");
+    DateBoxes::RefuseNonDates(dtStart, QStringLiteral("Start Date"));
+    DateBoxes::RefuseNonDates(dtEnd, QStringLiteral("End Date"));
     dates->addWidget(new QLabel(QStringLiteral("Select this date range range"), fraDate), 0, 0, 1, 4);
     dates->addWidget(cmbMonth, 1, 0, 1, 4);
     dates->addWidget(new QLabel(QStringLiteral("Or select a custom date range"), fraDate), 2, 0, 1, 4);

@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 // The names the face promises its callers.
 ZV_FACE_CHECK(frmSetup, frmSetupFace, ShowAtEntry);
@@ -414,13 +415,20 @@ void frmSetup::buildPages()
         txtTrademaxPercent = entry(f, "txtTrademaxPercent", 32767, 3);
         chkIncludeOpen = checkBox(f, "chkIncludeOpen", QStringLiteral("Include open positions"));
         int row = 0;
-        for (auto [caption, box] : {std::pair{"Default Trailing Stop Loss %", txtTrail},
-                                    {"Default Stop Loss %", txtMaxLoss},
-                                    {"Default Target % for a Long Trade", txtTargetProfit},
-                                    {"Defualt Target % for a Short Trade", txtShorttarget},
-                                    {"Default % of Your Capital to Use on a Trade", txtTrademaxPercent}}) {
+        // Percentages as a trader sets them; 0 is what a new portfolio holds and reads as no default. A stop
+        // or a short's target of 100 % or more would put the level at nothing; a long target beyond a
+        // tenfold price is a typing slip.
+        const common::Bounds stop{0, 100, true, false}, longTarget{0, 1000, true, true},
+            shortTarget{0, 100, true, false}, capital{0, 100, true, true};
+        for (auto [caption, box, bounds] :
+             {std::tuple{"Default Trailing Stop Loss %", txtTrail, stop},
+              {"Default Stop Loss %", txtMaxLoss, stop},
+              {"Default Target % for a Long Trade", txtTargetProfit, longTarget},
+              {"Defualt Target % for a Short Trade", txtShorttarget, shortTarget},
+              {"Default % of Your Capital to Use on a Trade", txtTrademaxPercent, capital}}) {
             grid->addWidget(new QLabel(QString::fromLatin1(caption), f), row, 0);
             box->SetStoredAs(zv::VarType::Double, QString::fromLatin1(caption));
+            box->SetBounds(bounds);
             box->setFixedWidth(1200 / Tw);
             grid->addWidget(box, row++, 1);
         }

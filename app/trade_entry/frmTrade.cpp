@@ -1,6 +1,7 @@
 #include "trade_entry/frmTrade.h"
 
 #include "common/CodeEditor.h"
+#include "common/DateBoxes.h"
 #include "common/FigureLabels.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
@@ -192,6 +193,8 @@ frmTrade::frmTrade(QWidget *parent) : QWidget(parent)
     txtQty = box(fraTrade, "txtQty", 2, false);
     dtBuyDate = named(new zv::controls::DatePicker(fraTrade), "dtBuyDate");
     dtExpire = named(new zv::controls::DatePicker(fraTrade), "dtExpire");
+    DateBoxes::RefuseNonDates(dtBuyDate, QStringLiteral("Open Date"));
+    DateBoxes::RefuseNonDates(dtExpire, QStringLiteral("Expiry Date"));
     cmbCallPut = combo(fraTrade, "cmbCallPut");
     txtStrike = box(fraTrade, "txtStrike", 2, true);
     txtOptionCode = box(fraTrade, "txtOptionCode", -1, false);

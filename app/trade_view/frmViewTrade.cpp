@@ -1,5 +1,6 @@
 #include "trade_view/frmViewTrade.h"
 
+#include "common/DateBoxes.h"
 #include "common/Globals.h"
 #include "common/GridExport.h"
 #include "common/InternetState.h"
@@ -224,6 +225,8 @@ frmViewTrade::frmViewTrade(QWidget *parent) : QWidget(parent)
     dtStartDate->setObjectName(QStringLiteral("dtStartDate"));
     dtEndDate = new DatePicker(picMonth);
     dtEndDate->setObjectName(QStringLiteral("dtEndDate"));
+    DateBoxes::RefuseNonDates(dtStartDate, QStringLiteral("Start Date"));
+    DateBoxes::RefuseNonDates(dtEndDate, QStringLiteral("End Date"));
     cmdMore = new QToolButton(picMonth);
     cmdMore->setObjectName(QStringLiteral("cmdMore"));
     cmdMore->setArrowType(Qt::DownArrow);
@@ -516,6 +519,12 @@ void frmViewTrade::cmdUpdate_Click()
         if (left < grdOptions_->Cols())
             grdOptions_->SetLeftCol(left);
     }
+
+    // The status panel shares the bar with the others and cuts a long reason: lots left without a price
+    // are told whole, once the view shows what was priced.
+    if (result.end == trade_view::UpdateEnd::Complete && result.priced < result.done)
+        ShowMessage(result.EndStatus(), zv::ui::buttons::OK, zv::ui::icon::Information,
+                    QStringLiteral("Update Portfolio"));
 
     // The alerts rise with no update running, so their "Close the Trade..." can open the closing window.
     for (const trade_view::StopAlert &alert : result.alerts) {

@@ -104,12 +104,14 @@ OHLCData clsWebPriceUpdate::GetData(const QString &strCode, SecurityType &iTrade
     const QString failure = downloader.FailureText();
     downloader.Disconnect();
 
+    // Each failure names the service's address: the user who set another one sees which was asked.
+    const QString service = QStringLiteral("the quote service at ") + base_;
     if (!error.isEmpty())
-        QuoteFailure(QStringLiteral("%1 (%2)").arg(error, failure));
+        QuoteFailure(QStringLiteral("%1 could not be reached: %2 (%3)").arg(service, error, failure));
     if (status >= 400)
-        QuoteFailure(QStringLiteral("the quote service answered HTTP %1").arg(status));
+        QuoteFailure(QStringLiteral("%1 answered HTTP %2").arg(service).arg(status));
     if (body.trimmed().isEmpty())
-        QuoteFailure(QStringLiteral("the quote service sent an empty reply"));
+        QuoteFailure(service + QStringLiteral(" sent an empty reply"));
 
     // Only the first line is the quote; a later line must not run on into its fields.
     QString text = QString::fromLatin1(body);
@@ -117,7 +119,7 @@ OHLCData clsWebPriceUpdate::GetData(const QString &strCode, SecurityType &iTrade
     if (eol >= 0)
         text.truncate(eol);
     if (text.trimmed().startsWith(QLatin1Char('<')) || text.contains(QLatin1String("<html"), Qt::CaseInsensitive))
-        QuoteFailure(QStringLiteral("the quote service sent a web page, not a quote line"));
+        QuoteFailure(service + QStringLiteral(" sent a web page, not a quote line"));
     return ParseQuoteLine(text);
 }
 

@@ -16,13 +16,16 @@
 #include "report/Report.h"
 #include "runtime/Clock.h"
 
+#include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyleHints>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -162,7 +165,7 @@ TEST_F(WatchListWindow, ThePickerWritesItsDateAndEscapePutsBackTheCellsValue)
     const struct {
         int row;
         const char *before; // what Escape puts back
-    } cases[] = {{1, "15 Mar 2024"}, {2, "14 Jun 2024"}};
+    } cases[] = {{1, "15 Mar 2024"}, {2, ""}}; // an empty cell stays empty, not today
     for (const auto &c : cases) {
         g.Select(c.row, 4);
         g.EditCell();
@@ -191,6 +194,93 @@ TEST_F(WatchListWindow, ThePickerWritesItsDateAndEscapePutsBackTheCellsValue)
                   .DayNumber(),
               zv::Date::FromYMD(2023, 11, 30).DayNumber());
     EXPECT_FALSE(g.TextMatrix(2, 0).isEmpty());
+}
+
+// What a trader does in a Date cell, with the keys and the mouse, and what the cell then holds.
+TEST_F(WatchListWindow, DateCellsTypedPickedAndEscaped)
+{
+    AddEntry("BHP", "breakout", zv::Date::FromYMD(2024, 3, 15), FirstInstrument());
+    auto *w = Open();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    Grid &g = *w->grdWatch;
+    g.SetRows(3); // a new row with an empty date below the entry
+    enum Action { Type, TypeAndEscape, DoubleClickAndPick, EscapeTheCalendar, EscapeThePicker };
+    const struct {
+        int row;
+        Action action;
+        const char *typed; // the keys, for Type and TypeAndEscape
+        const char *after;
+        bool refused; // told that the text is no date
+    } cases[] = {
+        {1, Type, "31/02/2026", "15 Mar 2024", true},
+        {1, Type, "tomorrow", "15 Mar 2024", true},
+        {1, TypeAndEscape, "20/05/2024", "15 Mar 2024", false},
+        {2, EscapeTheCalendar, nullptr, "", false},
+        {2, EscapeThePicker, nullptr, "", false},
+        {1, Type, "20/05/2024", "20 May 2024", false},
+        {2, DoubleClickAndPick, nullptr, "25 Mar 2025", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + " " + std::to_string(c.action) + " " + (c.typed ? c.typed : ""));
+        g.Select(c.row, 4);
+        g.View()->setFocus();
+        ui->Clear();
+        ui->Reply(zv::ui::result::OK);
+        const QString before = g.TextMatrix(c.row, 4);
+        if (c.action == Type || c.action == TypeAndEscape) {
+            const QString typed = QString::fromLatin1(c.typed);
+            QTest::keyClicks(g.View(), typed.left(1));
+            ASSERT_TRUE(g.IsEditing());
+            EXPECT_FALSE(w->dtPick->isVisible()); // the keys go into the cell, not into a calendar
+            QLineEdit *editor = nullptr;
+            for (auto *e : g.View()->viewport()->findChildren<QLineEdit *>("gridEditor"))
+                if (!e->isHidden())
+                    editor = e;
+            ASSERT_TRUE(editor);
+            QTest::keyClicks(editor, typed.mid(1));
+            EXPECT_EQ(editor->text(), typed);
+            QTest::keyClick(editor, c.action == Type ? Qt::Key_Return : Qt::Key_Escape);
+        } else {
+            // A click on the chosen cell shows the picker; the calendar opens on a double click or its button.
+            const QPoint cell =
+                g.mapTo(w, QPoint((g.CellLeft() + g.CellWidth() / 2) / 15, (g.CellTop() + g.CellHeight() / 2) / 15));
+            QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, cell);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(w->dtPick->isVisible());
+            EXPECT_FALSE(w->dtPick->IsDroppedDown());
+            if (c.action == EscapeThePicker) {
+                QTest::keyClick(w->dtPick->findChild<QLineEdit *>(), Qt::Key_Escape);
+            } else {
+                QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, {}, cell);
+                QCoreApplication::processEvents();
+                ASSERT_TRUE(w->dtPick->IsDroppedDown());
+                EXPECT_EQ(g.TextMatrix(c.row, 4), before); // nothing written before a pick
+                if (c.action == DoubleClickAndPick)
+                    emit w->dtPick->Calendar()->clicked(QDate(2025, 3, 25));
+                else
+                    QTest::keyClick(w->dtPick->Calendar(), Qt::Key_Escape);
+                EXPECT_FALSE(w->dtPick->IsDroppedDown());
+            }
+        }
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(g.IsEditing());
+        EXPECT_FALSE(w->dtPick->isVisible());
+        EXPECT_EQ(g.TextMatrix(c.row, 4), c.after);
+        if (c.refused) {
+            ASSERT_EQ(ui->Messages().size(), 1u);
+            EXPECT_TRUE(ui->Last().text.startsWith(
+                QString("\"%1\" in Date of row %2 is not a date.\r\nPlease type").arg(c.typed).arg(c.row)))
+                << ui->Last().text.toStdString();
+        } else {
+            EXPECT_TRUE(ui->Messages().empty()) << ui->Last().text.toStdString();
+        }
+    }
+    // The typed date is the one stored.
+    ASSERT_TRUE(w->SaveWatch());
+    EXPECT_EQ(zv::CDate(scalar("SELECT WatchDate FROM tblWatch")).DayNumber(),
+              zv::Date::FromYMD(2024, 5, 20).DayNumber());
 }
 
 TEST_F(WatchListWindow, TheLayoutFileKeepsWidthsAndOffersInstrumentsMadeActiveLater)

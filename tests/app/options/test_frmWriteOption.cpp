@@ -43,6 +43,7 @@
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace row = options::row;
 
@@ -333,6 +334,27 @@ TEST_F(StrategyWindow, ExpiryPicker)
     g->Select(row::Expiry, 2);
     QTest::keyClick(g->View(), Qt::Key_Delete);
     EXPECT_EQ(g->TextMatrix(row::Expiry, 2), "");
+
+    // A date typed into the picker itself is the cell's with Enter; junk there is dropped by Escape unsaid.
+    auto *pickerEdit = w->dtPick->findChild<QLineEdit *>();
+    ASSERT_TRUE(pickerEdit);
+    for (const auto &[typed, key, after] : {std::tuple{"25/03/2027", Qt::Key_Return, "25/03/2027"},
+                                            std::tuple{"someday", Qt::Key_Escape, "25/03/2027"}}) {
+        SCOPED_TRACE(typed);
+        g->Select(row::Expiry, 2);
+        g->EditCell();
+        w->dtPick->CloseCalendar();
+        ASSERT_TRUE(w->dtPick->isVisible());
+        ui->Clear();
+        pickerEdit->setFocus();
+        pickerEdit->selectAll();
+        QTest::keyClicks(pickerEdit, typed);
+        QTest::keyClick(pickerEdit, key);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w->dtPick->isVisible());
+        EXPECT_EQ(g->TextMatrix(row::Expiry, 2), after);
+        EXPECT_TRUE(MessageTexts().isEmpty()) << MessageTexts().join("|").toStdString();
+    }
 
     // A template's text that is no date keeps its text and is reported.
     g->SetTextMatrix(row::Expiry, 4, "next week");

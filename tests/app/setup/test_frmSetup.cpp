@@ -548,6 +548,54 @@ TEST_F(SetupTest, RulesBeyondTheirColumnsAreRefusedBeforeAnythingIsWritten)
     }
 }
 
+// The money-management percentages as a trader sets them: a number outside its box's range is refused by
+// the box's caption before anything is written; 0 (no default) and the bounds themselves are taken.
+TEST_F(SetupTest, PercentagesOutsideTheirRangesAreRefusedByTheirCaptions)
+{
+    const QString toTenfold = " is out of range. Please enter a number from 0 to 1,000.";
+    const QString below100 = " is out of range. Please enter a number from 0 to below 100.";
+    const QString upTo100 = " is out of range. Please enter a number from 0 to 100.";
+    const struct {
+        Keybox *frmSetup::*box;
+        const char *caption, *column, *typed;
+        QString told; // empty: stored
+    } cases[] = {
+        {&frmSetup::txtTargetProfit, "Default Target % for a Long Trade", "TargetProfit", "9999999999999999999",
+         toTenfold},
+        {&frmSetup::txtTargetProfit, "Default Target % for a Long Trade", "TargetProfit", "-1", toTenfold},
+        {&frmSetup::txtTrail, "Default Trailing Stop Loss %", "trailing_stop", "-5", below100},
+        {&frmSetup::txtTrail, "Default Trailing Stop Loss %", "trailing_stop", "100", below100},
+        {&frmSetup::txtMaxLoss, "Default Stop Loss %", "MaxLoss", "150", below100},
+        {&frmSetup::txtShorttarget, "Defualt Target % for a Short Trade", "ShortTarget", "100", below100},
+        {&frmSetup::txtTrademaxPercent, "Default % of Your Capital to Use on a Trade", "MaxTradePercent", "100.5",
+         upTo100},
+        {&frmSetup::txtTargetProfit, "Default Target % for a Long Trade", "TargetProfit", "1000", {}},
+        {&frmSetup::txtTrail, "Default Trailing Stop Loss %", "trailing_stop", "99.5", {}},
+        {&frmSetup::txtMaxLoss, "Default Stop Loss %", "MaxLoss", "0", {}},
+        {&frmSetup::txtTrademaxPercent, "Default % of Your Capital to Use on a Trade", "MaxTradePercent", "100", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.caption) + " " + c.typed);
+        ui->Clear();
+        ui->Reply(OK);
+        frmSetup *w = Open();
+        (w->*c.box)->setText(QString::fromLatin1(c.typed));
+        w->btnSave_Click();
+        Drain();
+        if (c.told.isEmpty()) {
+            EXPECT_FALSE(Loaded());
+            EXPECT_TRUE(Texts().isEmpty()) << Texts().join("|").toStdString();
+            EXPECT_DOUBLE_EQ(zv::CDbl(Global(c.column)), QString::fromLatin1(c.typed).toDouble());
+            continue;
+        }
+        EXPECT_TRUE(Loaded());
+        EXPECT_EQ(Texts(), QStringList{QString::fromLatin1(c.caption) + c.told});
+        const zv::Variant stored = Global(c.column);
+        EXPECT_TRUE(stored.IsNull() || zv::CDbl(stored) != QString::fromLatin1(c.typed).toDouble());
+        (w->*c.box)->clear();
+    }
+}
+
 TEST_F(SetupTest, AFailedRowStoreChangesNothingInTheProgram)
 {
     sqlite3 *raw = nullptr;

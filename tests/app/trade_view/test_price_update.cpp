@@ -289,6 +289,8 @@ TEST_F(PriceUpdateTest, AnUnreachableQuoteServiceIsTheReasonAtTheEnd)
     const QString end = r.EndStatus();
     EXPECT_TRUE(end.startsWith("Update Complete (1 of 1 trades not priced: 1 without a web quote: No quote: "))
         << end.toStdString();
+    // The address tried, so a user who set another one sees which was asked.
+    EXPECT_TRUE(end.contains("the quote service at http://127.0.0.1:1/ could not be reached: ")) << end.toStdString();
     EXPECT_TRUE(end.endsWith(")")) << end.toStdString();
     EXPECT_EQ(statuses.last(), end);
 }

@@ -139,15 +139,18 @@ TEST_F(UpdateViewTest, WithoutAFeedTheUserIsToldAndTheStatusCountsTheLotsNotPric
 {
     feed.close();
     AppRegistry->SaveSetting("DDESettings", "DDELast", "");
-    ui->Reply(zv::ui::result::OK).Reply(zv::ui::result::OK).Reply(zv::ui::result::OK);
+    ui->Reply(zv::ui::result::OK).Reply(zv::ui::result::OK).Reply(zv::ui::result::OK).Reply(zv::ui::result::OK);
     RecordingView *view = Open();
     view->cmdUpdate_Click();
-    ASSERT_EQ(ui->Messages().size(), 3u); // once for each lot's one request
+    ASSERT_EQ(ui->Messages().size(), 4u); // once for each lot's one request, then the end
     EXPECT_TRUE(ui->Messages()[0].text.startsWith("There was no DDE connection available."));
     EXPECT_TRUE(ui->Messages()[0].text.endsWith("visible at the bottom right in the status bar."));
     EXPECT_TRUE(main->panel6.contains("No DDE connection"));
-    EXPECT_EQ(main->panel6.last(),
-              "Update Complete (3 of 3 trades not priced: 3 without a DDE price: No DDE connection)");
+    const QString end = "Update Complete (3 of 3 trades not priced: 3 without a DDE price: No DDE connection)";
+    EXPECT_EQ(main->panel6.last(), end);
+    // The panel may cut it; the message at the end holds it whole.
+    EXPECT_EQ(ui->Messages()[3].text, end);
+    EXPECT_EQ(ui->Messages()[3].caption, "Update Portfolio");
     EXPECT_TRUE(alerts.empty()); // no price, no stop hit
 }
 
@@ -155,13 +158,15 @@ TEST_F(UpdateViewTest, WithoutInternetTheUserIsToldOnceAndNoWebQuoteIsAwaited)
 {
     exec("UPDATE tblCodes SET Update_Via = 1 WHERE Code_ID = ?", {zv::Variant(int(bhp))});
     InternetState::SetForTest(false);
-    ui->Reply(zv::ui::result::OK);
+    ui->Reply(zv::ui::result::OK).Reply(zv::ui::result::OK);
     RecordingView *view = Open();
     view->cmdUpdate_Click();
     InternetState::SetForTest(std::nullopt);
-    ASSERT_EQ(ui->Messages().size(), 1u); // once for the three lots
+    ASSERT_EQ(ui->Messages().size(), 2u); // once for the three lots, then the end
     EXPECT_EQ(ui->Messages()[0].text, "No internet connection available for price updates.");
-    EXPECT_EQ(main->panel6.last(), "Update Complete (3 of 3 trades not priced: no internet connection)");
+    const QString end = "Update Complete (3 of 3 trades not priced: no internet connection)";
+    EXPECT_EQ(main->panel6.last(), end);
+    EXPECT_EQ(ui->Messages()[1].text, end);
     EXPECT_DOUBLE_EQ(Price(l1), 0);
 }
 

@@ -7,6 +7,7 @@
 #include "runtime/Error.h"
 #include "runtime/Value.h"
 
+#include <QFile>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -132,13 +133,14 @@ TEST(WebPriceUpdate, FailuresRaiseError9WithTheirCause)
         int status;
         bool silent;
         const char *cause;
+        bool namesService; // the reply's fault is the service's: its address is told
     } cases[] = {
-        {"eight fields", "\"A\",1,2,3,4,5,6,7", 200, false, "8 fields"},
-        {"nine fields suffice", "\"A\",1,2,3,4,5,6,7,8", 200, false, nullptr},
-        {"empty body", "", 200, false, "empty"},
-        {"server error", "oops", 500, false, "HTTP 500"},
-        {"web page", "<html><body>Moved</body></html>", 200, false, "web page"},
-        {"no answer", "", 200, true, "ms"},
+        {"eight fields", "\"A\",1,2,3,4,5,6,7", 200, false, "8 fields", false},
+        {"nine fields suffice", "\"A\",1,2,3,4,5,6,7,8", 200, false, nullptr, false},
+        {"empty body", "", 200, false, "empty", true},
+        {"server error", "oops", 500, false, "HTTP 500", true},
+        {"web page", "<html><body>Moved</body></html>", 200, false, "web page", true},
+        {"no answer", "", 200, true, "ms", true},
     };
     for (const Case &c : cases) {
         LocalHttpServer server;
@@ -159,6 +161,8 @@ TEST(WebPriceUpdate, FailuresRaiseError9WithTheirCause)
         }
         EXPECT_EQ(number, 9) << c.name;
         EXPECT_TRUE(description.contains(c.cause)) << c.name << ": " << description.toStdString();
+        EXPECT_EQ(description.contains("the quote service at " + server.baseUrl()), c.namesService)
+            << c.name << ": " << description.toStdString();
     }
 }
 
@@ -245,4 +249,35 @@ TEST(WebPriceUpdate, WithoutASettingTheDefaultServiceIsAnHttpsAddress)
     EXPECT_EQ(quote.BaseAddress(), QuoteServiceDefault);
     EXPECT_TRUE(quote.BaseAddress().startsWith("https://"));
     zv::reg::SetRoot(QString());
+}
+
+// The README and the update's help page tell where the address is set and what is asked: the setting, key
+// and file they name are the ones the library reads, and the request they show is the one it sends.
+TEST(WebPriceUpdate, TheReadmeAndTheHelpPageNameTheSettingTheLibraryReads)
+{
+    const QString setting = QLatin1String(QuoteServiceSetting);
+    const QString file = zv::reg::HiveName(zv::reg::Hive::CurrentUser) + ".txt";
+    for (const char *path : {"README.md", "help/pages/view_open.html"}) {
+        SCOPED_TRACE(path);
+        QFile doc(QStringLiteral(ZV_TEST_FIXTURES "/../../") + QLatin1String(path));
+        ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(doc.readAll()).replace("&amp;", "&");
+        EXPECT_TRUE(text.contains('"' + setting + "\"=sz:\""));
+        EXPECT_TRUE(text.contains('[' + zv::reg::ConfigPath() + ']'));
+        EXPECT_TRUE(text.contains("~/.config/Zorvane Software/" + file));
+        EXPECT_TRUE(text.contains(QLatin1String(QuoteServiceDefault)));
+    }
+
+    // The request as the README writes it, for the symbol "ABC.AX".
+    QFile readme(QStringLiteral(ZV_TEST_FIXTURES "/../../README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype at = text.indexOf("<address>");
+    ASSERT_GE(at, 0);
+    QString request = text.mid(at, text.indexOf('\n', at) - at).trimmed();
+    request.replace("<address>", "/").replace("<symbol>", "ABC.AX");
+    QuoteService service(ExampleLine);
+    service.get("ABC.AX", zvStock);
+    ASSERT_FALSE(service.server.requests().isEmpty());
+    EXPECT_EQ(QString::fromLatin1(service.server.requests().last().target), request);
 }

@@ -1,0 +1,47 @@
+#include "common/DateBoxes.h"
+
+#include "common/modFunctions.h"
+#include "common/modMessage.h"
+
+#include "controls/datepicker/DatePicker.h"
+#include "ui/Ui.h"
+
+#include <QAbstractButton>
+#include <QString>
+#include <QTimer>
+
+namespace DateBoxes {
+
+namespace {
+
+void Tell(const QString &caption, const QString &typed)
+{
+    ShowMessage(NotADateMessage(caption, typed), zv::ui::buttons::OK, zv::ui::icon::Information);
+}
+
+} // namespace
+
+void RefuseNonDates(zv::controls::DatePicker *box, const QString &caption)
+{
+    // The picker has put its last good date back before it tells, so the message's focus cannot find the
+    // typed text again; the box then gets the focus back for a second try.
+    QObject::connect(box, &zv::controls::DatePicker::TypedNoDate, box, [box, caption](const QString &typed) {
+        Tell(caption, typed);
+        box->setFocus();
+        // A press on a button (Save) that took the focus reaches the button once the message has closed, its
+        // release went to the message: the button must not stay pressed for a later release to click it.
+        QTimer::singleShot(0, box, [box] {
+            for (QAbstractButton *button : box->window()->findChildren<QAbstractButton *>())
+                if (button->isDown())
+                    button->setDown(false);
+        });
+    });
+}
+
+void RefuseNonDatesInCell(zv::controls::DatePicker *box, std::function<QString()> caption)
+{
+    QObject::connect(box, &zv::controls::DatePicker::TypedNoDate, box,
+                     [caption = std::move(caption)](const QString &typed) { Tell(caption(), typed); });
+}
+
+} // namespace DateBoxes
