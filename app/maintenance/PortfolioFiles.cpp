@@ -339,6 +339,9 @@ CheckedRestore::CheckedRestore(const QString &backup, const QString &portfolio, 
     try {
         // What is checked from here on is the copy, which nobody else writes, and it is what is restored.
         const QByteArray copied = SafeCopy(backup, copy_, yield);
+        // A journal beside this process's own copy can only be a leftover or planted: the check would take it
+        // for the copy's.
+        ::unlink(QFile::encodeName(copy_ + QStringLiteral("-journal")).constData());
         if (digest_ == DigestCheck::Matches && copied.toHex() != hex)
             refusal_ = DigestDiffers(backup);
         else
@@ -444,6 +447,8 @@ void BackupPortfolio(const QString &portfolio, const QString &backupFile, const 
     // after it: a stop between the steps leaves a backup with its own digest or with none, never one
     // that a good backup fails.
     const QByteArray digest = SafeCopy(portfolio, backupFile, progress, [&](const QString &work) {
+        // The database looks for a journal beside what it opens: none may stand beside this process's copy.
+        ::unlink(QFile::encodeName(work + QStringLiteral("-journal")).constData());
         CheckPortfolioFile(work);
         if (::unlink(QFile::encodeName(digestFile).constData()) != 0 && errno != ENOENT)
             RaiseFor(errno, digestFile);

@@ -488,6 +488,22 @@ TEST_F(PortfolioFilesTest, ARestoreRefusesWhatItCannotVouchForAndChangesNothing)
     }
 }
 
+// Pipes left in a shared backup folder at the names this process writes and checks (the copy, its
+// journal, the digest's work file) are neither waited on nor written through: the backup completes.
+TEST_F(PortfolioFilesTest, PipesAtABackupsWorkNamesAreNotWaitedOn)
+{
+    const QString folder = env->file("shared/Mine/");
+    QDir().mkpath(folder);
+    const QString work = WorkFileName(folder, "Weekly.ZVB", "part");
+    for (const QString &pipe : {work, work + "-journal", WorkFileName(folder, "Weekly.ZVB.sha256", "part")})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    BackupPortfolio(path, folder + "Weekly.ZVB", QString());
+    EXPECT_EQ(Read(folder + "Weekly.ZVB"), Read(path));
+    EXPECT_EQ(CheckBackupDigest(folder + "Weekly.ZVB"), DigestCheck::Matches);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"Weekly.ZVB", "Weekly.ZVB.sha256"}));
+}
+
 // The pictures of a restore are files of the portfolio's own mode, copied from files only: a link (to a
 // file the user may read elsewhere) or a pipe in the backup's Screen Shots folder, or that folder as a
 // link, is left out and named.
