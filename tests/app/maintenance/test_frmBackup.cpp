@@ -281,6 +281,8 @@ TEST_F(BackupWindow, APipeBesideTheBackupIsToldAndALinkedPictureIsNamed)
                                    "backup's Screen Shots folder are links or not files, and were not restored: "
                                    "shadow.jpg.");
     EXPECT_FALSE(QFileInfo::exists(WorkingPath + "Mine/Screen Shots/shadow.jpg"));
+    EXPECT_TRUE(AppLog->LastErrDescription().endsWith("being links or not files: shadow.jpg"))
+        << AppLog->LastErrDescription().toStdString();
     Forms::CallByName(w, "btnCancel_Click");
     ASSERT_TRUE(PortfolioConnection->IsOpen());
 }
