@@ -24,6 +24,7 @@ namespace {
 // The database's general failure: what a file the library could not complete gives.
 constexpr long CreationFailed = -2147467259;
 constexpr long PermissionDenied = 70;
+constexpr long BadFileName = 52;
 
 // Copied whatever the user chose, in this order.
 const char *const kAlwaysCopied[] = {"tblReports",
@@ -140,16 +141,56 @@ QString FileNameOf(const QString &name)
 }
 
 // The longest name the program gives a file of the portfolio: the new file's work file's journal,
-// ".<name>.zvd.<pid>.creating-journal", with room for the longest process id.
-constexpr int kLongestAddition = int(sizeof(".zvd") - 1 + sizeof("..1234567.creating-journal") - 1);
-
-long LongestFileName(const QString &workingPath)
+// "<folder>/.<name>.zvd.<pid>.creating-journal", with room for the longest process id.
+QString LongestWorkFile(const QString &target)
 {
-    QString folder = QDir::cleanPath(workingPath);
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".1234567.creating-journal");
+}
+
+// The nearest folder of `path` that exists, and the rest of the path below it.
+QString ExistingFolderOf(const QString &path, QString *rest = nullptr)
+{
+    QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     while (!QFileInfo(folder).isDir() && folder.size() > 1)
         folder = QFileInfo(folder).absolutePath();
-    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    if (rest)
+        *rest = QDir::cleanPath(QFileInfo(path).absoluteFilePath()).mid(folder.size());
+    return folder;
+}
+
+long LongestFileName(const QString &path)
+{
+    const long limit = ::pathconf(QFile::encodeName(ExistingFolderOf(path)).constData(), _PC_NAME_MAX);
     return limit > 0 ? limit : 255;
+}
+
+// The bytes of the path the database opens for `path`: links in the folders that exist resolved, as the
+// database resolves them.
+qsizetype OpenedPathBytes(const QString &path)
+{
+    QString rest;
+    const QString folder = ExistingFolderOf(path, &rest);
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return QFile::encodeName((canonical.isEmpty() ? folder : canonical) + rest).size();
+}
+
+// The longest bytes of one name among the target's own components (its folder's name and the work file's).
+qsizetype LongestComponentBytes(const QString &target)
+{
+    const QFileInfo work(LongestWorkFile(target));
+    return std::max(QFile::encodeName(work.fileName()).size(), QFile::encodeName(work.dir().dirName()).size());
+}
+
+QString CharacterFault(const QString &name)
+{
+    if (std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }))
+        return QStringLiteral("The portfolio name holds a tab, a line break or another control character, which "
+                              "cannot be part of a file name. Please type the name without it.");
+    if (name.contains(QLatin1Char('\\')))
+        return QStringLiteral("The portfolio name holds a backslash (\\), which cannot be part of a portfolio name. "
+                              "Please type the name without it.");
+    return {};
 }
 
 // The portfolio's folder is named after the file without its ending.
@@ -184,31 +225,60 @@ bool IsUsablePortfolioName(const QString &name)
 
 QString PortfolioNameFault(const QString &workingPath, const QString &name)
 {
-    const QString askName = QStringLiteral("What is the name of the portfolio that you wish to create.");
     if (name.isEmpty())
-        return askName;
-    if (std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }))
-        return QStringLiteral("The portfolio name holds a tab, a line break or another control character, which "
-                              "cannot be part of a file name. Please type the name without it.");
-    if (name.contains(QLatin1Char('\\')))
-        return QStringLiteral("The portfolio name holds a backslash (\\), which cannot be part of a portfolio name. "
-                              "Please type the name without it.");
-    if (!IsUsablePortfolioName(name))
-        return askName;
-    const long longest = LongestFileName(workingPath) - kLongestAddition;
-    if (QFile::encodeName(FolderNameOf(name)).size() > longest)
-        return QStringLiteral("The portfolio name is too long for the files a portfolio is kept in. Please type a "
+        return QStringLiteral("What is the name of the portfolio that you wish to create.");
+    if (QString fault = CharacterFault(name); !fault.isEmpty())
+        return fault;
+    const QString folder = FolderNameOf(name);
+    if (folder.isEmpty())
+        return QStringLiteral("\"%1\" is only the ending every portfolio file is given. Please type a name before it.")
+            .arg(name);
+    if (folder.startsWith(QLatin1Char('.')))
+        return QStringLiteral("The portfolio name starts with a full stop (.), which would make its folder hidden, or "
+                              "name the working folder or the one above it. Please type the name without it.");
+    if (folder.contains(QLatin1Char('/')))
+        return QStringLiteral("The portfolio name holds a slash (/), which cannot be part of a portfolio name. Please "
+                              "type the name without it.");
+    // The name is in the path twice (the folder and the file); every other byte is fixed.
+    const QString target = NewPortfolioPlaceFor(workingPath, name).path;
+    const qsizetype nameBytes = QFile::encodeName(folder).size();
+    const qsizetype others = LongestComponentBytes(target) - nameBytes;
+    const qsizetype fixed = OpenedPathBytes(LongestWorkFile(target)) - 2 * nameBytes;
+    const qsizetype room =
+        std::min<qsizetype>(LongestFileName(target) - others, (zv::db::LongestDatabasePath() - fixed) / 2);
+    if (nameBytes <= room)
+        return {};
+    if (room < 1)
+        return QStringLiteral("The working folder %1 lies too deep for a portfolio to be made in it: its path is too "
+                              "long for the files a portfolio is kept in.")
+            .arg(workingPath);
+    const bool plain = std::all_of(folder.cbegin(), folder.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (plain)
+        return QStringLiteral("The portfolio name is too long for the files a portfolio is kept in here. Please type a "
                               "name of at most %1 characters.")
-            .arg(longest);
-    return {};
+            .arg(room);
+    return QStringLiteral(
+               "The portfolio name is too long for the files a portfolio is kept in here: it takes %1 bytes, "
+               "where at most %2 fit (a plain letter or digit takes one byte, an accented letter such as "
+               "\u00e9 two). Please type a shorter name.")
+        .arg(nameBytes)
+        .arg(room);
 }
 
 void CreatePortfolio(const QString &target, const QString &source, const CopyChoice &choice, const QString &password,
                      const std::function<void(int done, int steps)> &progress)
 {
+    const QFileInfo info(target);
+    // Refused before anything is made, whoever calls: a name no portfolio file can have, or one whose files
+    // the database could not open.
+    if (QString fault = CharacterFault(info.absoluteDir().dirName() + info.fileName()); !fault.isEmpty())
+        zv::Raise(BadFileName, QStringLiteral("Bad file name: %1 %2").arg(target, fault));
+    if (const QString longest = LongestWorkFile(target); OpenedPathBytes(longest) > zv::db::LongestDatabasePath() ||
+                                                         LongestComponentBytes(target) > LongestFileName(target))
+        zv::Raise(BadFileName,
+                  QStringLiteral("Bad file name: %1 is too long for the files a portfolio is kept in.").arg(target));
     // The folders, the empty file, six chosen groups, the tables always copied and the rename.
     Steps steps(progress, 2 + 6 + int(std::size(kAlwaysCopied)) + 1);
-    const QFileInfo info(target);
     const QString folder = info.absolutePath() + QLatin1Char('/');
     // The new portfolio is as private as the one it is made from, whatever the umask says.
     const unsigned mode = zv::db::FileModeOf(source);

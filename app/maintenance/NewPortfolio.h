@@ -23,8 +23,9 @@ NewPortfolioPlace NewPortfolioPlaceFor(const QString &workingPath, const QString
 // stripping, and names whose folder (the file name without ".zvd") would be empty or start with a dot.
 bool IsUsablePortfolioName(const QString &name);
 // "" when a portfolio of the stripped name `name` can be made in `workingPath`; otherwise the message
-// that says why not: no name, a control character, a backslash, a name IsUsablePortfolioName refuses,
-// or one too long for the names of the portfolio's files.
+// that says why not: no name, a control character, a backslash, a name IsUsablePortfolioName refuses
+// (each said for what it is), or one too long for the portfolio's files: a name of each, or the whole
+// path the database opens, the working folder's links resolved and the longest work file included.
 QString PortfolioNameFault(const QString &workingPath, const QString &name);
 
 // The groups of reference data the user may copy; a finance provider, system and account not copied
@@ -42,7 +43,9 @@ struct CopyChoice {
 // file made by the database library, the chosen groups and the tables always copied. The file is
 // built under a work name in the target's folder and renamed onto `target` only when complete, so
 // an existing portfolio there is replaced in one step or not at all; on failure the work file is
-// removed, so are the folders it made, and the error raised. `password` opens the new file as the
+// removed, so are the folders it made, and the error raised. A target whose folder or file name holds a
+// control character or a backslash, or whose files' paths would be too long, raises 52 before anything
+// is made. `password` opens the new file as the
 // program opens portfolios. `progress` hears each step done of the steps there are, and the windows
 // are served after it.
 void CreatePortfolio(const QString &target, const QString &source, const CopyChoice &choice, const QString &password,

@@ -1,5 +1,7 @@
 #include "maintenance/PortfolioFiles.h"
 
+#include "common/Globals.h"
+#include "common/capplog.h"
 #include "common/modFunctions.h"
 #include "db/Catalog.h"
 #include "db/Connection.h"
@@ -173,17 +175,29 @@ bool SameFolder(const QString &target, const QString &folder)
     return !a.isEmpty() && a == QFileInfo(folder).canonicalFilePath();
 }
 
-void CopyFolderFiles(const QString &fromFolder, const QString &toFolder, const Progress &progress)
+void CopyFolderFiles(const QString &fromFolder, const QString &toFolder, unsigned mode, const Progress &progress,
+                     bool followLinks, QStringList *skipped)
 {
-    if (!QDir().mkpath(toFolder))
-        RaiseFor(QFileInfo(toFolder).exists() ? EEXIST : EACCES, toFolder);
-    const QStringList files = FolderFiles(fromFolder);
+    zv::db::MakeFolders(toFolder, mode);
+    QStringList files;
     const QDir from(fromFolder), to(toFolder);
+    for (const QString &name : from.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        struct stat st {};
+        const QString path = from.filePath(name);
+        if (followLinks ? QFileInfo(path).isFile()
+                        : ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            files << name;
+        else if (!followLinks && skipped)
+            *skipped << name;
+    }
     for (int i = 0; i < files.size(); ++i) {
-        SafeCopy(from.filePath(files[i]), to.filePath(files[i]), [&](int, int) {
-            if (progress)
-                progress(i, int(files.size()));
-        });
+        SafeCopy(
+            from.filePath(files[i]), to.filePath(files[i]),
+            [&](int, int) {
+                if (progress)
+                    progress(i, int(files.size()));
+            },
+            {}, mode, followLinks);
         if (progress)
             progress(i + 1, int(files.size()));
     }
@@ -215,10 +229,15 @@ DigestCheck ReadDigestFile(const QString &backup, QByteArray &hex)
     // A folder or a link to nothing where the digest belongs is damage, not an older backup.
     if (!QFileInfo(digestFile).isFile())
         return DigestCheck::Differs;
-    QFile f(digestFile);
-    constexpr qint64 kLongest = 4096;
-    if (!f.open(QIODevice::ReadOnly))
+    // Opened without waiting: a pipe put there after the look above is refused, not waited on.
+    const int fd = zv::db::OpenFileForReading(digestFile);
+    QFile f;
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return DigestCheck::Differs;
+    }
+    constexpr qint64 kLongest = 4096;
     QByteArray line = f.read(kLongest + 1);
     if (line.size() > kLongest)
         return DigestCheck::Differs;
@@ -256,8 +275,12 @@ auto FileCheck()
 // with `digest` and `hex` as ReadDigestFile gives them.
 QString CheapRefusal(const QString &backup, DigestCheck &digest, QByteArray &hex)
 {
-    if (!QFileInfo(backup).isFile())
+    const QFileInfo info(backup);
+    if (!info.exists() && !info.isSymLink())
         return QStringLiteral("The file was not found.");
+    if (!info.isFile())
+        return QStringLiteral("What was chosen is not a file (a folder, a pipe or a device): no portfolio can be "
+                              "restored from it.");
     if (QString fault = FileCheck()->FileFault(backup); !fault.isEmpty())
         return fault;
     digest = ReadDigestFile(backup, hex);
@@ -316,6 +339,9 @@ CheckedRestore::CheckedRestore(const QString &backup, const QString &portfolio, 
     try {
         // What is checked from here on is the copy, which nobody else writes, and it is what is restored.
         const QByteArray copied = SafeCopy(backup, copy_, yield);
+        // A journal beside this process's own copy can only be a leftover or planted: the check would take it
+        // for the copy's.
+        ::unlink(QFile::encodeName(copy_ + QStringLiteral("-journal")).constData());
         if (digest_ == DigestCheck::Matches && copied.toHex() != hex)
             refusal_ = DigestDiffers(backup);
         else
@@ -337,17 +363,18 @@ CheckedRestore::~CheckedRestore()
         QFile::remove(copy_);
 }
 
-void CheckedRestore::Restore(const QString &screenShots, const Progress &progress)
+QStringList CheckedRestore::Restore(const QString &screenShots, const Progress &progress)
 {
     if (!refusal_.isEmpty() || copy_.isEmpty())
         zv::Raise(FileAccess, QStringLiteral("Path/File access error: %1").arg(refusal_));
     const QString folder = FolderOf(portfolio_);
+    const mode_t mode = QFileInfo::exists(portfolio_) ? ModeOf(portfolio_) : ModeOf(copy_);
     {
         std::optional<ExclusiveLock> lock;
         if (QFileInfo::exists(portfolio_)) {
             lock.emplace(portfolio_);
             // The restored file keeps the portfolio's own mode, not the backup's.
-            SetMode(copy_, ModeOf(portfolio_));
+            SetMode(copy_, mode);
             SafeCopy(portfolio_, folder + TitleOf(portfolio_) + QStringLiteral(".bkp"), progress);
             // A compaction cut short leaves its copy; none can run while the lock is held.
             QFile::remove(folder + QStringLiteral("Compact.zvb"));
@@ -355,11 +382,23 @@ void CheckedRestore::Restore(const QString &screenShots, const Progress &progres
         Rename(copy_, portfolio_);
         copy_.clear();
     }
-    const QString shots = FolderOf(backup_) + QStringLiteral("Screen Shots/");
-    if (QFileInfo(shots).isDir()) {
+    // The pictures come from a folder anyone with the backup's drive may have written: a link there would
+    // bring in the bytes of whatever file it points at, so none is followed.
+    QStringList skipped;
+    const QString shots = FolderOf(backup_) + QStringLiteral("Screen Shots");
+    struct stat st {};
+    if (::lstat(QFile::encodeName(shots).constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        skipped << QStringLiteral("Screen Shots");
+    } else if (QFileInfo(shots).isDir()) {
         RemoveStaleWorkFiles(screenShots);
-        CopyFolderFiles(shots, screenShots, progress);
+        CopyFolderFiles(shots + QLatin1Char('/'), screenShots, mode, progress, false, &skipped);
     }
+    if (!skipped.isEmpty() && AppLog)
+        AppLog->LogValues(capplog::Module, QStringLiteral("PortfolioFiles"), QStringLiteral("Restore"), FileAccess,
+                          QStringLiteral("Not restored from %1, being links or not files: %2")
+                              .arg(shots, skipped.join(QStringLiteral(", "))),
+                          false);
+    return skipped;
 }
 
 void RemoveStaleWorkFiles(const QString &folder)
@@ -408,6 +447,8 @@ void BackupPortfolio(const QString &portfolio, const QString &backupFile, const 
     // after it: a stop between the steps leaves a backup with its own digest or with none, never one
     // that a good backup fails.
     const QByteArray digest = SafeCopy(portfolio, backupFile, progress, [&](const QString &work) {
+        // The database looks for a journal beside what it opens: none may stand beside this process's copy.
+        ::unlink(QFile::encodeName(work + QStringLiteral("-journal")).constData());
         CheckPortfolioFile(work);
         if (::unlink(QFile::encodeName(digestFile).constData()) != 0 && errno != ENOENT)
             RaiseFor(errno, digestFile);
@@ -425,7 +466,7 @@ void BackupPortfolio(const QString &portfolio, const QString &backupFile, const 
     }
     if (!screenShots.isEmpty()) {
         RemoveStaleWorkFiles(folder + QStringLiteral("Screen Shots/"));
-        CopyFolderFiles(screenShots, folder + QStringLiteral("Screen Shots/"), progress);
+        CopyFolderFiles(screenShots, folder + QStringLiteral("Screen Shots/"), ModeOf(portfolio), progress);
     }
 }
 

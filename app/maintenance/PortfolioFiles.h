@@ -41,8 +41,11 @@ using zv::db::Progress;
 using zv::db::SafeCopy;
 using zv::db::WorkFileName;
 
-// Copies every ordinary file of `fromFolder` into `toFolder` (made when missing), each by SafeCopy.
-void CopyFolderFiles(const QString &fromFolder, const QString &toFolder, const Progress &progress = {});
+// Copies every ordinary file of `fromFolder` into `toFolder` (made when missing, with the folder bits of
+// `mode`), each by SafeCopy and given `mode`. With `followLinks` false a link, or anything else that is not
+// a regular file, is not copied: its name is added to `skipped`.
+void CopyFolderFiles(const QString &fromFolder, const QString &toFolder, unsigned mode, const Progress &progress = {},
+                     bool followLinks = true, QStringList *skipped = nullptr);
 
 // The digest file a backup carries beside it: "<backup>.sha256", one line as sha256sum writes it.
 QString DigestFileOf(const QString &backup);
@@ -74,8 +77,10 @@ public:
     DigestCheck Digest() const { return digest_; }
 
     // Puts the checked copy at the portfolio: the current file kept as "<title>.bkp", then one rename;
-    // the portfolio keeps its mode. The backup's "Screen Shots" folder is merged into `screenShots`.
-    void Restore(const QString &screenShots, const Progress &progress = {});
+    // the portfolio keeps its mode. The backup's "Screen Shots" folder is merged into `screenShots`, each
+    // picture given the portfolio's mode; links there (or the folder itself as a link) are not followed,
+    // and their names are returned (and written to the log).
+    QStringList Restore(const QString &screenShots, const Progress &progress = {});
 
 private:
     QString backup_, portfolio_, copy_, refusal_;

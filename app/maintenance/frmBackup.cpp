@@ -554,13 +554,19 @@ void frmBackup::DoRestore()
                     QStringLiteral("Are you sure?")))
             return;
         QCoreApplication::processEvents();
+        QStringList skipped;
         {
             Busy busy(this);
-            restore->Restore(ScreenShotsFolder(), [this](int done, int total) { Progress(done, total); });
+            skipped = restore->Restore(ScreenShotsFolder(), [this](int done, int total) { Progress(done, total); });
             pgBar->setValue(pgBar->maximum());
             lblComplete->setText(QStringLiteral("Your portfolio has been replaced with the backup."));
         }
-        Tell(QStringLiteral("Your portfolio has been replaced with your backup."));
+        Tell(QStringLiteral("Your portfolio has been replaced with your backup.") +
+             (skipped.isEmpty() ? QString()
+                                : CRLF + CRLF +
+                                      QStringLiteral("These entries of the backup's Screen Shots folder are links or "
+                                                     "not files, and were not restored: ") +
+                                      skipped.join(QStringLiteral(", ")) + QLatin1Char('.')));
         Settings().SaveSetting(strBackupSection, QStringLiteral("RestorePath"), file);
     } catch (const zv::Error &e) {
         if (lblComplete->text() == kChecking)

@@ -163,9 +163,17 @@ void frmNewDB::btnCreate_Click()
 {
     std::optional<modWindows::WaitCursor> hourglass;
     try {
-        const QString name = maintenance::PortfolioNameOf(txtPath->text());
+        const QString typed = txtPath->text();
+        const QString name = maintenance::PortfolioNameOf(typed);
         if (!name.isEmpty())
             txtPath->setText(name);
+        if (name.isEmpty() && !typed.isEmpty()) {
+            Tell(QStringLiteral("The portfolio name is made only of characters that a portfolio name drops: blanks "
+                                "and # ! % ^ ~ ` * / ( ) - + , ; \" ' \u00a8. Please type a name of letters or "
+                                "digits."));
+            txtPath->setFocus();
+            return;
+        }
         // Refused before anything is made: a name of removed characters only, one that would name the
         // working folder or a hidden folder, and one that no file name can hold.
         if (const QString fault = maintenance::PortfolioNameFault(WorkingPath, name); !fault.isEmpty()) {

@@ -531,8 +531,13 @@ void clsUpdate::MoveScreenShots(Catalog &catalog)
     strDBTitle = GetFileTitle(DbPath);
     if (strDBTitle == QLatin1String("-1") || strDBTitle.isEmpty())
         zv::Raise(kPathNotFound, QStringLiteral("Path not found: the portfolio %1 has no file name.").arg(DbPath));
+    // A title is free where its folder and screen-shot folder are folders or nothing yet, and no other
+    // portfolio of that name lies in it: a file at either would fail every opening's upgrade.
     if (!UnderFolder(DbPath, strDBRoot))
         strDBTitle = FreeName(strDBTitle, QString(), [this](const QString &title) {
+            for (const QString &folder : {strDBRoot + title, strDBRoot + title + QStringLiteral("/Screen Shots")})
+                if (Occupied(folder) && !QFileInfo(folder).isDir())
+                    return false;
             const QString place = RelocatedPath(title);
             return !Occupied(place) || zv::db::SameFile(place, DbPath);
         });

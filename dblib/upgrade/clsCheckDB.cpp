@@ -1,16 +1,22 @@
 #include "upgrade/clsCheckDB.h"
 
 #include "refdata/RefData.h"
+#include "schema/SchemaDefs.h"
 #include "upgrade/Layouts.h"
 
 #include "db/Catalog.h"
 #include "db/Connection.h"
+#include "db/Files.h"
 #include "db/Recordset.h"
 #include "runtime/Error.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 ZV_COM_CLASS(clsCheckDB, zv::com::CLSID_clsCheckDB, zv::com::PROGID_clsCheckDB)
 
@@ -26,32 +32,59 @@ quint64 BigEndian(const QByteArray &bytes, int at, int n)
     return v;
 }
 
+enum class Journal { None, Hot, NotAFile };
+
 // A journal that a crashed change left beside the file: opening the file would roll it back in place.
-bool HasHotJournal(const QString &path)
+// Looked at without following a link or waiting on a FIFO that may stand at its name.
+Journal JournalBeside(const QString &path)
 {
-    QFile journal(path + QStringLiteral("-journal"));
-    if (!journal.open(QIODevice::ReadOnly))
-        return false;
-    return journal.read(8) == QByteArray::fromHex("d9d505f920a163d7");
+    const QString journal = path + QStringLiteral("-journal");
+    struct stat st {};
+    if (::lstat(QFile::encodeName(journal).constData(), &st) != 0)
+        return errno == ENOENT ? Journal::None : Journal::NotAFile;
+    if (!S_ISREG(st.st_mode))
+        return Journal::NotAFile;
+    const int fd = zv::db::OpenFileForReading(journal, false);
+    if (fd < 0)
+        return Journal::NotAFile;
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Journal::NotAFile;
+    }
+    return f.read(8) == QByteArray::fromHex("d9d505f920a163d7") ? Journal::Hot : Journal::None;
 }
 
 // Read from the header, before the database opens it: a write-ahead-log file would get work files
 // beside it, and its last changes may lie in a log file that did not travel with it.
 QString HeaderFault(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = zv::db::OpenFileForReading(path);
+    QFile f;
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return QStringLiteral("The file cannot be read.");
+    }
     const QByteArray header = f.read(100);
     if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
         return QStringLiteral("The file is not a portfolio.");
     if (header[18] != 1 || header[19] != 1)
         return QStringLiteral("The file is kept in the write-ahead-log mode, which a portfolio never uses.");
     // Before the length: a change cut off midway leaves a header and a length that need not agree.
-    if (HasHotJournal(path))
+    const QString journal = QFileInfo(path).fileName() + QStringLiteral("-journal");
+    switch (JournalBeside(path)) {
+    case Journal::None: break;
+    case Journal::Hot:
         return QStringLiteral("Beside the file lies %1, the journal of a change to it that never finished: the file "
                               "may be half written.")
-            .arg(QFileInfo(path).fileName() + QStringLiteral("-journal"));
+            .arg(journal);
+    case Journal::NotAFile:
+        return QStringLiteral("Beside the file lies %1, which is not a file as a journal is (a link, a folder or a "
+                              "pipe): the database would take it for the file's journal. Restore from a folder "
+                              "without it.")
+            .arg(journal);
+    }
     quint64 pageSize = BigEndian(header, 16, 2);
     if (pageSize == 1)
         pageSize = 65536;
@@ -77,6 +110,46 @@ QString Listed(const QStringList &items)
     if (items.size() > kShown)
         list += QStringLiteral(" and %1 more").arg(items.size() - kShown);
     return list;
+}
+
+// Columns, constraints and unique indexes the program does not make for a portfolio of `version`. A file of
+// the current version holds no column the schema lacks; an older file's layout names only the columns
+// read from it, so there an unknown column is foreign only where a save that leaves it out is refused.
+QStringList ForeignParts(zv::db::Connection &c, const zv::db::Catalog &catalog, const upgrade::Layout &layout,
+                         int version)
+{
+    QStringList foreign = zv::db::ForeignDefinitions(c);
+    for (const upgrade::Layout::Table &t : layout.Tables()) {
+        if (!catalog.HasTable(t.name))
+            continue;
+        const std::vector<schema::ColumnDef> current = schema::ColumnsOf(t.name);
+        const zv::db::Table table = catalog.GetTable(t.name);
+        for (const zv::db::Column &column : table.Columns) {
+            const bool known = t.columns.contains(column.Name, Qt::CaseInsensitive) ||
+                               std::any_of(current.cbegin(), current.cend(), [&](const schema::ColumnDef &d) {
+                                   return column.Name.compare(QLatin1String(d.name), Qt::CaseInsensitive) == 0;
+                               });
+            // Yes/No columns are given False by the database when a save leaves them out.
+            const bool blocks = !column.Nullable && column.Default.IsEmpty() && !column.AutoIncrement &&
+                                column.ColumnKind() != zv::db::Kind::YesNo;
+            if (!known && (version == refdata::CurrentVersion || (!t.columns.isEmpty() && blocks)))
+                foreign << QStringLiteral("the column ") + t.name + QLatin1Char('.') + column.Name;
+        }
+        // A unique index refuses rows the program saves side by side; only its own are there.
+        const std::vector<schema::IndexDef> indexes = schema::IndexesOf(t.name);
+        for (const zv::db::Index &index : table.Indexes) {
+            if (!index.Unique || index.PrimaryKey)
+                continue;
+            const bool own = std::any_of(indexes.cbegin(), indexes.cend(), [&](const schema::IndexDef &d) {
+                return d.unique && index.Name.compare(QLatin1String(d.name), Qt::CaseInsensitive) == 0 &&
+                       index.Columns.size() == 1 &&
+                       index.Columns[0].Name.compare(QLatin1String(d.column), Qt::CaseInsensitive) == 0;
+            });
+            if (!own)
+                foreign << QStringLiteral("the unique index ") + t.name + QLatin1Char('.') + index.Name;
+        }
+    }
+    return foreign;
 }
 
 QString LayoutFault(zv::db::Connection &c, int version)
@@ -110,6 +183,11 @@ QString LayoutFault(zv::db::Connection &c, int version)
     }
     if (!missing.isEmpty())
         return QStringLiteral("It lacks what a portfolio of version %1 holds: %2.").arg(version).arg(Listed(missing));
+    if (const QStringList foreign = ForeignParts(c, catalog, layout, version); !foreign.isEmpty())
+        return QStringLiteral("It holds what no portfolio of version %1 holds, which could refuse or change Zorvane's "
+                              "own saves: %2.")
+            .arg(version)
+            .arg(Listed(foreign));
     if (!unlike.isEmpty())
         return QStringLiteral("It is not declared as a portfolio of version %1 is: %2.")
             .arg(version)

@@ -76,14 +76,36 @@ int clsUpdate::ChainEnd(int first)
     return first < kFirstUpgradable ? 0 : upgrade::ChainEnd(first, refdata::CurrentVersion);
 }
 
+namespace {
+
+// A regular file (not a link) of the same length and bytes.
+bool IsCopyOf(const QString &copy, const QString &path)
+{
+    const QFileInfo c(copy), p(path);
+    if (c.isSymLink() || !c.isFile() || c.size() != p.size())
+        return false;
+    try {
+        return zv::db::FileDigest(copy) == zv::db::FileDigest(path);
+    } catch (const zv::Error &) {
+        return false;
+    }
+}
+
+} // namespace
+
 QString clsUpdate::KeepCopy(const QString &path, int storedVersion)
 {
     const QString folder = GetFolderOfPath(path);
     const QString title = GetFileTitle(path);
     const QString stem = folder + title + QStringLiteral(".v") + QString::number(storedVersion);
     QString copy = stem + QStringLiteral(".zvb");
-    for (int n = 2; FileExists(copy); ++n)
+    // A copy of these very bytes, kept by an earlier opening whose upgrade failed, stands for this one:
+    // an upgrade failing at every opening keeps one copy, not one more each time.
+    for (int n = 2; FileExists(copy) || QFileInfo(copy).isSymLink(); ++n) {
+        if (IsCopyOf(copy, path))
+            return copy;
         copy = stem + QStringLiteral(" (%1).zvb").arg(n);
+    }
     bool copied = false;
     if (folder != QLatin1String("-1") && title != QLatin1String("-1")) {
         try {

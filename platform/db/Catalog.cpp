@@ -452,6 +452,176 @@ void Catalog::AppendTable(const Table &table)
     sp.Release();
 }
 
+namespace {
+
+QString TokenText(const Token &t)
+{
+    switch (t.type) {
+    case Token::Word:
+    case Token::Ident: return t.text.toLower();
+    case Token::String: return QuoteText(t.text);
+    default: return t.text;
+    }
+}
+
+// The definition's constraint clauses at its own level, each as normalised text; DEFAULT is left out, as
+// the value given to a row that names no value cannot refuse a write.
+QStringList ConstraintClauses(const std::vector<Token> &toks, size_t from)
+{
+    static const char *const starts[] = {"CONSTRAINT", "PRIMARY", "NOT",        "NULL",      "UNIQUE", "CHECK",
+                                         "DEFAULT",    "COLLATE", "REFERENCES", "GENERATED", "AS"};
+    auto starting = [](const Token &t) {
+        return std::any_of(std::begin(starts), std::end(starts), [&](const char *w) { return t.Is(w); });
+    };
+    QStringList clauses;
+    QStringList current;
+    int depth = 0;
+    bool seen = false;
+    for (size_t k = from; k < toks.size() && toks[k].type != Token::End; ++k) {
+        const Token &t = toks[k];
+        const bool joins =
+            k > from && ((t.Is("NULL") && toks[k - 1].Is("NOT")) || (t.Is("AS") && toks[k - 1].Is("ALWAYS")));
+        if (depth == 0 && starting(t) && !joins) {
+            if (seen)
+                clauses << current.join(QLatin1Char(' '));
+            current.clear();
+            seen = true;
+        }
+        if (t.IsOp("("))
+            ++depth;
+        if (t.IsOp(")"))
+            --depth;
+        if (seen)
+            current << TokenText(t);
+    }
+    if (seen)
+        clauses << current.join(QLatin1Char(' '));
+    clauses.removeIf([](const QString &c) { return c.startsWith(QLatin1String("default ")); });
+    clauses.sort();
+    return clauses;
+}
+
+// The parts of a CREATE text at the level of its first parenthesis, and whether anything follows it.
+std::vector<std::vector<Token>> DefinitionParts(const QString &sql, bool &trailing)
+{
+    const std::vector<Token> toks = Tokenize(sql, true);
+    std::vector<std::vector<Token>> parts(1);
+    size_t i = 0;
+    while (i < toks.size() && !toks[i].IsOp("("))
+        ++i;
+    int depth = 0;
+    trailing = false;
+    for (++i; i < toks.size() && toks[i].type != Token::End; ++i) {
+        const Token &t = toks[i];
+        if (t.IsOp("(")) {
+            ++depth;
+        } else if (t.IsOp(")")) {
+            if (depth == 0) {
+                trailing = i + 1 < toks.size() && toks[i + 1].type != Token::End;
+                break;
+            }
+            --depth;
+        } else if (depth == 0 && t.IsOp(",")) {
+            parts.emplace_back();
+            continue;
+        }
+        parts.back().push_back(t);
+    }
+    return parts;
+}
+
+QString Normalised(const QString &sql)
+{
+    QStringList out;
+    for (const Token &t : Tokenize(sql, true))
+        if (t.type != Token::End)
+            out << TokenText(t);
+    return out.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+QStringList ForeignDefinitions(Connection &connection)
+{
+    const std::shared_ptr<ConnectionImpl> impl = connection.Impl();
+    if (!impl || !impl->db)
+        RaiseDb(err::ConnectionClosed, QStringLiteral("Operation is not allowed when the connection is closed."));
+    ConnectionImpl &c = *impl;
+    struct Stored {
+        QString type, name, table, sql;
+    };
+    std::vector<Stored> objects;
+    {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(c.db,
+                           "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN ('table', 'index') "
+                           "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid",
+                           -1, &st, nullptr);
+        auto text = [&](int i) {
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
+        };
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            objects.push_back({text(0), text(1), text(2), text(3)});
+        sqlite3_finalize(st);
+    }
+    QStringList found;
+    for (const Stored &o : objects) {
+        if (o.type == QLatin1String("index")) {
+            const TableInfo *t = c.Table(o.table);
+            const IndexInfo *index = nullptr;
+            if (t)
+                for (const IndexInfo &i : t->indexes)
+                    if (i.sqlName.compare(o.name, Qt::CaseInsensitive) == 0)
+                        index = &i;
+            // The catalogue's own indexes are named after their table and read back whole; the running
+            // totals' ordering index is plain columns too.
+            const bool own = index && Normalised(o.sql) == Normalised(IndexSql(t->name, IndexOf(*index)));
+            const bool ordering = o.name.startsWith(QLatin1String("zv_order_")) &&
+                                  !Normalised(o.sql).contains(QLatin1String(" where ")) &&
+                                  !Normalised(o.sql).startsWith(QLatin1String("create unique"));
+            if (!own && !ordering)
+                found << QStringLiteral("the index ") + o.name;
+            continue;
+        }
+        const TableInfo *t = c.Table(o.name);
+        if (!t)
+            continue;
+        QString primary;
+        for (const IndexInfo &i : t->indexes)
+            if (i.primary && i.columns.size() == 1)
+                primary = i.columns[0].Name;
+        bool trailing = false;
+        for (const std::vector<Token> &part : DefinitionParts(o.sql, trailing)) {
+            if (part.empty())
+                continue;
+            const Token &first = part.front();
+            const int at = first.type == Token::Ident || first.type == Token::Word ? t->Find(first.text) : -1;
+            if (at < 0) {
+                QStringList text;
+                for (const Token &tok : part)
+                    text << TokenText(tok);
+                found << t->name + QLatin1Char(' ') + text.join(QLatin1Char(' '));
+                continue;
+            }
+            const ColumnInfo &info = t->columns[size_t(at)];
+            const Column column = ColumnOf(info);
+            const bool keyed = info.primaryKey || info.name.compare(primary, Qt::CaseInsensitive) == 0;
+            QStringList expected;
+            try {
+                expected = ConstraintClauses(Tokenize(ColumnSql(column, keyed && !column.AutoIncrement), true), 1);
+            } catch (const zv::Error &) {
+                // A kind the catalogue never writes: every clause it carries is foreign.
+            }
+            for (const QString &clause : ConstraintClauses(part, 1))
+                if (!expected.removeOne(clause))
+                    found << t->name + QLatin1Char('.') + info.name + QLatin1Char(' ') + clause;
+        }
+        if (trailing)
+            found << t->name + QStringLiteral(" options after its columns");
+    }
+    return found;
+}
+
 void Catalog::DeleteTable(const QString &name)
 {
     ConnectionImpl &c = *Need().Impl();

@@ -84,6 +84,13 @@ private:
     std::unique_ptr<Connection> own_;
 };
 
+// What the file's tables and indexes declare that the catalogue never writes, each as "<table>.<column>
+// <clause>", "<table> <clause>" or "the index <name>": on a column a constraint beyond those its kind and
+// rules give (a CHECK, UNIQUE, REFERENCES, COLLATE or a worked-out value), a table constraint or option, and
+// an index on an expression or on part of a table, or not written as the catalogue writes its indexes. Any
+// of them can refuse or change the writes the program makes. Triggers and views are not listed here.
+QStringList ForeignDefinitions(Connection &connection);
+
 // Copies a closed portfolio into a new, compacted file (the destination must not exist).
 void CompactDatabase(const QString &source, const QString &destination);
 // Opens the file read-only and checks every page and index: "ok", or the first problem found.

@@ -8,9 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,11 +36,18 @@ unsigned ModeOf(int statResult, const struct stat &st)
     return statResult == 0 ? unsigned(st.st_mode & 07777) : 0600u;
 }
 
+// Never through a link, never waiting on a FIFO someone left at the name: only a regular file is written.
 int Create(const QString &path, unsigned mode, int flags)
 {
-    const int fd = ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0600);
+    const int fd =
+        ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | flags, 0600);
     if (fd < 0)
         RaiseFileError(errno, path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        RaiseFileError(EINVAL, path);
+    }
     if (::fchmod(fd, mode_t(mode)) != 0) {
         const int error = errno;
         ::close(fd);
@@ -146,6 +156,26 @@ void WriteNewFile(const QString &path, const QByteArray &bytes, unsigned mode)
     }
 }
 
+int OpenFileForReading(const QString &path, bool followLinks)
+{
+    const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+int LongestDatabasePath()
+{
+    const sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+    return std::min(vfs && vfs->mxPathname > 0 ? vfs->mxPathname : 512, PATH_MAX - 1);
+}
+
 bool SameFile(const QString &a, const QString &b)
 {
     struct stat sa {};
@@ -156,9 +186,14 @@ bool SameFile(const QString &a, const QString &b)
 
 QByteArray FileDigest(const QString &path, const Progress &yield)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        RaiseFileError(errno ? errno : EIO, path);
+    const int fd = OpenFileForReading(path);
+    if (fd < 0)
+        RaiseFileError(errno, path);
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        RaiseFileError(EIO, path);
+    }
     QCryptographicHash hash(QCryptographicHash::Sha256);
     while (!f.atEnd()) {
         hash.addData(f.read(Block));
@@ -175,13 +210,14 @@ QString WorkFileName(const QString &folder, const QString &name, const char *kin
 }
 
 QByteArray SafeCopy(const QString &source, const QString &target, const Progress &yield,
-                    const std::function<void(const QString &work)> &check, std::optional<unsigned> mode)
+                    const std::function<void(const QString &work)> &check, std::optional<unsigned> mode,
+                    bool followLinks)
 {
     const QFileInfo targetInfo(target);
     if (!targetInfo.absoluteDir().exists())
         Raise(err::PathNotFound, QStringLiteral("Path not found: %1").arg(targetInfo.absolutePath()));
     const QString work = WorkFileName(targetInfo.absolutePath() + QLatin1Char('/'), targetInfo.fileName(), "part");
-    int in = ::open(Native(source).constData(), O_RDONLY | O_CLOEXEC);
+    int in = OpenFileForReading(source, followLinks);
     if (in < 0)
         RaiseFileError(errno, source);
     int out = -1;
@@ -191,7 +227,9 @@ QByteArray SafeCopy(const QString &source, const QString &target, const Progress
             const int result = ::fstat(in, &st);
             mode = ModeOf(result, st);
         }
-        out = CreateWithMode(work, *mode);
+        // The work name is this process's own: whatever stands there is a leftover, never waited on.
+        ::unlink(Native(work).constData());
+        out = Create(work, *mode, O_EXCL);
         QByteArray buffer(Block, Qt::Uninitialized);
         for (;;) {
             const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));

@@ -33,6 +33,15 @@ int CreateWithMode(const QString &path, unsigned mode);
 // Raises, leaving no file, when it cannot.
 void WriteNewFile(const QString &path, const QByteArray &bytes, unsigned mode);
 
+// Opens `path` for reading when it is a regular file (links followed unless `followLinks` is false), and
+// never waits: a FIFO or a device is refused without being waited on. The descriptor, or -1 with errno
+// set (EINVAL for what is not a regular file).
+int OpenFileForReading(const QString &path, bool followLinks = true);
+
+// The longest path, in bytes and links resolved, by which the database opens a file's journal (the file's
+// own path and "-journal"): its own limit or the system's, whichever is less.
+int LongestDatabasePath();
+
 // True when both paths name one file, links followed; false when either is missing.
 bool SameFile(const QString &a, const QString &b);
 // The SHA-256 digest of the file's bytes; raises when it cannot be read.
@@ -46,9 +55,10 @@ QString WorkFileName(const QString &folder, const QString &name, const char *kin
 // source (size and digest), then renamed over any previous target. The copy gets `mode`, or the
 // source's own bits without it. On failure the work file is removed, a previous target stays byte for
 // byte, and the error is raised as RaiseFileError does. `check` may refuse the work file (raising)
-// before the rename. Returns the copy's digest.
+// before the rename. Only a regular file is copied, and with `followLinks` false not through a link
+// (EINVAL and ELOOP raised as access errors). Returns the copy's digest.
 QByteArray SafeCopy(const QString &source, const QString &target, const Progress &yield = {},
                     const std::function<void(const QString &work)> &check = {},
-                    std::optional<unsigned> mode = std::nullopt);
+                    std::optional<unsigned> mode = std::nullopt, bool followLinks = true);
 
 } // namespace zv::db

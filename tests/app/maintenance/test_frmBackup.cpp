@@ -21,10 +21,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <sys/stat.h>
 
 using zv::ui::Reply;
 namespace result = zv::ui::result;
@@ -243,6 +245,44 @@ TEST_F(BackupWindow, ARefusedRestoreChangesNothingAndABackupWithoutDigestIsSaidS
               "was made by an older release), so damage that the database's own check cannot see "
               "would go unnoticed.\r\n\r\nPlease note this will overwrite your exisitng "
               "data.\r\n\r\nAre you sure?");
+    Forms::CallByName(w, "btnCancel_Click");
+    ASSERT_TRUE(PortfolioConnection->IsOpen());
+}
+
+// A pipe where the backup's journal lies is told, not waited on (the window would hang for good); a
+// restore whose Screen Shots folder holds a link leaves it out and says so at its end.
+TEST_F(BackupWindow, APipeBesideTheBackupIsToldAndALinkedPictureIsNamed)
+{
+    QWidget *w = frmBackupFace::Load(true);
+    const QString portfolio = WorkingPath + "Mine/Mine.zvd";
+    PortfolioConnection->Close();
+    QDir().mkpath(File("stick/Screen Shots"));
+    const QString piped = File("stick/Piped.zvb");
+    ASSERT_TRUE(QFile::copy(portfolio, piped));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(piped + "-journal").constData(), 0600), 0);
+    ui.Push(Reply::File(piped));
+    Forms::CallByName(w, "txtBackuppath_ButtonClick");
+    ui.Reply(result::OK);
+    Forms::CallByName(w, "btnCopy_Click");
+    EXPECT_TRUE(Messages().value(0).endsWith("Beside the file lies Piped.zvb-journal, which is not a file as a journal "
+                                             "is (a link, a folder or a pipe): the database would take it for the "
+                                             "file's journal. Restore from a folder without it."))
+        << Messages().value(0).toStdString();
+
+    const QString good = File("stick/Good.zvb");
+    ASSERT_TRUE(QFile::copy(portfolio, good));
+    ASSERT_TRUE(QFile::link(portfolio, File("stick/Screen Shots/shadow.jpg")));
+    ui.Push(Reply::File(good));
+    Forms::CallByName(w, "txtBackuppath_ButtonClick");
+    ui.Reply(result::Yes);
+    ui.Reply(result::OK);
+    Forms::CallByName(w, "btnCopy_Click");
+    EXPECT_EQ(Messages().value(2), "Your portfolio has been replaced with your backup.\r\n\r\nThese entries of the "
+                                   "backup's Screen Shots folder are links or not files, and were not restored: "
+                                   "shadow.jpg.");
+    EXPECT_FALSE(QFileInfo::exists(WorkingPath + "Mine/Screen Shots/shadow.jpg"));
+    EXPECT_TRUE(AppLog->LastErrDescription().endsWith("being links or not files: shadow.jpg"))
+        << AppLog->LastErrDescription().toStdString();
     Forms::CallByName(w, "btnCancel_Click");
     ASSERT_TRUE(PortfolioConnection->IsOpen());
 }

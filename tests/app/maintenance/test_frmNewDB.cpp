@@ -104,17 +104,21 @@ TEST_F(NewDBWindow, OverwriteAskedOnlyYesGoesOn)
 
 TEST_F(NewDBWindow, RefusedNamesMakeNothing)
 {
+    const char *const dot =
+        "The portfolio name starts with a full stop (.), which would make its folder hidden, or name "
+        "the working folder or the one above it. Please type the name without it.";
     const struct {
         const char *typed, *message;
     } cases[] = {
         {"", "What is the name of the portfolio that you wish to create."},
-        {"#()  ", "What is the name of the portfolio that you wish to create."},
-        {"..", "What is the name of the portfolio that you wish to create."},
-        {"...zvd", "What is the name of the portfolio that you wish to create."},
-        {"..zvd", "What is the name of the portfolio that you wish to create."},
-        {".ZVD", "What is the name of the portfolio that you wish to create."},
-        {"../Evil/Name", "What is the name of the portfolio that you wish to create."},
-        {".hidden", "What is the name of the portfolio that you wish to create."},
+        {"#()  ", "The portfolio name is made only of characters that a portfolio name drops: blanks and # ! % ^ ~ ` "
+                  "* / ( ) - + , ; \" ' \u00a8. Please type a name of letters or digits."},
+        {"..", dot},
+        {"...zvd", dot},
+        {"..zvd", dot},
+        {".ZVD", "\".ZVD\" is only the ending every portfolio file is given. Please type a name before it."},
+        {"../Evil/Name", dot},
+        {".hidden", dot},
         {"a\tb", "The portfolio name holds a tab, a line break or another control character, which cannot be part "
                  "of a file name. Please type the name without it."},
         {"a\x01"

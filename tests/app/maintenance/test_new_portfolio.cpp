@@ -55,14 +55,20 @@ TEST(NewPortfolioName, RefusedNamesSayWhy)
     const QString ask = "What is the name of the portfolio that you wish to create.";
     const QString control = "The portfolio name holds a tab, a line break or another control character";
     const QString backslash = "The portfolio name holds a backslash (\\)";
-    const QString tooLong = "The portfolio name is too long for the files a portfolio is kept in. Please type a name "
-                            "of at most 225 characters.";
+    const QString dot = "The portfolio name starts with a full stop (.), which would make its folder hidden";
+    const QString ending = "is only the ending every portfolio file is given. Please type a name before it.";
+    const QString tooLong = "The portfolio name is too long for the files a portfolio is kept in here. Please type a "
+                            "name of at most ";
+    const QString tooManyBytes = "The portfolio name is too long for the files a portfolio is kept in here: it takes ";
     const struct {
         QString name, fault; // the start of the message; "" taken
     } cases[] = {
         {"", ask},
-        {"..EvilName", ask},
-        {".hidden", ask},
+        {"..EvilName", dot}, // "../Evil/Name" stripped
+        {".hidden", dot},
+        {"..zvd", dot},
+        {".zvd", "\".zvd\" " + ending},
+        {".ZVD", "\".ZVD\" " + ending},
         {QString("a") + QChar(0) + "b", control},
         {"a\tb", control},
         {"a\nb", control},
@@ -71,13 +77,13 @@ TEST(NewPortfolioName, RefusedNamesSayWhy)
          control},
         {"a\x7f", control},
         {"a\\b", backslash},
-        {QString(300, 'a'), tooLong},
-        {QString(251, 'a'), tooLong},
-        {QString(226, 'a'), tooLong},
-        {QString(226, 'a') + ".zvd", tooLong},
+        // Each name of a portfolio's files holds 255 bytes: the longest, its work file's journal, adds 30.
+        {QString(300, 'a'), tooLong + "225 characters."},
+        {QString(226, 'a'), tooLong + "225 characters."},
+        {QString(226, 'a') + ".zvd", tooLong + "225 characters."},
         {QString(225, 'a'), ""},
         {QString(112, QChar(0xE9)) + "a", ""}, // two bytes a letter: 225 bytes
-        {QString(113, QChar(0xE9)), tooLong},
+        {QString(113, QChar(0xE9)), tooManyBytes + "226 bytes, where at most 225 fit"},
         {"Alpha", ""},
     };
     zvtest::TempDir dir;
@@ -196,6 +202,77 @@ TEST_F(NewPortfolioTest, ColumnsPairByNameAndOddNamesMakeAPortfolio)
     CreatePortfolio(file, path, CopyChoice{}, QString());
     EXPECT_EQ(valueIn(file, "SELECT Account_Number FROM tblAccount").AsString(), "987");
     EXPECT_EQ(valueIn(file, "SELECT Accountname FROM tblAccount").AsString(), "Main");
+}
+
+// Under a working folder of 100 bytes the database's 512-byte path must hold the longest work file's
+// journal: 100 + "/" + name + "/." + name + ".zvd" + ".1234567.creating-journal" = 132 + 2 x name bytes,
+// so a name takes at most (512 - 132) / 2 = 190 bytes. A name the rule takes is made; a name one byte
+// longer is refused by the rule and by the creation itself, which then makes nothing.
+TEST_F(NewPortfolioTest, LongNamesUnderALongWorkingFolder)
+{
+    const QString base = QFileInfo(env->file("")).canonicalFilePath();
+    QDir().mkpath(base);
+    const int pad = 100 - int(QFile::encodeName(base).size()) - 1;
+    if (pad < 1)
+        GTEST_SKIP() << "the test folder is already longer than 100 bytes";
+    const QString work = base + "/" + QString(pad, 'w') + "/";
+    ASSERT_TRUE(QDir().mkpath(work));
+    ASSERT_EQ(QFile::encodeName(QDir::cleanPath(work)).size(), 100);
+    // A short link to it: the database resolves links, so the rule counts the folder the link names.
+    const QString linked = base + "/L/";
+    ASSERT_TRUE(QFile::link(QDir::cleanPath(work), QDir::cleanPath(linked)));
+
+    const QString tooLong = "The portfolio name is too long for the files a portfolio is kept in here. Please type a "
+                            "name of at most 190 characters.";
+    const QString tooManyBytes = "The portfolio name is too long for the files a portfolio is kept in here: it takes "
+                                 "192 bytes, where at most 190 fit";
+    const struct {
+        QString name, fault; // "": made
+    } cases[] = {
+        {QString(190, 'a'), ""},
+        {QString(95, QChar(0xE9)), ""},
+        {QString(191, 'a'), tooLong},
+        {QString(225, 'b'), tooLong}, // within a file name's 255 bytes, beyond the path's
+        {QString(96, QChar(0xE9)), tooManyBytes},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.size());
+        for (const QString &folder : {work, linked}) {
+            const QString fault = PortfolioNameFault(folder, c.name);
+            EXPECT_EQ(fault.isEmpty(), c.fault.isEmpty()) << fault.toStdString();
+            if (!c.fault.isEmpty()) {
+                EXPECT_TRUE(fault.startsWith(c.fault)) << folder.toStdString() << ": " << fault.toStdString();
+            }
+        }
+        const QString file = NewPortfolioPlaceFor(work, c.name).path;
+        if (c.fault.isEmpty()) {
+            CreatePortfolio(file, path, CopyChoice{}, QString());
+            EXPECT_EQ(valueIn(file, "SELECT Yourname FROM tblGlobal"), Variant("Trader"));
+        } else {
+            try {
+                CreatePortfolio(file, path, CopyChoice{}, QString());
+                ADD_FAILURE() << "created";
+            } catch (const zv::Error &e) {
+                EXPECT_EQ(e.Number(), 52);
+            }
+            EXPECT_FALSE(QFileInfo::exists(QFileInfo(file).absolutePath()));
+        }
+    }
+}
+
+// The creation itself refuses what no portfolio name may hold, before it makes any folder.
+TEST_F(NewPortfolioTest, ANameNoPortfolioMayHaveMakesNothing)
+{
+    QDir().mkpath(env->file("work"));
+    for (const QString &name : {QString("a\nb"), QString("a\tb"), QString("a\\b"), QString("a") + QChar(0x7F)}) {
+        try {
+            CreatePortfolio(target(name), path, CopyChoice{}, QString());
+            ADD_FAILURE() << "created " << name.toStdString();
+        } catch (const zv::Error &e) {
+            EXPECT_EQ(e.Number(), 52) << name.toStdString();
+        }
+    }
+    EXPECT_EQ(QDir(env->file("work")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST_F(NewPortfolioTest, ProgressCountsEveryStepUpToTheWhole)

@@ -412,6 +412,16 @@ TEST_F(PortfolioFilesTest, ARestoreRefusesWhatItCannotVouchForAndChangesNothing)
     const QString otherName = backup("OtherName.zvb");
     const QByteArray line = Read(DigestFileOf(otherName));
     Write(DigestFileOf(otherName), line.left(64) + "  Whole.zvb\n");
+    // Pipes where a journal, a digest or the backup itself would be: an open of one waits for a writer.
+    const QString pipedJournal = backup("PipedJournal.zvb");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipedJournal + "-journal").constData(), 0600), 0);
+    const QString linkedJournal = backup("LinkedJournal.zvb");
+    ASSERT_TRUE(QFile::link(crashed + "-journal", linkedJournal + "-journal"));
+    const QString pipedDigest = backup("PipedDigest.zvb");
+    QFile::remove(DigestFileOf(pipedDigest));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(DigestFileOf(pipedDigest)).constData(), 0600), 0);
+    const QString pipe = folder + "Pipe.zvb";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
 
     const struct {
         QString file;
@@ -432,6 +442,28 @@ TEST_F(PortfolioFilesTest, ARestoreRefusesWhatItCannotVouchForAndChangesNothing)
         {copy("rebuilt.zvb", "CREATE TABLE t AS SELECT * FROM tblBank; DROP TABLE tblBank; "
                              "ALTER TABLE t RENAME TO tblBank;"),
          "It is not declared as a portfolio of version 45 is: the key tblBank.Bank_ID, the type of tblBank.Credit"},
+        {pipedJournal, "Beside the file lies PipedJournal.zvb-journal, which is not a file as a journal is"},
+        {linkedJournal, "Beside the file lies LinkedJournal.zvb-journal, which is not a file as a journal is"},
+        {pipedDigest, "The digest beside the backup (PipedDigest.zvb.sha256) is not the one written for it"},
+        {pipe, "What was chosen is not a file (a folder, a pipe or a device)"},
+        // What the program never declares, each refusing or changing saves it makes.
+        {copy("check.zvb", "ALTER TABLE tblBank ADD COLUMN zz INTEGER CHECK (zz IS NOT NULL);"),
+         "It holds what no portfolio of version 45 holds, which could refuse or change Zorvane's own saves: "
+         "tblBank.zz check ( zz is not null )"},
+        {copy("extra.zvb", "ALTER TABLE tblBank ADD COLUMN extra TEXT;"),
+         "It holds what no portfolio of version 45 holds, which could refuse or change Zorvane's own saves: the "
+         "column tblBank.extra."},
+        {copy("tighter.zvb", "DROP TABLE tblSector; CREATE TABLE tblSector (Sector_ID INTEGER PRIMARY KEY "
+                             "AUTOINCREMENT, Sector VARCHAR(50) COLLATE NOCASE CHECK(length(Sector) <= 50), "
+                             "UNIQUE (Sector));"),
+         "It holds what no portfolio of version 45 holds, which could refuse or change Zorvane's own saves: "
+         "tblSector unique ( sector )"},
+        {copy("unique.zvb", "CREATE UNIQUE INDEX tblBank__Fixed ON tblBank (Trans_Type);"),
+         "It holds what no portfolio of version 45 holds, which could refuse or change Zorvane's own saves: the "
+         "unique index tblBank.Fixed."},
+        {copy("partial.zvb", "CREATE INDEX odd ON tblBuy (abs(TotalCost)) WHERE TotalCost > 0;"),
+         "It holds what no portfolio of version 45 holds, which could refuse or change Zorvane's own saves: the "
+         "index odd."},
     };
     const Print portfolio = PrintOf(path);
     const QString portfolioFolder = QFileInfo(path).absolutePath();
@@ -453,6 +485,71 @@ TEST_F(PortfolioFilesTest, ARestoreRefusesWhatItCannotVouchForAndChangesNothing)
         EXPECT_EQ(PrintOf(c.file), chosen) << name.toStdString();
         EXPECT_EQ(PrintOf(DigestFileOf(c.file)), digest) << name.toStdString();
         EXPECT_EQ(PrintOf(c.file + "-journal"), journal) << name.toStdString();
+    }
+}
+
+// Pipes left in a shared backup folder at the names this process writes and checks (the copy, its
+// journal, the digest's work file) are neither waited on nor written through: the backup completes.
+TEST_F(PortfolioFilesTest, PipesAtABackupsWorkNamesAreNotWaitedOn)
+{
+    const QString folder = env->file("shared/Mine/");
+    QDir().mkpath(folder);
+    const QString work = WorkFileName(folder, "Weekly.ZVB", "part");
+    for (const QString &pipe : {work, work + "-journal", WorkFileName(folder, "Weekly.ZVB.sha256", "part")})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    BackupPortfolio(path, folder + "Weekly.ZVB", QString());
+    EXPECT_EQ(Read(folder + "Weekly.ZVB"), Read(path));
+    EXPECT_EQ(CheckBackupDigest(folder + "Weekly.ZVB"), DigestCheck::Matches);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"Weekly.ZVB", "Weekly.ZVB.sha256"}));
+}
+
+// The pictures of a restore are files of the portfolio's own mode, copied from files only: a link (to a
+// file the user may read elsewhere) or a pipe in the backup's Screen Shots folder, or that folder as a
+// link, is left out and named.
+TEST_F(PortfolioFilesTest, RestoredPicturesAreFilesOfThePortfoliosModeAndNoLinkIsFollowed)
+{
+    SetMode(path, 0600);
+    const QString secret = env->file("elsewhere/secret.jpg");
+    Write(secret, "SECRET");
+    const struct {
+        const char *name;
+        bool folderIsALink;
+        QStringList skipped;
+        QStringList pictures; // the portfolio's Screen Shots afterwards
+    } cases[] = {
+        {"files and links side by side", false, {"pipe.jpg", "shadow.jpg"}, {"a.jpg", "b.jpg", "real.jpg"}},
+        {"the folder itself a link", true, {"Screen Shots"}, {"a.jpg", "b.jpg"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(env->file("chosen")).removeRecursively();
+        QFile::remove(shots + "real.jpg");
+        const QString backup = env->file("chosen/Mine/Weekly.zvb");
+        BackupPortfolio(path, backup, QString());
+        const QString theirs = c.folderIsALink ? env->file("elsewhere/") : env->file("chosen/Mine/Screen Shots/");
+        Write(theirs + "real.jpg", "REAL");
+        SetMode(theirs + "real.jpg", 0644);
+        QFile::remove(theirs + "shadow.jpg");
+        ASSERT_TRUE(QFile::link(secret, theirs + "shadow.jpg"));
+        if (c.folderIsALink)
+            ASSERT_TRUE(QFile::link(env->file("elsewhere"), env->file("chosen/Mine/Screen Shots")));
+        else
+            ASSERT_EQ(::mkfifo(QFile::encodeName(theirs + "pipe.jpg").constData(), 0600), 0);
+
+        CheckedRestore restore(backup, path);
+        ASSERT_EQ(restore.Refusal(), QString());
+        EXPECT_EQ(restore.Restore(shots), c.skipped);
+        EXPECT_EQ(
+            QDir(shots).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+            c.pictures);
+        for (const QString &picture : c.pictures)
+            EXPECT_FALSE(QFileInfo(shots + picture).isSymLink()) << picture.toStdString();
+        if (c.pictures.contains("real.jpg")) {
+            EXPECT_EQ(Read(shots + "real.jpg"), "REAL");
+            EXPECT_EQ(Mode(shots + "real.jpg"), 0600);
+        }
+        EXPECT_EQ(Read(secret), "SECRET");
     }
 }
 

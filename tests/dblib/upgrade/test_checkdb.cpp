@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QStandardPaths>
+
 namespace {
 
 QString Fault(const QString &path)
@@ -23,7 +26,50 @@ QString Fault(const QString &path)
     return zv::com::CreateObject<_clsCheckDB>(zv::com::CLSID_clsCheckDB)->PortfolioFault(path);
 }
 
+// Runs SQL on a file outside the database layer, as another program would, with the system's own Python.
+void Sqlite(const QString &path, const QString &sql)
+{
+    const QString system = QStandardPaths::findExecutable("python3", {"/usr/bin"});
+    QProcess p;
+    p.start(system.isEmpty() ? QStringLiteral("python3") : system,
+            {"-c", "import sqlite3,sys\nc=sqlite3.connect(sys.argv[1])\nc.executescript(sys.argv[2])\nc.close()", path,
+             sql});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
 } // namespace
+
+// A constraint the program never declares refuses saves in a file of any version; an unknown plain
+// column is foreign only to the current version, whose every column is known.
+TEST(CheckDB, WhatTheProgramNeverDeclaresIsRefusedInEveryVersion)
+{
+    zvtest::TempDir dir;
+    for (int version : {26, 37, refdata::CurrentVersion}) {
+        SCOPED_TRACE(version);
+        const QString foreign = QStringLiteral("It holds what no portfolio of version %1 holds").arg(version);
+        const struct {
+            const char *name, *sql;
+            bool refusedInOlder;
+        } cases[] = {
+            {"check", "ALTER TABLE tblBank ADD COLUMN zz INTEGER CHECK (zz IS NOT NULL);", true},
+            {"unique", "CREATE UNIQUE INDEX tblBank__Twice ON tblBank (Bank_ID);", true},
+            {"expression", "CREATE INDEX odd ON tblBank (abs(Bank_ID));", true},
+            {"plain", "ALTER TABLE tblBank ADD COLUMN note TEXT;", false},
+        };
+        for (const auto &c : cases) {
+            const QString path = dir.file(QStringLiteral("v%1-%2.zvd").arg(version).arg(c.name));
+            zvtest::MakePortfolioOfVersion(path, version);
+            Sqlite(path, c.sql);
+            const bool refused = version == refdata::CurrentVersion || c.refusedInOlder;
+            const QString fault = Fault(path);
+            EXPECT_EQ(fault.startsWith(foreign), refused) << c.name << ": " << fault.toStdString();
+            if (!refused) {
+                EXPECT_EQ(fault, QString()) << c.name;
+            }
+        }
+    }
+}
 
 TEST(CheckDB, EveryVersionIsAPortfolioOfItsOwnLayout)
 {

@@ -10,6 +10,7 @@
 #include "refdata/DefaultData.h"
 #include "refdata/RefData.h"
 #include "schema/SchemaDefs.h"
+#include "upgrade/CheckInterface.h"
 #include "upgrade/LibFunctions.h"
 #include "upgrade/UpdateInterface.h"
 #include "upgrade/clsReg.h"
@@ -239,6 +240,8 @@ void ExpectAsNewFile(const QString &path, const QString &fresh, int version)
     }
     EXPECT_EQ(upgraded.columns, expected.columns);
     EXPECT_EQ(upgraded.indexes, expected.indexes);
+    // A backup of it is restorable: the file check finds nothing the program would not write.
+    EXPECT_EQ(zv::com::CreateObject<_clsCheckDB>(zv::com::CLSID_clsCheckDB)->PortfolioFault(path), QString());
 
     auto expectedRows = ReferenceRows(fresh);
     if (version < refdata::Step41ReportId) { // step 41 ran
@@ -505,7 +508,11 @@ TEST_F(Upgrade, KeepCopy)
     const QString first = clsUpdate::KeepCopy(path, 36);
     EXPECT_EQ(first, folder + "Trades.v36.zvb");
     EXPECT_EQ(Bytes(first), Bytes(path));
+    // The same bytes again (an upgrade that failed and is tried at the next opening): the copy kept stands.
+    EXPECT_EQ(clsUpdate::KeepCopy(path, 36), first);
+    OpenPortfolio(path)->Execute("UPDATE tblGlobal SET Yourname = 'Changed'");
     EXPECT_EQ(clsUpdate::KeepCopy(path, 36), folder + "Trades.v36 (2).zvb");
+    EXPECT_EQ(Bytes(folder + "Trades.v36 (2).zvb"), Bytes(path));
 
     // No copy of a file that cannot be read: 75, and nothing is left behind.
     EXPECT_EQ(zvtest::ErrorOf([&] { clsUpdate::KeepCopy(folder + "Gone.zvd", 26); }), zv::db::err::FileAccess);
@@ -1034,7 +1041,8 @@ TEST_F(Step27, DataMovesIntoTheNewColumns)
     EXPECT_TRUE(catalog.GetTable("tblBank").FindColumn("InterestOut")->Nullable);
 }
 
-// Failures before the commit roll the step back: the old file and its pictures stay, the copy is kept.
+// Failures before the commit roll the step back: the old file and its pictures stay, the copy is kept,
+// and a failure at every opening keeps that one copy.
 TEST_F(Step27, AFolderThatCannotBeMadeTouchesNothing)
 {
     QString path = Make(26);
@@ -1044,12 +1052,16 @@ TEST_F(Step27, AFolderThatCannotBeMadeTouchesNothing)
         auto conn = OpenPortfolio(path);
         Picture(*conn, 1, picture);
     }
-    Write(root + "Trades/Screen Shots", "a file where the folder goes");
-    ui.Reply(zv::ui::result::OK);
-    UpdateDB(27, path);
-    ASSERT_EQ(ui.Messages().size(), 1u);
-    EXPECT_TRUE(ui.Messages().front().text.contains(" Update 27")) << MessageTexts().join("\n").toStdString();
-    EXPECT_TRUE(ui.Messages().front().text.contains("Trades.v26.zvb"));
+    Write(QDir::cleanPath(root), "a file where the portfolio root goes");
+    for (int opening = 0; opening < 3; ++opening) {
+        ui.Clear();
+        ui.Reply(zv::ui::result::OK);
+        OpenAsProgram(path);
+        ASSERT_EQ(ui.Messages().size(), 1u);
+        EXPECT_TRUE(ui.Messages().front().text.contains(" Update 27")) << MessageTexts().join("\n").toStdString();
+        EXPECT_TRUE(ui.Messages().front().text.contains("Trades.v26.zvb"));
+        EXPECT_EQ(Copies(), QStringList{"Trades.v26.zvb"}) << opening;
+    }
     EXPECT_EQ(path, folder + "Trades.zvd");
     EXPECT_EQ(Stored(path), "26");
     EXPECT_EQ(Bytes(picture), "chart");
@@ -1181,6 +1193,48 @@ TEST_F(Step27, AnotherPortfolioInThePlaceIsNeverReplaced)
         EXPECT_FALSE(QFile::exists(c.folder + "chart1.jpg"));
         EXPECT_EQ(message.contains("\r\nThe portfolio now lives at " + c.path + ".\r\n"), c.says)
             << message.toStdString();
+    }
+}
+
+// A title whose folder or screen-shot folder is taken by a file is not free: the portfolio moves to the
+// next title whose places are folders or nothing, and nothing that stands there changes.
+TEST_F(Step27, AFileWhereATitlesFolderGoesIsPassedOver)
+{
+    const struct {
+        const char *name;
+        QStringList files; // plain files under the root
+        bool theirs; // another portfolio lies in root/Trades
+        const char *title; // the title the portfolio moves to
+    } cases[] = {
+        {"a plain file Trades (2) after a taken Trades", {"Trades (2)"}, true, "Trades (3)"},
+        {"a plain file Trades", {"Trades"}, false, "Trades (2)"},
+        {"a plain file where Trades' Screen Shots go", {"Trades/Screen Shots"}, false, "Trades (2)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QDir::cleanPath(root)).removeRecursively();
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QDir().mkpath(root);
+        if (c.theirs) {
+            QDir().mkpath(root + "Trades");
+            zvtest::MakePortfolioOfVersion(Moved(), 45);
+        }
+        for (const QString &file : c.files)
+            Write(root + file, "not a folder");
+        const auto before = FilesBelow(QDir::cleanPath(root));
+        QString path = Make(26);
+        ui.Clear();
+        ui.Reply(zv::ui::result::OK);
+        OpenAsProgram(path);
+        ASSERT_EQ(ui.Messages().size(), 1u);
+        EXPECT_FALSE(ui.Messages().front().text.contains(" Update 27")) << MessageTexts().join("\n").toStdString();
+        EXPECT_EQ(path, Moved(c.title));
+        EXPECT_EQ(Stored(path), "45");
+        const auto after = FilesBelow(QDir::cleanPath(root));
+        for (const auto &[file, bytes] : before)
+            EXPECT_EQ(after.count(file) ? after.at(file) : QByteArray("(gone)"), bytes) << file.toStdString();
+        EXPECT_EQ(Copies(), QStringList{"Trades.v26.zvb"});
     }
 }
 
