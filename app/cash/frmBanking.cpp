@@ -340,7 +340,9 @@ void frmBanking::FitColumns()
     std::vector<int> before(ColumnCount);
     for (int c = 0; c < ColumnCount; ++c)
         before[std::size_t(c)] = grdBank->ColWidth(c);
+    // The notes are not fitted: they take what the others leave, cut where they must.
     grdBank->WidenColumnsToText(kFittedRows);
+    grdBank->SetColWidth(colNotes, before[std::size_t(colNotes)]);
     int shown = 0;
     bool widened = false;
     for (int c = 0; c < ColumnCount; ++c) {

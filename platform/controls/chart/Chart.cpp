@@ -659,7 +659,7 @@ void Chart::BuildPies()
             const int s = sliceSeries[std::size_t(i)];
             QString name = SeriesName(s);
             if (ValueOf(s, c).value_or(0) < 0)
-                name = name.trimmed() + QStringLiteral(" (below zero: not in the pie)");
+                name = QStringLiteral("Below zero, not drawn: ") + name.trimmed();
             markers[i]->setLabel(name);
             markers[i]->setVisible(!inLegend.contains(sliceSeries[i]));
             inLegend.insert(sliceSeries[i]);

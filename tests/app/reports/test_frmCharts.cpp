@@ -288,8 +288,7 @@ TEST_F(ChartsWindowTest, TheBreakdownLeavesANegativeEquityOutAndSaysSoInTheLegen
     ASSERT_EQ(pies.size(), 1u);
     const QList<QLegendMarker *> markers = w->chtMain->chart()->legend()->markers(pies[0]);
     ASSERT_EQ(markers.size(), 4);
-    EXPECT_EQ(markers[3]->label(), QStringLiteral("'Second' account equity ") + Money(-1000) +
-                                       QStringLiteral(" (below zero: not in the pie)"));
+    EXPECT_EQ(markers[3]->label(), QStringLiteral("Below zero, not drawn: 'Second' account equity ") + Money(-1000));
 }
 
 // The message line keeps to the room left of "Select Chart" at any width, its text whole on as many

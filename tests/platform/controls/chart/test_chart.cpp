@@ -241,7 +241,7 @@ TEST_F(ChartTest, EachTypeBuildsItsQtSeries)
     EXPECT_EQ(pies[1]->slices()[1]->value(), 4.0);
     const QList<QLegendMarker *> markers = chart.chart()->legend()->markers(pies[1]);
     ASSERT_EQ(markers.size(), 2);
-    EXPECT_EQ(markers[0]->label(), "S1 (below zero: not in the pie)");
+    EXPECT_EQ(markers[0]->label(), "Below zero, not drawn: S1");
     chart.SetPointsLabelLocation(2, LabelLocation::Outside);
     chart.SetPointsLabelComponent(2, labelPercent);
     chart.SetPointsPercentFormat(2, "0%");
