@@ -124,8 +124,8 @@ void frmCodes::LoadCodes(qint32 lngID)
 
 void frmCodes::FitColumns()
 {
-    // The names as wide as they are, as far as the list's width allows: the company, then the
-    // exchange, give up what the others take beyond it, so the Edit column stays in view.
+    // Every name whole and, as far as the names allow, the Edit column in view: the company and
+    // exchange columns give up the room they have beyond their names.
     grdCodes->WidenColumnsToText(kFittedRows);
     if (layout())
         layout()->activate(); // the grid placed for the window's size, shown or not
@@ -135,9 +135,16 @@ void frmCodes::FitColumns()
     int over = -static_cast<int>(Twips::FromPixels(roomPx));
     for (int c = 0; c < grdCodes->Cols(); ++c)
         over += grdCodes->ColHidden(c) ? 0 : grdCodes->ColWidth(c);
+    const int rows = std::min(grdCodes->Rows(), 1 + kFittedRows);
     for (const int c : {2, 3}) {
+        int needs = 0;
+        for (int r = 0; r < rows; ++r)
+            needs =
+                std::max(needs, QFontMetrics(grdCodes->CellFont(r, c)).horizontalAdvance(grdCodes->TextMatrix(r, c)));
+        // Three pixels either side of the text and the grid line, as the grid fits a column.
+        const int least = std::max(kLeastName, static_cast<int>(Twips::FromPixels(needs + 8)));
         const int width = grdCodes->ColWidth(c);
-        const int given = std::clamp(over, 0, std::max(0, width - kLeastName));
+        const int given = std::clamp(over, 0, std::max(0, width - least));
         if (given > 0)
             grdCodes->SetColWidth(c, width - given);
         over -= given;
