@@ -5,6 +5,7 @@
 #include "cash/HelpTopic.h"
 #include "cash/frmAddBankingFace.h"
 #include "common/DateBoxes.h"
+#include "common/FitText.h"
 #include "common/Globals.h"
 #include "common/GridExport.h"
 #include "common/Look.h"
@@ -30,8 +31,12 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStyle>
+#include <QTableView>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 // The names the face promises its callers.
 ZV_FACE_CHECK(frmBanking, frmBankingFace, LoadGrid);
@@ -44,6 +49,10 @@ const QString kModule = frmBankingFace::Name;
 constexpr long kDefaultWidth = 10515;
 constexpr long kDefaultHeight = 6390;
 constexpr int kMonths = 31;
+// The rows whose texts a column is fitted to.
+constexpr int kFittedRows = 30;
+// The notes give room to other columns down to this width, in twips.
+constexpr int kLeastNotes = 1500;
 
 struct ColumnLayout {
     const char *heading;
@@ -103,6 +112,7 @@ frmBanking::frmBanking(QWidget *parent) : QWidget(parent)
     grdBank->setObjectName(QStringLiteral("grdBank"));
     // The widths were drawn for the program's 8-point face.
     grdBank->setFont(Look::ProgramFont(8));
+    FitText::OwnColumns(grdBank);
 
     fraMonth = new QWidget(this);
     fraMonth->setObjectName(QStringLiteral("fraMonth"));
@@ -321,7 +331,41 @@ void frmBanking::LoadGrid()
         LogToAppLog(capplog::Form, kModule, QStringLiteral("LoadGrid"), e);
         return;
     }
+    FitColumns();
     grdBank->SetRedraw(redraw);
+}
+
+void frmBanking::FitColumns()
+{
+    // A column too narrow for the texts it now shows is widened once, and the layout stored at close
+    // keeps that width; a layout whose columns fit is left as it was read. What the widening takes
+    // beyond the grid comes out of the notes, so no column is pushed out of sight.
+    std::vector<int> before(ColumnCount);
+    for (int c = 0; c < ColumnCount; ++c)
+        before[std::size_t(c)] = grdBank->ColWidth(c);
+    // The notes are not fitted: they take what the others leave, cut where they must.
+    grdBank->WidenColumnsToText(kFittedRows);
+    grdBank->SetColWidth(colNotes, before[std::size_t(colNotes)]);
+    int shown = 0;
+    bool widened = false;
+    for (int c = 0; c < ColumnCount; ++c) {
+        if (grdBank->ColHidden(c))
+            continue;
+        shown += grdBank->ColWidth(c);
+        widened = widened || grdBank->ColWidth(c) != before[std::size_t(c)];
+    }
+    if (!widened)
+        return;
+    // The room inside the grid's frame, a vertical scroll bar's kept aside, as the grid is placed now
+    // (it need not be on show yet).
+    const QTableView *view = grdBank->View();
+    const int roomPx = grdBank->width() - 2 * view->frameWidth() -
+                       view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    const int over = shown - static_cast<int>(Twips::FromPixels(roomPx));
+    const int notes = grdBank->ColWidth(colNotes);
+    const int least = std::min(notes, kLeastNotes);
+    if (over > 0 && !grdBank->ColHidden(colNotes))
+        grdBank->SetColWidth(colNotes, std::max(least, notes - over));
 }
 
 void frmBanking::cmdAdd_Click()

@@ -69,6 +69,7 @@ private:
     void grdBank_Click();
     void ctlTopBar_Printreport();
     void saveState();
+    void FitColumns();
 
     QLabel *lblMonth_ = nullptr;
     QLabel *lblOr_ = nullptr;

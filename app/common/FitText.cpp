@@ -26,6 +26,7 @@ using zv::controls::DatePicker;
 using zv::controls::Grid;
 
 constexpr char kFitted[] = "zvTextFitted";
+constexpr char kOwnColumns[] = "zvOwnColumns";
 // The rows of a grid whose texts give its columns their width.
 constexpr int kGridRows = 30;
 
@@ -210,7 +211,8 @@ void Window(QWidget *window)
         if (w->isWindow() || w->isHidden() || isPart(w, window))
             continue;
         if (auto *grid = qobject_cast<Grid *>(w)) {
-            grid->WidenColumnsToText(kGridRows);
+            if (!grid->property(kOwnColumns).toBool())
+                grid->WidenColumnsToText(kGridRows);
             continue;
         }
         const int width = needs(w);
@@ -258,6 +260,12 @@ void Window(QWidget *window)
         frame->resize(frame->size() + more);
     else
         window->resize(grown);
+}
+
+void OwnColumns(QWidget *grid)
+{
+    if (grid)
+        grid->setProperty(kOwnColumns, true);
 }
 
 void AtFirstShow(QWidget *window)

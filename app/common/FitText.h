@@ -14,4 +14,8 @@ void Window(QWidget *window);
 // Runs Window once, when `window` is first shown.
 void AtFirstShow(QWidget *window);
 
+// A grid whose window gives its columns their widths as its rows come (and keeps them in its layout
+// file) is left as it is: a widening at the first showing alone would depend on the rows shown then.
+void OwnColumns(QWidget *grid);
+
 } // namespace FitText

@@ -27,7 +27,8 @@ QString ExportFileName(const QString &chosen)
     return name;
 }
 
-void ExportGrid(const zv::controls::Grid &grid, const QString &formName, const QString &routineName, QWidget *owner)
+void ExportGrid(const zv::controls::Grid &grid, const QString &formName, const QString &routineName, QWidget *owner,
+                const std::vector<int> &leaveOut)
 {
     try {
         zv::ui::FileRequest request;
@@ -47,7 +48,7 @@ void ExportGrid(const zv::controls::Grid &grid, const QString &formName, const Q
             if (ShowMessage(MessageText, zv::ui::buttons::YesNo, zv::ui::icon::Information) != zv::ui::result::Yes)
                 return;
         }
-        grid.SaveGrid(name, zv::controls::fileExcel, true);
+        grid.SaveGrid(name, zv::controls::fileExcel, true, leaveOut);
         MessageText = QStringLiteral("Your data was saved to ") + name +
                       QStringLiteral("\r\n\r\nWould you like to open the file now?");
         QCoreApplication::processEvents();

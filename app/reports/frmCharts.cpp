@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 using zv::controls::Chart;
 using zv::controls::ChartColor;
@@ -129,6 +130,9 @@ frmCharts::frmCharts(QWidget *parent) : QWidget(parent)
 
     lblInformation = named(new QLabel(this), "lblInformation");
     lblInformation->setFont(Look::ProgramFont(9.75, true));
+    // A message longer than the room beside the chart list takes a second line, never the list's place.
+    lblInformation->setWordWrap(true);
+    lblInformation->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     lblSelect = named(new QLabel(QStringLiteral("Select Chart"), this), "lblSelect");
     lblSelect->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cmbChtType = list(this, "cmbChtType");
@@ -237,7 +241,7 @@ void frmCharts::Form_Load()
         dtEndDate->SetValue(reports::LastDayOfMonth(today));
         for (QComboBox *filter : {cmbInstrument, cmbAccount, cmbSystem})
             SetComboIndex(filter, 0);
-        lblInformation->clear();
+        Inform(QString());
 
         SetComboIndex(cmbChtType, 0);
         blnLoading = false;
@@ -286,6 +290,31 @@ void frmCharts::Form_Resize()
     cmbChtType->move((W - 4500) / Tw, cmbChtType->y());
     lblSelect->move((W - 5500) / Tw, lblSelect->y());
     btnCancel->move((W - 2700) / Tw, btnCancel->y());
+    PlaceInformation();
+}
+
+void frmCharts::Inform(const QString &text)
+{
+    lblInformation->setText(text);
+    PlaceInformation();
+}
+
+void frmCharts::PlaceInformation()
+{
+    // Left of "Select Chart", below the title strip; a second line rises towards the strip and, when
+    // that is not room enough, reaches down over the chart, which is hidden while there is nothing to
+    // show.
+    const int left = 80 / Tw;
+    const int width = std::max(0, std::min(6000 / Tw, lblSelect->x() - 8 - left));
+    const int needed = lblInformation->heightForWidth(width);
+    int top = 560 / Tw, bottom = (560 + 330) / Tw;
+    if (needed > bottom - top) {
+        bottom = 1000 / Tw - 1;
+        top = std::max(TopBar->height() + 1, bottom - needed);
+        bottom = std::max(bottom, top + needed);
+    }
+    lblInformation->setMinimumSize(0, 0);
+    lblInformation->setGeometry(left, top, width, bottom - top);
 }
 
 void frmCharts::ctlTopBar_HelpClick()
@@ -446,7 +475,7 @@ void frmCharts::StartPie()
     chtMain->SetRowCount(1);
     chtMain->SetColumnCount(1);
     chtMain->SetShowLegend(true);
-    lblInformation->clear();
+    Inform(QString());
     chtMain->SetType(ChartType::Pie2D);
     chtMain->SetRow(1);
     chtMain->SetRowLabel(QString());
@@ -461,7 +490,7 @@ void frmCharts::StartColumns(int columns, const QString &valueTitle, bool titleL
     chtMain->SetRowCount(1);
     chtMain->SetRow(1);
     chtMain->SetColumnCount(columns);
-    lblInformation->clear();
+    Inform(QString());
     chtMain->SetShowLegend(false);
     chtMain->SetAxisTitle(zv::controls::ChartAxis::Value, valueTitle);
     if (titleLayout)
@@ -477,7 +506,7 @@ void frmCharts::ShowHoldings(int mode)
         const std::vector<reports::Slice> slices = reports::HoldingsSlices(Globals::Portfolio(), mode, Filters());
         if (slices.empty()) {
             chtMain->setVisible(false);
-            lblInformation->setText(NoDataText());
+            Inform(NoDataText());
             return;
         }
         DrawPie(slices);
@@ -557,7 +586,7 @@ void frmCharts::DoWins()
         chtMain->SetRowCount(1);
         chtMain->SetColumnCount(1);
         chtMain->SetShowLegend(true);
-        lblInformation->clear();
+        Inform(QString());
         chtMain->SetType(ChartType::Pie2D);
 
         const reports::ChartFilters filters = Filters();
@@ -565,7 +594,7 @@ void frmCharts::DoWins()
             reports::CountWins(Globals::Portfolio(), Period(), filters, reports::InsuranceCounted(), IncludeFees);
         if (c.trades == 0) {
             chtMain->setVisible(false);
-            lblInformation->setText(NoDataText());
+            Inform(NoDataText());
             return;
         }
         const ChartColor green{0, 200, 0};
@@ -642,7 +671,7 @@ void frmCharts::DoEachTradeProfitloss()
             reports::TradeResults(Globals::Portfolio(), Period(), Filters(), IncludeFees);
         if (trades.empty()) {
             chtMain->setVisible(false);
-            lblInformation->setText(NoDataText());
+            Inform(NoDataText());
         } else {
             if (trades.size() > std::size_t(Chart::kMaxCount))
                 zv::Raise(6, QStringLiteral("There are too many trades to show one bar for each."));
@@ -663,7 +692,7 @@ void frmCharts::ShowMonthlyTotals()
         StartColumns(16, QStringLiteral("Balance"), true);
 
         DrawColumns(reports::MonthlyBalances(Globals::Portfolio(), zv::Clock::Today()));
-        lblInformation->setText(QStringLiteral("Total Equity over all accounts"));
+        Inform(QStringLiteral("Total Equity over all accounts"));
         PlainSeries(false);
         chtMain->setVisible(true);
         chtMain->SetRepaint(true);

@@ -66,6 +66,9 @@ private:
     void Form_Load();
     void Form_Unload();
     void Form_Resize();
+    // The message line above the chart, placed for its text.
+    void Inform(const QString &text);
+    void PlaceInformation();
     void cmbChtType_Click();
     void cmbMonth_Click();
     void Filter_Click();

@@ -2,6 +2,7 @@
 
 #include "cash/HelpTopic.h"
 #include "common/CodeEditor.h"
+#include "common/FitText.h"
 #include "common/Globals.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
@@ -23,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -35,6 +37,10 @@ namespace {
 const QString kModule = QStringLiteral("frmCode");
 constexpr long kWidth = 8400;
 constexpr long kHeight = 6195;
+// The rows whose texts give the columns their widths.
+constexpr int kFittedRows = 30;
+// The company and exchange columns give room to the others down to this width, in twips.
+constexpr int kLeastName = 1500;
 
 } // namespace
 
@@ -43,6 +49,7 @@ frmCodes::frmCodes(QWidget *parent) : QWidget(parent)
     Forms::Enter(this, frmCodesFace::Name);
     TopBar = setup::TitleStrip(this, QStringLiteral("Security Codes"));
     grdCodes = setup::ListGrid(this, "grdCodes");
+    FitText::OwnColumns(grdCodes);
     fraHolder = new QFrame(this);
     fraHolder->setObjectName(QStringLiteral("fraHolder"));
     cmbExchange = setup::DropDownList(fraHolder, "cmbExchange", {});
@@ -69,6 +76,7 @@ frmCodes::frmCodes(QWidget *parent) : QWidget(parent)
     connect(cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { Forms::Unload(this); });
     connect(grdCodes, &zv::controls::Grid::DblClick, this, [this] { grdCodes_DblClick(); });
+    connect(grdCodes, &zv::controls::Grid::Click, this, [this] { grdCodes_Click(); });
     connect(TopBar, &ctlTopBar::HelpClick, this, [] { cash::ShowHelpTopic(36); });
 
     resize(Twips::ToPixels(kWidth), Twips::ToPixels(kHeight));
@@ -108,8 +116,38 @@ void frmCodes::LoadCodes(qint32 lngID)
         grdCodes->SetCell(zv::controls::cpFontSize, 0, 0, 0, 4, QVariant(8.0));
         grdCodes->SetCell(zv::controls::cpAlignment, 0, 0, 0, 4, QVariant(int(zv::controls::alignCenterCenter)));
         setup::FillGrid(grdCodes, setup::CodeRows(Globals::Portfolio(), lngID));
+        FitColumns();
     } catch (const zv::Error &e) {
         LogToAppLog(capplog::Form, kModule, QStringLiteral("LoadCodes"), e);
+    }
+}
+
+void frmCodes::FitColumns()
+{
+    // Every name whole and, as far as the names allow, the Edit column in view: the company and
+    // exchange columns give up the room they have beyond their names.
+    grdCodes->WidenColumnsToText(kFittedRows);
+    if (layout())
+        layout()->activate(); // the grid placed for the window's size, shown or not
+    const QTableView *view = grdCodes->View();
+    const int roomPx = grdCodes->width() - 2 * view->frameWidth() -
+                       view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    int over = -static_cast<int>(Twips::FromPixels(roomPx));
+    for (int c = 0; c < grdCodes->Cols(); ++c)
+        over += grdCodes->ColHidden(c) ? 0 : grdCodes->ColWidth(c);
+    const int rows = std::min(grdCodes->Rows(), 1 + kFittedRows);
+    for (const int c : {2, 3}) {
+        int needs = 0;
+        for (int r = 0; r < rows; ++r)
+            needs =
+                std::max(needs, QFontMetrics(grdCodes->CellFont(r, c)).horizontalAdvance(grdCodes->TextMatrix(r, c)));
+        // Three pixels either side of the text and the grid line, as the grid fits a column.
+        const int least = std::max(kLeastName, static_cast<int>(Twips::FromPixels(needs + 8)));
+        const int width = grdCodes->ColWidth(c);
+        const int given = std::clamp(over, 0, std::max(0, width - least));
+        if (given > 0)
+            grdCodes->SetColWidth(c, width - given);
+        over -= given;
     }
 }
 
@@ -119,12 +157,23 @@ void frmCodes::cmdAdd_Click()
         modWindows::ShowInFront(editor);
 }
 
+void frmCodes::grdCodes_Click()
+{
+    // The pencil is a button: one click on it opens its row's code.
+    if (grdCodes->MouseCol() == grdCodes->Cols() - 1)
+        OpenRow(setup::DataRowUnderMouse(grdCodes), QStringLiteral("grdCodes_Click"));
+}
+
 void frmCodes::grdCodes_DblClick()
 {
-    const int row = setup::DataRowUnderMouse(grdCodes);
+    OpenRow(setup::DataRowUnderMouse(grdCodes), QStringLiteral("grdCodes_DblClick"));
+}
+
+void frmCodes::OpenRow(int row, const QString &routine)
+{
     if (row == 0)
         return;
-    QWidget *editor = Forms::LoadFormFor(frmAddCodeFace::Name, kModule, QStringLiteral("grdCodes_DblClick"));
+    QWidget *editor = Forms::LoadFormFor(frmAddCodeFace::Name, kModule, routine);
     if (!editor)
         return;
     frmAddCodeFace::EditCode(editor, static_cast<std::int32_t>(zv::Val(grdCodes->TextMatrix(row, 0))));

@@ -18,6 +18,7 @@ public:
 
     // Lists the codes of exchange `lngID`; 0 or less: of every exchange.
     Q_INVOKABLE void LoadCodes(qint32 lngID);
+    void grdCodes_Click();
     void grdCodes_DblClick();
     void cmdAdd_Click();
 
@@ -33,5 +34,7 @@ protected:
 
 private:
     void Form_Unload();
+    void OpenRow(int row, const QString &routine);
+    void FitColumns();
     bool unloaded_ = false;
 };

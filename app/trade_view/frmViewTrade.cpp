@@ -1,6 +1,7 @@
 #include "trade_view/frmViewTrade.h"
 
 #include "common/DateBoxes.h"
+#include "common/FitText.h"
 #include "common/Globals.h"
 #include "common/GridExport.h"
 #include "common/InternetState.h"
@@ -82,6 +83,8 @@ const QString kCorruptText =
 
 // The layouts of the editor's three options, in their order.
 constexpr int kEditorLayouts[3] = {trade_view::TradeLayout, trade_view::IncomeLayout, trade_view::ReconcileLayout};
+// The rows whose texts give a column never sized its width.
+constexpr int kFittedRows = 30;
 
 void Place(QWidget *w, int left, int top, int width = -1, int height = -1)
 {
@@ -141,6 +144,21 @@ QString Arrangement(const Grid &grid)
     return out;
 }
 
+// The record column shown beside the trade-number column it repeats (the same caption and the same ids
+// on every row): a workbook has it once, in the trade-number column.
+std::vector<int> RepeatedColumns(const Grid &grid)
+{
+    const int record = grid.ColIndex(QStringLiteral("0"));
+    const int number = grid.ColIndex(QStringLiteral("39"));
+    if (grid.Tag() != QLatin1String("Trade") || record < 0 || number < 0 || grid.ColHidden(record) ||
+        grid.ColHidden(number))
+        return {};
+    for (int r = 0; r < grid.Rows(); ++r)
+        if (grid.TextMatrix(r, record) != grid.TextMatrix(r, number))
+            return {};
+    return {record};
+}
+
 } // namespace
 
 frmViewTrade::frmViewTrade(QWidget *parent) : QWidget(parent)
@@ -168,6 +186,8 @@ frmViewTrade::frmViewTrade(QWidget *parent) : QWidget(parent)
 
     grdOptions_ = new Grid(tabStrip);
     grdOptions_->setObjectName(QStringLiteral("grdOptions"));
+    // Each build fits the columns never sized; the others keep the user's widths.
+    FitText::OwnColumns(grdOptions_);
     imgButton_ = Look::Picture(QStringLiteral("menu-diary.svg"), QSize(16, 16));
     imgNote_ = Look::Picture(QStringLiteral("msg-information.svg"), QSize(12, 12));
 
@@ -706,12 +726,13 @@ void frmViewTrade::Rebuild(const QString &key)
             throw;
         }
         blnBuilding_ = false;
-        // Columns the user never sized are as wide as the figures of their first rows; that is no
-        // change of the user's to keep.
-        if (defaultWidths_) {
-            grdOptions_->WidenColumnsToText();
+        // Columns never sized (a layout's defaults, a column a layout change brought in) are as wide as
+        // their header and the figures of their first rows; that is no change of the user's to keep.
+        // The others keep the widths they were given.
+        const bool unchanged = Arrangement(*grdOptions_) == layoutKept_;
+        grdOptions_->WidenColumnsToText(kFittedRows, true);
+        if (unchanged)
             layoutKept_ = Arrangement(*grdOptions_);
-        }
 
         // The scroll position survives the rebuild, as far as the new rows and columns reach.
         const int top = grdOptions_->FixedRows() + std::max(0, topRow);
@@ -756,7 +777,6 @@ void frmViewTrade::SetupGrid(int layout)
 void frmViewTrade::SetupGridOnce(int layout, bool mayLoad)
 {
     Grid &g = *grdOptions_;
-    defaultWidths_ = false;
     try {
         if (layout == trade_view::ResultsLayout) {
             g.SetRedraw(redrawNone);
@@ -831,7 +851,6 @@ void frmViewTrade::SetupGridOnce(int layout, bool mayLoad)
         }
 
         const int n = int(l.captions.size());
-        defaultWidths_ = true;
         g.SetRedraw(redrawNone);
         g.SetCols(0);
         g.SetCols(n);
@@ -1644,7 +1663,8 @@ void frmViewTrade::mnuCorporate_Click(int Index)
 void frmViewTrade::ctlTopBar_Exportreport()
 {
     RestoreHoverRow(); // the row under the mouse is not blue and underlined in the file
-    GridExport::ExportGrid(*grdOptions_, kModule, QStringLiteral("ctlTopBar_Exportreport"), this);
+    GridExport::ExportGrid(*grdOptions_, kModule, QStringLiteral("ctlTopBar_Exportreport"), this,
+                           RepeatedColumns(*grdOptions_));
 }
 
 void frmViewTrade::ctlTopBar_Printreport()

@@ -170,7 +170,6 @@ private:
     int movingLeftCol_ = 0; // LeftCol when a column move starts
     QPixmap imgButton_, imgNote_;
     QString layoutKept_; // the layout as last read or written
-    bool defaultWidths_ = false; // the list's columns as the program lays them out, no file read
     // The highlighted row and the fore colours and underlines the build gave it.
     void RestoreHoverRow();
     int hoverRow_ = 0;

@@ -379,9 +379,13 @@ QColor Chart::SeriesColor(int series, bool lineKind) const
 
 double Chart::CategoryTotal(int category) const
 {
+    // A pie has no room for a part below zero: its shares are of the parts it draws.
+    const bool pie = type_ == ChartType::Pie2D;
     double total = 0;
-    for (int s = 1; s <= SeriesCount(); ++s)
-        total += std::abs(ValueOf(s, category).value_or(0));
+    for (int s = 1; s <= SeriesCount(); ++s) {
+        const double value = ValueOf(s, category).value_or(0);
+        total += pie ? std::max(0.0, value) : std::abs(value);
+    }
     return total;
 }
 
@@ -403,7 +407,7 @@ QString Chart::LabelText(int series, int category, double value, double total) c
 QString Chart::PointLabelText(int series, int point) const
 {
     std::optional<double> value = ValueOf(series, point);
-    if (!value || SeriesStyle(series).labelLocation == LabelLocation::None)
+    if (!value || SeriesStyle(series).labelLocation == LabelLocation::None || (type_ == ChartType::Pie2D && *value < 0))
         return QString();
     return LabelText(series, point, *value, CategoryTotal(point));
 }
@@ -633,11 +637,13 @@ void Chart::BuildPies()
             if (!value)
                 continue;
             const ChartSeriesStyle &style = SeriesStyle(s);
-            // A negative amount is drawn by its size; its label keeps the sign.
-            auto *slice = new QPieSlice(LabelText(s, c, *value, total), std::abs(*value));
+            // A part below zero takes no room in the pie: an empty slice keeps its place in the legend,
+            // which says why it is not drawn.
+            const bool below = *value < 0;
+            auto *slice = new QPieSlice(below ? QString() : LabelText(s, c, *value, total), below ? 0.0 : *value);
             slice->setColor(SeriesColor(s, false));
-            slice->setBorderColor(Qt::white);
-            slice->setLabelVisible(style.labelLocation != LabelLocation::None);
+            slice->setBorderColor(below ? QColor(Qt::transparent) : QColor(Qt::white));
+            slice->setLabelVisible(!below && style.labelLocation != LabelLocation::None);
             slice->setLabelPosition(style.labelLocation == LabelLocation::Inside ? QPieSlice::LabelInsideHorizontal
                                                                                  : QPieSlice::LabelOutside);
             QFont font = chart_->font();
@@ -650,7 +656,11 @@ void Chart::BuildPies()
         // The legend names the series, once each, whatever the slices' labels show.
         const QList<QLegendMarker *> markers = chart_->legend()->markers(pie);
         for (qsizetype i = 0; i < markers.size() && i < qsizetype(sliceSeries.size()); ++i) {
-            markers[i]->setLabel(SeriesName(sliceSeries[i]));
+            const int s = sliceSeries[std::size_t(i)];
+            QString name = SeriesName(s);
+            if (ValueOf(s, c).value_or(0) < 0)
+                name = QStringLiteral("Below zero, not drawn: ") + name.trimmed();
+            markers[i]->setLabel(name);
             markers[i]->setVisible(!inLegend.contains(sliceSeries[i]));
             inLegend.insert(sliceSeries[i]);
         }

@@ -149,7 +149,8 @@ public:
     void SetPointsLabelFontSize(int series, int points);
     void SetPointsLabelTextLayout(int series, int layout);
 
-    // The text a point's label shows (empty when its location is None or the cell has no value).
+    // The text a point's label shows (empty when its location is None, the cell has no value, or it is
+    // a pie's part below zero, which the pie leaves out).
     QString PointLabelText(int series, int point) const;
 
     // The width of plot area in which these category names stand beside each other; narrower, the

@@ -1102,7 +1102,7 @@ void Grid::SetColWidth(int col, int twips)
     }
 }
 
-void Grid::WidenColumnsToText(int rows)
+void Grid::WidenColumnsToText(int rows, bool unsizedOnly)
 {
     // The first rows, and the grand totals wherever they stand.
     std::vector<int> measured;
@@ -1120,7 +1120,7 @@ void Grid::WidenColumnsToText(int rows)
     int lineSpacing = 0, maxWidth = 0;
     for (int c = 0; c < Cols(); ++c) {
         const int width = cols_[std::size_t(c)].width;
-        if (cols_[std::size_t(c)].hidden || width == 0)
+        if (cols_[std::size_t(c)].hidden || width == 0 || (unsizedOnly && width >= 0))
             continue;
         int widest = 0;
         for (const int r : measured) {

@@ -131,8 +131,8 @@ public:
     void SetColWidth(int col, int twips); // -1 the default
     // Widens each shown column too narrow for the text of its header rows, of the first `rows` rows
     // after them and of its grand totals, as it is drawn; a text spread over merged cells has their
-    // room. Never narrows.
-    void WidenColumnsToText(int rows = 30);
+    // room. Never narrows. With `unsizedOnly`, only the columns still of the default width.
+    void WidenColumnsToText(int rows = 30, bool unsizedOnly = false);
     QString ColFormat(int col) const;
     void SetColFormat(int col, const QString &format);
     // "a|b|c" a plain list; "#1;First|#2;Second" a keyed list: the cell holds the key and shows the text.
@@ -225,8 +225,10 @@ public:
     // fileAll: layout, formats and cells; fileData: the cells' texts; fileFormat: layout and formats;
     // fileLayout: the columns, settings and fixed rows, without the rows below them (loading a file
     // with rows takes its columns and fixed rows and leaves the rest unread);
-    // fileExcel: an .xlsx workbook of the rows and columns on show (fixed cells when `fixedCells`).
-    void SaveGrid(const QString &fileName, int setting = fileAll, bool fixedCells = false) const;
+    // fileExcel: an .xlsx workbook of the rows and columns on show (fixed cells when `fixedCells`), but
+    // for the columns in `leaveOut`.
+    void SaveGrid(const QString &fileName, int setting = fileAll, bool fixedCells = false,
+                  const std::vector<int> &leaveOut = {}) const;
     void LoadGrid(const QString &fileName, int setting = fileAll);
     static QString ExcelFileName(const QString &fileName); // ".xls" becomes ".xlsx"
     // Prints the rows and columns on show, the fixed rows repeated on every page. Orientation 1

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -114,7 +115,7 @@ private:
 
 } // namespace
 
-void SaveExcel(const Grid &g, const QString &fileName, bool fixedCells)
+void SaveExcel(const Grid &g, const QString &fileName, bool fixedCells, const std::vector<int> &leaveOut)
 {
     const QFileInfo info(fileName);
     if (fileName.isEmpty() || !info.absoluteDir().exists())
@@ -128,7 +129,7 @@ void SaveExcel(const Grid &g, const QString &fileName, bool fixedCells)
 
     std::vector<int> cols;
     for (int c = fixedCells ? 0 : g.FixedCols(); c < g.Cols(); ++c)
-        if (!g.ColHidden(c))
+        if (!g.ColHidden(c) && std::find(leaveOut.begin(), leaveOut.end(), c) == leaveOut.end())
             cols.push_back(c);
     for (std::size_t i = 0; i < cols.size(); ++i) {
         // Spreadsheet widths count characters of about seven pixels.
@@ -144,6 +145,8 @@ void SaveExcel(const Grid &g, const QString &fileName, bool fixedCells)
         for (std::size_t i = 0; i < cols.size(); ++i) {
             const int c = cols[i];
             const bool fixed = r < g.FixedRows() || c < g.FixedCols();
+            // A fixed column's rows hold data as the others do (an id, a date); the headings are text.
+            const bool heading = r < g.FixedRows();
             const bool bold = g.CellFont(r, c).bold();
             const long back = fixed ? kNoColor : g.CellBackColor(r, c);
             long fore = g.CellForeColor(r, c);
@@ -155,7 +158,7 @@ void SaveExcel(const Grid &g, const QString &fileName, bool fixedCells)
                     fore = drawn;
             }
             const lxw_col_t xc = lxw_col_t(i);
-            if (!fixed && g.ColDataType(c) == dtBoolean) {
+            if (!heading && g.ColDataType(c) == dtBoolean) {
                 worksheet_write_boolean(ws, out, xc, g.IsChecked(r, c), formats.Get(bold, back, fore, QString()));
                 continue;
             }
@@ -167,16 +170,16 @@ void SaveExcel(const Grid &g, const QString &fileName, bool fixedCells)
             }
             // A figure goes out whole (the shown text may round it), a date as a date; the number
             // format shows either as the grid does.
-            const std::optional<double> exact = fixed ? std::nullopt : g.ExactValue(r, c);
+            const std::optional<double> exact = heading ? std::nullopt : g.ExactValue(r, c);
             double v = 0;
-            if (!fixed && g.ColDataType(c) == dtDate) {
+            if (!heading && g.ColDataType(c) == dtDate) {
                 const QString dateFormat =
                     (exact || ReadDate(text, v)) ? DateFormatFor(text, exact.value_or(v), lastDateFormat) : QString();
                 if (!dateFormat.isEmpty() && (exact || !MayReadEitherWay(v, dateFormat))) {
                     worksheet_write_number(ws, out, xc, exact.value_or(v), formats.Get(bold, back, fore, dateFormat));
                     continue;
                 }
-            } else if (!fixed && ReadNumber(text, v)) {
+            } else if (!heading && ReadNumber(text, v)) {
                 worksheet_write_number(ws, out, xc, exact.value_or(v),
                                        formats.Get(bold, back, fore, NumberFormatFor(text)));
                 continue;

@@ -614,10 +614,10 @@ void GridFileIo::Load(Grid &g, const QString &fileName, int setting)
         g.SetRedraw(redrawNone);
 }
 
-void Grid::SaveGrid(const QString &fileName, int setting, bool fixedCells) const
+void Grid::SaveGrid(const QString &fileName, int setting, bool fixedCells, const std::vector<int> &leaveOut) const
 {
     if (setting == fileExcel) {
-        detail::SaveExcel(*this, ExcelFileName(fileName), fixedCells);
+        detail::SaveExcel(*this, ExcelFileName(fileName), fixedCells, leaveOut);
         return;
     }
     if (setting != fileAll && setting != fileData && setting != fileFormat && setting != fileLayout)

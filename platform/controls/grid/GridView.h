@@ -133,6 +133,6 @@ struct ComboItem {
 std::vector<ComboItem> ParseComboList(const QString &list, bool *editable = nullptr);
 
 // The spreadsheet export of the rows and columns on show.
-void SaveExcel(const Grid &grid, const QString &fileName, bool fixedCells);
+void SaveExcel(const Grid &grid, const QString &fileName, bool fixedCells, const std::vector<int> &leaveOut);
 
 } // namespace zv::controls::detail

@@ -20,10 +20,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 using zv::ui::Reply;
@@ -432,6 +435,46 @@ TEST_F(BankingWindow, PrintsLandscapeAndExportsWhatItShows)
     const QString strings = QString::fromUtf8(zvtest::ZipMember(env->file("bank.xlsx"), "xl/sharedStrings.xml"));
     EXPECT_TRUE(strings.contains("Withdrawals"));
     EXPECT_TRUE(strings.contains("Banking Transaction: Credit"));
+}
+
+// The layout the register stores is the one it read: opened and closed again and again, the file
+// stays as it was first written. Every column but the notes shows its texts whole, and none is pushed
+// out of sight: the notes give up what the others need.
+TEST_F(BankingWindow, ReopeningKeepsTheLayoutFileAndTheColumnsInView)
+{
+    Manual(1, 5000, zv::Date::FromYMD(2024, 6, 2));
+    TradeLine(6, 2529.95, "2024/6/9", main);
+    QByteArray first;
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        frmBanking *w = Open();
+        ASSERT_TRUE(w);
+        Drain();
+        Grid &g = *w->grdBank;
+        ASSERT_EQ(g.Rows(), 3);
+        for (int c = 0; c < g.Cols(); ++c) {
+            if (g.ColHidden(c) || g.ColWidth(c) == 0 || c == frmBanking::colNotes)
+                continue;
+            for (int r = 0; r < g.Rows(); ++r) {
+                const QString text = g.TextMatrix(r, c);
+                EXPECT_GE(g.ColWidthPx(c), QFontMetrics(g.CellFont(r, c)).horizontalAdvance(text) + 6)
+                    << text.toStdString();
+            }
+        }
+        int columns = 0;
+        for (int c = 0; c < g.Cols(); ++c)
+            columns += g.ColHidden(c) ? 0 : g.ColWidthPx(c);
+        EXPECT_LE(columns, g.View()->viewport()->width());
+        EXPECT_FALSE(g.View()->horizontalScrollBar()->isVisible());
+        Close(w);
+        QFile file(frmBanking::LayoutFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        if (opening == 1)
+            first = bytes;
+        else
+            EXPECT_EQ(bytes, first);
+    }
 }
 
 // Not a check: the register and the entry window as a user sees them, for a look by eye.

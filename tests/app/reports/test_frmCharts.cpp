@@ -1,4 +1,5 @@
 #include "ChartsFixture.h"
+#include "common/ctlTopBar.h"
 #include "common/modForms.h"
 #include "controls/chart/Chart.h"
 #include "controls/datepicker/DatePicker.h"
@@ -265,6 +266,49 @@ TEST_F(ChartsWindowTest, TheBreakdownAndItsStates)
               QStringLiteral("'Main' account equity ") + Money(5000) + QStringLiteral("   "));
     EXPECT_EQ(w->chtMain->PointLabelText(3, 1), QStringLiteral("94%"));
     EXPECT_TRUE(w->chtMain->Title().isEmpty());
+}
+
+// An overdrawn account has no room in the pie: it is left out, the shares of the others add up to
+// the whole, and its legend entry says why it is not drawn.
+TEST_F(ChartsWindowTest, TheBreakdownLeavesANegativeEquityOutAndSaysSoInTheLegend)
+{
+    Open(xyz, share, acc1, 300);
+    Ledger(acc1, Day(2024, 6, 1), 5000.0);
+    Ledger(acc2, Day(2024, 6, 1), -1000.0);
+    frmCharts *w = OpenWindow();
+    ASSERT_TRUE(w);
+    Choose(w->cmbChtType, 4);
+    ASSERT_EQ(w->chtMain->ColumnCount(), 4);
+    // 300 + 0 + 5000 drawn: 300 / 5300 is 6%, 5000 / 5300 is 94%.
+    EXPECT_EQ(SliceValues(w->chtMain), (std::vector<double>{300, 0, 5000, 0}));
+    EXPECT_EQ(w->chtMain->PointLabelText(1, 1), QStringLiteral("6%"));
+    EXPECT_EQ(w->chtMain->PointLabelText(3, 1), QStringLiteral("94%"));
+    EXPECT_EQ(w->chtMain->PointLabelText(4, 1), QString());
+    const std::vector<QPieSeries *> pies = Pies(w->chtMain);
+    ASSERT_EQ(pies.size(), 1u);
+    const QList<QLegendMarker *> markers = w->chtMain->chart()->legend()->markers(pies[0]);
+    ASSERT_EQ(markers.size(), 4);
+    EXPECT_EQ(markers[3]->label(), QStringLiteral("Below zero, not drawn: 'Second' account equity ") + Money(-1000));
+}
+
+// The message line keeps to the room left of "Select Chart" at any width, its text whole on as many
+// lines as it takes.
+TEST_F(ChartsWindowTest, TheMessageLineNeverLiesOverTheChartList)
+{
+    frmCharts *w = OpenWindow();
+    ASSERT_TRUE(w);
+    w->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->lblInformation->text(), frmCharts::NoDataText());
+    for (int width : {1100, 900, 760, 640}) {
+        SCOPED_TRACE(width);
+        w->resize(width, 500);
+        QCoreApplication::processEvents();
+        const QRect message = w->lblInformation->geometry();
+        EXPECT_LT(message.right(), w->lblSelect->geometry().left());
+        EXPECT_GE(message.height(), w->lblInformation->heightForWidth(message.width()));
+        EXPECT_GT(message.top(), w->TopBar->geometry().bottom());
+    }
 }
 
 TEST_F(ChartsWindowTest, SlicesTakeDistinctColoursFromOneGenerator)

@@ -210,15 +210,18 @@ TEST_F(ViewResults, TheExportWritesWholeFiguresDatesAndEachShownColumnOnce)
         view->ctlTopBar_Exportreport();
         const auto sheet = zvtest::ReadSheet(file);
         ASSERT_FALSE(sheet.empty());
+        const bool trades = QLatin1String(cell.tab) == QLatin1String("1I");
         QStringList headings, shown;
         for (int c = 0; c < grid.Cols(); ++c)
-            if (!grid.ColHidden(c))
+            // The record column shown beside the trade number it repeats is written once, as the latter.
+            if (!grid.ColHidden(c) && !(trades && grid.ColKey(c) == "0"))
                 shown << grid.TextMatrix(0, c);
         for (int c = 0; sheet.count(ref(c, 1)); ++c)
             headings << sheet.at(ref(c, 1)).value;
         EXPECT_EQ(headings, shown); // each shown column once
-        if (QLatin1String(cell.tab) == QLatin1String("1I")) {
-            EXPECT_EQ(headings.count("Trade #"), 2); // the record column and the trade number
+        if (trades) {
+            EXPECT_FALSE(grid.ColHidden(grid.ColIndex("0")));
+            EXPECT_EQ(headings.count("Trade #"), 1);
         }
 
         int row = 0;

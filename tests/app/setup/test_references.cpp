@@ -32,6 +32,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMap>
@@ -133,6 +134,12 @@ protected:
         for (const auto &m : ui->Messages())
             out << m.text;
         return out;
+    }
+    static void Click(Grid &g, int row, int col)
+    {
+        QTest::mouseMove(g.View()->viewport(), gridtest::CellCentre(g, row, col));
+        QTest::mouseClick(g.View()->viewport(), Qt::LeftButton, Qt::NoModifier, gridtest::CellCentre(g, row, col));
+        QCoreApplication::processEvents();
     }
     static void DoubleClick(Grid &g, int row, int col = 1)
     {
@@ -701,6 +708,47 @@ TEST_F(CodesTest, TheCodeColumnHoldsTheLongestCodeTheEditorTakes)
     for (int r = 1; r < g.Rows(); ++r) {
         SCOPED_TRACE(g.TextMatrix(r, 1).toStdString());
         EXPECT_GT(g.ColWidthPx(1), QFontMetrics(g.CellFont(r, 1)).horizontalAdvance(g.TextMatrix(r, 1)));
+    }
+}
+
+// The pencil is a button: one click on it opens its row's code, a click elsewhere on the row only
+// selects it. The columns are as wide as their names allow, the Edit column in view, and a list opened
+// again (after a restart) has the same widths.
+TEST_F(CodesTest, ThePencilOpensTheCodeAndTheColumnsKeepTheirWidthsInView)
+{
+    exec("UPDATE tblExchanges SET ExchangeName = 'National Stock Exchange of India (NSI)' WHERE Exchange_ID = ?",
+         {zv::Variant(first)});
+    std::vector<int> widths;
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        auto *w = List();
+        zv::controls::Grid &g = *w->grdCodes;
+        ASSERT_EQ(ReferencesTest::Column(g, 1), (QStringList{"AAA", "ZZZ"}));
+        int right = 0;
+        std::vector<int> now;
+        for (int c = 0; c < g.Cols(); ++c) {
+            right += g.ColHidden(c) ? 0 : g.ColWidthPx(c);
+            now.push_back(g.ColWidth(c));
+        }
+        EXPECT_LE(right, g.View()->viewport()->width());
+        EXPECT_FALSE(g.View()->horizontalScrollBar()->isVisible());
+        const int zzz = 2;
+        EXPECT_GE(g.ColWidthPx(3), QFontMetrics(g.CellFont(zzz, 3)).horizontalAdvance(g.TextMatrix(zzz, 3)));
+        if (opening == 1)
+            widths = now;
+        else
+            EXPECT_EQ(now, widths);
+
+        Click(g, zzz, 2);
+        EXPECT_FALSE(IsFormLoaded("frmAddCode"));
+        Click(g, zzz, 4);
+        auto *e = Loaded<frmAddCode>("frmAddCode");
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->txtCode->text(), "ZZZ");
+        Forms::Unload(e);
+        Forms::Unload(w);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
     }
 }
 

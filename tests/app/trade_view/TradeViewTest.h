@@ -30,6 +30,7 @@ public:
     std::vector<Build> builds;
     int rows = 0; // rows each list builder writes, for the scroll position
     QString wide; // the text each of those rows has in column 2
+    std::vector<std::pair<int, QString>> keyed; // and the text each has in the column of a key
 
     void ShowResults(int Strategies) override { Record(Strategies == -1 ? "strategies" : "lots", "Buy_ID"); }
     void ShowReconcile() override { Record("reconcile", "Buy_ID"); }
@@ -47,8 +48,11 @@ private:
         for (; rs && rs->IsOpen() && !rs->Eof(); rs->MoveNext())
             b.ids.push_back(long(zv::CLng(rs->Value(QString::fromLatin1(idField)))));
         CloseRS(rs);
-        for (int r = 0; r < rows; ++r)
+        for (int r = 0; r < rows; ++r) {
             grdOptions()->AddItem(QStringLiteral("\t%1\t%2").arg(r).arg(wide));
+            for (const auto &[key, text] : keyed)
+                grdOptions()->SetTextMatrix(grdOptions()->Rows() - 1, GetColByKey(QString::number(key)), text);
+        }
         std::sort(b.ids.begin(), b.ids.end());
         builds.push_back(b);
     }

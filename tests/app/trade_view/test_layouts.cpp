@@ -2,6 +2,7 @@
 // captions of a loaded layout, the corrupt layout file and the layout editor.
 #include "TradeViewTest.h"
 
+#include "Workbook.h"
 #include "ui/TestBackend.h"
 
 #include <QFile>
@@ -10,10 +11,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableView>
+#include <map>
 
 using namespace zvtest;
 using namespace zv::controls;
+using zv::ui::Reply;
+namespace result = zv::ui::result;
 
 namespace {
 
@@ -314,6 +319,70 @@ TEST_F(TradeViewTest, TheEditorListsTheChosenLayoutAndMovesColumns)
     EXPECT_EQ(view->grdOptions()->Tag(), "Trade");
     EXPECT_EQ(Texts(view->lstCols).size() + view->lstColsVisible->count(), 42);
     EXPECT_TRUE(Texts(view->lstCols).contains("Code"));
+}
+
+// A change in the layout editor keeps the widths of the columns that stay; a column it brings in
+// is as wide as its header and its figures. The record column shown beside the trade number it
+// repeats is in a workbook once, as a number.
+TEST_F(TradeViewTest, ALayoutChangeKeepsTheWidthsAndFitsTheColumnItBringsIn)
+{
+    RecordingView *view = Open();
+    PortfolioPath = path;
+    view->rows = 3;
+    view->wide = "Long description of the lot";
+    const QString amount = "-$12,345,678.90";
+    view->keyed = {{0, "104"}, {39, "104"}, {14, amount}, {10, "$1.00"}};
+    ClickTab(view, "1I");
+    Grid *g = view->grdOptions();
+    std::map<QString, int> before;
+    for (int c = 0; c < g->Cols(); ++c)
+        before[g->ColKey(c)] = g->ColWidth(c);
+    EXPECT_GE(g->ColWidthPx(view->GetColByKey("14")), QFontMetrics(g->CellFont(1, 14)).horizontalAdvance(amount));
+
+    ClickTab(view, "6I");
+    view->optLayout[0]->click();
+    for (const char *caption : {"Profit Target", "Description"}) {
+        const auto found = view->lstColsVisible->findItems(caption, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << caption;
+        view->lstColsVisible->setCurrentItem(found[0]);
+        view->btnRemove->click();
+    }
+    view->lstCols->setCurrentRow(Texts(view->lstCols).indexOf("Trade #"));
+    view->btnAdd->click();
+    ClickTab(view, "1I");
+
+    for (int c = 0; c < g->Cols(); ++c) {
+        const QString key = g->ColKey(c);
+        if (key == "0" || g->ColHidden(c))
+            continue;
+        EXPECT_EQ(g->ColWidth(c), before[key]) << g->TextMatrix(0, c).toStdString();
+    }
+    EXPECT_TRUE(g->ColHidden(view->GetColByKey("2")));
+    EXPECT_TRUE(g->ColHidden(view->GetColByKey("10")));
+    const int record = view->GetColByKey("0");
+    ASSERT_FALSE(g->ColHidden(record));
+    for (int r = 0; r < g->Rows(); ++r)
+        EXPECT_GE(g->ColWidthPx(record),
+                  QFontMetrics(g->CellFont(r, record)).horizontalAdvance(g->TextMatrix(r, record)))
+            << r;
+
+    ui->Push(Reply::File(env->file("trades.xlsx"))).Reply(result::No);
+    view->ctlTopBar_Exportreport();
+    const auto sheet = ReadSheet(env->file("trades.xlsx"));
+    ASSERT_FALSE(sheet.empty());
+    int headed = 0;
+    QString column;
+    for (const auto &[ref, cell] : sheet) {
+        const QString letters = ref.left(ref.indexOf(QRegularExpression("[0-9]")));
+        if (ref.mid(letters.size()) == "1" && cell.value == "Trade #") {
+            ++headed;
+            column = letters;
+        }
+    }
+    EXPECT_EQ(headed, 1);
+    ASSERT_TRUE(sheet.count(column + "2"));
+    EXPECT_EQ(sheet.at(column + "2").type, "n");
+    EXPECT_EQ(sheet.at(column + "2").value, "104");
 }
 
 TEST_F(TradeViewTest, ResetRemovesOnlyTheChosenLayoutsFile)

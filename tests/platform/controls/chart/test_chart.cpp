@@ -234,7 +234,19 @@ TEST_F(ChartTest, EachTypeBuildsItsQtSeries)
     auto pies = SeriesOf<QPieSeries>(chart.chart());
     ASSERT_EQ(pies.size(), 3u); // a pie per category
     EXPECT_EQ(pies[2]->count(), 1);
-    EXPECT_EQ(pies[1]->slices()[0]->value(), 2.0); // drawn by its size
+    // A part below zero has no room in a pie: it is left out, and its legend entry says so.
+    ASSERT_EQ(pies[1]->count(), 2);
+    EXPECT_EQ(pies[1]->slices()[0]->value(), 0.0);
+    EXPECT_FALSE(pies[1]->slices()[0]->isLabelVisible());
+    EXPECT_EQ(pies[1]->slices()[1]->value(), 4.0);
+    const QList<QLegendMarker *> markers = chart.chart()->legend()->markers(pies[1]);
+    ASSERT_EQ(markers.size(), 2);
+    EXPECT_EQ(markers[0]->label(), "Below zero, not drawn: S1");
+    chart.SetPointsLabelLocation(2, LabelLocation::Outside);
+    chart.SetPointsLabelComponent(2, labelPercent);
+    chart.SetPointsPercentFormat(2, "0%");
+    EXPECT_EQ(chart.PointLabelText(2, 2), "100%"); // of the parts drawn
+    EXPECT_EQ(chart.PointLabelText(1, 2), "");
     EXPECT_TRUE(chart.chart()->axes().isEmpty());
 }
 
