@@ -392,17 +392,10 @@ QVariant frmWatchList::DateCell(int row) const
 
 void frmWatchList::TypeDate(const QString &typed)
 {
+    // The key that started the edit is the first of the text.
     typingDate_ = true;
-    grdWatch->EditCell();
+    grdWatch->EditCellWith(typed);
     typingDate_ = false;
-    if (!grdWatch->IsEditing())
-        return;
-    // The key that started the edit is the first of the text: a closing editor is hidden, the open one not.
-    for (auto *editor : grdWatch->View()->viewport()->findChildren<QLineEdit *>(QStringLiteral("gridEditor")))
-        if (!editor->isHidden()) {
-            editor->setText(typed);
-            break;
-        }
 }
 
 void frmWatchList::DateTyped(int row)

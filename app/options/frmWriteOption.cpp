@@ -1314,17 +1314,10 @@ void frmWriteOption::grdWrite_StartEdit(int r, int col, bool &cancel)
 
 void frmWriteOption::TypeExpiry(const QString &typed)
 {
+    // The key that started the edit is the first of the text.
     typingExpiry_ = true;
-    grdWrite->EditCell();
+    grdWrite->EditCellWith(typed);
     typingExpiry_ = false;
-    if (!grdWrite->IsEditing())
-        return;
-    // The key that started the edit is the first of the text: a closing editor is hidden, the open one not.
-    for (auto *editor : grdWrite->View()->viewport()->findChildren<QLineEdit *>(QStringLiteral("gridEditor")))
-        if (!editor->isHidden()) {
-            editor->setText(typed);
-            break;
-        }
 }
 
 void frmWriteOption::ExpiryTyped(int col)

@@ -1534,6 +1534,19 @@ void Grid::EditCell()
     view_->EditByProgram(idx);
 }
 
+void Grid::EditCellWith(const QString &typed)
+{
+    EditCell();
+    if (!IsEditing())
+        return;
+    // A closing editor is hidden, the open one not.
+    for (auto *editor : view_->viewport()->findChildren<QLineEdit *>(QStringLiteral("gridEditor")))
+        if (!editor->isHidden()) {
+            editor->setText(typed);
+            break;
+        }
+}
+
 bool Grid::IsEditing() const
 {
     return view_->Editing();

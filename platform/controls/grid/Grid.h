@@ -182,6 +182,8 @@ public:
     QString ComboList() const { return comboList_; }
     void SetComboList(const QString &list) { comboList_ = list; }
     void EditCell(); // starts an edit of the current cell
+    // Starts an edit of the current cell holding `typed`, as a key typed on the cell starts one.
+    void EditCellWith(const QString &typed);
     bool IsEditing() const;
     QString EditText() const;
 
