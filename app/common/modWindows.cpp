@@ -144,10 +144,16 @@ QSize LeastFrameSize(QWidget *frame)
         return frame->minimumSizeHint().boundedTo(frame->maximumSize());
     // Worked out from the window itself: the frame's own hint lags behind a layout that has just grown.
     QSize needs = window->minimumSize();
-    if (window->layout())
-        needs = needs.expandedTo(window->layout()->totalMinimumSize());
-    needs = needs.boundedTo(window->maximumSize());
     const QSize borders = frame->size() - frame->contentsRect().size();
+    if (QLayout *layout = window->layout()) {
+        // A layout squeezed to its least gives its boxes a sliver each: the window keeps the size its layout
+        // asks for, as far as its document area holds it.
+        QSize asks = layout->totalSizeHint();
+        if (QMdiArea *area = sub->mdiArea())
+            asks = asks.boundedTo(area->viewport()->size() - borders);
+        needs = needs.expandedTo(layout->totalMinimumSize()).expandedTo(asks);
+    }
+    needs = needs.boundedTo(window->maximumSize());
     return (needs + borders).expandedTo(frame->minimumSizeHint()).boundedTo(frame->maximumSize());
 }
 

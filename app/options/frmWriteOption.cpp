@@ -511,6 +511,11 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
         w->installEventFilter(this);
     resize(Twips::ToPixels(11100), Twips::ToPixels(7845));
     modWindows::Dock(this);
+    // The pages are placed by their strip, whose layout does not ask for their room: the window never
+    // becomes smaller than the size its pages were drawn for, frame included, or their boxes and captions
+    // are squeezed.
+    if (QWidget *frame = modWindows::PlacementFrame(this); frame != this)
+        setMinimumSize(size() - (frame->size() - frame->contentsRect().size()));
     Form_Load();
 
     // The window sees F5 and F8 before its controls; Delete reaches the grid's cells here too.

@@ -178,6 +178,27 @@ TEST_F(PlacementTest, APlaceOutOfSightIsBroughtBackOntoTheScreen)
     EXPECT_EQ(partly.pos(), QPoint(screen.right() - 100, 20));
 }
 
+// Kept on a larger screen, the window opens inside the smaller one; one that fits keeps its place and size.
+TEST_F(PlacementTest, APlacementLargerThanTheScreenIsFittedToIt)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    store("Top", "300");
+    store("Left", "450");
+    store("Width", QString::number((screen.width() + 233) * 15));
+    store("Height", QString::number((screen.height() + 189) * 15));
+    frmSample big;
+    restore(&big);
+    EXPECT_TRUE(screen.contains(big.frameGeometry()))
+        << big.x() << "," << big.y() << " " << big.width() << "x" << big.height();
+    EXPECT_EQ(big.size(), screen.size());
+
+    store("Width", "6000");
+    store("Height", "3000");
+    frmSample fits;
+    restore(&fits);
+    EXPECT_EQ(QRect(fits.pos(), fits.size()), QRect(30, 20, 400, 200));
+}
+
 TEST_F(PlacementTest, ADocumentWindowKeepsItsPlaceInsideTheDocumentArea)
 {
     QMdiArea area;

@@ -620,6 +620,54 @@ TEST_F(StrategyWindow, ReopenedKeepsEveryControlsPlace)
     modWindows::SetDocumentArea(nullptr);
 }
 
+// Docked in the document areas of the common screens, the window's first size shows every caption, button
+// and amount whole, the results with an amount in them.
+TEST_F(StrategyWindow, EveryTextWholeAtItsFirstSize)
+{
+    CurrencySymbol = QStringLiteral("$");
+    for (const QSize screen : {QSize(1024, 768), QSize(1366, 768), QSize(1280, 1024)}) {
+        SCOPED_TRACE(testing::Message() << screen.width() << "x" << screen.height());
+        QMdiArea area;
+        // The main window's menus, tool bar and status bar take about 110 pixels of the screen's height.
+        area.resize(screen.width(), screen.height() - 110);
+        area.show();
+        modWindows::SetDocumentArea(&area);
+        frmWriteOption *w = Open();
+        for (QLabel *amount : {w->lblCredits, w->lblDebits, w->lblSpread, w->lblCosts, w->lblIncome})
+            amount->setText(QStringLiteral("($12,345.00)"));
+        modWindows::ShowWindow(w);
+        Drain();
+        QWidget *frame = modWindows::PlacementFrame(w);
+        EXPECT_TRUE(frame->contentsRect().contains(QRect(w->mapTo(frame, QPoint()), w->size())))
+            << "the window " << w->width() << " wide in a frame of " << frame->width();
+        for (QWidget *c : w->fraStrategy->findChildren<QWidget *>()) {
+            if (!c->isVisible())
+                continue;
+            QString text;
+            int room = c->width();
+            if (auto *label = qobject_cast<QLabel *>(c); label && !label->wordWrap()) {
+                text = label->text();
+                room = label->contentsRect().width();
+            } else if (auto *button = qobject_cast<QPushButton *>(c)) {
+                text = button->text().remove(QLatin1Char('&'));
+                room = c->width() - 6;
+            } else if (auto *box = qobject_cast<QGroupBox *>(c)) {
+                text = box->title();
+                room = c->width() - 8;
+            }
+            if (!text.isEmpty()) {
+                EXPECT_LE(c->fontMetrics().horizontalAdvance(text), room)
+                    << c->objectName().toStdString() << " \"" << text.toStdString() << "\"";
+            }
+        }
+        if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS"); !folder.isEmpty())
+            frame->grab().save(folder + QStringLiteral("/frmWriteOption_%1.png").arg(screen.width()));
+        Forms::UnloadAll();
+        Drain();
+        modWindows::SetDocumentArea(nullptr);
+    }
+}
+
 // ---- the greeks and graph pages
 
 class PricedStrategy : public StrategyWindow {
