@@ -181,7 +181,9 @@ void SetDocumentArea(QMdiArea *area)
     static QPointer<QMdiArea> watched;
     if (watched != area) {
         watched = area;
-        QObject::connect(area, &QMdiArea::subWindowActivated, area, [area] { keepOverMenu(area); });
+        // Once the activated window has been raised.
+        QObject::connect(area, &QMdiArea::subWindowActivated, area,
+                         [area] { QTimer::singleShot(0, area, [area] { keepOverMenu(area); }); });
     }
 }
 

@@ -419,3 +419,28 @@ TEST_F(PlacementTest, CascadeAndTilesArrangeBesideTheDockedMenuAndLeaveItAsItIs)
     }
     modWindows::SetDockedPanel(nullptr);
 }
+
+// A window too wide for the room beside the docked menu lies over it, and stays above it when the menu, or
+// another window, is activated afterwards.
+TEST_F(PlacementTest, AWindowThatMustLieOverTheDockedMenuStaysAboveIt)
+{
+    QMdiArea area;
+    area.resize(957, 701);
+    area.show();
+    modWindows::SetDocumentArea(&area);
+    QMdiSubWindow *menuFrame = DockedMenu(area, 260);
+    QMdiSubWindow *wide = area.addSubWindow(new frmSample(QStringLiteral("frmLogin")));
+    wide->setGeometry(200, 100, 746, 400); // the room beside the menu is 697 wide
+    wide->show();
+    QMdiSubWindow *other = area.addSubWindow(new frmSample(QStringLiteral("frmTrade")));
+    other->setGeometry(300, 50, 300, 200);
+    other->show();
+    for (QMdiSubWindow *activated : {menuFrame, other, menuFrame}) {
+        area.setActiveSubWindow(activated);
+        QCoreApplication::processEvents();
+        const QObjectList stack = area.viewport()->children();
+        EXPECT_GT(stack.indexOf(wide), stack.indexOf(menuFrame));
+    }
+    modWindows::SetDockedPanel(nullptr);
+    modWindows::SetDocumentArea(nullptr);
+}
