@@ -145,14 +145,8 @@ QSize LeastFrameSize(QWidget *frame)
     // Worked out from the window itself: the frame's own hint lags behind a layout that has just grown.
     QSize needs = window->minimumSize();
     const QSize borders = frame->size() - frame->contentsRect().size();
-    if (QLayout *layout = window->layout()) {
-        // A layout squeezed to its least gives its boxes a sliver each: the window keeps the size its layout
-        // asks for, as far as its document area holds it.
-        QSize asks = layout->totalSizeHint();
-        if (QMdiArea *area = sub->mdiArea())
-            asks = asks.boundedTo(area->viewport()->size() - borders);
-        needs = needs.expandedTo(layout->totalMinimumSize()).expandedTo(asks);
-    }
+    if (window->layout())
+        needs = needs.expandedTo(window->layout()->totalMinimumSize());
     needs = needs.boundedTo(window->maximumSize());
     return (needs + borders).expandedTo(frame->minimumSizeHint()).boundedTo(frame->maximumSize());
 }
@@ -211,6 +205,23 @@ QRect FreeDocumentArea(QMdiArea *area, const QWidget *placing)
     return free;
 }
 
+namespace {
+// The least an arrangement gives a window: a layout squeezed to its least gives its boxes a sliver each,
+// so a window keeps the size its layout asks for where it had that much, as far as the area holds it.
+QSize arrangedLeast(QMdiSubWindow *sub)
+{
+    const QSize least = LeastFrameSize(sub);
+    QWidget *window = sub->widget();
+    if (!window || !window->layout() || !sub->mdiArea())
+        return least;
+    const QSize borders = sub->size() - sub->contentsRect().size();
+    const QSize asks = (window->layout()->totalSizeHint() + borders)
+                           .boundedTo(sub->size())
+                           .boundedTo(sub->mdiArea()->viewport()->size());
+    return least.expandedTo(asks);
+}
+} // namespace
+
 void Arrange(Arrangement how, QMdiArea *area)
 {
     if (!area)
@@ -254,7 +265,7 @@ void Arrange(Arrangement how, QMdiArea *area)
         }
         // A window never gets less than its form needs: one whose share is too small for it stays
         // whole inside the area, over its neighbours, beside the menu where it fits there.
-        place.setSize(place.size().expandedTo(LeastFrameSize(sub)));
+        place.setSize(place.size().expandedTo(arrangedLeast(sub)));
         int x = qMin(place.x(), free.right() + 1 - place.width());
         if (x < free.left())
             x = qMax(whole.left(), qMin(free.left(), whole.right() + 1 - place.width()));
