@@ -439,15 +439,6 @@ void frmBanking::resizeEvent(QResizeEvent *event)
 {
     if (event)
         QWidget::resizeEvent(event);
-    const int width = static_cast<int>(Twips::FromPixels(this->width()));
-    const int height = static_cast<int>(Twips::FromPixels(this->height()));
-    const int top = Twips::FromPixels(TopBar->sizeHint().height());
-    TopBar->setGeometry(0, 0, this->width(), Twips::ToPixels(top));
-    // A window too small for a part leaves that part where it was.
-    if (width > 140 && height > 1500)
-        Place(grdBank, 80, 480, width - 140, height - 1500);
-    if (height > 900)
-        Place(fraMonth, 0, height - 900, width, 900);
     // Within the strip: the month on the first line, the dates on the second; the account on the first
     // line above the buttons.
     Place(lblMonth_, 30, 60, 1550, 330);
@@ -456,12 +447,26 @@ void frmBanking::resizeEvent(QResizeEvent *event)
     Place(dtStartDate, 1640, 480, 1800, 330);
     Place(lblTo_, 3450, 480, 300, 330);
     Place(dtEndDate, 3760, 480, 1800, 330);
-    if (width > 4500) {
-        Place(lblAccount_, width - 5700, 60, 1100, 330);
-        Place(cmbAccount, width - 4500, 60, 4400, 330);
-        Place(cmdAdd, width - 4500, 450, 2100, 375);
-        Place(cmdClose, width - 2200, 450, 2100, 375);
-    }
+    // The least size that lays nothing over anything: the account and the buttons at the right keep clear
+    // of the month and the dates at the left, and the grid keeps a few rows.
+    const int label = std::max(Twips::ToPixels(1100), lblAccount_->minimumWidth());
+    const int gap = Twips::ToPixels(100);
+    const QSize least(std::max({cmbMonth->geometry().right() + 1 + 2 * gap + label + Twips::ToPixels(4500),
+                                dtEndDate->geometry().right() + 1 + gap + Twips::ToPixels(4500)}),
+                      Twips::ToPixels(3300));
+    if (minimumSize() != least)
+        setMinimumSize(least);
+    const int width = static_cast<int>(Twips::FromPixels(std::max(this->width(), least.width())));
+    const int height = static_cast<int>(Twips::FromPixels(std::max(this->height(), least.height())));
+    const int top = Twips::FromPixels(TopBar->sizeHint().height());
+    TopBar->setGeometry(0, 0, Twips::ToPixels(width), Twips::ToPixels(top));
+    Place(grdBank, 80, 480, width - 140, height - 1500);
+    Place(fraMonth, 0, height - 900, width, 900);
+    lblAccount_->setGeometry(Twips::ToPixels(width - 4500) - gap - label, Twips::ToPixels(60), label,
+                             Twips::ToPixels(330));
+    Place(cmbAccount, width - 4500, 60, 4400, 330);
+    Place(cmdAdd, width - 4500, 450, 2100, 375);
+    Place(cmdClose, width - 2200, 450, 2100, 375);
 }
 
 void frmBanking::saveState()

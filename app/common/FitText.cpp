@@ -20,6 +20,11 @@
 #include <QTimer>
 #include <algorithm>
 
+namespace modWindows {
+// Gives a document window's frame the least size its window now needs as its minimum.
+void FollowLeastSize(QWidget *window);
+} // namespace modWindows
+
 namespace {
 
 using zv::controls::DatePicker;
@@ -249,6 +254,8 @@ void Window(QWidget *window)
     QSize grown = window->size() + QSize(std::max(lacking, 0), 0);
     if (window->layout())
         grown = grown.expandedTo(window->layout()->totalMinimumSize());
+    // The frame never takes less than the window now needs.
+    modWindows::FollowLeastSize(window);
     if (grown == window->size())
         return;
     QWidget *frame = modWindows::PlacementFrame(window);

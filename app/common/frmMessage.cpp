@@ -54,7 +54,7 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
     b->setFont(Look::ProgramFont(9));
-    // No default and no cancel button: Enter acts on the focused button, Escape does nothing.
+    // No default and no cancel button: Enter acts on the focused button.
     b->setAutoDefault(false);
     b->setDefault(false);
     place(b, left, 105, 1350, 285);
@@ -304,7 +304,12 @@ void frmMessage::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Escape:
-        event->accept(); // no cancel button: Escape does nothing
+        // A message with OK alone has nothing to decide: Escape dismisses it as OK. Otherwise there is no
+        // cancel button and Escape does nothing.
+        if (okbutton->isVisibleTo(this) && !cancelbutton->isVisibleTo(this) && !yesbutton->isVisibleTo(this) &&
+            !nobutton->isVisibleTo(this) && !retrybutton->isVisibleTo(this))
+            okbutton->click();
+        event->accept();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:

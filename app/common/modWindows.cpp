@@ -8,6 +8,7 @@
 #include "runtime/Value.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -19,18 +20,30 @@
 
 namespace modWindows {
 
+// Also called by the text fitting, once it has grown a window's needs.
+void FollowLeastSize(QWidget *window);
+
 namespace {
 QPointer<QMdiArea> g_documentArea;
 QPointer<QWidget> g_dockedPanel;
 
 // Set on a window whose placement came from the store, not from its defaults.
 constexpr char kPlacedBefore[] = "zvPlacedBefore";
+// The frame's place as Cascade or a tile left it: a place the user did not choose, never stored.
+constexpr char kArranged[] = "zvArranged";
 
 // Brings a document window's frame, as it first shows, inside its area: a place the user chose is kept
 // while it fits the area; a first opening goes beside the docked menu. A window that may be made
 // smaller is made to fit the free part; one that cannot fit it goes to the free part's left edge, over
 // the menu as far as it must.
+void placeInside(QMdiSubWindow *frame);
+
 void fitInside(QMdiSubWindow *frame)
+{
+    placeInside(frame);
+}
+
+void placeInside(QMdiSubWindow *frame)
 {
     QWidget *window = frame->widget();
     QMdiArea *area = frame->mdiArea();
@@ -39,12 +52,14 @@ void fitInside(QMdiSubWindow *frame)
     const QRect whole = area->viewport()->rect();
     const QRect free = FreeDocumentArea(area, window);
     const QRect placed = frame->geometry();
-    if (window->property(kPlacedBefore).toBool() ? whole.contains(placed) : free.contains(placed))
+    const QSize least = LeastFrameSize(frame);
+    const bool showsForm = placed.width() >= least.width() && placed.height() >= least.height();
+    if (showsForm && (window->property(kPlacedBefore).toBool() ? whole.contains(placed) : free.contains(placed)))
         return;
     // The frame keeps the least size its window's layout and minimum allow; a window without a frame to
     // size it by is drawn for its one size.
     if (window->minimumSize() != window->maximumSize() && !frame->windowFlags().testFlag(Qt::FramelessWindowHint))
-        frame->resize(qMin(placed.width(), free.width()), qMin(placed.height(), free.height()));
+        frame->resize(placed.size().boundedTo(free.size()).expandedTo(least));
     const QSize size = frame->size();
     const int x = size.width() <= free.width()
                       ? qBound(free.left(), placed.x(), free.right() + 1 - size.width())
@@ -71,13 +86,99 @@ public:
         return false;
     }
 };
+
+// A frame never takes less than its window's form needs, whoever sizes it: the user's drag, a tile, a
+// stored size. It follows the window's layout and minimum as they change.
+class KeepLeastSize : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::LayoutRequest && event->type() != QEvent::Show)
+            return false;
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(watched)) {
+            follow(frame);
+            // And again once what the showing set off has run.
+            QPointer<QMdiSubWindow> later = frame;
+            QTimer::singleShot(0, frame, [later] {
+                if (later)
+                    follow(later);
+            });
+        } else if (auto *window = qobject_cast<QWidget *>(watched)) {
+            // The window's layout takes its new needs once it has run.
+            QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+            if (frame)
+                QTimer::singleShot(0, frame, [frame] { follow(frame); });
+        }
+        return false;
+    }
+    static void follow(QMdiSubWindow *frame) { FollowLeastSize(frame->widget()); }
+};
+
+// A window that cannot fit beside the docked menu lies over it: the menu, when it is activated, goes
+// back under it rather than hiding the window's left part.
+void keepOverMenu(QMdiArea *area)
+{
+    QWidget *panel = g_dockedPanel ? PlacementFrame(g_dockedPanel) : nullptr;
+    if (!panel || !panel->isVisible() || panel->parentWidget() != area->viewport())
+        return;
+    for (QMdiSubWindow *sub : area->subWindowList(QMdiArea::StackingOrder)) {
+        if (sub == panel || !sub->isVisible() || sub->isMinimized() || sub->isMaximized() ||
+            !sub->geometry().intersects(panel->geometry()))
+            continue;
+        if (sub->width() > FreeDocumentArea(area, sub->widget()).width())
+            panel->stackUnder(sub);
+    }
+}
 } // namespace
+
+QSize LeastFrameSize(QWidget *frame)
+{
+    if (!frame)
+        return {};
+    // A minimised frame's hint is its icon's size, not its window's.
+    auto *sub = qobject_cast<QMdiSubWindow *>(frame);
+    if (frame->isMinimized() || (sub && sub->isShaded()))
+        return {};
+    QWidget *window = sub ? sub->widget() : nullptr;
+    if (!window)
+        return frame->minimumSizeHint().boundedTo(frame->maximumSize());
+    // Worked out from the window itself: the frame's own hint lags behind a layout that has just grown.
+    QSize needs = window->minimumSize();
+    const QSize borders = frame->size() - frame->contentsRect().size();
+    if (window->layout())
+        needs = needs.expandedTo(window->layout()->totalMinimumSize());
+    needs = needs.boundedTo(window->maximumSize());
+    return (needs + borders).expandedTo(frame->minimumSizeHint()).boundedTo(frame->maximumSize());
+}
+
+void FollowLeastSize(QWidget *window)
+{
+    auto *frame = window ? qobject_cast<QMdiSubWindow *>(window->parentWidget()) : nullptr;
+    // A minimised or shaded frame has its icon's size; it takes its least size back when restored.
+    if (!frame || frame->isMinimized() || frame->isShaded())
+        return;
+    frame->setMinimumSize(LeastFrameSize(frame));
+}
+
+bool WasArranged(QWidget *window)
+{
+    QWidget *frame = PlacementFrame(window);
+    return frame && frame->property(kArranged).toRect() == frame->geometry();
+}
 
 void SetDocumentArea(QMdiArea *area)
 {
     g_documentArea = area;
-    if (area)
-        area->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    if (!area)
+        return;
+    area->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    static QPointer<QMdiArea> watched;
+    if (watched != area) {
+        watched = area;
+        // Once the activated window has been raised.
+        QObject::connect(area, &QMdiArea::subWindowActivated, area,
+                         [area] { QTimer::singleShot(0, area, [area] { keepOverMenu(area); }); });
+    }
 }
 
 void SetDockedPanel(QWidget *panel)
@@ -104,6 +205,23 @@ QRect FreeDocumentArea(QMdiArea *area, const QWidget *placing)
     return free;
 }
 
+namespace {
+// The least an arrangement gives a window: a layout squeezed to its least gives its boxes a sliver each,
+// so a window keeps the size its layout asks for where it had that much, as far as the area holds it.
+QSize arrangedLeast(QMdiSubWindow *sub)
+{
+    const QSize least = LeastFrameSize(sub);
+    QWidget *window = sub->widget();
+    if (!window || !window->layout() || !sub->mdiArea())
+        return least;
+    const QSize borders = sub->size() - sub->contentsRect().size();
+    const QSize asks = (window->layout()->totalSizeHint() + borders)
+                           .boundedTo(sub->size())
+                           .boundedTo(sub->mdiArea()->viewport()->size());
+    return least.expandedTo(asks);
+}
+} // namespace
+
 void Arrange(Arrangement how, QMdiArea *area)
 {
     if (!area)
@@ -118,6 +236,7 @@ void Arrange(Arrangement how, QMdiArea *area)
     const int n = static_cast<int>(frames.size());
     if (n == 0 || free.isEmpty())
         return;
+    const QRect whole = area->viewport()->rect();
     const int step = area->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frames.first()) + 4;
     for (int i = 0; i < n; ++i) {
         QMdiSubWindow *sub = frames[i];
@@ -144,7 +263,15 @@ void Arrange(Arrangement how, QMdiArea *area)
             break;
         }
         }
+        // A window never gets less than its form needs: one whose share is too small for it stays
+        // whole inside the area, over its neighbours, beside the menu where it fits there.
+        place.setSize(place.size().expandedTo(arrangedLeast(sub)));
+        int x = qMin(place.x(), free.right() + 1 - place.width());
+        if (x < free.left())
+            x = qMax(whole.left(), qMin(free.left(), whole.right() + 1 - place.width()));
+        place.moveTo(x, qMax(whole.top(), qMin(place.y(), whole.bottom() + 1 - place.height())));
         sub->setGeometry(place);
+        sub->setProperty(kArranged, sub->geometry());
     }
     if (how == Arrangement::Cascade)
         for (QMdiSubWindow *sub : frames)
@@ -196,6 +323,9 @@ void Dock(QWidget *window, Qt::WindowFlags flags)
     QObject::connect(window, &QObject::destroyed, frame, &QObject::deleteLater);
     static auto *fit = new FitAtFirstShow;
     frame->installEventFilter(fit);
+    static auto *least = new KeepLeastSize;
+    frame->installEventFilter(least);
+    window->installEventFilter(least);
 }
 
 QSize DocumentAreaSize()
@@ -322,6 +452,30 @@ void bringIntoSight(QWidget *frame)
     frame->move(x, y);
 }
 
+// A window kept on a larger screen than the one it opens on: larger than the screen's room, it is
+// made to fit that room and brought inside it, so its borders, status bar and close box can be reached.
+// A window that fits keeps its place, even partly beyond an edge.
+void fitOnScreen(QWidget *frame)
+{
+    if (frame->parentWidget() || stateOf(frame) != 0)
+        return;
+    QScreen *screen = QGuiApplication::screenAt(frame->frameGeometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    // The title bar and borders the window system adds, once the window has them.
+    const QRect inner = frame->geometry(), outer = frame->frameGeometry();
+    const QSize borders = outer.size() - inner.size();
+    if (outer.width() <= room.width() && outer.height() <= room.height())
+        return;
+    frame->resize(inner.size().boundedTo(room.size() - borders));
+    const QSize size = frame->frameGeometry().size();
+    frame->move(qBound(room.left(), outer.x(), qMax(room.left(), room.right() + 1 - size.width())),
+                qBound(room.top(), outer.y(), qMax(room.top(), room.bottom() + 1 - size.height())));
+}
+
 QString sectionOf(QWidget *window)
 {
     if (!window)
@@ -350,7 +504,8 @@ void StartupWindowpos(QWidget *Window, bool Saving, bool UseWidth, bool UseHeigh
     if (Saving) {
         if (UseState)
             store.SaveSetting(section, QStringLiteral("State"), QString::number(stateOf(frame)));
-        if (stateOf(frame) == 0) {
+        // Where Cascade or a tile left the window is not the user's own placement: the one before stays.
+        if (stateOf(frame) == 0 && !modWindows::WasArranged(Window)) {
             store.SaveSetting(section, QStringLiteral("Top"), QString::number(toTwips(frame->y())));
             store.SaveSetting(section, QStringLiteral("Left"), QString::number(toTwips(frame->x())));
             store.SaveSetting(section, QStringLiteral("State"), QStringLiteral("0"));
@@ -409,6 +564,7 @@ void StartupWindowpos(QWidget *Window, bool Saving, bool UseWidth, bool UseHeigh
     if (UseState)
         if (auto state = number(read("State", QString::number(stateOf(frame)))))
             applyState(frame, qRound(*state));
+    fitOnScreen(frame);
     bringIntoSight(frame);
 }
 

@@ -49,6 +49,12 @@ QPoint CentredPlace(const QSize &size, bool leftHalf);
 enum class Arrangement { Cascade, TileHorizontal, TileVertical };
 void Arrange(Arrangement how, QMdiArea *area = nullptr);
 
+// The least size of a window's frame that shows its form without squeezing it: the window's own
+// minimum, or what its layout needs.
+QSize LeastFrameSize(QWidget *frame);
+// Whether the window stands where Cascade or a tile put it: a place the user did not choose.
+bool WasArranged(QWidget *window);
+
 // The widget that carries a window's placement: its sub-window frame inside the main window's
 // document area, or the window itself.
 QWidget *PlacementFrame(QWidget *window);

@@ -32,6 +32,7 @@
 #include "ui/Ui.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -41,10 +42,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -52,6 +55,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 ZV_FACE_CHECK(frmWriteOption, frmWriteOptionFace, lblConvert_ID);
 
@@ -144,6 +148,36 @@ QString ShortDate(const zv::Date &date)
 {
     return zv::Format(zv::Variant(date), QStringLiteral("Short Date"));
 }
+
+// While it lives, the next input box shown gets the caption strip the program's other dialogs have.
+class StripOnInputBox : public QObject {
+public:
+    explicit StripOnInputBox(QString caption) : caption_(std::move(caption)) { qApp->installEventFilter(this); }
+    ~StripOnInputBox() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = qobject_cast<QInputDialog *>(watched);
+        if (!box)
+            return false;
+        if (event->type() == QEvent::Show && !bar_) {
+            bar_ = new ctlTopBar(box);
+            bar_->setObjectName(QStringLiteral("ctlTopBar"));
+            bar_->setCaption(caption_);
+            bar_->setEnableHelp(false);
+            const QMargins m = box->contentsMargins();
+            box->setContentsMargins(m.left(), m.top() + bar_->sizeHint().height(), m.right(), m.bottom());
+            bar_->setGeometry(0, 0, box->width(), bar_->sizeHint().height());
+            bar_->show();
+        } else if (event->type() == QEvent::Resize && bar_ && bar_->parentWidget() == box) {
+            bar_->resize(box->width(), bar_->height());
+        }
+        return false;
+    }
+
+private:
+    QString caption_;
+    QPointer<ctlTopBar> bar_;
+};
 
 } // namespace
 
@@ -267,8 +301,8 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
     grdWrite->SetEditable(edKbdMouse);
     grdWrite->SetAllowUserResizing(resizeNone);
     dtPick = named(new DatePicker(fraStrategy), "dtPick");
-    dtPick->SetFormat(DatePicker::dtpCustom);
-    dtPick->SetCustomFormat(QStringLiteral("MM/yyyy"));
+    // The whole date, as the cell shows it: the day of an expiry matters as much as its month.
+    dtPick->SetFormat(DatePicker::dtpShortDate);
     dtPick->setVisible(false);
 
     auto *top = new QHBoxLayout;
@@ -477,8 +511,17 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
     tabStrip->Add(QStringLiteral("3I"), QStringLiteral("Greeks"), fraGreeks);
     tabStrip->Add(QStringLiteral("2I"), QStringLiteral("Profit/Loss graphs"), fraProfitloss);
 
+    // The notes box follows its place from the start: the window's restored size is laid out before it
+    // is shown, and a place that does not move afterwards sends nothing more.
+    for (QWidget *w : std::initializer_list<QWidget *>{notesHolder_, assign_, fraStrategy})
+        w->installEventFilter(this);
     resize(Twips::ToPixels(11100), Twips::ToPixels(7845));
     modWindows::Dock(this);
+    // The pages are placed by their strip, whose layout does not ask for their room: the window never
+    // becomes smaller than the size its pages were drawn for, frame included, or their boxes and captions
+    // are squeezed.
+    if (QWidget *frame = modWindows::PlacementFrame(this); frame != this)
+        setMinimumSize(size() - (frame->size() - frame->contentsRect().size()));
     Form_Load();
 
     // The window sees F5 and F8 before its controls; Delete reaches the grid's cells here too.
@@ -609,8 +652,8 @@ bool frmWriteOption::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::MouseButtonDblClick && watched->parent() == dtPick) {
         dtPick->DropDown();
         return true;
-    } else if ((watched == notesHolder_ || watched == assign_) &&
-               (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+    } else if ((watched == notesHolder_ || watched == assign_ || watched == fraStrategy) &&
+               (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         PlaceNotes(txtStrategyNotes->hasFocus());
     }
     if (event->type() == QEvent::KeyPress) {
@@ -1053,7 +1096,12 @@ void frmWriteOption::btnSaveStrategy_Click()
         ask.position = main->geometry().topLeft() +
                        QPoint(main->width() / 2 - Twips::ToPixels(1600), main->height() / 2 - Twips::ToPixels(900));
         ask.owner = this;
-        const QString name = options::TemplateFileName(zv::ui::ShowInput(ask));
+        QString typed;
+        {
+            StripOnInputBox strip(ask.title);
+            typed = zv::ui::ShowInput(ask);
+        }
+        const QString name = options::TemplateFileName(typed);
         if (name.isEmpty()) {
             ShowMessage(QStringLiteral("You must supply a name for this strategy"), zv::ui::buttons::OK,
                         zv::ui::icon::Information);
@@ -1297,7 +1345,9 @@ void frmWriteOption::grdWrite_StartEdit(int r, int col, bool &cancel)
         grdWrite->SetCol(col);
         const QPoint at = grdWrite->mapTo(
             fraStrategy, QPoint(Twips::ToPixels(grdWrite->CellLeft()), Twips::ToPixels(grdWrite->CellTop())));
-        dtPick->setGeometry(at.x(), at.y(), Twips::ToPixels(grdWrite->CellWidth()),
+        // A cell narrower than the date and the picker's button: the picker reaches over the next one.
+        const int width = std::max(Twips::ToPixels(grdWrite->CellWidth()), dtPick->minimumSizeHint().width());
+        dtPick->setGeometry(std::max(0, std::min(at.x(), fraStrategy->width() - width)), at.y(), width,
                             Twips::ToPixels(grdWrite->CellHeight()));
         dtPick->SetValue(date);
         dtPick->SetTag(text);

@@ -564,7 +564,16 @@ void frmViewTrade::resizeEvent(QResizeEvent *event)
 
 void frmViewTrade::Form_Resize()
 {
-    const int W = width() * Tw, H = height() * Tw;
+    // The least size that lays nothing over anything: the caption beside "Group Trades", the filter strip
+    // beside the two buttons, and room for the grid's header and a few rows.
+    const auto *caption = TopBar->findChild<QLabel *>(QStringLiteral("lblCaption"));
+    const int strip = std::max(picMonth->minimumWidth(), picMonth->minimumSizeHint().width());
+    const QSize least(
+        std::max((caption ? caption->geometry().right() + 1 : 0) + 8 + 2400 / Tw, 120 / Tw + strip + 4400 / Tw),
+        (blnMoreFilters_ ? 5300 : 4400) / Tw);
+    if (minimumSize() != least)
+        setMinimumSize(least);
+    const int W = std::max(width(), least.width()) * Tw, H = std::max(height(), least.height()) * Tw;
     const int bar = ctlTopBar::HeightTwips;
     Place(TopBar, 0, 0, W, bar);
     Place(chkGroup, W - 2400, 60, 1500, bar - 120);

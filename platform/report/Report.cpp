@@ -9,6 +9,7 @@
 #include "runtime/Error.h"
 #include "ui/Ui.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
@@ -358,6 +359,11 @@ bool Report::PrintOut(bool prompt, QWidget *owner)
         RenewPrinter();
         throw;
     }
+    // A report printed to a file leaves nothing on paper: the user is told where the file went.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        zv::ui::Show(QStringLiteral("Saved to %1")
+                         .arg(QDir::toNativeSeparators(QFileInfo(printer.outputFileName()).absoluteFilePath())),
+                     zv::ui::buttons::OK, zv::ui::icon::Information);
     return true;
 }
 

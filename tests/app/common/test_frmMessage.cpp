@@ -150,6 +150,29 @@ TEST_F(MessageWindowTest, EscapeDoesNothingAndEnterPressesTheFocusedButton)
     EXPECT_EQ(ShowMessage("Delete?", 4, 6), 7);
 }
 
+TEST_F(MessageWindowTest, EscapeDismissesATipWithOkAloneAsOk)
+{
+    // With the focus on the button or on the "don't show again" box.
+    for (bool onCheckBox : {false, true}) {
+        SCOPED_TRACE(onCheckBox);
+        whenShown([onCheckBox](frmMessage *w) {
+            if (onCheckBox)
+                child(w, "chkShowit")->setFocus();
+            QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape);
+        });
+        EXPECT_EQ(ShowMessage("You can also access an additional menu by right clicking.", 0, 2, QString(),
+                              QStringLiteral("TipKey"), QString()),
+                  1);
+    }
+    // Where there is a choice to make, Escape still makes none.
+    whenShown([](frmMessage *w) {
+        QTest::keyClick(w, Qt::Key_Escape);
+        EXPECT_TRUE(w->isVisible());
+        w->close();
+    });
+    EXPECT_EQ(ShowMessage("Save?", 1, 2), 0);
+}
+
 TEST_F(MessageWindowTest, FocusStartsOnOkElseOnYes)
 {
     for (auto [set, expected] : {std::pair{0, "okbutton"}, {1, "okbutton"}, {3, "yesbutton"}, {4, "yesbutton"}}) {

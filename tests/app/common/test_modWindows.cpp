@@ -178,6 +178,27 @@ TEST_F(PlacementTest, APlaceOutOfSightIsBroughtBackOntoTheScreen)
     EXPECT_EQ(partly.pos(), QPoint(screen.right() - 100, 20));
 }
 
+// Kept on a larger screen, the window opens inside the smaller one; one that fits keeps its place and size.
+TEST_F(PlacementTest, APlacementLargerThanTheScreenIsFittedToIt)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    store("Top", "300");
+    store("Left", "450");
+    store("Width", QString::number((screen.width() + 233) * 15));
+    store("Height", QString::number((screen.height() + 189) * 15));
+    frmSample big;
+    restore(&big);
+    EXPECT_TRUE(screen.contains(big.frameGeometry()))
+        << big.x() << "," << big.y() << " " << big.width() << "x" << big.height();
+    EXPECT_EQ(big.size(), screen.size());
+
+    store("Width", "6000");
+    store("Height", "3000");
+    frmSample fits;
+    restore(&fits);
+    EXPECT_EQ(QRect(fits.pos(), fits.size()), QRect(30, 20, 400, 200));
+}
+
 TEST_F(PlacementTest, ADocumentWindowKeepsItsPlaceInsideTheDocumentArea)
 {
     QMdiArea area;
@@ -397,4 +418,29 @@ TEST_F(PlacementTest, CascadeAndTilesArrangeBesideTheDockedMenuAndLeaveItAsItIs)
         }
     }
     modWindows::SetDockedPanel(nullptr);
+}
+
+// A window too wide for the room beside the docked menu lies over it, and stays above it when the menu, or
+// another window, is activated afterwards.
+TEST_F(PlacementTest, AWindowThatMustLieOverTheDockedMenuStaysAboveIt)
+{
+    QMdiArea area;
+    area.resize(957, 701);
+    area.show();
+    modWindows::SetDocumentArea(&area);
+    QMdiSubWindow *menuFrame = DockedMenu(area, 260);
+    QMdiSubWindow *wide = area.addSubWindow(new frmSample(QStringLiteral("frmLogin")));
+    wide->setGeometry(200, 100, 746, 400); // the room beside the menu is 697 wide
+    wide->show();
+    QMdiSubWindow *other = area.addSubWindow(new frmSample(QStringLiteral("frmTrade")));
+    other->setGeometry(300, 50, 300, 200);
+    other->show();
+    for (QMdiSubWindow *activated : {menuFrame, other, menuFrame}) {
+        area.setActiveSubWindow(activated);
+        QCoreApplication::processEvents();
+        const QObjectList stack = area.viewport()->children();
+        EXPECT_GT(stack.indexOf(wide), stack.indexOf(menuFrame));
+    }
+    modWindows::SetDockedPanel(nullptr);
+    modWindows::SetDocumentArea(nullptr);
 }

@@ -319,6 +319,11 @@ TEST_F(StrategyWindow, ExpiryPicker)
     EXPECT_EQ(w->dtPick->pos(), cell);
     w->dtPick->SetValue(zv::Date::FromYMD(2027, 3, 19));
     EXPECT_EQ(g->TextMatrix(row::Expiry, 2), "19/03/2027");
+    // The picker shows the whole date the cell takes, with room for it beside its button.
+    EXPECT_EQ(w->dtPick->Text(), "19/03/2027");
+    auto *shown = w->dtPick->findChild<QLineEdit *>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GE(shown->width(), shown->fontMetrics().horizontalAdvance(QStringLiteral("19/03/2027")) + 4);
     int esc = 27;
     emit w->dtPick->KeyDown(esc, 0);
     EXPECT_FALSE(w->dtPick->isVisible());
@@ -586,6 +591,103 @@ TEST_F(StrategyWindow, DefaultSizeShowsTheWholeGrid)
     Forms::UnloadAll();
     Drain();
     modWindows::SetDocumentArea(nullptr);
+}
+
+// Every shown control's place in the window, by its name among its parent's children.
+QMap<QString, QRect> ControlPlaces(QWidget *window)
+{
+    QMap<QString, QRect> places;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisible())
+            continue;
+        QString path;
+        for (QWidget *p = w; p && p != window; p = p->parentWidget())
+            path.prepend(QLatin1Char('/') + p->objectName() + QLatin1Char('#') +
+                         QString::number(p->parentWidget()->children().indexOf(p)));
+        places.insert(path, QRect(w->mapTo(window, QPoint()), w->size()));
+    }
+    return places;
+}
+
+// Opened a second and a third time, the window is laid out as it was at its first opening: the notes box
+// beside its caption, under the trade details' caption of nothing.
+TEST_F(StrategyWindow, ReopenedKeepsEveryControlsPlace)
+{
+    QMdiArea area;
+    area.resize(1200, 800);
+    area.show();
+    modWindows::SetDocumentArea(&area);
+    QMap<QString, QRect> first;
+    for (int opening = 0; opening < 3; ++opening) {
+        SCOPED_TRACE(opening);
+        frmWriteOption *w = Open();
+        modWindows::ShowInFront(w);
+        Drain();
+        const QMap<QString, QRect> places = ControlPlaces(w);
+        const QRect notes(w->txtStrategyNotes->mapTo(w, QPoint()), w->txtStrategyNotes->size());
+        const QWidget *place = w->findChild<QWidget *>(QStringLiteral("notesHolder"));
+        ASSERT_NE(place, nullptr);
+        const QRect holder(place->mapTo(w, QPoint()), place->size());
+        EXPECT_EQ(notes.topLeft(), holder.topLeft());
+        EXPECT_FALSE(notes.intersects(QRect(w->fraTradeDetails->mapTo(w, QPoint()), w->fraTradeDetails->size())));
+        if (opening == 0) {
+            first = places;
+        } else {
+            for (auto it = first.cbegin(); it != first.cend(); ++it)
+                EXPECT_EQ(places.value(it.key()), it.value()) << it.key().toStdString();
+        }
+        Forms::Unload(w);
+        Drain();
+    }
+    modWindows::SetDocumentArea(nullptr);
+}
+
+// Docked in the document areas of the common screens, the window's first size shows every caption, button
+// and amount whole, the results with an amount in them.
+TEST_F(StrategyWindow, EveryTextWholeAtItsFirstSize)
+{
+    CurrencySymbol = QStringLiteral("$");
+    for (const QSize screen : {QSize(1024, 768), QSize(1366, 768), QSize(1280, 1024)}) {
+        SCOPED_TRACE(testing::Message() << screen.width() << "x" << screen.height());
+        QMdiArea area;
+        // The main window's menus, tool bar and status bar take about 110 pixels of the screen's height.
+        area.resize(screen.width(), screen.height() - 110);
+        area.show();
+        modWindows::SetDocumentArea(&area);
+        frmWriteOption *w = Open();
+        for (QLabel *amount : {w->lblCredits, w->lblDebits, w->lblSpread, w->lblCosts, w->lblIncome})
+            amount->setText(QStringLiteral("($12,345.00)"));
+        modWindows::ShowWindow(w);
+        Drain();
+        QWidget *frame = modWindows::PlacementFrame(w);
+        EXPECT_TRUE(frame->contentsRect().contains(QRect(w->mapTo(frame, QPoint()), w->size())))
+            << "the window " << w->width() << " wide in a frame of " << frame->width();
+        for (QWidget *c : w->fraStrategy->findChildren<QWidget *>()) {
+            if (!c->isVisible())
+                continue;
+            QString text;
+            int room = c->width();
+            if (auto *label = qobject_cast<QLabel *>(c); label && !label->wordWrap()) {
+                text = label->text();
+                room = label->contentsRect().width();
+            } else if (auto *button = qobject_cast<QPushButton *>(c)) {
+                text = button->text().remove(QLatin1Char('&'));
+                room = c->width() - 6;
+            } else if (auto *box = qobject_cast<QGroupBox *>(c)) {
+                text = box->title();
+                room = c->width() - 8;
+            }
+            if (!text.isEmpty()) {
+                EXPECT_LE(c->fontMetrics().horizontalAdvance(text), room)
+                    << c->objectName().toStdString() << " \"" << text.toStdString() << "\"";
+            }
+        }
+        if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS"); !folder.isEmpty())
+            frame->grab().save(folder + QStringLiteral("/frmWriteOption_%1.png").arg(screen.width()));
+        Forms::UnloadAll();
+        Drain();
+        modWindows::SetDocumentArea(nullptr);
+    }
 }
 
 // ---- the greeks and graph pages

@@ -327,11 +327,15 @@ TEST_F(ReportsWindowTest, PrintPrintsWithoutADialogAndExportAsksThroughTheSaveDi
     frmReports *w = Open();
     Pick(w, "9I");
     May(w);
+    ui->Reply(zv::ui::result::OK);
     w->Printreport();
-    EXPECT_TRUE(ui->Requests().empty());
+    // No dialog: only where the file went.
+    ASSERT_EQ(ui->Requests().size(), 1u);
+    EXPECT_EQ(ui->Requests()[0].text, "Saved to " + QDir::toNativeSeparators(pdf()));
     EXPECT_TRUE(QFile::exists(pdf()));
     EXPECT_TRUE(IsFormLoaded(frmViewerFace::Name));
 
+    ui->Clear();
     const QString csv = env->file("lots.csv");
     ui->Push(Reply::File(csv, 2));
     w->Exportreport();

@@ -377,9 +377,11 @@ TEST_F(ViewerTest, FilePrintAndPrintSetupWorkOnTheCurrentReport)
     const QString pdf = env->file("printed.pdf");
     CurrentReport->Printer().setOutputFileName(pdf);
     ui->Push(Reply::Printer());
+    ui->Reply(zv::ui::result::OK);
     main->mnuFile[8]->trigger();
-    ASSERT_EQ(ui->Requests().size(), 1u);
+    ASSERT_EQ(ui->Requests().size(), 2u);
     EXPECT_EQ(ui->Requests()[0].kind, RequestKind::Print);
+    EXPECT_EQ(ui->Requests()[1].text, "Saved to " + QDir::toNativeSeparators(pdf));
     EXPECT_TRUE(QFileInfo(pdf).size() > 0);
 
     ui->Clear();
@@ -409,6 +411,7 @@ TEST_F(ViewerTest, AFailedPrintIsFollowedByAWorkingPdfPrintFromTheViewer)
     zv::ui::PrinterSettings pdf;
     pdf.outputFile = env->file("printed.pdf");
     ui->Push(Reply::Printer(pdf));
+    ui->Reply(zv::ui::result::OK);
     viewer()->ctlTopBar_Printreport();
     EXPECT_GT(QFileInfo(pdf.outputFile).size(), 0);
     EXPECT_EQ(zvtest::LoggedErrors().size(), logged + 1);

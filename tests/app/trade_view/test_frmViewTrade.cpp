@@ -6,6 +6,7 @@
 #include "ZipMember.h"
 
 #include "common/modLists.h"
+#include "common/modWindows.h"
 #include "controls/datepicker/DatePicker.h"
 #include "runtime/Clock.h"
 #include "ui/Desktop.h"
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -400,4 +403,48 @@ TEST_F(TradeViewTest, ATabSwitchKeepsTheFirstVisibleRowAndColumn)
     EXPECT_EQ(g->Tag(), "Reconcile");
     EXPECT_EQ(g->TopRow(), top);
     EXPECT_EQ(g->LeftCol(), left);
+}
+
+// Docked in a small screen's document area, at every size its frame can be given down to the least, the
+// bottom row's dates, buttons and the more-filters arrow lie inside the window and apart.
+TEST_F(TradeViewTest, TheBottomRowIsWholeAtEverySize)
+{
+    AppRegistry->SaveSetting("Messages", "ViewTrades", "1");
+    QMdiArea area;
+    area.resize(957, 701);
+    area.show();
+    modWindows::SetDocumentArea(&area);
+    RecordingView *view = Open();
+    modWindows::ShowWindow(view);
+    QCoreApplication::processEvents();
+    QWidget *frame = modWindows::PlacementFrame(view);
+    ASSERT_NE(frame, view);
+    const QSize least = modWindows::LeastFrameSize(frame);
+    EXPECT_LE(least.width(), 957);
+    const auto *more = view->findChild<QWidget *>("cmdMore");
+    for (bool moreFilters : {false, true}) {
+        if (moreFilters)
+            QTest::mouseClick(const_cast<QWidget *>(more), Qt::LeftButton);
+        for (const QSize size :
+             {QSize(100, 100), least, QSize(least.width() + 37, least.height()), QSize(800, 400), QSize(957, 701)}) {
+            frame->resize(size);
+            QCoreApplication::processEvents();
+            SCOPED_TRACE(testing::Message() << moreFilters << " " << frame->width() << "x" << frame->height());
+            EXPECT_GE(frame->width(), least.width());
+            QList<QPair<QString, QRect>> row;
+            for (const char *name : {"cmbMonth", "dtStartDate", "dtEndDate", "cmdMore", "cmdUpdate", "cmdClose"}) {
+                const auto *w = view->findChild<QWidget *>(name);
+                ASSERT_NE(w, nullptr) << name;
+                const QRect place(w->mapTo(frame, QPoint()), w->size());
+                // Inside the frame's own inner part, where it can be clicked.
+                EXPECT_TRUE(frame->contentsRect().contains(place)) << name;
+                for (const auto &[other, at] : row)
+                    EXPECT_FALSE(at.intersects(place)) << name << " lies on " << other.toStdString();
+                row.append({QString::fromLatin1(name), place});
+            }
+        }
+    }
+    Forms::Unload(view);
+    QCoreApplication::processEvents();
+    modWindows::SetDocumentArea(nullptr);
 }

@@ -18,6 +18,7 @@
 #include "ui/TestBackend.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,6 +34,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTest>
@@ -506,6 +508,141 @@ TEST_P(EveryWindow, OpensInsideASmallDocumentArea)
                 << name.toStdString() << ": " << NameOf(b, window).toStdString() << " cut off";
         }
     }
+}
+
+// The part of a control a user sees: its text's own room for a label, clipped by the boxes it is in.
+QRect SeenPart(QWidget *w, QWidget *window)
+{
+    QRect r(w->mapTo(window, QPoint()), w->size());
+    if (auto *label = qobject_cast<QLabel *>(w)) {
+        const QSize text = label->sizeHint().boundedTo(label->size());
+        r = QStyle::alignedRect(label->layoutDirection(),
+                                QStyle::visualAlignment(label->layoutDirection(), label->alignment()), text, r);
+    }
+    for (QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        r &= QRect(p->mapTo(window, QPoint()), p->size());
+    return r & window->rect();
+}
+
+bool IsPartOfControl(const QWidget *w, const QWidget *window)
+{
+    for (const QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (qobject_cast<const QComboBox *>(p) || qobject_cast<const QAbstractSpinBox *>(p) ||
+            qobject_cast<const QAbstractScrollArea *>(p) || qobject_cast<const zv::controls::Grid *>(p) ||
+            p->inherits("zv::controls::DatePicker"))
+            return true;
+    return w->objectName().startsWith(QLatin1String("qt_"));
+}
+
+// The shown controls of a window that lie on each other, as "a over b" lines.
+QStringList ControlsOnEachOther(QWidget *window)
+{
+    QList<QPair<QWidget *, QRect>> seen;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!Seen(w) || IsPartOfControl(w, window))
+            continue;
+        auto *label = qobject_cast<QLabel *>(w);
+        const bool control = (label && !label->text().isEmpty() && label->pixmap().isNull()) ||
+                             qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) ||
+                             qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractScrollArea *>(w) ||
+                             qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<zv::controls::Grid *>(w) ||
+                             w->inherits("zv::controls::DatePicker");
+        if (!control)
+            continue;
+        const QRect part = SeenPart(w, window);
+        if (part.width() > 0 && part.height() > 0)
+            seen.append({w, part});
+    }
+    QStringList out;
+    for (int i = 0; i < seen.size(); ++i)
+        for (int j = i + 1; j < seen.size(); ++j) {
+            QWidget *a = seen[i].first, *b = seen[j].first;
+            if (a->isAncestorOf(b) || b->isAncestorOf(a))
+                continue;
+            const QRect both = seen[i].second & seen[j].second;
+            // A shared edge pixel or two is not lying on each other.
+            if (both.width() > 2 && both.height() > 2)
+                out << NameOf(a, window) + QStringLiteral(" and ") + NameOf(b, window);
+        }
+    return out;
+}
+
+// Windows not yet held to a least size when arranged or reopened, each with its reason.
+const QMap<QString, QString> &NotYetHeld()
+{
+    static const QMap<QString, QString> m{
+        {QStringLiteral("frmCharts"), QStringLiteral("placed by hand, without a least size of its own yet")},
+        {QStringLiteral("frmFindNotes"), QStringLiteral("placed by hand, without a least size of its own yet")},
+        {QStringLiteral("frmNotes"), QStringLiteral("placed by hand, without a least size of its own yet")},
+        {QStringLiteral("frmReports"), QStringLiteral("placed by hand, without a least size of its own yet")},
+        {QStringLiteral("frmViewGraphs"), QStringLiteral("placed by hand, without a least size of its own yet")},
+        {QStringLiteral("frmCloseTrade"),
+         QStringLiteral("shown from its loading when reopened: its frame keeps the size from before its lists fill")},
+        {QStringLiteral("frmCodes"),
+         QStringLiteral("shown from its loading when reopened: its frame keeps the size from before its lists fill")},
+    };
+    return m;
+}
+
+// Tiled among four other windows in a small document area, then closed and opened again: the window's
+// controls never lie on each other, and the tiled size is not the one it opens at again.
+TEST_P(EveryWindow, TiledAndReopenedLaysNoControlOverAnother)
+{
+    const QString name = GetParam();
+    if (name == QLatin1String("frmMenu"))
+        GTEST_SKIP() << "the docked menu is not tiled";
+    if (NotYetHeld().contains(name))
+        GTEST_SKIP() << NotYetHeld().value(name).toStdString();
+    main->resize(957, 701);
+    Settle();
+    if (QWidget *menu = Forms::LoadForm(QStringLiteral("frmMenu")))
+        modWindows::PlacementFrame(menu)->setGeometry(0, 0, 3900 / 15, area->viewport()->height());
+    QList<QMdiSubWindow *> others;
+    for (int i = 0; i < 4; ++i) {
+        others << area->addSubWindow(new QWidget);
+        others.back()->show();
+    }
+    AnswerHints(40);
+    QPointer<QWidget> window = Forms::NewForm(name);
+    ASSERT_TRUE(window);
+    modWindows::ShowWindow(window);
+    Settle();
+    if (!window)
+        GTEST_SKIP() << "closes itself";
+    QWidget *frame = modWindows::PlacementFrame(window);
+    if (frame == window.data())
+        GTEST_SKIP() << "not a document window";
+    using modWindows::Arrangement;
+    for (Arrangement how : {Arrangement::TileVertical, Arrangement::TileHorizontal, Arrangement::Cascade}) {
+        modWindows::Arrange(how, area);
+        Settle();
+        const QStringList over = ControlsOnEachOther(window);
+        EXPECT_TRUE(over.isEmpty()) << name.toStdString() << " arranged " << int(how) << " at " << frame->width() << "x"
+                                    << frame->height() << ":\n  " << over.join(QStringLiteral("\n  ")).toStdString();
+        EXPECT_TRUE(area->viewport()->rect().contains(frame->geometry()))
+            << name.toStdString() << " arranged " << int(how) << " reaches out of the document area";
+    }
+    Forms::Unload(window);
+    Settle();
+    // Where the arrangements left it is not the user's placement: none is stored.
+    for (const auto &[key, value] : StoredPlacement(name)) {
+        EXPECT_TRUE(key == QLatin1String("State") || key == QLatin1String("Visible"))
+            << name.toStdString() << " stored its arranged " << key.toStdString() << " " << value.toStdString();
+    }
+    QPointer<QWidget> again = Forms::NewForm(name);
+    ASSERT_TRUE(again);
+    modWindows::ShowWindow(again);
+    Settle();
+    if (!again)
+        return;
+    // Opened again at a size that shows its form.
+    QWidget *reopened = modWindows::PlacementFrame(again);
+    EXPECT_GE(reopened->width(), modWindows::LeastFrameSize(reopened).width()) << name.toStdString();
+    EXPECT_GE(reopened->height(), modWindows::LeastFrameSize(reopened).height()) << name.toStdString();
+    const QStringList over = ControlsOnEachOther(again);
+    EXPECT_TRUE(over.isEmpty()) << name.toStdString() << " reopened:\n  "
+                                << over.join(QStringLiteral("\n  ")).toStdString();
+    qDeleteAll(others);
 }
 
 INSTANTIATE_TEST_SUITE_P(Registered, EveryWindow, testing::ValuesIn(WindowNames()),

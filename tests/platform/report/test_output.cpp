@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -213,8 +214,12 @@ TEST_F(ReportTest, PrintOutAsksNothingAndPrintSetupStaysWithTheReport)
     r->Printer().setOutputFormat(QPrinter::PdfFormat);
     r->Printer().setOutputFileName(dir.file(QStringLiteral("default.pdf")));
     const int portraitPages = r->PageCount();
+    // Printed to a file, it asks nothing and tells where the file went.
+    ui.Reply(zv::ui::result::OK);
     EXPECT_TRUE(r->PrintOut());
-    EXPECT_TRUE(ui.Requests().empty());
+    ASSERT_EQ(ui.Requests().size(), 1u);
+    EXPECT_EQ(ui.Last().kind, zv::ui::RequestKind::Message);
+    EXPECT_EQ(ui.Last().text, QStringLiteral("Saved to ") + QDir::toNativeSeparators(dir.file("default.pdf")));
     EXPECT_EQ(PdfPages(dir.file(QStringLiteral("default.pdf"))), portraitPages);
 
     ui.Push(Reply::Cancel());
@@ -229,6 +234,7 @@ TEST_F(ReportTest, PrintOutAsksNothingAndPrintSetupStaysWithTheReport)
     EXPECT_EQ(r->PageSizeMm().toSize(), QSize(297, 210));
     EXPECT_GT(r->PageCount(), portraitPages);
     r->Printer().setOutputFileName(dir.file(QStringLiteral("landscape.pdf")));
+    ui.Reply(zv::ui::result::OK);
     EXPECT_TRUE(r->PrintOut());
     EXPECT_EQ(PdfPages(dir.file(QStringLiteral("landscape.pdf"))), r->PageCount());
 
@@ -260,7 +266,9 @@ TEST_F(ReportTest, AFailedPrintLeavesNothingBehind)
     zv::ui::PrinterSettings pdf;
     pdf.outputFile = dir.file(QStringLiteral("second.pdf"));
     ui.Push(Reply::Printer(pdf));
+    ui.Reply(zv::ui::result::OK);
     EXPECT_TRUE(r->PrintOut(true));
+    EXPECT_EQ(ui.Last().text, QStringLiteral("Saved to ") + QDir::toNativeSeparators(pdf.outputFile));
     EXPECT_EQ(PdfPages(pdf.outputFile), r->PageCount());
 }
 
