@@ -45,11 +45,6 @@ std::optional<double> BoxNumber(const QString &text)
     }
 }
 
-QString Plain(double value)
-{
-    return zv::CStr(zv::Variant(value));
-}
-
 QString Figure(double value)
 {
     return QLocale(QLocale::English).toString(value, 'f', value == std::floor(value) ? 0 : 2);
@@ -63,24 +58,11 @@ QString OutOfRange(const QString &caption, const QString &text, zv::VarType colu
     return value ? OutOfRange(caption, *value, column) : QString();
 }
 
-QString OutsideLimits(const QString &caption, const QString &text, const Limits &limits)
-{
-    const std::optional<double> value = BoxNumber(text);
-    if (!value)
-        return QString();
-    const bool aboveLow = limits.lowIncluded ? *value >= limits.low : *value > limits.low;
-    if (aboveLow && *value <= limits.high)
-        return QString();
-    if (std::isfinite(limits.high))
-        return caption + QStringLiteral(" must be a number from ") + Plain(limits.low) + QStringLiteral(" to ") +
-               Plain(limits.high) + QStringLiteral(".");
-    return caption +
-           (limits.lowIncluded ? QStringLiteral(" can not be less than ") : QStringLiteral(" must be more than ")) +
-           Plain(limits.low) + QStringLiteral(".");
-}
-
 QString BoundsText(const Bounds &bounds)
 {
+    if (!std::isfinite(bounds.high))
+        return (bounds.lowIncluded ? QStringLiteral("of ") : QStringLiteral("above ")) + Figure(bounds.low) +
+               (bounds.lowIncluded ? QStringLiteral(" or more") : QString());
     return (bounds.lowIncluded ? QStringLiteral("from ") : QStringLiteral("above ")) + Figure(bounds.low) +
            (bounds.highIncluded ? (bounds.lowIncluded ? QStringLiteral(" to ") : QStringLiteral(" up to "))
                                 : (bounds.lowIncluded ? QStringLiteral(" to below ") : QStringLiteral(" and below "))) +

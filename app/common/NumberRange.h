@@ -19,28 +19,16 @@ QString OutOfRange(const QString &caption, const QString &text, zv::VarType colu
 // The same for a number the program worked out from the boxes (a quantity times its price).
 QString OutOfRange(const QString &caption, double value, zv::VarType column);
 
-// The numbers a box may hold beyond its column's range: from `low` (itself allowed when `lowIncluded`)
-// up to `high`.
-struct Limits {
-    double low = 0;
-    bool lowIncluded = true;
-    double high = std::numeric_limits<double>::infinity();
-};
-
-// Empty when the box's number lies within `limits`, and for an empty box or a text that is no number;
-// otherwise the message naming `caption`. The text is read as OutOfRange reads it.
-QString OutsideLimits(const QString &caption, const QString &text, const Limits &limits);
-
-// The numbers a box takes as a trader sets them (a stop loss % from 0 to below 100), beside the column
-// that stores them.
+// The numbers a box takes as a trader or lender sets them (a stop loss % from 0 to below 100, a margin of
+// 0 or more), beside the column that stores them.
 struct Bounds {
     double low = 0;
-    double high = 0;
-    bool lowIncluded = false;
-    bool highIncluded = false;
+    double high = std::numeric_limits<double>::infinity();
+    bool lowIncluded = true;
+    bool highIncluded = true;
 };
 
-// "from 0 to below 100", "above 0 up to 1,000".
+// "from 0 to below 100", "above 0 up to 1,000", "of 0 or more", "above 0".
 QString BoundsText(const Bounds &bounds);
 
 // Empty when the box's text reads as a number within `bounds`, and for an empty box; otherwise the

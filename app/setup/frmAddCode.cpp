@@ -184,8 +184,8 @@ void frmAddCode::btnSave_Click()
         if (RefuseOutOfRange({txtDividendAmount, txtContractsize}))
             return;
         // Trade entry proposes the size as the units a contract holds.
-        if (const QString size =
-                common::OutsideLimits(QStringLiteral("Contract Size"), txtContractsize->text(), {0, false});
+        if (const QString size = common::OutsideBounds(QStringLiteral("Contract Size"), txtContractsize->text(),
+                                                       {.low = 0, .lowIncluded = false});
             !size.isEmpty())
             return setup::Refuse(size, txtContractsize);
         c.company = txtCompanyName->text();

@@ -73,15 +73,15 @@ SaveCheck RefuseImpossibleTerms(const OpenTradeEntry &e)
 {
     const struct {
         const QString &text;
-        common::Limits limits;
+        common::Bounds bounds;
         const char *caption, *focus;
     } boxes[] = {
-        {e.multiplier, {0, true}, "Contract Multipler", "txtNumberofShares"},
-        {e.leverage, {0, true, 100}, "Leverage", "txtLeverage"},
-        {e.margin, {0, true}, "Required Margin", "txtMargin"},
+        {e.multiplier, {.low = 0}, "Contract Multipler", "txtNumberofShares"},
+        {e.leverage, {.low = 0, .high = 100}, "Leverage", "txtLeverage"},
+        {e.margin, {.low = 0}, "Required Margin", "txtMargin"},
     };
     for (const auto &b : boxes) {
-        const QString message = common::OutsideLimits(QString::fromUtf8(b.caption), b.text, b.limits);
+        const QString message = common::OutsideBounds(QString::fromUtf8(b.caption), b.text, b.bounds);
         if (!message.isEmpty())
             return {SaveCheck::Refused, message, QString::fromLatin1(b.focus)};
     }

@@ -39,7 +39,7 @@ EditOutcome StoreGridEdit(zv::db::Connection &db, long buyId, int key, const QSt
         return refuse(range);
     // A margin is money put up: a negative one is no margin, not its size.
     if (key == 36)
-        if (QString limits = common::OutsideLimits(caption, text, {0, true}); !limits.isEmpty())
+        if (QString limits = common::OutsideBounds(caption, text, {.low = 0}); !limits.isEmpty())
             return refuse(limits);
     QString typed = text;
     const double value = std::fabs(PercentValue(typed, std::int16_t(decimals)));

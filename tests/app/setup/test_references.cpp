@@ -773,8 +773,8 @@ TEST_F(CodesTest, SaveChecksDuplicatesDatesAndTheBareNewCode)
          "1e20"},
         {"NEW", true, "", "Contract Size is out of range. Please enter a number from -2,147,483,648 to 2,147,483,647.",
          "", "3e9"},
-        {"NEW", true, "", "Contract Size must be more than 0.", "", "-50"},
-        {"NEW", true, "", "Contract Size must be more than 0.", "", "0"},
+        {"NEW", true, "", "Contract Size is out of range. Please enter a number above 0.", "", "-50"},
+        {"NEW", true, "", "Contract Size is out of range. Please enter a number above 0.", "", "0"},
     };
     for (const auto &c : cases) {
         w->cmdAdd->click();

@@ -151,16 +151,16 @@ const CheckCase kChecks[] = {
      "txtQty"},
     {"the largest position passes", [](OpenTradeEntry &e) { e.premiumTag = "-922337203685477"; }, "", ""},
     // Loan terms no lender gives.
-    {"leverage above 100", [](OpenTradeEntry &e) { e.leverage = "150"; }, "Leverage must be a number from 0 to 100.",
-     "txtLeverage"},
-    {"a negative leverage", [](OpenTradeEntry &e) { e.leverage = "-1"; }, "Leverage must be a number from 0 to 100.",
-     "txtLeverage"},
+    {"leverage above 100", [](OpenTradeEntry &e) { e.leverage = "150"; },
+     "Leverage is out of range. Please enter a number from 0 to 100.", "txtLeverage"},
+    {"a negative leverage", [](OpenTradeEntry &e) { e.leverage = "-1"; },
+     "Leverage is out of range. Please enter a number from 0 to 100.", "txtLeverage"},
     {"leverage of 100 passes", [](OpenTradeEntry &e) { e.leverage = "100"; }, "", ""},
-    {"a negative margin", [](OpenTradeEntry &e) { e.margin = "-500"; }, "Required Margin can not be less than 0.",
-     "txtMargin"},
+    {"a negative margin", [](OpenTradeEntry &e) { e.margin = "-500"; },
+     "Required Margin is out of range. Please enter a number of 0 or more.", "txtMargin"},
     {"a margin of 0 passes", [](OpenTradeEntry &e) { e.margin = "0"; }, "", ""},
     {"a negative multiplier", [](OpenTradeEntry &e) { e.multiplier = "-50"; },
-     "Contract Multipler can not be less than 0.", "txtNumberofShares"},
+     "Contract Multipler is out of range. Please enter a number of 0 or more.", "txtNumberofShares"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Trade, SaveChecks, ::testing::ValuesIn(kChecks), [](const auto &info) {

@@ -73,7 +73,7 @@ TEST_F(GridEditTest, NumbersBeyondTheirColumnsAreRefusedByName)
         {16, "1e20", "Current Market Price is out of range. " + currency},
         {16, "1e13", "Current Market Value is out of range. " + currency}, // times 1000 units
         {36, "-1e16", "Total Margin is out of range. " + currency},
-        {36, "-500", "Total Margin can not be less than 0."}, // not stored as 500
+        {36, "-500", "Total Margin is out of range. Please enter a number of 0 or more."}, // not stored as 500
         {10, "1e400", "Profit Target is out of range. Please enter a number from -1.79E+308 to 1.79E+308."},
     };
     for (const auto &c : cases) {
