@@ -571,7 +571,6 @@ QStringList ControlsOnEachOther(QWidget *window)
 const QMap<QString, QString> &NotYetHeld()
 {
     static const QMap<QString, QString> m{
-        {QStringLiteral("frmCharts"), QStringLiteral("placed by hand, without a least size of its own yet")},
         {QStringLiteral("frmCloseTrade"),
          QStringLiteral("shown from its loading when reopened: its frame keeps the size from before its lists fill")},
         {QStringLiteral("frmCodes"),
