@@ -55,7 +55,10 @@ const QMap<QString, QString> &NotOpened()
 // Controls whose fixed room cannot hold their text, by window and control, each with its reason.
 const QMap<QString, QString> &FixedRoom()
 {
-    static const QMap<QString, QString> m{};
+    static const QMap<QString, QString> m{
+        {QStringLiteral("frmCodes"),
+         QStringLiteral("shown from its loading when reopened: its frame keeps the size from before its lists fill")},
+    };
     return m;
 }
 
@@ -571,8 +574,6 @@ QStringList ControlsOnEachOther(QWidget *window)
 const QMap<QString, QString> &NotYetHeld()
 {
     static const QMap<QString, QString> m{
-        {QStringLiteral("frmCloseTrade"),
-         QStringLiteral("shown from its loading when reopened: its frame keeps the size from before its lists fill")},
         {QStringLiteral("frmCodes"),
          QStringLiteral("shown from its loading when reopened: its frame keeps the size from before its lists fill")},
     };
