@@ -55,10 +55,7 @@ const QMap<QString, QString> &NotOpened()
 // Controls whose fixed room cannot hold their text, by window and control, each with its reason.
 const QMap<QString, QString> &FixedRoom()
 {
-    static const QMap<QString, QString> m{
-        {QStringLiteral("frmCodes"),
-         QStringLiteral("shown from its loading when reopened: its frame keeps the size from before its lists fill")},
-    };
+    static const QMap<QString, QString> m{};
     return m;
 }
 
@@ -573,10 +570,7 @@ QStringList ControlsOnEachOther(QWidget *window)
 // Windows not yet held to a least size when arranged or reopened, each with its reason.
 const QMap<QString, QString> &NotYetHeld()
 {
-    static const QMap<QString, QString> m{
-        {QStringLiteral("frmCodes"),
-         QStringLiteral("shown from its loading when reopened: its frame keeps the size from before its lists fill")},
-    };
+    static const QMap<QString, QString> m{};
     return m;
 }
 
