@@ -239,7 +239,6 @@ void frmCloseTrade::Report(const char *routine, const zv::Error &e) const
 void frmCloseTrade::Form_Load()
 {
     modWindows::WaitCursor hourglass;
-    StartupWindowpos(this, false, true, true, true, true, kWidth, kHeight);
     try {
         cmbBroker->clear();
         for (const closing::BrokerItem &b : closing::ActiveBrokers(Globals::Portfolio()))
@@ -255,6 +254,9 @@ void frmCloseTrade::Form_Load()
                           QStringLiteral("Highest to Lowest Price"), QStringLiteral("Lowest to Highest Price")});
     SetComboIndex(cmbOrderBy, 0);
     lblOCH->setText(ClearingHouseName + QStringLiteral(" fees"));
+    // Placed, and shown where it was left shown, once its lists are filled: its frame takes the size
+    // they need.
+    StartupWindowpos(this, false, true, true, true, true, kWidth, kHeight);
 }
 
 void frmCloseTrade::Form_Unload()

@@ -157,7 +157,15 @@ void FollowLeastSize(QWidget *window)
     // A minimised or shaded frame has its icon's size; it takes its least size back when restored.
     if (!frame || frame->isMinimized() || frame->isShaded())
         return;
+    const QSize before = frame->size();
     frame->setMinimumSize(LeastFrameSize(frame));
+    // Grown by its new needs past the area's edge: brought back inside, as far as the area holds it.
+    QMdiArea *area = frame->mdiArea();
+    if (!area || frame->size() == before || frame->isMaximized())
+        return;
+    const QRect whole = area->viewport()->rect();
+    frame->move(qMax(whole.left(), qMin(frame->x(), whole.right() + 1 - frame->width())),
+                qMax(whole.top(), qMin(frame->y(), whole.bottom() + 1 - frame->height())));
 }
 
 bool WasArranged(QWidget *window)

@@ -272,11 +272,15 @@ void frmFindNotes::showEvent(QShowEvent *event)
 void frmFindNotes::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const int w = width() * Tw, h = height() * Tw;
-    TopBar->setGeometry(0, 0, width(), ctlTopBar::HeightTwips / Tw);
+    // The least size that lays nothing over anything: the month strip beside Close, and a few rows of notes.
+    const QSize least(120 / Tw + fraMonth->width() + 8 + btnCCancel->width() + 200 / Tw, 2500 / Tw);
+    if (minimumSize() != least)
+        setMinimumSize(least);
+    const int w = std::max(width(), least.width()) * Tw, h = std::max(height(), least.height()) * Tw;
+    TopBar->setGeometry(0, 0, w / Tw, ctlTopBar::HeightTwips / Tw);
     tvNotes->setGeometry(120 / Tw, 480 / Tw, std::max(0, (w - 250) / Tw), std::max(0, (h - 1000) / Tw));
     fraMonth->move(120 / Tw, (h - 440) / Tw);
-    btnCCancel->move((w - 2300) / Tw, (h - 440) / Tw);
+    btnCCancel->move(w / Tw - 200 / Tw - btnCCancel->width(), (h - 440) / Tw);
 }
 
 void frmFindNotes::ctlTopBar_HelpClick()

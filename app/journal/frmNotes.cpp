@@ -568,9 +568,14 @@ void frmNotes::resizeEvent(QResizeEvent *event)
 {
     if (event)
         QWidget::resizeEvent(event);
-    const int w = width(), h = height();
     const int bar = ctlTopBar::HeightTwips / Tw;
     const int buttonH = 375 / Tw, buttonW = 1215 / Tw, gap = 6;
+    // The least size that lays nothing over anything: the three buttons side by side, and the tabs with a
+    // few lines of their page.
+    const QSize least(3 * buttonW + 4 * gap, bar + buttonH + 5 * gap + 2400 / Tw);
+    if (minimumSize() != least)
+        setMinimumSize(least);
+    const int w = std::max(width(), least.width()), h = std::max(height(), least.height());
     TopBar->setGeometry(0, 0, w, bar);
     tabStrip->setGeometry(gap, bar + gap, std::max(0, w - 2 * gap), std::max(0, h - bar - buttonH - 4 * gap));
     const int y = h - buttonH - gap;

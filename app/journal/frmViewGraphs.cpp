@@ -366,14 +366,23 @@ void frmViewGraphs::showEvent(QShowEvent *event)
 
 void frmViewGraphs::LayOut()
 {
-    const int w = width() * Tw, h = height() * Tw;
     const int top = ctlTopBar::HeightTwips;
-    TopBar->setGeometry(0, 0, width(), top / Tw);
+    // The buttons from the right edge, each as wide as its text made it; the least size keeps them clear
+    // of the check box and leaves the picture some room.
+    const int gap = 200 / Tw;
+    const QSize least(80 / Tw + chkStrech->width() + 4 * gap + btnDelete->width() + btnClip->width() +
+                          btnCancel->width(),
+                      (top + 500 + 1500 + 1100) / Tw);
+    if (minimumSize() != least)
+        setMinimumSize(least);
+    const int w = std::max(width(), least.width()) * Tw, h = std::max(height(), least.height()) * Tw;
+    TopBar->setGeometry(0, 0, w / Tw, top / Tw);
     PlaceAt(frmLabel, 0, top);
     Place(imgChart, 50, top + 500, w - 150, h - top - 1100);
-    PlaceAt(btnCancel, w - 2000, h - 500);
-    PlaceAt(btnClip, w - 5200, h - 500);
-    PlaceAt(btnDelete, w - 7200, h - 500);
+    const int y = (h - 500) / Tw;
+    btnCancel->move(w / Tw - gap - btnCancel->width(), y);
+    btnClip->move(btnCancel->x() - gap - btnClip->width(), y);
+    btnDelete->move(btnClip->x() - gap - btnDelete->width(), y);
     PlaceAt(chkStrech, 80, h - 450);
 }
 

@@ -280,12 +280,24 @@ void frmCharts::resizeEvent(QResizeEvent *event)
 
 void frmCharts::Form_Resize()
 {
-    const int W = width() * Tw;
-    const int H = height() * Tw;
-    TopBar->setGeometry(0, 0, width(), ctlTopBar::HeightTwips / Tw);
-    // A size that does not fit the margins leaves that control where it was.
-    if (W - 140 >= 0 && H - 2500 >= 0)
-        Place(chtMain, 80, 1000, W - 140, H - 2500);
+    // The least size that lays nothing over anything: the filters' rows whole, Close clear of the row it
+    // stands in, "Select Chart" leaving the message some room, and the filters below the chart list with a
+    // little chart between them.
+    int rows = 0, beside = 0;
+    for (auto *w : fraMonth->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (w == btnCancel)
+            continue;
+        rows = std::max(rows, w->geometry().right() + 1);
+        if (w->geometry().bottom() >= btnCancel->y() && w->y() <= btnCancel->geometry().bottom())
+            beside = std::max(beside, w->geometry().right() + 1);
+    }
+    const QSize least(std::max({(80 + 200) / Tw + rows, beside + 8 + 2700 / Tw, (5500 + 80 + 2000) / Tw}), 4500 / Tw);
+    if (minimumSize() != least)
+        setMinimumSize(least);
+    const int W = std::max(width(), least.width()) * Tw;
+    const int H = std::max(height(), least.height()) * Tw;
+    TopBar->setGeometry(0, 0, W / Tw, ctlTopBar::HeightTwips / Tw);
+    Place(chtMain, 80, 1000, W - 140, H - 2500);
     fraMonth->setGeometry(80 / Tw, (H - 1500) / Tw, W / Tw, fraMonth->height());
     cmbChtType->move((W - 4500) / Tw, cmbChtType->y());
     lblSelect->move((W - 5500) / Tw, lblSelect->y());

@@ -341,12 +341,32 @@ void frmReports::closeEvent(QCloseEvent *event)
 void frmReports::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    const QSize least = leastSize();
+    if (minimumSize() != least)
+        setMinimumSize(least);
+    const int w = std::max(width(), least.width()), h = std::max(height(), least.height());
     const int strip = ctlTopBar::HeightTwips / Tw;
-    TopBar->setGeometry(0, 0, width(), strip);
-    const int bar = std::min(BarWidth / Tw, width() / 2);
-    ctlExplorerBar->setGeometry(0, strip, bar, std::max(0, height() - strip));
+    TopBar->setGeometry(0, 0, w, strip);
+    const int bar = BarWidth / Tw;
+    ctlExplorerBar->setGeometry(0, strip, bar, std::max(0, h - strip));
     if (QWidget *panel = findChild<QWidget *>(QStringLiteral("picRight"), Qt::FindDirectChildrenOnly))
-        panel->setGeometry(bar, strip, std::max(0, width() - bar), std::max(0, height() - strip));
+        panel->setGeometry(bar, strip, std::max(0, w - bar), std::max(0, h - strip));
+}
+
+QSize frmReports::leastSize() const
+{
+    // The list of reports at its width beside the report's boxes at the least their column lays them in.
+    const auto *panel = findChild<QWidget *>(QStringLiteral("picRight"), Qt::FindDirectChildrenOnly);
+    const QSize boxes = panel ? panel->minimumSizeHint() : QSize();
+    return {BarWidth / Tw + boxes.width(), ctlTopBar::HeightTwips / Tw + boxes.height()};
+}
+
+bool frmReports::event(QEvent *event)
+{
+    // The description's new text grows the column's needs: the window's least follows.
+    if (event->type() == QEvent::LayoutRequest && minimumSize() != leastSize())
+        setMinimumSize(leastSize());
+    return QWidget::event(event);
 }
 
 void frmReports::ctlTopBar_HelpClick()

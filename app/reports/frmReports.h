@@ -77,8 +77,10 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    QSize leastSize() const;
     void Form_Load();
     void Form_Unload();
     void LoadList();

@@ -81,7 +81,6 @@ frmCodes::frmCodes(QWidget *parent) : QWidget(parent)
 
     resize(Twips::ToPixels(kWidth), Twips::ToPixels(kHeight));
     modWindows::Dock(this);
-    StartupWindowpos(this, false, true, true, true, true, kWidth, kHeight);
     try {
         cmbExchange->addItem(QStringLiteral("All Exchanges"), 0);
         setup::AddExchanges(cmbExchange);
@@ -89,6 +88,8 @@ frmCodes::frmCodes(QWidget *parent) : QWidget(parent)
     } catch (const zv::Error &e) {
         LogToAppLog(capplog::Form, kModule, QStringLiteral("Form_Load"), e);
     }
+    // Placed, and shown where it was left shown, once its list is filled: its frame takes the size it needs.
+    StartupWindowpos(this, false, true, true, true, true, kWidth, kHeight);
 }
 
 frmCodes::~frmCodes()

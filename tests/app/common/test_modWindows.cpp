@@ -444,3 +444,27 @@ TEST_F(PlacementTest, AWindowThatMustLieOverTheDockedMenuStaysAboveIt)
     modWindows::SetDockedPanel(nullptr);
     modWindows::SetDocumentArea(nullptr);
 }
+
+// A window whose form grows, as a report's boxes appear, takes the room it needs and stays inside the
+// area, rising from the bottom edge as far as it must.
+TEST_F(PlacementTest, AWindowThatGrowsPastTheAreaIsBroughtBackInside)
+{
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    modWindows::SetDocumentArea(&area);
+    auto *child = new frmSample;
+    modWindows::Dock(child);
+    QWidget *frame = modWindows::PlacementFrame(child);
+    frame->setGeometry(100, 400, 300, 150);
+    frame->show();
+    QCoreApplication::processEvents();
+    const QSize borders = frame->size() - child->size();
+    child->setMinimumSize(300, 400);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(frame->size(), QSize(300, 400) + borders);
+    EXPECT_TRUE(area.viewport()->rect().contains(frame->geometry())) << frame->x() << "," << frame->y();
+    EXPECT_EQ(frame->x(), 100);
+    modWindows::SetDocumentArea(nullptr);
+}

@@ -341,10 +341,14 @@ TEST_F(ChartsWindowTest, AWindowSmallerThanTheMarginsKeepsWorking)
     EXPECT_EQ(w->chtMain->geometry(), QRect(80 / 15, 1000 / 15, (900 * 15 - 140) / 15, (600 * 15 - 2500) / 15));
     EXPECT_EQ(w->fraMonth->y(), (600 * 15 - 1500) / 15);
     EXPECT_EQ(w->btnCancel->x(), (900 * 15 - 2700) / 15);
-    const QRect kept = w->chtMain->geometry();
     w->resize(300, 120);
     QCoreApplication::processEvents();
-    EXPECT_EQ(w->chtMain->geometry(), kept);
+    // Held at its least size: a little chart between the chart list and the filters, none on another.
+    EXPECT_EQ(w->size(), w->minimumSize());
+    EXPECT_GT(w->chtMain->height(), 0);
+    EXPECT_GT(w->chtMain->y(), w->cmbChtType->geometry().bottom());
+    EXPECT_GT(w->fraMonth->y(), w->chtMain->geometry().bottom());
+    EXPECT_GT(w->lblSelect->x(), w->lblInformation->x());
     Choose(w->cmbChtType, 1);
     EXPECT_FALSE(w->chtMain->isHidden());
 }

@@ -570,17 +570,7 @@ QStringList ControlsOnEachOther(QWidget *window)
 // Windows not yet held to a least size when arranged or reopened, each with its reason.
 const QMap<QString, QString> &NotYetHeld()
 {
-    static const QMap<QString, QString> m{
-        {QStringLiteral("frmCharts"), QStringLiteral("placed by hand, without a least size of its own yet")},
-        {QStringLiteral("frmFindNotes"), QStringLiteral("placed by hand, without a least size of its own yet")},
-        {QStringLiteral("frmNotes"), QStringLiteral("placed by hand, without a least size of its own yet")},
-        {QStringLiteral("frmReports"), QStringLiteral("placed by hand, without a least size of its own yet")},
-        {QStringLiteral("frmViewGraphs"), QStringLiteral("placed by hand, without a least size of its own yet")},
-        {QStringLiteral("frmCloseTrade"),
-         QStringLiteral("shown from its loading when reopened: its frame keeps the size from before its lists fill")},
-        {QStringLiteral("frmCodes"),
-         QStringLiteral("shown from its loading when reopened: its frame keeps the size from before its lists fill")},
-    };
+    static const QMap<QString, QString> m{};
     return m;
 }
 
