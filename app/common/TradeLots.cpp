@@ -2,6 +2,7 @@
 #include "common/Globals.h"
 #include "common/JoinedTransaction.h"
 #include "common/LoggerAndMessages.h"
+#include "common/LotMoney.h"
 #include "common/modFunctions.h"
 #include "runtime/Format.h"
 #include "ui/Ui.h"
@@ -33,25 +34,14 @@ zv::Currency CostOf(double qty, double price, double sharesInOption)
 }
 
 // A lot's opening ledger amount, as trade entry posts it: credit for an unleveraged short, else debit.
-struct Posting {
-    double credit = 0;
-    double debit = 0;
-};
-
-Posting OpeningPosting(const zv::db::Recordset &lot)
+// What a part's opening posts: the rule every opening follows, over that part's own cost and fees.
+lot_money::Cash OpeningPosting(const zv::db::Recordset &lot)
 {
-    const zv::Currency total = zv::CCur(FieldValue(lot.Value("TotalCost")));
-    const double lvg = Number(lot.Value("LVG"));
-    const zv::Currency base = lvg > 0 ? total * (lvg / 100.0) : total;
-    const zv::Currency fees = zv::CCur(FieldValue(lot.Value("BrokerageIn"))) +
-                              zv::CCur(FieldValue(lot.Value("OCHFees"))) +
-                              zv::Currency::FromDouble(Number(lot.Value("StampDutyIn")));
-    Posting p;
-    if (Flag(lot.Value("Short")) && !(lvg > 0))
-        p.credit = (base - fees).ToDouble();
-    else
-        p.debit = (base + fees).ToDouble();
-    return p;
+    const double fees = (zv::CCur(FieldValue(lot.Value("BrokerageIn"))) + zv::CCur(FieldValue(lot.Value("OCHFees"))) +
+                         zv::Currency::FromDouble(Number(lot.Value("StampDutyIn"))))
+                            .ToDouble();
+    return lot_money::OpeningCash(zv::CCur(FieldValue(lot.Value("TotalCost"))).ToDouble(), Number(lot.Value("LVG")),
+                                  Flag(lot.Value("Short")), fees);
 }
 
 QString SplitDescription(const zv::db::Recordset &lot, const QString &code)
@@ -379,10 +369,10 @@ bool SplitTrade(std::int32_t Buy_ID, double Qty, const QString &Code, bool ReSyn
         const QString remainderDate = StorageDate(zv::CDate(remainder.Value("BuyDate")));
         const QString sourceDate = StorageDate(zv::CDate(source.Value("BuyDate")));
 
-        const Posting rp = OpeningPosting(remainder);
+        const lot_money::Cash rp = OpeningPosting(remainder);
         AddTransLog(rp.credit, rp.debit, SplitDescription(remainder, Code), 0, newId, true, remainderDate, 0, 8,
                     account, 0, 0, 0);
-        const Posting sp = OpeningPosting(source);
+        const lot_money::Cash sp = OpeningPosting(source);
         AddTransLog(sp.credit, sp.debit, SplitDescription(source, Code), 0, Buy_ID, true, sourceDate, 0, 8, account, 0,
                     0, 0);
         if (ReSync)
