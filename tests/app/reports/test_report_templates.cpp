@@ -187,6 +187,26 @@ TEST_F(TemplatesTest, DividendsTotalPaidRowsAndTakeTheReinvestmentOfAReinvestedO
     EXPECT_EQ(After(t, "Paid total", 5), (QStringList{Money(0), Money(0), Money(0), Money(0), Money(32.5)}));
 }
 
+// The same code's dividend paid into two accounts: each line says which.
+TEST_F(TemplatesTest, DividendsOfAllAccountsNameEachLinesAccount)
+{
+    Insert(QStringLiteral("tblDividend"), QStringLiteral("Dividend_ID"),
+           {{QStringLiteral("Code_ID"), xyz},
+            {QStringLiteral("Account_ID"), second},
+            {QStringLiteral("System_ID"), trend},
+            {QStringLiteral("Dividend_Type_ID"), FirstId("tblType_Dividend", "Dividend_Type_ID")},
+            {QStringLiteral("Dividend_Status_ID"), FirstId("tblType_Dividend_Status", "Dividend_Status_ID")},
+            {QStringLiteral("Date_Paid"), Day(2024, 5, 12)},
+            {QStringLiteral("TotalDividend"), 25.0}});
+    const QStringList t = Texts(*Build(May(25)));
+    EXPECT_TRUE(t.contains("Account"));
+    QStringList accounts;
+    for (const QString &text : t)
+        if (text == "Main" || text == "Second")
+            accounts << text;
+    EXPECT_EQ(accounts, (QStringList{"Main", "Second"}));
+}
+
 TEST_F(TemplatesTest, TheTradePlannerPrintsItsOwnForm)
 {
     auto report = Build(May(19));
