@@ -264,14 +264,30 @@ protected:
     std::int32_t fund = 0, older = 0, newer = 0, other = 0;
 };
 
+// A lot of either account lists that account's lots, its holding and the broker they were bought through.
+TEST_F(TwoAccounts, EachAccountsLotListsThatAccountsPosition)
+{
+    const struct {
+        std::int32_t lot;
+        std::size_t rows;
+        double holding;
+        const char *account;
+        std::int32_t broker;
+    } cases[] = {{older, 2, 1500, "Default Account", broker},
+                 {newer, 2, 1500, "Default Account", broker},
+                 {other, 1, 3000, "Savings", fund}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lot);
+        const closing::Position pos = closing::ListPosition(db(), c.lot, Decimals, DateFormat);
+        EXPECT_EQ(pos.rows.size(), c.rows);
+        EXPECT_DOUBLE_EQ(pos.openTotal, c.holding);
+        EXPECT_EQ(pos.account, c.account);
+        EXPECT_EQ(pos.brokerId, c.broker);
+    }
+}
+
 TEST_F(TwoAccounts, ACloseTakesOnlyTheLotsOfTheAccountItWasOpenedFrom)
 {
-    const closing::Position pos = closing::ListPosition(db(), older, Decimals, DateFormat);
-    ASSERT_EQ(pos.rows.size(), 2u);
-    EXPECT_DOUBLE_EQ(pos.openTotal, 1500);
-    EXPECT_EQ(pos.account, "Default Account");
-    EXPECT_EQ(pos.brokerId, broker);
-
     const CloseEntry e = Close(older, "1300", "6", QString(), closing::LotOrder::NewestFirst);
     EXPECT_EQ(e.rows[0].cell[closing::col::CloseQty], "500");
     EXPECT_EQ(e.rows[1].cell[closing::col::CloseQty], "800");
@@ -294,12 +310,6 @@ TEST_F(TwoAccounts, ACloseTakesOnlyTheLotsOfTheAccountItWasOpenedFrom)
 
 TEST_F(TwoAccounts, TheOtherAccountsLotClosesAtItsOwnBrokersSchedule)
 {
-    const closing::Position pos = closing::ListPosition(db(), other, Decimals, DateFormat);
-    ASSERT_EQ(pos.rows.size(), 1u);
-    EXPECT_DOUBLE_EQ(pos.openTotal, 3000);
-    EXPECT_EQ(pos.account, "Savings");
-    EXPECT_EQ(pos.brokerId, fund);
-
     const CloseEntry e = Close(other, "1300", "6");
     ASSERT_TRUE(closing::SaveClose(e, Decimals).saved) << zvtest::LoggedErrors().join("\n").toStdString();
     // 1,300 x 0.015 = 19.50, plus 10 % tax 1.95: 21.45, where the cheap broker's minimum is 19.95.

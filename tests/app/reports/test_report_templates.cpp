@@ -190,14 +190,7 @@ TEST_F(TemplatesTest, DividendsTotalPaidRowsAndTakeTheReinvestmentOfAReinvestedO
 // The same code's dividend paid into two accounts: each line says which.
 TEST_F(TemplatesTest, DividendsOfAllAccountsNameEachLinesAccount)
 {
-    Insert(QStringLiteral("tblDividend"), QStringLiteral("Dividend_ID"),
-           {{QStringLiteral("Code_ID"), xyz},
-            {QStringLiteral("Account_ID"), second},
-            {QStringLiteral("System_ID"), trend},
-            {QStringLiteral("Dividend_Type_ID"), FirstId("tblType_Dividend", "Dividend_Type_ID")},
-            {QStringLiteral("Dividend_Status_ID"), FirstId("tblType_Dividend_Status", "Dividend_Status_ID")},
-            {QStringLiteral("Date_Paid"), Day(2024, 5, 12)},
-            {QStringLiteral("TotalDividend"), 25.0}});
+    PaidDividend(second, 25);
     const QStringList t = Texts(*Build(May(25)));
     EXPECT_TRUE(t.contains("Account"));
     QStringList accounts;
