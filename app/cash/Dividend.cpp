@@ -1,6 +1,7 @@
 #include "cash/Dividend.h"
 
 #include "common/Globals.h"
+#include "common/Holding.h"
 #include "common/JoinedTransaction.h"
 #include "common/LoggerAndMessages.h"
 #include "common/capplog.h"
@@ -231,17 +232,13 @@ std::optional<DividendRecord> ReadDividend(std::int32_t dividendId)
     return r;
 }
 
-double HeldQuantity(std::int32_t codeId)
+double HeldQuantity(std::int32_t accountId, std::int32_t codeId)
 {
-    zv::db::Recordset rs;
-    rs.Open(QStringLiteral("SELECT Sum(tblBuy.Opening_Qty) AS Held FROM tblBuy WHERE tblBuy.Code_ID = ? AND "
-                           "tblBuy.TradeOpen = True AND (tblBuy.Instrument_ID = 2 OR tblBuy.Instrument_ID = 3 OR "
-                           "tblBuy.Instrument_ID = 4 OR tblBuy.Instrument_ID = 7 OR tblBuy.Instrument_ID = 8)"),
-            Globals::Portfolio(), zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText,
-            {zv::Variant(codeId)});
-    const double held = rs.Eof() ? 0 : Number(rs.Value("Held"));
-    rs.Close();
-    return held;
+    holding::Holding h;
+    h.accountId = accountId;
+    h.codeId = codeId;
+    h.instruments = {2, 3, 4, 7, 8};
+    return holding::Quantity(Globals::Portfolio(), h);
 }
 
 } // namespace cash

@@ -35,6 +35,7 @@
 // The names the face promises its callers.
 ZV_FACE_CHECK(frmDividend, frmDividendFace, ShowDividend);
 ZV_FACE_CHECK(frmDividend, frmDividendFace, cmbCode);
+ZV_FACE_CHECK(frmDividend, frmDividendFace, cmbAccount);
 
 namespace {
 
@@ -221,6 +222,7 @@ frmDividend::frmDividend(QWidget *parent) : QWidget(parent)
     outer->addLayout(body);
 
     connect(cmbCode, &QComboBox::activated, this, [this] { cmbCode_Click(); });
+    connect(cmbAccount, &QComboBox::activated, this, [this] { cmbAccount_Click(); });
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { Forms::Unload(this); });
     connect(TopBar, &ctlTopBar::HelpClick, this, [] { cash::ShowHelpTopic(56); });
@@ -286,12 +288,23 @@ void frmDividend::Form_Load()
 
 void frmDividend::cmbCode_Click()
 {
-    if (cmbCode->currentIndex() < 0)
+    FillHeldQuantity(QStringLiteral("cmbCode_Click"));
+}
+
+void frmDividend::cmbAccount_Click()
+{
+    FillHeldQuantity(QStringLiteral("cmbAccount_Click"));
+}
+
+void frmDividend::FillHeldQuantity(const QString &routine)
+{
+    // The dividend is paid into one account, on what that account holds.
+    if (cmbCode->currentIndex() < 0 || cmbAccount->currentIndex() < 0)
         return;
     try {
-        txtQty->setText(zv::CStr(zv::Variant(cash::HeldQuantity(ChosenId(cmbCode)))));
+        txtQty->setText(zv::CStr(zv::Variant(cash::HeldQuantity(ChosenId(cmbAccount), ChosenId(cmbCode)))));
     } catch (const zv::Error &e) {
-        LogToAppLog(capplog::Form, kModule, QStringLiteral("cmbCode_Click"), e);
+        LogToAppLog(capplog::Form, kModule, routine, e);
     }
 }
 

@@ -3,6 +3,7 @@
 // forecast; new, or loaded by ShowDividend.
 #include <QWidget>
 
+#include <QString>
 #include <cstdint>
 
 class QComboBox;
@@ -72,6 +73,9 @@ protected:
 private:
     void Form_Load();
     void cmbCode_Click();
+    void cmbAccount_Click();
+    // The chosen account's holding of the chosen code, once both are chosen.
+    void FillHeldQuantity(const QString &routine);
     void cmdSave_Click();
     void saveState();
 

@@ -12,6 +12,7 @@ inline const QString Name = QStringLiteral("frmDividend");
 namespace names {
 ZV_FACE_NAME(ShowDividend);
 ZV_FACE_NAME(cmbCode);
+ZV_FACE_NAME(cmbAccount);
 } // namespace names
 
 // Loads the stored dividend `dividendId` into the window.

@@ -2,6 +2,7 @@
 
 #include "closing/LotFields.h"
 #include "common/Globals.h"
+#include "common/Holding.h"
 #include "common/NumberRange.h"
 #include "common/capplog.h"
 #include "common/modFunctions.h"
@@ -52,35 +53,26 @@ QString Description(const zv::db::Recordset &lot)
 Position ListPosition(zv::db::Connection &db, std::int32_t buyId, int decimals, const QString &dateFormat)
 {
     Position pos;
-    zv::db::Recordset lot;
-    SqlText = QStringLiteral("SELECT Code_ID, Long, Instrument_ID, OptionCode FROM tblBuy WHERE Buy_ID = ?");
-    lot.Open(SqlText, db, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, {zv::Variant(buyId)});
-    if (lot.Eof())
+    // A close works on one account's position: the lot's account is part of it.
+    const std::optional<holding::Holding> position = holding::PositionOf(db, buyId);
+    if (!position)
         return pos;
-    const QString optionCode = NullfieldText(lot.Value("OptionCode"));
-    std::vector<zv::Variant> params{zv::Variant(zv::CLng(FieldValue(lot.Value("Code_ID")))),
-                                    zv::Variant(zv::CLng(FieldValue(lot.Value("Instrument_ID"))))};
-    // The side is one of two fixed texts, never a typed value.
-    const QString side = Flag(lot.Value("Long")) ? QStringLiteral("True") : QStringLiteral("False");
+    std::vector<zv::Variant> params;
     SqlText =
         QStringLiteral("SELECT tblBuy.*, tblInstruments.Instrument, tblAccount.Accountname, tblSystem.SystemName, "
                        "tblCodes.Code FROM (((tblBuy INNER JOIN tblInstruments ON tblBuy.Instrument_ID = "
                        "tblInstruments.Instrument_ID) INNER JOIN tblAccount ON tblBuy.Account_ID = "
                        "tblAccount.Account_ID) INNER JOIN tblSystem ON tblBuy.System_ID = tblSystem.System_ID) "
-                       "INNER JOIN tblCodes ON tblBuy.Code_ID = tblCodes.Code_ID WHERE tblBuy.TradeOpen = True "
-                       "AND tblBuy.Code_ID = ? AND tblBuy.Instrument_ID = ? AND tblBuy.Long = ") +
-        side;
-    if (!optionCode.isEmpty()) {
-        SqlText += QStringLiteral(" AND tblBuy.OptionCode = ?");
-        params.emplace_back(optionCode);
-    }
-    SqlText += QStringLiteral(" ORDER BY tblBuy.BuyDate");
+                       "INNER JOIN tblCodes ON tblBuy.Code_ID = tblCodes.Code_ID WHERE ") +
+        holding::OpenLotsCondition(*position, params) + QStringLiteral(" ORDER BY tblBuy.BuyDate");
     zv::db::Recordset rs;
     rs.Open(SqlText, db, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, params);
     for (; !rs.Eof(); rs.MoveNext()) {
         if (!pos.found) {
             pos.found = true;
             pos.code = NullfieldText(rs.Value("Code"));
+            pos.accountId = position->accountId;
+            pos.account = NullfieldText(rs.Value("Accountname"));
             pos.instrument = NullfieldText(rs.Value("Instrument"));
             pos.isLong = Flag(rs.Value("Long"));
             pos.description = Description(rs);

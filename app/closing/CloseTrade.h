@@ -18,6 +18,8 @@ namespace closing {
 struct Position {
     bool found = false; // some open lot of the position is listed
     QString code; // lblCode
+    std::int32_t accountId = 0; // the account whose lots are listed
+    QString account; // lblAccount
     QString instrument; // lblCode.Tag
     QString description; // lblDescription
     bool isLong = true; // lblDescription.Tag "Long" / "Short"
@@ -31,7 +33,7 @@ struct Position {
     std::vector<CloseRow> rows;
 };
 
-// Every open lot of the position of lot `buyId` over all accounts and systems, oldest first.
+// Every open lot of the position of lot `buyId` in that lot's account, over all systems, oldest first.
 Position ListPosition(zv::db::Connection &db, std::int32_t buyId, int decimals, const QString &dateFormat);
 
 // The fills stored for the closing side of lot `buyId`, as the fills grid shows them.

@@ -104,6 +104,8 @@ frmCloseTrade::frmCloseTrade(QWidget *parent) : QWidget(parent), engine_(Decimal
     fraClose->setObjectName(QStringLiteral("fraClose"));
     lblCode = new QLabel(fraClose);
     lblCode->setObjectName(QStringLiteral("lblCode"));
+    lblAccount = new QLabel(fraClose);
+    lblAccount->setObjectName(QStringLiteral("lblAccount"));
     lblDescription = new QLabel(fraClose);
     lblDescription->setObjectName(QStringLiteral("lblDescription"));
     txtQtytoClose = NumberBox(fraClose, "txtQtytoClose", 2);
@@ -128,6 +130,8 @@ frmCloseTrade::frmCloseTrade(QWidget *parent) : QWidget(parent), engine_(Decimal
     details->setHorizontalSpacing(8);
     details->addWidget(new QLabel(QStringLiteral("Symbol/Code:"), fraClose), 0, 0);
     details->addWidget(lblCode, 0, 1);
+    details->addWidget(new QLabel(QStringLiteral("Account:"), fraClose), 0, 2);
+    details->addWidget(lblAccount, 0, 3);
     details->addWidget(new QLabel(QStringLiteral("Description:"), fraClose), 1, 0);
     details->addWidget(lblDescription, 1, 1, 1, 3);
     details->addWidget(new QLabel(QStringLiteral("Qty to Close:"), fraClose), 2, 0);
@@ -364,6 +368,7 @@ void frmCloseTrade::ShowDetails(qint32 Buy_ID)
             return; // nothing listed: the window keeps what it shows
         lblCode->setText(pos.code);
         lblCode->setProperty("Tag", pos.instrument);
+        lblAccount->setText(pos.account);
         lblDescription->setText(pos.description);
         lblDescription->setProperty("Tag", pos.isLong ? QStringLiteral("Long") : QStringLiteral("Short"));
         SelectComboByData(pos.brokerId, cmbBroker);

@@ -28,7 +28,8 @@ public:
     explicit frmCloseTrade(QWidget *parent = nullptr);
     ~frmCloseTrade() override;
 
-    // Lists every open lot of the position of lot `Buy_ID`; an id that lists nothing changes nothing.
+    // Lists every open lot of the position of lot `Buy_ID` in its account; an id that lists nothing
+    // changes nothing.
     Q_INVOKABLE void ShowDetails(qint32 Buy_ID);
 
     void CalcProfit();
@@ -44,6 +45,7 @@ public:
     QGroupBox *fraClose = nullptr;
     QGroupBox *fraBrokerage = nullptr;
     QLabel *lblCode = nullptr; // "Tag" property: the instrument
+    QLabel *lblAccount = nullptr; // the account whose lots are closed
     QLabel *lblDescription = nullptr; // "Tag" property: "Long" or "Short"
     Keybox *txtQtytoClose = nullptr; // "Tag" property: the listed lots' open quantity
     Keybox *txtSellPrice = nullptr;

@@ -79,7 +79,7 @@ PopupLot ReadPopupLot(zv::db::Connection &db, long buyId)
         return lot;
     zv::db::Recordset rs;
     Query(rs, db,
-          "SELECT Buy_ID, Code_ID, Write_ID, Instrument_ID, TradeOpen, Short, Long, Call, Put FROM tblBuy "
+          "SELECT Buy_ID, Code_ID, Write_ID, Instrument_ID, Account_ID, TradeOpen, Short, Long, Call, Put FROM tblBuy "
           "WHERE Buy_ID = ?",
           buyId);
     if (!rs.Eof()) {
@@ -88,6 +88,7 @@ PopupLot ReadPopupLot(zv::db::Connection &db, long buyId)
         lot.codeId = LongOf(rs.Value("Code_ID"));
         lot.writeId = LongOf(rs.Value("Write_ID"));
         lot.instrumentId = LongOf(rs.Value("Instrument_ID"));
+        lot.accountId = LongOf(rs.Value("Account_ID"));
         lot.open = zv::CBool(FieldValue(rs.Value("TradeOpen")));
         lot.isShort = zv::CBool(FieldValue(rs.Value("Short")));
         lot.isLong = zv::CBool(FieldValue(rs.Value("Long")));

@@ -1651,6 +1651,8 @@ void frmViewTrade::mnuCorporate_Click(int Index)
         case 1:
             if (QWidget *dividend = Forms::LoadFormFor(QStringLiteral("frmDividend"), kMain, routine)) {
                 modWindows::ShowInFront(dividend);
+                // Paid into the lot's account, on what that account holds.
+                SelectInList(dividend, "cmbAccount", lot.accountId);
                 SelectInList(dividend, "cmbCode", codeId);
             }
             break;

@@ -85,9 +85,10 @@ TEST_F(DividendWindow, APaidCashDividendIsWorkedOutSavedWithItsLineAndRefreshesT
     frmDividend *w = Open();
     ASSERT_TRUE(w);
     EXPECT_FALSE(w->fraMain->isVisible());
-    // Chosen by a caller as "Dividend Earning" does: the quantity follows at once.
+    // Chosen by a caller as "Dividend Earning" does: the quantity follows at once, the default account's
+    // shares only (the savings account's 400, the option and the closed lot are not its holding).
     SelectComboByData(code, w->cmbCode);
-    EXPECT_EQ(w->txtQty->text(), "1000") << zvtest::LoggedErrors().join("\n").toStdString();
+    EXPECT_EQ(w->txtQty->text(), "600") << zvtest::LoggedErrors().join("\n").toStdString();
 
     TypeCash(w);
     EXPECT_TRUE(w->fraDivdend->isVisible());
@@ -104,6 +105,33 @@ TEST_F(DividendWindow, APaidCashDividendIsWorkedOutSavedWithItsLineAndRefreshesT
     EXPECT_DOUBLE_EQ(LastBalance(main), 480);
     EXPECT_EQ(ViewStandIn::calls, QStringList({"7I1"}));
     Forms::unregisterForm("frmViewTrade");
+}
+
+// 1,000 and 500 shares in the default account, 3,000 in the savings account: each account's dividend is
+// paid on its own shares.
+TEST_F(DividendWindow, TheQuantityIsTheChosenAccountsHoldingAndFollowsTheAccount)
+{
+    for (const auto &[qty, account] : {std::pair{1000, main}, std::pair{500, main}, std::pair{3000, savings}})
+        exec("INSERT INTO tblBuy (Code_ID, Opening_Qty, TradeOpen, Instrument_ID, Account_ID) VALUES (?, ?, True, 2, "
+             "?)",
+             {code, qty, account});
+    frmDividend *w = Open();
+    ASSERT_TRUE(w);
+    TypeCash(w);
+    EXPECT_EQ(w->txtQty->text(), "1000"); // as typed
+    SelectComboByData(code, w->cmbCode);
+    EXPECT_EQ(w->txtQty->text(), "1500");
+    SelectComboByData(savings, w->cmbAccount);
+    EXPECT_EQ(w->txtQty->text(), "3000");
+    w->txtDistributionRate->setText("0.2");
+    w->txtWithHolding->clear();
+    emit w->txtDistributionRate->KeyUp(0);
+    EXPECT_EQ(w->txtNetTotal->text(), "$600.00"); // 3,000 x 0.20
+    emit w->cmdSave->clicked();
+    ASSERT_FALSE(Loaded()) << zvtest::LoggedErrors().join("\n").toStdString();
+    EXPECT_EQ(zv::CLng(scalar("SELECT Account_ID FROM tblLog")), savings);
+    EXPECT_DOUBLE_EQ(LastBalance(savings), 600);
+    EXPECT_EQ(zv::CLng(scalar("SELECT No_Shares_Owned FROM tblDividend")), 3000);
 }
 
 TEST_F(DividendWindow, TheChecksOfAnEmptyWindowComeInOrder)

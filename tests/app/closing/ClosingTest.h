@@ -30,6 +30,7 @@ protected:
         double lvg = 0, finance = 0;
         std::int32_t account = 0; // 0: the default account
         std::int32_t instrument = 2; // Share
+        std::int32_t broker = 0; // 0: the broker above
     };
 
     // A lot with its opening ledger line.
@@ -40,8 +41,8 @@ protected:
         exec("INSERT INTO tblBuy (Code_ID, Instrument_ID, Account_ID, System_ID, Broker_ID, BuyDate, Opening_Qty, "
              "Opening_Price, TotalCost, Long, Short, LVG, Finance_Total, TradeOpen) "
              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, True)",
-             {code, l.instrument, account, system, broker, QString::fromLatin1(l.date), l.qty, l.price, total,
-              !l.isShort, l.isShort, l.lvg, l.finance});
+             {code, l.instrument, account, system, l.broker ? l.broker : broker, QString::fromLatin1(l.date), l.qty,
+              l.price, total, !l.isShort, l.isShort, l.lvg, l.finance});
         const std::int32_t id = zv::CLng(scalar("SELECT Buy_ID FROM tblBuy ORDER BY Buy_ID DESC"));
         QString date = QString::fromLatin1(l.date);
         date.replace(QLatin1Char('-'), QLatin1Char('/'));
@@ -49,12 +50,14 @@ protected:
         return id;
     }
 
-    // The window's state after listing the position of `buyId`, entering `qty` at `price` and the
-    // automatic pass with the broker's schedule.
+    // The window's state after listing the position of `buyId`, putting the lots in `order`, entering
+    // `qty` at `price` and the automatic pass with the schedule of the broker the listing chose.
     closing::CloseEntry Close(std::int32_t buyId, const QString &qty, const QString &price,
-                              const QString &stampDuty = QString())
+                              const QString &stampDuty = QString(),
+                              closing::LotOrder order = closing::LotOrder::OldestFirst)
     {
         closing::Position pos = closing::ListPosition(db(), buyId, Decimals, DateFormat);
+        closing::CloseEngine::Sort(pos.rows, order);
         closing::CloseBoxes b;
         b.qty = qty;
         b.openTotal = zv::CStr(zv::Variant(pos.openTotal));
@@ -63,7 +66,7 @@ protected:
         b.isLong = pos.isLong;
         b.clearingEnabled = pos.isOption;
         trade_entry::BrokerSchedule schedule;
-        trade_entry::ReadBrokerSchedule(db(), broker, schedule);
+        trade_entry::ReadBrokerSchedule(db(), pos.brokerId, schedule);
         const closing::CloseEngine engine(Decimals);
         engine.CalcProfit(pos.rows, b, schedule);
 
@@ -74,7 +77,7 @@ protected:
         e.price = price;
         e.brokerageEx = b.brokerageEx;
         e.brokerChosen = true;
-        e.brokerId = broker;
+        e.brokerId = pos.brokerId;
         e.closeDate = zv::Date::FromYMD(2024, 6, 14);
         e.openDate = pos.firstBuyDate;
         e.code = pos.code;

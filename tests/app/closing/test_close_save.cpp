@@ -229,20 +229,98 @@ TEST_F(CloseSave, ALotClosedMeanwhileRefusesTheWholeClose)
     EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
 }
 
-TEST_F(CloseSave, PositionListsOpenLotsOfTheSameSideAndInstrumentInEveryAccount)
+TEST_F(CloseSave, PositionListsOpenLotsOfTheSameAccountSideAndInstrument)
 {
     const std::int32_t first = AddLot({.date = "2024-03-05"});
     AddLot({.date = "2024-03-01", .account = savings});
+    AddLot({.date = "2024-03-02"});
     AddLot({.date = "2024-03-02", .isShort = true});
     AddLot({.date = "2024-03-03", .instrument = 5});
     const closing::Position pos = closing::ListPosition(db(), first, Decimals, DateFormat);
     ASSERT_TRUE(pos.found);
     ASSERT_EQ(pos.rows.size(), 2u);
-    EXPECT_EQ(pos.rows[0].cell[closing::col::OpenDate], "01/03/2024"); // oldest first
+    EXPECT_EQ(pos.rows[0].cell[closing::col::OpenDate], "02/03/2024"); // oldest first
     EXPECT_DOUBLE_EQ(pos.openTotal, 200);
     EXPECT_EQ(pos.description, "Long Share");
+    EXPECT_EQ(pos.account, "Default Account");
     EXPECT_EQ(pos.brokerId, broker);
     EXPECT_FALSE(closing::ListPosition(db(), 9999, Decimals, DateFormat).found);
+}
+
+// The same code in two accounts at two brokers: 1,000 and 500 units in the default account through
+// the cheap broker, 3,000 in the savings account through a broker charging 0.015 a unit plus 10 % tax.
+class TwoAccounts : public CloseSave {
+protected:
+    void SetUp() override
+    {
+        CloseSave::SetUp();
+        exec("INSERT INTO tblBroker (CompanyName, Active, Fee, Taxrate, Brokerage_System, Contract_Fee, "
+             "Min_fee_inc_GST) VALUES ('Fund Broker', True, 0, 10, 1, 0.015, False)");
+        fund = zv::CLng(scalar("SELECT Broker_ID FROM tblBroker WHERE CompanyName = 'Fund Broker'"));
+        older = AddLot({.qty = 1000, .date = "2024-03-01"});
+        newer = AddLot({.qty = 500, .date = "2024-04-02"});
+        other = AddLot({.qty = 3000, .date = "2024-03-15", .account = savings, .broker = fund});
+    }
+    std::int32_t fund = 0, older = 0, newer = 0, other = 0;
+};
+
+// A lot of either account lists that account's lots, its holding and the broker they were bought through.
+TEST_F(TwoAccounts, EachAccountsLotListsThatAccountsPosition)
+{
+    const struct {
+        std::int32_t lot;
+        std::size_t rows;
+        double holding;
+        const char *account;
+        std::int32_t broker;
+    } cases[] = {{older, 2, 1500, "Default Account", broker},
+                 {newer, 2, 1500, "Default Account", broker},
+                 {other, 1, 3000, "Savings", fund}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lot);
+        const closing::Position pos = closing::ListPosition(db(), c.lot, Decimals, DateFormat);
+        EXPECT_EQ(pos.rows.size(), c.rows);
+        EXPECT_DOUBLE_EQ(pos.openTotal, c.holding);
+        EXPECT_EQ(pos.account, c.account);
+        EXPECT_EQ(pos.brokerId, c.broker);
+    }
+}
+
+TEST_F(TwoAccounts, ACloseTakesOnlyTheLotsOfTheAccountItWasOpenedFrom)
+{
+    const CloseEntry e = Close(older, "1300", "6", QString(), closing::LotOrder::NewestFirst);
+    EXPECT_EQ(e.rows[0].cell[closing::col::CloseQty], "500");
+    EXPECT_EQ(e.rows[1].cell[closing::col::CloseQty], "800");
+    ASSERT_EQ(closing::CheckClose(e, closing::CloseEngine(Decimals), DateFormat).message, "");
+    const long savingsLines = Rows("SELECT log_ID FROM tblLog WHERE Account_ID = ?", {savings});
+    ASSERT_TRUE(closing::SaveClose(e, Decimals).saved) << zvtest::LoggedErrors().join("\n").toStdString();
+
+    // 1,300 x 6 = 7,800 less the one minimum of 19.95 for the order, against 1,500 x 5 paid.
+    EXPECT_NEAR(LastBalance(main), -7500 + 7800 - 19.95, 0.00005);
+    EXPECT_FALSE(zv::CBool(Buy(newer, "TradeOpen")));
+    EXPECT_DOUBLE_EQ(Num(Buy(older, "Closing_Qty")), 800);
+    EXPECT_DOUBLE_EQ(Num(scalar("SELECT Opening_Qty FROM tblBuy WHERE Split_ID = ?", {older})), 200);
+    // The other account's lot and ledger are as they were.
+    EXPECT_TRUE(zv::CBool(Buy(other, "TradeOpen")));
+    EXPECT_DOUBLE_EQ(Num(Buy(other, "Opening_Qty")), 3000);
+    EXPECT_EQ(Rows("SELECT log_ID FROM tblLog WHERE Account_ID = ?", {savings}), savingsLines);
+    EXPECT_NEAR(LastBalance(savings), -15000, 0.00005);
+    ExpectBalancesRebuilt();
+}
+
+TEST_F(TwoAccounts, TheOtherAccountsLotClosesAtItsOwnBrokersSchedule)
+{
+    const CloseEntry e = Close(other, "1300", "6");
+    ASSERT_TRUE(closing::SaveClose(e, Decimals).saved) << zvtest::LoggedErrors().join("\n").toStdString();
+    // 1,300 x 0.015 = 19.50, plus 10 % tax 1.95: 21.45, where the cheap broker's minimum is 19.95.
+    EXPECT_DOUBLE_EQ(Num(Buy(other, "BrokerageOut")), 21.45);
+    EXPECT_DOUBLE_EQ(Num(Buy(other, "Brokerage_Ex_Out")), 19.5);
+    EXPECT_DOUBLE_EQ(Num(Buy(other, "Brokerage_GST_Out")), 1.95);
+    EXPECT_EQ(zv::CLng(Buy(other, "Broker_ID_out")), fund);
+    EXPECT_NEAR(LastBalance(savings), -15000 + 7800 - 21.45, 0.00005);
+    EXPECT_NEAR(LastBalance(main), -7500, 0.00005);
+    EXPECT_TRUE(zv::CBool(Buy(older, "TradeOpen")));
+    EXPECT_TRUE(zv::CBool(Buy(newer, "TradeOpen")));
 }
 
 struct Refusal {

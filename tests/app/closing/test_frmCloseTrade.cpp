@@ -75,9 +75,12 @@ protected:
 
 TEST_F(CloseWindow, ListsThePositionWithItsTotalRow)
 {
+    // The same code in another account is that account's position, not this one's.
+    AddLot({.qty = 3000, .date = "2024-03-01", .account = savings});
     frmCloseTrade *w = Open(lots[1]);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->lblCode->text(), "BHP");
+    EXPECT_EQ(w->lblAccount->text(), "Default Account");
     EXPECT_EQ(w->lblDescription->text(), "Long Share");
     EXPECT_EQ(w->txtQtytoClose->text(), "350");
     EXPECT_EQ(w->txtSellPrice->text(), "5");

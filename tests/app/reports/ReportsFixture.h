@@ -52,14 +52,20 @@ protected:
         Log(main, Day(2024, 5, 4), 3, QStringLiteral("Interest main"));
         Log(second, Day(2024, 5, 5), 3, QStringLiteral("Interest second"));
         Log(main, Day(2024, 6, 4), 3, QStringLiteral("Interest June"));
+        PaidDividend(main, 12.5);
+    }
+
+    // A paid dividend of XYZ on 12 May 2024 into `account`.
+    void PaidDividend(std::int32_t account, double total)
+    {
         Insert(QStringLiteral("tblDividend"), QStringLiteral("Dividend_ID"),
                {{QStringLiteral("Code_ID"), xyz},
-                {QStringLiteral("Account_ID"), main},
+                {QStringLiteral("Account_ID"), account},
                 {QStringLiteral("System_ID"), trend},
                 {QStringLiteral("Dividend_Type_ID"), FirstId("tblType_Dividend", "Dividend_Type_ID")},
                 {QStringLiteral("Dividend_Status_ID"), FirstId("tblType_Dividend_Status", "Dividend_Status_ID")},
                 {QStringLiteral("Date_Paid"), Day(2024, 5, 12)},
-                {QStringLiteral("TotalDividend"), 12.5}});
+                {QStringLiteral("TotalDividend"), total}});
     }
 
     static zv::Date At(int y, int m, int d, int hour) { return zv::Date(Day(y, m, d).Serial() + hour / 24.0); }

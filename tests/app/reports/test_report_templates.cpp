@@ -187,6 +187,19 @@ TEST_F(TemplatesTest, DividendsTotalPaidRowsAndTakeTheReinvestmentOfAReinvestedO
     EXPECT_EQ(After(t, "Paid total", 5), (QStringList{Money(0), Money(0), Money(0), Money(0), Money(32.5)}));
 }
 
+// The same code's dividend paid into two accounts: each line says which.
+TEST_F(TemplatesTest, DividendsOfAllAccountsNameEachLinesAccount)
+{
+    PaidDividend(second, 25);
+    const QStringList t = Texts(*Build(May(25)));
+    EXPECT_TRUE(t.contains("Account"));
+    QStringList accounts;
+    for (const QString &text : t)
+        if (text == "Main" || text == "Second")
+            accounts << text;
+    EXPECT_EQ(accounts, (QStringList{"Main", "Second"}));
+}
+
 TEST_F(TemplatesTest, TheTradePlannerPrintsItsOwnForm)
 {
     auto report = Build(May(19));

@@ -82,7 +82,7 @@ public:
         Forms::Enter(this, name);
         for (const char *name : {"lblTrade_ID", "lblWrite_ID", "lblConvert_ID"})
             (new QLabel(this))->setObjectName(name);
-        for (const char *list : {"cmbCode", "cmbOldCode"}) {
+        for (const char *list : {"cmbCode", "cmbOldCode", "cmbAccount"}) {
             auto *combo = new QComboBox(this);
             combo->setObjectName(list);
             combo->addItem("none", 0);
@@ -394,9 +394,13 @@ TEST_F(GridMenuTest, TheCloseExerciseAndCorporateItemsPrimeTheirWindows)
         PrimedStandIn *w = static_cast<PrimedStandIn *>(Forms::LoadForm(name));
         for (const char *list : {"cmbCode", "cmbOldCode"})
             w->List(list)->addItem("BHP", int(bhp));
+        w->List("cmbAccount")->addItem("Beta", int(beta));
+        w->List("cmbAccount")->addItem("Alpha", int(alpha));
     }
     Corporate(1)->trigger();
     EXPECT_EQ(Primed("frmDividend")->List("cmbCode")->currentText(), "BHP");
+    // Paid into the lot's account, whatever the default account is.
+    EXPECT_EQ(Primed("frmDividend")->List("cmbAccount")->currentText(), "Alpha");
     Corporate(2)->trigger();
     EXPECT_EQ(Primed("frmCodeChange")->List("cmbOldCode")->currentText(), "BHP");
     EXPECT_TRUE(ui->Messages().empty());
