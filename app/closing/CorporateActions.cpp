@@ -267,9 +267,10 @@ bool SaveSplit(const SplitEntry &e, int decimals)
                 lots.SetValue("Target",
                               zv::Round(Num(lots.Value("Target")) * std::fabs(move), decimals, zv::Rounding::HalfEven));
             }
-            const double temp = Num(lots.Value("tempPrice"));
-            lots.SetValue("tempValue", lot_money::Value(temp > 0 ? temp : Num(lots.Value("Opening_Price")), newQty,
-                                                        Num(lots.Value("SharesinOption"))));
+            // Without a price the lot has no value yet, as trade entry and a close's split leave it.
+            lots.SetValue("tempValue",
+                          lot_money::KnownValue(Num(lots.Value("tempPrice")), newQty, Num(lots.Value("SharesinOption")))
+                              .value_or(0.0));
             lots.Update();
 
             const std::int32_t buyId = zv::CLng(FieldValue(lots.Value("Buy_ID")));

@@ -13,6 +13,13 @@ double Value(double price, double qty, double contractSize)
     return CountsContractSize(contractSize) ? price * contractSize * qty : price * qty;
 }
 
+std::optional<double> KnownValue(double price, double qty, double contractSize)
+{
+    if (!(price > 0))
+        return std::nullopt;
+    return Value(price, qty, contractSize);
+}
+
 bool OpeningIsCredit(double leverage, bool isShort)
 {
     return isShort && !(leverage > 0);

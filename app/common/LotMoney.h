@@ -1,6 +1,7 @@
 #pragma once
 // A lot's money, worked out the same way wherever it is shown, stored or posted: its value at a
 // price, and the cash its opening takes from or brings into the account.
+#include <optional>
 
 namespace lot_money {
 
@@ -11,6 +12,9 @@ bool CountsContractSize(double contractSize);
 
 // The lot's value at `price`: price x quantity, times the contract size when its cost counted it.
 double Value(double price, double qty, double contractSize);
+// The lot's value at the last price known for it; none while no price above 0 is known, so an
+// unpriced lot is never valued at its cost or at a price it was opened at.
+std::optional<double> KnownValue(double price, double qty, double contractSize);
 
 // The cash of an opening: exactly one side carries the amount.
 struct Cash {

@@ -32,6 +32,13 @@ QString TemplatePath(const QString &reportFile)
     return folder + QStringLiteral("Reports/") + reportFile;
 }
 
+std::shared_ptr<zv::report::Report> OpenTemplate(const QString &path)
+{
+    std::shared_ptr<zv::report::Report> report = zv::report::Report::Open(path);
+    report->SetShortDate(DateFormat);
+    return report;
+}
+
 void TellMissingTemplate()
 {
     const QString support = App::SupportEmail();
@@ -100,7 +107,7 @@ void PrintReport(const QString &ReportFile, const QString &Sql, short Mode, cons
         }
         // Kept only once it is filled: a template that refuses the rows must not replace the report that
         // File > "Print" and the viewer work on.
-        std::shared_ptr<zv::report::Report> report = zv::report::Report::Open(path);
+        std::shared_ptr<zv::report::Report> report = printreport::OpenTemplate(path);
         report->SetDataSource(*rs);
         // Plain values: the engine prints formula text as given, so quotes would print too.
         report->SetFormulaText(QStringLiteral("DateFormat"), DateFormat);

@@ -4,10 +4,14 @@
 #include "runtime/Value.h"
 
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace zv {
 class Error;
+}
+namespace zv::report {
+class Report;
 }
 
 namespace printreport {
@@ -27,6 +31,8 @@ void PrintReport(const QString &ReportFile, const QString &Sql, short Mode,
 namespace printreport {
 // "<program folder>/Reports/<file>".
 QString TemplatePath(const QString &reportFile);
+// The template at `path`, its short dates (the print date among them) in the portfolio's date format.
+std::shared_ptr<zv::report::Report> OpenTemplate(const QString &path);
 // Tells the user that a report's template is not in the "Reports" folder, with the support address.
 void TellMissingTemplate();
 

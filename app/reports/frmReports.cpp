@@ -534,7 +534,7 @@ void frmReports::cmdView_Click()
         }
         // Made the current report only once it is filled, so File > "Print" never gets a template
         // without its rows.
-        opened_ = zv::report::Report::Open(path);
+        opened_ = printreport::OpenTemplate(path);
         const bool filled = SetDataForReport();
         std::shared_ptr<zv::report::Report> report = std::move(opened_);
         if (!filled)

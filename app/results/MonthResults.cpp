@@ -1,5 +1,8 @@
 #include "results/MonthResults.h"
 
+#include "common/LotMoney.h"
+#include "results/HeldLots.h"
+
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "runtime/Format.h"
@@ -43,56 +46,51 @@ void AddMonthLot(const ResultRecord &lot, MonthFigures &f, LotSides sides)
     using namespace month;
     auto &row = f.row;
     const double totalCost = lot.Number("TotalCost");
-    const double tempValue = lot.Number("tempValue");
-    const double tempPrice = lot.Number("tempPrice");
     const double feesIn = lot.Number("BrokerageIn");
     const double clearingIn = lot.Number("OCHFees");
     const bool open = lot.Flag("TradeOpen");
     const bool isShort = lot.Flag("Short");
+    const bool closedInPeriod = sides.closed && !open;
 
-    if (sides.closed && !open) {
+    if (closedInPeriod) {
         row[Fees] += lot.Number("BrokerageOut") + lot.Number("OCH_Out");
         row[Tax] += lot.Number("GST_Out");
         const double result = lot.Number("ProfitLoss");
         row[Realised] = Round2(row[Realised]) + result;
         row[lot.Flag("Long") ? LongResult : ShortResult] += result;
     }
-    if (!sides.opened)
+    if (sides.opened) {
+        row[Fees] += feesIn + clearingIn;
+        row[Tax] += lot.Number("GST");
+    }
+    if (!sides.held || closedInPeriod)
         return;
 
-    row[Fees] += feesIn + clearingIn;
-    row[Tax] += lot.Number("GST");
-    const double finance = lot.Number("Finance_Total");
-    row[Finance] += finance;
-    // A close's ledger line already carries the lot's finance.
-    if (!(sides.closed && !open))
-        f.unpostedFinance += finance;
-    if (!open)
-        return;
-
+    const double qty = lot.Number("Opening_Qty");
+    const double shares = lot.Number("SharesinOption");
     const double stop = lot.Number("intStopLoss");
     if (stop == 0) {
         row[Heat] += totalCost;
     } else {
-        const double qty = lot.Number("Opening_Qty");
-        const double shares = lot.Number("SharesinOption");
         const double stopValue = shares > 0 ? stop * qty * shares : stop * qty;
         row[Heat] += isShort ? stopValue - totalCost : totalCost - stopValue;
     }
     if (isShort) {
-        if (lot.Number("Instrument_ID") == 1) {
-            const double covered = lot.Number("SharesinOption") * lot.Number("Strike") * lot.Number("Opening_Qty");
-            row[lot.Flag("Call") ? ShortCalls : ShortPuts] += covered;
-        } else {
-            row[ShortStock] += lot.Number("Opening_Qty") * lot.Number("Opening_Price");
-        }
+        if (lot.Number("Instrument_ID") == 1)
+            row[lot.Flag("Call") ? ShortCalls : ShortPuts] += shares * lot.Number("Strike") * qty;
+        else
+            row[ShortStock] += qty * lot.Number("Opening_Price");
     }
-    if (tempPrice > 0)
-        row[Unrealised] += isShort ? totalCost - tempValue - feesIn - clearingIn : tempValue - totalCost;
+    // The last price known for it: the current one while the lot is open, the closing one once it has
+    // been closed after the period. The program keeps no older prices.
+    const std::optional<double> value =
+        lot_money::KnownValue(lot.Number(open ? "tempPrice" : "Closing_Price"), qty, shares);
+    if (value)
+        row[Unrealised] += isShort ? totalCost - *value - feesIn - clearingIn : *value - totalCost;
 
     const double lvg = lot.Number("LVG");
     if (lvg > 0) {
-        f.leveragedValue += (tempPrice > 0 ? tempValue : totalCost) * lvg / 100;
+        f.leveragedValue += value.value_or(totalCost) * lvg / 100;
         f.leveragedCost += totalCost * lvg / 100;
     }
 }
@@ -116,31 +114,55 @@ MonthFigures ReadMonthResults(zv::db::Connection &c, const MonthFilter &filter)
 {
     using namespace month;
     MonthFigures f;
-    const zv::Variant start(zv::Date::FromQDate(filter.start)), end(zv::Date::FromQDate(filter.end));
+    const zv::Variant start(zv::Date::FromQDate(filter.start));
     const QDate dayAfter = filter.end.addDays(1);
     const zv::Variant after(zv::Date::FromQDate(dayAfter));
-
-    // Cash: every active account, whatever the account and system lists say.
-    {
-        zv::db::Recordset accounts;
-        accounts.Open(QStringLiteral("SELECT tblAccount.Account_ID FROM tblAccount WHERE tblAccount.Active = True "
-                                     "ORDER BY tblAccount.Account_ID"),
-                      c, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText);
-        for (; !accounts.Eof(); accounts.MoveNext()) {
-            const zv::Variant id = accounts.Value("Account_ID");
-            // What the account held before the period's first line, and after its last line.
-            f.row[Opening] += BalanceBefore(c, id, filter.start);
-            f.row[TotalCash] += BalanceBefore(c, id, dayAfter);
+    // The chosen account and system, on the table that carries them.
+    const auto choose = [&](QString &sql, std::vector<zv::Variant> &values, const QString &table) {
+        if (filter.accountId > 0) {
+            sql += QStringLiteral(" AND ") + table + QStringLiteral(".Account_ID = ?");
+            values.emplace_back(int(filter.accountId));
         }
-        accounts.Close();
+        if (filter.systemId > 0) {
+            sql += QStringLiteral(" AND ") + table + QStringLiteral(".System_ID = ?");
+            values.emplace_back(int(filter.systemId));
+        }
+    };
+    const auto sum = [&](const QString &sql, const std::vector<zv::Variant> &values, const char *name) {
+        zv::db::Recordset rs;
+        rs.Open(sql, c, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, values);
+        const double total = rs.Eof() ? 0 : RecordsetRecord(rs).Number(name);
+        rs.Close();
+        return total;
+    };
+
+    // Cash: what the account held before the period's first line, and after its last line.
+    std::vector<zv::Variant> accounts;
+    if (filter.accountId > 0) {
+        accounts.emplace_back(int(filter.accountId));
+    } else {
+        zv::db::Recordset active;
+        active.Open(QStringLiteral("SELECT tblAccount.Account_ID FROM tblAccount WHERE tblAccount.Active = True "
+                                   "ORDER BY tblAccount.Account_ID"),
+                    c, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText);
+        for (; !active.Eof(); active.MoveNext())
+            accounts.push_back(active.Value("Account_ID"));
+        active.Close();
+    }
+    for (const zv::Variant &id : accounts) {
+        f.row[Opening] += BalanceBefore(c, id, filter.start);
+        f.row[TotalCash] += BalanceBefore(c, id, dayAfter);
     }
 
     {
+        QString sql = QStringLiteral(
+            "SELECT Sum(tblDividend.TotalDividend) AS SumOfTotalDividend, Sum(tblDividend.TotalReinvestment) AS "
+            "SumOfTotalReinvestment FROM tblDividend WHERE tblDividend.Date_Paid >= ? AND tblDividend.Date_Paid < ? "
+            "AND tblDividend.Dividend_Status_ID = 1");
+        std::vector<zv::Variant> values{start, after};
+        choose(sql, values, QStringLiteral("tblDividend"));
         zv::db::Recordset paid;
-        paid.Open(QStringLiteral("SELECT Sum(tblDividend.TotalDividend) AS SumOfTotalDividend, "
-                                 "Sum(tblDividend.TotalReinvestment) AS SumOfTotalReinvestment FROM tblDividend WHERE "
-                                 "tblDividend.Date_Paid Between ? And ? AND tblDividend.Dividend_Status_ID = 1"),
-                  c, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, {start, end});
+        paid.Open(sql, c, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, values);
         if (!paid.Eof()) {
             const RecordsetRecord rec(paid);
             f.row[Dividends] = rec.Number("SumOfTotalDividend") + rec.Number("SumOfTotalReinvestment");
@@ -148,27 +170,44 @@ MonthFigures ReadMonthResults(zv::db::Connection &c, const MonthFilter &filter)
         paid.Close();
     }
 
-    QString sql = QStringLiteral(
-        "SELECT tblBuy.TradeOpen, tblBuy.Short, tblBuy.Long, tblBuy.Call, tblBuy.Instrument_ID, tblBuy.TotalCost, "
-        "tblBuy.tempValue, tblBuy.tempPrice, tblBuy.BrokerageIn, tblBuy.BrokerageOut, tblBuy.OCHFees, "
-        "tblBuy.OCH_Out, tblBuy.GST, tblBuy.GST_Out, tblBuy.Finance_Total, tblBuy.ProfitLoss, "
-        "tblBuy.Opening_Price, tblBuy.Opening_Qty, tblBuy.SharesinOption, tblBuy.Strike, tblBuy.intStopLoss, "
-        "tblBuy.LVG, tblBuy.BuyDate, tblBuy.SoldDate FROM tblBuy WHERE ((tblBuy.BuyDate >= ? AND tblBuy.BuyDate < ?) "
-        "OR (tblBuy.TradeOpen = False AND tblBuy.SoldDate >= ? AND tblBuy.SoldDate < ?))");
+    // Finance by the days the log charged it: in the period, and by its end on the lots still held then.
+    const QString finance =
+        QStringLiteral("SELECT Sum(tblFinance_Log.Finance_Amount) AS Charged FROM tblFinance_Log INNER JOIN tblBuy ON "
+                       "tblFinance_Log.Trade_ID = tblBuy.Buy_ID WHERE tblFinance_Log.Finance_Valid_Date < ?");
+    {
+        QString sql = finance + QStringLiteral(" AND tblFinance_Log.Finance_Valid_Date >= ?");
+        std::vector<zv::Variant> values{after, start};
+        choose(sql, values, QStringLiteral("tblBuy"));
+        f.row[Finance] = sum(sql, values, "Charged");
+    }
+    {
+        QString sql = finance + QStringLiteral(" AND ") + HeldAtEndCondition();
+        std::vector<zv::Variant> values{after};
+        for (const zv::Variant &v : HeldAtEndValues(filter.end))
+            values.push_back(v);
+        choose(sql, values, QStringLiteral("tblBuy"));
+        f.unpostedFinance = sum(sql, values, "Charged");
+    }
+
+    QString sql =
+        QStringLiteral(
+            "SELECT tblBuy.TradeOpen, tblBuy.Short, tblBuy.Long, tblBuy.Call, tblBuy.Instrument_ID, tblBuy.TotalCost, "
+            "tblBuy.tempPrice, tblBuy.Closing_Price, tblBuy.BrokerageIn, tblBuy.BrokerageOut, tblBuy.OCHFees, "
+            "tblBuy.OCH_Out, tblBuy.GST, tblBuy.GST_Out, tblBuy.ProfitLoss, tblBuy.Opening_Price, tblBuy.Opening_Qty, "
+            "tblBuy.SharesinOption, tblBuy.Strike, tblBuy.intStopLoss, tblBuy.LVG, tblBuy.BuyDate, tblBuy.SoldDate "
+            "FROM tblBuy WHERE ((tblBuy.BuyDate >= ? AND tblBuy.BuyDate < ?) OR (tblBuy.TradeOpen = False AND "
+            "tblBuy.SoldDate >= ? AND tblBuy.SoldDate < ?) OR ") +
+        HeldAtEndCondition() + QLatin1Char(')');
     std::vector<zv::Variant> values{start, after, start, after};
-    if (filter.accountId > 0) {
-        sql += QStringLiteral(" AND tblBuy.Account_ID = ?");
-        values.emplace_back(int(filter.accountId));
-    }
-    if (filter.systemId > 0) {
-        sql += QStringLiteral(" AND tblBuy.System_ID = ?");
-        values.emplace_back(int(filter.systemId));
-    }
+    for (const zv::Variant &v : HeldAtEndValues(filter.end))
+        values.push_back(v);
+    choose(sql, values, QStringLiteral("tblBuy"));
     zv::db::Recordset lots;
     lots.Open(sql, c, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, values);
     const RecordsetRecord lot(lots);
     for (; !lots.Eof(); lots.MoveNext())
-        AddMonthLot(lot, f, {DayIn(lot, "BuyDate", filter), DayIn(lot, "SoldDate", filter)});
+        AddMonthLot(lot, f,
+                    {DayIn(lot, "BuyDate", filter), DayIn(lot, "SoldDate", filter), HeldAtEnd(lot, filter.end)});
     lots.Close();
 
     FinishMonth(f);
@@ -183,8 +222,11 @@ MonthTexts FormatMonthResults(const MonthFigures &f, int decimals)
     for (int r = Opening; r <= Heat; ++r) {
         if (r == 10 || r == 15)
             continue;
+        const double v = f.row[std::size_t(r)];
         const bool deduction = r == Fees || r == Tax || r == Margin;
-        t.text[std::size_t(r)] = (deduction ? QStringLiteral("-") : QString()) + money(f.row[std::size_t(r)]);
+        // Nothing to deduct reads as the zero amount, not as a negative zero.
+        const bool nothing = zv::Round(v, decimals, zv::Rounding::HalfEven) == 0;
+        t.text[std::size_t(r)] = deduction && !nothing ? QStringLiteral("-") + money(v) : money(nothing ? 0.0 : v);
     }
     t.text[HeatPercent] = f.heatShown
                               ? zv::Format(zv::Variant(f.heatPercent), QStringLiteral("###0.00#")) + QLatin1Char('%')

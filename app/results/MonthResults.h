@@ -42,26 +42,30 @@ enum Row {
 
 struct MonthFilter {
     QDate start, end; // both included
-    long accountId = 0; // 0: every account (lots only)
-    long systemId = 0; // 0: every system (lots only)
+    long accountId = 0; // 0: every active account
+    long systemId = 0; // 0: every system; the ledger keeps no system, so the cash rows ignore it
 };
 
 struct MonthFigures {
     std::array<double, kMonthRows> row{}; // by Row; the heat total in row 20
     double leveragedValue = 0;
     double leveragedCost = 0;
-    double unpostedFinance = 0; // finance of the period's lots not closed in it, so not yet in the ledger
+    // The finance charged by the period's end on the lots still held then: no close has taken it to the
+    // ledger yet.
+    double unpostedFinance = 0;
     bool heatShown = false; // row 21 holds a percentage; else "---"
     double heatPercent = 0;
 };
 
-// Which sides of a lot fall in the period. The opening side carries the opening fees and what an open
-// lot stands for (finance, heat, exposure, unrealised result, margin); the closing side the closing
-// fees and the realised result, counted in the period of the closing date as the closed-trade reports
-// count them.
+// Which sides of a lot fall in the period. The opening side carries the opening fees, the closing side
+// the closing fees and the realised result, counted in the period of the closing date as the
+// closed-trade reports count them. What the lot stands for while open (heat, exposure, unrealised
+// result, margin) counts where the period's end holds it, whenever it was bought. Finance is not the
+// lot's: it is read from the finance log by the days it was charged.
 struct LotSides {
     bool opened = true; // bought in the period
     bool closed = true; // closed, and sold in the period
+    bool held = true; // held at the period's end (never when closed in the period)
 };
 
 // One lot of the period into the running totals.
@@ -69,9 +73,10 @@ void AddMonthLot(const ResultRecord &lot, MonthFigures &f, LotSides sides = {});
 // Margin, cash and the heat percentage, once every lot is in.
 void FinishMonth(MonthFigures &f);
 
-// Reads the period from the portfolio: every active account's balance before the period's first day
-// and at the end of its last (the ledger in the order of Log_date, then log_ID), the paid dividends,
-// and the lots of the chosen account and system opened or closed in the period.
+// Reads the period from the portfolio: the chosen account's balance (every active account's, summed,
+// for none) before the period's first day and at the end of its last (the ledger in the order of
+// Log_date, then log_ID), its paid dividends, the finance charged in the period, and the lots of the
+// chosen account and system opened, closed or held at the end of the period.
 // A statement that fails throws; nothing is half counted because nothing is written.
 MonthFigures ReadMonthResults(zv::db::Connection &c, const MonthFilter &filter);
 

@@ -811,7 +811,6 @@ void frmViewTrade::SetupGridOnce(int layout, bool mayLoad)
                 if (r == 10 || r == 15)
                     g.SetTextMatrix(r, 1, labels[r]);
             }
-            g.SetCell(cpCustomFormat, 20, 1, QStringLiteral("##0.00#"));
             g.SetMergeCells(mergeRestrictRows);
             g.SetMergeCompare(mcIncludeNulls);
             for (int r : {0, 10, 15})

@@ -149,10 +149,15 @@ QString Layout::Format(const Variant &v, const FormatSpec &f) const
     try {
         switch (f.kind) {
         case FormatSpec::Kind::Default: return zv::Format(v);
-        case FormatSpec::Kind::Format: return zv::Format(v, arg(f.pattern));
+        case FormatSpec::Kind::Format: {
+            const QString p = arg(f.pattern);
+            if (v.Type() == VarType::Date && p.compare(QLatin1String("Short Date"), Qt::CaseInsensitive) == 0)
+                return zv::FormatPicture(v, r_.ShortDate());
+            return zv::Format(v, p);
+        }
         case FormatSpec::Kind::Picture: {
             const QString p = arg(f.pattern);
-            return zv::FormatPicture(v, p.isEmpty() ? zv::RegionalSettings::Current().shortDate : p);
+            return zv::FormatPicture(v, p.isEmpty() ? r_.ShortDate() : p);
         }
         case FormatSpec::Kind::Number: return zv::FormatNumber(v, digits());
         case FormatSpec::Kind::Currency: return zv::FormatCurrency(v, digits());
@@ -216,7 +221,7 @@ QString Layout::GroupLabel(const Context &c, const Element &e) const
     case DatePart::Month: return zv::Format(key, QStringLiteral("mmmm yyyy"));
     case DatePart::Quarter: return QStringLiteral("Q%1 %2").arg((d.Month() - 1) / 3 + 1).arg(d.Year());
     case DatePart::Year: return QString::number(d.Year());
-    default: return zv::FormatPicture(key, zv::RegionalSettings::Current().shortDate);
+    default: return zv::FormatPicture(key, r_.ShortDate());
     }
 }
 
@@ -232,9 +237,7 @@ QString Layout::Text(const Element &e, const Context &c) const
             case Segment::Kind::Title: out += r_.title_; break;
             case Segment::Kind::Page: out += page > 0 ? QString::number(page) : QString(); break;
             case Segment::Kind::Pages: out += total_ > 0 ? QString::number(total_) : QString(); break;
-            case Segment::Kind::PrintDate:
-                out += zv::FormatPicture(Variant(zv::Clock::Today()), zv::RegionalSettings::Current().shortDate);
-                break;
+            case Segment::Kind::PrintDate: out += zv::FormatPicture(Variant(zv::Clock::Today()), r_.ShortDate()); break;
             }
         }
         return out;

@@ -7,6 +7,7 @@
 #include "report/Template.h"
 
 #include "runtime/Error.h"
+#include "runtime/Regional.h"
 #include "ui/Ui.h"
 
 #include <QDir>
@@ -77,6 +78,17 @@ std::shared_ptr<Report> Report::FromText(const QString &text, const QString &ori
 void Report::SetTitle(const QString &title)
 {
     title_ = title;
+    Invalidate();
+}
+
+QString Report::ShortDate() const
+{
+    return shortDate_.isEmpty() ? zv::RegionalSettings::Current().shortDate : shortDate_;
+}
+
+void Report::SetShortDate(const QString &picture)
+{
+    shortDate_ = picture;
     Invalidate();
 }
 

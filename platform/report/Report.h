@@ -54,6 +54,11 @@ public:
     QString Title() const { return title_; }
     void SetTitle(const QString &title);
 
+    // The picture of the report's short dates: {printdate}, fields formatted "Short Date" or with an
+    // empty picture, and groups by day. The regional short date while none is given.
+    QString ShortDate() const;
+    void SetShortDate(const QString &picture);
+
     // Formula fields, in the template's order: positions count from 1, names without regard to
     // case. A value is plain text, printed as given (quotes, braces and line breaks included) and
     // never evaluated. An unknown position or name raises err::UnknownFormula.
@@ -106,6 +111,7 @@ private:
     std::unique_ptr<Template> t_;
     QString fileName_;
     QString title_;
+    QString shortDate_;
     std::vector<QString> formulas_;
     RowTable columns_; // the given rows' columns; their values live in bound_
     std::vector<std::size_t> given_; // bound_[i] is given row given_[i]

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -19,31 +20,69 @@ namespace zv::controls::detail {
 
 namespace {
 
-// The number format that shows `value` as `text` shows it; empty when the text is no plain amount.
-QString NumberFormatFor(const QString &text)
+// What a number's text shows of it: the parts of the number format that shows it so.
+struct NumberLook {
+    bool percent = false, currency = false, grouped = false;
+    int decimals = 0;
+};
+
+NumberLook LookOf(const QString &text)
 {
     const auto &rs = zv::RegionalSettings::Current();
-    QString t = text.trimmed();
-    const bool percent = t.endsWith(QLatin1Char('%'));
-    const bool currency = !rs.currencySymbol.isEmpty() && t.contains(rs.currencySymbol);
-    const bool grouped = !rs.grouping.isEmpty() && t.contains(rs.grouping);
+    const QString t = text.trimmed();
+    NumberLook look;
+    look.percent = t.endsWith(QLatin1Char('%'));
+    look.currency = !rs.currencySymbol.isEmpty() && t.contains(rs.currencySymbol);
+    look.grouped = !rs.grouping.isEmpty() && t.contains(rs.grouping);
     const int dot = rs.decimal.isEmpty() ? -1 : int(t.lastIndexOf(rs.decimal));
-    int decimals = 0;
     if (dot >= 0)
         for (int i = dot + 1; i < t.size() && t[i].isDigit(); ++i)
-            ++decimals;
-    QString body = (grouped || currency) ? QStringLiteral("#,##0") : QStringLiteral("0");
-    if (decimals > 0)
-        body += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
-    if (percent)
+            ++look.decimals;
+    return look;
+}
+
+// The number format of a look; empty when it is no plain amount.
+QString NumberFormatFor(const NumberLook &look)
+{
+    const auto &rs = zv::RegionalSettings::Current();
+    QString body = (look.grouped || look.currency) ? QStringLiteral("#,##0") : QStringLiteral("0");
+    if (look.decimals > 0)
+        body += QLatin1Char('.') + QString(look.decimals, QLatin1Char('0'));
+    if (look.percent)
         return body + QLatin1Char('%');
-    if (currency) {
+    if (look.currency) {
         const QString sym = QLatin1String("\"") + rs.currencySymbol + QLatin1String("\"");
         return sym + body + QLatin1String(";-") + sym + body;
     }
-    if (!grouped && decimals == 0)
+    if (!look.grouped && look.decimals == 0)
         return QString();
     return body;
+}
+
+// One format for each column's amounts (and one for its percentages), so a total or a figure that
+// happens to show fewer digits reads as the rest of its column: every digit any of them shows, the
+// grouping and the currency where any shows them.
+struct ColumnLook {
+    NumberLook amounts, percents;
+    void Add(const NumberLook &look)
+    {
+        NumberLook &into = look.percent ? percents : amounts;
+        into.percent = look.percent;
+        into.currency = into.currency || look.currency;
+        into.grouped = into.grouped || look.grouped;
+        into.decimals = std::max(into.decimals, look.decimals);
+    }
+    const NumberLook &For(const NumberLook &look) const { return look.percent ? percents : amounts; }
+};
+
+// A figure a rounding leftover away from a whole ten-thousandth, the scale of the money type, goes out
+// as that amount: sums of doubles leave 8720.24000000002 where the amounts add up to 8720.24.
+double AsKept(double v)
+{
+    if (!(std::fabs(v) < 1e14))
+        return v;
+    const double kept = zv::Currency::FromDouble(v).ToDouble(); // the nearest double to the amount
+    return std::fabs(kept - v) <= std::max(1e-11, std::fabs(v) * 1e-12) ? kept : v;
 }
 
 // The date format that shows `serial` as `text` shows it; empty when none of the usual ones does.
@@ -139,7 +178,26 @@ void SaveExcel(const Grid &g, const QString &fileName, bool fixedCells, const st
     lxw_row_t out = 0;
     QString lastDateFormat;
     const std::vector<char> shown = g.RowsShown();
-    for (int r = fixedCells ? 0 : g.FixedRows(); r < g.Rows(); ++r) {
+    const int firstRow = fixedCells ? 0 : g.FixedRows();
+    const int firstData = std::max(firstRow, g.FixedRows());
+    // Which cells go out as numbers, as read below.
+    const auto numberText = [&](int r, int c, QString &text) {
+        if (g.ColDataType(c) == dtBoolean || g.ColDataType(c) == dtDate)
+            return false;
+        text = g.TextDisplay(r, c);
+        double v = 0;
+        return !text.isEmpty() && ReadNumber(text, v);
+    };
+    std::vector<ColumnLook> looks(cols.size());
+    for (int r = firstData; r < g.Rows(); ++r) {
+        if (!shown[std::size_t(r)])
+            continue;
+        QString text;
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            if (numberText(r, cols[i], text))
+                looks[i].Add(LookOf(text));
+    }
+    for (int r = firstRow; r < g.Rows(); ++r) {
         if (!shown[std::size_t(r)])
             continue;
         for (std::size_t i = 0; i < cols.size(); ++i) {
@@ -180,8 +238,8 @@ void SaveExcel(const Grid &g, const QString &fileName, bool fixedCells, const st
                     continue;
                 }
             } else if (!heading && ReadNumber(text, v)) {
-                worksheet_write_number(ws, out, xc, exact.value_or(v),
-                                       formats.Get(bold, back, fore, NumberFormatFor(text)));
+                worksheet_write_number(ws, out, xc, AsKept(exact.value_or(v)),
+                                       formats.Get(bold, back, fore, NumberFormatFor(looks[i].For(LookOf(text)))));
                 continue;
             }
             worksheet_write_string(ws, out, xc, text.toUtf8().constData(), formats.Get(bold, back, fore, QString()));

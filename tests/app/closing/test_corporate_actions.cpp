@@ -231,6 +231,9 @@ TEST_F(SplitSave, OneForTenRoundsEachLotHalvesToEven)
     EXPECT_DOUBLE_EQ(Num(Buy(a, "Opening_Price")), 10.05);
     EXPECT_DOUBLE_EQ(Num(Buy(c, "Opening_Qty")), 0);
     EXPECT_DOUBLE_EQ(Num(Buy(c, "Opening_Price")), 1); // nothing left to carry the cost
+    // No price was ever fetched: no lot gets a value, not even its cost.
+    for (const std::int32_t lot : {a, b, c})
+        EXPECT_DOUBLE_EQ(Num(Buy(lot, "tempValue")), 0) << lot;
     EXPECT_EQ(zv::CStr(scalar("SELECT Description FROM tblLog WHERE Transaction_Type_ID = 11")),
               "Reverse Split Big Holdings BHP (1 for 10)");
 }

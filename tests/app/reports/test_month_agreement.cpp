@@ -34,8 +34,11 @@ protected:
              "VALUES (?, ?, ?, 1, ?, 787.50)",
              {main, system, code, zv::Date::FromYMD(2026, 12, 1)});
         december = Bought({.qty = 500, .price = 10, .date = "2026-12-05"}, 19.95, 18.14, 1.81);
-        // Priced at 11.00; finance of 2.50 so far, which reaches the ledger only when it closes.
+        // Priced at 11.00; finance of 2.50 charged on the 10th, which reaches the ledger only when it closes.
         exec("UPDATE tblBuy SET tempPrice = 11, tempValue = 5500, Finance_Total = -2.5 WHERE Buy_ID = ?", {december});
+        exec("INSERT INTO tblFinance_Log (Trade_ID, Finance_ID, Finance_Valid_Date, Finance_Amount) VALUES (?, 1, ?, "
+             "-2.5)",
+             {december, zv::Date::FromYMD(2026, 12, 10)});
 
         closing::CloseEntry e = Close(july, "1500", "24");
         e.closeDate = zv::Date::FromYMD(2026, 12, 16);
@@ -124,7 +127,7 @@ TEST_F(MonthAgreement, ResultsRowsByHand)
     // The December lot's opening brokerage and the sale's closing brokerage; their tax.
     EXPECT_NEAR(f.row[month::Fees], 19.95 + 29.04 + 14.52, 1e-9);
     EXPECT_NEAR(f.row[month::Tax], 1.81 + 2.64 + 1.32, 1e-9);
-    // The December lot's finance; the July lot's belongs to July, where it was opened.
+    // The finance charged in December; the July lot's total has no day in it.
     EXPECT_NEAR(f.row[month::Finance], -2.5, 1e-9);
     EXPECT_NEAR(f.row[month::Dividends], 787.50, 1e-9);
     EXPECT_NEAR(f.row[month::Unrealised], 500, 1e-9);
@@ -142,10 +145,12 @@ TEST_F(MonthAgreement, ResultsRowsByHand)
     EXPECT_EQ(t.text[month::TotalCash], Money(52163.87));
     EXPECT_EQ(t.text[month::HeatPercent], "9.585%"); // 5,000 of 52,163.87
 
-    // November: the September lot's opening side is not in it, nor is the sale.
+    // November: the September lot's opening side is not in it, nor is the sale. Both sold lots are held at
+    // its end, valued at their closing price: 1,000 x 24.00 - 20,000 and 500 x 24.00 - 11,000.
     const results::MonthFigures nov = results::ReadMonthResults(db(), {QDate(2026, 11, 1), QDate(2026, 11, 30), 0, 0});
     EXPECT_NEAR(nov.row[month::Opening], 18955.85, 0.005);
-    EXPECT_NEAR(nov.row[month::TotalCash], 18955.85 + 1000, 0.005);
+    EXPECT_NEAR(nov.row[month::Unrealised], 4000 + 1000, 1e-9);
+    EXPECT_NEAR(nov.row[month::TotalCash], 18955.85 + 1000 + 5000, 0.005);
     EXPECT_NEAR(nov.row[month::Fees], 0, 1e-9);
     EXPECT_NEAR(nov.row[month::Realised], 0, 1e-9);
 }

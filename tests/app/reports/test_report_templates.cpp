@@ -1,6 +1,8 @@
 #include "PdfText.h"
 #include "ReportsFixture.h"
 #include "TempDir.h"
+#include "common/Globals.h"
+#include "common/PrintReport.h"
 #include "report/Report.h"
 
 #include "runtime/Error.h"
@@ -43,7 +45,7 @@ protected:
         EXPECT_TRUE(row.has_value()) << c.entryKey.toStdString();
         if (!row)
             return nullptr;
-        auto report = Report::Open(Path(row->reportName));
+        auto report = printreport::OpenTemplate(Path(row->reportName));
         const reports::ReportData data = reports::SelectReportData(c);
         for (const reports::ReportFormula &f : data.formulas) {
             if (f.name.isEmpty())
@@ -117,6 +119,46 @@ TEST_F(TemplatesTest, ProfitAndLossMonthsAndTotalsAreTheSumsOfTheirLots)
     const QStringList detail = Texts(*Build(May(23)));
     EXPECT_EQ(After(detail, "Month total", 6),
               (QStringList{Money(3000), Money(3110), Money(110), Money(24), Money(-1), Money(85)}));
+}
+
+// Current Open Positions after a consolidation without a price: the open lot carries the value the
+// consolidation stored from its cost, the lot split off it 0. Every unpriced lot is valued alike, at
+// nothing; a priced one at its price x quantity. Its dates follow the portfolio's date format.
+TEST_F(TemplatesTest, OpenPositionsValueOnlyPricedLotsInTheChosenDateFormat)
+{
+    exec(QStringLiteral("UPDATE tblBuy SET Opening_Qty = 100, TotalCost = 6000, tempValue = 6000 WHERE Buy_ID = ?"),
+         {zv::Variant(open)});
+    const auto lot = [&](int day, double qty, double cost, const zv::Variant &price, double value) {
+        return Lot({{QStringLiteral("Code_ID"), xyz},
+                    {QStringLiteral("Instrument_ID"), share},
+                    {QStringLiteral("Account_ID"), main},
+                    {QStringLiteral("System_ID"), trend},
+                    {QStringLiteral("TradeOpen"), true},
+                    {QStringLiteral("BuyDate"), Day(2024, 5, day)},
+                    {QStringLiteral("Opening_Qty"), qty},
+                    {QStringLiteral("TotalCost"), cost},
+                    {QStringLiteral("tempPrice"), price},
+                    {QStringLiteral("tempValue"), value}});
+    };
+    lot(21, 50, 3000, 0.0, 0);
+    lot(22, 200, 240, 1.25, 250); // 200 x 1.25
+    const QString format = DateFormat;
+    DateFormat = QStringLiteral("MMM dd yyyy");
+    std::shared_ptr<Report> report = Build(May(17));
+    DateFormat = format;
+    ASSERT_TRUE(report);
+    const QStringList captions = report->DetailCaptions();
+    const qsizetype bought = captions.indexOf("Bought"), value = captions.indexOf("Value");
+    ASSERT_GE(bought, 0);
+    ASSERT_GE(value, 0);
+    QStringList dates, values;
+    for (const QStringList &row : report->DetailRows())
+        dates << row[bought], values << row[value];
+    EXPECT_EQ(dates, (QStringList{"May 20 2024", "May 21 2024", "May 22 2024"}));
+    EXPECT_EQ(values, (QStringList{Money(0), Money(0), Money(250)}));
+    const QStringList t = Texts(*report);
+    EXPECT_EQ(After(t, "Report total", 3), (QStringList{Money(9240), Money(250), Money(0)}));
+    EXPECT_TRUE(t.contains("Printed Jun 14 2024")) << t.join(u'|').toStdString();
 }
 
 TEST_F(TemplatesTest, TheAnalysisOfTwoWinnersAndALoser)

@@ -297,11 +297,12 @@ TEST_F(ViewMonth, ResultsTabShowsThePeriodsFigures)
     EXPECT_EQ(grid.TextMatrix(0, 0).toStdString(), "Account balance and fees for June");
     // Cash: 47,000 at the end of May opens (Beta has no line before June); 48,000 + 10,000 closes,
     // the fees of 40 already out of the ledger; heat 1,000 + 2,000 of 58,000.
-    const QStringList june = {"$47,000.00", "-$40.00",   "-$0.00",        "$0.00",       "$75.00",   "$0.00",
-                              "$58,000.00", "-$0.00",    "$58,000.00",    "Profit/loss", "-$150.00", "$0.00",
+    const QStringList june = {"$47,000.00", "-$40.00",   "$0.00",         "$0.00",       "$75.00",   "$0.00",
+                              "$58,000.00", "$0.00",     "$58,000.00",    "Profit/loss", "-$150.00", "$0.00",
                               "$0.00",      "-$150.00",  "Open Exposure", "$0.00",       "$0.00",    "$2,000.00",
                               "$2,000.00",  "$3,000.00", "5.172%"};
     EXPECT_EQ(Figures(grid), june);
+    EXPECT_EQ(grid.TextDisplay(20, 1), "$3,000.00"); // shown in the currency form of the other rows
     EXPECT_EQ(RedRows(grid), (std::set<int>{2, 11, 14}));
     EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
 
@@ -313,32 +314,36 @@ TEST_F(ViewMonth, ResultsTabShowsThePeriodsFigures)
     }
 }
 
-TEST_F(ViewMonth, AccountAndSystemNarrowTheLotsButNotTheCash)
+// The account list chooses the ledger, the dividends and the lots; the system list the dividends and the
+// lots (the ledger keeps no system). Alpha opens at 47,000 and closes at 48,000, Beta at 10,000; the
+// dividend of 75 is Alpha's, with no system.
+TEST_F(ViewMonth, AccountAndSystemChooseTheirCashDividendsAndLots)
 {
     frmViewTradeResults *view = OpenResults();
     ASSERT_NE(view, nullptr);
     const struct {
         const char *account, *system;
-        const char *fees, *cash, *realised, *heat;
+        const char *opening, *dividends, *fees, *cash, *realised, *heat;
     } table[] = {
-        {"All Accounts", "All Systems", "-$40.00", "$58,000.00", "-$150.00", "$3,000.00"},
-        {"Alpha", "All Systems", "-$20.00", "$58,000.00", "$0.00", "$1,000.00"},
-        {"All Accounts", "Swing", "-$40.00", "$58,000.00", "-$150.00", "$1,000.00"},
-        {"Beta", "Swing", "-$20.00", "$58,000.00", "-$150.00", "$0.00"},
-        {"Alpha", "Trend", "-$0.00", "$58,000.00", "$0.00", "$0.00"},
+        {"All Accounts", "All Systems", "$47,000.00", "$75.00", "-$40.00", "$58,000.00", "-$150.00", "$3,000.00"},
+        {"Alpha", "All Systems", "$47,000.00", "$75.00", "-$20.00", "$48,000.00", "$0.00", "$1,000.00"},
+        {"All Accounts", "Swing", "$47,000.00", "$0.00", "-$40.00", "$58,000.00", "-$150.00", "$1,000.00"},
+        {"Beta", "Swing", "$0.00", "$0.00", "-$20.00", "$10,000.00", "-$150.00", "$0.00"},
+        {"Alpha", "Trend", "$47,000.00", "$0.00", "$0.00", "$48,000.00", "$0.00", "$0.00"},
     };
     zv::controls::Grid &grid = *view->grdOptions();
     for (const auto &c : table) {
         view->cmbAccount->setCurrentIndex(IndexOfText(view->cmbAccount, c.account));
         view->cmbSystem->setCurrentIndex(IndexOfText(view->cmbSystem, c.system));
         ClickTab(view, "4I");
-        const std::string what = std::string(c.account) + "/" + c.system;
-        EXPECT_EQ(grid.TextMatrix(1, 1), "$47,000.00") << what;
-        EXPECT_EQ(grid.TextMatrix(5, 1), "$75.00") << what;
-        EXPECT_EQ(grid.TextMatrix(2, 1), c.fees) << what;
-        EXPECT_EQ(grid.TextMatrix(7, 1), c.cash) << what;
-        EXPECT_EQ(grid.TextMatrix(11, 1), c.realised) << what;
-        EXPECT_EQ(grid.TextMatrix(20, 1), c.heat) << what;
+        SCOPED_TRACE(std::string(c.account) + "/" + c.system);
+        EXPECT_EQ(grid.TextMatrix(1, 1), c.opening);
+        EXPECT_EQ(grid.TextMatrix(5, 1), c.dividends);
+        EXPECT_EQ(grid.TextMatrix(2, 1), c.fees);
+        EXPECT_EQ(grid.TextMatrix(7, 1), c.cash);
+        EXPECT_EQ(grid.TextMatrix(9, 1), c.cash); // nothing leveraged, nothing financed
+        EXPECT_EQ(grid.TextMatrix(11, 1), c.realised);
+        EXPECT_EQ(grid.TextMatrix(20, 1), c.heat);
     }
 }
 
@@ -350,7 +355,7 @@ TEST_F(ViewMonth, AnEmptyPeriodShowsZerosAndNoHeat)
     ASSERT_NE(view, nullptr);
     ClickTab(view, "4I");
     zv::controls::Grid &grid = *view->grdOptions();
-    EXPECT_EQ(grid.TextMatrix(2, 1), "-$0.00");
+    EXPECT_EQ(grid.TextMatrix(2, 1), "$0.00");
     EXPECT_EQ(grid.TextMatrix(7, 1), "$0.00");
     EXPECT_EQ(grid.TextMatrix(20, 1), "$0.00");
     EXPECT_EQ(grid.TextMatrix(21, 1), "---");

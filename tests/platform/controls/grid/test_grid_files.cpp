@@ -196,31 +196,80 @@ TEST(GridExport, XlsxWritesWholeFiguresAndDatesWithTheShownFormat)
         {"25/06/2024", true, std::nullopt, "n", "45468", "dd/mm/yyyy"},
         {"05/06/2024", true, std::nullopt, "s", "05/06/2024", ""}, // read from its text, day and month may swap
     };
+    // Each in a column of its own: a column's figures share one format.
     const int n = int(std::size(cases));
-    auto g = ShownGrid(n + 1, 3);
-    g->SetColDataType(2, dtDate);
+    auto g = ShownGrid(3, n + 1);
     for (int i = 0; i < n; ++i) {
-        const int col = cases[i].date ? 2 : 1;
-        g->SetTextMatrix(i + 1, col, cases[i].text);
+        const int col = i + 1;
+        if (cases[i].date)
+            g->SetColDataType(col, dtDate);
+        g->SetTextMatrix(1, col, cases[i].text);
         if (cases[i].exact)
-            g->SetCell(cpValue, i + 1, col, *cases[i].exact);
+            g->SetCell(cpValue, 1, col, *cases[i].exact);
     }
     // A new text drops the figure it replaced.
-    g->SetCell(cpValue, 1, 2, 7.25);
-    g->SetTextMatrix(1, 2, "");
-    EXPECT_FALSE(g->ExactValue(1, 2));
+    g->SetCell(cpValue, 2, 1, 7.25);
+    g->SetTextMatrix(2, 1, "");
+    EXPECT_FALSE(g->ExactValue(2, 1));
     EXPECT_DOUBLE_EQ(g->Cell(cpValue, 1, 1).toDouble(), 39.6396);
 
     zvtest::TempDir dir;
     g->SaveGrid(dir.file("figures.xlsx"), fileExcel);
     const auto sheet = zvtest::ReadSheet(dir.file("figures.xlsx"));
     for (int i = 0; i < n; ++i) {
-        const QString ref = QString("%1%2").arg(cases[i].date ? 'B' : 'A').arg(i + 1);
+        const QString ref = QString("%1%2").arg(QChar('A' + i)).arg(1);
         SCOPED_TRACE(cases[i].text);
         ASSERT_TRUE(sheet.count(ref)) << ref.toStdString();
         EXPECT_EQ(sheet.at(ref).type, cases[i].type);
         EXPECT_EQ(sheet.at(ref).value, cases[i].value);
         EXPECT_EQ(sheet.at(ref).format, cases[i].format);
+    }
+}
+
+// Amounts go out as the money type keeps them, to the ten-thousandth, without what a sum of doubles
+// leaves over; a column's figures share one format that shows every digit any of them shows.
+TEST(GridExport, XlsxWritesAmountsAsKeptAndOneFormatAColumn)
+{
+    const QString money = "\"$\"#,##0.00;-\"$\"#,##0.00";
+    const struct {
+        const char *amount;
+        std::optional<double> exact;
+        const char *percent;
+        const char *kept, *percentKept; // as the sheet holds them
+    } rows[] = {
+        {"$8,720.20", 8720.2, "12.5%", "8720.2", "0.125"},
+        {"$0.04", 0.04, "0%", "0.04", "0"},
+        {"$79.2100", 0.01 + 79.2, "-3.25%", "79.21", "-0.0325"}, // 79.21000000000001
+        {"$8,720.24", 8720.2 + 0.04, "7%", "8720.24", "0.07"}, // 8720.240000000002
+        {"$0.00125", 0.00125, "", "0.00125", ""}, // a price below the ten-thousandth stays whole
+    };
+    const int n = int(std::size(rows));
+    auto g = ShownGrid(n + 1, 3);
+    for (int i = 0; i < n; ++i) {
+        g->SetTextMatrix(i + 1, 1, rows[i].amount);
+        if (rows[i].exact)
+            g->SetCell(cpValue, i + 1, 1, *rows[i].exact);
+        g->SetTextMatrix(i + 1, 2, rows[i].percent);
+    }
+    ASSERT_NE(*g->ExactValue(4, 1), 8720.24); // what the sums leave over
+    ASSERT_NE(*g->ExactValue(3, 1), 79.21);
+
+    zvtest::TempDir dir;
+    g->SaveGrid(dir.file("amounts.xlsx"), fileExcel);
+    const auto sheet = zvtest::ReadSheet(dir.file("amounts.xlsx"));
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(rows[i].amount);
+        const QString a = QString("A%1").arg(i + 1), b = QString("B%1").arg(i + 1);
+        ASSERT_TRUE(sheet.count(a));
+        // The writer prints 16 digits, so compared as the spreadsheet reads them back.
+        EXPECT_EQ(sheet.at(a).value.toDouble(), QString(rows[i].kept).toDouble());
+        EXPECT_EQ(QString::number(sheet.at(a).value.toDouble(), 'g', 15), rows[i].kept);
+        EXPECT_EQ(sheet.at(a).format, QString(money).replace("0.00", "0.00000"));
+        if (*rows[i].percent) {
+            ASSERT_TRUE(sheet.count(b));
+            EXPECT_EQ(sheet.at(b).value.toDouble(), QString(rows[i].percentKept).toDouble());
+            EXPECT_EQ(sheet.at(b).format, "0.00%");
+        }
     }
 }
 
