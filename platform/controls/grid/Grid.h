@@ -312,6 +312,8 @@ private:
     void CheckCol(int col) const;
     detail::Cell &CellAt(int row, int col) { return rows_[std::size_t(row)].cells[std::size_t(col)]; }
     const detail::Cell &CellAt(int row, int col) const { return rows_[std::size_t(row)].cells[std::size_t(col)]; }
+    // The cell's text as stored: valid until its row's texts change.
+    QStringView TextAt(int row, int col) const { return rows_[std::size_t(row)].Text(std::size_t(col)); }
     CellStyle &WritableStyle(detail::Cell &cell);
     const CellStyle *StyleOf(int row, int col) const;
     void SetCellValue(detail::Cell &cell, int setting, const QVariant &value);
@@ -319,7 +321,7 @@ private:
 
     bool IsFixedCell(int row, int col) const { return row < fixedRows_ || col < fixedCols_; }
     int RowHeightPx(int row) const;
-    bool Comparable(const QString &a, const QString &b) const; // the merge comparison
+    bool Comparable(QStringView a, QStringView b) const; // the merge comparison
 
     // Edits started by the user or EditCell; BeforeEdit and StartEdit may refuse them.
     bool TryStartEdit(int row, int col);
