@@ -42,6 +42,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
+#include <malloc.h>
 #include <map>
 #include <optional>
 #include <sqlite3.h>
@@ -576,6 +577,9 @@ void BM_TradeViewMemory(benchmark::State &state)
         QDir(WorkingPath + QStringLiteral("Layouts")).removeRecursively();
         QDir().mkpath(WorkingPath + QStringLiteral("Layouts"));
         LetIdle();
+        // What the portfolio's generator let go is not the window's.
+        malloc_trim(0);
+        const double base = StatusMiB("VmRSS");
         std::unique_ptr<frmViewTradeResults> view;
         OpenView(view);
         view->cmbMonth->setCurrentIndex(0);
@@ -593,6 +597,7 @@ void BM_TradeViewMemory(benchmark::State &state)
         view.reset();
         LetIdle();
         state.SetIterationTime(0.001);
+        state.counters["base_MiB"] = base;
         state.counters["open_MiB"] = open;
         state.counters["peak_MiB"] = peak;
         state.counters["closed_MiB"] = StatusMiB("VmRSS");
@@ -608,8 +613,7 @@ void BM_TradeViewMemory(benchmark::State &state)
 
 BENCHMARK(BM_TradeView)->Apply(ViewArgs)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_TradeViewMemory)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_TradeViewMemory)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ResultsTab)->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -26,11 +26,27 @@
 #include <iterator>
 #include <memory>
 #include <unordered_map>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace zv::controls {
 
 using detail::CellStyle;
 using detail::Column;
+
+namespace detail {
+namespace {
+
+// Below this many cells the texts are freed where they are let go: a worker's start would cost more.
+constexpr std::size_t kReleaseOnWorker = 20000;
+
+// A build of at most this many cells takes fresh memory at little cost, so a release under way waits
+// for it (a 10,000-row list of 20 columns is 200,000). A larger one wants the memory given back meanwhile.
+constexpr std::size_t kSmallBuild = 400000;
+
+} // namespace
+} // namespace detail
 
 // ---------------------------------------------------------------- colours and keys
 
@@ -241,6 +257,8 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
 
 Grid::~Grid()
 {
+    if (release_)
+        release_->GiveBackWhenDone();
     LetReleaseGo();
     // The view and its headers read the grid's storage while they go: let them go first.
     syncing_ = true;
@@ -251,6 +269,11 @@ Grid::~Grid()
         corner_->removeEventFilter(this);
     delete view_;
     view_ = nullptr;
+    // A large grid's memory is handed back as it goes, so a closed window leaves no heap behind it.
+    const std::size_t cells = rows_.size() * cols_.size();
+    std::vector<detail::Row>().swap(rows_);
+    if (cells >= detail::kSmallBuild)
+        detail::GiveBackMemory();
 }
 
 QTableView *Grid::View() const
@@ -304,17 +327,6 @@ int Grid::Cols() const
 }
 
 namespace detail {
-
-namespace {
-
-// Below this many cells the texts are freed where they are let go: a worker's start would cost more.
-constexpr std::size_t kReleaseOnWorker = 20000;
-
-// A build of at most this many cells takes fresh memory at little cost, so a release under way waits
-// for it (a 10,000-row list of 20 columns is 200,000). A larger one wants the memory given back meanwhile.
-constexpr std::size_t kSmallBuild = 400000;
-
-} // namespace
 
 void Row::PutText(std::size_t col, QStringView text)
 {
@@ -397,6 +409,13 @@ void HoldPicture(HeldPictures &held, const QPixmap &picture)
     held->push_back(picture);
 }
 
+void GiveBackMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 void ReleaseGate::Go()
 {
     {
@@ -436,6 +455,8 @@ Release ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held)
             (*gone)[r] = Row();
         }
         gone.reset();
+        if (gate->GivesBack())
+            GiveBackMemory();
         // The pictures go back to the widgets' thread, which lets go of its last hold there.
         if (QCoreApplication *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
@@ -443,7 +464,6 @@ Release ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held)
     });
     return gate;
 }
-
 
 } // namespace detail
 
@@ -724,6 +744,30 @@ void Grid::SetTextMatrix(int row, int col, const QString &text, double exact)
     line.PutText(std::size_t(col), text);
     line.cells[std::size_t(col)].value = exact;
     CellsChanged(row, col, row, col);
+}
+
+void Grid::SetRowTexts(int row, std::span<const int> cols, std::span<const QString> texts,
+                       std::span<const double> exact)
+{
+    CheckRow(row);
+    const std::size_t n = std::min({cols.size(), texts.size(), exact.size()});
+    std::size_t room = 0;
+    int first = Cols(), last = -1;
+    for (std::size_t i = 0; i < n; ++i)
+        if (cols[i] >= 0 && !texts[i].isEmpty()) {
+            CheckCol(cols[i]);
+            room += std::size_t(texts[i].size());
+            first = std::min(first, cols[i]);
+            last = std::max(last, cols[i]);
+        }
+    detail::Row &line = rows_[std::size_t(row)];
+    line.MakeRoom(room);
+    for (std::size_t i = 0; i < n; ++i)
+        if (cols[i] >= 0 && !texts[i].isEmpty()) {
+            line.PutText(std::size_t(cols[i]), texts[i]);
+            line.cells[std::size_t(cols[i])].value = exact[i];
+        }
+    CellsChanged(row, first, row, last);
 }
 
 void Grid::SetText(const QString &text)

@@ -144,6 +144,12 @@ struct Row {
     }
     // A new text, the exact figure kept.
     void PutText(std::size_t col, QStringView text);
+    // Room for `more` characters of texts to come, made in one step.
+    void MakeRoom(std::size_t more)
+    {
+        if (chars.size() + more > chars.capacity())
+            chars.reserve(chars.size() + more);
+    }
     // Cells come or go at the end; a text that goes leaves its room unused.
     void Resize(std::size_t cols);
     // Hands every cell and its text to `to`, this row left without cells.
@@ -180,9 +186,14 @@ public:
     void Go();
     // The worker, between rows: waits while the release is held, at most `limit`.
     void Pass(std::chrono::milliseconds limit = kHoldLimit);
+    // The grid has gone: once freed, the memory goes back to the system rather than waiting for a next
+    // build that will not come.
+    void GiveBackWhenDone() { giveBack_.store(true, std::memory_order_release); }
+    bool GivesBack() const { return giveBack_.load(std::memory_order_acquire); }
 
 private:
     std::atomic<bool> held_{false};
+    std::atomic<bool> giveBack_{false};
     std::mutex mutex_;
     std::condition_variable changed_;
 };
@@ -193,5 +204,7 @@ using Release = std::shared_ptr<ReleaseGate>;
 // then (a cell's data is a plain value; a row's data goes on the calling thread). A few cells are freed at
 // once, on the calling thread, and give no release to hold.
 Release ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held);
+// Hands the memory freed so far back to the system, where the C library lets it.
+void GiveBackMemory();
 
 } // namespace zv::controls::detail

@@ -418,8 +418,7 @@ void Grid::Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalCall> 
     const std::size_t k = items.size();
     // Total cells that shared a style before share the restyled one after (the old ones held, so a
     // freed one's address is not taken for another's); one such memory per call, for its colours.
-    using Restyled =
-        std::unordered_map<const CellStyle *, std::pair<detail::StylePtr, detail::StylePtr>>;
+    using Restyled = std::unordered_map<const CellStyle *, std::pair<detail::StylePtr, detail::StylePtr>>;
     std::vector<Restyled> restyled(calls.size());
     const auto restyle = [&](detail::Cell &cell, std::size_t j) {
         const SubtotalCall &call = calls[j];
