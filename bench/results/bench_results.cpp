@@ -562,10 +562,10 @@ void ResetPeak()
 }
 
 // The window's memory as the user goes through it: its resident size once open on "All Trades", the peak
-// while every tab is clicked twice in turn (each tab's first click, then a repeated one), and the size once
-// the window has closed. Beside them, each tab's first click against its repeated one. Targets at 100,000
-// lots: the peak under 300 MiB, back within 1.3x of the opening size once closed, each first click within
-// 1.5x of its repeated one.
+// of its first click on "All" and the peak while every tab is clicked twice in turn (each tab's first click,
+// then a repeated one), and the size once the window has closed. Beside them, each tab's first click against its
+// repeated one. Targets at 100,000 lots: the peak under 300 MiB, back within 1.3x of the opening size once closed, each
+// first click within 1.5x of its repeated one.
 void BM_TradeViewMemory(benchmark::State &state)
 {
     const int lots = int(state.range(0));
@@ -588,10 +588,13 @@ void BM_TradeViewMemory(benchmark::State &state)
         const double open = StatusMiB("VmRSS");
         ResetPeak();
         double first[std::size(kTabs)] = {}, again[std::size(kTabs)] = {};
+        double allPeak = 0;
         for (double *times : {first, again})
             for (std::size_t t = 0; t < std::size(kTabs); ++t) {
                 times[t] = ClickTab(*view, QString::fromLatin1(kTabs[t]));
                 LetIdle();
+                if (times == first && t == 0)
+                    allPeak = StatusMiB("VmHWM");
             }
         const double peak = StatusMiB("VmHWM");
         view.reset();
@@ -600,6 +603,7 @@ void BM_TradeViewMemory(benchmark::State &state)
         state.counters["base_MiB"] = base;
         state.counters["open_MiB"] = open;
         state.counters["peak_MiB"] = peak;
+        state.counters["all_peak_MiB"] = allPeak;
         state.counters["closed_MiB"] = StatusMiB("VmRSS");
         for (std::size_t t = 0; t < std::size(kTabs); ++t)
             state.counters[std::string(kNames[t]) + "_1st/2nd"] = first[t] / again[t];
