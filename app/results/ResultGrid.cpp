@@ -10,6 +10,9 @@
 #include "runtime/RowPipeline.h"
 #include "runtime/Value.h"
 
+#include <algorithm>
+#include <span>
+
 using zv::controls::Grid;
 
 namespace results {
@@ -282,12 +285,7 @@ template <std::size_t N>
 void WriteKeyedCells(Grid &grid, const KeyColumns &cols, int row, const std::array<QString, N> &text,
                      const RowFigures<N> &value)
 {
-    for (std::size_t k = 0; k < N; ++k) {
-        const int c = cols.text[k];
-        if (c < 0 || text[k].isEmpty())
-            continue;
-        grid.SetTextMatrix(row, c, text[k], value[k]);
-    }
+    grid.SetRowTexts(row, std::span<const int>(cols.text.data(), std::min(N, cols.text.size())), text, value);
 }
 
 // The records `listed(rec)` keeps, worked out by `calc(rec, text, value)` on several threads and written

@@ -42,6 +42,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
+#include <malloc.h>
 #include <map>
 #include <optional>
 #include <sqlite3.h>
@@ -540,7 +541,83 @@ void ViewArgs(benchmark::internal::Benchmark *b)
             b->Args({t, lots});
 }
 
+// The process's resident size and its peak since the last reset, in MiB, as the kernel counts them.
+double StatusMiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray name = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+void ResetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// The window's memory as the user goes through it: its resident size once open on "All Trades", the peak
+// of its first click on "All" and the peak while every tab is clicked twice in turn (each tab's first click,
+// then a repeated one), and the size once the window has closed. Beside them, each tab's first click against its
+// repeated one. Targets at 100,000 lots: the peak under 300 MiB, back within 1.3x of the opening size once closed, each
+// first click within 1.5x of its repeated one.
+void BM_TradeViewMemory(benchmark::State &state)
+{
+    const int lots = int(state.range(0));
+    OpenPortfolio(lots);
+    const ViewSurroundings around;
+    static const char *const kTabs[] = {"1I", "2I", "3I", "7I", "4I", "5I"};
+    static const char *const kNames[] = {"all", "strategies", "open", "income", "results", "reconcile"};
+    for (auto _ : state) {
+        QDir(WorkingPath + QStringLiteral("Layouts")).removeRecursively();
+        QDir().mkpath(WorkingPath + QStringLiteral("Layouts"));
+        LetIdle();
+        // What the portfolio's generator let go is not the window's.
+        malloc_trim(0);
+        const double base = StatusMiB("VmRSS");
+        std::unique_ptr<frmViewTradeResults> view;
+        OpenView(view);
+        view->cmbMonth->setCurrentIndex(0);
+        view->cmbMonth_Click();
+        LetIdle();
+        const double open = StatusMiB("VmRSS");
+        ResetPeak();
+        double first[std::size(kTabs)] = {}, again[std::size(kTabs)] = {};
+        double allPeak = 0;
+        for (double *times : {first, again})
+            for (std::size_t t = 0; t < std::size(kTabs); ++t) {
+                times[t] = ClickTab(*view, QString::fromLatin1(kTabs[t]));
+                LetIdle();
+                if (times == first && t == 0)
+                    allPeak = StatusMiB("VmHWM");
+            }
+        const double peak = StatusMiB("VmHWM");
+        view.reset();
+        LetIdle();
+        state.SetIterationTime(0.001);
+        state.counters["base_MiB"] = base;
+        state.counters["open_MiB"] = open;
+        state.counters["peak_MiB"] = peak;
+        state.counters["all_peak_MiB"] = allPeak;
+        state.counters["closed_MiB"] = StatusMiB("VmRSS");
+        for (std::size_t t = 0; t < std::size(kTabs); ++t)
+            state.counters[std::string(kNames[t]) + "_1st/2nd"] = first[t] / again[t];
+        state.counters["all_1st_ms"] = first[0];
+        state.counters["all_2nd_ms"] = again[0];
+    }
+    if (!around.ui->Failures().empty() || !around.ui->Messages().empty())
+        state.SkipWithError("the window asked something");
+    PortfolioConnection.reset();
+}
+
 BENCHMARK(BM_TradeView)->Apply(ViewArgs)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_TradeViewMemory)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ResultsTab)->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

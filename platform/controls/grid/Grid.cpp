@@ -22,14 +22,31 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <unordered_map>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace zv::controls {
 
 using detail::CellStyle;
 using detail::Column;
+
+namespace detail {
+namespace {
+
+// Below this many cells the texts are freed where they are let go: a worker's start would cost more.
+constexpr std::size_t kReleaseOnWorker = 20000;
+
+// A build of at most this many cells takes fresh memory at little cost, so a release under way waits
+// for it (a 10,000-row list of 20 columns is 200,000). A larger one wants the memory given back meanwhile.
+constexpr std::size_t kSmallBuild = 400000;
+
+} // namespace
+} // namespace detail
 
 // ---------------------------------------------------------------- colours and keys
 
@@ -240,6 +257,8 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
 
 Grid::~Grid()
 {
+    if (release_)
+        release_->GiveBackWhenDone();
     LetReleaseGo();
     // The view and its headers read the grid's storage while they go: let them go first.
     syncing_ = true;
@@ -250,6 +269,11 @@ Grid::~Grid()
         corner_->removeEventFilter(this);
     delete view_;
     view_ = nullptr;
+    // A large grid's memory is handed back as it goes, so a closed window leaves no heap behind it.
+    const std::size_t cells = rows_.size() * cols_.size();
+    std::vector<detail::Row>().swap(rows_);
+    if (cells >= detail::kSmallBuild)
+        detail::GiveBackMemory();
 }
 
 QTableView *Grid::View() const
@@ -280,9 +304,9 @@ void Grid::CheckCell(int row, int col) const
 CellStyle &Grid::WritableStyle(detail::Cell &cell)
 {
     if (!cell.style)
-        cell.style = std::make_shared<CellStyle>();
+        cell.style = detail::StylePtr::Make();
     else if (cell.style.use_count() > 1)
-        cell.style = std::make_shared<CellStyle>(*cell.style);
+        cell.style = detail::StylePtr::Make(*cell.style);
     return *cell.style;
 }
 
@@ -304,16 +328,71 @@ int Grid::Cols() const
 
 namespace detail {
 
-namespace {
+void Row::PutText(std::size_t col, QStringView text)
+{
+    Cell &cell = cells[col];
+    const auto size = std::uint32_t(text.size());
+    const char16_t *from = text.utf16();
+    if (size <= cell.textSize) {
+        // In the old text's room; a text of this row's own block may overlap it.
+        if (size > 0)
+            std::memmove(chars.data() + cell.textAt, from, std::size_t(size) * sizeof(char16_t));
+        unused += cell.textSize - size;
+        cell.textSize = size;
+        if (unused == chars.size()) {
+            // No text left: the block goes.
+            std::vector<char16_t>().swap(chars);
+            unused = 0;
+        }
+        return;
+    }
+    if (!chars.empty() && from >= chars.data() && from < chars.data() + chars.size()) {
+        // A text of this row's own block moves when the block grows.
+        const QString copy = text.toString();
+        PutText(col, copy);
+        return;
+    }
+    unused += cell.textSize;
+    cell.textSize = 0;
+    if (unused > 64 && unused > chars.size() / 2)
+        Compact();
+    if (chars.size() + size > chars.capacity())
+        // A row's texts come one after another as it is filled: its first grows for the rest.
+        chars.reserve(std::max({chars.size() + size, chars.capacity() * 2, cells.size() * 4}));
+    cell.textAt = std::uint32_t(chars.size());
+    cell.textSize = size;
+    chars.insert(chars.end(), from, from + size);
+}
 
-// Below this many cells the texts are freed where they are let go: a worker's start would cost more.
-constexpr std::size_t kReleaseOnWorker = 20000;
+void Row::Resize(std::size_t cols)
+{
+    for (std::size_t c = cols; c < cells.size(); ++c)
+        unused += cells[c].textSize;
+    cells.resize(cols);
+}
 
-// A build of at most this many cells takes fresh memory at little cost, so a release under way waits
-// for it (a 10,000-row list of 20 columns is 200,000). A larger one wants the memory given back meanwhile.
-constexpr std::size_t kSmallBuild = 400000;
+void Row::TakeCells(Row &to)
+{
+    to.cells = std::move(cells);
+    to.chars = std::move(chars);
+    to.unused = unused;
+    cells.clear();
+    chars.clear();
+    unused = 0;
+}
 
-} // namespace
+void Row::Compact()
+{
+    std::vector<char16_t> packed;
+    packed.reserve(chars.size() - unused);
+    for (Cell &cell : cells) {
+        const auto at = std::uint32_t(packed.size());
+        packed.insert(packed.end(), chars.begin() + cell.textAt, chars.begin() + cell.textAt + cell.textSize);
+        cell.textAt = at;
+    }
+    chars = std::move(packed);
+    unused = 0;
+}
 
 void HoldPicture(HeldPictures &held, const QPixmap &picture)
 {
@@ -328,6 +407,13 @@ void HoldPicture(HeldPictures &held, const QPixmap &picture)
     else if (held.use_count() > 1)
         held = std::make_shared<std::vector<QPixmap>>(*held);
     held->push_back(picture);
+}
+
+void GiveBackMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 void ReleaseGate::Go()
@@ -348,40 +434,38 @@ void ReleaseGate::Pass(std::chrono::milliseconds limit)
     held_.store(false, std::memory_order_release);
 }
 
-Release ReleaseCells(std::vector<std::vector<Cell>> &&cells, const HeldPictures &held)
+Release ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held)
 {
     std::size_t count = 0;
-    for (const std::vector<Cell> &row : cells)
-        count += row.size();
+    for (Row &row : rows) {
+        count += row.cells.size();
+        // A row's data may be anything the program keeps: it goes here, on the calling thread.
+        row.data = QVariant();
+    }
     if (count < kReleaseOnWorker) {
-        cells.clear();
+        rows.clear();
         return nullptr;
     }
-    auto gone = std::make_shared<std::vector<std::vector<Cell>>>(std::move(cells));
+    auto gone = std::make_shared<std::vector<Row>>(std::move(rows));
     auto gate = std::make_shared<ReleaseGate>();
-    QThreadPool::globalInstance()->start([gone, held, gate]() mutable {
+    // The texts of a large grid were written on the threads that worked its rows out, each in memory of
+    // its own; freed, that memory would stay with those threads until they build again.
+    const bool large = count >= kSmallBuild;
+    QThreadPool::globalInstance()->start([gone, held, gate, large]() mutable {
         for (std::size_t r = 0; r < gone->size(); ++r) {
             if (r % 256 == 0)
                 gate->Pass();
-            std::vector<Cell>().swap((*gone)[r]);
+            (*gone)[r] = Row();
         }
         gone.reset();
+        if (large || gate->GivesBack())
+            GiveBackMemory();
         // The pictures go back to the widgets' thread, which lets go of its last hold there.
         if (QCoreApplication *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 app, [held = std::move(held)] {}, Qt::QueuedConnection);
     });
     return gate;
-}
-
-Release ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held)
-{
-    std::vector<std::vector<Cell>> cells;
-    cells.reserve(rows.size());
-    for (Row &row : rows)
-        cells.push_back(std::move(row.cells));
-    rows.clear();
-    return ReleaseCells(std::move(cells), held);
 }
 
 } // namespace detail
@@ -457,16 +541,13 @@ void Grid::SetCols(int cols)
     cols_.resize(std::size_t(cols));
     if (cols == 0) {
         // Every cell goes: the rows' cells are let go whole.
-        std::vector<std::vector<detail::Cell>> gone;
-        gone.reserve(rows_.size());
-        for (auto &r : rows_)
-            gone.push_back(std::move(r.cells));
-        for (auto &r : rows_)
-            r.cells.clear();
-        KeepRelease(detail::ReleaseCells(std::move(gone), heldPictures_));
+        std::vector<detail::Row> gone(rows_.size());
+        for (std::size_t r = 0; r < rows_.size(); ++r)
+            rows_[r].TakeCells(gone[r]);
+        KeepRelease(detail::ReleaseRows(std::move(gone), heldPictures_));
     } else {
         for (auto &r : rows_)
-            r.cells.resize(std::size_t(cols));
+            r.Resize(std::size_t(cols));
     }
     if (col_ >= cols)
         col_ = std::max(0, cols - 1);
@@ -515,7 +596,7 @@ void Grid::Clear(int where, int what)
         for (int c = c1; c <= c2; ++c) {
             detail::Cell &cell = CellAt(r, c);
             if (what == clearEverything || what == clearText)
-                cell.SetText(QString());
+                rows_[std::size_t(r)].SetText(std::size_t(c), QStringView());
             if (what == clearEverything || what == clearFormatting)
                 cell.style.reset();
         }
@@ -531,7 +612,7 @@ void Grid::AddItem(const QString &item, int index)
     row.cells.resize(cols_.size());
     const QStringList fields = item.split(QLatin1Char('\t'));
     for (int c = 0; c < fields.size() && c < Cols(); ++c)
-        row.cells[std::size_t(c)].text = fields[c];
+        row.PutText(std::size_t(c), fields[c]);
     rows_.insert(rows_.begin() + at, std::move(row));
     if (at < fixedRows_)
         Relayout();
@@ -649,23 +730,47 @@ static QRect CellRectPx(const Grid &g, int row, int col, QTableView *view)
 QString Grid::TextMatrix(int row, int col) const
 {
     CheckCell(row, col);
-    return CellAt(row, col).text;
+    return TextAt(row, col).toString();
 }
 
 void Grid::SetTextMatrix(int row, int col, const QString &text)
 {
     CheckCell(row, col);
-    CellAt(row, col).SetText(text);
+    rows_[std::size_t(row)].SetText(std::size_t(col), text);
     CellsChanged(row, col, row, col);
 }
 
 void Grid::SetTextMatrix(int row, int col, const QString &text, double exact)
 {
     CheckCell(row, col);
-    detail::Cell &cell = CellAt(row, col);
-    cell.SetText(text);
-    cell.value = exact;
+    detail::Row &line = rows_[std::size_t(row)];
+    line.PutText(std::size_t(col), text);
+    line.cells[std::size_t(col)].value = exact;
     CellsChanged(row, col, row, col);
+}
+
+void Grid::SetRowTexts(int row, std::span<const int> cols, std::span<const QString> texts,
+                       std::span<const double> exact)
+{
+    CheckRow(row);
+    const std::size_t n = std::min({cols.size(), texts.size(), exact.size()});
+    std::size_t room = 0;
+    int first = Cols(), last = -1;
+    for (std::size_t i = 0; i < n; ++i)
+        if (cols[i] >= 0 && !texts[i].isEmpty()) {
+            CheckCol(cols[i]);
+            room += std::size_t(texts[i].size());
+            first = std::min(first, cols[i]);
+            last = std::max(last, cols[i]);
+        }
+    detail::Row &line = rows_[std::size_t(row)];
+    line.MakeRoom(room);
+    for (std::size_t i = 0; i < n; ++i)
+        if (cols[i] >= 0 && !texts[i].isEmpty()) {
+            line.PutText(std::size_t(cols[i]), texts[i]);
+            line.cells[std::size_t(cols[i])].value = exact[i];
+        }
+    CellsChanged(row, first, row, last);
 }
 
 void Grid::SetText(const QString &text)
@@ -680,7 +785,7 @@ QVariant Grid::Cell(int setting, int row1, int col1) const
     CheckCell(r, c);
     const CellStyle *st = StyleOf(r, c);
     switch (setting) {
-    case cpText: return CellAt(r, c).text;
+    case cpText: return TextAt(r, c).toString();
     case cpAlignment: return EffectiveAlignment(r, c);
     case cpPicture: return st ? QVariant(st->picture) : QVariant(QPixmap());
     case cpPictureAlignment: return st && st->pictureAlignment >= 0 ? st->pictureAlignment : int(alignLeftCenter);
@@ -700,7 +805,7 @@ QVariant Grid::Cell(int setting, int row1, int col1) const
         if (const auto exact = ExactValue(r, c))
             return *exact;
         double v = 0;
-        return detail::ReadNumber(CellAt(r, c).text, v) ? v : 0.0;
+        return detail::ReadNumber(TextAt(r, c), v) ? v : 0.0;
     }
     case cpTextDisplay: return TextDisplay(r, c);
     case cpData: return st ? st->data : QVariant();
@@ -722,7 +827,6 @@ QVariant Grid::Cell(int setting, int row1, int col1) const
 void Grid::SetCellValue(detail::Cell &cell, int setting, const QVariant &value)
 {
     switch (setting) {
-    case cpText: cell.SetText(value.toString()); return;
     case cpAlignment: WritableStyle(cell).alignment = value.toInt(); return;
     case cpPicture: {
         QPixmap pm;
@@ -757,7 +861,7 @@ public:
     SharedRestyle(Grid &grid, int setting, const QVariant &value) : grid_(grid), setting_(setting), value_(value) {}
     void Apply(detail::Cell &cell)
     {
-        std::shared_ptr<CellStyle> *target = &fromPlain_;
+        detail::StylePtr *target = &fromPlain_;
         if (cell.style) {
             // A column or a row set at once meets the same style cell after cell.
             if (cell.style.get() == lastOld_ && *lastNew_) {
@@ -776,7 +880,7 @@ public:
             return;
         }
         detail::Cell probe;
-        probe.style = cell.style ? std::make_shared<CellStyle>(*cell.style) : nullptr;
+        probe.style = cell.style ? detail::StylePtr::Make(*cell.style) : nullptr;
         grid_.SetCellValue(probe, setting_, value_);
         if (!probe.style)
             return;
@@ -788,10 +892,10 @@ private:
     Grid &grid_;
     int setting_;
     const QVariant &value_;
-    std::unordered_map<const CellStyle *, std::pair<std::shared_ptr<CellStyle>, std::shared_ptr<CellStyle>>> remap_;
-    std::shared_ptr<CellStyle> fromPlain_;
+    std::unordered_map<const CellStyle *, std::pair<detail::StylePtr, detail::StylePtr>> remap_;
+    detail::StylePtr fromPlain_;
     const CellStyle *lastOld_ = nullptr;
-    std::shared_ptr<CellStyle> *lastNew_ = nullptr;
+    detail::StylePtr *lastNew_ = nullptr;
 };
 
 void Grid::SetCell(int setting, int row1, int col1, int row2, int col2, const QVariant &value)
@@ -817,7 +921,7 @@ void Grid::SetCell(int setting, int row1, int col1, int row2, int col2, const QV
                                                   : QStringLiteral("False");
         for (int r = row1; r <= row2; ++r)
             for (int c = col1; c <= col2; ++c)
-                CellAt(r, c).SetText(text);
+                rows_[std::size_t(r)].SetText(std::size_t(c), text);
         CellsChanged(row1, col1, row2, col2);
         return;
     }
@@ -868,33 +972,34 @@ QString Grid::TextDisplay(int row, int col) const
 {
     CheckCell(row, col);
     const detail::Cell &cell = CellAt(row, col);
+    const QStringView text = TextAt(row, col);
     const Column &column = cols_[std::size_t(col)];
     const bool fixed = IsFixedCell(row, col);
     if (!fixed && column.dataType == dtBoolean)
         return QString();
-    if (cell.text.isEmpty())
-        return cell.text;
+    if (text.isEmpty())
+        return QString();
     if (!fixed && column.comboList.startsWith(QLatin1Char('#'))) {
         for (const auto &item : detail::ParseComboList(column.comboList))
-            if (item.key == cell.text)
+            if (item.key == text)
                 return item.text;
-        return cell.text;
+        return text.toString();
     }
     const QString &format = cell.style && !cell.style->format.isEmpty() ? cell.style->format
                             : fixed                                     ? QString()
                                                                         : column.format;
     if (format.isEmpty())
-        return cell.text;
+        return text.toString();
     if (column.dataType == dtDate) {
         double serial = 0;
-        if (detail::ReadDate(cell.text, serial))
+        if (detail::ReadDate(text, serial))
             return detail::FormatDateSerial(serial, format);
-        return cell.text;
+        return text.toString();
     }
     double v = 0;
-    if (detail::ReadNumber(cell.text, v))
+    if (detail::ReadNumber(text, v))
         return detail::FormatNumber(v, format);
-    return cell.text;
+    return text.toString();
 }
 
 QPixmap Grid::CellPicture(int row, int col) const
@@ -1584,7 +1689,7 @@ Qt::Alignment Grid::QtAlignment(int row, int col) const
     Qt::Alignment h;
     if (a >= alignGeneralTop) {
         double v = 0;
-        h = detail::ReadNumber(CellAt(row, col).text, v) ? Qt::AlignRight : Qt::AlignLeft;
+        h = detail::ReadNumber(TextAt(row, col), v) ? Qt::AlignRight : Qt::AlignLeft;
         a -= alignGeneralTop;
     } else {
         h = a / 3 == 0 ? Qt::AlignLeft : a / 3 == 1 ? Qt::AlignHCenter : Qt::AlignRight;
@@ -1643,10 +1748,10 @@ std::optional<double> Grid::ExactValue(int row, int col) const
 
 bool Grid::IsChecked(int row, int col) const
 {
-    return detail::ReadsTrue(CellAt(row, col).text);
+    return detail::ReadsTrue(TextAt(row, col));
 }
 
-bool Grid::Comparable(const QString &a, const QString &b) const
+bool Grid::Comparable(QStringView a, QStringView b) const
 {
     if (a.isEmpty() || b.isEmpty())
         return mergeCompare_ == mcIncludeNulls && a.isEmpty() && b.isEmpty();
@@ -1827,7 +1932,7 @@ void Grid::SyncSpans()
                 continue;
             for (int c = fixedCols_; c < m;) {
                 int e = c;
-                while (e + 1 < m && Comparable(CellAt(r, c).text, CellAt(r, e + 1).text))
+                while (e + 1 < m && Comparable(TextAt(r, c), TextAt(r, e + 1)))
                     ++e;
                 if (e > c) {
                     view_->setSpan(r - fixedRows_, c - fixedCols_, 1, e - c + 1);
@@ -1849,7 +1954,7 @@ void Grid::SyncSpans()
                 };
                 if (free(r) && !rows_[std::size_t(r)].subtotal)
                     while (e + 1 < n && free(e + 1) && !rows_[std::size_t(e + 1)].subtotal &&
-                           Comparable(CellAt(r, c).text, CellAt(e + 1, c).text))
+                           Comparable(TextAt(r, c), TextAt(e + 1, c)))
                         ++e;
                 if (e > r)
                     view_->setSpan(r - fixedRows_, c - fixedCols_, e - r + 1, 1);

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -63,6 +64,11 @@ public:
     // While drawing is off (redrawNone) and no row or column comes or goes, several threads may set
     // the texts of different rows this way at once, beside this thread setting other rows' styles.
     void SetTextMatrix(int row, int col, const QString &text, double exact);
+    // Texts of one row in one step, each with the exact figure it shows (NaN: none), as the four-argument
+    // SetTextMatrix of each: `texts[i]` goes into column `cols[i]`, the row's room for them made at once.
+    // A column below 0 is passed over, and an empty text leaves its cell as it was. Threads may call it as
+    // they may that SetTextMatrix.
+    void SetRowTexts(int row, std::span<const int> cols, std::span<const QString> texts, std::span<const double> exact);
     QString Text() const { return TextMatrix(row_, col_); }
     void SetText(const QString &text); // the current cell
     QVariant Cell(int setting, int row1 = -1, int col1 = -1) const;
@@ -312,6 +318,8 @@ private:
     void CheckCol(int col) const;
     detail::Cell &CellAt(int row, int col) { return rows_[std::size_t(row)].cells[std::size_t(col)]; }
     const detail::Cell &CellAt(int row, int col) const { return rows_[std::size_t(row)].cells[std::size_t(col)]; }
+    // The cell's text as stored: valid until its row's texts change.
+    QStringView TextAt(int row, int col) const { return rows_[std::size_t(row)].Text(std::size_t(col)); }
     CellStyle &WritableStyle(detail::Cell &cell);
     const CellStyle *StyleOf(int row, int col) const;
     void SetCellValue(detail::Cell &cell, int setting, const QVariant &value);
@@ -319,7 +327,7 @@ private:
 
     bool IsFixedCell(int row, int col) const { return row < fixedRows_ || col < fixedCols_; }
     int RowHeightPx(int row) const;
-    bool Comparable(const QString &a, const QString &b) const; // the merge comparison
+    bool Comparable(QStringView a, QStringView b) const; // the merge comparison
 
     // Edits started by the user or EditCell; BeforeEdit and StartEdit may refuse them.
     bool TryStartEdit(int row, int col);

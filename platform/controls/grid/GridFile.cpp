@@ -271,10 +271,10 @@ void GridFileIo::Save(const Grid &g, const QString &fileName, int setting)
             }
     }
     for (int r = 0; r < rows; ++r) {
-        const auto &cells = g.rows_[std::size_t(r)].cells;
+        const detail::Row &row = g.rows_[std::size_t(r)];
         for (int c = 0; c < g.Cols(); ++c) {
-            const detail::Cell &cell = cells[std::size_t(c)];
-            const QString text = withText ? cell.text : QString();
+            const detail::Cell &cell = row.cells[std::size_t(c)];
+            const QString text = withText ? row.Text(std::size_t(c)).toString() : QString();
             int id = 0;
             if (withFormat && cell.style) {
                 auto it = ids.find(cell.style.get());
@@ -321,7 +321,7 @@ struct FileContent {
     std::map<QString, int> settings;
     std::vector<ColRecord> cols_;
     std::vector<RowRecord> rows_;
-    std::vector<std::shared_ptr<detail::CellStyle>> styles; // fmt id n at n - 1
+    std::vector<detail::StylePtr> styles; // fmt id n at n - 1
     std::vector<QString> pictures; // a layout's: each format's picture field, decoded once a kept cell uses it
     std::vector<CellRecord> cells;
 };
@@ -474,7 +474,7 @@ FileContent ReadContent(const QByteArray &bytes, bool layoutOnly)
                 NotAGridFile(QStringLiteral("bad format"));
             // Formats are numbered from 1 in the order written.
             f.Number(1, (long long)file.styles.size() + 1, (long long)file.styles.size() + 1);
-            auto st = std::make_shared<detail::CellStyle>();
+            auto st = detail::StylePtr::Make();
             st->back = long(f.Number(2, -1, 0xFFFFFFFFLL));
             st->fore = long(f.Number(3, -1, 0xFFFFFFFFLL));
             st->alignment = int(f.Number(4, -1, 11));
@@ -552,8 +552,9 @@ void GridFileIo::Load(Grid &g, const QString &fileName, int setting)
     for (detail::Row &row : rows)
         row.cells.resize(std::size_t(in.cols));
     for (CellRecord &rec : in.cells) {
-        detail::Cell &cell = rows[std::size_t(rec.row)].cells[std::size_t(rec.col)];
-        cell.text = std::move(rec.text);
+        detail::Row &row = rows[std::size_t(rec.row)];
+        row.PutText(std::size_t(rec.col), rec.text);
+        detail::Cell &cell = row.cells[std::size_t(rec.col)];
         if (rec.fmt != 0)
             cell.style = in.styles[std::size_t(rec.fmt - 1)];
     }
@@ -572,13 +573,13 @@ void GridFileIo::Load(Grid &g, const QString &fileName, int setting)
         g.SetRows(int(rows.size()));
         for (std::size_t r = 0; r < rows.size(); ++r)
             for (std::size_t c = 0; c < cols.size(); ++c)
-                g.rows_[r].cells[c].text = rows[r].cells[c].text;
+                g.rows_[r].PutText(c, rows[r].Text(c));
     } else {
         if (setting == fileFormat) {
             // Layout and formats only: the grid keeps its texts where the cell still exists.
             for (std::size_t r = 0; r < rows.size() && r < g.rows_.size(); ++r)
                 for (std::size_t c = 0; c < cols.size() && c < g.rows_[r].cells.size(); ++c)
-                    rows[r].cells[c].text = g.rows_[r].cells[c].text;
+                    rows[r].PutText(c, g.rows_[r].Text(c));
         }
         std::vector<detail::Row> old = std::move(g.rows_);
         g.rows_ = std::move(rows);

@@ -20,10 +20,10 @@ namespace {
 struct SortKey {
     int kind = 0; // 0 empty, 1 number, 2 text
     double number = 0;
-    QString text;
+    QStringView text; // the cell's own, which stays put until the rows are in their new order
 };
 
-SortKey MakeKey(const QString &text, int order, bool dateColumn)
+SortKey MakeKey(QStringView text, int order, bool dateColumn)
 {
     SortKey k;
     if (text.isEmpty())
@@ -134,7 +134,7 @@ void Grid::SortRows(int first, int last, int colFrom, int colTo, int order)
     for (int r = first; r <= last; ++r)
         for (int c = colFrom; c <= colTo; ++c)
             keys[std::size_t(r - first) * std::size_t(width) + std::size_t(c - colFrom)] =
-                MakeKey(CellAt(r, c).text, order, cols_[std::size_t(c)].dataType == dtDate);
+                MakeKey(TextAt(r, c), order, cols_[std::size_t(c)].dataType == dtDate);
     const bool desc = Descending(order);
     auto less = [&](int a, int b) {
         for (int k = 0; k < width; ++k) {
@@ -322,7 +322,7 @@ void Grid::Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalCall> 
         } else {
             auto sameGroup = [&](int a, int b) {
                 for (int c = matchFrom; c <= groupOn; ++c)
-                    if (CellAt(a, c).text != CellAt(b, c).text)
+                    if (TextAt(a, c) != TextAt(b, c))
                         return false;
                 return true;
             };
@@ -358,9 +358,9 @@ void Grid::Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalCall> 
             out.push_back(std::move(rows_[std::size_t(r)]));
         std::size_t gi = 0;
         // The new rows share one style; a cell changed later gets its own copy.
-        std::shared_ptr<CellStyle> style;
+        detail::StylePtr style;
         if (first.backColor != kNoColor || first.foreColor != kNoColor || first.bold >= 0) {
-            style = std::make_shared<CellStyle>();
+            style = detail::StylePtr::Make();
             style->back = first.backColor;
             style->fore = first.foreColor;
             style->bold = first.bold < 0 ? -1 : (first.bold ? 1 : 0);
@@ -381,10 +381,9 @@ void Grid::Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalCall> 
                     while (keyRow <= g.last && rows_[std::size_t(keyRow)].subtotal)
                         ++keyRow;
                     text = level < 0 ? QStringLiteral("Grand Total")
-                                     : (keyRow <= g.last ? rows_[std::size_t(keyRow)].cells[std::size_t(groupOn)].text
-                                                         : QString());
+                                     : (keyRow <= g.last ? TextAt(keyRow, groupOn).toString() : QString());
                 }
-                t.cells[std::size_t(capCol)].text = text;
+                t.PutText(std::size_t(capCol), text);
             }
             return t;
         };
@@ -419,15 +418,14 @@ void Grid::Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalCall> 
     const std::size_t k = items.size();
     // Total cells that shared a style before share the restyled one after (the old ones held, so a
     // freed one's address is not taken for another's); one such memory per call, for its colours.
-    using Restyled =
-        std::unordered_map<const CellStyle *, std::pair<std::shared_ptr<CellStyle>, std::shared_ptr<CellStyle>>>;
+    using Restyled = std::unordered_map<const CellStyle *, std::pair<detail::StylePtr, detail::StylePtr>>;
     std::vector<Restyled> restyled(calls.size());
     const auto restyle = [&](detail::Cell &cell, std::size_t j) {
         const SubtotalCall &call = calls[j];
         auto &[old, changed] = restyled[j][cell.style.get()];
         if (!changed) {
             old = cell.style;
-            changed = old ? std::make_shared<CellStyle>(*old) : std::make_shared<CellStyle>();
+            changed = old ? detail::StylePtr::Make(*old) : detail::StylePtr::Make();
             if (call.backColor != kNoColor)
                 changed->back = call.backColor;
             if (call.foreColor != kNoColor)
@@ -463,12 +461,11 @@ void Grid::Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalCall> 
         std::size_t i = 0;
         for (std::size_t j = 0; j < calls.size(); ++j) {
             if (!(created && j == 0) && !calls[j].caption.isEmpty() && capCol >= 0)
-                CellAt(row, capCol).SetText(calls[j].caption);
+                rows_[std::size_t(row)].SetText(std::size_t(capCol), calls[j].caption);
             for (; i < k && items[i].call == j; ++i) {
-                detail::Cell &cell = CellAt(row, items[i].col);
-                cell.SetText(textOf(i));
+                rows_[std::size_t(row)].SetText(std::size_t(items[i].col), textOf(i));
                 if (restyles[j])
-                    restyle(cell, j);
+                    restyle(CellAt(row, items[i].col), j);
             }
         }
     };
@@ -480,7 +477,7 @@ void Grid::Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalCall> 
                 continue;
             for (std::size_t i = 0; i < k; ++i) {
                 double v = 0;
-                if (detail::ReadNumber(CellAt(r, items[i].col).text, v))
+                if (detail::ReadNumber(TextAt(r, items[i].col), v))
                     grand[i].Add(v);
             }
         }
@@ -520,7 +517,7 @@ void Grid::Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalCall> 
                 f.read.assign(k, 0);
                 f.filled.assign(k, 0);
                 for (std::size_t i = 0; i < k; ++i) {
-                    const QString &text = row.cells[std::size_t(items[i].col)].text;
+                    const QStringView text = row.Text(std::size_t(items[i].col));
                     f.filled[i] = !text.isEmpty();
                     f.read[i] = detail::ReadNumber(text, f.value[i]);
                 }
@@ -564,7 +561,7 @@ void Grid::Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalCall> 
                     if (row.subtotal)
                         continue;
                     for (std::size_t i = 0; i < k; ++i) {
-                        const QString &text = row.cells[std::size_t(items[i].col)].text;
+                        const QStringView text = row.Text(std::size_t(items[i].col));
                         if (!text.isEmpty())
                             ++sums.nonEmpty[i];
                         double v = 0;

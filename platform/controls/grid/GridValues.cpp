@@ -52,7 +52,8 @@ bool ReadNumber(const QString &text, double &value)
     } else {
         if (!zv::TryParseNumber(text, v))
             v = std::numeric_limits<double>::quiet_NaN();
-        cache.values.insert(text, v);
+        // A text read in place (a view of the grid's storage) is copied into the cache.
+        cache.values.insert(QString(text.constData(), text.size()), v);
     }
     if (std::isnan(v))
         return false;
@@ -60,12 +61,23 @@ bool ReadNumber(const QString &text, double &value)
     return true;
 }
 
-bool ReadDate(const QString &text, double &serial)
+// The parsers take a QString: the grid's texts are lent to them in place, never kept.
+static QString Lent(QStringView text)
+{
+    return QString::fromRawData(text.data(), text.size());
+}
+
+bool ReadNumber(QStringView text, double &value)
+{
+    return !text.isEmpty() && ReadNumber(Lent(text), value);
+}
+
+bool ReadDate(QStringView text, double &serial)
 {
     if (text.isEmpty())
         return false;
     zv::Date d;
-    if (!zv::TryParseDate(text, d))
+    if (!zv::TryParseDate(Lent(text), d))
         return false;
     serial = d.Serial();
     return true;
@@ -93,9 +105,9 @@ QString FormatDateSerial(double serial, const QString &format)
     return zv::Format(zv::Variant(zv::Date(serial)), format);
 }
 
-bool ReadsTrue(const QString &text)
+bool ReadsTrue(QStringView text)
 {
-    const QString t = text.trimmed();
+    const QStringView t = text.trimmed();
     if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
         return true;
     if (t.isEmpty() || t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
