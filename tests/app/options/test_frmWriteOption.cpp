@@ -744,7 +744,8 @@ TEST_F(PricedStrategy, F5FillsTheGreeksWithOneTotalsRow)
     EXPECT_EQ(g->Rows(), 7);
     EXPECT_EQ(g->TextMatrix(1, 1), "");
     EXPECT_EQ(g->TextMatrix(6, 1), "$0.00");
-    for (int c = 3; c <= 8; ++c)
+    EXPECT_EQ(g->TextMatrix(6, 3), ""); // volatilities have no sum
+    for (int c = 4; c <= 8; ++c)
         EXPECT_EQ(g->TextMatrix(6, c), "0.00") << c;
     w->txtVolatility->setText("25");
     w->btnCalc->click();
