@@ -965,11 +965,13 @@ QString frmWriteOption::BreakEvenTitle(const options::PayoffTable &table) const
     QStringList prices;
     for (double x : options::ExpiryBreakEvens(ReadSheet(), inputs, low, high))
         prices << zv::FormatCurrency(zv::Variant(x), 2);
-    const QString fees = QStringLiteral("after fees of ") + zv::FormatCurrency(zv::Variant(Read(inputs.costs, 2)), 2);
-    if (prices.isEmpty())
-        return QStringLiteral("Profit/Loss ") + fees;
-    return QStringLiteral("Profit/Loss ") + fees + QStringLiteral(", break even at expiry ") +
-           prices.join(QStringLiteral(" and "));
+    const double costs = Read(inputs.costs, 2);
+    QString title = QStringLiteral("Profit/Loss");
+    if (costs != 0)
+        title += QStringLiteral(" after fees of ") + zv::FormatCurrency(zv::Variant(costs), 2);
+    if (!prices.isEmpty())
+        title += QStringLiteral(", break even at expiry ") + prices.join(QStringLiteral(" and "));
+    return title;
 }
 
 void frmWriteOption::GraphSinglePosition()

@@ -246,10 +246,9 @@ void frmAlarm::Form_Load()
                 zv::CBool(rsTrades.Value(QStringLiteral("Call"))), zv::CBool(rsTrades.Value(QStringLiteral("Put"))),
                 zv::CDbl(FieldValue(rsTrades.Value(QStringLiteral("Instrument_ID")))) == 1,
                 text(rsTrades.Value(QStringLiteral("Instrument"))));
-            const QString series =
-                SeriesText(text(rsTrades.Value(QStringLiteral("OptionCode"))),
-                           zv::CDbl(FieldValue(rsTrades.Value(QStringLiteral("Strike")))),
-                           zv::CDbl(FieldValue(rsTrades.Value(QStringLiteral("Opening_Qty")))));
+            const QString series = SeriesText(text(rsTrades.Value(QStringLiteral("OptionCode"))),
+                                              zv::CDbl(FieldValue(rsTrades.Value(QStringLiteral("Strike")))),
+                                              zv::CDbl(FieldValue(rsTrades.Value(QStringLiteral("Opening_Qty")))));
             addLine(text(rsTrades.Value(QStringLiteral("Code"))) + gap + kind + series +
                     QStringLiteral("         Expiring on ") +
                     zv::FormatPicture(rsTrades.Value(QStringLiteral("ExpireDate")), DateFormat));

@@ -488,8 +488,9 @@ TEST_F(CoveredCall, BreakEvenAndRiskCountTheFees)
         {"", "", "$44.15", "-1.93%", "$88,300.00", "$3,700.00"},
     };
     for (const auto &c : cases) {
-        const CoveredCallCase in = {"", "46", "1000", "0.85", c.optionBrokerage, "45", c.stockBrokerage, "2", "45", 30,
-                                    {}};
+        CoveredCallCase in = {"", "46", "1000", "0.85", "", "45", "", "2", "45", 30, {}};
+        in.optionBrokerage = c.optionBrokerage;
+        in.stockBrokerage = c.stockBrokerage;
         const auto r = options::CalcProfit(Inputs(in));
         EXPECT_EQ(r.breakEven, c.breakEven) << c.optionBrokerage;
         EXPECT_EQ(r.percentMove, c.move) << c.optionBrokerage;

@@ -142,7 +142,10 @@ TEST_F(TemplatesTest, StrategyColumnsAddUpToWhatWasPaidAndReceived)
                         "ProfitLoss = 400 WHERE Buy_ID = ?"),
          {zv::Variant(written)});
     const reports::ReportChoice c = May(28);
-    const QStringList t = Texts(*Build(c));
+    const std::shared_ptr<Report> report = Build(c);
+    const QStringList t = Texts(*report);
+    if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS"); !folder.isEmpty())
+        report->ExportTo(folder + "/rptProfitLossStrategies.pdf", zv::report::ExportFormat::Pdf);
     EXPECT_TRUE(t.contains(reports::PeriodText(c))) << t.join(u'|').toStdString();
     const QStringList total = {Money(500), Money(750), Money(250), Money(3), Money(0), Money(247)};
     EXPECT_EQ(After(t, "Strategy total", 6), total);
