@@ -91,11 +91,13 @@ CoveredCallResult CalcProfit(const CoveredCallInputs &in)
     const double yieldHeld = Rounded(incomeHeld / capital * 100);
     const double yearlyHeld = Rounded(yieldHeld / D * 365.2);
 
-    const double breakEven = Rounded(S - Po);
+    // The fees are paid to hold the position, so the share must recover them as it recovers its price.
+    const double atRisk = capital + Bo + Bs - premium;
+    const double breakEven = Rounded(atRisk / (N * Q));
     // A break-even of 0 has no move to it; an old figure beside the new ones would mislead.
     out.percentMove = breakEven == 0 ? QString() : Percent(Rounded((breakEven - S) / breakEven * 100));
     out.maxGain = Money(incomeExercised >= incomeSold ? incomeExercised : incomeSold, 2);
-    out.maxRisk = Money(breakEven * N * Q, 2);
+    out.maxRisk = Money(atRisk, 2);
 
     out.breakEven = Money(breakEven, 2);
     out.incomeExercised = Money(incomeExercised, 2);

@@ -6,6 +6,8 @@
 #include "runtime/Format.h"
 #include "runtime/Value.h"
 
+#include <algorithm>
+
 namespace options {
 
 namespace {
@@ -126,6 +128,20 @@ LegInputs PayoffLeg(const Sheet &sheet, int col, const PayoffInputs &in)
     return leg;
 }
 
+// A leg's profit at expiry at X, by its kind; false when the leg counts nothing there.
+bool LegAtExpiry(const LegInputs &leg, double X, double m, double &pl)
+{
+    if (leg.type.blank || X <= 0)
+        return false;
+    if (leg.type.isStock)
+        pl = StockPL(leg.type.isShort, leg.P, X, leg.q);
+    else if (leg.K > 0)
+        pl = OptionPL(leg.type.isShort, leg.type.isCall, leg.P, leg.K, X, m, leg.q);
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 LegType ReadLegType(const QString &type)
@@ -197,6 +213,8 @@ bool CalcGreeks(const Sheet &sheet, const PricingInputs &in, GreeksPage &page, c
         totals = {};
         totals[0] = QStringLiteral("Total:");
         for (int c = 1; c < kGreeksCols; ++c) {
+            if (c == 3)
+                continue; // volatilities do not add up: the implied volatility has no total
             double sum = 0;
             for (const GreeksRow &leg : page.legs)
                 sum += Read(leg[c], 4);
@@ -283,11 +301,13 @@ bool ShowPayoff(PayoffTable &table, const Sheet &sheet, const PayoffInputs &in, 
         const double v = Rate(in.volatility, 2);
         const std::int32_t steps = Steps(in.steps);
         const double m = Read(in.multiplier, 2);
+        // The nets are what the strategy leaves after the fees the worksheet counts.
+        const double costs = Read(in.costs, 2);
 
         for (int j = 0; j < kPoints; ++j) {
             const double X = Read(table[payoff::Price][j], 2);
-            double netExpiry = 0;
-            double netClose = 0;
+            double netExpiry = -costs;
+            double netClose = -costs;
             for (int k = kFirstLeg; k <= kLastLeg; ++k) {
                 QString &expiry = table[payoff::FirstExpiry + k - 1][j];
                 QString &closed = table[payoff::FirstClose + k - 1][j];
@@ -296,12 +316,15 @@ bool ShowPayoff(PayoffTable &table, const Sheet &sheet, const PayoffInputs &in, 
                 if (leg.type.blank || X <= 0)
                     continue; // a blank leg counts 0; the later ones still count
                 if (leg.type.isStock) {
-                    const double pl = StockPL(leg.type.isShort, leg.P, X, leg.q);
+                    double pl = 0;
+                    LegAtExpiry(leg, X, m, pl);
                     expiry = closed = GeneralText(pl);
                 } else if (leg.K > 0) {
                     // The expiry profit needs no model; the model value needs every input.
                     expiry = GeneralText(guarded("OptionPL", [&] {
-                        return OptionPL(leg.type.isShort, leg.type.isCall, leg.P, leg.K, X, m, leg.q);
+                        double pl = 0;
+                        LegAtExpiry(leg, X, m, pl);
+                        return pl;
                     }));
                     if (leg.T > 0 && r > 0 && v > 0) {
                         LegModel model;
@@ -324,6 +347,44 @@ bool ShowPayoff(PayoffTable &table, const Sheet &sheet, const PayoffInputs &in, 
             sink(QStringLiteral("ShowPayoff"), e);
         return false;
     }
+}
+
+std::vector<double> ExpiryBreakEvens(const Sheet &sheet, const PayoffInputs &in, double low, double high)
+{
+    const double m = Read(in.multiplier, 2);
+    const double costs = Read(in.costs, 2);
+    std::vector<LegInputs> legs;
+    std::vector<double> corners = {low, high};
+    for (int k = kFirstLeg; k <= kLastLeg; ++k) {
+        const LegInputs leg = PayoffLeg(sheet, k, in);
+        if (leg.type.blank)
+            continue;
+        legs.push_back(leg);
+        if (!leg.type.isStock && leg.K > low && leg.K < high)
+            corners.push_back(leg.K);
+    }
+    std::sort(corners.begin(), corners.end());
+    auto net = [&](double X) {
+        double sum = -costs;
+        for (const LegInputs &leg : legs) {
+            double pl = 0;
+            if (LegAtExpiry(leg, X, m, pl))
+                sum += pl;
+        }
+        return sum;
+    };
+    std::vector<double> roots;
+    for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+        const double a = corners[i], b = corners[i + 1];
+        const double fa = net(a), fb = net(b);
+        if (fa == 0 && (roots.empty() || roots.back() != a))
+            roots.push_back(a);
+        if ((fa < 0 && fb > 0) || (fa > 0 && fb < 0))
+            roots.push_back(a + (b - a) * fa / (fa - fb));
+        if (i + 2 == corners.size() && fb == 0)
+            roots.push_back(b);
+    }
+    return roots;
 }
 
 bool SingleLegValues(const PayoffTable &table, const Sheet &sheet, int leg, int measureIndex, const PayoffInputs &in,

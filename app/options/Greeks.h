@@ -79,6 +79,7 @@ struct PayoffInputs {
     QString multiplier; // txtSharesinoption
     int model = -1; // cmbModel's index
     bool singlePosition = false; // chkSinglePosition: one contract of each leg
+    QString costs; // lblCosts: the worksheet's fees, taken off both nets
 };
 
 // A leg's profit at expiry and if closed at the model value `V` of one unit, as the option's seller or
@@ -92,6 +93,10 @@ double StockPL(bool isShort, double openPrice, double price, std::int32_t quanti
 
 // Rows 2 to 13 from the prices in row 0. A fault ends it (cells written so far stay): false then.
 bool ShowPayoff(PayoffTable &table, const Sheet &sheet, const PayoffInputs &inputs, const ErrorSink &sink = {});
+
+// The security prices from `low` to `high` at which the strategy's net at expiry, after the fees, is 0:
+// the legs' profits are straight between their strikes, so each root is exact. In rising order.
+std::vector<double> ExpiryBreakEvens(const Sheet &sheet, const PayoffInputs &inputs, double low, double high);
 
 // ---- one leg's chart
 namespace measure {

@@ -4,6 +4,9 @@
 
 #include "runtime/Format.h"
 
+#include <algorithm>
+#include <numeric>
+
 namespace options {
 
 namespace {
@@ -42,6 +45,7 @@ void DaysToExpiry(Sheet &sheet, int col, const zv::Date &opened)
 
 struct Sums {
     zv::Currency net, credits, debits;
+    std::int32_t contracts = 0; // the greatest common divisor of the option legs' quantities
 };
 
 void Leg(Sheet &sheet, int col, const SheetContext &c, Sums &sums)
@@ -82,9 +86,9 @@ void Leg(Sheet &sheet, int col, const SheetContext &c, Sums &sums)
 
     PassOverflow([&] {
         if (IsShortLeg(type)) {
-            const double t = Read(sheet[row::Total][col], 2);
-            if (t < 0)
-                sheet[row::Total][col] = Money(-t, D);
+            // Both sides show the same decimals, so the row reads as one column of figures.
+            const double t = Read(sheet[row::Total][col], D);
+            sheet[row::Total][col] = Money(t < 0 ? -t : t, D);
         } else if (IsLongLeg(type)) {
             sheet[row::Total][col] = Money(-Read(sheet[row::Total][col], 2), D);
         } else if (IsEmptyLeg(type)) {
@@ -105,6 +109,8 @@ void Leg(Sheet &sheet, int col, const SheetContext &c, Sums &sums)
             sums.debits += zv::Currency::FromDouble(t);
         else
             sums.credits += zv::Currency::FromDouble(t);
+        if (!IsStockLeg(type))
+            sums.contracts = std::gcd(sums.contracts, Q);
     });
 }
 
@@ -161,10 +167,11 @@ bool CalculateSheet(Sheet &sheet, SheetTotals &totals, const SheetContext &c)
         const double credits = zv::Round(sums.credits.ToDouble(), 2, zv::Rounding::HalfAwayFromZero);
         const double debits = zv::Round(-sums.debits.ToDouble(), 2, zv::Rounding::HalfAwayFromZero);
         PassOverflow([&] {
-            const double multiplier = Read(c.multiplier, 2);
+            // Per share of one unit of the strategy: five condors net what one does, a share.
+            const double shares = Read(c.multiplier, 2) * std::max<std::int32_t>(sums.contracts, 1);
             // Only stock legs have a value without a multiplier: their spread per share is not defined.
-            if (credits != 0 && debits != 0 && multiplier != 0)
-                totals.spread = Money((credits - debits) / multiplier, 2);
+            if (credits != 0 && debits != 0 && shares != 0)
+                totals.spread = Money((credits - debits) / shares, 2);
             else
                 totals.spread = Money(0, 2);
         });

@@ -853,6 +853,7 @@ options::PayoffInputs frmWriteOption::PayoffInputs() const
     in.multiplier = txtSharesinoption->text();
     in.model = cmbModel->currentIndex();
     in.singlePosition = chkSinglePosition->isChecked();
+    in.costs = lblCosts->text();
     return in;
 }
 
@@ -949,10 +950,28 @@ void frmWriteOption::ShowPayoff()
             c->SetData(options::GeneralText(Read(table[options::payoff::NetClose][j], 2)));
         }
         c->SetAxisTitle(ChartAxis::Value, QStringLiteral("Profit/Loss"));
+        c->SetTitle(BreakEvenTitle(table));
         c->SetRepaint(true);
     } catch (const zv::Error &e) {
         Report("ShowPayoff", e);
     }
+}
+
+QString frmWriteOption::BreakEvenTitle(const options::PayoffTable &table) const
+{
+    const options::PayoffInputs inputs = PayoffInputs();
+    const double low = Read(table[options::payoff::Price][0], 2);
+    const double high = Read(table[options::payoff::Price][options::kPoints - 1], 2);
+    QStringList prices;
+    for (double x : options::ExpiryBreakEvens(ReadSheet(), inputs, low, high))
+        prices << zv::FormatCurrency(zv::Variant(x), 2);
+    const double costs = Read(inputs.costs, 2);
+    QString title = QStringLiteral("Profit/Loss");
+    if (costs != 0)
+        title += QStringLiteral(" after fees of ") + zv::FormatCurrency(zv::Variant(costs), 2);
+    if (!prices.isEmpty())
+        title += QStringLiteral(", break even at expiry ") + prices.join(QStringLiteral(" and "));
+    return title;
 }
 
 void frmWriteOption::GraphSinglePosition()
@@ -976,6 +995,7 @@ void frmWriteOption::GraphSinglePosition()
             return;
         }
         Chart *c = chtProfit;
+        c->SetTitle(QString()); // the net's break-evens say nothing of one leg
         if (measureIndex <= 0) {
             c->SetSeriesCount(1);
             c->SetColumn(1);

@@ -143,6 +143,7 @@ private:
     options::PricingInputs GreekInputs() const;
     options::PayoffInputs PayoffInputs() const;
     QString PointLabel(const options::PayoffTable &table, int point) const;
+    QString BreakEvenTitle(const options::PayoffTable &table) const;
     void txtCode_LostFocus();
     void txtVolatility_LostFocus();
     void MoveCentre(bool up);

@@ -334,7 +334,8 @@ const std::vector<ReportQuery> &Queries()
           {0, "Companyname", V::Company},
           {0, "PortfolioName", V::Portfolio},
           {0, "accountname", V::Account},
-          {0, "system", V::System}}},
+          {0, "system", V::System},
+          {0, "Period", V::Period}}},
     };
     return queries;
 }

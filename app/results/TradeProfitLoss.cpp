@@ -16,7 +16,8 @@ double TradeProfitLoss(double O, double T, double F, bool isShort, bool isOpen, 
 
     double P = 0;
     if (isOpen && isShort)
-        P = valued ? (includeFees ? O - E - E - T + F : O - T) : (includeFees ? F - E - E : 0);
+        // Unpriced, a lot has cost its opening fees so far, whichever side it is on.
+        P = valued ? (includeFees ? O - E - E - T + F : O - T) : (includeFees ? F - E : 0);
     else if (isOpen)
         P = valued ? (includeFees ? T - E - E - O + F : T - O) : (includeFees ? F - E : 0);
     else if (!isShort)

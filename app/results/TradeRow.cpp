@@ -256,7 +256,8 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
     } else if (rec.Flag("Exercised")) {
         t[19] = QStringLiteral("Exercised");
     } else {
-        price(19, closingPrice);
+        // Signed by side as the opening price is, so the strategy's total is its net to close.
+        price(19, s.strategies && !isShort ? -closingPrice : closingPrice);
         row.closeNote = rec.Number("MultiplePriceClose") > 0;
     }
     money(20, feesOut);

@@ -24,6 +24,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -116,6 +117,21 @@ frmAlarm::frmAlarm(QWidget *parent) : QWidget(parent)
 frmAlarm::~frmAlarm()
 {
     saveState();
+}
+
+QString frmAlarm::SeriesText(const QString &optionCode, double strike, double quantity)
+{
+    QString out;
+    if (!optionCode.trimmed().isEmpty())
+        out += QStringLiteral("  ") + optionCode.trimmed();
+    if (strike > 0) {
+        // Cents as strikes are quoted, more only when the strike has them.
+        const bool fine = std::fabs(strike * 100 - std::round(strike * 100)) > 1e-6;
+        out += QStringLiteral("  Strike ") + zv::FormatCurrency(zv::Variant(strike), fine ? Decimals : 2);
+    }
+    if (quantity > 0)
+        out += QStringLiteral("  Qty ") + zv::FormatNumber(zv::Variant(quantity), 0);
+    return out;
 }
 
 QString frmAlarm::TradeKind(bool isLong, bool isShort, bool isCall, bool isPut, bool isOption,
@@ -213,6 +229,7 @@ void frmAlarm::Form_Load()
         zv::db::Recordset rsTrades;
         rsTrades.Open(QStringLiteral("SELECT tblBuy.ExpireDate, tblBuy.Call, tblBuy.Put, tblBuy.BuyDate, "
                                      "tblBuy.TradeOpen, tblBuy.Long, tblBuy.Short, tblBuy.Instrument_ID, "
+                                     "tblBuy.OptionCode, tblBuy.Strike, tblBuy.Opening_Qty, "
                                      "tblCodes.Code, tblInstruments.Instrument "
                                      "FROM (tblBuy INNER JOIN tblCodes ON tblBuy.Code_ID = tblCodes.Code_ID) "
                                      "LEFT JOIN tblInstruments ON tblBuy.Instrument_ID = tblInstruments.Instrument_ID "
@@ -229,7 +246,10 @@ void frmAlarm::Form_Load()
                 zv::CBool(rsTrades.Value(QStringLiteral("Call"))), zv::CBool(rsTrades.Value(QStringLiteral("Put"))),
                 zv::CDbl(FieldValue(rsTrades.Value(QStringLiteral("Instrument_ID")))) == 1,
                 text(rsTrades.Value(QStringLiteral("Instrument"))));
-            addLine(text(rsTrades.Value(QStringLiteral("Code"))) + gap + kind +
+            const QString series = SeriesText(text(rsTrades.Value(QStringLiteral("OptionCode"))),
+                                              zv::CDbl(FieldValue(rsTrades.Value(QStringLiteral("Strike")))),
+                                              zv::CDbl(FieldValue(rsTrades.Value(QStringLiteral("Opening_Qty")))));
+            addLine(text(rsTrades.Value(QStringLiteral("Code"))) + gap + kind + series +
                     QStringLiteral("         Expiring on ") +
                     zv::FormatPicture(rsTrades.Value(QStringLiteral("ExpireDate")), DateFormat));
         }

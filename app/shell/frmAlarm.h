@@ -22,6 +22,9 @@ public:
     static QString TradeKind(bool isLong, bool isShort, bool isCall, bool isPut, bool isOption = true,
                              const QString &instrument = QString());
 
+    // What tells one series of a code from another: its option code, strike and quantity, those it has.
+    static QString SeriesText(const QString &optionCode, double strike, double quantity);
+
     ctlTopBar *TopBar;
     zv::controls::Grid *grdAlarms;
     QLineEdit *txtExdate;

@@ -124,6 +124,7 @@ struct TreeFigures {
     double delta[2] = {0, 0};
     double gamma[2] = {0, 0};
     double theta[2] = {0, 0};
+    bool early[2] = {false, false}; // exercised before expiry at some node
 };
 
 // The up probability of the tree (equal up and down factors); it must lie in 0 to 1.
@@ -171,14 +172,17 @@ TreeFigures Tree(const Market &m, double v, int steps, bool american, bool wantC
             u[std::size_t(j)] = std::max(m.K - s, 0.0);
     }
     double today[2][3] = {{0, 0, 0}, {0, 0, 0}};
+    bool early[2] = {false, false};
     for (int i = M - 1; i >= 0; --i) {
         const double *row = px.data() + (M - i);
         if (wantCall) {
             double *cv = c.data();
             for (int j = 0; j <= i; ++j) {
                 double x = pu * cv[j + 1] + pd * cv[j];
-                if (american)
-                    x = std::max(x, row[2 * j] - m.K);
+                if (american && row[2 * j] - m.K > x) {
+                    x = row[2 * j] - m.K;
+                    early[0] = true;
+                }
                 cv[j] = x;
             }
         }
@@ -186,8 +190,10 @@ TreeFigures Tree(const Market &m, double v, int steps, bool american, bool wantC
             double *pv = u.data();
             for (int j = 0; j <= i; ++j) {
                 double x = pu * pv[j + 1] + pd * pv[j];
-                if (american)
-                    x = std::max(x, m.K - row[2 * j]);
+                if (american && m.K - row[2 * j] > x) {
+                    x = m.K - row[2 * j];
+                    early[1] = true;
+                }
                 pv[j] = x;
             }
         }
@@ -206,6 +212,7 @@ TreeFigures Tree(const Market &m, double v, int steps, bool american, bool wantC
         f.delta[k] = (fu - fd) / (sUp - sDown);
         f.gamma[k] = ((fu - fm) / (sUp - sMid) - (fm - fd) / (sMid - sDown)) / (0.5 * (sUp - sDown));
         f.theta[k] = (fm - start) / (2.0 * dt) / kDaysPerYear;
+        f.early[k] = early[k];
     }
     return f;
 }
@@ -222,6 +229,23 @@ double TreeSlope(Value value, Fits fits, double x, double h, double atX)
     if (down)
         return (atX - value(x - h)) / h;
     return 0.0;
+}
+
+// Where early exercise pays, the tree's value moves in steps as the exercise boundary crosses its nodes,
+// so a slope from a small bump swings with the step count. This one takes trees of `steps` and
+// `steps` + 1 (whose swings offset) and a five-point stencil 0.005 either side and twice that, wide
+// enough to span the steps and exact to the fourth order. False when a point lies beyond the tree.
+constexpr double kWideBump = 0.005;
+template <class Value, class Fits>
+bool SettledSlope(Value value, Fits fits, double x, double &slope)
+{
+    const double h = kWideBump;
+    for (double at : {x - 2 * h, x + 2 * h})
+        if (!fits(at))
+            return false;
+    auto both = [&](double at) { return 0.5 * (value(at, 0) + value(at, 1)); };
+    slope = (8.0 * (both(x + h) - both(x - h)) - (both(x + 2 * h) - both(x - 2 * h))) / (12.0 * h);
+    return true;
 }
 
 // Safeguarded Newton: the root stays bracketed, and a step that leaves the bracket (or a slope that is
@@ -395,7 +419,11 @@ void OptionPricing::Binomial(double S, double K, double r, double T, double v, d
     if (withVega != 0) {
         auto value = [&](double x) { return Tree(m, x, steps, american, true, false).value[0]; };
         auto fits = [&](double x) { return x > 0 && TreeFits(m, x, steps); };
-        newVega = TreeSlope(value, fits, v, std::min(1e-3, 0.5 * v), f.value[0]) / 100.0;
+        auto fitsBoth = [&](double x) { return fits(x) && TreeFits(m, x, steps + 1); };
+        auto wide = [&](double x, int extra) { return Tree(m, x, steps + extra, american, true, false).value[0]; };
+        if (!f.early[0] || !SettledSlope(wide, fitsBoth, v, newVega))
+            newVega = TreeSlope(value, fits, v, std::min(1e-3, 0.5 * v), f.value[0]);
+        newVega /= 100.0;
         CheckResults({newVega});
     }
     if (withRho != 0) {
@@ -405,9 +433,16 @@ void OptionPricing::Binomial(double S, double K, double r, double T, double v, d
             return bumped;
         };
         auto fits = [&](double rate) { return TreeFits(at(rate), v, steps); };
+        auto fitsBoth = [&](double rate) { return fits(rate) && TreeFits(at(rate), v, steps + 1); };
         for (int k = 0; k < 2; ++k) {
             auto value = [&](double rate) { return Tree(at(rate), v, steps, american, k == 0, k == 1).value[k]; };
-            (k == 0 ? newCallRho : newPutRho) = TreeSlope(value, fits, m.r, 1e-4, f.value[k]) / 100.0;
+            auto wide = [&](double rate, int extra) {
+                return Tree(at(rate), v, steps + extra, american, k == 0, k == 1).value[k];
+            };
+            double &rho = k == 0 ? newCallRho : newPutRho;
+            if (!f.early[k] || !SettledSlope(wide, fitsBoth, m.r, rho))
+                rho = TreeSlope(value, fits, m.r, 1e-4, f.value[k]);
+            rho /= 100.0;
         }
         CheckResults({newCallRho, newPutRho});
     }

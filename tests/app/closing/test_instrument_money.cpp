@@ -257,12 +257,13 @@ TEST_F(InstrumentMoney, EveryContractKeepsItsExpiryAndTheAlarmListsIt)
         const char *code;
         int days; // to expiry, 0 for a lot without one
         const char *kind;
+        const char *series; // what tells it from another series of its code
     };
     const Contract contracts[] = {
-        {kCases[7], "ESH", 90, "Long Future"},
-        {kCases[4], "WRT", 191, "Short Call"},
-        {kCases[3], "OPT", 30, "Long Call"},
-        {kCases[5], "CFD", 0, ""},
+        {kCases[7], "ESH", 90, "Long Future", "  Qty 2"},
+        {kCases[4], "WRT", 191, "Short Call", "  WRTXYZ  Strike $5.00  Qty 1,000"},
+        {kCases[3], "OPT", 30, "Long Call", "  OPTXYZ  Strike $5.00  Qty 10"},
+        {kCases[5], "CFD", 0, "", ""},
     };
     for (const Contract &k : contracts) {
         Code(QString::fromLatin1(k.code), k.lot.size);
@@ -285,7 +286,8 @@ TEST_F(InstrumentMoney, EveryContractKeepsItsExpiryAndTheAlarmListsIt)
     const QString gap(10, QLatin1Char(' '));
     const QString expiring = QString(9, QLatin1Char(' ')) + "Expiring on ";
     auto line = [&](const Contract &k) {
-        return k.code + gap + k.kind + expiring + zv::FormatPicture(zv::Variant(today.AddDays(k.days)), DateFormat);
+        return k.code + gap + k.kind + k.series + expiring +
+               zv::FormatPicture(zv::Variant(today.AddDays(k.days)), DateFormat);
     };
     const int header = int(lines.indexOf("Contracts expiring in the next 200 days"));
     ASSERT_GE(header, 0) << lines.join("\n").toStdString();

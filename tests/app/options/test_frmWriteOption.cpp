@@ -744,7 +744,8 @@ TEST_F(PricedStrategy, F5FillsTheGreeksWithOneTotalsRow)
     EXPECT_EQ(g->Rows(), 7);
     EXPECT_EQ(g->TextMatrix(1, 1), "");
     EXPECT_EQ(g->TextMatrix(6, 1), "$0.00");
-    for (int c = 3; c <= 8; ++c)
+    EXPECT_EQ(g->TextMatrix(6, 3), ""); // volatilities have no sum
+    for (int c = 4; c <= 8; ++c)
         EXPECT_EQ(g->TextMatrix(6, c), "0.00") << c;
     w->txtVolatility->setText("25");
     w->btnCalc->click();
@@ -800,6 +801,16 @@ TEST_F(PricedStrategy, SetupAndTheNetChart)
     EXPECT_DOUBLE_EQ(expiry[9], 600);
     EXPECT_DOUBLE_EQ(expiry[0], -400);
     EXPECT_EQ(w->grdValues->TextMatrix(7, 0), "-400");
+    // The credit of 0.60 a share: break even at 25 - 0.60 = 24.40.
+    EXPECT_EQ(c->Title(), "Profit/Loss, break even at expiry $24.40");
+    // After fees of 66 the nets drop by them, the break-even to 25 - (600 - 66) / 1000 = 24.466.
+    w->lblCosts->setText("$66.00");
+    w->btnCalculate->click();
+    EXPECT_DOUBLE_EQ(Series(c, 1)[9], 534);
+    EXPECT_DOUBLE_EQ(Series(c, 1)[0], -466);
+    EXPECT_EQ(c->Title(), "Profit/Loss after fees of $66.00, break even at expiry $24.47");
+    w->lblCosts->setText("$0.00");
+    w->btnCalculate->click();
 
     w->optPercent->click();
     EXPECT_EQ(c->RowLabelAt(1), "-32.0");

@@ -122,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](const GreeksPage &p) {
                                      EXPECT_EQ(p.totals[1], "$0.00");
                                      EXPECT_EQ(p.totals[2], "$0.00");
-                                     for (int c = 3; c < 9; ++c)
+                                     EXPECT_EQ(p.totals[3], ""); // volatilities have no sum
+                                     for (int c = 4; c < 9; ++c)
                                          EXPECT_EQ(p.totals[c], "0.00") << c;
                                  }},
                       GreeksCase{"RateZero", Legs({kShortCall, kLongCall}), Inputs("0"), {1, 2, 3, 4, 5}, {}},
@@ -212,6 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                               EXPECT_EQ(p.legs[0][4], Num(-cd1, 4));
                               EXPECT_EQ(p.legs[1][4], Num(cd2, 4));
                               EXPECT_EQ(p.totals[1], "$0.85");
+                              EXPECT_EQ(p.totals[3], "");
                               const double net = zv::Round(-cd1, 4, zv::Rounding::HalfAwayFromZero) +
                                                  zv::Round(cd2, 4, zv::Rounding::HalfAwayFromZero);
                               EXPECT_EQ(p.totals[4], zv::Format(zv::Variant(net), "#,##0.####"));
@@ -369,6 +371,46 @@ TEST_F(Payoff, ShortCallExample)
     EXPECT_EQ(t[payoff::NetClose][10], t[payoff::FirstClose][10]);
     for (int k = 2; k <= 5; ++k)
         EXPECT_EQ(t[payoff::FirstExpiry + k - 1][10], "0");
+}
+
+// The worksheet's iron condor of 5 contracts at 100 shares: long put 41 at 0.30, short put 42 at 0.70,
+// short call 47 at 0.80, long call 48 at 0.35; a credit of 0.85 x 500 = 425, fees of 66.00.
+TEST_F(Payoff, NetsAndBreakEvensAreAfterTheFees)
+{
+    const Sheet condor = Legs({{"Long Put", "$41.00", "5", "0.30", "30"},
+                               {"Short Put", "$42.00", "5", "0.70", "30"},
+                               {"Short Call", "$47.00", "5", "0.80", "30"},
+                               {"Long Call", "$48.00", "5", "0.35", "30"}});
+    PayoffInputs in = PayoffIn();
+    in.costs = "$66.00";
+    // Points 40 to 48 by 0.5: point 8 is 44, point 3 is 41.5, point 0 is 40.
+    const PayoffTable t = Run(condor, in, "44", "0.5");
+    EXPECT_DOUBLE_EQ(At(t, payoff::NetExpiry, 8), 425 - 66.0);
+    // At 41.5 the short put gives back (42 - 41.5) x 500 = 250: 425 - 250 - 66 = 109.
+    EXPECT_DOUBLE_EQ(At(t, payoff::NetExpiry, 3), 109);
+    // At 40 the puts' spread is lost: 425 - 1 x 500 - 66 = -141.
+    EXPECT_DOUBLE_EQ(At(t, payoff::NetExpiry, 0), -141);
+    // The legs' own rows stay before fees: the short put alone at 44 keeps 0.70 x 500.
+    EXPECT_DOUBLE_EQ(At(t, payoff::FirstExpiry + 1, 8), 350);
+    // Each model net is the legs' sum less the fees.
+    double legs = 0;
+    for (int k = 0; k < 4; ++k)
+        legs += options::Read(t[payoff::FirstClose + k][8], 2);
+    EXPECT_NEAR(At(t, payoff::NetClose, 8), legs - 66, 0.011);
+
+    // Break-evens: the premium left after fees, 359 / 500 = 0.718 from each short strike: 41.282 and
+    // 47.718; before fees 42 - 0.85 = 41.15 and 47 + 0.85 = 47.85.
+    const std::vector<double> after = options::ExpiryBreakEvens(condor, in, 40, 48);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_NEAR(after[0], 41.282, 1e-9);
+    EXPECT_NEAR(after[1], 47.718, 1e-9);
+    in.costs = "0";
+    const std::vector<double> before = options::ExpiryBreakEvens(condor, in, 40, 48);
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_NEAR(before[0], 41.15, 1e-9);
+    EXPECT_NEAR(before[1], 47.85, 1e-9);
+    // Outside the chart's prices there is none to show.
+    EXPECT_TRUE(options::ExpiryBreakEvens(condor, in, 43, 46).empty());
 }
 
 struct PayoffCase {

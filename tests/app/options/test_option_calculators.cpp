@@ -426,7 +426,7 @@ TEST_F(CoveredCall, FiguresOfEachOutcome)
          "50",
          60,
          {"$50.00", "$50.00", "$50.00", "$380.00", "$380.00", "$180.00", "7.92%", "7.92%", "3.75%", "48.18%", "48.21%",
-          "22.82%", "$46.00", "-4.35%", "$380.00", "$4,600.00", "Results for 60 day strategy"}},
+          "22.82%", "$46.20", "-3.9%", "$380.00", "$4,620.00", "Results for 60 day strategy"}},
         {"brokerages above the premium",
          "50",
          "100",
@@ -438,7 +438,7 @@ TEST_F(CoveredCall, FiguresOfEachOutcome)
          "47",
          30,
          {"$50.00", "$47.00", "$47.00", "$180.00", "-$120.00", "-$20.00", "3.75%", "-2.5%", "-0.42%", "45.62%",
-          "-30.43%", "-5.11%", "$47.50", "-1.05%", "$180.00", "$4,750.00", "Results for 30 day strategy"}},
+          "-30.43%", "-5.11%", "$48.20", "0.41%", "$180.00", "$4,820.00", "Results for 30 day strategy"}},
         // Nothing to move to: "% Move" is emptied, everything else filled.
         {"break-even 0",
          "50",
@@ -470,6 +470,32 @@ TEST_F(CoveredCall, FiguresOfEachOutcome)
         const auto r = options::CalcProfit(Inputs(c));
         EXPECT_EQ(r.refused, CoveredCallCheck::None) << c.name;
         EXPECT_EQ(Texts(r), c.texts) << c.name;
+    }
+}
+
+// Every figure counts the fees it was given: 1,000 shares a contract, 2 contracts at 45 with a call
+// of 0.85 written on them, brokerage 24.20 on the option and 108.90 on the shares. At risk:
+// 90,000 + 24.20 + 108.90 - 1,700 = 88,433.10, a share 88,433.10 / 2,000 = 44.2166, so 44.22; the move
+// to it (44.22 - 45) / 44.22 = -1.76 %. Without fees 45 - 0.85 = 44.15, 88,300 and -1.93 %. Exercised at
+// 46: (46 - 45) x 2,000 + 1,700 - 133.10 = 3,566.90.
+TEST_F(CoveredCall, BreakEvenAndRiskCountTheFees)
+{
+    const struct {
+        const char *optionBrokerage, *stockBrokerage;
+        QString breakEven, move, risk, gain;
+    } cases[] = {
+        {"24.20", "108.90", "$44.22", "-1.76%", "$88,433.10", "$3,566.90"},
+        {"", "", "$44.15", "-1.93%", "$88,300.00", "$3,700.00"},
+    };
+    for (const auto &c : cases) {
+        CoveredCallCase in = {"", "46", "1000", "0.85", "", "45", "", "2", "45", 30, {}};
+        in.optionBrokerage = c.optionBrokerage;
+        in.stockBrokerage = c.stockBrokerage;
+        const auto r = options::CalcProfit(Inputs(in));
+        EXPECT_EQ(r.breakEven, c.breakEven) << c.optionBrokerage;
+        EXPECT_EQ(r.percentMove, c.move) << c.optionBrokerage;
+        EXPECT_EQ(r.maxRisk, c.risk) << c.optionBrokerage;
+        EXPECT_EQ(r.maxGain, c.gain) << c.optionBrokerage;
     }
 }
 

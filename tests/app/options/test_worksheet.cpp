@@ -95,6 +95,20 @@ Results Totals(QString credits, QString debits, QString spread, QString costs, Q
 
 auto RoundRule = [](BrokerSchedule &s) { s.roundOptionPrice = true; };
 
+// An iron condor of `qty` contracts a leg: short put 0.70, short call 0.80, long put 0.30, long call 0.35.
+std::vector<Cell> Condor(const QString &qty)
+{
+    std::vector<Cell> cells;
+    const std::pair<QString, QString> legs[] = {
+        {"Short Put", "0.70"}, {"Short Call", "0.80"}, {"Long Put", "0.30"}, {"Long Call", "0.35"}};
+    for (int k = 0; k < 4; ++k) {
+        cells.push_back({row::Type, k + 1, legs[k].first});
+        cells.push_back({row::Qty, k + 1, qty});
+        cells.push_back({row::Price, k + 1, legs[k].second});
+    }
+    return cells;
+}
+
 const SheetCase kSheetCases[] = {
     {"EmptyGrid", 2, "100", {}, {}, {}, Totals("$0.00", "$0.00", "$0.00", "$0.00", "$0.00", "0")},
     {"ShortCall",
@@ -109,14 +123,14 @@ const SheetCase kSheetCases[] = {
      "1000",
      RoundRule,
      {{row::Type, 1, "Short Call"}, {row::Qty, 1, "2"}, {row::Price, 1, "0.3456"}},
-     {{row::Value, 1, "$692.000"}, {row::Total, 1, "$692.000"}},
+     {{row::Value, 1, "$692.000"}, {row::Total, 1, "$692.0000"}},
      Totals("$692.00", "$0.00", "$0.00", "", "$692.00")},
     {"ShortCallRoundedPriceAt2",
      2,
      "1000",
      RoundRule,
      {{row::Type, 1, "Short Call"}, {row::Qty, 1, "2"}, {row::Price, 1, "0.3456"}},
-     {{row::Value, 1, "$700.000"}, {row::Total, 1, "$700.000"}},
+     {{row::Value, 1, "$700.000"}, {row::Total, 1, "$700.00"}},
      Totals("$700.00", "$0.00", "", "", "")},
     {"LongPut",
      2,
@@ -144,6 +158,33 @@ const SheetCase kSheetCases[] = {
       {row::Price, 2, "0.40"}},
      {{row::Total, 1, "$1,000.00"}, {row::Total, 2, "-$400.00"}},
      Totals("$1,000.00", "-$400.00", "$0.60", "$0.00", "$600.00")},
+    // The spread is the net a share: 0.70 + 0.80 - 0.30 - 0.35 = 0.85, whatever the contracts.
+    // Five a leg at 100 shares: credits 350 + 400, debits 150 + 175, (750 - 325) / (100 x 5) = 0.85.
+    {"CondorOfFive",
+     4,
+     "100",
+     {},
+     Condor("5"),
+     {{row::Total, 1, "$350.0000"},
+      {row::Total, 2, "$400.0000"},
+      {row::Total, 3, "-$150.0000"},
+      {row::Total, 4, "-$175.0000"}},
+     Totals("$750.00", "-$325.00", "$0.85", "$0.00", "$425.00")},
+    // One a leg: (150 - 65) / 100 = 0.85.
+    {"CondorOfOne", 2, "100", {}, Condor("1"), {}, Totals("$150.00", "-$65.00", "$0.85", "$0.00", "$85.00")},
+    // A one-by-two of twice that size: the unit is one long put and two short puts, (2 x 0.70 - 0.30) a share.
+    {"RatioSpreadPerUnit",
+     2,
+     "100",
+     {},
+     {{row::Type, 1, "Short Put"},
+      {row::Qty, 1, "4"},
+      {row::Price, 1, "0.70"},
+      {row::Type, 2, "Long Put"},
+      {row::Qty, 2, "2"},
+      {row::Price, 2, "0.30"}},
+     {},
+     Totals("$280.00", "-$60.00", "$1.10", "$0.00", "$220.00")},
     {"QuantityRoundingToNothingEmptiesTheColumn",
      2,
      "100",

@@ -74,7 +74,7 @@ TEST_F(ReportDataTest, EveryKeyRunsItsStatementAndSetsItsFormulas)
         {25, "TotalDividend", "12.5", "1=O 2=C 3=A 4=S 5=P 6=F DateFormat=D"},
         {26, "Buy_ID", ids({sold, lastDay}), analysis},
         {27, "Buy_ID", ids({sold, open}), "7=O 8=C 9=F"},
-        {28, "Buy_ID", ids({lastDay}), "Yourname=O Companyname=C PortfolioName=F accountname=A system=S"},
+        {28, "Buy_ID", ids({lastDay}), "Yourname=O Companyname=C PortfolioName=F accountname=A system=S Period=P"},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.key);

@@ -171,6 +171,33 @@ TEST_F(TemplatesTest, TheAnalysisOfTwoWinnersAndALoser)
     EXPECT_EQ(After(q, "Q2 2024", 3), (QStringList{"3", "2", "66.67"}));
 }
 
+// A credit strategy: a call sold for 700 and bought back for 300, a call bought for 200 and sold for 50.
+// Paid 300 + 200 = 500, received 700 + 50 = 750, gross 400 - 150 = 250; the bought call's brokerage
+// 2 + 1 = 3, no finance, net 247.
+TEST_F(TemplatesTest, StrategyColumnsAddUpToWhatWasPaidAndReceived)
+{
+    exec(QStringLiteral("UPDATE tblBuy SET Long = True, Short = False, TotalCost = 200, TotalSellPrice = 50, "
+                        "ProfitLoss = -150 WHERE Buy_ID = ?"),
+         {zv::Variant(lastDay)});
+    const std::int32_t written = Closed(abc, option, second, Day(2024, 4, 10), Day(2024, 5, 31), false, strategy);
+    exec(QStringLiteral("UPDATE tblBuy SET Long = False, Short = True, TotalCost = 700, TotalSellPrice = 300, "
+                        "ProfitLoss = 400 WHERE Buy_ID = ?"),
+         {zv::Variant(written)});
+    const reports::ReportChoice c = May(28);
+    const std::shared_ptr<Report> report = Build(c);
+    const QStringList t = Texts(*report);
+    if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS"); !folder.isEmpty())
+        report->ExportTo(folder + "/rptProfitLossStrategies.pdf", zv::report::ExportFormat::Pdf);
+    EXPECT_TRUE(t.contains(reports::PeriodText(c))) << t.join(u'|').toStdString();
+    const QStringList total = {Money(500), Money(750), Money(250), Money(3), Money(0), Money(247)};
+    EXPECT_EQ(After(t, "Strategy total", 6), total);
+    EXPECT_EQ(After(t, "Report total", 6), total);
+    // Each leg's own row: the short leg paid 300 and received 700, its finance 0 printed as the total adds it.
+    EXPECT_TRUE(t.join(u'|').contains(Money(300) + "|" + Money(700) + "|" + Money(400) + "|" + Money(0) + "|" +
+                                      Money(0) + "|" + Money(400)))
+        << t.join(u'|').toStdString();
+}
+
 TEST_F(TemplatesTest, AWeekOverNewYearIsOneGroupFromItsMonday)
 {
     const std::int32_t a = Closed(xyz, share, main, Day(2024, 12, 1), Day(2024, 12, 30), false, 0);

@@ -317,6 +317,29 @@ TEST_F(TradeGrid, StrategySubtotalsPerStrategyAndTotal)
     EXPECT_EQ(grid.OutlineBar(), zv::controls::outlineBarNone);
 }
 
+// A closed iron condor: sold at 0.70 and 0.80, bought at 0.30 and 0.35, a net credit of 0.85 a share;
+// bought back at 0.50 and 0.40, sold back at 0.10 and 0.20, a net debit of 0.90 - 0.30 = 0.60 to close.
+TEST_F(TradeGrid, StrategyTotalsOfAClosedCondorAreSignedBySide)
+{
+    const auto bhp = Code("BHP");
+    const struct {
+        bool isShort;
+        double open, close;
+    } legs[] = {{true, 0.70, 0.50}, {true, 0.80, 0.40}, {false, 0.30, 0.10}, {false, 0.35, 0.20}};
+    for (const auto &l : legs)
+        exec("INSERT INTO tblBuy (Code_ID, Instrument_ID, BuyDate, TradeOpen, Long, Short, Opening_Price, "
+             "Opening_Qty, TotalCost, Closing_Price, Closing_Qty, TotalSellPrice, Write_ID) VALUES (?, 2, ?, False, ?, "
+             "?, ?, 5, ?, ?, 5, ?, 7)",
+             {bhp, zv::Date::FromYMD(2024, 6, 1), !l.isShort, l.isShort, l.open, l.open * 5, l.close, l.close * 5});
+    settings.strategies = true;
+    Build("tblBuy.Write_ID");
+    ASSERT_TRUE(grid.IsSubtotal(5));
+    EXPECT_EQ(Cell(1, 19), "$0.50");
+    EXPECT_EQ(Cell(3, 19), "-$0.10");
+    EXPECT_EQ(Cell(5, 7), "$0.85");
+    EXPECT_EQ(Cell(5, 19), "$0.60");
+}
+
 TEST_F(TradeGrid, EmptyQueryKeepsTheHeaderAndATotal)
 {
     Build();

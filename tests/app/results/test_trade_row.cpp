@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         // O, T, F, short, open, E, C, X, L, fees -> amount, percent
         PLCase{"OpenShortValuedFees", 2000, 1500, -20, true, true, 15, 0, 0, 0, true, 450, 22.67},
         PLCase{"OpenShortValuedNoFees", 2000, 1500, -20, true, true, 15, 0, 0, 0, false, 500, 25.19},
-        PLCase{"OpenShortUnvaluedFees", 2000, 0, -20, true, true, 15, 0, 0, 0, true, -50, -2.52},
+        // Unpriced, either side shows what it has cost so far: -20 - 15 = -35, of 2000 - 15 = -1.76 %.
+        PLCase{"OpenShortUnvaluedFees", 2000, 0, -20, true, true, 15, 0, 0, 0, true, -35, -1.76},
         PLCase{"OpenShortUnvaluedNoFees", 2000, 0, -20, true, true, 15, 0, 0, 0, false, 0, 0},
         PLCase{"OpenLongValuedFees", 1000, 1200, -5, false, true, 10, 0, 0, 0, true, 175, 17.33},
         PLCase{"OpenLongValuedNoFees", 1000, 1200, -5, false, true, 10, 0, 0, 0, false, 200, 19.8},

@@ -116,6 +116,28 @@ TEST_F(AlarmTest, ListsCodesAndOpenOptionsWithinTheDefaultSevenDays)
     EXPECT_TRUE(ui.Messages().empty());
 }
 
+// A writer with two series of one code open tells them apart by each one's option code, strike and
+// contracts.
+TEST_F(AlarmTest, EachSeriesIsNamed)
+{
+    const long bhp = code("BHP", "BHP Group", zv::Variant(), true);
+    const struct {
+        const char *optionCode;
+        double strike, qty;
+    } series[] = {{"BHPXY9", 42, 5}, {"BHPXZ1", 47.5, 2}};
+    for (const auto &s : series)
+        conn().Execute(QStringLiteral("INSERT INTO tblBuy (Code_ID, ExpireDate, TradeOpen, Instrument_ID, Long, "
+                                      "Short, Call, Put, BuyDate, OptionCode, Strike, Opening_Qty) VALUES (?, ?, "
+                                      "True, 1, False, True, True, False, ?, ?, ?, ?)"),
+                       {zv::Variant(bhp), kToday.AddDays(4), kToday.AddDays(-30), s.optionCode, s.strike, s.qty});
+    frmAlarm w;
+    const QString head = "BHP" + QString(10, ' ') + "Short Call  ";
+    const QString tail = QString(9, ' ') + "Expiring on " + date(4);
+    const QStringList got = lines(w);
+    EXPECT_TRUE(got.contains(head + "BHPXY9  Strike $42.00  Qty 5" + tail)) << got.join('\n').toStdString();
+    EXPECT_TRUE(got.contains(head + "BHPXZ1  Strike $47.50  Qty 2" + tail));
+}
+
 TEST_F(AlarmTest, LookAheadsComeFromSettingsAndAreStoredAsTypedAtUnload)
 {
     Settings().SaveSetting("Settings", "ShowExdate", "1");

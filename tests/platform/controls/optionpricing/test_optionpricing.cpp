@@ -221,6 +221,21 @@ TEST(OptionPricing, AmericanExerciseAddsValueOnlyWhereItCan)
     EXPECT_NEAR(deep.putDelta, -1, 1e-9);
 }
 
+// A deep in-the-money two-year American put is exercised early over much of its tree. Its rho from a
+// tree of 32,000 steps (and of 16,000, which agrees to 1e-6), computed outside the program, is
+// -0.17968 a percentage point; a small bump at 500, 2,000 and 4,000 steps gave -0.1740, -0.1810, -0.1787.
+TEST(OptionPricing, AmericanRhoSettlesAsTheStepsGrow)
+{
+    OptionPricing op;
+    const Inputs m{40, 60, 0.06, 2.0, 0.35, 0};
+    const double converged = -0.17968;
+    for (int steps : {1000, 2000, 4000}) {
+        SCOPED_TRACE(steps);
+        const Tree t = Binomial(op, m, steps, kAm);
+        EXPECT_NEAR(t.putRho, converged, 1e-3 * std::fabs(converged));
+    }
+}
+
 TEST(OptionPricing, BinomialImpliedVolatilityRoundTrips)
 {
     OptionPricing op;
