@@ -324,6 +324,8 @@ TEST_F(ChartsWindowTest, TheBreakdownsLegendIsWholeAndANoughtIsLeftOut)
     EXPECT_TRUE(drawn.contains(overdrawn)) << drawn.join(" | ").toStdString();
     for (const QString &text : drawn)
         EXPECT_FALSE(text.endsWith("...")) << text.toStdString();
+    if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS"); !folder.isEmpty())
+        w->grab().save(folder + "/charts-breakdown-legend.png");
 }
 
 // The message line keeps to the room left of "Select Chart" at any width, its text whole on as many

@@ -799,7 +799,7 @@ TEST_F(CodesTest, SaveChecksDuplicatesDatesAndTheBareNewCode)
     EXPECT_EQ(zv::CDbl(Column("DividendAmount", "NEW")), 0.0);
     EXPECT_EQ(zv::CLng(Column("contract_size", "NEW")), 0);
     EXPECT_EQ(zv::CLng(Column("contract_type", "NEW")), -1);
-    EXPECT_EQ(zv::CLng(Column("Update_Via", "NEW")), -1);
+    EXPECT_EQ(zv::CLng(Column("Update_Via", "NEW")), Default_update); // the default a new code starts with
 
     // An edit keeping its code is accepted beside a duplicate already on file; an emptied date stores Null.
     AddCode("AAA", first);
