@@ -380,6 +380,8 @@ void frmWatchList::grdWatch_StartEdit(int row, int col, bool &cancel)
     dtPick->setFocus();
     if (calendar)
         dtPick->DropDown();
+    else if (auto *text = dtPick->findChild<QLineEdit *>())
+        text->selectAll(); // what is typed replaces the date shown
 }
 
 void frmWatchList::grdWatch_AfterEdit(int row, int col)

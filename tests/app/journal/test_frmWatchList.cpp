@@ -310,8 +310,7 @@ TEST_F(WatchListWindow, TabFromTheCodeIntoTheDateTakesTyping)
     EXPECT_FALSE(w->dtPick->IsDroppedDown());
     auto *date = w->dtPick->findChild<QLineEdit *>();
     ASSERT_TRUE(date);
-    date->selectAll();
-    QTest::keyClicks(date, "20/05/2024");
+    QTest::keyClicks(date, "20/05/2024"); // in place of the date it showed
     QTest::keyClick(date, Qt::Key_Return);
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
