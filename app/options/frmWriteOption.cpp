@@ -478,6 +478,8 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
     connect(grdWrite, &Grid::Click, this, [this] {
         if (grdWrite->Row() == row::Buttons)
             ButtonRow(grdWrite->Col());
+        else if (grdWrite->Row() == row::Type && grdWrite->Col() >= options::kFirstLeg && !grdWrite->IsEditing())
+            OpenTypeList();
     });
     connect(dtPick, &DatePicker::Change, this, [this] { PickedDate(); });
     connect(dtPick, &DatePicker::Click, this, [this] {
@@ -1380,6 +1382,19 @@ void frmWriteOption::grdWrite_StartEdit(int r, int col, bool &cancel)
         dtPick->setVisible(false);
         Report("grdWrite_StartEdit", e);
     }
+}
+
+void frmWriteOption::OpenTypeList()
+{
+    // A leg type is chosen from a list, so the click that picks the cell opens it.
+    grdWrite->EditCell();
+    if (!grdWrite->IsEditing())
+        return;
+    for (auto *list : grdWrite->View()->viewport()->findChildren<QComboBox *>(QStringLiteral("gridEditor")))
+        if (!list->isHidden()) {
+            list->showPopup();
+            break;
+        }
 }
 
 void frmWriteOption::TypeExpiry(const QString &typed)

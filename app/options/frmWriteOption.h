@@ -150,6 +150,7 @@ private:
     void grdWrite_BeforeEdit(int row, int col, bool &cancel);
     void grdWrite_StartEdit(int row, int col, bool &cancel);
     void grdWrite_AfterEdit(int row, int col);
+    void OpenTypeList();
     void TypeExpiry(const QString &typed);
     void ExpiryTyped(int col);
     void PickedDate();

@@ -858,14 +858,13 @@ void Startup(const QString &commandLine)
             }
             if (IsFormLoaded(frmLoginFace::Name)) {
                 if (showLogin == 0)
-                    modWindows::ShowWindow(LoadedForm);
+                    modWindows::ShowInFront(LoadedForm);
                 else
                     Forms::Unload(LoadedForm);
             } else if (showLogin == 0) {
-                if (QWidget *login = Forms::LoadForm(frmLoginFace::Name)) {
-                    modWindows::ShowWindow(login);
-                    modWindows::PlacementFrame(login)->lower();
-                }
+                // In front of the windows the layout reopened, which are there before it.
+                if (QWidget *login = Forms::LoadForm(frmLoginFace::Name))
+                    modWindows::ShowInFront(login);
             }
         }
     } catch (const zv::Error &e) {

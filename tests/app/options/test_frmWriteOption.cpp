@@ -23,6 +23,7 @@
 
 #include "QStringPrinter.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -370,6 +371,48 @@ TEST_F(StrategyWindow, ExpiryPicker)
     EXPECT_FALSE(w->dtPick->isVisible());
     EXPECT_EQ(g->TextMatrix(row::Expiry, 4), "next week");
     EXPECT_FALSE(zvtest::LoggedErrors().isEmpty());
+}
+
+// One click on a leg's Type cell opens its list; the type clicked there is the cell's.
+TEST_F(StrategyWindow, OneClickOpensTheTypeList)
+{
+    frmWriteOption *w = Open();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    zv::controls::Grid *g = w->grdWrite;
+    auto centre = [g](int r, int c) {
+        g->SetRow(r);
+        g->SetCol(c);
+        const QPoint cell(g->CellLeft() / 15 + g->CellWidth() / 30, g->CellTop() / 15 + g->CellHeight() / 30);
+        return g->View()->viewport()->mapFrom(g, cell);
+    };
+    const QPoint strike = centre(row::Strike, 1);
+    for (const auto &[col, chosen] : {std::pair{2, "Long Call"}, std::pair{4, "Short Put"}}) {
+        SCOPED_TRACE(col);
+        const QPoint inView = centre(row::Type, col);
+        g->Select(row::Strike, 1); // another cell chosen first
+        QTest::mouseClick(g->View()->viewport(), Qt::LeftButton, {}, inView);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(g->IsEditing());
+        QComboBox *list = nullptr;
+        for (auto *c : g->View()->viewport()->findChildren<QComboBox *>("gridEditor"))
+            if (!c->isHidden())
+                list = c;
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(list->view()->isVisible()); // dropped down, no second or third click
+        const int at = list->findText(QString::fromLatin1(chosen));
+        ASSERT_GE(at, 0);
+        QAbstractItemView *items = list->view();
+        QTest::mouseClick(items->viewport(), Qt::LeftButton, {},
+                          items->visualRect(list->model()->index(at, 0)).center());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(items->isVisible());
+        QTest::mouseClick(g->View()->viewport(), Qt::LeftButton, {}, strike); // on to the next cell
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(g->IsEditing());
+        EXPECT_EQ(g->TextMatrix(row::Type, col), chosen);
+    }
 }
 
 // What a trader does in an expiry cell, with the keys and the mouse, and what the cell then holds.
