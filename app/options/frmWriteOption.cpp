@@ -802,13 +802,13 @@ void frmWriteOption::WriteSheet(const options::Sheet &sheet)
     WriteTable(grdWrite, sheet);
 }
 
-void frmWriteOption::CalculateSheet()
+bool frmWriteOption::CalculateSheet()
 {
     modWindows::WaitCursor hourglass;
     // A grid loaded from an older or foreign template has another shape than the worksheet's.
     if (grdWrite->Rows() != options::kSheetRows || grdWrite->Cols() != options::kSheetCols) {
         OutdatedTemplate();
-        return;
+        return false;
     }
     options::Sheet sheet = ReadSheet();
     options::SheetTotals totals;
@@ -832,6 +832,7 @@ void frmWriteOption::CalculateSheet()
     lblGST->setText(totals.gst);
     if (complete)
         CalcGreeks();
+    return complete;
 }
 
 options::PricingInputs frmWriteOption::GreekInputs() const
@@ -1259,7 +1260,8 @@ void frmWriteOption::btnDelete_Click()
 void frmWriteOption::btnSave_Click()
 {
     try {
-        CalculateSheet();
+        if (!CalculateSheet())
+            return;
         options::StrategyDetails d;
         d.code = txtCode->text();
         d.brokerChosen = cmbBroker->currentIndex() >= 0;

@@ -3,6 +3,7 @@
 
 #include "com/ClassIds.h"
 #include "com/Com.h"
+#include "common/Application.h"
 #include "common/Globals.h"
 #include "common/Look.h"
 #include "common/SettingsStore.h"
@@ -877,7 +878,7 @@ void Startup(const QString &commandLine)
 
 int Main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zorvane"));
     QApplication::setOrganizationName(QStringLiteral("Zorvane Software"));
     Look::InstallProgramIcon();

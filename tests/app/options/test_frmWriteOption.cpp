@@ -969,8 +969,14 @@ TEST_F(StrategySaveTest, RefusalsInOrderWriteNothing)
          "What quantity are you opening for series 2?"},
         // What a leg's row cannot hold, typed or worked out from the leg.
         {[](frmWriteOption *w) { w->grdWrite->SetTextMatrix(row::Qty, 2, "100000000000000000000"); },
-         "The value of series 2 (quantity x price) is out of range. Please enter a number from "
-         "-922,337,203,685,477.5807 to 922,337,203,685,477.5807."},
+         "The quantity of series 2 is out of range. Please enter a number from -2,147,483,648 to 2,147,483,647."},
+        // 2,000,000,000 x $1,000 x 1,000 shares = 2E+15, in the leg's value row.
+        {[](frmWriteOption *w) {
+             w->grdWrite->SetTextMatrix(row::Qty, 2, "2000000000");
+             w->grdWrite->SetTextMatrix(row::Price, 2, "1000");
+         },
+         "The value of series 2 is out of range. Please enter a number from -922,337,203,685,477.5807 to "
+         "922,337,203,685,477.5807."},
         {[](frmWriteOption *w) { w->grdWrite->SetTextMatrix(row::Strike, 1, "1e16"); },
          "The strike price of series 1 is out of range. Please enter a number from -922,337,203,685,477.5807 to "
          "922,337,203,685,477.5807."},

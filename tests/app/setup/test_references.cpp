@@ -391,37 +391,58 @@ TEST_F(ReferencesTest, BrokerChecksInTheirOrder)
     }
 }
 
-// A number its column cannot hold is named before anything is written; the largest amounts still fit.
+// A number its column, or the fees worked out from it, cannot hold and a text holding no number are named
+// before anything is written; the largest amounts still fit, and a grouped amount is stored as shown.
 TEST_F(ReferencesTest, BrokerNumbersBeyondTheirColumnsAreNamedBeforeAnythingIsWritten)
 {
     const QString currency = "Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.";
-    const QString number = "Please enter a number from -1.79E+308 to 1.79E+308.";
     const struct {
         int system;
         Keybox *frmAddBroker::*box;
-        const char *text;
+        const char *column; // the stored column, checked when stored
+        QString text;
         QString message; // empty: stored
+        double stored = 0;
     } cases[] = {
-        {0, &frmAddBroker::txtFee, "1e20", "Minimum Fee is out of range. " + currency},
-        {0, &frmAddBroker::txtFee, "922337203685477", ""},
-        {0, &frmAddBroker::txtPercent, "1e400", "% of Trade is out of range. " + number},
-        {1, &frmAddBroker::txtBrokeragePerContract, "-1e16", "Brokerage Per Contract is out of range. " + currency},
-        {0, &frmAddBroker::txtClearingHouseFee, "2e400", "Clearing House Fees is out of range. " + number},
-        {0, &frmAddBroker::txtTaxRate, "1e999", "GST rate % is out of range. " + number},
-        {0, &frmAddBroker::txtTaxRate, "10", ""},
+        {0, &frmAddBroker::txtFee, "Fee", "1e20", "Minimum Fee is out of range. " + currency},
+        {0, &frmAddBroker::txtFee, "Fee", "922337203685477", "", 922337203685477.0},
+        {0, &frmAddBroker::txtPercent, "Percent_Fee", "1e400", "% of Trade is out of range. " + currency},
+        {0, &frmAddBroker::txtPercent, "Percent_Fee", "1e308", "% of Trade is out of range. " + currency},
+        {1, &frmAddBroker::txtBrokeragePerContract, "Contract_Fee", "-1e16",
+         "Brokerage Per Contract is out of range. " + currency},
+        {0, &frmAddBroker::txtClearingHouseFee, "Clearing_House_Fees", "2e400",
+         "Clearing House Fees is out of range. " + currency},
+        {0, &frmAddBroker::txtClearingHouseFee, "Clearing_House_Fees", "1e308",
+         "Clearing House Fees is out of range. " + currency},
+        {0, &frmAddBroker::txtTaxRate, "Taxrate", "1e999", "GST rate % is out of range. " + currency},
+        {0, &frmAddBroker::txtTaxRate, "Taxrate", "1e308", "GST rate % is out of range. " + currency},
+        {0, &frmAddBroker::txtTaxRate, "Taxrate", "10", "", 10},
+        {0, &frmAddBroker::txtTaxRate, "Taxrate", "NaN", "GST rate % is not a number. " + currency},
+        {0, &frmAddBroker::txtClearingHouseFee, "Clearing_House_Fees", QString::fromUtf8("\u0661"),
+         "Clearing House Fees is not a number. " + currency},
+        // One million as shown, never the 1 before the first comma.
+        {0, &frmAddBroker::txtClearingHouseFee, "Clearing_House_Fees", "1,000,000.00", "", 1000000},
+        {0, &frmAddBroker::txtTaxRate, "Taxrate", "1,000,000.00", "", 1000000},
+        {1, &frmAddBroker::txtBrokeragePerContract, "Contract_Fee", "1,000,000.00", "", 1000000},
+        {0, &frmAddBroker::txtPercent, "Percent_Fee", "1,000,000.00", "", 1000000},
+        {0, &frmAddBroker::txtFee, "Fee", "1,000,000.00", "", 1000000},
+        {0, &frmAddBroker::txtTaxRate, "Taxrate", "-0", "", 0},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.toStdString());
         exec("DELETE FROM tblBroker");
         auto *w = Add<frmAddBroker>(kBrokers, &frmSetup::cmdAddBroker, "frmAddBroker");
         ASSERT_TRUE(w);
         Choose(w->cmbBrokerSystem, w->cmbBrokerSystem->itemText(c.system));
         w->txtBrokerCompanyName->setText("B");
-        (w->*c.box)->setText(QString::fromLatin1(c.text));
-        // Beyond a Double the box is also no number when it is left afterwards: only the first message counts.
+        (w->*c.box)->setText(c.text);
+        // A box holding no number is also refused when it is left afterwards: only the first message counts.
         const QStringList shown = Save(w->btnSaveBroker, c.message.isEmpty() ? 0 : 2);
         EXPECT_EQ(shown.value(0), c.message);
         EXPECT_EQ(count("tblBroker"), c.message.isEmpty() ? 1 : 0);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(zv::CDbl(scalar(QStringLiteral("SELECT %1 FROM tblBroker").arg(c.column))), c.stored);
+        }
         if (Loaded<frmAddBroker>("frmAddBroker"))
             Forms::Unload(w);
         Drain();
