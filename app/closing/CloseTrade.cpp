@@ -14,6 +14,7 @@
 #include "ui/Ui.h"
 
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 namespace closing {
@@ -182,6 +183,15 @@ CashLine CloseCashLine(bool isShort, bool isLong, double lvg, double tc, double 
     return line;
 }
 
+QString ClosingValueOutOfRange(const QString &qty, const QString &price, const std::vector<CloseRow> &rows)
+{
+    double size = 1;
+    for (const CloseRow &r : rows)
+        size = std::max(size, std::abs(common::BoxValue(r.cell[col::SharesPerContract])));
+    return common::OutOfRange(QStringLiteral("The closing value (Qty to Close x Closing Price)"),
+                              common::BoxValue(qty) * common::BoxValue(price) * size, zv::VarType::Currency);
+}
+
 CloseRefusal CheckClose(const CloseEntry &e, const CloseEngine &engine, const QString &dateFormat)
 {
     // Before any box is read as a number: one too big for its column would end in an overflow.
@@ -194,6 +204,8 @@ CloseRefusal CheckClose(const CloseEntry &e, const CloseEngine &engine, const QS
     if (QString range = common::OutOfRange(QStringLiteral("Brokerage"), e.brokerageEx, zv::VarType::Currency);
         !range.isEmpty())
         return {range, CloseFocus::None};
+    if (QString range = ClosingValueOutOfRange(e.qty, e.price, e.rows); !range.isEmpty())
+        return {range, CloseFocus::Price};
     // Each lot's closing value and total are stored as currency.
     for (const CloseRow &r : e.rows)
         for (int c : {col::TotalSellPrice, col::Total})

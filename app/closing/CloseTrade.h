@@ -81,6 +81,10 @@ struct CloseRefusal {
     QString message; // "" when the close may go ahead
     CloseFocus focus = CloseFocus::None;
 };
+// Empty when the whole quantity's closing value, at the largest contract size listed, fits the currency
+// columns it is stored in; otherwise the message naming it. Nothing can be worked out from boxes beyond it.
+QString ClosingValueOutOfRange(const QString &qty, const QString &price, const std::vector<CloseRow> &rows);
+
 // The checks before the question, in order.
 CloseRefusal CheckClose(const CloseEntry &entry, const CloseEngine &engine, const QString &dateFormat);
 

@@ -148,26 +148,45 @@ TEST_F(CloseWindow, SaveClosesRefreshesTheViewAndUnloads)
     Forms::unregisterForm(QStringLiteral("frmViewTrade"));
 }
 
-// Figures the window could not work out (a lot's multiplier beyond any amount) are never saved: the
-// save says so before asking to continue, and every lot stays open with nothing on the ledger.
-TEST_F(CloseWindow, ACloseAfterAFailedCalculationStoresNothing)
+// Boxes the figures cannot be worked out from (a closing value beyond any amount, typed key by key, or
+// a lot's multiplier beyond it) raise no error as they are typed: the save names what is too large
+// before asking to continue, and every lot stays open with nothing on the ledger.
+TEST_F(CloseWindow, FiguresBeyondAnyAmountAreNamedOnSaveAndNothingIsStored)
 {
-    exec("UPDATE tblBuy SET SharesinOption = 1E+308 WHERE Buy_ID = ?", {lots[0]});
-    const long lines = count("tblLog");
-    frmCloseTrade *w = Open(lots[0]);
-    ASSERT_NE(w, nullptr);
-    Type(w->txtSellPrice, "6");
-    EXPECT_FALSE(zvtest::LoggedErrors().isEmpty()); // the failed working out is told as it happens
-    ui->Clear();
-    ui->Reply(zv::ui::result::OK);
-    emit w->cmdSave->clicked();
-    ASSERT_EQ(ui->Messages().size(), 1u);
-    EXPECT_EQ(ui->Messages()[0].text, "The figures could not be worked out from the amounts entered, so nothing has "
-                                      "been saved. Please check the amounts and try again.");
-    EXPECT_TRUE(IsFormLoaded(frmCloseTradeFace::Name));
-    for (const std::int32_t lot : lots)
-        EXPECT_TRUE(zv::CBool(Buy(lot, "TradeOpen")));
-    EXPECT_EQ(count("tblLog"), lines);
+    const QString range = "Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.";
+    const struct {
+        const char *name;
+        double multiplier;
+        const char *price;
+        QString message;
+    } cases[] = {
+        {"a typed price", 0, "1e308", "Closing Price is out of range. " + range},
+        // 1,000 x 1,000,000,000,000 is beyond the 922,337,203,685,477 an amount holds.
+        {"a closing value", 0, "1000000000000",
+         "The closing value (Qty to Close x Closing Price) is out of range. " + range},
+        {"a lot's multiplier", 1e308, "6",
+         "The closing value (Qty to Close x Closing Price) is out of range. " + range},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("UPDATE tblBuy SET SharesinOption = ? WHERE Buy_ID = ?", {zv::Variant(c.multiplier), lots[0]});
+        const long lines = count("tblLog");
+        frmCloseTrade *w = Open(lots[0]);
+        ASSERT_NE(w, nullptr);
+        w->txtQtytoClose->setText("1000");
+        Type(w->txtSellPrice, c.price);
+        EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
+        ui->Clear();
+        ui->Reply(zv::ui::result::OK);
+        emit w->cmdSave->clicked();
+        ASSERT_EQ(ui->Messages().size(), 1u);
+        EXPECT_EQ(ui->Messages()[0].text, c.message);
+        EXPECT_TRUE(IsFormLoaded(frmCloseTradeFace::Name));
+        for (const std::int32_t lot : lots)
+            EXPECT_TRUE(zv::CBool(Buy(lot, "TradeOpen")));
+        EXPECT_EQ(count("tblLog"), lines);
+        Forms::Unload(w);
+    }
 }
 
 // A price or fee beyond what the lots' amounts hold is named by its box; nothing is asked or stored.
