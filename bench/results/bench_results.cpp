@@ -597,7 +597,7 @@ void BM_TradeViewMemory(benchmark::State &state)
                 LetIdle();
                 tabPeak[t] = std::max(tabPeak[t], StatusMiB("VmHWM"));
                 if (times == first)
-                    state.counters[std::string(kNames[t]) + "_MiB"] = StatusMiB("VmRSS");
+                    state.counters[std::string(kNames[t]) + "_size_MiB"] = StatusMiB("VmRSS");
                 if (times == first && t == 0)
                     state.counters["all_peak_MiB"] = tabPeak[0];
             }
