@@ -310,14 +310,27 @@ void frmDividend::FillHeldQuantity(const QString &routine)
 
 void frmDividend::CalcDividend()
 {
-    const cash::DividendResults r =
-        cash::CalcDividend({txtQty->text(), txtDistributionRate->text(), txtWithHolding->text(), txtFranked->text(),
-                            txtCompanyTaxRate->text()},
-                           Decimals);
-    txtNetTotal->setText(zv::FormatCurrency(zv::Variant(r.net), Decimals));
-    txtFrankedTotal->setText(zv::FormatCurrency(zv::Variant(r.franked), Decimals));
-    txtUnfranked->setText(zv::FormatCurrency(zv::Variant(r.unfranked), Decimals));
-    txtInputation->setText(zv::FormatCurrency(zv::Variant(r.imputation), Decimals));
+    Keybox *const results[] = {txtNetTotal, txtFrankedTotal, txtUnfranked, txtInputation};
+    // A figure the boxes cannot hold is told on Save; meanwhile nothing is worked out from it.
+    for (const Keybox *input : {txtDistributionRate, txtWithHolding, txtFranked, txtCompanyTaxRate})
+        if (!input->OutOfRange().isEmpty()) {
+            for (Keybox *result : results)
+                result->clear();
+            return;
+        }
+    try {
+        const cash::DividendResults r =
+            cash::CalcDividend({txtQty->text(), txtDistributionRate->text(), txtWithHolding->text(), txtFranked->text(),
+                                txtCompanyTaxRate->text()},
+                               Decimals);
+        const double figures[] = {r.net, r.franked, r.unfranked, r.imputation};
+        for (int i = 0; i < 4; ++i)
+            results[i]->setText(zv::FormatCurrency(zv::Variant(figures[i]), Decimals));
+    } catch (const zv::Error &e) {
+        for (Keybox *result : results)
+            result->clear();
+        LogToAppLog(capplog::Form, kModule, QStringLiteral("CalcDividend"), e);
+    }
 }
 
 void frmDividend::optDRP_Click(int Index)
@@ -382,15 +395,16 @@ void frmDividend::cmdSave_Click()
             return refuse(QStringLiteral("Please enter the dividend rate per share."), txtDistributionRate);
         if (txtFranked->text().isEmpty())
             return refuse(QStringLiteral("Please enter the percent this dividend is franked."), txtFranked);
-        if (txtNetTotal->text().isEmpty())
-            return refuse(QStringLiteral("Please enter a net total for this dividend."), txtNetTotal);
     }
 
-    // Only the boxes the payment's kind stores.
+    // Only the boxes the payment's kind stores. Before the net total is asked for: a figure out of range
+    // leaves it unworked.
     if (drp ? RefuseOutOfRange({txtTotalDividend})
             : RefuseOutOfRange({txtDistributionRate, txtWithHolding, txtFranked, txtCompanyTaxRate, txtForeginIncome,
                                 txtForeginCredit, txtUnfranked, txtFrankedTotal, txtInputation, txtNetTotal}))
         return;
+    if (!drp && txtNetTotal->text().isEmpty())
+        return refuse(QStringLiteral("Please enter a net total for this dividend."), txtNetTotal);
     cash::DividendRecord r;
     r.dividendId = static_cast<std::int32_t>(zv::Val(lblDividend_ID->text()));
     r.reinvested = drp;

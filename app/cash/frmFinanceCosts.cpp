@@ -58,13 +58,12 @@ QLabel *Label(QWidget *parent, const char *name, const QString &text)
     return label;
 }
 
-// A box's text as a number; nothing when it does not read as one.
+// A box's text as a number; nothing when it holds none.
 std::optional<double> Amount(const QString &text)
 {
-    double value = 0;
-    if (!zv::TryParseNumber(text.trimmed(), value))
+    if (!common::HoldsNumber(text))
         return std::nullopt;
-    return value;
+    return common::BoxValue(text);
 }
 
 double Two(double value)
@@ -111,6 +110,7 @@ frmFinanceCosts::frmFinanceCosts(QWidget *parent) : cash::OwnedDialog(parent)
     txtCurrentPrice->setObjectName(QStringLiteral("txtCurrentPrice"));
     txtCurrentPrice->SetDecimals(3);
     txtCurrentPrice->SetCurrencyLook(true);
+    txtCurrentPrice->SetStoredAs(zv::VarType::Currency, QStringLiteral("Current Price"));
     cmbFinanceProvider = new QComboBox(f);
     cmbFinanceProvider->setObjectName(QStringLiteral("cmbFinanceProvider"));
     lblLastDate = Label(f, "lblLastDate", QString());
@@ -415,31 +415,44 @@ void frmFinanceCosts::optTotalFinance_Click()
     txtAutoFinanceAmount->clear();
 }
 
-void frmFinanceCosts::txtCurrentPrice_Finished()
+bool frmFinanceCosts::txtCurrentPrice_Finished()
 {
     if (!priceTyped_)
-        return;
+        return true;
+    if (const QString range = txtCurrentPrice->OutOfRange(); !range.isEmpty()) {
+        Ask(range, zv::ui::buttons::OK);
+        txtCurrentPrice->setFocus();
+        return false;
+    }
     priceTyped_ = false;
     try {
-        // A box that does not read as a price (empty, or letters) would revalue the trade at nothing.
+        // An empty box would revalue the trade at nothing.
         const std::optional<double> price = Amount(txtCurrentPrice->text());
         if (price && tradeId_ > 0) {
             if (const auto value = cash::StoreCurrentPrice(Globals::Portfolio(), tradeId_, *price))
                 lblCurrentValue->setText(zv::CStr(zv::Variant(*value)));
         }
     } catch (const zv::Error &e) {
+        priceTyped_ = true;
         LogToAppLog(capplog::Form, kModule, QStringLiteral("txtCurrentPrice_Finished"), e);
-        return;
+        return false;
     }
     // A typed amount is the user's own: only the calculated one follows the price.
     if (optCalcFinace->isChecked())
         cmbFinanceProvider_Click();
+    return true;
 }
 
 void frmFinanceCosts::cmdApplyFinance_Click()
 {
-    // The entry is worked out at the price in the box.
-    txtCurrentPrice_Finished();
+    // The entry is worked out at the price in the box, and stored beside it.
+    if (!txtCurrentPrice_Finished())
+        return;
+    if (optCalcFinace->isChecked() && !common::HoldsNumber(txtCurrentPrice->text())) {
+        Ask(QStringLiteral("Please enter the current price."), zv::ui::buttons::OK);
+        txtCurrentPrice->setFocus();
+        return;
+    }
     if (cmbFinanceProvider->currentIndex() < 0) {
         Ask(QStringLiteral("Please select the finance provider."), zv::ui::buttons::OK);
         cmbFinanceProvider->setFocus();

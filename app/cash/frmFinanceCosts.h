@@ -69,7 +69,9 @@ public:
     void cmdPurge_Click();
     // The price typed into the box since it was last taken, if any: the trade is revalued at it and
     // the calculation runs again.
-    void txtCurrentPrice_Finished();
+    // Takes a typed price as the trade's current one; false when the box's price is refused or could
+    // not be stored (told), and the trade keeps its value.
+    bool txtCurrentPrice_Finished();
     void optCalcFinace_Click();
     void optTotalFinance_Click();
 

@@ -201,6 +201,8 @@ CloseRefusal CheckClose(const CloseEntry &e, const CloseEngine &engine, const QS
                                                    r.cell[c], zv::VarType::Currency);
                 !range.isEmpty())
                 return {range, CloseFocus::Price};
+    if (!e.figuresWorkedOut)
+        return {common::FiguresNotWorkedOut(), CloseFocus::Price};
     const double qty = Read(e.qty, 7);
     if (e.qty.trimmed().isEmpty() || qty == 0)
         return {QStringLiteral("Please enter the qty you're closing."), CloseFocus::Qty};

@@ -71,6 +71,8 @@ struct CloseEntry {
     QString code, instrument; // lblCode caption and tag
     bool isLong = true;
     bool priceChanged = false; // txtSellPrice.DataChanged
+    // False when the last working out of the rows' figures failed: they belong to earlier boxes.
+    bool figuresWorkedOut = true;
     const std::vector<trade_entry::FillText> *fills = nullptr; // a loaded fill window opened for a close
 };
 

@@ -159,6 +159,12 @@ frmCloseTrade::frmCloseTrade(QWidget *parent) : QWidget(parent), engine_(Decimal
     txtStampDuty = NumberBox(fraBrokerage, "txtStampDuty", 2);
     for (Keybox *box : {txtOCHInc, txtOCHEx, txtOCHGST})
         box->setEnabled(false);
+    // The fees typed here are shared out to the lots' currency columns.
+    const std::pair<Keybox *, const char *> typedFees[] = {
+        {txtBrokerageInc, "Brokerage Inc GST"}, {txtGST, "Brokerage GST"},   {txtOCHInc, "OCH Fees Inc GST"},
+        {txtOCHEx, "OCH Fees Ex GST"},          {txtOCHGST, "OCH Fees GST"}, {txtStampDuty, "Stamp Duty"}};
+    for (const auto &[box, caption] : typedFees)
+        box->SetStoredAs(zv::VarType::Currency, QString::fromLatin1(caption));
     lblOCH = new QLabel(QStringLiteral("OCH Fees"), fraBrokerage);
     lblOCH->setObjectName(QStringLiteral("lblOCH"));
     auto *fees = new QGridLayout(fraBrokerage);
@@ -389,44 +395,57 @@ void frmCloseTrade::ShowDetails(qint32 Buy_ID)
     }
 }
 
-void frmCloseTrade::CalcProfit()
+// A step that fails leaves the rows with figures of earlier boxes: the save refuses them until a full
+// working out succeeds.
+void frmCloseTrade::Recalculate(const char *routine, const std::function<void()> &step)
 {
     try {
+        step();
+    } catch (const zv::Error &e) {
+        figuresWorkedOut_ = false;
+        Report(routine, e);
+    }
+}
+
+void frmCloseTrade::CalcProfit()
+{
+    Recalculate("CalcProfit", [this] {
         closing::CloseBoxes b = Boxes();
         if (!engine_.CalcProfit(rows_, b, schedule_))
             return;
+        figuresWorkedOut_ = true;
         SetBoxes(b);
         SubTotalRows();
-    } catch (const zv::Error &e) {
-        Report("CalcProfit", e);
-    }
+    });
 }
 
 void frmCloseTrade::CalcManualBrokerage()
 {
-    try {
+    Recalculate("CalcManualBrokerage", [this] {
         closing::CloseBoxes b = Boxes();
         engine_.CalcManualBrokerage(rows_, b);
         SubTotalRows();
-    } catch (const zv::Error &e) {
-        Report("CalcManualBrokerage", e);
-    }
+    });
 }
 
 void frmCloseTrade::txtBrokerageInc_LostFocus()
 {
-    closing::CloseBoxes b = Boxes();
-    engine_.SplitTypedBrokerage(rows_, b, schedule_);
-    SetBoxes(b);
-    SubTotalRows();
+    Recalculate("txtBrokerageInc_LostFocus", [this] {
+        closing::CloseBoxes b = Boxes();
+        engine_.SplitTypedBrokerage(rows_, b, schedule_);
+        SetBoxes(b);
+        SubTotalRows();
+    });
 }
 
 void frmCloseTrade::txtOCHInc_LostFocus()
 {
-    closing::CloseBoxes b = Boxes();
-    engine_.SplitTypedClearingFee(rows_, b, schedule_);
-    SetBoxes(b);
-    SubTotalRows();
+    Recalculate("txtOCHInc_LostFocus", [this] {
+        closing::CloseBoxes b = Boxes();
+        engine_.SplitTypedClearingFee(rows_, b, schedule_);
+        SetBoxes(b);
+        SubTotalRows();
+    });
 }
 
 void frmCloseTrade::txtStampDuty_LostFocus()
@@ -531,7 +550,10 @@ void frmCloseTrade::cmdSave_Click()
     e.instrument = lblCode->property("Tag").toString();
     e.isLong = lblDescription->property("Tag").toString() == QLatin1String("Long");
     e.priceChanged = txtSellPrice->DataChanged();
+    e.figuresWorkedOut = figuresWorkedOut_;
 
+    if (RefuseOutOfRange({txtBrokerageInc, txtGST, txtOCHInc, txtOCHEx, txtOCHGST, txtStampDuty}))
+        return;
     const closing::CloseRefusal refusal = closing::CheckClose(e, engine_, DateFormat);
     if (!refusal.message.isEmpty()) {
         ShowMessage(refusal.message, zv::ui::buttons::OK, zv::ui::icon::Information);

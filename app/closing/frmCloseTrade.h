@@ -9,6 +9,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QComboBox;
@@ -84,9 +85,11 @@ private:
     void txtStampDuty_LostFocus();
     void lblWebSite_Click();
     void Report(const char *routine, const zv::Error &e) const;
+    void Recalculate(const char *routine, const std::function<void()> &step);
 
     closing::CloseEngine engine_;
     trade_entry::BrokerSchedule schedule_;
     std::vector<closing::CloseRow> rows_;
     bool unloaded_ = false;
+    bool figuresWorkedOut_ = true; // the rows' figures come from the boxes as they stand
 };

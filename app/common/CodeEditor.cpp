@@ -48,6 +48,14 @@ void CodeEditorSaved(QWidget *editor, const QString &code)
     delete back;
 }
 
+void SelectNewCodeDefaults(QComboBox *exchange, QComboBox *updateVia)
+{
+    if (exchange)
+        SelectComboByData(Default_Exchange, exchange);
+    if (updateVia && Default_update >= 0 && Default_update < updateVia->count())
+        SetComboIndex(updateVia, Default_update);
+}
+
 void ShowCodeEditorFor(const QString &code, QObject *owner, std::function<void(const QString &code)> saved)
 {
     QWidget *editor = Forms::LoadForm(frmAddCodeFace::Name);
@@ -59,11 +67,8 @@ void ShowCodeEditorFor(const QString &code, QObject *owner, std::function<void(c
         new CodeEditorReturn(editor, owner, std::move(saved));
     if (auto *box = editor->findChild<QLineEdit *>(QString::fromLatin1(frmAddCodeFace::names::txtCode)))
         box->setText(code);
-    if (auto *exchange = editor->findChild<QComboBox *>(QString::fromLatin1(frmAddCodeFace::names::cmbExchange)))
-        SelectComboByData(Default_Exchange, exchange);
-    if (auto *via = editor->findChild<QComboBox *>(QString::fromLatin1(frmAddCodeFace::names::cmbUpdateVia)))
-        if (Default_update >= 0 && Default_update < via->count())
-            SetComboIndex(via, Default_update);
+    SelectNewCodeDefaults(editor->findChild<QComboBox *>(QString::fromLatin1(frmAddCodeFace::names::cmbExchange)),
+                          editor->findChild<QComboBox *>(QString::fromLatin1(frmAddCodeFace::names::cmbUpdateVia)));
     modWindows::ShowWindow(editor);
     modWindows::PlacementFrame(editor)->raise();
     if (auto *name = editor->findChild<QWidget *>(QString::fromLatin1(frmAddCodeFace::names::txtCompanyName)))

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QComboBox;
 class QObject;
 class QWidget;
 
@@ -14,6 +15,9 @@ constexpr int CodeLength = 10;
 // closes with Save, `saved` runs with the code as stored, unless `owner` has gone by then.
 void ShowCodeEditorFor(const QString &code, QObject *owner = nullptr,
                        std::function<void(const QString &code)> saved = {});
+
+// A new code's exchange and update method: the portfolio's defaults, whichever road opened the editor.
+void SelectNewCodeDefaults(QComboBox *exchange, QComboBox *updateVia);
 
 // The editor calls this once it has stored `code`: whoever opened it for that code hears of it.
 void CodeEditorSaved(QWidget *editor, const QString &code);

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <algorithm>
+#include <cmath>
 
 Keybox::Keybox(QWidget *parent) : QLineEdit(parent)
 {
@@ -105,10 +106,12 @@ QString Keybox::OutOfRange() const
 {
     if (column_ == zv::VarType::Empty)
         return QString();
-    const QString message = common::OutOfRange(caption_, text(), column_);
-    if (!message.isEmpty() || !bounds_)
-        return message;
-    return common::OutsideBounds(caption_, text(), *bounds_);
+    // The box's own bounds tell a number more closely than its column's range, unless it is beyond a Double.
+    const std::optional<double> value = common::BoxNumber(text());
+    if (bounds_ && !(value && std::isinf(*value)))
+        if (QString message = common::OutsideBounds(caption_, text(), *bounds_); !message.isEmpty())
+            return message;
+    return common::OutOfRange(caption_, text(), column_);
 }
 
 bool RefuseOutOfRange(std::initializer_list<Keybox *> boxes)

@@ -1,19 +1,33 @@
 #pragma once
 // Whether a box's number fits the column it is stored in, told by the box's caption; the amounts
 // the program stores are Currency (+-922,337,203,685,477.5807), Double, Long or Integer columns.
+// Every price, quantity and rate in a Double column ends up in an amount, so a box stored as a
+// Double takes what an amount can hold.
 #include "runtime/Value.h"
 
 #include <QString>
 #include <limits>
+#include <optional>
 
 namespace common {
 
 // The range of a column's type as a user reads it: "-32,768 to 32,767".
 QString RangeText(zv::VarType column);
 
-// Empty when the box's text reads as a number its column holds, and for an empty box or a text that
-// is no number (other checks tell those); otherwise the message naming `caption`. The text is read
-// whole when it is a number ("$1,250.00"), else by its leading number as Val reads it.
+// A box's text read whole as the number the user sees: the program's number and currency forms, its
+// grouping only where the program puts it ("1,000,000.00"; "1,00" is no number), every "%" dropped as
+// the save drops it. Nothing for an empty box, NaN for a text that holds no number, infinity beyond a
+// Double.
+std::optional<double> BoxNumber(const QString &text);
+
+// True when the box's text holds a number (an empty box holds none).
+bool HoldsNumber(const QString &text);
+
+// The number of a box its checks have passed, as BoxNumber reads it; 0 for an empty box.
+double BoxValue(const QString &text);
+
+// Empty when the box's text reads as a number its column holds, and for an empty box (the required
+// checks tell those); otherwise the message naming `caption`, for a text that holds no number too.
 QString OutOfRange(const QString &caption, const QString &text, zv::VarType column);
 
 // The same for a number the program worked out from the boxes (a quantity times its price).
@@ -32,7 +46,11 @@ struct Bounds {
 QString BoundsText(const Bounds &bounds);
 
 // Empty when the box's text reads as a number within `bounds`, and for an empty box; otherwise the
-// message naming `caption`. The text is read as OutOfRange reads it.
+// message naming `caption`. The text is read as OutOfRange reads it, a text with no number refused alike.
 QString OutsideBounds(const QString &caption, const QString &text, const Bounds &bounds);
+
+// What a save says when the figures it would store were not worked out from the boxes as they stand
+// (their calculation failed): storing them would put old figures beside the new entries.
+QString FiguresNotWorkedOut();
 
 } // namespace common

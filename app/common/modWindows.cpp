@@ -8,6 +8,7 @@
 #include "runtime/Value.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -31,6 +32,55 @@ QPointer<QWidget> g_dockedPanel;
 constexpr char kPlacedBefore[] = "zvPlacedBefore";
 // The frame's place as Cascade or a tile left it: a place the user did not choose, never stored.
 constexpr char kArranged[] = "zvArranged";
+// The frame's size before the arrangements began, which Cascade gives back.
+constexpr char kOwnSize[] = "zvOwnSize";
+// Set on a frame held to its tile: its window keeps the size its form needs and is cut at the tile's
+// edges. The window's own minimum from before is kept beside it, and the one the tile gave it.
+constexpr char kInTile[] = "zvInTile";
+constexpr char kMinimumBefore[] = "zvMinimumBefore";
+constexpr char kMinimumInTile[] = "zvMinimumInTile";
+// The frame's size as its window's needs or the user's drag last left it: a frame grown since, as it
+// follows its window's form, is brought back inside the area.
+constexpr char kFollowedSize[] = "zvFollowedSize";
+
+bool inTile(const QWidget *frame)
+{
+    return frame->property(kInTile).toBool();
+}
+
+// The window's own minimum back, unless it has set another meanwhile; the frame holds its least again.
+void leaveTile(QMdiSubWindow *frame)
+{
+    if (!inTile(frame))
+        return;
+    frame->setProperty(kInTile, false);
+    if (QWidget *window = frame->widget()) {
+        if (window->minimumSize() == frame->property(kMinimumInTile).toSize())
+            window->setMinimumSize(frame->property(kMinimumBefore).toSize());
+    }
+    frame->setMinimumSize(LeastFrameSize(frame));
+}
+
+// Holds the frame to `tile` whatever its window needs: the window keeps its least size inside it, cut
+// at the tile's right and bottom edges rather than squeezed until its controls lie on each other.
+void holdInTile(QMdiSubWindow *frame, const QRect &tile)
+{
+    QWidget *window = frame->widget();
+    const QSize least = LeastFrameSize(frame);
+    if (window) {
+        const QSize borders = frame->size() - frame->contentsRect().size();
+        const QSize before = window->minimumSize();
+        const QSize needs = (least - borders).expandedTo(before).boundedTo(window->maximumSize());
+        // Held again as the form's needs change: the minimum from before the tile stays the one kept.
+        if (!inTile(frame))
+            frame->setProperty(kMinimumBefore, before);
+        window->setMinimumSize(needs);
+        frame->setProperty(kMinimumInTile, window->minimumSize());
+    }
+    frame->setMinimumSize(least.boundedTo(tile.size()));
+    frame->setGeometry(tile);
+    frame->setProperty(kInTile, true);
+}
 
 // Brings a document window's frame, as it first shows, inside its area: a place the user chose is kept
 // while it fits the area; a first opening goes beside the docked menu. A window that may be made
@@ -93,9 +143,21 @@ class KeepLeastSize : public QObject {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::LayoutRequest && event->type() != QEvent::Show)
+        auto *frame = qobject_cast<QMdiSubWindow *>(watched);
+        if (frame && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+            // Moved or sized out of its tile, by the user or the program: the frame is its own again.
+            if (inTile(frame) && !WasArranged(frame))
+                leaveTile(frame);
+            // A size the user drags is theirs, wherever it reaches.
+            if (event->type() == QEvent::Resize && QGuiApplication::mouseButtons() != Qt::NoButton)
+                frame->setProperty(kFollowedSize, frame->size());
             return false;
-        if (auto *frame = qobject_cast<QMdiSubWindow *>(watched)) {
+        }
+        // A window its own code makes larger takes its frame with it.
+        const bool grown = !frame && event->type() == QEvent::Resize;
+        if (event->type() != QEvent::LayoutRequest && event->type() != QEvent::Show && !grown)
+            return false;
+        if (frame) {
             follow(frame);
             // And again once what the showing set off has run.
             QPointer<QMdiSubWindow> later = frame;
@@ -157,9 +219,18 @@ void FollowLeastSize(QWidget *window)
     // A minimised or shaded frame has its icon's size; it takes its least size back when restored.
     if (!frame || frame->isMinimized() || frame->isShaded())
         return;
-    const QSize before = frame->size();
+    if (inTile(frame)) {
+        // The form's new needs go to the window; the frame keeps its tile.
+        holdInTile(frame, frame->geometry());
+        frame->setProperty(kArranged, frame->geometry());
+        return;
+    }
+    const QVariant followed = frame->property(kFollowedSize);
+    const QSize before = followed.isValid() ? followed.toSize() : frame->size();
     frame->setMinimumSize(LeastFrameSize(frame));
-    // Grown by its new needs past the area's edge: brought back inside, as far as the area holds it.
+    frame->setProperty(kFollowedSize, frame->size());
+    // Grown by its new needs, or with its window, past the area's edge: brought back inside, as far as
+    // the area holds it.
     QMdiArea *area = frame->mdiArea();
     if (!area || frame->size() == before || frame->isMaximized())
         return;
@@ -249,13 +320,20 @@ void Arrange(Arrangement how, QMdiArea *area)
     for (int i = 0; i < n; ++i) {
         QMdiSubWindow *sub = frames[i];
         sub->showNormal();
+        if (!WasArranged(sub))
+            sub->setProperty(kOwnSize, sub->size());
+        leaveTile(sub);
         QRect place;
         switch (how) {
         case Arrangement::Cascade: {
             // Each a title bar lower and to the right, starting again at the top when the room runs out;
-            // a window keeps its own size where the room from there allows it.
+            // a window takes back the size it had before the arrangements, where the room from there
+            // allows it.
             const int along = qMax(1, qMin(free.width(), free.height()) / (2 * step));
             const int offset = (i % along) * step;
+            const QSize own = sub->property(kOwnSize).toSize();
+            if (own.isValid())
+                sub->resize(own);
             place = QRect(free.left() + offset, free.top() + offset, 0, 0);
             place.setSize(sub->size().boundedTo(free.size() - QSize(offset, offset)));
             break;
@@ -271,8 +349,14 @@ void Arrange(Arrangement how, QMdiArea *area)
             break;
         }
         }
-        // A window never gets less than its form needs: one whose share is too small for it stays
-        // whole inside the area, over its neighbours, beside the menu where it fits there.
+        if (how != Arrangement::Cascade) {
+            // Side by side, each in its own tile, however much its form needs.
+            holdInTile(sub, place);
+            sub->setProperty(kArranged, sub->geometry());
+            continue;
+        }
+        // A cascaded window never gets less than its form needs: it stays whole inside the area, beside
+        // the menu where it fits there.
         place.setSize(place.size().expandedTo(arrangedLeast(sub)));
         int x = qMin(place.x(), free.right() + 1 - place.width());
         if (x < free.left())

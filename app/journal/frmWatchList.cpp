@@ -95,6 +95,14 @@ frmWatchList::frmWatchList(QWidget *parent) : QWidget(parent)
     connect(grdWatch, &Grid::EnterCell, this, [this] { grdWatch_EnterCell(); });
     connect(grdWatch, &Grid::LeaveCell, this, [this] { grdWatch_LeaveCell(); });
     connect(grdWatch, &Grid::KeyPressEdit, this, [this](int, int, int &) { grdWatch_KeyPressEdit(); });
+    // Tab out of a cell's text box starts the next cell's edit: a date cell reached so takes typing, as
+    // one clicked does, with no calendar over it.
+    connect(grdWatch, &Grid::KeyDownEdit, this, [this](int, int, int &keyCode, int) {
+        if (keyCode != 9)
+            return;
+        tabbedIn_ = true;
+        QTimer::singleShot(0, this, [this] { tabbedIn_ = false; });
+    });
     connect(grdWatch, &Grid::MouseMove, this, [this](int, int, double, double) { grdWatch_MouseMove(); });
     // The picker stands over a cell: the grid must not move under it.
     connect(grdWatch, &Grid::BeforeScroll, this,
@@ -356,8 +364,8 @@ void frmWatchList::grdWatch_StartEdit(int row, int col, bool &cancel)
         return;
     }
     cancel = true;
-    const bool calendar = !clickedDate_;
-    clickedDate_ = false;
+    const bool calendar = !clickedDate_ && !tabbedIn_;
+    clickedDate_ = tabbedIn_ = false;
     HidePicker(); // nothing of an earlier cell's picker may reach this cell
     Grid &g = *grdWatch;
     // At least as wide as the picker needs to show a whole date.
@@ -372,6 +380,8 @@ void frmWatchList::grdWatch_StartEdit(int row, int col, bool &cancel)
     dtPick->setFocus();
     if (calendar)
         dtPick->DropDown();
+    else if (auto *text = dtPick->findChild<QLineEdit *>())
+        text->selectAll(); // what is typed replaces the date shown
 }
 
 void frmWatchList::grdWatch_AfterEdit(int row, int col)

@@ -79,4 +79,5 @@ private:
     bool typingDate_ = false; // the date edit starting is a typed key's: the grid's text box takes it
     QVariant typedFrom_; // the date cell's date before a typed edit
     bool clickedDate_ = false; // the date edit starting is a click's on the chosen cell: no calendar yet
+    bool tabbedIn_ = false; // the date edit starting is Tab's from the cell before: no calendar either
 };

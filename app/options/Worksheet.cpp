@@ -1,8 +1,11 @@
 #include "options/Worksheet.h"
 
+#include "common/NumberRange.h"
 #include "common/modFunctions.h"
+#include "common/modMessage.h"
 
 #include "runtime/Format.h"
+#include "ui/Ui.h"
 
 #include <algorithm>
 #include <numeric>
@@ -149,8 +152,30 @@ bool IsEmptyLeg(const QString &type)
     return type.isEmpty() || type == QLatin1String(" ");
 }
 
+QString SheetOutOfRange(const Sheet &sheet)
+{
+    // A leg counts whole units; its price goes into currency amounts.
+    static const struct {
+        int row;
+        const char *name;
+        zv::VarType column;
+    } read[] = {{row::Qty, "quantity", zv::VarType::Long}, {row::Price, "opening price", zv::VarType::Currency}};
+    for (int k = kFirstLeg; k <= kLastLeg; ++k)
+        for (const auto &cell : read)
+            if (QString range =
+                    common::OutOfRange(QStringLiteral("The %1 of series %2").arg(QString::fromLatin1(cell.name)).arg(k),
+                                       sheet[cell.row][k], cell.column);
+                !range.isEmpty())
+                return range;
+    return QString();
+}
+
 bool CalculateSheet(Sheet &sheet, SheetTotals &totals, const SheetContext &c)
 {
+    if (const QString range = SheetOutOfRange(sheet); !range.isEmpty()) {
+        ShowMessage(range, zv::ui::buttons::OK, zv::ui::icon::Information);
+        return false;
+    }
     try {
         Sums sums;
         totals.costs = QStringLiteral("0");

@@ -76,8 +76,13 @@ bool IsLongLeg(const QString &type);
 bool IsStockLeg(const QString &type);
 bool IsEmptyLeg(const QString &type); // "" or " "
 
+// The first leg's quantity or price the sheet's arithmetic cannot hold, named by its series; empty
+// when every one fits.
+QString SheetOutOfRange(const Sheet &sheet);
+
 // Days, values and totals of every leg, the fees, then the results. False when a fault ended it
-// before its last step (the greeks then stay as they are).
+// before its last step (the greeks then stay as they are). A sheet SheetOutOfRange refuses is told in
+// a message and left as it is.
 bool CalculateSheet(Sheet &sheet, SheetTotals &totals, const SheetContext &context);
 
 // The fee rows of every leg and the running costs and tax sums; run by CalculateSheet.

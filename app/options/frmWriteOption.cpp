@@ -478,6 +478,8 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
     connect(grdWrite, &Grid::Click, this, [this] {
         if (grdWrite->Row() == row::Buttons)
             ButtonRow(grdWrite->Col());
+        else if (grdWrite->Row() == row::Type && grdWrite->Col() >= options::kFirstLeg && !grdWrite->IsEditing())
+            OpenTypeList();
     });
     connect(dtPick, &DatePicker::Change, this, [this] { PickedDate(); });
     connect(dtPick, &DatePicker::Click, this, [this] {
@@ -800,13 +802,13 @@ void frmWriteOption::WriteSheet(const options::Sheet &sheet)
     WriteTable(grdWrite, sheet);
 }
 
-void frmWriteOption::CalculateSheet()
+bool frmWriteOption::CalculateSheet()
 {
     modWindows::WaitCursor hourglass;
     // A grid loaded from an older or foreign template has another shape than the worksheet's.
     if (grdWrite->Rows() != options::kSheetRows || grdWrite->Cols() != options::kSheetCols) {
         OutdatedTemplate();
-        return;
+        return false;
     }
     options::Sheet sheet = ReadSheet();
     options::SheetTotals totals;
@@ -830,6 +832,7 @@ void frmWriteOption::CalculateSheet()
     lblGST->setText(totals.gst);
     if (complete)
         CalcGreeks();
+    return complete;
 }
 
 options::PricingInputs frmWriteOption::GreekInputs() const
@@ -1257,7 +1260,8 @@ void frmWriteOption::btnDelete_Click()
 void frmWriteOption::btnSave_Click()
 {
     try {
-        CalculateSheet();
+        if (!CalculateSheet())
+            return;
         options::StrategyDetails d;
         d.code = txtCode->text();
         d.brokerChosen = cmbBroker->currentIndex() >= 0;
@@ -1380,6 +1384,19 @@ void frmWriteOption::grdWrite_StartEdit(int r, int col, bool &cancel)
         dtPick->setVisible(false);
         Report("grdWrite_StartEdit", e);
     }
+}
+
+void frmWriteOption::OpenTypeList()
+{
+    // A leg type is chosen from a list, so the click that picks the cell opens it.
+    grdWrite->EditCell();
+    if (!grdWrite->IsEditing())
+        return;
+    for (auto *list : grdWrite->View()->viewport()->findChildren<QComboBox *>(QStringLiteral("gridEditor")))
+        if (!list->isHidden()) {
+            list->showPopup();
+            break;
+        }
 }
 
 void frmWriteOption::TypeExpiry(const QString &typed)

@@ -34,7 +34,8 @@ public:
     // Lays the legs grid out afresh; every leg is lost.
     void ResetGrid();
     // The worksheet over the legs grid: values, fees, results.
-    void CalculateSheet();
+    // False when the sheet was refused or its working out failed: nothing may be saved from it.
+    bool CalculateSheet();
     // The legs grid's cells, and writing them back.
     options::Sheet ReadSheet() const;
     void WriteSheet(const options::Sheet &sheet);
@@ -150,6 +151,7 @@ private:
     void grdWrite_BeforeEdit(int row, int col, bool &cancel);
     void grdWrite_StartEdit(int row, int col, bool &cancel);
     void grdWrite_AfterEdit(int row, int col);
+    void OpenTypeList();
     void TypeExpiry(const QString &typed);
     void ExpiryTyped(int col);
     void PickedDate();

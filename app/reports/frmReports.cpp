@@ -37,6 +37,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -206,6 +207,8 @@ frmReports::frmReports(QWidget *parent) : QWidget(parent)
     connect(ctlExplorerBar, &zv::controls::ExplorerBar::ItemClick, this,
             [this](zv::controls::ExplorerItem *item) { menuBar_ButtonClick(item); });
     connect(cmbMonth, &QComboBox::activated, this, [this] { cmbMonth_Click(); });
+    for (DatePicker *picker : {dtStart, dtEnd})
+        connect(picker, &DatePicker::Change, this, [this] { DatesChosen(); });
     connect(cmdView, &QPushButton::clicked, this, [this] { cmdView_Click(); });
     connect(cmdMore, &QToolButton::clicked, this, [this] { cmdMore_Click(); });
     connect(cmdClose, &QPushButton::clicked, this, [this] { Forms::Unload(this); });
@@ -421,12 +424,30 @@ void frmReports::cmbMonth_Click()
         }
         dtStart->setEnabled(true);
         dtEnd->setEnabled(true);
+        // The user's own range keeps the dates the pickers show.
+        if (!cmbMonth->currentData().isValid())
+            return;
         const zv::Date month = cmbMonth->currentData().value<zv::Date>();
+        const QScopedValueRollback<bool> showing(showingMonth_, true);
         dtStart->SetValue(reports::FirstOfMonth(month));
         dtEnd->SetValue(reports::LastDayOfMonth(month));
     } catch (const zv::Error &e) {
         Log("cmbMonth_Click", e);
     }
+}
+
+void frmReports::DatesChosen()
+{
+    if (showingMonth_ || cmbMonth->currentIndex() <= 0 || !cmbMonth->currentData().isValid())
+        return;
+    // A date typed or picked makes the range the user's own: the list no longer names a month.
+    const QString custom = QStringLiteral("Custom");
+    int at = cmbMonth->findText(custom);
+    if (at < 0) {
+        cmbMonth->addItem(custom);
+        at = cmbMonth->count() - 1;
+    }
+    cmbMonth->setCurrentIndex(at);
 }
 
 reports::ReportChoice frmReports::Choice() const

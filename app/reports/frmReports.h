@@ -85,6 +85,7 @@ private:
     void Form_Unload();
     void LoadList();
     void cmbMonth_Click();
+    void DatesChosen();
     void cmdMore_Click();
     void ctlTopBar_HelpClick();
 
@@ -93,4 +94,5 @@ private:
     std::shared_ptr<zv::report::Report> opened_; // the template being filled by a display
     bool blnAbandoned = true;
     bool unloaded_ = false;
+    bool showingMonth_ = false; // the pickers are being set to the chosen month, not by the user
 };

@@ -3,6 +3,7 @@
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/Look.h"
+#include "common/NumberRange.h"
 #include "common/ctlTopBar.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
@@ -97,7 +98,7 @@ void Refuse(const QString &message, QWidget *focus)
 bool RefuseNotNumber(Keybox *box)
 {
     const QString text = box->text();
-    if (text.isEmpty() || zv::IsNumeric(zv::Variant(text)))
+    if (text.isEmpty() || common::HoldsNumber(text))
         return false;
     box->clear();
     Refuse(QStringLiteral("Value entered was not a number."), box);

@@ -4,6 +4,7 @@
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/Look.h"
+#include "common/NumberRange.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
 #include "common/faces/frmSetupFace.h"
@@ -228,14 +229,14 @@ void frmAddBroker::btnSaveBroker_Click()
         // First, so that no later reading of a box meets a number too big for it.
         if (RefuseOutOfRange({txtFee, txtPercent, txtBrokeragePerContract, txtClearingHouseFee, txtTaxRate}))
             return;
-        if (zv::Val(txtFee->text()) < 0)
+        if (common::BoxValue(txtFee->text()) < 0)
             return setup::Refuse(QStringLiteral("Please suplpy the minimum brokerage rate for this broker."), txtFee);
-        if (zv::Val(txtPercent->text()) < 0)
+        if (common::BoxValue(txtPercent->text()) < 0)
             return setup::Refuse(QStringLiteral("What is the percentage charge for this broker?"), txtPercent);
-        if (zv::Val(txtClearingHouseFee->text()) < 0)
+        if (common::BoxValue(txtClearingHouseFee->text()) < 0)
             return setup::Refuse(QStringLiteral("What is the stock OCH charge form this broker?"), txtClearingHouseFee);
         // A negative rate would turn the tax on every later fee into a refund; an empty box stores 0.
-        if (zv::Val(txtTaxRate->text()) < 0)
+        if (common::BoxValue(txtTaxRate->text()) < 0)
             return setup::Refuse(QStringLiteral("The ") + TaxName + QStringLiteral(" rate cannot be negative."),
                                  txtTaxRate);
         if (cmbStatus->currentIndex() == 1 && chkDefaultBroker->isChecked())
@@ -254,9 +255,9 @@ void frmAddBroker::btnSaveBroker_Click()
         b.fee = txtFee->text().isEmpty() ? zv::Variant::Null() : zv::Variant(zv::CCur(zv::Variant(txtFee->text())));
         b.percentFee =
             txtPercent->text().isEmpty() ? zv::Variant::Null() : zv::Variant(zv::CDbl(zv::Variant(txtPercent->text())));
-        b.clearingHouseFees = zv::CDbl(NullIt(txtClearingHouseFee->text(), true));
-        b.taxRate = zv::Variant(zv::CDbl(NullIt(txtTaxRate->text(), true)));
-        b.contractFee = zv::CDbl(NullIt(txtBrokeragePerContract->text(), true));
+        b.clearingHouseFees = common::BoxValue(txtClearingHouseFee->text());
+        b.taxRate = zv::Variant(common::BoxValue(txtTaxRate->text()));
+        b.contractFee = common::BoxValue(txtBrokeragePerContract->text());
         b.isDefault = chkDefaultBroker->isChecked();
         b.roundBrokerageTax = chkRoundBrokerageGST->isChecked();
         b.roundClearingTax = chkRoundOCHGST->isChecked();

@@ -106,6 +106,7 @@ frmAddCode::frmAddCode(QWidget *parent) : QWidget(parent)
         setup::AddExchanges(cmbExchange);
         cmbSector->addItem(QString(), 0);
         setup::AddSectors(cmbSector);
+        SelectNewCodeDefaults(cmbExchange, cmbUpdateVia);
     } catch (const zv::Error &e) {
         LogToAppLog(capplog::Form, kModule, QStringLiteral("Form_Load"), e);
     }

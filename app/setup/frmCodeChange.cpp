@@ -4,7 +4,9 @@
 #include "common/Globals.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
+#include "common/faces/frmBankingFace.h"
 #include "common/faces/frmCodeChangeFace.h"
+#include "common/faces/frmViewTradeFace.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
 #include "common/modLists.h"
@@ -121,6 +123,10 @@ void frmCodeChange::cmdSave_Click()
         LogToAppLog(capplog::Form, kModule, QStringLiteral("cmdSave_Click"), e);
         return;
     }
+    // The trades now carry the new code, and the ledger holds the change's line.
+    if (IsFormLoaded(frmViewTradeFace::Name))
+        RefreshTradeView(LoadedForm);
+    frmBankingFace::Refresh();
     Forms::Unload(this);
 }
 

@@ -3,6 +3,7 @@
 
 #include "com/ClassIds.h"
 #include "com/Com.h"
+#include "common/Application.h"
 #include "common/Globals.h"
 #include "common/Look.h"
 #include "common/SettingsStore.h"
@@ -858,14 +859,13 @@ void Startup(const QString &commandLine)
             }
             if (IsFormLoaded(frmLoginFace::Name)) {
                 if (showLogin == 0)
-                    modWindows::ShowWindow(LoadedForm);
+                    modWindows::ShowInFront(LoadedForm);
                 else
                     Forms::Unload(LoadedForm);
             } else if (showLogin == 0) {
-                if (QWidget *login = Forms::LoadForm(frmLoginFace::Name)) {
-                    modWindows::ShowWindow(login);
-                    modWindows::PlacementFrame(login)->lower();
-                }
+                // In front of the windows the layout reopened, which are there before it.
+                if (QWidget *login = Forms::LoadForm(frmLoginFace::Name))
+                    modWindows::ShowInFront(login);
             }
         }
     } catch (const zv::Error &e) {
@@ -878,7 +878,7 @@ void Startup(const QString &commandLine)
 
 int Main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zorvane"));
     QApplication::setOrganizationName(QStringLiteral("Zorvane Software"));
     Look::InstallProgramIcon();

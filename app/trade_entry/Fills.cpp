@@ -2,11 +2,13 @@
 
 #include "common/NumberRange.h"
 
+#include "runtime/Error.h"
 #include "runtime/Format.h"
 #include "runtime/Value.h"
 
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 
 namespace trade_entry {
 
@@ -52,7 +54,12 @@ QString FillCellRefusal(int fill, int column, const QString &text)
         static const QRegularExpression leadingNumber(QStringLiteral("^[-+]?(\\d|\\.\\d|&[HhOo])"));
         if (!leadingNumber.match(t).hasMatch())
             return row + QStringLiteral("the price \"") + text + QStringLiteral("\" is not a number.");
-        return common::OutOfRange(row + QStringLiteral("the price"), t, zv::VarType::Double);
+        double price = std::numeric_limits<double>::infinity(); // beyond a Double
+        try {
+            price = zv::Val(t);
+        } catch (const zv::Error &) {
+        }
+        return common::OutOfRange(row + QStringLiteral("the price"), price, zv::VarType::Double);
     }
     if (QString range = common::OutOfRange(row + QStringLiteral("the quantity"), t, zv::VarType::Long);
         !range.isEmpty())

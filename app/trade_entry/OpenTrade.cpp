@@ -111,7 +111,7 @@ SaveCheck CheckOpenTrade(const OpenTradeEntry &e, const zv::Date &today, int dec
         return Refuse("Please select if this trade is long or short.", "cmbLongShort");
     if (Blank(e.securityCode))
         return Refuse("Please enter the code/symbol for this transaction.", "txtSecurityCode");
-    if (Blank(e.price))
+    if (!common::HoldsNumber(e.price))
         return Refuse("You have not specified the opening price for this trade.", "txtPrice");
     // Before any box is read as a number: one too big for its column would end in an overflow.
     if (SaveCheck range = RefuseOutOfRange(e); range.outcome != SaveCheck::Pass)

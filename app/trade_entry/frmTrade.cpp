@@ -6,6 +6,7 @@
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/Look.h"
+#include "common/NumberRange.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
 #include "common/modFile.h"
@@ -501,6 +502,7 @@ void frmTrade::Report(const char *procedure, const zv::Error &e) const
 trade_entry::OpenFeeEngine frmTrade::Engine() const
 {
     return trade_entry::OpenFeeEngine(Decimals, [this](const QString &procedure, const zv::Error &e) {
+        figuresFailed_ = true;
         LogToAppLog(capplog::Form, kModule, procedure, e);
     });
 }
@@ -650,9 +652,18 @@ void frmTrade::WriteFeeBoxes(const FeeBoxes &b)
 
 // The engine works on a copy of the boxes; what it wrote goes back into the window.
 void frmTrade::RunEngine(void (trade_entry::OpenFeeEngine::*step)(FeeBoxes &, const trade_entry::BrokerSchedule &)
-                             const)
+                             const,
+                         bool totals)
 {
+    // A box the figures cannot be worked out from is named on Save; meanwhile nothing is worked out.
+    for (const Keybox *box : {txtPrice, txtQty, txtNumberofShares, txtLeverage, txtStampDuty})
+        if (!common::OutOfRange(QString(), box->text(), zv::VarType::Double).isEmpty()) {
+            figuresFailed_ = true;
+            return;
+        }
     FeeBoxes b = ReadFeeBoxes();
+    if (totals)
+        figuresFailed_ = false;
     (Engine().*step)(b, schedule_);
     WriteFeeBoxes(b);
 }
@@ -660,22 +671,22 @@ void frmTrade::RunEngine(void (trade_entry::OpenFeeEngine::*step)(FeeBoxes &, co
 void frmTrade::calcTotalsOpen()
 {
     if (!blnLoading)
-        RunEngine(&trade_entry::OpenFeeEngine::CalcTotalsOpen);
+        RunEngine(&trade_entry::OpenFeeEngine::CalcTotalsOpen, true);
 }
 
 void frmTrade::calcShortBrokerageOpen()
 {
-    RunEngine(&trade_entry::OpenFeeEngine::CalcShortBrokerageOpen);
+    RunEngine(&trade_entry::OpenFeeEngine::CalcShortBrokerageOpen, true);
 }
 
 void frmTrade::txtBrokerageInc_LostFocus()
 {
-    RunEngine(&trade_entry::OpenFeeEngine::SplitTypedBrokerage);
+    RunEngine(&trade_entry::OpenFeeEngine::SplitTypedBrokerage, false);
 }
 
 void frmTrade::txtOCHInc_LostFocus()
 {
-    RunEngine(&trade_entry::OpenFeeEngine::SplitTypedClearingFee);
+    RunEngine(&trade_entry::OpenFeeEngine::SplitTypedClearingFee, false);
 }
 
 void frmTrade::txtNumberofShares_Change()
@@ -770,6 +781,10 @@ void frmTrade::btnSave_Click()
             ShowMessage(check.message, zv::ui::buttons::OK, zv::ui::icon::Information);
             if (auto *box = findChild<QWidget *>(check.focus))
                 box->setFocus();
+            return;
+        }
+        if (figuresFailed_) {
+            ShowMessage(common::FiguresNotWorkedOut(), zv::ui::buttons::OK, zv::ui::icon::Information);
             return;
         }
         MessageText = trade_entry::DescribeOpenTrade(entry, Decimals);

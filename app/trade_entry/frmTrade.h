@@ -131,12 +131,16 @@ private:
     void calcShortBrokerageOpen();
     trade_entry::FeeBoxes ReadFeeBoxes() const;
     void WriteFeeBoxes(const trade_entry::FeeBoxes &b);
+    // `totals`: the step works out every figure afresh, so its success clears an earlier failure.
     void RunEngine(void (trade_entry::OpenFeeEngine::*step)(trade_entry::FeeBoxes &,
-                                                            const trade_entry::BrokerSchedule &) const);
+                                                            const trade_entry::BrokerSchedule &) const,
+                   bool totals);
     trade_entry::OpenFeeEngine Engine() const;
     void Report(const char *procedure, const zv::Error &e) const;
 
     trade_entry::BrokerSchedule schedule_;
     bool blnLoading = false;
     bool unloaded_ = false;
+    // The figures shown were not worked out from the boxes as they stand: a save would store old ones.
+    mutable bool figuresFailed_ = false;
 };

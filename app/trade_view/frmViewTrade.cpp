@@ -44,6 +44,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -85,6 +86,27 @@ const QString kCorruptText =
 constexpr int kEditorLayouts[3] = {trade_view::TradeLayout, trade_view::IncomeLayout, trade_view::ReconcileLayout};
 // The rows whose texts give a column never sized its width.
 constexpr int kFittedRows = 30;
+
+// A total is read whole: a column narrower than one of its totals' figures, whoever sized it, takes the
+// figure's width. Captions ("Total", "Strategy Total:") run on over the empty cells beside them.
+void WidenForTotals(Grid &g)
+{
+    for (int c = g.FixedCols(); c < g.Cols(); ++c) {
+        if (g.ColHidden(c))
+            continue;
+        int widest = 0;
+        for (int r = g.FixedRows(); r < g.Rows(); ++r) {
+            if (!g.IsSubtotal(r) || g.RowHidden(r))
+                continue;
+            const QString text = g.TextDisplay(r, c);
+            if (std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.isDigit(); }))
+                widest = std::max(widest, QFontMetrics(g.CellFont(r, c)).horizontalAdvance(text));
+        }
+        // Three pixels either side of the text, and the grid line.
+        if (widest > 0 && widest + 8 > g.ColWidthPx(c))
+            g.SetColWidth(c, (widest + 8) * Tw);
+    }
+}
 
 void Place(QWidget *w, int left, int top, int width = -1, int height = -1)
 {
@@ -740,6 +762,7 @@ void frmViewTrade::Rebuild(const QString &key)
         // The others keep the widths they were given.
         const bool unchanged = Arrangement(*grdOptions_) == layoutKept_;
         grdOptions_->WidenColumnsToText(kFittedRows, true);
+        WidenForTotals(*grdOptions_);
         if (unchanged)
             layoutKept_ = Arrangement(*grdOptions_);
 

@@ -10,6 +10,7 @@
 #include <QChartView>
 #include <QFontMetricsF>
 #include <QGraphicsSimpleTextItem>
+#include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPieSeries>
@@ -23,6 +24,8 @@
 namespace zv::controls {
 
 namespace {
+// A legend entry's name as given, before it was broken into lines.
+constexpr char kPlainName[] = "zvPlainName";
 
 constexpr double kTwipsPerPixel = 15.0;
 constexpr double kBarWidth = 0.5; // QBarSeries' default share of a category
@@ -102,6 +105,7 @@ Chart::Chart(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     connect(chart_, &QChart::plotAreaChanged, this, [this] {
+        FitLegend();
         TurnCategoryLabels();
         PlaceLabels();
     });
@@ -407,7 +411,8 @@ QString Chart::LabelText(int series, int category, double value, double total) c
 QString Chart::PointLabelText(int series, int point) const
 {
     std::optional<double> value = ValueOf(series, point);
-    if (!value || SeriesStyle(series).labelLocation == LabelLocation::None || (type_ == ChartType::Pie2D && *value < 0))
+    if (!value || SeriesStyle(series).labelLocation == LabelLocation::None ||
+        (type_ == ChartType::Pie2D && *value <= 0))
         return QString();
     return LabelText(series, point, *value, CategoryTotal(point));
 }
@@ -470,7 +475,48 @@ void Chart::Build()
         BuildPies();
     else
         BuildBarsOrLines(IsBarType(type_));
+    FitLegend();
     PlaceLabels();
+}
+
+void Chart::FitLegend()
+{
+    QLegend *legend = chart_->legend();
+    if (!legend->isVisible() || !view_->isVisible() || !(legend->alignment() & (Qt::AlignLeft | Qt::AlignRight)))
+        return;
+    // The chart gives a legend beside it at most this share of the width inside its margins and cuts a
+    // longer name short: a name that does not fit goes on as many lines as it takes.
+    constexpr qreal kLegendShare = 0.4;
+    qreal left = 0, top = 0, right = 0, bottom = 0;
+    chart_->getContentsMargins(&left, &top, &right, &bottom);
+    const QMargins margins = chart_->margins();
+    const qreal inside = chart_->size().width() - left - right - margins.left() - margins.right();
+    const QFontMetricsF metrics(legend->font());
+    // Less the marker's box and the space about the name.
+    const qreal room = inside * kLegendShare - metrics.height() - 24;
+    if (room < metrics.averageCharWidth() * 8)
+        return;
+    for (QLegendMarker *marker : legend->markers()) {
+        QString name = marker->property(kPlainName).toString();
+        if (name.isEmpty()) {
+            name = marker->label();
+            marker->setProperty(kPlainName, name);
+        }
+        QStringList lines;
+        QString line;
+        for (const QString &word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (!line.isEmpty() && metrics.horizontalAdvance(longer) > room) {
+                lines << line.toHtmlEscaped();
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        const QString label = lines.isEmpty() ? name : (lines << line.toHtmlEscaped()).join(QStringLiteral("<br>"));
+        if (marker->label() != label)
+            marker->setLabel(label);
+    }
 }
 
 void Chart::ApplyLook()
@@ -637,13 +683,13 @@ void Chart::BuildPies()
             if (!value)
                 continue;
             const ChartSeriesStyle &style = SeriesStyle(s);
-            // A part below zero takes no room in the pie: an empty slice keeps its place in the legend,
-            // which says why it is not drawn.
-            const bool below = *value < 0;
-            auto *slice = new QPieSlice(below ? QString() : LabelText(s, c, *value, total), below ? 0.0 : *value);
+            // A part of nothing or below zero takes no room in the pie: an empty slice keeps its place in
+            // the legend, which says why one below zero is not drawn.
+            const bool left = *value <= 0;
+            auto *slice = new QPieSlice(left ? QString() : LabelText(s, c, *value, total), left ? 0.0 : *value);
             slice->setColor(SeriesColor(s, false));
-            slice->setBorderColor(below ? QColor(Qt::transparent) : QColor(Qt::white));
-            slice->setLabelVisible(!below && style.labelLocation != LabelLocation::None);
+            slice->setBorderColor(left ? QColor(Qt::transparent) : QColor(Qt::white));
+            slice->setLabelVisible(!left && style.labelLocation != LabelLocation::None);
             slice->setLabelPosition(style.labelLocation == LabelLocation::Inside ? QPieSlice::LabelInsideHorizontal
                                                                                  : QPieSlice::LabelOutside);
             QFont font = chart_->font();

@@ -190,6 +190,8 @@ private:
     void BuildPies();
     void ApplyLook();
     void PlaceLabels();
+    // A legend name too long for the room beside the chart goes on several lines, to be read whole.
+    void FitLegend();
     // Category names too wide for their share of the axis are turned upright rather than cut.
     void TurnCategoryLabels();
     int CategoryCount() const { return seriesInRows_ ? cols_ : rows_; }

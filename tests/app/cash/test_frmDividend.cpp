@@ -235,7 +235,21 @@ TEST_F(DividendWindow, AFigureOutOfItsBoundsIsNamedAndNothingIsStored)
          "the Qty Shares Owned)."},
         {&frmDividend::txtCompanyTaxRate, "100", "The % Company Tax Rate must be from 0 to less than 100."},
         {&frmDividend::txtFranked, "1e400",
-         "% Dividend Franking is out of range. Please enter a number from -1.79E+308 to 1.79E+308."},
+         "% Dividend Franking is out of range. Please enter a number from -922,337,203,685,477.5807 to "
+         "922,337,203,685,477.5807."},
+        // Figures whose working out overflowed in the box's own handler.
+        {&frmDividend::txtFranked, "1e308",
+         "% Dividend Franking is out of range. Please enter a number from -922,337,203,685,477.5807 to "
+         "922,337,203,685,477.5807."},
+        {&frmDividend::txtDistributionRate, "1e308",
+         "Rate Per Share is out of range. Please enter a number from -922,337,203,685,477.5807 to "
+         "922,337,203,685,477.5807."},
+        {&frmDividend::txtDistributionRate, "NaN",
+         "Rate Per Share is not a number. Please enter a number from -922,337,203,685,477.5807 to "
+         "922,337,203,685,477.5807."},
+        {&frmDividend::txtWithHolding, "1; DROP TABLE tblLog",
+         "Withholding Tax is not a number. Please enter a number from -922,337,203,685,477.5807 to "
+         "922,337,203,685,477.5807."},
     };
     frmDividend *w = Open();
     for (const auto &c : cases) {
@@ -249,6 +263,7 @@ TEST_F(DividendWindow, AFigureOutOfItsBoundsIsNamedAndNothingIsStored)
         EXPECT_TRUE(Loaded());
         EXPECT_EQ(count("tblDividend"), 0);
         EXPECT_EQ(count("tblLog"), 0);
+        EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
     }
     // The bounds themselves are taken.
     TypeCash(w);

@@ -174,12 +174,15 @@ TEST_F(FinanceTest, TheChecksOfApplyComeInOrder)
     EXPECT_EQ(ui->Last().text, "Please select the finance provider.");
     w->cmbFinanceProvider->setCurrentIndex(w->cmbFinanceProvider->findData(credit));
     w->optTotalFinance->click();
-    for (const char *typed : {"", "abc"}) {
-        w->txtAutoFinanceAmount->setText(typed);
-        ui->Reply(zv::ui::result::OK);
-        emit w->cmdApplyFinance->clicked();
-        EXPECT_EQ(ui->Last().text, "You have not entered an amount to update the finance costs by.") << typed;
-    }
+    w->txtAutoFinanceAmount->setText("");
+    ui->Reply(zv::ui::result::OK);
+    emit w->cmdApplyFinance->clicked();
+    EXPECT_EQ(ui->Last().text, "You have not entered an amount to update the finance costs by.");
+    w->txtAutoFinanceAmount->setText("abc");
+    ui->Reply(zv::ui::result::OK);
+    emit w->cmdApplyFinance->clicked();
+    EXPECT_EQ(ui->Last().text, "Finance Amount to Add is not a number. Please enter a number from "
+                               "-922,337,203,685,477.5807 to 922,337,203,685,477.5807.");
     w->txtAutoFinanceAmount->setText("0.001");
     ui->Reply(zv::ui::result::No);
     emit w->cmdApplyFinance->clicked();
@@ -353,6 +356,42 @@ TEST_F(FinanceTest, OnlyAFinishedPriceRevaluesTheTrade)
     QTest::mouseClick(w->cmdCancel, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(price(), 4);
     EXPECT_DOUBLE_EQ(value(), 4000);
+}
+
+// A price the trade cannot be valued at, or none at all, is refused by the box's name on Apply: no entry
+// is written beside an amount worked out at the old price, and the trade keeps its price.
+TEST_F(FinanceTest, ApplyRefusesAPriceItCannotValueTheTradeAt)
+{
+    const std::int32_t buy = Trade(debit);
+    frmFinanceCosts *w = Open(buy);
+    ASSERT_TRUE(w);
+    w->dtFinanceDate->SetValue(zv::Date::FromYMD(2024, 3, 31));
+    const QString range = "Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.";
+    const struct {
+        const char *typed, *message;
+    } cases[] = {
+        {"1e308", "Current Price is out of range. "},
+        {"NaN", "Current Price is not a number. "},
+        {"", "Please enter the current price."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        w->txtCurrentPrice->setText(QString::fromLatin1(c.typed));
+        emit w->txtCurrentPrice->textEdited(w->txtCurrentPrice->text());
+        ui->Reply(zv::ui::result::OK);
+        emit w->cmdApplyFinance->clicked();
+        const QString expected = QString::fromLatin1(c.message);
+        EXPECT_EQ(ui->Last().text, expected.endsWith(' ') ? expected + range : expected);
+        EXPECT_EQ(Entries(buy), 0);
+        EXPECT_DOUBLE_EQ(zv::CDbl(FieldValue(scalar("SELECT tempPrice FROM tblBuy"))), 0);
+    }
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
+    // A grouped price is read as shown: 1,000 units at $1,000.00, 30 days of 5.5 % on 1,000,000 = 4,520.55.
+    w->txtCurrentPrice->setText("1,000.00");
+    emit w->txtCurrentPrice->textEdited(w->txtCurrentPrice->text());
+    emit w->cmdApplyFinance->clicked();
+    EXPECT_DOUBLE_EQ(zv::CDbl(FieldValue(scalar("SELECT tempPrice FROM tblBuy"))), 1000);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Finance_Amount FROM tblFinance_Log")), -4520.55);
 }
 
 TEST_F(FinanceTest, ClosingRefreshesAnOpenTradeViewKeepingItsMonth)

@@ -348,7 +348,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NoQty", [](CloseEntry &e) { e.qty.clear(); }, "Please enter the qty you're closing."},
         // The cap sets the box to 0 and keeps the old allocation.
         Refusal{"ZeroQty", [](CloseEntry &e) { e.qty = "0"; }, "Please enter the qty you're closing."},
-        Refusal{"LettersQty", [](CloseEntry &e) { e.qty = "abc"; }, "Please enter the qty you're closing."},
+        Refusal{"LettersQty", [](CloseEntry &e) { e.qty = "abc"; },
+                "Qty to Close is not a number. Please enter a number from -922,337,203,685,477.5807 to "
+                "922,337,203,685,477.5807."},
+        // Read as one million, not as the 1 before its first comma.
+        Refusal{"GroupedQty", [](CloseEntry &e) { e.qty = "1,000,000.00"; },
+                "You can not close more than you opened. Please check your opening Qty."},
         Refusal{"NoPrice", [](CloseEntry &e) { e.price.clear(); }, "Please enter the closing price."},
         Refusal{"NoBrokerage", [](CloseEntry &e) { e.brokerageEx.clear(); },
                 "Please enter the brokerage amount. Enter $0.00 if no brokerage was charged."},
@@ -364,16 +369,28 @@ INSTANTIATE_TEST_SUITE_P(
                 "you're closing again."},
         // Numbers their columns cannot hold are named before anything is read from them.
         Refusal{"QtyBeyondADouble", [](CloseEntry &e) { e.qty = "1e400"; },
-                "Qty to Close is out of range. Please enter a number from -1.79E+308 to 1.79E+308."},
+                "Qty to Close is out of range. Please enter a number from -922,337,203,685,477.5807 to "
+                "922,337,203,685,477.5807."},
         Refusal{"PriceBeyondADouble", [](CloseEntry &e) { e.price = "1e400"; },
-                "Closing Price is out of range. Please enter a number from -1.79E+308 to 1.79E+308."},
+                "Closing Price is out of range. Please enter a number from -922,337,203,685,477.5807 to "
+                "922,337,203,685,477.5807."},
+        Refusal{"PriceADoubleHoldsButNoAmount", [](CloseEntry &e) { e.price = "1e308"; },
+                "Closing Price is out of range. Please enter a number from -922,337,203,685,477.5807 to "
+                "922,337,203,685,477.5807."},
+        Refusal{"PriceHoldingNoNumber", [](CloseEntry &e) { e.price = "inf"; },
+                "Closing Price is not a number. Please enter a number from -922,337,203,685,477.5807 to "
+                "922,337,203,685,477.5807."},
+        // The rows still hold the figures of the price typed before.
+        Refusal{"FiguresNotWorkedOut", [](CloseEntry &e) { e.figuresWorkedOut = false; },
+                "The figures could not be worked out from the amounts entered, so nothing has been saved. Please "
+                "check the amounts and try again."},
         Refusal{"BrokerageBeyondCurrency", [](CloseEntry &e) { e.brokerageEx = "1e20"; },
                 "Brokerage is out of range. Please enter a number from -922,337,203,685,477.5807 to "
                 "922,337,203,685,477.5807."},
         Refusal{"ClosingValueBeyondCurrency",
                 [](CloseEntry &e) {
-                    e.price = "1e20";
-                    e.rows[0].cell[closing::col::TotalSellPrice] = "$10,050,000,000,000,000,000,000.00";
+                    e.price = "1e14";
+                    e.rows[0].cell[closing::col::TotalSellPrice] = "$10,050,000,000,000,000.00";
                 },
                 "The closing value (Qty to Close x Closing Price) is out of range. Please enter a number from "
                 "-922,337,203,685,477.5807 to 922,337,203,685,477.5807."}),

@@ -148,6 +148,57 @@ TEST_F(CloseWindow, SaveClosesRefreshesTheViewAndUnloads)
     Forms::unregisterForm(QStringLiteral("frmViewTrade"));
 }
 
+// Figures the window could not work out (a lot's multiplier beyond any amount) are never saved: the
+// save says so before asking to continue, and every lot stays open with nothing on the ledger.
+TEST_F(CloseWindow, ACloseAfterAFailedCalculationStoresNothing)
+{
+    exec("UPDATE tblBuy SET SharesinOption = 1E+308 WHERE Buy_ID = ?", {lots[0]});
+    const long lines = count("tblLog");
+    frmCloseTrade *w = Open(lots[0]);
+    ASSERT_NE(w, nullptr);
+    Type(w->txtSellPrice, "6");
+    EXPECT_FALSE(zvtest::LoggedErrors().isEmpty()); // the failed working out is told as it happens
+    ui->Clear();
+    ui->Reply(zv::ui::result::OK);
+    emit w->cmdSave->clicked();
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_EQ(ui->Messages()[0].text, "The figures could not be worked out from the amounts entered, so nothing has "
+                                      "been saved. Please check the amounts and try again.");
+    EXPECT_TRUE(IsFormLoaded(frmCloseTradeFace::Name));
+    for (const std::int32_t lot : lots)
+        EXPECT_TRUE(zv::CBool(Buy(lot, "TradeOpen")));
+    EXPECT_EQ(count("tblLog"), lines);
+}
+
+// A price or fee beyond what the lots' amounts hold is named by its box; nothing is asked or stored.
+TEST_F(CloseWindow, ABoxBeyondItsAmountsIsNamedAndNothingIsStored)
+{
+    frmCloseTrade *w = Open(lots[0]);
+    const QString range = "Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.";
+    const struct {
+        Keybox *frmCloseTrade::*box;
+        const char *typed;
+        QString message;
+    } cases[] = {
+        {&frmCloseTrade::txtSellPrice, "1e308", "Closing Price is out of range. " + range},
+        {&frmCloseTrade::txtSellPrice, "inf", "Closing Price is not a number. " + range},
+        {&frmCloseTrade::txtStampDuty, "1e308", "Stamp Duty is out of range. " + range},
+        {&frmCloseTrade::txtBrokerageInc, "NaN", "Brokerage Inc GST is not a number. " + range},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        Type(w->txtSellPrice, "6");
+        (w->*c.box)->setText(QString::fromLatin1(c.typed));
+        ui->Clear();
+        ui->Reply(zv::ui::result::OK);
+        emit w->cmdSave->clicked();
+        ASSERT_EQ(ui->Messages().size(), 1u);
+        EXPECT_EQ(ui->Messages()[0].text, c.message);
+        EXPECT_TRUE(zv::CBool(Buy(lots[0], "TradeOpen")));
+        (w->*c.box)->setText("0");
+    }
+}
+
 TEST_F(CloseWindow, UnknownTradeListsNothing)
 {
     frmCloseTrade *w = Open(9999);

@@ -10,8 +10,10 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -466,5 +468,92 @@ TEST_F(PlacementTest, AWindowThatGrowsPastTheAreaIsBroughtBackInside)
     EXPECT_EQ(frame->size(), QSize(300, 400) + borders);
     EXPECT_TRUE(area.viewport()->rect().contains(frame->geometry())) << frame->x() << "," << frame->y();
     EXPECT_EQ(frame->x(), 100);
+    modWindows::SetDocumentArea(nullptr);
+}
+
+namespace {
+// A document window whose form needs 300 x 250 pixels: two buttons its layout keeps apart.
+QWidget *FormOfFixedNeeds(const QString &name)
+{
+    auto *w = new frmSample(name);
+    auto *column = new QVBoxLayout(w);
+    for (const char *caption : {"&Save", "&Close"}) {
+        auto *button = new QPushButton(QLatin1String(caption), w);
+        button->setMinimumSize(280, 110);
+        column->addWidget(button);
+    }
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(10);
+    return w;
+}
+} // namespace
+
+// Five windows tiled beside the docked menu of a 957 x 701 area, each needing more than its share: every
+// frame takes its own tile and no more, its form whole inside it (cut at the tile's edge, not squeezed);
+// Cascade then gives each window back the size it had, and a frame the user moves is its own again.
+TEST_F(PlacementTest, TilesLieSideBySideAndCascadeGivesTheSizesBack)
+{
+    QMdiArea area;
+    area.resize(957, 701);
+    area.show();
+    modWindows::SetDocumentArea(&area);
+    QMdiSubWindow *menuFrame = DockedMenu(area, 260);
+    const QRect docked = menuFrame->geometry();
+    QList<QMdiSubWindow *> frames;
+    QList<QWidget *> windows;
+    for (const char *name : {"frmViewTrade", "frmBanking", "frmReports", "frmWatchList", "frmNotes"}) {
+        QWidget *w = FormOfFixedNeeds(QLatin1String(name));
+        modWindows::Dock(w);
+        auto *frame = qobject_cast<QMdiSubWindow *>(modWindows::PlacementFrame(w));
+        frame->setGeometry(300, 20, 420, 330);
+        frame->show();
+        frames << frame;
+        windows << w;
+    }
+    QCoreApplication::processEvents();
+    const QSize needs(300, 250); // 10 + 280 + 10 across, 10 + 110 + 10 + 110 + 10 down
+    const QSize borders = frames[0]->size() - frames[0]->contentsRect().size();
+    // The room beside the menu is 697 x 701: fifths of 701 down, fifths of 697 across.
+    const QList<QRect> across{
+        {260, 0, 697, 140}, {260, 140, 697, 140}, {260, 280, 697, 140}, {260, 420, 697, 140}, {260, 560, 697, 141}};
+    const QList<QRect> down{
+        {260, 0, 139, 701}, {399, 0, 139, 701}, {538, 0, 140, 701}, {678, 0, 139, 701}, {817, 0, 140, 701}};
+    using modWindows::Arrangement;
+    for (const auto &[how, tiles] :
+         {std::pair{Arrangement::TileHorizontal, across}, std::pair{Arrangement::TileVertical, down}}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        modWindows::Arrange(how, &area);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(menuFrame->geometry(), docked);
+        for (int i = 0; i < frames.size(); ++i) {
+            EXPECT_EQ(frames[i]->geometry(), tiles[i]) << i;
+            EXPECT_TRUE(modWindows::WasArranged(windows[i])) << i;
+            // The form keeps what it needs and starts where the frame's title bar ends.
+            EXPECT_GE(windows[i]->width(), needs.width()) << i;
+            EXPECT_GE(windows[i]->height(), needs.height()) << i;
+            EXPECT_EQ(windows[i]->pos(), frames[i]->contentsRect().topLeft()) << i;
+            EXPECT_FALSE(frames[i]->geometry().intersects(docked)) << i;
+            for (int j = i + 1; j < frames.size(); ++j)
+                EXPECT_FALSE(frames[i]->geometry().intersects(frames[j]->geometry())) << i << " and " << j;
+        }
+    }
+    // Right after a tile, each at the size it opened at, a title bar lower than the one before.
+    modWindows::Arrange(Arrangement::Cascade, &area);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i]->size(), QSize(420, 330)) << i;
+        EXPECT_EQ(windows[i]->size(), QSize(420, 330) - borders) << i;
+    }
+    EXPECT_LT(frames[0]->y(), frames[1]->y());
+
+    // Tiled again, then moved by the user: it takes the size its form needs again.
+    modWindows::Arrange(Arrangement::TileHorizontal, &area);
+    QCoreApplication::processEvents();
+    frames[2]->move(300, 200);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(modWindows::WasArranged(windows[2]));
+    EXPECT_GE(frames[2]->height(), needs.height() + borders.height());
+    modWindows::SetDockedPanel(nullptr);
     modWindows::SetDocumentArea(nullptr);
 }

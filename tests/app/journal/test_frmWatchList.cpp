@@ -283,6 +283,41 @@ TEST_F(WatchListWindow, DateCellsTypedPickedAndEscaped)
               zv::Date::FromYMD(2024, 5, 20).DayNumber());
 }
 
+// Tab from a typed code into the date cell leaves the date ready to type, as a click on it does: the
+// picker without its calendar, taking the keys.
+TEST_F(WatchListWindow, TabFromTheCodeIntoTheDateTakesTyping)
+{
+    AddEntry("BHP", "breakout", zv::Date::FromYMD(2024, 3, 15), FirstInstrument());
+    auto *w = Open();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    Grid &g = *w->grdWatch;
+    g.Select(1, 3);
+    g.View()->setFocus();
+    QTest::keyClicks(g.View(), "r");
+    ASSERT_TRUE(g.IsEditing());
+    QLineEdit *code = nullptr;
+    for (auto *e : g.View()->viewport()->findChildren<QLineEdit *>("gridEditor"))
+        if (!e->isHidden())
+            code = e;
+    ASSERT_TRUE(code);
+    QTest::keyClicks(code, "io");
+    QTest::keyClick(code, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g.TextMatrix(1, 3), "RIO");
+    EXPECT_EQ(g.Col(), 4);
+    ASSERT_TRUE(w->dtPick->isVisible());
+    EXPECT_FALSE(w->dtPick->IsDroppedDown());
+    auto *date = w->dtPick->findChild<QLineEdit *>();
+    ASSERT_TRUE(date);
+    QTest::keyClicks(date, "20/05/2024"); // in place of the date it showed
+    QTest::keyClick(date, Qt::Key_Return);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(w->dtPick->IsDroppedDown());
+    EXPECT_EQ(g.TextMatrix(1, 4), "20 May 2024");
+}
+
 TEST_F(WatchListWindow, TheLayoutFileKeepsWidthsAndOffersInstrumentsMadeActiveLater)
 {
     auto *w = Open();

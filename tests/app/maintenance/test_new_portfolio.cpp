@@ -60,6 +60,19 @@ TEST(NewPortfolioName, RefusedNamesSayWhy)
     const QString tooLong = "The portfolio name is too long for the files a portfolio is kept in here. Please type a "
                             "name of at most ";
     const QString tooManyBytes = "The portfolio name is too long for the files a portfolio is kept in here: it takes ";
+    // The longest name depends on the folder: each name of a portfolio's files holds 255 bytes, and the
+    // longest, its work file's journal ".<name>.zvd.1234567.creating-journal", adds 30 to the name; its
+    // whole path "<folder>/<name>/.<name>...journal" holds the name twice and 32 bytes more than the
+    // folder, within the 512 bytes the database opens.
+    zvtest::TempDir dir;
+    const int folderBytes = int(QFile::encodeName(QFileInfo(dir.path()).canonicalFilePath()).size());
+    const int room = std::min(255 - 30, (512 - 32 - folderBytes) / 2);
+    ASSERT_GT(room, 2) << "the temporary folder lies too deep for this test";
+    const QString most = QString::number(room) + " characters.";
+    const QString accents = QString(room / 2, QChar(0xE9)) + (room % 2 ? "a" : ""); // two bytes a letter
+    const QString oneAccentMore = QString(room / 2 + 1, QChar(0xE9));
+    const QString overBytes =
+        tooManyBytes + QString("%1 bytes, where at most %2 fit").arg(2 * (room / 2 + 1)).arg(room);
     const struct {
         QString name, fault; // the start of the message; "" taken
     } cases[] = {
@@ -77,16 +90,14 @@ TEST(NewPortfolioName, RefusedNamesSayWhy)
          control},
         {"a\x7f", control},
         {"a\\b", backslash},
-        // Each name of a portfolio's files holds 255 bytes: the longest, its work file's journal, adds 30.
-        {QString(300, 'a'), tooLong + "225 characters."},
-        {QString(226, 'a'), tooLong + "225 characters."},
-        {QString(226, 'a') + ".zvd", tooLong + "225 characters."},
-        {QString(225, 'a'), ""},
-        {QString(112, QChar(0xE9)) + "a", ""}, // two bytes a letter: 225 bytes
-        {QString(113, QChar(0xE9)), tooManyBytes + "226 bytes, where at most 225 fit"},
+        {QString(300, 'a'), tooLong + most},
+        {QString(room + 1, 'a'), tooLong + most},
+        {QString(room + 1, 'a') + ".zvd", tooLong + most},
+        {QString(room, 'a'), ""},
+        {accents, ""},
+        {oneAccentMore, overBytes},
         {"Alpha", ""},
     };
-    zvtest::TempDir dir;
     for (const auto &c : cases) {
         const QString fault = PortfolioNameFault(dir.path() + "/", c.name);
         if (c.fault.isEmpty())

@@ -23,6 +23,7 @@
 
 #include "QStringPrinter.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -370,6 +371,48 @@ TEST_F(StrategyWindow, ExpiryPicker)
     EXPECT_FALSE(w->dtPick->isVisible());
     EXPECT_EQ(g->TextMatrix(row::Expiry, 4), "next week");
     EXPECT_FALSE(zvtest::LoggedErrors().isEmpty());
+}
+
+// One click on a leg's Type cell opens its list; the type clicked there is the cell's.
+TEST_F(StrategyWindow, OneClickOpensTheTypeList)
+{
+    frmWriteOption *w = Open();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    zv::controls::Grid *g = w->grdWrite;
+    auto centre = [g](int r, int c) {
+        g->SetRow(r);
+        g->SetCol(c);
+        const QPoint cell(g->CellLeft() / 15 + g->CellWidth() / 30, g->CellTop() / 15 + g->CellHeight() / 30);
+        return g->View()->viewport()->mapFrom(g, cell);
+    };
+    const QPoint strike = centre(row::Strike, 1);
+    for (const auto &[col, chosen] : {std::pair{2, "Long Call"}, std::pair{4, "Short Put"}}) {
+        SCOPED_TRACE(col);
+        const QPoint inView = centre(row::Type, col);
+        g->Select(row::Strike, 1); // another cell chosen first
+        QTest::mouseClick(g->View()->viewport(), Qt::LeftButton, {}, inView);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(g->IsEditing());
+        QComboBox *list = nullptr;
+        for (auto *c : g->View()->viewport()->findChildren<QComboBox *>("gridEditor"))
+            if (!c->isHidden())
+                list = c;
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(list->view()->isVisible()); // dropped down, no second or third click
+        const int at = list->findText(QString::fromLatin1(chosen));
+        ASSERT_GE(at, 0);
+        QAbstractItemView *items = list->view();
+        QTest::mouseClick(items->viewport(), Qt::LeftButton, {},
+                          items->visualRect(list->model()->index(at, 0)).center());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(items->isVisible());
+        QTest::mouseClick(g->View()->viewport(), Qt::LeftButton, {}, strike); // on to the next cell
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(g->IsEditing());
+        EXPECT_EQ(g->TextMatrix(row::Type, col), chosen);
+    }
 }
 
 // What a trader does in an expiry cell, with the keys and the mouse, and what the cell then holds.
@@ -926,8 +969,14 @@ TEST_F(StrategySaveTest, RefusalsInOrderWriteNothing)
          "What quantity are you opening for series 2?"},
         // What a leg's row cannot hold, typed or worked out from the leg.
         {[](frmWriteOption *w) { w->grdWrite->SetTextMatrix(row::Qty, 2, "100000000000000000000"); },
-         "The value of series 2 (quantity x price) is out of range. Please enter a number from "
-         "-922,337,203,685,477.5807 to 922,337,203,685,477.5807."},
+         "The quantity of series 2 is out of range. Please enter a number from -2,147,483,648 to 2,147,483,647."},
+        // 2,000,000,000 x $1,000 x 1,000 shares = 2E+15, in the leg's value row.
+        {[](frmWriteOption *w) {
+             w->grdWrite->SetTextMatrix(row::Qty, 2, "2000000000");
+             w->grdWrite->SetTextMatrix(row::Price, 2, "1000");
+         },
+         "The value of series 2 is out of range. Please enter a number from -922,337,203,685,477.5807 to "
+         "922,337,203,685,477.5807."},
         {[](frmWriteOption *w) { w->grdWrite->SetTextMatrix(row::Strike, 1, "1e16"); },
          "The strike price of series 1 is out of range. Please enter a number from -922,337,203,685,477.5807 to "
          "922,337,203,685,477.5807."},

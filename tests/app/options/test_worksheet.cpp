@@ -311,6 +311,49 @@ TEST_F(Regional, NonDateExpiryIsReported)
     EXPECT_FALSE(sheet[row::Days][1].isEmpty());
 }
 
+// A leg's quantity or price beyond what the sheet's arithmetic holds, typed or read from a template:
+// named by its series in a message, the sheet left as it was, and nothing reported as a fault.
+TEST_F(Regional, LegFiguresBeyondTheArithmeticAreNamed)
+{
+    const struct {
+        int row, col;
+        QString text, message;
+    } cases[] = {
+        {row::Qty, 2, "-999999999999999999",
+         "The quantity of series 2 is out of range. Please enter a number from -2,147,483,648 to 2,147,483,647."},
+        {row::Price, 1, "9.2e18",
+         "The opening price of series 1 is out of range. Please enter a number from -922,337,203,685,477.5807 to "
+         "922,337,203,685,477.5807."},
+        {row::Price, 3, "NaN",
+         "The opening price of series 3 is not a number. Please enter a number from -922,337,203,685,477.5807 to "
+         "922,337,203,685,477.5807."},
+    };
+    for (const auto &c : cases) {
+        Sheet sheet;
+        for (int col = 1; col <= 3; ++col) {
+            sheet[row::Type][col] = "Short Call";
+            sheet[row::Qty][col] = "10";
+            sheet[row::Price][col] = "1.5";
+            sheet[row::Total][col] = "before";
+        }
+        sheet[c.row][c.col] = c.text;
+        options::SheetContext ctx;
+        ctx.multiplier = "100";
+        ctx.opened = zv::Date::FromYMD(2026, 12, 15);
+        ctx.schedule = NoFees();
+        QStringList faults;
+        ctx.sink = [&](const QString &routine, const zv::Error &e) { faults << routine + ": " + e.Description(); };
+        ui.Clear();
+        ui.Reply(1);
+        SheetTotals totals;
+        EXPECT_FALSE(options::CalculateSheet(sheet, totals, ctx)) << c.text.toStdString();
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+        ASSERT_EQ(ui.Messages().size(), 1u);
+        EXPECT_EQ(ui.Messages()[0].text, c.message);
+        EXPECT_EQ(sheet[row::Total][1], "before");
+    }
+}
+
 // ---- the fee engine
 
 struct FeeCase {

@@ -15,6 +15,7 @@
 #include <QChart>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
@@ -22,6 +23,7 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPushButton>
+#include <functional>
 #include <set>
 
 using zv::controls::Chart;
@@ -289,6 +291,41 @@ TEST_F(ChartsWindowTest, TheBreakdownLeavesANegativeEquityOutAndSaysSoInTheLegen
     const QList<QLegendMarker *> markers = w->chtMain->chart()->legend()->markers(pies[0]);
     ASSERT_EQ(markers.size(), 4);
     EXPECT_EQ(markers[3]->label(), QStringLiteral("Below zero, not drawn: 'Second' account equity ") + Money(-1000));
+}
+
+// At the width the window opens at on a 1024 x 768 screen, every legend entry is drawn whole, the one
+// that says why an overdrawn account is left out too; a part of nothing is left out unlabelled.
+TEST_F(ChartsWindowTest, TheBreakdownsLegendIsWholeAndANoughtIsLeftOut)
+{
+    Open(xyz, share, acc1, 300);
+    Ledger(acc1, Day(2024, 6, 1), 5000.0);
+    Ledger(acc2, Day(2024, 6, 1), -123456.78);
+    exec("UPDATE tblAccount SET Accountname = 'Second Margin Lending' WHERE Account_ID = ?", {zv::Variant(acc2)});
+    frmCharts *w = OpenWindow();
+    ASSERT_TRUE(w);
+    w->resize(680, w->height()); // the room beside the docked menu
+    w->show();
+    Choose(w->cmbChtType, 4);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(w->chtMain->PointLabelText(2, 1), QString()); // "Margin required" of 0
+    EXPECT_EQ(SliceValues(w->chtMain), (std::vector<double>{300, 0, 5000, 0}));
+    // The texts the legend draws, a long one on several lines; a name cut short would end in dots.
+    QStringList drawn;
+    std::function<void(QGraphicsItem *)> walk = [&](QGraphicsItem *item) {
+        if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible())
+            drawn << text->toPlainText().replace(QChar::LineSeparator, ' ').replace('\n', ' ');
+        for (QGraphicsItem *child : item->childItems())
+            walk(child);
+    };
+    walk(w->chtMain->chart()->legend());
+    const QString overdrawn =
+        QStringLiteral("Below zero, not drawn: 'Second Margin Lending' account equity ") + Money(-123456.78);
+    EXPECT_TRUE(drawn.contains(overdrawn)) << drawn.join(" | ").toStdString();
+    for (const QString &text : drawn)
+        EXPECT_FALSE(text.endsWith("...")) << text.toStdString();
+    if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS"); !folder.isEmpty())
+        w->grab().save(folder + "/charts-breakdown-legend.png");
 }
 
 // The message line keeps to the room left of "Select Chart" at any width, its text whole on as many

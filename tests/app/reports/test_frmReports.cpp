@@ -231,6 +231,32 @@ TEST_F(ReportsWindowTest, APeriodSetsWholeMonthsAndAllKeepsThePickersDates)
     EXPECT_EQ(DayText(w->dtEnd), "2023-12-31");
 }
 
+// A date set by the user makes the range the user's own: the list says "Custom" rather than the month the
+// pickers no longer show, and the report takes the dates shown. A month chosen again sets whole months.
+TEST_F(ReportsWindowTest, ADateOfTheUsersOwnSaysCustom)
+{
+    frmReports *w = Open();
+    May(w);
+    w->dtStart->SetValue(zv::Date::FromYMD(2024, 5, 10));
+    EXPECT_EQ(w->cmbMonth->currentText(), "Custom");
+    EXPECT_EQ(w->cmbMonth->count(), 33); // "All", the 31 months, then the user's own
+    EXPECT_FALSE(w->Choice().allDates);
+    EXPECT_EQ(w->Choice().start.DayNumber(), zv::Date::FromYMD(2024, 5, 10).DayNumber());
+    EXPECT_EQ(w->Choice().end.DayNumber(), zv::Date::FromYMD(2024, 5, 31).DayNumber());
+    w->dtEnd->SetValue(zv::Date::FromYMD(2024, 6, 3));
+    EXPECT_EQ(w->cmbMonth->count(), 33); // said once
+    Choose(w->cmbMonth, 5);
+    EXPECT_EQ(w->cmbMonth->currentText(), "February 2024");
+    EXPECT_EQ(DayText(w->dtStart), "2024-02-01");
+    EXPECT_EQ(DayText(w->dtEnd), "2024-02-29");
+    w->dtEnd->SetValue(zv::Date::FromYMD(2024, 3, 3));
+    Choose(w->cmbMonth, 32);
+    EXPECT_EQ(w->cmbMonth->currentText(), "Custom");
+    EXPECT_TRUE(w->dtStart->isEnabled());
+    EXPECT_EQ(DayText(w->dtStart), "2024-02-01");
+    EXPECT_EQ(DayText(w->dtEnd), "2024-03-03");
+}
+
 TEST_F(ReportsWindowTest, NothingSelectedTellsTheUserAndNeitherPrintsNorExports)
 {
     Template("rptProfitLoss.rpt");

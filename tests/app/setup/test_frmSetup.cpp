@@ -319,7 +319,7 @@ TEST_F(SetupTest, EverySettingRoundTripsThroughASaveAndTheNextOpening)
         {w->txtABN, "12 345"},
         {w->txtACN, "678"},
         {w->txtTrail, "7.5"},
-        {w->txtMaxLoss, "12abc"},
+        {w->txtMaxLoss, "12"},
         {w->txtTargetProfit, "20"},
         {w->txtShorttarget, "15"},
         {w->txtTrademaxPercent, "2.125"},
@@ -357,7 +357,7 @@ TEST_F(SetupTest, EverySettingRoundTripsThroughASaveAndTheNextOpening)
     Drain();
     ASSERT_FALSE(Loaded()) << Texts().join('|').toStdString();
     EXPECT_EQ(zv::CStr(Global("CompanyName")), "Acme Trading");
-    EXPECT_EQ(zv::CDbl(Global("MaxLoss")), 12.0); // the leading number
+    EXPECT_EQ(zv::CDbl(Global("MaxLoss")), 12.0);
     EXPECT_EQ(zv::CDbl(Global("MaxTradePercent")), 2.125);
     EXPECT_FALSE(zv::CBool(Global("IncludeFees")));
     EXPECT_TRUE(zv::CBool(Global("Save_as_BMP")));
@@ -541,7 +541,8 @@ TEST_F(SetupTest, RulesBeyondTheirColumnsAreRefusedBeforeAnythingIsWritten)
         Drain();
         EXPECT_TRUE(Loaded()) << c.caption;
         EXPECT_EQ(Texts(), QStringList{QString::fromLatin1(c.caption) +
-                                       " is out of range. Please enter a number from -1.79E+308 to 1.79E+308."});
+                                       " is out of range. Please enter a number from -922,337,203,685,477.5807 "
+                                       "to 922,337,203,685,477.5807."});
         EXPECT_TRUE(Global("Yourname").IsNull()) << c.caption;
         EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
         (w->*c.box)->clear();

@@ -11,6 +11,7 @@
 #include "common/modForms.h"
 #include "common/modFunctions.h"
 #include "common/modLists.h"
+#include "controls/tabstrip/TabStrip.h"
 #include "db/Recordset.h"
 #include "refdata/DefaultData.h"
 #include "runtime/Clock.h"
@@ -390,37 +391,58 @@ TEST_F(ReferencesTest, BrokerChecksInTheirOrder)
     }
 }
 
-// A number its column cannot hold is named before anything is written; the largest amounts still fit.
+// A number its column, or the fees worked out from it, cannot hold and a text holding no number are named
+// before anything is written; the largest amounts still fit, and a grouped amount is stored as shown.
 TEST_F(ReferencesTest, BrokerNumbersBeyondTheirColumnsAreNamedBeforeAnythingIsWritten)
 {
     const QString currency = "Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.";
-    const QString number = "Please enter a number from -1.79E+308 to 1.79E+308.";
     const struct {
         int system;
         Keybox *frmAddBroker::*box;
-        const char *text;
+        const char *column; // the stored column, checked when stored
+        QString text;
         QString message; // empty: stored
+        double stored = 0;
     } cases[] = {
-        {0, &frmAddBroker::txtFee, "1e20", "Minimum Fee is out of range. " + currency},
-        {0, &frmAddBroker::txtFee, "922337203685477", ""},
-        {0, &frmAddBroker::txtPercent, "1e400", "% of Trade is out of range. " + number},
-        {1, &frmAddBroker::txtBrokeragePerContract, "-1e16", "Brokerage Per Contract is out of range. " + currency},
-        {0, &frmAddBroker::txtClearingHouseFee, "2e400", "Clearing House Fees is out of range. " + number},
-        {0, &frmAddBroker::txtTaxRate, "1e999", "GST rate % is out of range. " + number},
-        {0, &frmAddBroker::txtTaxRate, "10", ""},
+        {0, &frmAddBroker::txtFee, "Fee", "1e20", "Minimum Fee is out of range. " + currency},
+        {0, &frmAddBroker::txtFee, "Fee", "922337203685477", "", 922337203685477.0},
+        {0, &frmAddBroker::txtPercent, "Percent_Fee", "1e400", "% of Trade is out of range. " + currency},
+        {0, &frmAddBroker::txtPercent, "Percent_Fee", "1e308", "% of Trade is out of range. " + currency},
+        {1, &frmAddBroker::txtBrokeragePerContract, "Contract_Fee", "-1e16",
+         "Brokerage Per Contract is out of range. " + currency},
+        {0, &frmAddBroker::txtClearingHouseFee, "Clearing_House_Fees", "2e400",
+         "Clearing House Fees is out of range. " + currency},
+        {0, &frmAddBroker::txtClearingHouseFee, "Clearing_House_Fees", "1e308",
+         "Clearing House Fees is out of range. " + currency},
+        {0, &frmAddBroker::txtTaxRate, "Taxrate", "1e999", "GST rate % is out of range. " + currency},
+        {0, &frmAddBroker::txtTaxRate, "Taxrate", "1e308", "GST rate % is out of range. " + currency},
+        {0, &frmAddBroker::txtTaxRate, "Taxrate", "10", "", 10},
+        {0, &frmAddBroker::txtTaxRate, "Taxrate", "NaN", "GST rate % is not a number. " + currency},
+        {0, &frmAddBroker::txtClearingHouseFee, "Clearing_House_Fees", QString::fromUtf8("\u0661"),
+         "Clearing House Fees is not a number. " + currency},
+        // One million as shown, never the 1 before the first comma.
+        {0, &frmAddBroker::txtClearingHouseFee, "Clearing_House_Fees", "1,000,000.00", "", 1000000},
+        {0, &frmAddBroker::txtTaxRate, "Taxrate", "1,000,000.00", "", 1000000},
+        {1, &frmAddBroker::txtBrokeragePerContract, "Contract_Fee", "1,000,000.00", "", 1000000},
+        {0, &frmAddBroker::txtPercent, "Percent_Fee", "1,000,000.00", "", 1000000},
+        {0, &frmAddBroker::txtFee, "Fee", "1,000,000.00", "", 1000000},
+        {0, &frmAddBroker::txtTaxRate, "Taxrate", "-0", "", 0},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.toStdString());
         exec("DELETE FROM tblBroker");
         auto *w = Add<frmAddBroker>(kBrokers, &frmSetup::cmdAddBroker, "frmAddBroker");
         ASSERT_TRUE(w);
         Choose(w->cmbBrokerSystem, w->cmbBrokerSystem->itemText(c.system));
         w->txtBrokerCompanyName->setText("B");
-        (w->*c.box)->setText(QString::fromLatin1(c.text));
-        // Beyond a Double the box is also no number when it is left afterwards: only the first message counts.
+        (w->*c.box)->setText(c.text);
+        // A box holding no number is also refused when it is left afterwards: only the first message counts.
         const QStringList shown = Save(w->btnSaveBroker, c.message.isEmpty() ? 0 : 2);
         EXPECT_EQ(shown.value(0), c.message);
         EXPECT_EQ(count("tblBroker"), c.message.isEmpty() ? 1 : 0);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(zv::CDbl(scalar(QStringLiteral("SELECT %1 FROM tblBroker").arg(c.column))), c.stored);
+        }
         if (Loaded<frmAddBroker>("frmAddBroker"))
             Forms::Unload(w);
         Drain();
@@ -798,7 +820,7 @@ TEST_F(CodesTest, SaveChecksDuplicatesDatesAndTheBareNewCode)
     EXPECT_EQ(zv::CDbl(Column("DividendAmount", "NEW")), 0.0);
     EXPECT_EQ(zv::CLng(Column("contract_size", "NEW")), 0);
     EXPECT_EQ(zv::CLng(Column("contract_type", "NEW")), -1);
-    EXPECT_EQ(zv::CLng(Column("Update_Via", "NEW")), -1);
+    EXPECT_EQ(zv::CLng(Column("Update_Via", "NEW")), Default_update); // the default a new code starts with
 
     // An edit keeping its code is accepted beside a duplicate already on file; an emptied date stores Null.
     AddCode("AAA", first);
@@ -844,6 +866,59 @@ TEST_F(CodesTest, EditCodeLeavesNothingOfThePreviousCodeAndTradeEntryPrefills)
               "https://www.asx.com.au/asx/markets/DividendSearchResults.jsp?method=get&template=F1001&ASXCodes=A%26B"
               "&view=all");
 }
+
+// A new code starts with the portfolio's default exchange and update method, whether the list's Add or a
+// trade's unknown code opened the editor.
+TEST_F(CodesTest, BothRoadsIntoTheEditorStartWithTheDefaults)
+{
+    Default_Exchange = second;
+    Default_update = 1;
+    const struct {
+        const char *road;
+        std::function<void()> open;
+    } roads[] = {
+        {"the list's Add", [this] { List()->cmdAdd->click(); }},
+        {"a trade's new code", [] { ShowCodeEditorFor("NEWCO"); }},
+    };
+    for (const auto &r : roads) {
+        r.open();
+        Drain();
+        auto *e = Loaded<frmAddCode>("frmAddCode");
+        ASSERT_TRUE(e) << r.road;
+        EXPECT_EQ(ChosenId(e->cmbExchange), second) << r.road;
+        EXPECT_EQ(e->cmbUpdateVia->currentText(), "Yahoo Price Update") << r.road;
+        EXPECT_TRUE(e->lblCode_ID->text().isEmpty()) << r.road;
+        Forms::UnloadAll();
+        Drain();
+    }
+}
+
+// The open trade view and cash register as the symbol change reaches them, each refresh recorded.
+class ViewStandIn : public QWidget {
+    Q_OBJECT
+public:
+    ViewStandIn()
+    {
+        auto *strip = new zv::controls::TabStrip(this);
+        strip->setObjectName(QStringLiteral("tabStrip"));
+        strip->Add(QStringLiteral("3I"), QStringLiteral("Open Positions"));
+        strip->SetSelected(QStringLiteral("3I"));
+        Forms::Enter(this, QStringLiteral("frmViewTrade"));
+    }
+    Q_INVOKABLE void tabStrip_TabClick(const zv::controls::TabStrip::Tab &tab, int, int, double, double)
+    {
+        calls << tab.key;
+    }
+    static inline QStringList calls;
+};
+
+class BankingStandIn : public QWidget {
+    Q_OBJECT
+public:
+    BankingStandIn() { Forms::Enter(this, QStringLiteral("frmBanking")); }
+    Q_INVOKABLE void LoadGrid() { ++loads; }
+    static inline int loads = 0;
+};
 
 // Trades, strategies, notes, watch entries and a dividend under OLD; NEW has nothing yet.
 class SymbolChangeTest : public ReferencesTest {
@@ -973,6 +1048,32 @@ TEST_F(SymbolChangeTest, EachChoiceMovesItsRowsWithOneLedgerLine)
         EXPECT_EQ(zv::CDate(rs("Log_date")).DayNumber(), zv::Clock::Today().DayNumber());
         rs.Close();
     }
+}
+
+// The views open beside it show the new code at once, and the register the change's line; a change
+// refused shows them nothing new.
+TEST_F(SymbolChangeTest, OpenViewsAreRefreshedAfterTheChange)
+{
+    Forms::registerForm("frmViewTrade", [] { return new ViewStandIn; });
+    Forms::registerForm("frmBanking", [] { return new BankingStandIn; });
+    ViewStandIn::calls.clear();
+    BankingStandIn::loads = 0;
+    ASSERT_TRUE(Forms::LoadForm("frmViewTrade"));
+    ASSERT_TRUE(Forms::LoadForm("frmBanking"));
+    auto *w = Open(oldId);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(Save(w->cmdSave).size(), 1); // no new code chosen: refused
+    EXPECT_TRUE(ViewStandIn::calls.isEmpty());
+    w->cmbNewCode->setCurrentIndex(w->cmbNewCode->findData(newId));
+    w->optCode[1]->setChecked(true);
+    EXPECT_TRUE(Save(w->cmdSave, 0).isEmpty());
+    EXPECT_EQ(Codes().first(), "NEW");
+    EXPECT_EQ(ViewStandIn::calls, QStringList{"3I"});
+    EXPECT_EQ(BankingStandIn::loads, 1);
+    Forms::UnloadAll();
+    Drain();
+    Forms::unregisterForm("frmViewTrade");
+    Forms::unregisterForm("frmBanking");
 }
 
 TEST_F(SymbolChangeTest, AFailingStatementLeavesEveryTableAndTheLedgerAsBefore)
@@ -1345,3 +1446,5 @@ TEST_F(ReferencesTest, Screenshot)
 }
 
 } // namespace
+
+#include "test_references.moc"

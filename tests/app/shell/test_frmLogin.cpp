@@ -84,8 +84,17 @@ TEST_F(LoginTest, ListsRecentPortfoliosShortenedThenNewAndOpen)
     Settings().SaveSetting("MRUFiles", "3", env.file("Gone.zvd"));
     frmLogin *w = open();
     ASSERT_GE(longPath.size(), 70);
-    const QString title = "My Long Portfolio";
-    EXPECT_EQ(texts(w->lstFiles), QStringList({longPath.left(70 - title.size()) + "/.../" + title + ".zvd", shortPath,
+    // A path of 70 characters or more keeps its first 70 less the title's, without a separator at the cut,
+    // then "/.../" and its name; whether the short one is cut too depends on the temporary folder.
+    auto shown = [](const QString &path, const QString &title) {
+        if (path.size() < 70)
+            return path;
+        QString head = path.left(70 - title.size());
+        if (head.endsWith('/'))
+            head.chop(1);
+        return head + "/.../" + title + ".zvd";
+    };
+    EXPECT_EQ(texts(w->lstFiles), QStringList({shown(longPath, "My Long Portfolio"), shown(shortPath, "Short"),
                                                "Create New Zorvane Portfolio...", "Open Zorvane Portfolio..."}));
     EXPECT_EQ(frmLogin::KeyOf(w->lstFiles, 0), longPath);
     EXPECT_EQ(frmLogin::KeyOf(w->lstFiles, 2), "New");

@@ -64,7 +64,9 @@ TEST(FillRefusal, NamesTheFirstFillThatCannotBeStored)
         {{{"12abc", "5"}}, ""}, // its leading number, as the grid keeps it
         {{{"10", "1e20"}},
          "Row 1: the quantity is out of range. Please enter a number from -2,147,483,648 to 2,147,483,647."},
-        {{{"1e400", "5"}}, "Row 1: the price is out of range. Please enter a number from -1.79E+308 to 1.79E+308."},
+        {{{"1e400", "5"}},
+         "Row 1: the price is out of range. Please enter a number from -922,337,203,685,477.5807 to "
+         "922,337,203,685,477.5807."},
         {{{"10", "2000000000"}, {"10", "2000000000"}},
          "The total quantity of the fills is out of range. Please enter a number from -2,147,483,648 to "
          "2,147,483,647."},

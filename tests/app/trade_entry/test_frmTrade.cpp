@@ -281,8 +281,8 @@ TEST_F(TradeWindow, HugeFiguresLeaveTheLayoutAsItWas)
         before << p->geometry();
     const QSize size = w->size();
 
-    w->txtPrice->setText("1e20");
-    w->txtQty->setText("1e20");
+    w->txtPrice->setText("900000000000000");
+    w->txtQty->setText("900000000000000");
     QCoreApplication::processEvents();
     EXPECT_TRUE(w->lblTotal->text().size() > 30) << w->lblTotal->text().toStdString();
     EXPECT_EQ(w->size(), size);
@@ -375,7 +375,9 @@ TEST_F(TradeWindow, SaveChecksRunInOrderAndHandOverTheDescription)
             {[&] { Choose(w->cmbLongShort, "Long"); }, "Please enter the code/symbol for this transaction."},
             {[&] { w->txtSecurityCode->setText("BHP"); }, "You have not specified the opening price for this trade."},
             {[&] { w->txtPrice->setText("5"); }, "How many units are you opening?"},
-            {[&] { w->txtQty->setText("abc"); }, "How many units are you opening?"},
+            {[&] { w->txtQty->setText("abc"); },
+             "Quantity is not a number. Please enter a number from -922,337,203,685,477.5807 to "
+             "922,337,203,685,477.5807."},
             {[&] { w->txtQty->setText("0"); }, "How many units are you opening?"},
             {[&] { w->txtQty->setText("-5"); }, "How many units are you opening?"},
         });

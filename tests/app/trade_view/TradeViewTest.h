@@ -31,6 +31,7 @@ public:
     int rows = 0; // rows each list builder writes, for the scroll position
     QString wide; // the text each of those rows has in column 2
     std::vector<std::pair<int, QString>> keyed; // and the text each has in the column of a key
+    QString total; // when set, a total row below them with this text in column 2
 
     void ShowResults(int Strategies) override { Record(Strategies == -1 ? "strategies" : "lots", "Buy_ID"); }
     void ShowReconcile() override { Record("reconcile", "Buy_ID"); }
@@ -52,6 +53,10 @@ private:
             grdOptions()->AddItem(QStringLiteral("\t%1\t%2").arg(r).arg(wide));
             for (const auto &[key, text] : keyed)
                 grdOptions()->SetTextMatrix(grdOptions()->Rows() - 1, GetColByKey(QString::number(key)), text);
+        }
+        if (!total.isEmpty()) {
+            grdOptions()->AddItem(QStringLiteral("\t\t%1").arg(total));
+            grdOptions()->SetIsSubtotal(grdOptions()->Rows() - 1, true);
         }
         std::sort(b.ids.begin(), b.ids.end());
         builds.push_back(b);

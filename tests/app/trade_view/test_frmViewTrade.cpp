@@ -17,6 +17,7 @@
 #include <QFontInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -407,6 +408,57 @@ TEST_F(TradeViewTest, ATabSwitchKeepsTheFirstVisibleRowAndColumn)
 
 // Docked in a small screen's document area, at every size its frame can be given down to the least, the
 // bottom row's dates, buttons and the more-filters arrow lie inside the window and apart.
+// Opened first in a 957 x 701 area beside the docked menu, with its hint shown: the window lies inside the
+// area while the hint is up and after it, its close box in reach.
+TEST_F(TradeViewTest, AFirstOpeningLiesInsideTheAreaWithItsHintOrWithout)
+{
+    class Watching : public zv::ui::TestBackend {
+    public:
+        int Message(const zv::ui::MessageRequest &request) override
+        {
+            // What the hint's own loop runs as it comes up, before anyone sees the screen.
+            QCoreApplication::processEvents();
+            if (frame)
+                whileShown = frame->geometry();
+            return TestBackend::Message(request);
+        }
+        QPointer<QWidget> frame;
+        QRect whileShown;
+    };
+    for (const char *hint : {"0", "1"}) {
+        SCOPED_TRACE(hint);
+        AppRegistry->SaveSetting("Messages", "ViewTrades", hint);
+        QMdiArea area;
+        area.resize(957, 701);
+        area.show();
+        modWindows::SetDocumentArea(&area);
+        QMdiSubWindow *menu = area.addSubWindow(new QWidget);
+        menu->setGeometry(0, 0, 260, 701);
+        menu->show();
+        modWindows::SetDockedPanel(menu->widget());
+        Watching seen;
+        seen.Reply(result::OK);
+        QWidget *view = Forms::LoadForm(frmViewTradeFace::Name);
+        ASSERT_TRUE(view);
+        seen.frame = modWindows::PlacementFrame(view);
+        ASSERT_NE(seen.frame.data(), view);
+        modWindows::ShowWindow(view);
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+        const QRect inside = area.viewport()->rect();
+        if (QString(hint) == "0") {
+            ASSERT_EQ(seen.Messages().size(), 1u);
+            EXPECT_TRUE(inside.contains(seen.whileShown)) << seen.whileShown.x() << "+" << seen.whileShown.width();
+        }
+        const QRect after = seen.frame->geometry();
+        EXPECT_TRUE(inside.contains(after)) << after.x() << "+" << after.width();
+        Forms::Unload(view);
+        QCoreApplication::processEvents();
+        modWindows::SetDockedPanel(nullptr);
+        modWindows::SetDocumentArea(nullptr);
+    }
+}
+
 TEST_F(TradeViewTest, TheBottomRowIsWholeAtEverySize)
 {
     AppRegistry->SaveSetting("Messages", "ViewTrades", "1");

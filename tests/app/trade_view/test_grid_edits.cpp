@@ -30,8 +30,10 @@ TEST_F(GridEditTest, TypedValuesReachTheirColumns)
         const char *column;
         double stored;
     } cases[] = {
-        {10, "12%", 4, "Target", 12},          {11, "-5", 4, "intStopLoss", 5},  {11, "word", 4, "intStopLoss", 0},
-        {16, "1.23456", 2, "tempPrice", 1.23}, {36, "1,250", 2, "Margin", 1250},
+        {10, "12%", 4, "Target", 12},
+        {11, "-5", 4, "intStopLoss", 5},
+        {16, "1.23456", 2, "tempPrice", 1.23},
+        {36, "1,250", 2, "Margin", 1250},
     };
     for (const auto &c : cases) {
         const long id = Lot(true, Variant::Null(), Variant(10.0));
@@ -74,7 +76,10 @@ TEST_F(GridEditTest, NumbersBeyondTheirColumnsAreRefusedByName)
         {16, "1e13", "Current Market Value is out of range. " + currency}, // times 1000 units
         {36, "-1e16", "Total Margin is out of range. " + currency},
         {36, "-500", "Total Margin is out of range. Please enter a number of 0 or more."}, // not stored as 500
-        {10, "1e400", "Profit Target is out of range. Please enter a number from -1.79E+308 to 1.79E+308."},
+        {10, "1e400", "Profit Target is out of range. " + currency},
+        {10, "1e308", "Profit Target is out of range. " + currency},
+        {10, "NaN", "Profit Target is not a number. " + currency},
+        {11, "word", "Stop Loss is not a number. " + currency}, // not stored as 0
     };
     for (const auto &c : cases) {
         const long id = Lot(true, Variant(0.0), Variant(1000.0));

@@ -150,6 +150,33 @@ TEST_F(TradeViewTest, ColumnsNeverSizedWidenToTheirFiguresAndAUsersWidthStands)
     EXPECT_EQ(g->ColWidth(2), 900);
 }
 
+// A total is read whole in a column the user made narrower than it; a caption runs on over the cells
+// beside it and widens nothing.
+TEST_F(TradeViewTest, AColumnHoldsItsTotalsWhateverWidthItWasGiven)
+{
+    RecordingView *view = Open();
+    view->rows = 2;
+    view->wide = "1";
+    ClickTab(view, "5I");
+    Grid *g = view->grdOptions();
+    const struct {
+        const char *total;
+        bool widens;
+    } cases[] = {{"-$1,234,567.89", true}, {"Strategy Total:", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.total);
+        g->SetColWidth(2, 600); // 40 pixels, as a layout change left it
+        view->total = QString::fromLatin1(c.total);
+        ClickTab(view, "5I");
+        ASSERT_EQ(g->TextMatrix(g->Rows() - 1, 2), view->total);
+        const int needs = QFontMetrics(g->CellFont(g->Rows() - 1, 2)).horizontalAdvance(view->total) + 8;
+        if (c.widens)
+            EXPECT_GE(g->ColWidthPx(2), needs);
+        else
+            EXPECT_EQ(g->ColWidth(2), 600);
+    }
+}
+
 TEST_F(TradeViewTest, TheLayoutOfAHundredThousandLotTabIsReadAgain)
 {
     RecordingView *view = Open();

@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -860,6 +861,12 @@ protected:
         if (!inside.isEmpty())
             zv::db::WriteBytes(c, "tblPic", "Pic", "Pic_ID", Variant(id), inside);
     }
+    // A version-26 file names a screen shot in at most 100 characters, so a test whose full paths lie in a
+    // deeper temporary folder cannot make its file and is skipped.
+    static bool Storable(std::initializer_list<QString> paths)
+    {
+        return std::all_of(paths.begin(), paths.end(), [](const QString &p) { return p.size() <= 100; });
+    }
     // Stops the chain after step 27: step 28 cannot find the catalogue.
     static void StopAt28(zv::db::Connection &c) { zv::db::Catalog(c).DeleteTable("tblReports"); }
     QString Moved(const QString &title = "Trades") const { return root + title + "/" + title + ".zvd"; }
@@ -873,6 +880,8 @@ TEST_F(Step27, Version26EndsAsANewFileInItsFolderUnderTheRoot)
     QString path = Make(26);
     // The portfolio's own, in its folder and its screen-shot folder: moved.
     const QString chart = folder + "chart1.jpg", wide = folder + "Screen Shots/wide.jpeg";
+    if (!Storable({chart, folder + "notes.txt", dir.path() + "/Letters/letter.doc"}))
+        GTEST_SKIP() << "the temporary folder is too deep for a version-26 file's paths";
     Write(chart, "first chart");
     Write(dir.path() + "/Other/chart1.jpg", "second chart");
     Write(wide, "wide");
@@ -1161,6 +1170,10 @@ TEST_F(Step27, AnotherPortfolioInThePlaceIsNeverReplaced)
          "chart1 (2).jpg", false},
     };
     for (const auto &c : cases) {
+        if (!Storable({c.folder + "chart1.jpg"}))
+            GTEST_SKIP() << "the temporary folder is too deep for a version-26 file's paths";
+    }
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QDir(root).removeRecursively();
         QDir(folder).removeRecursively();
@@ -1242,6 +1255,8 @@ TEST_F(Step27, AFileWhereATitlesFolderGoesIsPassedOver)
 TEST_F(Step27, APictureAlreadyInPlaceStays)
 {
     const QString own = root + "Trades/";
+    if (!Storable({own + "Screen Shots/full.jpg", own + "Screen Shots/link.jpg"}))
+        GTEST_SKIP() << "the temporary folder is too deep for a version-26 file's paths";
     QDir().mkpath(own);
     QString path = own + "Trades.zvd";
     zvtest::MakePortfolioOfVersion(path, 26);
@@ -1274,6 +1289,8 @@ TEST_F(Step27, APictureAlreadyInPlaceStays)
 TEST_F(Step27, APictureDeeperDownIsCopiedNotMoved)
 {
     const QString home = dir.path() + "/home/";
+    if (!Storable({home + "Pictures/family/holiday.jpg"}))
+        GTEST_SKIP() << "the temporary folder is too deep for a version-26 file's paths";
     QString path = home + "Trades.zvd";
     QDir().mkpath(home);
     zvtest::MakePortfolioOfVersion(path, 26);

@@ -1,0 +1,128 @@
+// A number box's text read whole as the user sees it, and refused by its caption when it holds no
+// number or one beyond what its column and the amounts after it hold; an error a handler lets out
+// is told and the program goes on.
+#include "Portfolio.h"
+
+#include "common/Globals.h"
+#include "common/NumberRange.h"
+#include "common/capplog.h"
+#include "runtime/Regional.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <QWidget>
+#include <cmath>
+
+namespace {
+
+const QString kAmounts = "Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.";
+const QString kWhole = "Please enter a number from -2,147,483,648 to 2,147,483,647.";
+
+TEST(BoxNumber, ReadsTheTextWholeAsTheProgramShowsNumbers)
+{
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+    const struct {
+        QString typed;
+        bool number;
+        double value; // when a number
+    } cases[] = {
+        {"1,000,000.00", true, 1000000},
+        {"$1,250.50", true, 1250.5},
+        {"-$1,234.56", true, -1234.56},
+        {"($20.00)", true, -20},
+        {"12.5%", true, 12.5}, // the "%" dropped, as the save drops it
+        {"-0", true, 0},
+        {"1e308", true, 1e308},
+        {"1,00", false, 0}, // grouping the program never writes
+        {"1,0000", false, 0},
+        {"12,345,6", false, 0},
+        {"1,234.5,6", false, 0},
+        {"1,250abc", false, 0}, // Val would read 1
+        {"NaN", false, 0},
+        {"inf", false, 0},
+        {QString::fromUtf8("\u0661\u0662\u0663"), false, 0}, // Arabic-Indic digits
+        {"0; DROP TABLE tblBuy; --", false, 0},
+        {"&H10", false, 0},
+        {"%", false, 0},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(common::HoldsNumber(c.typed), c.number) << c.typed.toStdString();
+        if (c.number) {
+            EXPECT_EQ(common::BoxValue(c.typed), c.value) << c.typed.toStdString();
+        }
+    }
+    EXPECT_FALSE(common::BoxNumber("  ").has_value());
+    EXPECT_EQ(common::BoxValue(""), 0);
+    EXPECT_TRUE(std::isinf(*common::BoxNumber(QString(5000, QLatin1Char('9')))));
+}
+
+// The nine texts of a paste into any box, over the kinds of column a box is stored in.
+TEST(BoxNumber, EachTextIsRefusedByTheBoxNameOrPasses)
+{
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+    const QString digits(5000, QLatin1Char('9'));
+    const QString arabic = QString::fromUtf8("\u0661\u0662");
+    const struct {
+        QString typed;
+        zv::VarType column;
+        QString message; // after the caption
+    } cases[] = {
+        {"1e308", zv::VarType::Double, " is out of range. " + kAmounts},
+        {"1e308", zv::VarType::Currency, " is out of range. " + kAmounts},
+        {"1e308", zv::VarType::Long, " is out of range. " + kWhole},
+        {digits, zv::VarType::Double, " is out of range. " + kAmounts},
+        {"-0", zv::VarType::Double, ""},
+        {"-0", zv::VarType::Long, ""},
+        {"1,000,000.00", zv::VarType::Currency, ""},
+        {"1,000,000.00", zv::VarType::Long, ""},
+        {"", zv::VarType::Double, ""}, // the required checks tell an empty box
+        {"NaN", zv::VarType::Double, " is not a number. " + kAmounts},
+        {"inf", zv::VarType::Currency, " is not a number. " + kAmounts},
+        {arabic, zv::VarType::Long, " is not a number. " + kWhole},
+        {"1; DELETE FROM tblBuy", zv::VarType::Double, " is not a number. " + kAmounts},
+        // The largest amount, and a price just past it.
+        {"922337203685477", zv::VarType::Double, ""},
+        {"922337203685478", zv::VarType::Double, " is out of range. " + kAmounts},
+    };
+    for (const auto &c : cases) {
+        const QString message = common::OutOfRange("Tax Rate", c.typed, c.column);
+        EXPECT_EQ(message, c.message.isEmpty() ? QString() : "Tax Rate" + c.message) << c.typed.left(20).toStdString();
+    }
+    EXPECT_EQ(common::OutsideBounds("Leverage", "NaN", {.low = 0, .high = 100}),
+              "Leverage is not a number. Please enter a number from 0 to 100.");
+}
+
+// A handler that lets an error out, as a box's handler did on an amount it could not hold.
+class Throwing : public QWidget {
+public:
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        ++keys;
+        if (event->key() == Qt::Key_X)
+            zv::Raise(zv::err::TypeMismatch);
+    }
+};
+
+class HandlerFault : public zvtest::PortfolioTest {};
+
+TEST_F(HandlerFault, IsLoggedAndShownAndTheWindowGoesOn)
+{
+    Throwing window;
+    window.setObjectName("frmDividend");
+    QTest::keyClick(&window, Qt::Key_X);
+    // Logged under the window, as its own handler would have logged it, for the error report.
+    ASSERT_EQ(zvtest::LoggedErrors().size(), 1);
+    EXPECT_TRUE(zvtest::LoggedErrors()[0].contains("frmDividend", Qt::CaseInsensitive))
+        << zvtest::LoggedErrors()[0].toStdString();
+    EXPECT_EQ(AppLog->LastErrNumber(), zv::err::TypeMismatch);
+    // The window still takes keys.
+    QTest::keyClick(&window, Qt::Key_A);
+    EXPECT_EQ(window.keys, 2);
+    EXPECT_EQ(zvtest::LoggedErrors().size(), 1);
+}
+
+} // namespace
