@@ -54,10 +54,15 @@ void FromStatement(frmViewTrade &view, Fill fill)
             CloseRS(rs);
         }
     }
-    if (rs && rs->IsOpen())
+    if (rs && rs->IsOpen()) {
+        // Every row is read now and held by the recordset: the file's pages cached on the way need not be
+        // held beside it and the grid it fills.
+        rs->RecordCount();
+        Globals::Portfolio().ReleaseCache();
         fill(*view.grdOptions(), *rs);
-    else
+    } else {
         view.grdOptions()->SetRows(1);
+    }
     CloseRS(rs);
 }
 

@@ -38,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -586,27 +587,32 @@ void BM_TradeViewMemory(benchmark::State &state)
         view->cmbMonth_Click();
         LetIdle();
         const double open = StatusMiB("VmRSS");
-        ResetPeak();
         double first[std::size(kTabs)] = {}, again[std::size(kTabs)] = {};
-        double allPeak = 0;
+        // Each tab's own peak, its first click and its repeated one: the peak is restarted before each.
+        double tabPeak[std::size(kTabs)] = {};
         for (double *times : {first, again})
             for (std::size_t t = 0; t < std::size(kTabs); ++t) {
+                ResetPeak();
                 times[t] = ClickTab(*view, QString::fromLatin1(kTabs[t]));
                 LetIdle();
+                tabPeak[t] = std::max(tabPeak[t], StatusMiB("VmHWM"));
+                if (times == first)
+                    state.counters[std::string(kNames[t]) + "_size_MiB"] = StatusMiB("VmRSS");
                 if (times == first && t == 0)
-                    allPeak = StatusMiB("VmHWM");
+                    state.counters["all_peak_MiB"] = tabPeak[0];
             }
-        const double peak = StatusMiB("VmHWM");
+        const double peak = *std::max_element(std::begin(tabPeak), std::end(tabPeak));
         view.reset();
         LetIdle();
         state.SetIterationTime(0.001);
         state.counters["base_MiB"] = base;
         state.counters["open_MiB"] = open;
         state.counters["peak_MiB"] = peak;
-        state.counters["all_peak_MiB"] = allPeak;
         state.counters["closed_MiB"] = StatusMiB("VmRSS");
-        for (std::size_t t = 0; t < std::size(kTabs); ++t)
+        for (std::size_t t = 0; t < std::size(kTabs); ++t) {
             state.counters[std::string(kNames[t]) + "_1st/2nd"] = first[t] / again[t];
+            state.counters[std::string(kNames[t]) + "_peak_MiB"] = tabPeak[t];
+        }
         state.counters["all_1st_ms"] = first[0];
         state.counters["all_2nd_ms"] = again[0];
     }

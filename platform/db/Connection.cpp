@@ -577,6 +577,12 @@ void Connection::RollbackTrans()
         w.valid = false;
 }
 
+void Connection::ReleaseCache()
+{
+    if (impl_ && impl_->db)
+        sqlite3_db_release_memory(impl_->db);
+}
+
 QString Connection::IntegrityCheck()
 {
     ConnectionImpl &c = Need(impl_);

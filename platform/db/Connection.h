@@ -59,6 +59,10 @@ public:
     // Checks the open file ("ok", or the first problem found).
     QString IntegrityCheck();
 
+    // Lets go of the file's pages kept from earlier reads; a later read takes them from the file again.
+    // For after a large read whose rows are held elsewhere, so the cache and the rows are not both kept.
+    void ReleaseCache();
+
     std::shared_ptr<ConnectionImpl> Impl() const { return impl_; }
 
 private:
