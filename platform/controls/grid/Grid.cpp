@@ -25,6 +25,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -328,17 +329,79 @@ int Grid::Cols() const
 
 namespace detail {
 
+std::atomic<CellStyle **> StylePool::chunks_[std::size_t(1) << (32 - kChunkBits)];
+
+namespace {
+
+std::mutex &PoolLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+struct PoolIds {
+    std::uint32_t next = 1;
+    std::vector<std::uint32_t> free;
+};
+PoolIds &Ids()
+{
+    static PoolIds ids;
+    return ids;
+}
+
+} // namespace
+
+std::uint32_t StylePool::Add(CellStyle *style)
+{
+    const std::lock_guard hold(PoolLock());
+    PoolIds &ids = Ids();
+    std::uint32_t id;
+    if (!ids.free.empty()) {
+        id = ids.free.back();
+        ids.free.pop_back();
+    } else {
+        id = ids.next++;
+    }
+    std::atomic<CellStyle **> &chunk = chunks_[id >> kChunkBits];
+    CellStyle **chunkSlots = chunk.load(std::memory_order_relaxed);
+    if (!chunkSlots) {
+        // Left unwritten, so only the pages in use are ever touched.
+        chunkSlots = new CellStyle *[std::size_t(kChunkMask) + 1];
+        chunk.store(chunkSlots, std::memory_order_release);
+    }
+    chunkSlots[id & kChunkMask] = style;
+    return id;
+}
+
+void StylePool::Remove(std::uint32_t id)
+{
+    CellStyle *style = At(id);
+    {
+        const std::lock_guard hold(PoolLock());
+        chunks_[id >> kChunkBits].load(std::memory_order_relaxed)[id & kChunkMask] = nullptr;
+        Ids().free.push_back(id);
+    }
+    delete style;
+}
+
 void Row::PutText(std::size_t col, QStringView text)
 {
     Cell &cell = cells[col];
     const auto size = std::uint32_t(text.size());
+    const auto room = std::uint32_t(Room(size));
+    const std::uint32_t old = RoomOf(cell);
     const char16_t *from = text.utf16();
-    if (size <= cell.textSize) {
-        // In the old text's room; a text of this row's own block may overlap it.
-        if (size > 0)
-            std::memmove(chars.data() + cell.textAt, from, std::size_t(size) * sizeof(char16_t));
-        unused += cell.textSize - size;
-        cell.textSize = size;
+    if (room <= old) {
+        // In the old text's room; a text of this row's own block may overlap it, but never its length,
+        // which is no longer than the old one's.
+        unused += old - room;
+        if (size == 0) {
+            cell.textAt = 0;
+        } else {
+            char16_t *at = chars.data() + cell.textAt - 1;
+            const std::uint32_t head = room - size;
+            std::memmove(at + head, from, std::size_t(size) * sizeof(char16_t));
+            WriteHead(at, size);
+        }
         if (unused == chars.size()) {
             // No text left: the block goes.
             std::vector<char16_t>().swap(chars);
@@ -352,22 +415,34 @@ void Row::PutText(std::size_t col, QStringView text)
         PutText(col, copy);
         return;
     }
-    unused += cell.textSize;
-    cell.textSize = 0;
+    unused += old;
+    cell.textAt = 0;
     if (unused > 64 && unused > chars.size() / 2)
         Compact();
-    if (chars.size() + size > chars.capacity())
+    if (chars.size() + room > chars.capacity())
         // A row's texts come one after another as it is filled: its first grows for the rest.
-        chars.reserve(std::max({chars.size() + size, chars.capacity() * 2, cells.size() * 4}));
-    cell.textAt = std::uint32_t(chars.size());
-    cell.textSize = size;
+        chars.reserve(std::max({chars.size() + room, chars.capacity() * 2, cells.size() * 5}));
+    const std::size_t at = chars.size();
+    chars.resize(at + room - size);
+    WriteHead(chars.data() + at, size);
     chars.insert(chars.end(), from, from + size);
+    cell.textAt = std::uint32_t(at + 1);
+}
+
+void Row::WriteHead(char16_t *at, std::uint32_t size)
+{
+    if (size < kLongText) {
+        at[0] = char16_t(size);
+    } else {
+        at[0] = char16_t(kLongText + (size >> 16));
+        at[1] = char16_t(size & 0xffff);
+    }
 }
 
 void Row::Resize(std::size_t cols)
 {
     for (std::size_t c = cols; c < cells.size(); ++c)
-        unused += cells[c].textSize;
+        unused += RoomOf(cells[c]);
     cells.resize(cols);
 }
 
@@ -386,9 +461,12 @@ void Row::Compact()
     std::vector<char16_t> packed;
     packed.reserve(chars.size() - unused);
     for (Cell &cell : cells) {
+        if (cell.textAt == 0)
+            continue;
+        const auto from = chars.begin() + cell.textAt - 1;
         const auto at = std::uint32_t(packed.size());
-        packed.insert(packed.end(), chars.begin() + cell.textAt, chars.begin() + cell.textAt + cell.textSize);
-        cell.textAt = at;
+        packed.insert(packed.end(), from, from + RoomOf(cell));
+        cell.textAt = at + 1;
     }
     chars = std::move(packed);
     unused = 0;
@@ -759,7 +837,7 @@ void Grid::SetRowTexts(int row, std::span<const int> cols, std::span<const QStri
     for (std::size_t i = 0; i < n; ++i)
         if (cols[i] >= 0 && !texts[i].isEmpty()) {
             CheckCol(cols[i]);
-            room += std::size_t(texts[i].size());
+            room += detail::Row::Room(std::size_t(texts[i].size()));
             first = std::min(first, cols[i]);
             last = std::max(last, cols[i]);
         }

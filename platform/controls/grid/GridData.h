@@ -55,71 +55,92 @@ struct CellStyle {
     StyleRefs refs;
 };
 
-// A cell's hold on its style, counted in the style: one pointer a cell. Cells of released rows let go on
-// a worker while others share the style, so the count is atomic.
+// Every cell style of the process, by number, so a cell holds four bytes instead of a pointer. Numbers
+// of styles gone are given out again; 0 is no style. A style is reached from any thread that holds it.
+class StylePool {
+public:
+    static CellStyle *At(std::uint32_t id)
+    {
+        return chunks_[id >> kChunkBits].load(std::memory_order_acquire)[id & kChunkMask];
+    }
+    // Takes `style` on; its number.
+    static std::uint32_t Add(CellStyle *style);
+    // Deletes the style and frees its number.
+    static void Remove(std::uint32_t id);
+
+private:
+    static constexpr unsigned kChunkBits = 16;
+    static constexpr std::uint32_t kChunkMask = (1u << kChunkBits) - 1;
+    static std::atomic<CellStyle **> chunks_[std::size_t(1) << (32 - kChunkBits)];
+};
+
+// A cell's hold on its style, counted in the style. Cells of released rows let go on a worker while
+// others share the style, so the count is atomic.
 class StylePtr {
 public:
     StylePtr() = default;
     StylePtr(std::nullptr_t) {}
-    StylePtr(const StylePtr &other) : style_(other.style_) { Take(); }
-    StylePtr(StylePtr &&other) noexcept : style_(std::exchange(other.style_, nullptr)) {}
+    StylePtr(const StylePtr &other) : id_(other.id_) { Take(); }
+    StylePtr(StylePtr &&other) noexcept : id_(std::exchange(other.id_, 0)) {}
     StylePtr &operator=(const StylePtr &other)
     {
         StylePtr copy(other);
-        std::swap(style_, copy.style_);
+        std::swap(id_, copy.id_);
         return *this;
     }
     StylePtr &operator=(StylePtr &&other) noexcept
     {
-        std::swap(style_, other.style_);
+        std::swap(id_, other.id_);
         return *this;
     }
     ~StylePtr() { reset(); }
     // A new style, counted once.
     static StylePtr Make(const CellStyle &from = CellStyle())
     {
+        auto *style = new CellStyle(from);
+        style->refs.count_.store(1, std::memory_order_relaxed);
         StylePtr made;
-        made.style_ = new CellStyle(from);
-        made.Take();
+        made.id_ = StylePool::Add(style);
         return made;
     }
 
-    CellStyle *get() const { return style_; }
-    CellStyle &operator*() const { return *style_; }
-    CellStyle *operator->() const { return style_; }
-    explicit operator bool() const { return style_ != nullptr; }
-    long use_count() const { return style_ ? style_->refs.count_.load(std::memory_order_acquire) : 0; }
+    CellStyle *get() const { return id_ ? StylePool::At(id_) : nullptr; }
+    CellStyle &operator*() const { return *get(); }
+    CellStyle *operator->() const { return get(); }
+    explicit operator bool() const { return id_ != 0; }
+    long use_count() const { return id_ ? get()->refs.count_.load(std::memory_order_acquire) : 0; }
     void reset()
     {
-        if (style_ && style_->refs.count_.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete style_;
-        style_ = nullptr;
+        if (id_ && get()->refs.count_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            StylePool::Remove(id_);
+        id_ = 0;
     }
 
 private:
     void Take()
     {
-        if (style_)
-            style_->refs.count_.fetch_add(1, std::memory_order_relaxed);
+        if (id_)
+            get()->refs.count_.fetch_add(1, std::memory_order_relaxed);
     }
-    CellStyle *style_ = nullptr;
+    std::uint32_t id_ = 0;
 };
 
 // A cell's text lives in its row's block of texts (see Row); the cell holds where.
 struct Cell {
     StylePtr style;
+    // Where its text lies in the row's block, one past the start of its length; 0 no text.
+    std::uint32_t textAt = 0;
     // The exact figure a rounded text shows (set through cpValue); NaN when the text is all there is.
     // Any new text drops it.
     double value = std::numeric_limits<double>::quiet_NaN();
-    std::uint32_t textAt = 0; // where its text starts in the row's block
-    std::uint32_t textSize = 0;
 };
+static_assert(sizeof(Cell) == 16, "a grid holds millions of cells");
 
 struct Row {
     std::vector<Cell> cells;
-    // Every cell's text, one after another: a grid of millions of cells keeps one block of texts a row
-    // instead of one a cell. A text replaced by a longer one leaves its room unused until the row's
-    // unused room outweighs its texts.
+    // Every cell's text, one after another, each after its length (one character, two from 32,768 on): a
+    // grid of millions of cells keeps one block of texts a row instead of one a cell. A text replaced by a longer one
+    // leaves its room unused until the row's unused room outweighs its texts.
     std::vector<char16_t> chars;
     std::uint32_t unused = 0;
     int height = -1; // twips; -1 the default
@@ -134,8 +155,13 @@ struct Row {
     QStringView Text(std::size_t col) const
     {
         const Cell &cell = cells[col];
-        return cell.textSize == 0 ? QStringView() : QStringView(chars.data() + cell.textAt, qsizetype(cell.textSize));
+        if (cell.textAt == 0)
+            return {};
+        const char16_t *at = chars.data() + cell.textAt - 1;
+        return QStringView(at + HeadSize(*at), qsizetype(SizeAt(at)));
     }
+    // The room a text of `size` characters takes in the block.
+    static std::size_t Room(std::size_t size) { return size == 0 ? 0 : size + (size < kLongText ? 1 : 2); }
     // A new text; the cell's exact figure goes with the old one.
     void SetText(std::size_t col, QStringView text)
     {
@@ -156,6 +182,17 @@ struct Row {
     void TakeCells(Row &to);
 
 private:
+    static constexpr std::uint32_t kLongText = 0x8000;
+    static std::uint32_t HeadSize(char16_t first) { return first < kLongText ? 1 : 2; }
+    static std::uint32_t SizeAt(const char16_t *at)
+    {
+        return *at < kLongText ? *at : (std::uint32_t(*at - kLongText) << 16) | at[1];
+    }
+    std::uint32_t RoomOf(const Cell &cell) const
+    {
+        return cell.textAt == 0 ? 0 : std::uint32_t(Room(SizeAt(chars.data() + cell.textAt - 1)));
+    }
+    static void WriteHead(char16_t *at, std::uint32_t size);
     void Compact();
 };
 

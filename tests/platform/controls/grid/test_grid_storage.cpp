@@ -50,10 +50,15 @@ TEST(GridStorage, ATextChangedInOneCellLeavesEveryOtherCellAsItWas)
     };
     const QString longText = QStringLiteral("Long Strangle, rolled twice");
     const Edit edits[] = {
-        {"same length", 2, 1, "LSE"},     {"shorter", 2, 0, "S"},
-        {"longer", 2, 0, longText},       {"emptied", 1, 2, ""},
-        {"first of a row", 1, 0, "-"},    {"last of a row", 5, 3, "1,000,000.01"},
-        {"a header", 0, 2, "Status now"}, {"the same text", 3, 1, "NYSE"},
+        {"same length", 2, 1, "LSE"},
+        {"shorter", 2, 0, "S"},
+        {"longer", 2, 0, longText},
+        {"emptied", 1, 2, ""},
+        {"first of a row", 1, 0, "-"},
+        {"last of a row", 5, 3, "1,000,000.01"},
+        {"a header", 0, 2, "Status now"},
+        {"the same text", 3, 1, "NYSE"},
+        {"over 32,767 characters", 4, 2, QString(70000, QLatin1Char('n'))},
     };
     for (const Edit &e : edits) {
         auto g = TradeGrid();
@@ -76,6 +81,13 @@ TEST(GridStorage, ATextChangedInOneCellLeavesEveryOtherCellAsItWas)
     for (int c = 0; c < kCols; ++c)
         EXPECT_EQ(g->TextMatrix(2, c), QString::fromLatin1(kTrades[1][c])) << c;
 
+    // Texts about 32,768 characters long, shortened and lengthened in one cell.
+    for (const int n : {70000, 32768, 32767, 40, 32768, 0, 65536})
+        g->SetTextMatrix(3, 2, QString(n, QLatin1Char('z')));
+    EXPECT_EQ(g->TextMatrix(3, 2), QString(65536, QLatin1Char('z')));
+    for (int c : {0, 1, 3})
+        EXPECT_EQ(g->TextMatrix(3, c), QString::fromLatin1(kTrades[2][c])) << c;
+
     // A cleared row takes new texts again.
     g->Clear(clearEverywhere, clearText);
     EXPECT_EQ(g->TextMatrix(3, 3), QString());
@@ -84,6 +96,31 @@ TEST(GridStorage, ATextChangedInOneCellLeavesEveryOtherCellAsItWas)
     EXPECT_EQ(g->TextMatrix(3, 3), longText);
     EXPECT_EQ(g->TextMatrix(3, 0), QStringLiteral("Short"));
     EXPECT_EQ(g->TextMatrix(3, 1), QString());
+}
+
+TEST(GridStorage, EveryCellMayHaveAStyleOfItsOwn)
+{
+    // More styles than cells of one grid ever share, each cell its own colour, then one changed.
+    constexpr int rows = 400, cols = 200;
+    auto g = ShownGrid(rows, cols);
+    const auto colour = [](int r, int c) { return long(r * cols + c); };
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            g->SetCell(cpBackColor, r, c, colour(r, c));
+    g->SetCell(cpFontBold, 7, 9, true);
+    g->SetCell(cpBackColor, 0, 0, rows - 1, 0, RGBColor(1, 2, 3));
+    {
+        // A second grid's styles come and go meanwhile.
+        auto other = ShownGrid(50, 50);
+        other->SetCell(cpForeColor, 0, 0, 49, 49, RGBColor(9, 9, 9));
+        for (int r = 0; r < 50; ++r)
+            other->SetCell(cpBackColor, r, r, long(r));
+    }
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            ASSERT_EQ(g->CellBackColor(r, c), c == 0 ? RGBColor(1, 2, 3) : colour(r, c)) << r << "," << c;
+            ASSERT_EQ(g->Cell(cpFontBold, r, c).toBool(), r == 7 && c == 9) << r << "," << c;
+        }
 }
 
 TEST(GridStorage, AnExactFigureGoesOnlyWithItsOwnCellsText)
