@@ -4,7 +4,6 @@
 #include "common/DateBoxes.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
-#include "common/NumberRange.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
 #include "common/faces/frmBankingFace.h"
@@ -412,12 +411,8 @@ void frmCloseTrade::CalcProfit()
 {
     // A box the figures cannot be worked out from is named on Save; meanwhile nothing is worked out, so
     // typing a number too large for its column raises no error on each key.
-    for (const Keybox *box : {txtQtytoClose, txtSellPrice, txtStampDuty})
-        if (!common::OutOfRange(QString(), box->text(), zv::VarType::Double).isEmpty()) {
-            figuresWorkedOut_ = false;
-            return;
-        }
-    if (!closing::ClosingValueOutOfRange(txtQtytoClose->text(), txtSellPrice->text(), rows_).isEmpty()) {
+    if (!HoldAmounts({txtQtytoClose, txtSellPrice, txtStampDuty}) ||
+        !closing::ClosingValueOutOfRange(txtQtytoClose->text(), txtSellPrice->text(), rows_).isEmpty()) {
         figuresWorkedOut_ = false;
         return;
     }

@@ -114,6 +114,13 @@ QString Keybox::OutOfRange() const
     return common::OutOfRange(caption_, text(), column_);
 }
 
+bool HoldAmounts(std::initializer_list<const Keybox *> boxes)
+{
+    return std::all_of(boxes.begin(), boxes.end(), [](const Keybox *box) {
+        return common::OutOfRange(QString(), box->text(), zv::VarType::Double).isEmpty();
+    });
+}
+
 bool RefuseOutOfRange(std::initializer_list<Keybox *> boxes)
 {
     for (Keybox *box : boxes) {

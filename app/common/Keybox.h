@@ -72,6 +72,10 @@ private:
     QToolButton *button_ = nullptr;
 };
 
+// True when every box's text reads as a number an amount can hold, or is empty: figures worked out from
+// them cannot overflow. A window works nothing out from boxes that fail it, and names them on Save.
+bool HoldAmounts(std::initializer_list<const Keybox *> boxes);
+
 // Before a save: the first of the boxes whose number its column cannot hold is named in a message and
 // gets the focus. True when one was refused.
 bool RefuseOutOfRange(std::initializer_list<Keybox *> boxes);

@@ -656,11 +656,10 @@ void frmTrade::RunEngine(void (trade_entry::OpenFeeEngine::*step)(FeeBoxes &, co
                          bool totals)
 {
     // A box the figures cannot be worked out from is named on Save; meanwhile nothing is worked out.
-    for (const Keybox *box : {txtPrice, txtQty, txtNumberofShares, txtLeverage, txtStampDuty})
-        if (!common::OutOfRange(QString(), box->text(), zv::VarType::Double).isEmpty()) {
-            figuresFailed_ = true;
-            return;
-        }
+    if (!HoldAmounts({txtPrice, txtQty, txtNumberofShares, txtLeverage, txtStampDuty})) {
+        figuresFailed_ = true;
+        return;
+    }
     FeeBoxes b = ReadFeeBoxes();
     if (totals)
         figuresFailed_ = false;
