@@ -9,6 +9,7 @@
 #include "db/Recordset.h"
 #include "registry/Registry.h"
 #include "reports/frmCharts.h"
+#include "runtime/Memory.h"
 
 #include <QLabel>
 
@@ -245,6 +246,8 @@ BENCHMARK(BM_WinLoss)
 
 int main(int argc, char **argv)
 {
+    // As the program does, so the memory measured is the program's.
+    zv::MapLargeBlocksApart();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     zv::reg::SetRoot(Dir().filePath(QStringLiteral("registry")));

@@ -9,6 +9,7 @@
 #include "registry/Registry.h"
 #include "report/Report.h"
 #include "reports/ReportData.h"
+#include "runtime/Memory.h"
 
 #include <QApplication>
 #include <QFile>
@@ -178,6 +179,8 @@ BENCHMARK(BM_ProfitLossDetail)
 
 int main(int argc, char **argv)
 {
+    // As the program does, so the memory measured is the program's.
+    zv::MapLargeBlocksApart();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     zv::reg::SetRoot(Dir().filePath(QStringLiteral("registry")));

@@ -29,6 +29,7 @@
 #include "controls/tabstrip/TabStrip.h"
 #include "db/Internal.h"
 #include "runtime/Clock.h"
+#include "runtime/Memory.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -633,6 +634,8 @@ BENCHMARK(BM_AllTab)->Arg(10000)->Arg(20000)->Arg(40000)->Iterations(2)->UseManu
 
 int main(int argc, char **argv)
 {
+    // As the program does, so the memory measured is the program's.
+    zv::MapLargeBlocksApart();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     zv::reg::SetRoot(Dir().filePath(QStringLiteral("registry")));
