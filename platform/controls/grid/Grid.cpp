@@ -931,25 +931,84 @@ void Grid::SetCellValue(detail::Cell &cell, int setting, const QVariant &value)
     }
 }
 
+namespace {
+
+// A setting whose values are cheap to compare and that many cells are given alike; a cell's data is its
+// own, and a picture is the same picture when its cache key is.
+bool SharedAlike(int setting, const QVariant &value)
+{
+    if (setting == cpData)
+        return false;
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QPixmap: return true;
+    default: return false;
+    }
+}
+
+bool SameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.metaType() != b.metaType())
+        return false;
+    if (a.metaType().id() == QMetaType::QPixmap)
+        return a.value<QPixmap>().cacheKey() == b.value<QPixmap>().cacheKey();
+    return a == b;
+}
+
+constexpr std::size_t kRestylesKept = 16;
+
+} // namespace
+
+const detail::StylePtr *Grid::RecentRestyle(const detail::StylePtr &from, int setting, const QVariant &value)
+{
+    for (auto it = restyled_.rbegin(); it != restyled_.rend(); ++it)
+        if (it->setting == setting && it->from.get() == from.get() && SameValue(it->value, value)) {
+            // Cells given it may be let go on a worker: the grid holds its picture.
+            if (!it->to->picture.isNull())
+                detail::HoldPicture(heldPictures_, it->to->picture);
+            return &it->to;
+        }
+    return nullptr;
+}
+
+void Grid::RememberRestyle(const detail::StylePtr &from, int setting, const QVariant &value, const detail::StylePtr &to)
+{
+    if (restyled_.size() >= kRestylesKept)
+        restyled_.erase(restyled_.begin());
+    restyled_.push_back({setting, value, from, to});
+}
+
 // Cells that shared a style before share the changed one after: a whole row set at once costs one
-// style, not one per cell. The old styles are held to the end, so the address of one freed on the way
-// cannot come back as another's and be taken for it.
+// style, not one per cell; and the grid remembers its last few changes, so rows set one by one share
+// too. The fixed cells (a layout's) keep to the first rule alone. The old styles are held to the end, so
+// the address of one freed on the way cannot come back as another's and be taken for it.
 class Grid::SharedRestyle {
 public:
-    SharedRestyle(Grid &grid, int setting, const QVariant &value) : grid_(grid), setting_(setting), value_(value) {}
-    void Apply(detail::Cell &cell)
+    SharedRestyle(Grid &grid, int setting, const QVariant &value)
+        : grid_(grid), setting_(setting), value_(value), alike_(SharedAlike(setting, value))
+    {}
+    void Apply(detail::Cell &cell, bool fixed)
     {
-        detail::StylePtr *target = &fromPlain_;
+        const bool remember = alike_ && !fixed;
+        detail::StylePtr *target = &fromPlain_[remember];
         if (cell.style) {
             // A column or a row set at once meets the same style cell after cell.
-            if (cell.style.get() == lastOld_ && *lastNew_) {
+            if (cell.style.get() == lastOld_ && remember == lastRemember_ && *lastNew_) {
                 cell.style = *lastNew_;
                 return;
             }
-            auto &entry = remap_[cell.style.get()];
+            auto &entry = remap_[{cell.style.get(), remember}];
             if (!entry.first)
                 entry.first = cell.style;
             lastOld_ = cell.style.get();
+            lastRemember_ = remember;
             lastNew_ = &entry.second;
             target = &entry.second;
         }
@@ -957,22 +1016,41 @@ public:
             cell.style = *target;
             return;
         }
+        if (remember) {
+            if (const detail::StylePtr *recent = grid_.RecentRestyle(cell.style, setting_, value_)) {
+                *target = *recent;
+                cell.style = *target;
+                return;
+            }
+        }
         detail::Cell probe;
         probe.style = cell.style ? detail::StylePtr::Make(*cell.style) : nullptr;
         grid_.SetCellValue(probe, setting_, value_);
         if (!probe.style)
             return;
+        if (remember)
+            grid_.RememberRestyle(cell.style, setting_, value_, probe.style);
         *target = probe.style;
         cell.style = *target;
     }
+    bool SharesAlike() const { return alike_; }
 
 private:
+    struct OldHash {
+        std::size_t operator()(const std::pair<const CellStyle *, bool> &k) const
+        {
+            return std::hash<const CellStyle *>()(k.first) ^ std::size_t(k.second);
+        }
+    };
     Grid &grid_;
     int setting_;
     const QVariant &value_;
-    std::unordered_map<const CellStyle *, std::pair<detail::StylePtr, detail::StylePtr>> remap_;
-    detail::StylePtr fromPlain_;
+    bool alike_;
+    std::unordered_map<std::pair<const CellStyle *, bool>, std::pair<detail::StylePtr, detail::StylePtr>, OldHash>
+        remap_;
+    detail::StylePtr fromPlain_[2];
     const CellStyle *lastOld_ = nullptr;
+    bool lastRemember_ = false;
     detail::StylePtr *lastNew_ = nullptr;
 };
 
@@ -1012,16 +1090,16 @@ void Grid::SetCell(int setting, int row1, int col1, int row2, int col2, const QV
                 CellAt(r, c).value = ok ? exact : std::numeric_limits<double>::quiet_NaN();
         return;
     }
-    if (row1 == row2 && col1 == col2) {
+    SharedRestyle restyle(*this, setting, value);
+    if (row1 == row2 && col1 == col2 && (IsFixedCell(row1, col1) || !restyle.SharesAlike())) {
         // One cell: its own style changes in place, a shared one is copied first.
         SetCellValue(CellAt(row1, col1), setting, value);
         CellsChanged(row1, col1, row2, col2);
         return;
     }
-    SharedRestyle restyle(*this, setting, value);
     for (int r = row1; r <= row2; ++r)
         for (int c = col1; c <= col2; ++c)
-            restyle.Apply(CellAt(r, c));
+            restyle.Apply(CellAt(r, c), IsFixedCell(r, c));
     CellsChanged(row1, col1, row2, col2);
 }
 
@@ -1042,7 +1120,7 @@ void Grid::SetCells(int setting, const std::vector<std::pair<int, int>> &cells, 
     }
     SharedRestyle restyle(*this, setting, value);
     for (const auto &[r, c] : cells)
-        restyle.Apply(CellAt(r, c));
+        restyle.Apply(CellAt(r, c), IsFixedCell(r, c));
     CellsChanged(row1, col1, row2, col2);
 }
 

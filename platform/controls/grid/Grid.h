@@ -324,6 +324,17 @@ private:
     const CellStyle *StyleOf(int row, int col) const;
     void SetCellValue(detail::Cell &cell, int setting, const QVariant &value);
     class SharedRestyle;
+    // The last changes of a style by a setting, so rows styled one after another (a colour, a picture a
+    // row) share one style each instead of a style a row. Each holds both styles, so neither is changed in
+    // place nor its number given to another while it is remembered.
+    struct Restyled {
+        int setting;
+        QVariant value;
+        detail::StylePtr from, to;
+    };
+    std::vector<Restyled> restyled_;
+    const detail::StylePtr *RecentRestyle(const detail::StylePtr &from, int setting, const QVariant &value);
+    void RememberRestyle(const detail::StylePtr &from, int setting, const QVariant &value, const detail::StylePtr &to);
 
     bool IsFixedCell(int row, int col) const { return row < fixedRows_ || col < fixedCols_; }
     int RowHeightPx(int row) const;

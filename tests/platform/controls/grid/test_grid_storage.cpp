@@ -6,6 +6,7 @@
 #include "ZipMember.h"
 
 #include <QFile>
+#include <QPixmap>
 #include <gtest/gtest.h>
 
 using namespace zv::controls;
@@ -121,6 +122,48 @@ TEST(GridStorage, EveryCellMayHaveAStyleOfItsOwn)
             ASSERT_EQ(g->CellBackColor(r, c), c == 0 ? RGBColor(1, 2, 3) : colour(r, c)) << r << "," << c;
             ASSERT_EQ(g->Cell(cpFontBold, r, c).toBool(), r == 7 && c == 9) << r << "," << c;
         }
+}
+
+namespace {
+
+// The formats a saved grid lists, one for each style its cells hold.
+int SavedFormats(Grid &g, const QString &path, int setting)
+{
+    g.SaveGrid(path, setting);
+    return int(FileBytes(path).count("\nfmt\t"));
+}
+
+} // namespace
+
+TEST(GridStorage, RowsStyledOneByOneShareTheirStylesAndEachCellStillChangesAlone)
+{
+    zvtest::TempDir dir;
+    constexpr int rows = 300;
+    auto g = ShownGrid(rows, 3);
+    QPixmap button(8, 8);
+    button.fill(Qt::blue);
+    for (int r = 1; r < rows; ++r) {
+        // A row at a time, as a list is written.
+        g->SetCell(cpBackColor, r, 1, RGBColor(255, 255, 0));
+        g->SetCell(cpFontBold, r, 1, true);
+        g->SetCell(cpPicture, r, 2, button);
+    }
+    g->SetCell(cpBackColor, 5, 1, RGBColor(255, 0, 0));
+    g->SetCell(cpFontBold, 6, 1, false);
+    g->SetCell(cpPicture, 7, 2, QPixmap());
+    for (int r = 1; r < rows; ++r) {
+        ASSERT_EQ(g->CellBackColor(r, 1), r == 5 ? RGBColor(255, 0, 0) : RGBColor(255, 255, 0)) << r;
+        ASSERT_EQ(g->Cell(cpFontBold, r, 1).toBool(), r != 6) << r;
+        ASSERT_EQ(g->Cell(cpPicture, r, 2).value<QPixmap>().isNull(), r == 7) << r;
+    }
+    // Yellow and bold, the picture, red and bold, yellow alone.
+    EXPECT_EQ(SavedFormats(*g, dir.file("all.zsf"), fileAll), 4);
+    // The heading's cells were made bold one by one, each its own style, as a layout has always listed them.
+    auto h = ShownGrid(3, 4);
+    h->SetFixedCols(0);
+    for (int c = 0; c < 4; ++c)
+        h->SetCell(cpFontBold, 0, c, true);
+    EXPECT_EQ(SavedFormats(*h, dir.file("layout.zsf"), fileLayout), 4);
 }
 
 TEST(GridStorage, AnExactFigureGoesOnlyWithItsOwnCellsText)
