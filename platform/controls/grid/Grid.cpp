@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -383,36 +384,127 @@ void StylePool::Remove(std::uint32_t id)
     delete style;
 }
 
+char16_t *CellText::Fill(qsizetype size)
+{
+    size_ = size;
+    if (size <= kInline) {
+        long_ = QString();
+        return short_;
+    }
+    long_ = QString(size, Qt::Uninitialized);
+    return reinterpret_cast<char16_t *>(long_.data());
+}
+
+Row::Stored Row::Read(const std::uint8_t *head)
+{
+    Stored s;
+    s.wide = (*head & 1) != 0;
+    s.size = std::uint32_t(*head >> 2);
+    const std::uint8_t *at = head;
+    for (unsigned shift = 6; *at & (at == head ? 2 : 0x80); shift += 7)
+        s.size |= std::uint32_t(*++at & 0x7f) << shift;
+    s.at = at + 1;
+    return s;
+}
+
+void Row::Write(std::uint8_t *at, QStringView text, bool wide)
+{
+    auto size = std::uint32_t(text.size());
+    const bool more = size >= 0x40;
+    *at++ = std::uint8_t((size & 0x3f) << 2 | (more ? 2 : 0) | (wide ? 1 : 0));
+    for (size >>= 6; size != 0; size >>= 7)
+        *at++ = std::uint8_t((size & 0x7f) | (size >= 0x80 ? 0x80 : 0));
+    if (wide) {
+        std::memcpy(at, text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
+    } else {
+        const char16_t *from = text.utf16();
+        for (qsizetype i = 0; i < text.size(); ++i)
+            at[i] = std::uint8_t(from[i]);
+    }
+}
+
+CellText Row::Text(std::size_t col) const
+{
+    CellText text;
+    const Stored s = StoredAt(cells[col]);
+    if (s.size == 0)
+        return text;
+    char16_t *to = text.Fill(qsizetype(s.size));
+    if (s.wide) {
+        std::memcpy(to, s.at, std::size_t(s.size) * sizeof(char16_t));
+    } else {
+        for (std::uint32_t i = 0; i < s.size; ++i)
+            to[i] = s.at[i];
+    }
+    return text;
+}
+
+QString Row::String(std::size_t col) const
+{
+    const Stored s = StoredAt(cells[col]);
+    if (s.size == 0)
+        return QString();
+    if (!s.wide)
+        return QString::fromLatin1(reinterpret_cast<const char *>(s.at), qsizetype(s.size));
+    QString text(qsizetype(s.size), Qt::Uninitialized);
+    std::memcpy(text.data(), s.at, std::size_t(s.size) * sizeof(char16_t));
+    return text;
+}
+
+bool Row::SameText(std::size_t col, const Row &other, std::size_t otherCol) const
+{
+    const Cell &a = cells[col], &b = other.cells[otherCol];
+    if (a.textAt == 0 || b.textAt == 0)
+        return a.textAt == b.textAt;
+    const std::uint32_t room = RoomOf(a);
+    return room == other.RoomOf(b) &&
+           std::memcmp(chars.data() + a.textAt - 1, other.chars.data() + b.textAt - 1, room) == 0;
+}
+
+int Row::CompareText(std::size_t col, const Row &other, std::size_t otherCol, Qt::CaseSensitivity cs) const
+{
+    const Stored a = StoredAt(cells[col]), b = other.StoredAt(other.cells[otherCol]);
+    if (!a.wide && !b.wide) {
+        // Both of a byte a character: compared as they lie, each folded as the wide comparison folds it.
+        const std::uint32_t n = std::min(a.size, b.size);
+        if (cs == Qt::CaseSensitive) {
+            if (const int d = n == 0 ? 0 : std::memcmp(a.at, b.at, n))
+                return d;
+        } else {
+            static const auto folded = [] {
+                std::array<char16_t, 256> f{};
+                for (unsigned c = 0; c < f.size(); ++c)
+                    f[c] = char16_t(QChar::toCaseFolded(char32_t(c)));
+                return f;
+            }();
+            for (std::uint32_t i = 0; i < n; ++i)
+                if (const int d = int(folded[a.at[i]]) - int(folded[b.at[i]]))
+                    return d;
+        }
+        return a.size == b.size ? 0 : a.size < b.size ? -1 : 1;
+    }
+    return Text(col).view().compare(other.Text(otherCol).view(), cs);
+}
+
 void Row::PutText(std::size_t col, QStringView text)
 {
+    // No reader is given a view into the block (see CellText), so `text` never lies in it.
     Cell &cell = cells[col];
-    const auto size = std::uint32_t(text.size());
-    const auto room = std::uint32_t(Room(size));
+    const bool wide = !IsLatin1(text);
+    const auto room = std::uint32_t(Room(std::size_t(text.size()), wide));
     const std::uint32_t old = RoomOf(cell);
-    const char16_t *from = text.utf16();
     if (room <= old) {
-        // In the old text's room; a text of this row's own block may overlap it, but never its length,
-        // which is no longer than the old one's.
+        // In the old text's room.
         unused += old - room;
-        if (size == 0) {
+        if (room == 0)
             cell.textAt = 0;
-        } else {
-            char16_t *at = chars.data() + cell.textAt - 1;
-            const std::uint32_t head = room - size;
-            std::memmove(at + head, from, std::size_t(size) * sizeof(char16_t));
-            WriteHead(at, size);
-        }
+        else
+            Write(chars.data() + cell.textAt - 1, text, wide);
         if (unused == chars.size()) {
             // No text left: the block goes.
-            std::vector<char16_t>().swap(chars);
+            std::vector<std::uint8_t>().swap(chars);
             unused = 0;
         }
-        return;
-    }
-    if (!chars.empty() && from >= chars.data() && from < chars.data() + chars.size()) {
-        // A text of this row's own block moves when the block grows.
-        const QString copy = text.toString();
-        PutText(col, copy);
         return;
     }
     unused += old;
@@ -423,20 +515,9 @@ void Row::PutText(std::size_t col, QStringView text)
         // A row's texts come one after another as it is filled: its first grows for the rest.
         chars.reserve(std::max({chars.size() + room, chars.capacity() * 2, cells.size() * 5}));
     const std::size_t at = chars.size();
-    chars.resize(at + room - size);
-    WriteHead(chars.data() + at, size);
-    chars.insert(chars.end(), from, from + size);
+    chars.resize(at + room);
+    Write(chars.data() + at, text, wide);
     cell.textAt = std::uint32_t(at + 1);
-}
-
-void Row::WriteHead(char16_t *at, std::uint32_t size)
-{
-    if (size < kLongText) {
-        at[0] = char16_t(size);
-    } else {
-        at[0] = char16_t(kLongText + (size >> 16));
-        at[1] = char16_t(size & 0xffff);
-    }
 }
 
 void Row::Resize(std::size_t cols)
@@ -458,7 +539,7 @@ void Row::TakeCells(Row &to)
 
 void Row::Compact()
 {
-    std::vector<char16_t> packed;
+    std::vector<std::uint8_t> packed;
     packed.reserve(chars.size() - unused);
     for (Cell &cell : cells) {
         if (cell.textAt == 0)
@@ -808,7 +889,7 @@ static QRect CellRectPx(const Grid &g, int row, int col, QTableView *view)
 QString Grid::TextMatrix(int row, int col) const
 {
     CheckCell(row, col);
-    return TextAt(row, col).toString();
+    return rows_[std::size_t(row)].String(std::size_t(col));
 }
 
 void Grid::SetTextMatrix(int row, int col, const QString &text)
@@ -837,7 +918,7 @@ void Grid::SetRowTexts(int row, std::span<const int> cols, std::span<const QStri
     for (std::size_t i = 0; i < n; ++i)
         if (cols[i] >= 0 && !texts[i].isEmpty()) {
             CheckCol(cols[i]);
-            room += detail::Row::Room(std::size_t(texts[i].size()));
+            room += detail::Row::Room(texts[i]);
             first = std::min(first, cols[i]);
             last = std::max(last, cols[i]);
         }
@@ -863,7 +944,7 @@ QVariant Grid::Cell(int setting, int row1, int col1) const
     CheckCell(r, c);
     const CellStyle *st = StyleOf(r, c);
     switch (setting) {
-    case cpText: return TextAt(r, c).toString();
+    case cpText: return rows_[std::size_t(r)].String(std::size_t(c));
     case cpAlignment: return EffectiveAlignment(r, c);
     case cpPicture: return st ? QVariant(st->picture) : QVariant(QPixmap());
     case cpPictureAlignment: return st && st->pictureAlignment >= 0 ? st->pictureAlignment : int(alignLeftCenter);
@@ -883,7 +964,7 @@ QVariant Grid::Cell(int setting, int row1, int col1) const
         if (const auto exact = ExactValue(r, c))
             return *exact;
         double v = 0;
-        return detail::ReadNumber(TextAt(r, c), v) ? v : 0.0;
+        return detail::ReadNumber(TextAt(r, c).view(), v) ? v : 0.0;
     }
     case cpTextDisplay: return TextDisplay(r, c);
     case cpData: return st ? st->data : QVariant();
@@ -1127,35 +1208,36 @@ void Grid::SetCells(int setting, const std::vector<std::pair<int, int>> &cells, 
 QString Grid::TextDisplay(int row, int col) const
 {
     CheckCell(row, col);
-    const detail::Cell &cell = CellAt(row, col);
-    const QStringView text = TextAt(row, col);
+    const detail::Row &line = rows_[std::size_t(row)];
+    const detail::Cell &cell = line.cells[std::size_t(col)];
     const Column &column = cols_[std::size_t(col)];
     const bool fixed = IsFixedCell(row, col);
-    if (!fixed && column.dataType == dtBoolean)
+    if ((!fixed && column.dataType == dtBoolean) || !line.HasText(std::size_t(col)))
         return QString();
-    if (text.isEmpty())
-        return QString();
-    if (!fixed && column.comboList.startsWith(QLatin1Char('#'))) {
-        for (const auto &item : detail::ParseComboList(column.comboList))
-            if (item.key == text)
-                return item.text;
-        return text.toString();
-    }
+    const bool keyed = !fixed && column.comboList.startsWith(QLatin1Char('#'));
     const QString &format = cell.style && !cell.style->format.isEmpty() ? cell.style->format
                             : fixed                                     ? QString()
                                                                         : column.format;
-    if (format.isEmpty())
-        return text.toString();
+    if (!keyed && format.isEmpty())
+        return line.String(std::size_t(col));
+    const detail::CellText held = line.Text(std::size_t(col));
+    const QStringView text = held.view();
+    if (keyed) {
+        for (const auto &item : detail::ParseComboList(column.comboList))
+            if (item.key == text)
+                return item.text;
+        return held.toString();
+    }
     if (column.dataType == dtDate) {
         double serial = 0;
         if (detail::ReadDate(text, serial))
             return detail::FormatDateSerial(serial, format);
-        return text.toString();
+        return held.toString();
     }
     double v = 0;
     if (detail::ReadNumber(text, v))
         return detail::FormatNumber(v, format);
-    return text.toString();
+    return held.toString();
 }
 
 QPixmap Grid::CellPicture(int row, int col) const
@@ -1845,7 +1927,7 @@ Qt::Alignment Grid::QtAlignment(int row, int col) const
     Qt::Alignment h;
     if (a >= alignGeneralTop) {
         double v = 0;
-        h = detail::ReadNumber(TextAt(row, col), v) ? Qt::AlignRight : Qt::AlignLeft;
+        h = detail::ReadNumber(TextAt(row, col).view(), v) ? Qt::AlignRight : Qt::AlignLeft;
         a -= alignGeneralTop;
     } else {
         h = a / 3 == 0 ? Qt::AlignLeft : a / 3 == 1 ? Qt::AlignHCenter : Qt::AlignRight;
@@ -1904,7 +1986,7 @@ std::optional<double> Grid::ExactValue(int row, int col) const
 
 bool Grid::IsChecked(int row, int col) const
 {
-    return detail::ReadsTrue(TextAt(row, col));
+    return detail::ReadsTrue(TextAt(row, col).view());
 }
 
 bool Grid::Comparable(QStringView a, QStringView b) const
@@ -2088,7 +2170,7 @@ void Grid::SyncSpans()
                 continue;
             for (int c = fixedCols_; c < m;) {
                 int e = c;
-                while (e + 1 < m && Comparable(TextAt(r, c), TextAt(r, e + 1)))
+                while (e + 1 < m && Comparable(TextAt(r, c).view(), TextAt(r, e + 1).view()))
                     ++e;
                 if (e > c) {
                     view_->setSpan(r - fixedRows_, c - fixedCols_, 1, e - c + 1);
@@ -2110,7 +2192,7 @@ void Grid::SyncSpans()
                 };
                 if (free(r) && !rows_[std::size_t(r)].subtotal)
                     while (e + 1 < n && free(e + 1) && !rows_[std::size_t(e + 1)].subtotal &&
-                           Comparable(TextAt(r, c), TextAt(e + 1, c)))
+                           Comparable(TextAt(r, c).view(), TextAt(e + 1, c).view()))
                         ++e;
                 if (e > r)
                     view_->setSpan(r - fixedRows_, c - fixedCols_, e - r + 1, 1);

@@ -318,8 +318,8 @@ private:
     void CheckCol(int col) const;
     detail::Cell &CellAt(int row, int col) { return rows_[std::size_t(row)].cells[std::size_t(col)]; }
     const detail::Cell &CellAt(int row, int col) const { return rows_[std::size_t(row)].cells[std::size_t(col)]; }
-    // The cell's text as stored: valid until its row's texts change.
-    QStringView TextAt(int row, int col) const { return rows_[std::size_t(row)].Text(std::size_t(col)); }
+    // A copy of the cell's text.
+    detail::CellText TextAt(int row, int col) const { return rows_[std::size_t(row)].Text(std::size_t(col)); }
     CellStyle &WritableStyle(detail::Cell &cell);
     const CellStyle *StyleOf(int row, int col) const;
     void SetCellValue(detail::Cell &cell, int setting, const QVariant &value);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringView>
 #include <QVariant>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -128,7 +129,7 @@ private:
 // A cell's text lives in its row's block of texts (see Row); the cell holds where.
 struct Cell {
     StylePtr style;
-    // Where its text lies in the row's block, one past the start of its length; 0 no text.
+    // Where its text lies in the row's block, one past the start of its head; 0 no text.
     std::uint32_t textAt = 0;
     // The exact figure a rounded text shows (set through cpValue); NaN when the text is all there is.
     // Any new text drops it.
@@ -136,13 +137,58 @@ struct Cell {
 };
 static_assert(sizeof(Cell) == 16, "a grid holds millions of cells");
 
+// A copy of one cell's text. The block keeps most texts at a byte a character, so a reader gets the
+// characters here: a short text in the object itself (no allocation, so whole grids are read on several
+// threads as cheaply as before), a long one in a string. Deliberately not a QStringView: a view of a
+// temporary copy would dangle, so readers ask for view() while they hold the copy.
+class CellText {
+public:
+    static constexpr qsizetype kInline = 64;
+
+    CellText() = default;
+    CellText(const CellText &other) : size_(other.size_), long_(other.long_)
+    {
+        if (size_ <= kInline)
+            std::copy_n(other.short_, size_, short_);
+    }
+    CellText &operator=(const CellText &other)
+    {
+        if (this != &other) {
+            size_ = other.size_;
+            long_ = other.long_;
+            if (size_ <= kInline)
+                std::copy_n(other.short_, size_, short_);
+        }
+        return *this;
+    }
+
+    QStringView view() const { return size_ <= kInline ? QStringView(short_, size_) : QStringView(long_); }
+    QString toString() const
+    {
+        return size_ <= kInline ? QString(reinterpret_cast<const QChar *>(short_), size_) : long_;
+    }
+    qsizetype size() const { return size_; }
+    bool isEmpty() const { return size_ == 0; }
+
+private:
+    friend struct Row;
+    // Room for `size` characters, to be written by the caller.
+    char16_t *Fill(qsizetype size);
+
+    qsizetype size_ = 0;
+    char16_t short_[kInline];
+    QString long_;
+};
+
 struct Row {
     std::vector<Cell> cells;
-    // Every cell's text, one after another, each after its length (one character, two from 32,768 on): a
-    // grid of millions of cells keeps one block of texts a row instead of one a cell. A text replaced by a longer one
-    // leaves its room unused until the row's unused room outweighs its texts.
-    std::vector<char16_t> chars;
-    std::uint32_t unused = 0;
+    // Every cell's text, one after another, each after a head of its length and kind: a grid of millions
+    // of cells keeps one block of texts a row instead of one a cell. A text of only Latin-1 characters
+    // takes a byte each, any other two (native UTF-16, at whatever offset it falls). The head is a byte
+    // for texts under 64 characters, a byte more for each further 7 bits of length. A text replaced by a
+    // longer one leaves its room unused until the row's unused room outweighs its texts.
+    std::vector<std::uint8_t> chars;
+    std::uint32_t unused = 0; // bytes
     int height = -1; // twips; -1 the default
     bool hidden = false; // RowHidden (the outline hides rows on its own)
     bool merge = false; // MergeRow
@@ -151,17 +197,16 @@ struct Row {
     int collapsed = outlineExpanded;
     QVariant data; // RowData
 
-    // Valid until the row's texts change.
-    QStringView Text(std::size_t col) const
-    {
-        const Cell &cell = cells[col];
-        if (cell.textAt == 0)
-            return {};
-        const char16_t *at = chars.data() + cell.textAt - 1;
-        return QStringView(at + HeadSize(*at), qsizetype(SizeAt(at)));
-    }
-    // The room a text of `size` characters takes in the block.
-    static std::size_t Room(std::size_t size) { return size == 0 ? 0 : size + (size < kLongText ? 1 : 2); }
+    CellText Text(std::size_t col) const;
+    // The same text as a string, in one step.
+    QString String(std::size_t col) const;
+    bool HasText(std::size_t col) const { return cells[col].textAt != 0; }
+    // The two cells hold the same text (each text is stored in one way only).
+    bool SameText(std::size_t col, const Row &other, std::size_t otherCol) const;
+    // Compares the texts as QStringView::compare does.
+    int CompareText(std::size_t col, const Row &other, std::size_t otherCol, Qt::CaseSensitivity cs) const;
+    // The bytes `text` takes in the block.
+    static std::size_t Room(QStringView text) { return Room(std::size_t(text.size()), !IsLatin1(text)); }
     // A new text; the cell's exact figure goes with the old one.
     void SetText(std::size_t col, QStringView text)
     {
@@ -170,7 +215,7 @@ struct Row {
     }
     // A new text, the exact figure kept.
     void PutText(std::size_t col, QStringView text);
-    // Room for `more` characters of texts to come, made in one step.
+    // Room for `more` bytes of texts to come, made in one step.
     void MakeRoom(std::size_t more)
     {
         if (chars.size() + more > chars.capacity())
@@ -182,17 +227,46 @@ struct Row {
     void TakeCells(Row &to);
 
 private:
-    static constexpr std::uint32_t kLongText = 0x8000;
-    static std::uint32_t HeadSize(char16_t first) { return first < kLongText ? 1 : 2; }
-    static std::uint32_t SizeAt(const char16_t *at)
+    // A stored text as its head tells it.
+    struct Stored {
+        const std::uint8_t *at = nullptr; // its first character
+        std::uint32_t size = 0; // characters
+        bool wide = false; // two bytes a character
+        std::uint32_t Bytes() const { return wide ? size * 2 : size; }
+    };
+    static bool IsLatin1(QStringView text)
     {
-        return *at < kLongText ? *at : (std::uint32_t(*at - kLongText) << 16) | at[1];
+        const char16_t *at = text.utf16();
+        char16_t all = 0;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            all |= at[i];
+        return all < 0x100;
+    }
+    static std::uint32_t HeadSize(std::uint32_t size)
+    {
+        std::uint32_t head = 1;
+        for (size >>= 6; size != 0; size >>= 7)
+            ++head;
+        return head;
+    }
+    static std::size_t Room(std::size_t size, bool wide)
+    {
+        return size == 0 ? 0 : HeadSize(std::uint32_t(size)) + (wide ? 2 * size : size);
+    }
+    static Stored Read(const std::uint8_t *head);
+    Stored StoredAt(const Cell &cell) const
+    {
+        return cell.textAt == 0 ? Stored{} : Read(chars.data() + cell.textAt - 1);
     }
     std::uint32_t RoomOf(const Cell &cell) const
     {
-        return cell.textAt == 0 ? 0 : std::uint32_t(Room(SizeAt(chars.data() + cell.textAt - 1)));
+        if (cell.textAt == 0)
+            return 0;
+        const Stored s = StoredAt(cell);
+        return std::uint32_t(s.at - (chars.data() + cell.textAt - 1)) + s.Bytes();
     }
-    static void WriteHead(char16_t *at, std::uint32_t size);
+    // Writes the head and the characters from `at`.
+    static void Write(std::uint8_t *at, QStringView text, bool wide);
     void Compact();
 };
 

@@ -274,7 +274,7 @@ void GridFileIo::Save(const Grid &g, const QString &fileName, int setting)
         const detail::Row &row = g.rows_[std::size_t(r)];
         for (int c = 0; c < g.Cols(); ++c) {
             const detail::Cell &cell = row.cells[std::size_t(c)];
-            const QString text = withText ? row.Text(std::size_t(c)).toString() : QString();
+            const QString text = withText ? row.String(std::size_t(c)) : QString();
             int id = 0;
             if (withFormat && cell.style) {
                 auto it = ids.find(cell.style.get());
@@ -573,13 +573,13 @@ void GridFileIo::Load(Grid &g, const QString &fileName, int setting)
         g.SetRows(int(rows.size()));
         for (std::size_t r = 0; r < rows.size(); ++r)
             for (std::size_t c = 0; c < cols.size(); ++c)
-                g.rows_[r].PutText(c, rows[r].Text(c));
+                g.rows_[r].PutText(c, rows[r].Text(c).view());
     } else {
         if (setting == fileFormat) {
             // Layout and formats only: the grid keeps its texts where the cell still exists.
             for (std::size_t r = 0; r < rows.size() && r < g.rows_.size(); ++r)
                 for (std::size_t c = 0; c < cols.size() && c < g.rows_[r].cells.size(); ++c)
-                    rows[r].PutText(c, g.rows_[r].Text(c));
+                    rows[r].PutText(c, g.rows_[r].Text(c).view());
         }
         std::vector<detail::Row> old = std::move(g.rows_);
         g.rows_ = std::move(rows);

@@ -20,14 +20,18 @@ namespace {
 struct SortKey {
     int kind = 0; // 0 empty, 1 number, 2 text
     double number = 0;
-    QStringView text; // the cell's own, which stays put until the rows are in their new order
+    // A text's cell, read where it lies: the rows stay put until they are in their new order.
+    const detail::Row *row = nullptr;
+    std::size_t col = 0;
 };
 
-SortKey MakeKey(QStringView text, int order, bool dateColumn)
+SortKey MakeKey(const detail::Row &row, std::size_t col, int order, bool dateColumn)
 {
     SortKey k;
-    if (text.isEmpty())
+    if (!row.HasText(col))
         return k;
+    const detail::CellText held = row.Text(col);
+    const QStringView text = held.view();
     const bool numeric = order == sortGenericAscending || order == sortGenericDescending ||
                          order == sortNumericAscending || order == sortNumericDescending;
     if (numeric) {
@@ -43,7 +47,8 @@ SortKey MakeKey(QStringView text, int order, bool dateColumn)
         }
     }
     k.kind = 2;
-    k.text = text;
+    k.row = &row;
+    k.col = col;
     return k;
 }
 
@@ -56,7 +61,7 @@ int CompareKeys(const SortKey &a, const SortKey &b, int order)
     if (a.kind == 2) {
         const Qt::CaseSensitivity cs =
             (order == sortStringAscending || order == sortStringDescending) ? Qt::CaseSensitive : Qt::CaseInsensitive;
-        return a.text.compare(b.text, cs);
+        return a.row->CompareText(a.col, *b.row, b.col, cs);
     }
     return 0;
 }
@@ -134,7 +139,7 @@ void Grid::SortRows(int first, int last, int colFrom, int colTo, int order)
     for (int r = first; r <= last; ++r)
         for (int c = colFrom; c <= colTo; ++c)
             keys[std::size_t(r - first) * std::size_t(width) + std::size_t(c - colFrom)] =
-                MakeKey(TextAt(r, c), order, cols_[std::size_t(c)].dataType == dtDate);
+                MakeKey(rows_[std::size_t(r)], std::size_t(c), order, cols_[std::size_t(c)].dataType == dtDate);
     const bool desc = Descending(order);
     auto less = [&](int a, int b) {
         for (int k = 0; k < width; ++k) {
@@ -322,7 +327,7 @@ void Grid::Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalCall> 
         } else {
             auto sameGroup = [&](int a, int b) {
                 for (int c = matchFrom; c <= groupOn; ++c)
-                    if (TextAt(a, c) != TextAt(b, c))
+                    if (!rows_[std::size_t(a)].SameText(std::size_t(c), rows_[std::size_t(b)], std::size_t(c)))
                         return false;
                 return true;
             };
@@ -381,7 +386,8 @@ void Grid::Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalCall> 
                     while (keyRow <= g.last && rows_[std::size_t(keyRow)].subtotal)
                         ++keyRow;
                     text = level < 0 ? QStringLiteral("Grand Total")
-                                     : (keyRow <= g.last ? TextAt(keyRow, groupOn).toString() : QString());
+                                     : (keyRow <= g.last ? rows_[std::size_t(keyRow)].String(std::size_t(groupOn))
+                                                         : QString());
                 }
                 t.PutText(std::size_t(capCol), text);
             }
@@ -477,7 +483,7 @@ void Grid::Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalCall> 
                 continue;
             for (std::size_t i = 0; i < k; ++i) {
                 double v = 0;
-                if (detail::ReadNumber(TextAt(r, items[i].col), v))
+                if (detail::ReadNumber(TextAt(r, items[i].col).view(), v))
                     grand[i].Add(v);
             }
         }
@@ -517,9 +523,9 @@ void Grid::Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalCall> 
                 f.read.assign(k, 0);
                 f.filled.assign(k, 0);
                 for (std::size_t i = 0; i < k; ++i) {
-                    const QStringView text = row.Text(std::size_t(items[i].col));
+                    const detail::CellText text = row.Text(std::size_t(items[i].col));
                     f.filled[i] = !text.isEmpty();
-                    f.read[i] = detail::ReadNumber(text, f.value[i]);
+                    f.read[i] = detail::ReadNumber(text.view(), f.value[i]);
                 }
             },
             [&](long p, const Figures &f) {
@@ -561,11 +567,11 @@ void Grid::Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalCall> 
                     if (row.subtotal)
                         continue;
                     for (std::size_t i = 0; i < k; ++i) {
-                        const QStringView text = row.Text(std::size_t(items[i].col));
+                        const detail::CellText text = row.Text(std::size_t(items[i].col));
                         if (!text.isEmpty())
                             ++sums.nonEmpty[i];
                         double v = 0;
-                        if (detail::ReadNumber(text, v))
+                        if (detail::ReadNumber(text.view(), v))
                             sums.accs[i].Add(v);
                     }
                 }

@@ -65,7 +65,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     const Column &col = grid_->cols_[std::size_t(c)];
     switch (role) {
     case Qt::DisplayRole: return col.dataType == dtBoolean ? QVariant() : QVariant(grid_->TextDisplay(r, c));
-    case Qt::EditRole: return grid_->TextAt(r, c).toString();
+    case Qt::EditRole: return grid_->rows_[std::size_t(r)].String(std::size_t(c));
     case Qt::TextAlignmentRole: return QVariant::fromValue(grid_->QtAlignment(r, c));
     case Qt::BackgroundRole: {
         const CellStyle *st = grid_->StyleOf(r, c);

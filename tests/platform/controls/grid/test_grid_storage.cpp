@@ -7,7 +7,11 @@
 
 #include <QFile>
 #include <QPixmap>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <numeric>
+#include <vector>
 
 using namespace zv::controls;
 using gridtest::ShownGrid;
@@ -259,4 +263,212 @@ TEST(GridStorage, AGridRewrittenCellByCellSavesReadsBackAndExportsAsBefore)
     k->LoadGrid(dir.file("before.zsf"), fileData);
     EXPECT_EQ(k->TextMatrix(3, 0), QStringLiteral("Long"));
     EXPECT_EQ(k->CellBackColor(3, 0), RGBColor(0, 255, 0));
+}
+
+namespace {
+
+// Texts of one byte a character and of two side by side: Latin-1 above 0x7f, the first character past it,
+// a currency sign, CJK, a NUL inside a text.
+const QString kMixed[] = {
+    QStringLiteral("Long"),         QStringLiteral("Caf\u00e9 \u00ff"), QStringLiteral("\u20ac12.50"),
+    QStringLiteral("\u6771\u4eac"), QStringLiteral("\u0100"),           QString::fromUtf16(u"x\u0000y", 3),
+    QStringLiteral("ASX"),
+};
+constexpr int kMixedCols = int(std::size(kMixed));
+
+std::unique_ptr<Grid> MixedGrid(int rows = 3)
+{
+    auto g = ShownGrid(rows, kMixedCols);
+    g->SetFixedCols(0);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < kMixedCols; ++c)
+            g->SetTextMatrix(r, c, kMixed[(r + c) % kMixedCols]);
+    return g;
+}
+
+void ExpectMixedBut(const Grid &g, int row, int col, const QString &text, const char *name)
+{
+    for (int r = 0; r < g.Rows(); ++r)
+        for (int c = 0; c < kMixedCols; ++c) {
+            const QString expected = r == row && c == col ? text : kMixed[(r + c) % kMixedCols];
+            ASSERT_EQ(g.TextMatrix(r, c), expected) << name << " at " << r << "," << c;
+            ASSERT_EQ(g.Cell(cpText, r, c).toString(), expected) << name << " at " << r << "," << c;
+        }
+}
+
+} // namespace
+
+TEST(GridStorage, TextsOfOneAndTwoBytesACharacterReplaceEachOtherInARow)
+{
+    const auto repeat = [](int n, char16_t c) { return QString(n, QChar(c)); };
+    struct Edit {
+        const char *name;
+        int col;
+        QString text;
+    };
+    const Edit edits[] = {
+        {"Latin-1 to wide of the same length", 5, QStringLiteral("A\u20acX")},
+        {"wide to Latin-1 of the same length", 2, QStringLiteral("\u00e9\u00e9")},
+        {"Latin-1 to wide in the same bytes", 6, QStringLiteral("\u20ac\u20ac")},
+        {"Latin-1 to wide, longer", 6, QStringLiteral("\u20ac\u20ac\u20ac")},
+        {"wide to U+00FF", 3, QStringLiteral("\u00ff")},
+        {"the first wide character", 0, QStringLiteral("Caf\u00e9 \u0100")},
+        {"emptied", 1, QString()},
+        {"63 characters", 4, repeat(63, u'\u00e9')},
+        {"64 characters", 4, repeat(64, u'a')},
+        {"8,192 wide characters", 5, repeat(8192, u'\u4e00')},
+        {"32,768 Latin-1 characters", 5, repeat(32768, u'\u00e9')},
+        {"70,000 wide characters", 6, repeat(70000, u'\u20ac')},
+    };
+    for (const Edit &e : edits) {
+        auto g = MixedGrid();
+        g->SetTextMatrix(1, e.col, e.text);
+        ExpectMixedBut(*g, 1, e.col, e.text, e.name);
+    }
+
+    // One cell through both kinds and every head size, up and down: the rest of its row keeps its texts.
+    auto g = MixedGrid();
+    QString last;
+    for (const int n : {1, 63, 64, 70000, 8191, 8192, 0, 40, 32768, 2})
+        for (const char16_t c : {u'z', u'\u00e9', u'\u20ac'}) {
+            last = repeat(n, c);
+            g->SetTextMatrix(1, 2, last);
+            ASSERT_EQ(g->TextMatrix(1, 2), last) << n;
+        }
+    ExpectMixedBut(*g, 1, 2, last, "after many");
+
+    // Many replacements growing one cell after another make the row pack its texts again and again.
+    for (int n = 1; n <= 200; ++n)
+        for (int c = 0; c < kMixedCols; ++c)
+            g->SetTextMatrix(2, c, n % 2 ? repeat(n, u'\u00e9') : repeat(n, u'\u6771'));
+    for (int c = 0; c < kMixedCols; ++c)
+        g->SetTextMatrix(2, c, kMixed[(2 + c) % kMixedCols]);
+    ExpectMixedBut(*g, 1, 2, last, "after packing");
+
+    // A row's texts in one step, over texts of the other kind.
+    const std::vector<int> cols = {0, 3, 6};
+    const std::vector<QString> texts = {QStringLiteral("\u4e00\u4e01"), QStringLiteral("Short"),
+                                        QStringLiteral("\u00c9cole")};
+    const std::vector<double> exact = {std::nan(""), std::nan(""), std::nan("")};
+    g->SetRowTexts(0, cols, texts, exact);
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        EXPECT_EQ(g->TextMatrix(0, cols[i]), texts[i]) << i;
+    EXPECT_EQ(g->TextMatrix(0, 1), kMixed[1]);
+
+    // What the grid shows: as stored, or formatted where the text reads as a number.
+    g->SetColFormat(2, QStringLiteral("#,##0.00"));
+    g->SetTextMatrix(1, 2, QStringLiteral("1234.5"));
+    EXPECT_EQ(g->TextDisplay(1, 2), QStringLiteral("1,234.50"));
+    g->SetTextMatrix(1, 2, QStringLiteral("\u20ac5"));
+    EXPECT_EQ(g->TextDisplay(1, 2), QStringLiteral("\u20ac5"));
+    EXPECT_EQ(g->TextDisplay(1, 3), kMixed[4]);
+    EXPECT_EQ(g->TextDisplay(2, 3), kMixed[5]);
+}
+
+TEST(GridStorage, SortAndSubtotalsOverAColumnOfBothKinds)
+{
+    // Texts whose order differs by case, by Latin-1 letters above 0x7f and by wide ones that fold alike
+    // (U+00B5 and U+03BC), and an empty one; each row tagged so its moves show.
+    const QStringList texts = QStringLiteral("zulu,Apple,\u00e9t\u00e9,\u00b5m,\u20ac5,apple,Zulu,\u00c9t\u00e9,"
+                                             "\u03bcm,\u00df,ss,\u00ff,\u0178,\u6771\u4eac,a,ab,B,\u00e0,,\u00c0x")
+                                  .split(QLatin1Char(','));
+    const int n = int(texts.size());
+    const auto fill = [&] {
+        auto g = ShownGrid(n + 1, 2);
+        g->SetFixedCols(0);
+        for (int r = 0; r < n; ++r) {
+            g->SetTextMatrix(r + 1, 0, texts[r]);
+            g->SetTextMatrix(r + 1, 1, QString::number(r));
+        }
+        return g;
+    };
+    struct Order {
+        int order;
+        Qt::CaseSensitivity cs;
+        bool descending;
+    };
+    for (const Order o :
+         {Order{sortStringAscending, Qt::CaseSensitive, false}, Order{sortStringDescending, Qt::CaseSensitive, true},
+          Order{sortStringNoCaseAscending, Qt::CaseInsensitive, false},
+          Order{sortStringNoCaseDescending, Qt::CaseInsensitive, true}}) {
+        std::vector<int> expected(texts.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            const int cmp = texts[a].compare(texts[b], o.cs);
+            return o.descending ? cmp > 0 : cmp < 0;
+        });
+        auto g = fill();
+        g->Select(1, 0, 1, 0);
+        g->SetSort(o.order);
+        for (int r = 0; r < n; ++r) {
+            EXPECT_EQ(g->TextMatrix(r + 1, 0), texts[expected[std::size_t(r)]]) << o.order << " row " << r;
+            EXPECT_EQ(g->TextMatrix(r + 1, 1), QString::number(expected[std::size_t(r)])) << o.order << " row " << r;
+        }
+    }
+
+    // Groups of both kinds, next to texts that differ from them in one character only.
+    const char16_t *const rows[][2] = {
+        {u"Z\u00fcrich", u"10.50"},    {u"Z\u00fcrich", u"1.25"}, {u"Zurich", u"100"},
+        {u"\u6771\u4eac", u"2"},       {u"\u6771\u4eac", u"3"},   {u"\u6771\u4eac\u00e9", u"\u2014"},
+        {u"\u6771\u4eac\u00e9", u"7"},
+    };
+    auto g = ShownGrid(int(std::size(rows)) + 1, 2);
+    g->SetFixedCols(0);
+    for (int r = 0; r < int(std::size(rows)); ++r)
+        for (int c = 0; c < 2; ++c)
+            g->SetTextMatrix(r + 1, c, QString::fromUtf16(rows[r][c]));
+    g->Subtotal(stSum, 0, 1, QStringLiteral("#,##0.00"), kNoColor, kNoColor, -1, QString(), 0);
+    const QString zu = QStringLiteral("Z\u00fcrich"), zo = QStringLiteral("Zurich"),
+                  tk = QStringLiteral("\u6771\u4eac"), tke = QStringLiteral("\u6771\u4eac\u00e9");
+    const QStringList column0 = {zu, zu, zu, zo, zo, tk, tk, tk, tke, tke, tke};
+    const QStringList column1 = {"10.50", "1.25", "11.75", "100", "100.00", "2", "3", "5.00", "\u2014", "7", "7.00"};
+    ASSERT_EQ(g->Rows(), 1 + int(column0.size()));
+    for (int r = 0; r < int(column0.size()); ++r) {
+        EXPECT_EQ(g->TextMatrix(r + 1, 0), column0[r]) << r;
+        EXPECT_EQ(g->TextMatrix(r + 1, 1), column1[r]) << r;
+    }
+}
+
+TEST(GridStorage, AGridOfBothKindsSavesReadsBackAndExportsAsBefore)
+{
+    zvtest::TempDir dir;
+    auto g = MixedGrid(4);
+    g->SaveGrid(dir.file("before.zsf"), fileAll);
+    g->SaveGrid(dir.file("before.xlsx"), fileExcel, true);
+
+    // Every text replaced by one of the other kind, then by its own again.
+    for (int r = 0; r < g->Rows(); ++r)
+        for (int c = 0; c < kMixedCols; ++c) {
+            const QString text = g->TextMatrix(r, c);
+            g->SetTextMatrix(r, c, text + QStringLiteral("\u20ac and more"));
+            g->SetTextMatrix(r, c, QString(text.size(), QLatin1Char('q')));
+            g->SetTextMatrix(r, c, text);
+        }
+    g->SaveGrid(dir.file("after.zsf"), fileAll);
+    g->SaveGrid(dir.file("after.xlsx"), fileExcel, true);
+    EXPECT_EQ(FileBytes(dir.file("after.zsf")), FileBytes(dir.file("before.zsf")));
+    for (const char *member : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"})
+        EXPECT_EQ(zvtest::ZipMember(dir.file("after.xlsx"), member), zvtest::ZipMember(dir.file("before.xlsx"), member))
+            << member;
+    const QString shared = QString::fromUtf8(zvtest::ZipMember(dir.file("after.xlsx"), "xl/sharedStrings.xml"));
+    for (const QString &text : {kMixed[1], kMixed[2], kMixed[3], kMixed[4]})
+        EXPECT_TRUE(shared.contains(text)) << text.toStdString();
+
+    // Read back, every text as it was written, and saved to the same file again.
+    auto h = ShownGrid(2, 2);
+    h->LoadGrid(dir.file("before.zsf"), fileAll);
+    ExpectMixedBut(*h, -1, -1, QString(), "read back");
+    h->SaveGrid(dir.file("again.zsf"), fileAll);
+    EXPECT_EQ(FileBytes(dir.file("again.zsf")), FileBytes(dir.file("before.zsf")));
+
+    // Only the texts, into a grid of other texts; and only the formats, the grid's own texts kept.
+    auto k = ShownGrid(4, kMixedCols);
+    for (int c = 0; c < kMixedCols; ++c)
+        k->SetTextMatrix(2, c, QStringLiteral("\u4e00 old"));
+    k->LoadGrid(dir.file("before.zsf"), fileData);
+    ExpectMixedBut(*k, -1, -1, QString(), "texts read");
+    auto m = MixedGrid(4);
+    m->SetTextMatrix(3, 3, QStringLiteral("\u4e00 kept"));
+    m->LoadGrid(dir.file("before.zsf"), fileFormat);
+    ExpectMixedBut(*m, 3, 3, QStringLiteral("\u4e00 kept"), "formats read");
 }
