@@ -398,22 +398,32 @@ char16_t *CellText::Fill(qsizetype size)
 Row::Stored Row::Read(const std::uint8_t *head)
 {
     Stored s;
-    s.wide = (*head & 1) != 0;
-    s.size = std::uint32_t(*head >> 2);
+    s.wide = (*head & kWide) != 0;
+    s.size = std::uint32_t(*head >> (8 - kFirstBits));
     const std::uint8_t *at = head;
-    for (unsigned shift = 6; *at & (at == head ? 2 : 0x80); shift += 7)
+    for (unsigned shift = kFirstBits; *at & (at == head ? kMore : 0x80); shift += 7)
         s.size |= std::uint32_t(*++at & 0x7f) << shift;
-    s.at = at + 1;
+    ++at;
+    if (*head & kFigure) {
+        s.figure = at;
+        at += sizeof(double);
+    }
+    s.at = at;
     return s;
 }
 
-void Row::Write(std::uint8_t *at, QStringView text, bool wide)
+void Row::Write(std::uint8_t *at, QStringView text, bool wide, double value)
 {
     auto size = std::uint32_t(text.size());
-    const bool more = size >= 0x40;
-    *at++ = std::uint8_t((size & 0x3f) << 2 | (more ? 2 : 0) | (wide ? 1 : 0));
-    for (size >>= 6; size != 0; size >>= 7)
+    const bool figure = !std::isnan(value);
+    const bool more = size >> kFirstBits != 0;
+    *at++ = std::uint8_t(size << (8 - kFirstBits) | (more ? kMore : 0) | (figure ? kFigure : 0) | (wide ? kWide : 0));
+    for (size >>= kFirstBits; size != 0; size >>= 7)
         *at++ = std::uint8_t((size & 0x7f) | (size >= 0x80 ? 0x80 : 0));
+    if (figure) {
+        std::memcpy(at, &value, sizeof value);
+        at += sizeof value;
+    }
     if (wide) {
         std::memcpy(at, text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
     } else {
@@ -453,12 +463,11 @@ QString Row::String(std::size_t col) const
 
 bool Row::SameText(std::size_t col, const Row &other, std::size_t otherCol) const
 {
-    const Cell &a = cells[col], &b = other.cells[otherCol];
-    if (a.textAt == 0 || b.textAt == 0)
-        return a.textAt == b.textAt;
-    const std::uint32_t room = RoomOf(a);
-    return room == other.RoomOf(b) &&
-           std::memcmp(chars.data() + a.textAt - 1, other.chars.data() + b.textAt - 1, room) == 0;
+    // The texts alone: a figure beside one is no part of it.
+    const Stored a = StoredAt(cells[col]), b = other.StoredAt(other.cells[otherCol]);
+    if (a.size != b.size || a.wide != b.wide)
+        return false;
+    return a.size == 0 || std::memcmp(a.at, b.at, a.Bytes()) == 0;
 }
 
 int Row::CompareText(std::size_t col, const Row &other, std::size_t otherCol, Qt::CaseSensitivity cs) const
@@ -486,38 +495,52 @@ int Row::CompareText(std::size_t col, const Row &other, std::size_t otherCol, Qt
     return Text(col).view().compare(other.Text(otherCol).view(), cs);
 }
 
-void Row::PutText(std::size_t col, QStringView text)
+void Row::Put(std::size_t col, QStringView text, double value)
 {
     // No reader is given a view into the block (see CellText), so `text` never lies in it.
     Cell &cell = cells[col];
     const bool wide = !IsLatin1(text);
-    const auto room = std::uint32_t(Room(std::size_t(text.size()), wide));
+    const auto room = std::uint32_t(Room(std::size_t(text.size()), wide, !std::isnan(value)));
     const std::uint32_t old = RoomOf(cell);
     if (room <= old) {
-        // In the old text's room.
+        // In the old entry's room.
         unused += old - room;
         if (room == 0)
-            cell.textAt = 0;
+            cell.entry = 0;
         else
-            Write(chars.data() + cell.textAt - 1, text, wide);
+            Write(chars.data() + cell.entry - 1, text, wide, value);
         if (unused == chars.size()) {
-            // No text left: the block goes.
+            // No entry left: the block goes.
             std::vector<std::uint8_t>().swap(chars);
             unused = 0;
         }
         return;
     }
     unused += old;
-    cell.textAt = 0;
+    cell.entry = 0;
     if (unused > 64 && unused > chars.size() / 2)
         Compact();
     if (chars.size() + room > chars.capacity())
-        // A row's texts come one after another as it is filled: its first grows for the rest.
+        // A row's entries come one after another as it is filled: its first grows for the rest.
         chars.reserve(std::max({chars.size() + room, chars.capacity() * 2, cells.size() * 5}));
     const std::size_t at = chars.size();
     chars.resize(at + room);
-    Write(chars.data() + at, text, wide);
-    cell.textAt = std::uint32_t(at + 1);
+    Write(chars.data() + at, text, wide, value);
+    cell.entry = std::uint32_t(at + 1);
+}
+
+void Row::SetValue(std::size_t col, double value)
+{
+    const Stored s = StoredAt(cells[col]);
+    if (s.figure && !std::isnan(value)) {
+        std::memcpy(chars.data() + (s.figure - chars.data()), &value, sizeof value);
+        return;
+    }
+    if (!s.figure && std::isnan(value))
+        return;
+    // The entry gains or loses the figure's room: written again from a copy of its text.
+    const CellText text = Text(col);
+    Put(col, text.view(), value);
 }
 
 void Row::Resize(std::size_t cols)
@@ -542,12 +565,12 @@ void Row::Compact()
     std::vector<std::uint8_t> packed;
     packed.reserve(chars.size() - unused);
     for (Cell &cell : cells) {
-        if (cell.textAt == 0)
+        if (cell.entry == 0)
             continue;
-        const auto from = chars.begin() + cell.textAt - 1;
+        const auto from = chars.begin() + cell.entry - 1;
         const auto at = std::uint32_t(packed.size());
         packed.insert(packed.end(), from, from + RoomOf(cell));
-        cell.textAt = at + 1;
+        cell.entry = at + 1;
     }
     chars = std::move(packed);
     unused = 0;
@@ -599,7 +622,7 @@ Release ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held)
     for (Row &row : rows) {
         count += row.cells.size();
         // A row's data may be anything the program keeps: it goes here, on the calling thread.
-        row.data = QVariant();
+        row.data.Set(QVariant());
     }
     if (count < kReleaseOnWorker) {
         rows.clear();
@@ -903,8 +926,7 @@ void Grid::SetTextMatrix(int row, int col, const QString &text, double exact)
 {
     CheckCell(row, col);
     detail::Row &line = rows_[std::size_t(row)];
-    line.PutText(std::size_t(col), text);
-    line.cells[std::size_t(col)].value = exact;
+    line.Put(std::size_t(col), text, exact);
     CellsChanged(row, col, row, col);
 }
 
@@ -918,17 +940,15 @@ void Grid::SetRowTexts(int row, std::span<const int> cols, std::span<const QStri
     for (std::size_t i = 0; i < n; ++i)
         if (cols[i] >= 0 && !texts[i].isEmpty()) {
             CheckCol(cols[i]);
-            room += detail::Row::Room(texts[i]);
+            room += detail::Row::Room(texts[i], !std::isnan(exact[i]));
             first = std::min(first, cols[i]);
             last = std::max(last, cols[i]);
         }
     detail::Row &line = rows_[std::size_t(row)];
     line.MakeRoom(room);
     for (std::size_t i = 0; i < n; ++i)
-        if (cols[i] >= 0 && !texts[i].isEmpty()) {
-            line.PutText(std::size_t(cols[i]), texts[i]);
-            line.cells[std::size_t(cols[i])].value = exact[i];
-        }
+        if (cols[i] >= 0 && !texts[i].isEmpty())
+            line.Put(std::size_t(cols[i]), texts[i], exact[i]);
     CellsChanged(row, first, row, last);
 }
 
@@ -1168,7 +1188,7 @@ void Grid::SetCell(int setting, int row1, int col1, int row2, int col2, const QV
         const double exact = value.toDouble(&ok);
         for (int r = row1; r <= row2; ++r)
             for (int c = col1; c <= col2; ++c)
-                CellAt(r, c).value = ok ? exact : std::numeric_limits<double>::quiet_NaN();
+                rows_[std::size_t(r)].SetValue(std::size_t(c), ok ? exact : std::numeric_limits<double>::quiet_NaN());
         return;
     }
     SharedRestyle restyle(*this, setting, value);
@@ -1649,12 +1669,12 @@ void Grid::SetMergeRow(int row, bool merge)
 QVariant Grid::RowData(int row) const
 {
     CheckRow(row);
-    return rows_[std::size_t(row)].data;
+    return rows_[std::size_t(row)].data.Get();
 }
 void Grid::SetRowData(int row, const QVariant &data)
 {
     CheckRow(row);
-    rows_[std::size_t(row)].data = data;
+    rows_[std::size_t(row)].data.Set(data);
 }
 
 bool Grid::RowIsVisible(int row) const
@@ -1980,7 +2000,7 @@ QColor Grid::CellFore(int row, int col) const
 std::optional<double> Grid::ExactValue(int row, int col) const
 {
     CheckCell(row, col);
-    const double v = CellAt(row, col).value;
+    const double v = rows_[std::size_t(row)].Value(std::size_t(col));
     return std::isnan(v) ? std::nullopt : std::optional<double>(v);
 }
 

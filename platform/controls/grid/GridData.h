@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -126,16 +127,33 @@ private:
     std::uint32_t id_ = 0;
 };
 
-// A cell's text lives in its row's block of texts (see Row); the cell holds where.
+// A cell's text and exact figure live in its row's block (see Row); the cell holds where.
 struct Cell {
     StylePtr style;
-    // Where its text lies in the row's block, one past the start of its head; 0 no text.
-    std::uint32_t textAt = 0;
-    // The exact figure a rounded text shows (set through cpValue); NaN when the text is all there is.
-    // Any new text drops it.
-    double value = std::numeric_limits<double>::quiet_NaN();
+    // Where its entry lies in the row's block, one past the start of its head; 0 none.
+    std::uint32_t entry = 0;
 };
-static_assert(sizeof(Cell) == 16, "a grid holds millions of cells");
+static_assert(sizeof(Cell) == 8, "a grid holds millions of cells");
+
+// A row's data: seldom set, so a row without it holds a pointer's room, not a variant's.
+class SparseData {
+public:
+    SparseData() = default;
+    SparseData(const SparseData &other) : data_(other.data_ ? std::make_unique<QVariant>(*other.data_) : nullptr) {}
+    SparseData(SparseData &&) noexcept = default;
+    SparseData &operator=(const SparseData &other)
+    {
+        if (this != &other)
+            data_ = other.data_ ? std::make_unique<QVariant>(*other.data_) : nullptr;
+        return *this;
+    }
+    SparseData &operator=(SparseData &&) noexcept = default;
+    QVariant Get() const { return data_ ? *data_ : QVariant(); }
+    void Set(const QVariant &data) { data_ = data.isValid() ? std::make_unique<QVariant>(data) : nullptr; }
+
+private:
+    std::unique_ptr<QVariant> data_;
+};
 
 // A copy of one cell's text. The block keeps most texts at a byte a character, so a reader gets the
 // characters here: a short text in the object itself (no allocation, so whole grids are read on several
@@ -182,11 +200,13 @@ private:
 
 struct Row {
     std::vector<Cell> cells;
-    // Every cell's text, one after another, each after a head of its length and kind: a grid of millions
-    // of cells keeps one block of texts a row instead of one a cell. A text of only Latin-1 characters
-    // takes a byte each, any other two (native UTF-16, at whatever offset it falls). The head is a byte
-    // for texts under 64 characters, a byte more for each further 7 bits of length. A text replaced by a
-    // longer one leaves its room unused until the row's unused room outweighs its texts.
+    // Every cell's entry, one after another: a head of its text's length and kind, the cell's exact
+    // figure when it has one (eight bytes, at whatever offset it falls), then the text. A grid of millions
+    // of cells keeps one block a row instead of one a cell. A text of only Latin-1 characters takes a byte
+    // each, any other two (native UTF-16, at whatever offset it falls). The head is a byte for texts under
+    // 32 characters, a byte more for each further 7 bits of length. An entry replaced by a longer one
+    // leaves its room unused until the row's unused room outweighs its entries. A figure without a text is
+    // an entry of an empty text.
     std::vector<std::uint8_t> chars;
     std::uint32_t unused = 0; // bytes
     int height = -1; // twips; -1 the default
@@ -195,41 +215,64 @@ struct Row {
     bool subtotal = false; // IsSubtotal
     int level = 0; // RowOutlineLevel: the group column of a subtotal row, -1 the grand total
     int collapsed = outlineExpanded;
-    QVariant data; // RowData
+    SparseData data; // RowData
 
     CellText Text(std::size_t col) const;
     // The same text as a string, in one step.
     QString String(std::size_t col) const;
-    bool HasText(std::size_t col) const { return cells[col].textAt != 0; }
+    bool HasText(std::size_t col) const
+    {
+        const std::uint32_t at = cells[col].entry;
+        // Any length bit set: an empty text's head holds at most its kind and figure bits.
+        return at != 0 && (chars[at - 1] & ~(kWide | kFigure)) != 0;
+    }
     // The two cells hold the same text (each text is stored in one way only).
     bool SameText(std::size_t col, const Row &other, std::size_t otherCol) const;
     // Compares the texts as QStringView::compare does.
     int CompareText(std::size_t col, const Row &other, std::size_t otherCol, Qt::CaseSensitivity cs) const;
-    // The bytes `text` takes in the block.
-    static std::size_t Room(QStringView text) { return Room(std::size_t(text.size()), !IsLatin1(text)); }
-    // A new text; the cell's exact figure goes with the old one.
-    void SetText(std::size_t col, QStringView text)
+    // The bytes `text` takes in the block, with an exact figure or without.
+    static std::size_t Room(QStringView text, bool figure)
     {
-        PutText(col, text);
-        cells[col].value = std::numeric_limits<double>::quiet_NaN();
+        return Room(std::size_t(text.size()), !IsLatin1(text), figure);
     }
+    // The exact figure a rounded text shows; NaN when the text is all there is.
+    double Value(std::size_t col) const
+    {
+        const Stored s = StoredAt(cells[col]);
+        double value = std::numeric_limits<double>::quiet_NaN();
+        if (s.figure)
+            std::memcpy(&value, s.figure, sizeof value);
+        return value;
+    }
+    // Sets the exact figure (NaN: none), the text kept.
+    void SetValue(std::size_t col, double value);
+    // A new text; the cell's exact figure goes with the old one.
+    void SetText(std::size_t col, QStringView text) { Put(col, text, std::numeric_limits<double>::quiet_NaN()); }
     // A new text, the exact figure kept.
-    void PutText(std::size_t col, QStringView text);
-    // Room for `more` bytes of texts to come, made in one step.
+    void PutText(std::size_t col, QStringView text) { Put(col, text, Value(col)); }
+    // A new text and its exact figure (NaN: none).
+    void Put(std::size_t col, QStringView text, double value);
+    // Room for `more` bytes of entries to come, made in one step.
     void MakeRoom(std::size_t more)
     {
         if (chars.size() + more > chars.capacity())
             chars.reserve(chars.size() + more);
     }
-    // Cells come or go at the end; a text that goes leaves its room unused.
+    // Cells come or go at the end; an entry that goes leaves its room unused.
     void Resize(std::size_t cols);
-    // Hands every cell and its text to `to`, this row left without cells.
+    // Hands every cell and its entry to `to`, this row left without cells.
     void TakeCells(Row &to);
 
 private:
-    // A stored text as its head tells it.
+    // The head's first byte: these two bits, a bit saying more bytes of length follow, five of length.
+    static constexpr std::uint8_t kWide = 1; // two bytes a character
+    static constexpr std::uint8_t kFigure = 2; // an exact figure follows the head
+    static constexpr std::uint8_t kMore = 4;
+    static constexpr unsigned kFirstBits = 5;
+    // A stored entry as its head tells it.
     struct Stored {
         const std::uint8_t *at = nullptr; // its first character
+        const std::uint8_t *figure = nullptr; // its exact figure's bytes, if it has one
         std::uint32_t size = 0; // characters
         bool wide = false; // two bytes a character
         std::uint32_t Bytes() const { return wide ? size * 2 : size; }
@@ -245,28 +288,27 @@ private:
     static std::uint32_t HeadSize(std::uint32_t size)
     {
         std::uint32_t head = 1;
-        for (size >>= 6; size != 0; size >>= 7)
+        for (size >>= kFirstBits; size != 0; size >>= 7)
             ++head;
         return head;
     }
-    static std::size_t Room(std::size_t size, bool wide)
+    static std::size_t Room(std::size_t size, bool wide, bool figure)
     {
-        return size == 0 ? 0 : HeadSize(std::uint32_t(size)) + (wide ? 2 * size : size);
+        if (size == 0 && !figure)
+            return 0;
+        return HeadSize(std::uint32_t(size)) + (figure ? sizeof(double) : 0) + (wide ? 2 * size : size);
     }
     static Stored Read(const std::uint8_t *head);
-    Stored StoredAt(const Cell &cell) const
-    {
-        return cell.textAt == 0 ? Stored{} : Read(chars.data() + cell.textAt - 1);
-    }
+    Stored StoredAt(const Cell &cell) const { return cell.entry == 0 ? Stored{} : Read(chars.data() + cell.entry - 1); }
     std::uint32_t RoomOf(const Cell &cell) const
     {
-        if (cell.textAt == 0)
+        if (cell.entry == 0)
             return 0;
         const Stored s = StoredAt(cell);
-        return std::uint32_t(s.at - (chars.data() + cell.textAt - 1)) + s.Bytes();
+        return std::uint32_t(s.at - (chars.data() + cell.entry - 1)) + s.Bytes();
     }
-    // Writes the head and the characters from `at`.
-    static void Write(std::uint8_t *at, QStringView text, bool wide);
+    // Writes the head, the figure (unless NaN) and the characters from `at`.
+    static void Write(std::uint8_t *at, QStringView text, bool wide, double value);
     void Compact();
 };
 
