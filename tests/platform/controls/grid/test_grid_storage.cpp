@@ -9,7 +9,9 @@
 #include <QPixmap>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -263,6 +265,247 @@ TEST(GridStorage, AGridRewrittenCellByCellSavesReadsBackAndExportsAsBefore)
     k->LoadGrid(dir.file("before.zsf"), fileData);
     EXPECT_EQ(k->TextMatrix(3, 0), QStringLiteral("Long"));
     EXPECT_EQ(k->CellBackColor(3, 0), RGBColor(0, 255, 0));
+}
+
+namespace {
+
+// Figures a cell may be given: fractions, -0 (its sign kept), a denormal, a date's serial, the extremes.
+const double kFigures[] = {-310.496, 42.125, -0.0, 4.9e-324, 45291.0, 1e300, -std::numeric_limits<double>::infinity(),
+                           0.1,      1250.0, -7.0};
+
+// The figure as it was given, to the bit.
+::testing::AssertionResult SameFigure(const std::optional<double> &got, double want)
+{
+    if (!got)
+        return ::testing::AssertionFailure() << "no figure, " << want << " expected";
+    if (std::memcmp(&*got, &want, sizeof want) != 0)
+        return ::testing::AssertionFailure() << *got << " for " << want;
+    return ::testing::AssertionSuccess();
+}
+
+// Each cell of the trade grid's figure column given its text's figure, a little off, as the trade view
+// gives them.
+double TradeFigure(int row)
+{
+    return 1000.0 + row + 0.001;
+}
+
+std::unique_ptr<Grid> FiguredGrid()
+{
+    auto g = TradeGrid();
+    for (int r = 1; r <= kRows; ++r)
+        g->SetTextMatrix(r, 3, QString::fromLatin1(kTrades[r - 1][3]), TradeFigure(r));
+    return g;
+}
+
+} // namespace
+
+TEST(GridStorage, AFigureWithoutATextIsNoTextToAnyReader)
+{
+    zvtest::TempDir dir;
+    auto g = TradeGrid();
+    g->SetColFormat(2, QStringLiteral("#,##0.00"));
+    g->SetTextMatrix(3, 2, QString());
+    g->SaveGrid(dir.file("plain.zsf"), fileAll);
+    // Given to a cell emptied in a row of texts and to one of a row never written.
+    g->SetRows(kRows + 2);
+    for (const int row : {3, kRows + 1}) {
+        g->SetCell(cpValue, row, 2, 7.5);
+        EXPECT_TRUE(SameFigure(g->ExactValue(row, 2), 7.5)) << row;
+        EXPECT_EQ(g->Cell(cpValue, row, 2).toDouble(), 7.5) << row;
+        EXPECT_EQ(g->TextMatrix(row, 2), QString()) << row;
+        EXPECT_EQ(g->Cell(cpText, row, 2).toString(), QString()) << row;
+        EXPECT_EQ(g->TextDisplay(row, 2), QString()) << row;
+    }
+    g->SetRows(kRows + 1);
+    EXPECT_EQ(g->TextMatrix(3, 1), QStringLiteral("NYSE"));
+    EXPECT_EQ(g->TextMatrix(3, 3), QStringLiteral("99.95"));
+    // The file keeps no figure, and writes no cell that has no text.
+    g->SaveGrid(dir.file("figured.zsf"), fileAll);
+    EXPECT_EQ(FileBytes(dir.file("figured.zsf")), FileBytes(dir.file("plain.zsf")));
+
+    // Sorted on the column, the cell sorts with the empty ones, before any number; its figure goes along.
+    g->Select(1, 2, 1, 2);
+    g->SetSort(sortNumericDescending);
+    EXPECT_EQ(g->TextMatrix(kRows, 1), QStringLiteral("NYSE"));
+    EXPECT_EQ(g->TextMatrix(kRows, 3), QStringLiteral("99.95"));
+    EXPECT_TRUE(SameFigure(g->ExactValue(kRows, 2), 7.5));
+
+    // A text given: the plain write drops the figure, the write with a figure keeps the one it gives.
+    g->SetTextMatrix(kRows, 2, QStringLiteral("Open"));
+    EXPECT_FALSE(g->ExactValue(kRows, 2).has_value());
+    g->SetCell(cpValue, kRows, 2, 7.5);
+    g->SetTextMatrix(kRows, 2, QStringLiteral("7.50"), 7.499);
+    EXPECT_TRUE(SameFigure(g->ExactValue(kRows, 2), 7.499));
+    EXPECT_EQ(g->TextMatrix(kRows, 2), QStringLiteral("7.50"));
+    // An empty text with a figure is a figure without a text; a figure taken away from it leaves nothing.
+    g->SetTextMatrix(kRows, 2, QString(), 3.25);
+    EXPECT_TRUE(SameFigure(g->ExactValue(kRows, 2), 3.25));
+    EXPECT_EQ(g->TextMatrix(kRows, 2), QString());
+    g->SetCell(cpValue, kRows, 2, QStringLiteral("no figure"));
+    EXPECT_FALSE(g->ExactValue(kRows, 2).has_value());
+    EXPECT_EQ(g->Cell(cpValue, kRows, 2).toDouble(), 0.0);
+}
+
+TEST(GridStorage, AFigureGivenAfterItsTextLeavesTheRowsOtherCellsAsTheyWere)
+{
+    for (const double figure : kFigures)
+        for (int col = 0; col < kCols; ++col) {
+            auto g = FiguredGrid();
+            // The text first, then its figure: the entry needs room it did not have.
+            g->SetCell(cpValue, 2, col, figure);
+            for (int c = 0; c < kCols; ++c) {
+                EXPECT_EQ(g->TextMatrix(2, c), QString::fromLatin1(kTrades[1][c])) << figure << " " << col << "," << c;
+                if (c == col) {
+                    EXPECT_TRUE(SameFigure(g->ExactValue(2, c), figure)) << col;
+                } else if (c == 3) {
+                    EXPECT_TRUE(SameFigure(g->ExactValue(2, c), TradeFigure(2))) << col;
+                } else {
+                    EXPECT_FALSE(g->ExactValue(2, c).has_value()) << col << "," << c;
+                }
+            }
+            // Changed in its room, then taken away: the text stays, and so does the neighbour's figure.
+            g->SetCell(cpValue, 2, col, -2.5);
+            EXPECT_TRUE(SameFigure(g->ExactValue(2, col), -2.5));
+            g->SetCell(cpValue, 2, col, QVariant());
+            EXPECT_FALSE(g->ExactValue(2, col).has_value());
+            for (int c = 0; c < kCols; ++c)
+                EXPECT_EQ(g->TextMatrix(2, c), QString::fromLatin1(kTrades[1][c])) << figure << " " << col << "," << c;
+            if (col != 3) {
+                EXPECT_TRUE(SameFigure(g->ExactValue(2, 3), TradeFigure(2))) << col;
+            }
+            EXPECT_TRUE(SameFigure(g->ExactValue(1, 3), TradeFigure(1))) << col;
+        }
+}
+
+TEST(GridStorage, FiguresSurviveTheirRowsPackingAgainAndItsCellsComingAndGoing)
+{
+    constexpr int cols = 6;
+    auto g = ShownGrid(2, cols);
+    const auto textOf = [](int c, int n) {
+        return c % 2 ? QString() : QString(n % 40, QChar(c == 2 ? u'\u20ac' : u'x'));
+    };
+    // Every figure rewritten with a longer or shorter text, one cell growing beside them, so the row's
+    // block fills with unused room and is packed again and again.
+    for (int n = 1; n <= 300; ++n) {
+        g->SetTextMatrix(1, 0, QString(n, QLatin1Char('g')));
+        for (int c = 1; c < cols; ++c) {
+            const double figure = kFigures[std::size_t(n + c) % std::size(kFigures)];
+            if (n % 3 == 0) {
+                g->SetTextMatrix(1, c, textOf(c, n));
+                g->SetCell(cpValue, 1, c, figure);
+            } else {
+                g->SetTextMatrix(1, c, textOf(c, n), figure);
+            }
+        }
+    }
+    for (int c = 1; c < cols; ++c) {
+        EXPECT_EQ(g->TextMatrix(1, c), textOf(c, 300)) << c;
+        EXPECT_TRUE(SameFigure(g->ExactValue(1, c), kFigures[std::size_t(300 + c) % std::size(kFigures)])) << c;
+    }
+    EXPECT_EQ(g->TextMatrix(1, 0), QString(300, QLatin1Char('g')));
+
+    // Columns let go at the end and made again are empty; a column moved takes its figure with it.
+    g->SetCols(3);
+    g->SetCols(cols);
+    for (int c = 3; c < cols; ++c) {
+        EXPECT_EQ(g->TextMatrix(1, c), QString()) << c;
+        EXPECT_FALSE(g->ExactValue(1, c).has_value()) << c;
+    }
+    g->SetColPosition(1, 4);
+    EXPECT_TRUE(SameFigure(g->ExactValue(1, 4), kFigures[301 % std::size(kFigures)]));
+    EXPECT_TRUE(SameFigure(g->ExactValue(1, 1), kFigures[302 % std::size(kFigures)]));
+    EXPECT_EQ(g->TextMatrix(1, 1), textOf(2, 300));
+    EXPECT_FALSE(g->ExactValue(1, 2).has_value());
+}
+
+TEST(GridStorage, FiguresGoWithTheirRowsWhenSortedTotalledAddedAndRemoved)
+{
+    auto g = FiguredGrid();
+    // Each row's figure read back through its text, wherever the row has gone.
+    const auto expectFigures = [&](const char *step) {
+        for (int r = 1; r < g->Rows(); ++r) {
+            if (g->IsSubtotal(r)) {
+                EXPECT_FALSE(g->ExactValue(r, 3).has_value()) << step << " " << r;
+                continue;
+            }
+            int trade = 0;
+            while (trade < kRows && QString::fromLatin1(kTrades[trade][3]) != g->TextMatrix(r, 3))
+                ++trade;
+            ASSERT_LT(trade, kRows) << step << " " << r;
+            EXPECT_TRUE(SameFigure(g->ExactValue(r, 3), TradeFigure(trade + 1))) << step << " " << r;
+        }
+    };
+    // The exchanges too have figures, each its own: the groups are still of the texts alone.
+    for (int r = 1; r <= kRows; ++r)
+        g->SetCell(cpValue, r, 1, double(r));
+    g->Select(1, 3, 1, 3);
+    g->SetSort(sortNumericAscending);
+    EXPECT_EQ(g->TextMatrix(1, 3), QStringLiteral("-310.50"));
+    expectFigures("sorted on the figures");
+    g->Select(1, 1, 1, 1);
+    g->SetSort(sortStringAscending);
+    g->Subtotal(stSum, 1, 3, QStringLiteral("#,##0.00"), kNoColor, kNoColor, -1, QString(), 1);
+    ASSERT_EQ(g->Rows(), kRows + 4);
+    expectFigures("totalled");
+    // A row added among them, one removed above it, then the added one.
+    g->AddItem(QStringLiteral("Long\tASX\t-\t5.00"), 2);
+    g->SetCell(cpValue, 2, 3, 5.004);
+    g->RemoveItem(1);
+    EXPECT_TRUE(SameFigure(g->ExactValue(1, 3), 5.004));
+    g->RemoveItem(1);
+    g->Subtotal(stClear);
+    ASSERT_EQ(g->Rows(), kRows);
+    expectFigures("rows added and removed, totals cleared");
+    // Rows added at the end hold no figure.
+    g->SetRows(kRows + 3);
+    for (int r = kRows; r < kRows + 3; ++r)
+        EXPECT_FALSE(g->ExactValue(r, 3).has_value()) << r;
+}
+
+TEST(GridStorage, AGridOfFiguresRewrittenSavesAndExportsTheSameBytes)
+{
+    zvtest::TempDir dir;
+    auto g = FiguredGrid();
+    g->SetCell(cpValue, 2, 1, 99.0); // a figure beside a text that is none
+    g->SetTextMatrix(4, 2, QString());
+    g->SetCell(cpValue, 4, 2, 12.5); // and one without a text
+    g->SaveGrid(dir.file("before.zsf"), fileAll);
+    g->SaveGrid(dir.file("before.xlsx"), fileExcel, true);
+
+    // Every cell written again several ways, its figure put back each way.
+    for (int r = 0; r <= kRows; ++r)
+        for (int c = 0; c < kCols; ++c) {
+            const QString text = g->TextMatrix(r, c);
+            const auto exact = g->ExactValue(r, c);
+            g->SetTextMatrix(r, c, text + QStringLiteral(" \u20ac and a good deal more"), 1.0);
+            g->SetCell(cpValue, r, c, QVariant());
+            g->SetTextMatrix(r, c, QString());
+            g->SetTextMatrix(r, c, text);
+            if (exact)
+                g->SetCell(cpValue, r, c, *exact);
+        }
+    EXPECT_TRUE(SameFigure(g->ExactValue(4, 2), 12.5));
+    g->SaveGrid(dir.file("after.zsf"), fileAll);
+    g->SaveGrid(dir.file("after.xlsx"), fileExcel, true);
+    EXPECT_EQ(FileBytes(dir.file("after.zsf")), FileBytes(dir.file("before.zsf")));
+    for (const char *member : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"})
+        EXPECT_EQ(zvtest::ZipMember(dir.file("after.xlsx"), member), zvtest::ZipMember(dir.file("before.xlsx"), member))
+            << member;
+    // The figures reach the export whole, not as their rounded texts.
+    const QByteArray sheet = zvtest::ZipMember(dir.file("after.xlsx"), "xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(sheet.contains(QByteArray::number(TradeFigure(1), 'g', 17))) << sheet.constData();
+
+    // Read back: the texts, no figures (the file keeps none), saved to the same bytes again.
+    auto h = ShownGrid(2, 2);
+    h->LoadGrid(dir.file("after.zsf"), fileAll);
+    for (int r = 0; r <= kRows; ++r)
+        for (int c = 0; c < kCols; ++c) {
+            EXPECT_EQ(h->TextMatrix(r, c), g->TextMatrix(r, c)) << r << "," << c;
+            EXPECT_FALSE(h->ExactValue(r, c).has_value()) << r << "," << c;
+        }
+    h->SaveGrid(dir.file("again.zsf"), fileAll);
+    EXPECT_EQ(FileBytes(dir.file("again.zsf")), FileBytes(dir.file("before.zsf")));
 }
 
 namespace {
