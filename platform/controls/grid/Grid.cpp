@@ -395,6 +395,55 @@ char16_t *CellText::Fill(qsizetype size)
     return reinterpret_cast<char16_t *>(long_.data());
 }
 
+Figure Figure::Of(double value)
+{
+    Figure f;
+    if (std::isnan(value))
+        return f;
+    static constexpr double kScales[] = {1, 100, 10000};
+    for (std::uint8_t scale = 0; scale < std::size(kScales); ++scale) {
+        const double scaled = std::nearbyint(value * kScales[scale]);
+        if (!(std::fabs(scaled) < 2147483648.0))
+            continue;
+        const auto whole = std::int64_t(scaled);
+        const double back = double(whole) / kScales[scale];
+        // The very same double, to the bit (so -0 stays -0).
+        if (std::memcmp(&back, &value, sizeof value) != 0)
+            continue;
+        // Zigzag: small numbers either side of 0 take few bytes.
+        auto code = std::uint32_t(whole < 0 ? ((-whole - 1) << 1 | 1) : whole << 1);
+        std::uint8_t n = 1;
+        while (n < 4 && code >> (8 * n) != 0)
+            ++n;
+        f.bytes[0] = std::uint8_t(scale | (n - 1) << 2);
+        for (std::uint8_t i = 0; i < n; ++i)
+            f.bytes[1 + i] = std::uint8_t(code >> (8 * i));
+        f.size = std::uint8_t(1 + n);
+        return f;
+    }
+    f.bytes[0] = kRaw;
+    std::memcpy(f.bytes + 1, &value, sizeof value);
+    f.size = 1 + sizeof value;
+    return f;
+}
+
+double Figure::Read(const std::uint8_t *at)
+{
+    static constexpr double kScales[] = {1, 100, 10000};
+    const unsigned scale = *at & 3;
+    double value;
+    if (scale == kRaw) {
+        std::memcpy(&value, at + 1, sizeof value);
+        return value;
+    }
+    const unsigned n = 1 + (*at >> 2 & 3);
+    std::uint32_t code = 0;
+    for (unsigned i = 0; i < n; ++i)
+        code |= std::uint32_t(at[1 + i]) << (8 * i);
+    const std::int64_t whole = code & 1 ? -std::int64_t(code >> 1) - 1 : std::int64_t(code >> 1);
+    return double(whole) / kScales[scale];
+}
+
 Row::Stored Row::Read(const std::uint8_t *head)
 {
     Stored s;
@@ -406,24 +455,22 @@ Row::Stored Row::Read(const std::uint8_t *head)
     ++at;
     if (*head & kFigure) {
         s.figure = at;
-        at += sizeof(double);
+        at += Figure::SizeAt(at);
     }
     s.at = at;
     return s;
 }
 
-void Row::Write(std::uint8_t *at, QStringView text, bool wide, double value)
+void Row::Write(std::uint8_t *at, QStringView text, bool wide, const Figure &figure)
 {
     auto size = std::uint32_t(text.size());
-    const bool figure = !std::isnan(value);
     const bool more = size >> kFirstBits != 0;
-    *at++ = std::uint8_t(size << (8 - kFirstBits) | (more ? kMore : 0) | (figure ? kFigure : 0) | (wide ? kWide : 0));
+    *at++ =
+        std::uint8_t(size << (8 - kFirstBits) | (more ? kMore : 0) | (figure.size ? kFigure : 0) | (wide ? kWide : 0));
     for (size >>= kFirstBits; size != 0; size >>= 7)
         *at++ = std::uint8_t((size & 0x7f) | (size >= 0x80 ? 0x80 : 0));
-    if (figure) {
-        std::memcpy(at, &value, sizeof value);
-        at += sizeof value;
-    }
+    std::memcpy(at, figure.bytes, figure.size);
+    at += figure.size;
     if (wide) {
         std::memcpy(at, text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
     } else {
@@ -500,7 +547,8 @@ void Row::Put(std::size_t col, QStringView text, double value)
     // No reader is given a view into the block (see CellText), so `text` never lies in it.
     Cell &cell = cells[col];
     const bool wide = !IsLatin1(text);
-    const auto room = std::uint32_t(Room(std::size_t(text.size()), wide, !std::isnan(value)));
+    const Figure figure = Figure::Of(value);
+    const auto room = std::uint32_t(Room(std::size_t(text.size()), wide, figure.size));
     const std::uint32_t old = RoomOf(cell);
     if (room <= old) {
         // In the old entry's room.
@@ -508,7 +556,7 @@ void Row::Put(std::size_t col, QStringView text, double value)
         if (room == 0)
             cell.entry = 0;
         else
-            Write(chars.data() + cell.entry - 1, text, wide, value);
+            Write(chars.data() + cell.entry - 1, text, wide, figure);
         if (unused == chars.size()) {
             // No entry left: the block goes.
             std::vector<std::uint8_t>().swap(chars);
@@ -525,20 +573,21 @@ void Row::Put(std::size_t col, QStringView text, double value)
         chars.reserve(std::max({chars.size() + room, chars.capacity() * 2, cells.size() * 5}));
     const std::size_t at = chars.size();
     chars.resize(at + room);
-    Write(chars.data() + at, text, wide, value);
+    Write(chars.data() + at, text, wide, figure);
     cell.entry = std::uint32_t(at + 1);
 }
 
 void Row::SetValue(std::size_t col, double value)
 {
     const Stored s = StoredAt(cells[col]);
-    if (s.figure && !std::isnan(value)) {
-        std::memcpy(chars.data() + (s.figure - chars.data()), &value, sizeof value);
+    const Figure figure = Figure::Of(value);
+    if (!s.figure && figure.size == 0)
+        return;
+    if (s.figure && figure.size == Figure::SizeAt(s.figure)) {
+        std::memcpy(chars.data() + (s.figure - chars.data()), figure.bytes, figure.size);
         return;
     }
-    if (!s.figure && std::isnan(value))
-        return;
-    // The entry gains or loses the figure's room: written again from a copy of its text.
+    // The figure's room changes: the entry is written again from a copy of its text.
     const CellText text = Text(col);
     Put(col, text.view(), value);
 }
@@ -940,7 +989,7 @@ void Grid::SetRowTexts(int row, std::span<const int> cols, std::span<const QStri
     for (std::size_t i = 0; i < n; ++i)
         if (cols[i] >= 0 && !texts[i].isEmpty()) {
             CheckCol(cols[i]);
-            room += detail::Row::Room(texts[i], !std::isnan(exact[i]));
+            room += detail::Row::Room(texts[i], exact[i]);
             first = std::min(first, cols[i]);
             last = std::max(last, cols[i]);
         }

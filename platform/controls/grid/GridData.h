@@ -12,7 +12,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -198,15 +197,34 @@ private:
     QString long_;
 };
 
+// An exact figure as a row's block keeps it. Most are whole numbers or amounts of two or four decimals:
+// those are kept as a whole number scaled by 1, 100 or 10,000 in one to four bytes after a tag byte, when
+// it reads back to the very same double; any other as its eight bytes after the tag.
+struct Figure {
+    std::uint8_t bytes[1 + sizeof(double)];
+    std::uint8_t size = 0; // 0: none (NaN)
+
+    static Figure Of(double value);
+    // The figure whose tag is at `at`.
+    static double Read(const std::uint8_t *at);
+    static std::uint32_t SizeAt(const std::uint8_t *at)
+    {
+        return (*at & 3) == kRaw ? 1 + sizeof(double) : 2 + (*at >> 2 & 3);
+    }
+
+private:
+    static constexpr std::uint8_t kRaw = 3;
+};
+
 struct Row {
     std::vector<Cell> cells;
     // Every cell's entry, one after another: a head of its text's length and kind, the cell's exact
-    // figure when it has one (eight bytes, at whatever offset it falls), then the text. A grid of millions
-    // of cells keeps one block a row instead of one a cell. A text of only Latin-1 characters takes a byte
-    // each, any other two (native UTF-16, at whatever offset it falls). The head is a byte for texts under
-    // 32 characters, a byte more for each further 7 bits of length. An entry replaced by a longer one
-    // leaves its room unused until the row's unused room outweighs its entries. A figure without a text is
-    // an entry of an empty text.
+    // figure when it has one (see Figure), then the text. A grid of millions of cells keeps one block a
+    // row instead of one a cell. A text of only Latin-1 characters takes a byte each, any other two
+    // (native UTF-16, at whatever offset it falls). The head is a byte for texts under 32 characters, a
+    // byte more for each further 7 bits of length. An entry replaced by a longer one leaves its room
+    // unused until the row's unused room outweighs its entries. A figure without a text is an entry of an
+    // empty text.
     std::vector<std::uint8_t> chars;
     std::uint32_t unused = 0; // bytes
     int height = -1; // twips; -1 the default
@@ -230,19 +248,16 @@ struct Row {
     bool SameText(std::size_t col, const Row &other, std::size_t otherCol) const;
     // Compares the texts as QStringView::compare does.
     int CompareText(std::size_t col, const Row &other, std::size_t otherCol, Qt::CaseSensitivity cs) const;
-    // The bytes `text` takes in the block, with an exact figure or without.
-    static std::size_t Room(QStringView text, bool figure)
+    // The bytes `text` takes in the block, with its exact figure (NaN: none).
+    static std::size_t Room(QStringView text, double value)
     {
-        return Room(std::size_t(text.size()), !IsLatin1(text), figure);
+        return Room(std::size_t(text.size()), !IsLatin1(text), Figure::Of(value).size);
     }
     // The exact figure a rounded text shows; NaN when the text is all there is.
     double Value(std::size_t col) const
     {
         const Stored s = StoredAt(cells[col]);
-        double value = std::numeric_limits<double>::quiet_NaN();
-        if (s.figure)
-            std::memcpy(&value, s.figure, sizeof value);
-        return value;
+        return s.figure ? Figure::Read(s.figure) : std::numeric_limits<double>::quiet_NaN();
     }
     // Sets the exact figure (NaN: none), the text kept.
     void SetValue(std::size_t col, double value);
@@ -272,7 +287,7 @@ private:
     // A stored entry as its head tells it.
     struct Stored {
         const std::uint8_t *at = nullptr; // its first character
-        const std::uint8_t *figure = nullptr; // its exact figure's bytes, if it has one
+        const std::uint8_t *figure = nullptr; // its exact figure's tag, if it has one
         std::uint32_t size = 0; // characters
         bool wide = false; // two bytes a character
         std::uint32_t Bytes() const { return wide ? size * 2 : size; }
@@ -292,11 +307,11 @@ private:
             ++head;
         return head;
     }
-    static std::size_t Room(std::size_t size, bool wide, bool figure)
+    static std::size_t Room(std::size_t size, bool wide, std::size_t figure)
     {
-        if (size == 0 && !figure)
+        if (size == 0 && figure == 0)
             return 0;
-        return HeadSize(std::uint32_t(size)) + (figure ? sizeof(double) : 0) + (wide ? 2 * size : size);
+        return HeadSize(std::uint32_t(size)) + figure + (wide ? 2 * size : size);
     }
     static Stored Read(const std::uint8_t *head);
     Stored StoredAt(const Cell &cell) const { return cell.entry == 0 ? Stored{} : Read(chars.data() + cell.entry - 1); }
@@ -307,8 +322,8 @@ private:
         const Stored s = StoredAt(cell);
         return std::uint32_t(s.at - (chars.data() + cell.entry - 1)) + s.Bytes();
     }
-    // Writes the head, the figure (unless NaN) and the characters from `at`.
-    static void Write(std::uint8_t *at, QStringView text, bool wide, double value);
+    // Writes the head, the figure and the characters from `at`.
+    static void Write(std::uint8_t *at, QStringView text, bool wide, const Figure &figure);
     void Compact();
 };
 

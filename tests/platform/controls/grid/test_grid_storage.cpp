@@ -269,9 +269,12 @@ TEST(GridStorage, AGridRewrittenCellByCellSavesReadsBackAndExportsAsBefore)
 
 namespace {
 
-// Figures a cell may be given: fractions, -0 (its sign kept), a denormal, a date's serial, the extremes.
-const double kFigures[] = {-310.496, 42.125, -0.0, 4.9e-324, 45291.0, 1e300, -std::numeric_limits<double>::infinity(),
-                           0.1,      1250.0, -7.0};
+// Figures a cell may be given: fractions, -0 (its sign kept), a denormal, a date's serial, the extremes,
+// whole numbers about 2^31 either side.
+const double kFigures[] = {
+    -310.496, 42.125, -0.0, 4.9e-324,     45291.0,       1e300,         -std::numeric_limits<double>::infinity(),
+    0.1,      1250.0, -7.0, 2147483647.0, -2147483647.0, -2147483648.0, 21474.83647,
+    1e-4};
 
 // The figure as it was given, to the bit.
 ::testing::AssertionResult SameFigure(const std::optional<double> &got, double want)
