@@ -542,12 +542,11 @@ int Row::CompareText(std::size_t col, const Row &other, std::size_t otherCol, Qt
     return Text(col).view().compare(other.Text(otherCol).view(), cs);
 }
 
-void Row::Put(std::size_t col, QStringView text, double value)
+void Row::Put(std::size_t col, QStringView text, const Figure &figure)
 {
     // No reader is given a view into the block (see CellText), so `text` never lies in it.
     Cell &cell = cells[col];
     const bool wide = !IsLatin1(text);
-    const Figure figure = Figure::Of(value);
     const auto room = std::uint32_t(Room(std::size_t(text.size()), wide, figure.size));
     const std::uint32_t old = RoomOf(cell);
     if (room <= old) {
@@ -986,10 +985,16 @@ void Grid::SetRowTexts(int row, std::span<const int> cols, std::span<const QStri
     const std::size_t n = std::min({cols.size(), texts.size(), exact.size()});
     std::size_t room = 0;
     int first = Cols(), last = -1;
+    // Each figure worked out once for its room and its write; a row of more cells works the rest out twice.
+    std::array<detail::Figure, 64> figures;
+    const auto figureOf = [&](std::size_t i) { return i < figures.size() ? figures[i] : detail::Figure::Of(exact[i]); };
     for (std::size_t i = 0; i < n; ++i)
         if (cols[i] >= 0 && !texts[i].isEmpty()) {
             CheckCol(cols[i]);
-            room += detail::Row::Room(texts[i], exact[i]);
+            const detail::Figure figure = detail::Figure::Of(exact[i]);
+            if (i < figures.size())
+                figures[i] = figure;
+            room += detail::Row::Room(texts[i], figure);
             first = std::min(first, cols[i]);
             last = std::max(last, cols[i]);
         }
@@ -997,7 +1002,7 @@ void Grid::SetRowTexts(int row, std::span<const int> cols, std::span<const QStri
     line.MakeRoom(room);
     for (std::size_t i = 0; i < n; ++i)
         if (cols[i] >= 0 && !texts[i].isEmpty())
-            line.Put(std::size_t(cols[i]), texts[i], exact[i]);
+            line.Put(std::size_t(cols[i]), texts[i], figureOf(i));
     CellsChanged(row, first, row, last);
 }
 

@@ -248,10 +248,10 @@ struct Row {
     bool SameText(std::size_t col, const Row &other, std::size_t otherCol) const;
     // Compares the texts as QStringView::compare does.
     int CompareText(std::size_t col, const Row &other, std::size_t otherCol, Qt::CaseSensitivity cs) const;
-    // The bytes `text` takes in the block, with its exact figure (NaN: none).
-    static std::size_t Room(QStringView text, double value)
+    // The bytes `text` takes in the block, with its exact figure.
+    static std::size_t Room(QStringView text, const Figure &figure)
     {
-        return Room(std::size_t(text.size()), !IsLatin1(text), Figure::Of(value).size);
+        return Room(std::size_t(text.size()), !IsLatin1(text), figure.size);
     }
     // The exact figure a rounded text shows; NaN when the text is all there is.
     double Value(std::size_t col) const
@@ -266,7 +266,8 @@ struct Row {
     // A new text, the exact figure kept.
     void PutText(std::size_t col, QStringView text) { Put(col, text, Value(col)); }
     // A new text and its exact figure (NaN: none).
-    void Put(std::size_t col, QStringView text, double value);
+    void Put(std::size_t col, QStringView text, double value) { Put(col, text, Figure::Of(value)); }
+    void Put(std::size_t col, QStringView text, const Figure &figure);
     // Room for `more` bytes of entries to come, made in one step.
     void MakeRoom(std::size_t more)
     {
