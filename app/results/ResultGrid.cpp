@@ -182,7 +182,8 @@ int NextRow(Grid &grid, int &row)
 
 // Each record of `rs` from the current one: `calc(rec, index, line)` works the index'th out, on several
 // threads at once, and `write(line)` takes it here in the records' order. The first record that cannot be
-// worked out ends the run with its error, the lines before it written.
+// worked out ends the run with its error, the lines before it written. A line holds a row's texts, so the
+// blocks worked out ahead are kept small: at 256 lines a block they held some 18 MiB of a large tab's peak.
 template <class Line, class Calc, class Write>
 void ForEachRecord(zv::db::Recordset &rs, Calc calc, Write write)
 {
@@ -195,7 +196,7 @@ void ForEachRecord(zv::db::Recordset &rs, Calc calc, Write write)
             rec.MoveTo(first + p);
             calc(rec, p, line);
         },
-        [&](long, const Line &line) { write(line); });
+        [&](long, const Line &line) { write(line); }, {-1, 64});
 }
 
 template <std::size_t N>
