@@ -46,6 +46,23 @@ QByteArray FileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The grid saved whole and exported, as `name`.zsf and `name`.xlsx.
+void SaveAndExport(Grid &g, const zvtest::TempDir &dir, const char *name)
+{
+    g.SaveGrid(dir.file(QStringLiteral("%1.zsf").arg(QLatin1String(name))), fileAll);
+    g.SaveGrid(dir.file(QStringLiteral("%1.xlsx").arg(QLatin1String(name))), fileExcel, true);
+}
+
+// Saved and exported now, the grid's file and its sheet are byte for byte those it had as "before".
+void ExpectSavedAsBefore(Grid &g, const zvtest::TempDir &dir)
+{
+    SaveAndExport(g, dir, "after");
+    EXPECT_EQ(FileBytes(dir.file("after.zsf")), FileBytes(dir.file("before.zsf")));
+    for (const char *member : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"})
+        EXPECT_EQ(zvtest::ZipMember(dir.file("after.xlsx"), member), zvtest::ZipMember(dir.file("before.xlsx"), member))
+            << member;
+}
+
 } // namespace
 
 TEST(GridStorage, ATextChangedInOneCellLeavesEveryOtherCellAsItWas)
@@ -225,8 +242,7 @@ TEST(GridStorage, AGridRewrittenCellByCellSavesReadsBackAndExportsAsBefore)
     auto g = TradeGrid();
     g->SetTextMatrix(4, 3, QStringLiteral("12.25"), 12.2468);
     g->SetCell(cpForeColor, 2, 3, RGBColor(255, 0, 0));
-    g->SaveGrid(dir.file("before.zsf"), fileAll);
-    g->SaveGrid(dir.file("before.xlsx"), fileExcel, true);
+    SaveAndExport(*g, dir, "before");
 
     // Every text made longer, emptied and put back, and a column moved away and back.
     for (int r = 0; r <= kRows; ++r)
@@ -242,12 +258,7 @@ TEST(GridStorage, AGridRewrittenCellByCellSavesReadsBackAndExportsAsBefore)
         }
     g->SetColPosition(0, 3);
     g->SetColPosition(3, 0);
-    g->SaveGrid(dir.file("after.zsf"), fileAll);
-    g->SaveGrid(dir.file("after.xlsx"), fileExcel, true);
-    EXPECT_EQ(FileBytes(dir.file("after.zsf")), FileBytes(dir.file("before.zsf")));
-    for (const char *member : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"})
-        EXPECT_EQ(zvtest::ZipMember(dir.file("after.xlsx"), member), zvtest::ZipMember(dir.file("before.xlsx"), member))
-            << member;
+    ExpectSavedAsBefore(*g, dir);
 
     // Read back into another grid, which saves the same file again.
     auto h = ShownGrid(2, 2);
@@ -473,8 +484,7 @@ TEST(GridStorage, AGridOfFiguresRewrittenSavesAndExportsTheSameBytes)
     g->SetCell(cpValue, 2, 1, 99.0); // a figure beside a text that is none
     g->SetTextMatrix(4, 2, QString());
     g->SetCell(cpValue, 4, 2, 12.5); // and one without a text
-    g->SaveGrid(dir.file("before.zsf"), fileAll);
-    g->SaveGrid(dir.file("before.xlsx"), fileExcel, true);
+    SaveAndExport(*g, dir, "before");
 
     // Every cell written again several ways, its figure put back each way.
     for (int r = 0; r <= kRows; ++r)
@@ -489,12 +499,7 @@ TEST(GridStorage, AGridOfFiguresRewrittenSavesAndExportsTheSameBytes)
                 g->SetCell(cpValue, r, c, *exact);
         }
     EXPECT_TRUE(SameFigure(g->ExactValue(4, 2), 12.5));
-    g->SaveGrid(dir.file("after.zsf"), fileAll);
-    g->SaveGrid(dir.file("after.xlsx"), fileExcel, true);
-    EXPECT_EQ(FileBytes(dir.file("after.zsf")), FileBytes(dir.file("before.zsf")));
-    for (const char *member : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"})
-        EXPECT_EQ(zvtest::ZipMember(dir.file("after.xlsx"), member), zvtest::ZipMember(dir.file("before.xlsx"), member))
-            << member;
+    ExpectSavedAsBefore(*g, dir);
     // The figures reach the export whole, not as their rounded texts.
     const QByteArray sheet = zvtest::ZipMember(dir.file("after.xlsx"), "xl/worksheets/sheet1.xml");
     EXPECT_TRUE(sheet.contains(QByteArray::number(TradeFigure(1), 'g', 17))) << sheet.constData();
@@ -679,8 +684,7 @@ TEST(GridStorage, AGridOfBothKindsSavesReadsBackAndExportsAsBefore)
 {
     zvtest::TempDir dir;
     auto g = MixedGrid(4);
-    g->SaveGrid(dir.file("before.zsf"), fileAll);
-    g->SaveGrid(dir.file("before.xlsx"), fileExcel, true);
+    SaveAndExport(*g, dir, "before");
 
     // Every text replaced by one of the other kind, then by its own again.
     for (int r = 0; r < g->Rows(); ++r)
@@ -690,12 +694,7 @@ TEST(GridStorage, AGridOfBothKindsSavesReadsBackAndExportsAsBefore)
             g->SetTextMatrix(r, c, QString(text.size(), QLatin1Char('q')));
             g->SetTextMatrix(r, c, text);
         }
-    g->SaveGrid(dir.file("after.zsf"), fileAll);
-    g->SaveGrid(dir.file("after.xlsx"), fileExcel, true);
-    EXPECT_EQ(FileBytes(dir.file("after.zsf")), FileBytes(dir.file("before.zsf")));
-    for (const char *member : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"})
-        EXPECT_EQ(zvtest::ZipMember(dir.file("after.xlsx"), member), zvtest::ZipMember(dir.file("before.xlsx"), member))
-            << member;
+    ExpectSavedAsBefore(*g, dir);
     const QString shared = QString::fromUtf8(zvtest::ZipMember(dir.file("after.xlsx"), "xl/sharedStrings.xml"));
     for (const QString &text : {kMixed[1], kMixed[2], kMixed[3], kMixed[4]})
         EXPECT_TRUE(shared.contains(text)) << text.toStdString();
