@@ -44,10 +44,12 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFile>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -60,6 +62,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 // The names the common face promises the windows that refresh the view.
 ZV_FACE_CHECK(frmViewTrade, frmViewTradeFace, tabStrip_TabClick);
@@ -91,16 +94,38 @@ constexpr int kFittedRows = 30;
 // figure's width. Captions ("Total", "Strategy Total:") run on over the empty cells beside them.
 void WidenForTotals(Grid &g)
 {
+    // The shown total rows, found once for every column (a strategy list has 25,000 among 125,000 rows).
+    std::vector<int> totals;
+    for (int r = g.FixedRows(); r < g.Rows(); ++r)
+        if (g.IsSubtotal(r) && !g.RowHidden(r))
+            totals.push_back(r);
+    if (totals.empty())
+        return;
+    // Laying a text out is most of the time here, and the totals repeat their figures in a font or two:
+    // each figure is measured once a font.
+    struct Measured {
+        QFont font;
+        QFontMetrics metrics;
+        QHash<QString, int> widths;
+    };
+    std::vector<Measured> fonts;
+    const auto advance = [&](const QFont &font, const QString &text) {
+        auto it = std::find_if(fonts.begin(), fonts.end(), [&](const Measured &m) { return m.font == font; });
+        if (it == fonts.end())
+            it = fonts.insert(fonts.end(), {font, QFontMetrics(font), {}});
+        auto width = it->widths.constFind(text);
+        if (width == it->widths.cend())
+            width = it->widths.insert(text, it->metrics.horizontalAdvance(text));
+        return *width;
+    };
     for (int c = g.FixedCols(); c < g.Cols(); ++c) {
         if (g.ColHidden(c))
             continue;
         int widest = 0;
-        for (int r = g.FixedRows(); r < g.Rows(); ++r) {
-            if (!g.IsSubtotal(r) || g.RowHidden(r))
-                continue;
+        for (const int r : totals) {
             const QString text = g.TextDisplay(r, c);
             if (std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.isDigit(); }))
-                widest = std::max(widest, QFontMetrics(g.CellFont(r, c)).horizontalAdvance(text));
+                widest = std::max(widest, advance(g.CellFont(r, c), text));
         }
         // Three pixels either side of the text, and the grid line.
         if (widest > 0 && widest + 8 > g.ColWidthPx(c))
