@@ -1,6 +1,7 @@
 // The close window on a real portfolio, opened by name as the trade view opens it and driven by
 // object name.
 #include "ClosingWindowTest.h"
+#include "TradeViewStandIn.h"
 #include "closing/Register.h"
 #include "closing/frmCloseTrade.h"
 #include "common/Keybox.h"
@@ -19,31 +20,22 @@ namespace {
 
 namespace col = closing::col;
 
-// The trade view as the close window reaches it: by name, its tab clicks recorded.
-class ViewStandIn : public QWidget {
-    Q_OBJECT
-public:
-    ViewStandIn()
-    {
-        auto *strip = new zv::controls::TabStrip(this);
-        strip->setObjectName(QStringLiteral("tabStrip"));
-        strip->Add(QStringLiteral("3I"), QStringLiteral("Open Trades"));
-        strip->SetSelected(QStringLiteral("3I"));
-        Forms::Enter(this, QStringLiteral("frmViewTrade"));
-    }
-    Q_INVOKABLE void tabStrip_TabClick(const zv::controls::TabStrip::Tab &theTab, int iButton, int, double, double)
-    {
-        calls << theTab.key + QString::number(iButton) + (property("blnClick").toBool() ? "kept" : "");
-    }
-    static inline QStringList calls;
-};
+// The trade view's tab clicks as the close window made them: the tab, the button, and whether the
+// month list was kept.
+QStringList ViewClicks()
+{
+    QStringList calls;
+    for (const auto &click : zvtest::TradeViewStandIn::clicks)
+        calls << click.key + QString::number(click.button) + (click.kept ? "kept" : "");
+    return calls;
+}
 
 class CloseWindow : public zvtest::ClosingWindowTest {
 protected:
     void SetUp() override
     {
         ClosingWindowTest::SetUp();
-        ViewStandIn::calls.clear();
+        zvtest::TradeViewStandIn::clicks.clear();
         lots[0] = AddLot({.qty = 100, .price = 5, .date = "2024-03-03"});
         lots[1] = AddLot({.qty = 50, .price = 5.5, .date = "2024-03-10"});
         lots[2] = AddLot({.qty = 200, .price = 4.8, .date = "2024-03-20"});
@@ -129,7 +121,9 @@ TEST_F(CloseWindow, TypedPriceMarksItChanged)
 
 TEST_F(CloseWindow, SaveClosesRefreshesTheViewAndUnloads)
 {
-    Forms::registerForm(QStringLiteral("frmViewTrade"), [] { return new ViewStandIn; });
+    Forms::registerForm(QStringLiteral("frmViewTrade"), [] {
+        return new zvtest::TradeViewStandIn(zvtest::TradeViewStandIn::Tabs{{"3I", "Open Trades"}});
+    });
     Forms::LoadForm(QStringLiteral("frmViewTrade"));
     frmCloseTrade *w = Open(lots[0]);
     Type(w->txtQtytoClose, "120");
@@ -139,7 +133,7 @@ TEST_F(CloseWindow, SaveClosesRefreshesTheViewAndUnloads)
     EXPECT_EQ(ui->Requests().back().text, "Continue to close this trade?");
     EXPECT_EQ(ui->Requests().back().caption, "Broker Instructions");
     EXPECT_FALSE(IsFormLoaded(frmCloseTradeFace::Name));
-    EXPECT_EQ(ViewStandIn::calls, QStringList{"3I1"});
+    EXPECT_EQ(ViewClicks(), QStringList{"3I1"});
     EXPECT_FALSE(zv::CBool(Buy(lots[0], "TradeOpen")));
     EXPECT_FALSE(zv::CBool(Buy(lots[1], "TradeOpen")));
     EXPECT_DOUBLE_EQ(Num(Buy(lots[1], "Opening_Qty")), 20);
@@ -242,5 +236,3 @@ TEST_F(CloseWindow, Screenshot)
 }
 
 } // namespace
-
-#include "test_frmCloseTrade.moc"

@@ -1,4 +1,5 @@
 #include "Portfolio.h"
+#include "TradeViewStandIn.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/SettingsStore.h"
@@ -1130,24 +1131,14 @@ TEST_F(StrategySaveTest, AFailureLeavesNothingAndASecondTryStoresOnce)
     EXPECT_EQ(count("tblLog"), 3);
 }
 
-class ViewStandIn : public QWidget {
-    Q_OBJECT
-public:
-    ViewStandIn()
-    {
-        auto *strip = new zv::controls::TabStrip(this);
-        strip->setObjectName(QStringLiteral("tabStrip"));
-        strip->Add(QStringLiteral("1I"), QStringLiteral("All Trades"));
-        strip->Add(QStringLiteral("3I"), QStringLiteral("Open Positions"));
-        strip->SetSelected(QStringLiteral("3I"));
-    }
-    Q_INVOKABLE void tabStrip_TabClick(const zv::controls::TabStrip::Tab &tab, int button, int shift, double x,
-                                       double y)
-    {
-        calls << QStringLiteral("%1 %2 %3 %4 %5").arg(tab.key).arg(button).arg(shift).arg(x).arg(y);
-    }
+// The trade view's tab clicks as the save made them, every argument of each.
+QStringList ViewClicks()
+{
     QStringList calls;
-};
+    for (const auto &c : zvtest::TradeViewStandIn::clicks)
+        calls << QStringLiteral("%1 %2 %3 %4 %5").arg(c.key).arg(c.button).arg(c.shift).arg(c.x).arg(c.y);
+    return calls;
+}
 
 class BankingStandIn : public QWidget {
     Q_OBJECT
@@ -1160,9 +1151,13 @@ TEST_F(StrategySaveTest, ConvertAndBothRefreshes)
 {
     exec("INSERT INTO tblBuy (Code_ID, TradeOpen, Opening_Qty) VALUES (1, True, 100)");
     const zv::Variant converted = scalar("SELECT Buy_ID FROM tblBuy");
-    Forms::registerForm("frmViewTrade", [] { return new ViewStandIn; });
+    zvtest::TradeViewStandIn::clicks.clear();
+    Forms::registerForm("frmViewTrade", [] {
+        return new zvtest::TradeViewStandIn(
+            zvtest::TradeViewStandIn::Tabs{{"1I", "All Trades"}, {"3I", "Open Positions"}});
+    });
     Forms::registerForm("frmBanking", [] { return new BankingStandIn; });
-    auto *view = qobject_cast<ViewStandIn *>(Forms::LoadForm("frmViewTrade"));
+    auto *view = qobject_cast<zvtest::TradeViewStandIn *>(Forms::LoadForm("frmViewTrade"));
     auto *banking = qobject_cast<BankingStandIn *>(Forms::LoadForm("frmBanking"));
     ASSERT_TRUE(view && banking);
 
@@ -1175,7 +1170,7 @@ TEST_F(StrategySaveTest, ConvertAndBothRefreshes)
               zv::CLng(scalar("SELECT Write_ID FROM tblWrite")));
     EXPECT_EQ(count("tblLog"), 2); // the attached trade gets no line
     EXPECT_FALSE(Forms::Loaded().contains(w));
-    EXPECT_EQ(view->calls, QStringList{"3I 1 0 0 0"});
+    EXPECT_EQ(ViewClicks(), QStringList{"3I 1 0 0 0"});
     EXPECT_EQ(banking->loads, 1);
     Drain();
     Forms::unregisterForm("frmViewTrade");

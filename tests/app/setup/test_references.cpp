@@ -2,6 +2,7 @@
 // user does on a real portfolio.
 #include "GridTestSupport.h"
 #include "Portfolio.h"
+#include "TradeViewStandIn.h"
 #include "cash/BankEntry.h"
 #include "common/CodeEditor.h"
 #include "common/Globals.h"
@@ -893,25 +894,16 @@ TEST_F(CodesTest, BothRoadsIntoTheEditorStartWithTheDefaults)
     }
 }
 
-// The open trade view and cash register as the symbol change reaches them, each refresh recorded.
-class ViewStandIn : public QWidget {
-    Q_OBJECT
-public:
-    ViewStandIn()
-    {
-        auto *strip = new zv::controls::TabStrip(this);
-        strip->setObjectName(QStringLiteral("tabStrip"));
-        strip->Add(QStringLiteral("3I"), QStringLiteral("Open Positions"));
-        strip->SetSelected(QStringLiteral("3I"));
-        Forms::Enter(this, QStringLiteral("frmViewTrade"));
-    }
-    Q_INVOKABLE void tabStrip_TabClick(const zv::controls::TabStrip::Tab &tab, int, int, double, double)
-    {
-        calls << tab.key;
-    }
-    static inline QStringList calls;
-};
+// The tabs the open trade view was clicked on, as the symbol change reached it.
+QStringList ViewClicks()
+{
+    QStringList keys;
+    for (const auto &click : zvtest::TradeViewStandIn::clicks)
+        keys << click.key;
+    return keys;
+}
 
+// The open cash register as the symbol change reaches it, each refresh recorded.
 class BankingStandIn : public QWidget {
     Q_OBJECT
 public:
@@ -1054,21 +1046,21 @@ TEST_F(SymbolChangeTest, EachChoiceMovesItsRowsWithOneLedgerLine)
 // refused shows them nothing new.
 TEST_F(SymbolChangeTest, OpenViewsAreRefreshedAfterTheChange)
 {
-    Forms::registerForm("frmViewTrade", [] { return new ViewStandIn; });
+    Forms::registerForm("frmViewTrade", [] { return new zvtest::TradeViewStandIn; });
     Forms::registerForm("frmBanking", [] { return new BankingStandIn; });
-    ViewStandIn::calls.clear();
+    zvtest::TradeViewStandIn::clicks.clear();
     BankingStandIn::loads = 0;
     ASSERT_TRUE(Forms::LoadForm("frmViewTrade"));
     ASSERT_TRUE(Forms::LoadForm("frmBanking"));
     auto *w = Open(oldId);
     ASSERT_TRUE(w);
     EXPECT_EQ(Save(w->cmdSave).size(), 1); // no new code chosen: refused
-    EXPECT_TRUE(ViewStandIn::calls.isEmpty());
+    EXPECT_TRUE(ViewClicks().isEmpty());
     w->cmbNewCode->setCurrentIndex(w->cmbNewCode->findData(newId));
     w->optCode[1]->setChecked(true);
     EXPECT_TRUE(Save(w->cmdSave, 0).isEmpty());
     EXPECT_EQ(Codes().first(), "NEW");
-    EXPECT_EQ(ViewStandIn::calls, QStringList{"3I"});
+    EXPECT_EQ(ViewClicks(), QStringList{"3I"});
     EXPECT_EQ(BankingStandIn::loads, 1);
     Forms::UnloadAll();
     Drain();
