@@ -1,6 +1,5 @@
 #include "results/MonthResults.h"
 
-#include "common/LotMoney.h"
 #include "results/HeldLots.h"
 
 #include "db/Connection.h"
@@ -81,18 +80,11 @@ void AddMonthLot(const ResultRecord &lot, MonthFigures &f, LotSides sides)
         else
             row[ShortStock] += qty * lot.Number("Opening_Price");
     }
-    // The last price known for it: the current one while the lot is open, the closing one once it has
-    // been closed after the period. The program keeps no older prices.
-    const std::optional<double> value =
-        lot_money::KnownValue(lot.Number(open ? "tempPrice" : "Closing_Price"), qty, shares);
-    if (value)
-        row[Unrealised] += isShort ? totalCost - *value - feesIn - clearingIn : *value - totalCost;
-
-    const double lvg = lot.Number("LVG");
-    if (lvg > 0) {
-        f.leveragedValue += value.value_or(totalCost) * lvg / 100;
-        f.leveragedCost += totalCost * lvg / 100;
-    }
+    const HeldMoney money = HeldMoneyAt(lot, sides.price);
+    if (money.value)
+        row[Unrealised] += isShort ? totalCost - *money.value - feesIn - clearingIn : *money.value - totalCost;
+    f.leveragedValue += money.leveragedValue;
+    f.leveragedCost += money.leveragedCost;
 }
 
 void FinishMonth(MonthFigures &f)
@@ -191,11 +183,13 @@ MonthFigures ReadMonthResults(zv::db::Connection &c, const MonthFilter &filter)
 
     QString sql =
         QStringLiteral(
-            "SELECT tblBuy.TradeOpen, tblBuy.Short, tblBuy.Long, tblBuy.Call, tblBuy.Instrument_ID, tblBuy.TotalCost, "
-            "tblBuy.tempPrice, tblBuy.Closing_Price, tblBuy.BrokerageIn, tblBuy.BrokerageOut, tblBuy.OCHFees, "
+            "SELECT tblBuy.TradeOpen, tblBuy.Short, tblBuy.Long, tblBuy.TotalCost, tblBuy.tempPrice, "
+            "tblBuy.BrokerageIn, tblBuy.BrokerageOut, tblBuy.OCHFees, "
             "tblBuy.OCH_Out, tblBuy.GST, tblBuy.GST_Out, tblBuy.ProfitLoss, tblBuy.Opening_Price, tblBuy.Opening_Qty, "
-            "tblBuy.SharesinOption, tblBuy.Strike, tblBuy.intStopLoss, tblBuy.LVG, tblBuy.BuyDate, tblBuy.SoldDate "
-            "FROM tblBuy WHERE ((tblBuy.BuyDate >= ? AND tblBuy.BuyDate < ?) OR (tblBuy.TradeOpen = False AND "
+            "tblBuy.SharesinOption, tblBuy.intStopLoss, tblBuy.LVG, tblBuy.BuyDate, tblBuy.SoldDate, ") +
+        SecurityColumns() +
+        QStringLiteral(
+            " FROM tblBuy WHERE ((tblBuy.BuyDate >= ? AND tblBuy.BuyDate < ?) OR (tblBuy.TradeOpen = False AND "
             "tblBuy.SoldDate >= ? AND tblBuy.SoldDate < ?) OR ") +
         HeldAtEndCondition() + QLatin1Char(')');
     std::vector<zv::Variant> values{start, after, start, after};
@@ -205,9 +199,13 @@ MonthFigures ReadMonthResults(zv::db::Connection &c, const MonthFilter &filter)
     zv::db::Recordset lots;
     lots.Open(sql, c, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, values);
     const RecordsetRecord lot(lots);
-    for (; !lots.Eof(); lots.MoveNext())
-        AddMonthLot(lot, f,
-                    {DayIn(lot, "BuyDate", filter), DayIn(lot, "SoldDate", filter), HeldAtEnd(lot, filter.end)});
+    const HeldPrices prices(c, filter.end);
+    for (; !lots.Eof(); lots.MoveNext()) {
+        const bool held = HeldAtEnd(lot, filter.end);
+        AddMonthLot(
+            lot, f,
+            {DayIn(lot, "BuyDate", filter), DayIn(lot, "SoldDate", filter), held, held ? prices.PriceOf(lot) : 0});
+    }
     lots.Close();
 
     FinishMonth(f);

@@ -66,6 +66,7 @@ struct LotSides {
     bool opened = true; // bought in the period
     bool closed = true; // closed, and sold in the period
     bool held = true; // held at the period's end (never when closed in the period)
+    double price = 0; // what a held lot is valued at then (HeldPrices); 0: unpriced
 };
 
 // One lot of the period into the running totals.

@@ -146,11 +146,12 @@ TEST_F(MonthAgreement, ResultsRowsByHand)
     EXPECT_EQ(t.text[month::HeatPercent], "9.585%"); // 5,000 of 52,163.87
 
     // November: the September lot's opening side is not in it, nor is the sale. Both sold lots are held at
-    // its end, valued at their closing price: 1,000 x 24.00 - 20,000 and 500 x 24.00 - 11,000.
+    // its end, valued at the last price known then, September's 22.00, not at December's sale:
+    // 1,000 x 22.00 - 20,000 and 500 x 22.00 - 11,000.
     const results::MonthFigures nov = results::ReadMonthResults(db(), {QDate(2026, 11, 1), QDate(2026, 11, 30), 0, 0});
     EXPECT_NEAR(nov.row[month::Opening], 18955.85, 0.005);
-    EXPECT_NEAR(nov.row[month::Unrealised], 4000 + 1000, 1e-9);
-    EXPECT_NEAR(nov.row[month::TotalCash], 18955.85 + 1000 + 5000, 0.005);
+    EXPECT_NEAR(nov.row[month::Unrealised], 2000 + 0, 1e-9);
+    EXPECT_NEAR(nov.row[month::TotalCash], 18955.85 + 1000 + 2000, 0.005);
     EXPECT_NEAR(nov.row[month::Fees], 0, 1e-9);
     EXPECT_NEAR(nov.row[month::Realised], 0, 1e-9);
 }

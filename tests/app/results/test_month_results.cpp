@@ -1,6 +1,7 @@
 #include "Portfolio.h"
 #include "ResultsTest.h"
 #include "results/MonthResults.h"
+#include "runtime/Clock.h"
 #include "runtime/Regional.h"
 
 #include <gtest/gtest.h>
@@ -98,22 +99,27 @@ INSTANTIATE_TEST_SUITE_P(
                                        {"GST_Out", 1.9},
                                        {"Finance_Total", -7.0}}),
                 {{month::Fees, 41}, {month::Tax, 3.7}}},
-        // 500 x 2.20 = 1,100, whatever value is stored.
+        // At the price of the period's end, 500 x 2.20 = 1,100, whatever price and value are stored.
         LotCase{"OpenLongPriced",
-                Open(false, 1000).Set({{"tempPrice", 2.2}, {"Opening_Qty", 500.0}, {"tempValue", 999.0}}),
-                {{month::Heat, 1000}, {month::Unrealised, 100}}},
+                Open(false, 1000).Set({{"tempPrice", 9.0}, {"Opening_Qty", 500.0}, {"tempValue", 999.0}}),
+                {{month::Heat, 1000}, {month::Unrealised, 100}},
+                0,
+                0,
+                {true, true, true, 2.2}},
         // 10 contracts of 100 at 0.80 = 800 against a cost of 600.
         LotCase{"OpenOptionPricedByItsContracts",
-                Open(false, 600).Set({{"tempPrice", 0.8}, {"Opening_Qty", 10.0}, {"SharesinOption", 100.0}}),
-                {{month::Heat, 600}, {month::Unrealised, 200}}},
-        // Closed after the period's end: its closing price is the last one known, 500 x 2.40 = 1,200.
+                Open(false, 600).Set({{"Opening_Qty", 10.0}, {"SharesinOption", 100.0}}),
+                {{month::Heat, 600}, {month::Unrealised, 200}},
+                0,
+                0,
+                {true, true, true, 0.8}},
+        // Closed after the period's end: valued at the end's price, 500 x 2.20, not at its later sale's.
         LotCase{"HeldThenClosedLater",
-                Closed(true, 250.0)
-                    .Set({{"TotalCost", 1000.0}, {"Closing_Price", 2.4}, {"Opening_Qty", 500.0}, {"tempPrice", 9.0}}),
-                {{month::Heat, 1000}, {month::Unrealised, 200}},
+                Closed(true, 250.0).Set({{"TotalCost", 1000.0}, {"Closing_Price", 2.4}, {"Opening_Qty", 500.0}}),
+                {{month::Heat, 1000}, {month::Unrealised, 100}},
                 0,
                 0,
-                {false, false, true}},
+                {false, false, true, 2.2}},
         // An unpriced lot is valued at nothing, whatever a corporate action stored.
         LotCase{"OpenUnpricedWithAStoredValue",
                 Open(false, 1000).Set({{"tempValue", 6000.0}, {"Opening_Qty", 50.0}}),
@@ -127,18 +133,18 @@ INSTANTIATE_TEST_SUITE_P(
                 {true, false, true}},
         LotCase{"OpenShortPricedLessItsOpeningFees",
                 Open(true, 1000)
-                    .Set({{"tempPrice", 1.8},
-                          {"BrokerageIn", 18.0},
-                          {"OCHFees", 2.0},
-                          {"Opening_Qty", 500.0},
-                          {"Opening_Price", 2.0}}),
-                {{month::Heat, 1000}, {month::Unrealised, 80}, {month::Fees, 20}, {month::ShortStock, 1000}}},
+                    .Set({{"BrokerageIn", 18.0}, {"OCHFees", 2.0}, {"Opening_Qty", 500.0}, {"Opening_Price", 2.0}}),
+                {{month::Heat, 1000}, {month::Unrealised, 80}, {month::Fees, 20}, {month::ShortStock, 1000}},
+                0,
+                0,
+                {true, true, true, 1.8}},
         LotCase{"LeveragedWithoutPrice", Open(false, 1000).Set({{"LVG", 50.0}}), {{month::Heat, 1000}}, 500, 500},
         LotCase{"LeveragedPriced",
-                Open(false, 1000).Set({{"LVG", 50.0}, {"tempPrice", 1.2}, {"Opening_Qty", 1000.0}}),
+                Open(false, 1000).Set({{"LVG", 50.0}, {"Opening_Qty", 1000.0}}),
                 {{month::Heat, 1000}, {month::Unrealised, 200}},
                 600,
-                500},
+                500,
+                {true, true, true, 1.2}},
         LotCase{"ClosedLeveragedCountsNoMargin", Closed(true, 0.0).Set({{"LVG", 50.0}, {"TotalCost", 1000.0}}), {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -313,17 +319,20 @@ TEST_F(MonthRead, ALotsClosingSideCountsInTheMonthItClosed)
 
 // What a month's end holds, whenever it was bought: a leveraged lot bought in November, priced and
 // financed since; a short lot with a stop bought in November; a lot bought and sold in December; and
-// a lot bought in October and sold in November, whose closing price is the last one known for it.
+// a lot bought in October and sold in November. Today is in December: a past month's end values its
+// lots at what was known then.
 TEST_F(MonthRead, TheRowsOfOpenPositionsCountWhatThePeriodsEndHolds)
 {
+    zv::Clock::SetFixed(zv::Date::FromYMD(2024, 12, 20));
     const auto buy = [&](int id, QDate bought, QDate sold, const char *columns, std::vector<zv::Variant> values) {
         values.insert(values.begin(),
-                      {id, zv::Date::FromQDate(bought),
+                      {id, id, zv::Date::FromQDate(bought),
                        sold.isValid() ? zv::Variant(zv::Date::FromQDate(sold)) : zv::Variant::Null(), 1, 1});
         QStringList marks;
         for (std::size_t i = 0; i < values.size(); ++i)
             marks << QStringLiteral("?");
-        exec(QStringLiteral("INSERT INTO tblBuy (Buy_ID, BuyDate, SoldDate, Account_ID, System_ID, %1) VALUES (%2)")
+        exec(QStringLiteral(
+                 "INSERT INTO tblBuy (Buy_ID, Code_ID, BuyDate, SoldDate, Account_ID, System_ID, %1) VALUES (%2)")
                  .arg(QLatin1String(columns), marks.join(QStringLiteral(", "))),
              values);
     };
@@ -341,9 +350,9 @@ TEST_F(MonthRead, TheRowsOfOpenPositionsCountWhatThePeriodsEndHolds)
         {false, true, 2, 100.0, 1000.0, 19.95, 1.81, 19.95, 1.81, 480.0, 14.8});
     // 1,000 at 3.00, sold at 2.70 for a loss of 300.
     buy(4, {2024, 10, 5}, {2024, 11, 20},
-        "TradeOpen, Long, Instrument_ID, Opening_Qty, TotalCost, BrokerageIn, BrokerageOut, ProfitLoss, "
-        "Closing_Price",
-        {false, true, 2, 1000.0, 3000.0, 10.0, 10.0, -300.0, 2.7});
+        "TradeOpen, Long, Instrument_ID, Opening_Qty, Opening_Price, TotalCost, BrokerageIn, BrokerageOut, "
+        "ProfitLoss, Closing_Price",
+        {false, true, 2, 1000.0, 3.0, 3000.0, 10.0, 10.0, -300.0, 2.7});
     const struct {
         int month, day;
         double amount;
@@ -384,35 +393,37 @@ TEST_F(MonthRead, TheRowsOfOpenPositionsCountWhatThePeriodsEndHolds)
           {month::ShortStock, 5000},
           {month::Exposure, 5000},
           {month::Heat, 100000 + 500}}},
-        // November, a past month: the same two lots valued at the latest price, the October lot sold.
+        // November, a past month: the same two lots valued at the last prices known by its end, their
+        // own opening prices (5,000 x 20.00 and 1,000 x 5.00), so nothing unrealised and a margin of
+        // 100,000 x 50 %; the October lot sold.
         {11,
          30,
          {{month::Opening, 50000},
           {month::Fees, 50 + 10},
           {month::Tax, 5},
           {month::Finance, -10},
-          {month::MarkToMarket, 1000},
-          {month::TotalCash, 102000},
-          {month::Margin, 51000},
-          {month::Closing, 102000 - 51000 - 10},
+          {month::MarkToMarket, 0},
+          {month::TotalCash, 100000},
+          {month::Margin, 50000},
+          {month::Closing, 100000 - 50000 - 10},
           {month::Realised, -300},
-          {month::Unrealised, 2000},
+          {month::Unrealised, 0},
           {month::LongResult, -300},
           {month::ShortStock, 5000},
           {month::Exposure, 5000},
           {month::Heat, 100500}}},
-        // October: only the October lot, held at the end and valued at its closing price:
-        // 1,000 x 2.70 - 3,000.
+        // October: only the October lot, held at the end and valued at its own price, 1,000 x 3.00 - 3,000,
+        // not at November's sale.
         {10,
          31,
          {{month::Opening, 0},
           {month::Fees, 10},
           {month::Finance, 0},
-          {month::TotalCash, 50000 - 300},
+          {month::TotalCash, 50000},
           {month::Margin, 0},
-          {month::Closing, 49700},
+          {month::Closing, 50000},
           {month::Realised, 0},
-          {month::Unrealised, -300},
+          {month::Unrealised, 0},
           {month::Heat, 3000}}},
     };
     for (const auto &c : table) {

@@ -1,0 +1,105 @@
+// A trader's year looked back on from December 2026: what each period's end held and what it was worth
+// then. 50,000 deposited on 1 July 2025; lot A, 400 BHP at 25.00 bought on 2 September 2025 and sold at
+// 27.50 on 18 February 2026; lot C, 100 BHP at 26.00 bought on 1 December 2025 and never priced; lot B,
+// 5,000 XYZ at 1.50 bought on 12 May 2026 and priced today at 1.62.
+#include "ClosingTest.h"
+#include "results/MonthResults.h"
+
+#include "runtime/Clock.h"
+#include "runtime/Format.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace month = results::month;
+
+class HeldAtDay : public zvtest::ClosingTest {
+protected:
+    void SetUp() override
+    {
+        ClosingTest::SetUp();
+        zv::Clock::SetFixed(zv::Date::FromYMD(2026, 12, 16));
+        Deposit(main, "2025/7/1", 50000);
+        a = AddLot({.qty = 400, .price = 25, .date = "2025-09-02"});
+        c = AddLot({.qty = 100, .price = 26, .date = "2025-12-01"});
+        exec("INSERT INTO tblCodes (Code, Company) VALUES ('XYZ', 'Other Co')");
+        const std::int32_t bhp = code;
+        code = zv::CLng(scalar("SELECT Code_ID FROM tblCodes WHERE Code = 'XYZ'"));
+        b = AddLot({.qty = 5000, .price = 1.5, .date = "2026-05-12"});
+        code = bhp;
+        // Open positions are listed by exchange.
+        exec("UPDATE tblCodes SET exchange_ID = ?",
+             {scalar("SELECT Exchange_ID FROM tblExchanges ORDER BY Exchange_ID")});
+        exec("UPDATE tblBuy SET tempPrice = 1.62, tempValue = 8100 WHERE Buy_ID = ?", {b});
+        ASSERT_TRUE(ReSyncLog(main));
+        // 11,000 x 0.11 % is below the minimum: 19.95 of brokerage, 1.81 of it tax.
+        closing::CloseEntry e = Close(a, "400", "27.5");
+        e.closeDate = zv::Date::FromYMD(2026, 2, 18);
+        ASSERT_TRUE(closing::SaveClose(e, Decimals).saved) << zvtest::LoggedErrors().join("\n").toStdString();
+    }
+
+    void Deposit(std::int32_t account, const char *date, double amount)
+    {
+        ASSERT_TRUE(AddTransLog(amount, 0, QStringLiteral("Deposit"), 0, 0, false, QString::fromLatin1(date), 0, 1,
+                                account, 0, 0, 0));
+        ASSERT_TRUE(ReSyncLog(account));
+    }
+    results::MonthFigures Results(QDate start, QDate end, long account = 0)
+    {
+        return results::ReadMonthResults(db(), {start, end, account, 0});
+    }
+    std::int32_t a = 0, b = 0, c = 0;
+};
+
+TEST_F(HeldAtDay, EachPeriodValuesItsLotsAtWhatWasKnownAtItsEnd)
+{
+    // The ledger: 50,000 - 10,000 - 2,600 by the end of 2025; + 11,000 - 19.95 in February; - 7,500 in May.
+    const double endOf2025 = 50000 - 10000 - 2600;
+    const double february = endOf2025 + 11000 - 19.95;
+    const double june = february - 7500;
+    const struct {
+        const char *name;
+        QDate start, end;
+        double realised, unrealised, cash;
+    } periods[] = {
+        // A and C at C's 26.00, the last price of BHP by 31 December: 400 x 1.00 + 100 x 0.
+        {"second half of 2025", {2025, 7, 1}, {2025, 12, 31}, 0, 400, endOf2025 + 400},
+        // A sold for 400 x 2.50; C at A's sale, 100 x 1.50.
+        {"February 2026", {2026, 2, 1}, {2026, 2, 28}, 1000, 150, february + 150},
+        // C still at A's sale; B at its own 1.50.
+        {"June 2026", {2026, 6, 1}, {2026, 6, 30}, 0, 150, june + 150},
+        // Today: B at its current 1.62, 5,000 x 0.12; C has no current price.
+        {"December 2026", {2026, 12, 1}, {2026, 12, 31}, 0, 600, june + 600},
+    };
+    for (const auto &p : periods) {
+        SCOPED_TRACE(p.name);
+        const results::MonthFigures f = Results(p.start, p.end);
+        EXPECT_NEAR(f.row[month::Realised], p.realised, 1e-9);
+        EXPECT_NEAR(f.row[month::Unrealised], p.unrealised, 1e-9);
+        EXPECT_NEAR(f.row[month::TotalCash], p.cash, 0.005);
+    }
+    // The half-year stays as it was when a later sale is entered: C sold at 40.00 in March.
+    closing::CloseEntry e = Close(c, "100", "40");
+    e.closeDate = zv::Date::FromYMD(2026, 3, 3);
+    ASSERT_TRUE(closing::SaveClose(e, Decimals).saved);
+    EXPECT_NEAR(Results({2025, 7, 1}, {2025, 12, 31}).row[month::Unrealised], 400, 1e-9);
+    EXPECT_NEAR(Results({2026, 2, 1}, {2026, 2, 28}).row[month::Unrealised], 150, 1e-9);
+}
+
+TEST_F(HeldAtDay, TheMarginOfALeveragedLotIsItsValueThen)
+{
+    // C at 50 %: 100 x 26.00 x 50 % at the end of 2025, its cost's share; at A's sale in June,
+    // 100 x 27.50 x 50 % = 1,375, 75 above it.
+    exec("UPDATE tblBuy SET LVG = 50 WHERE Buy_ID = ?", {c});
+    const results::MonthFigures y2025 = Results({2025, 7, 1}, {2025, 12, 31});
+    EXPECT_NEAR(y2025.row[month::Margin], 1300, 1e-9);
+    EXPECT_NEAR(y2025.row[month::MarkToMarket], 0, 1e-9);
+    const results::MonthFigures june = Results({2026, 6, 1}, {2026, 6, 30});
+    EXPECT_NEAR(june.row[month::Margin], 1375, 1e-9);
+    EXPECT_NEAR(june.row[month::MarkToMarket], 75, 1e-9);
+    // Today C has no price: it stands at its cost's share.
+    EXPECT_NEAR(Results({2026, 12, 1}, {2026, 12, 31}).row[month::Margin], 1300, 1e-9);
+}
+
+} // namespace
