@@ -4,8 +4,10 @@
 #include "common/modFile.h"
 #include "common/modFunctions.h"
 #include "reports/ChartQueries.h"
+#include "results/HeldLots.h"
 
 #include "db/Recordset.h"
+#include "runtime/Clock.h"
 #include "runtime/Format.h"
 
 #include <QStringList>
@@ -38,7 +40,7 @@ struct Field {
 enum class Dated {
     No,
     Column, // the day column in the period
-    OpenAt, // bought on or after the start, and not sold or sold by the end
+    HeldAt, // held at the end of its last day, and valued as it was known then
 };
 
 struct ReportQuery {
@@ -312,7 +314,7 @@ const std::vector<ReportQuery> &Queries()
          Open("tblBuy.TradeOpen, tblBuy.*, tblCodes.*, tblSystem.SystemName, tblInstruments.Instrument, "
               "tblExchanges.ExchangeCode, tblAccount.Accountname, tblBuy.BuyDate, tblBuy.SoldDate"),
          "",
-         Dated::OpenAt,
+         Dated::HeldAt,
          nullptr,
          "tblBuy",
          {true, true, true, true},
@@ -493,13 +495,13 @@ ReportData SelectReportData(const ReportChoice &choice)
         }
         break;
     }
-    case Dated::OpenAt:
-        if (choice.allDates) {
-            conditions << QStringLiteral("tblBuy.BuyDate IS NOT NULL");
-        } else {
-            bound(QStringLiteral("tblBuy.BuyDate >= ?"), zv::Variant(first));
-            bound(QStringLiteral("(tblBuy.SoldDate IS NULL OR tblBuy.SoldDate < ?)"), zv::Variant(after));
-        }
+    case Dated::HeldAt:
+        // Every date the pickers allow ends after today: what is held now.
+        data.heldAt = choice.allDates ? zv::Clock::Today().ToQDate() : choice.end.ToQDate();
+        conditions << results::HeldAtEndCondition();
+        for (const zv::Variant &v : results::HeldAtEndValues(data.heldAt))
+            data.params.push_back(v);
+        data.title = QStringLiteral("Open Positions at ") + DateText(zv::Date::FromQDate(data.heldAt));
         break;
     }
 
@@ -553,6 +555,30 @@ ReportData SelectReportData(const ReportChoice &choice)
     if (key == 22)
         data.title = QStringLiteral("Trading Expenses - Open & Closed Trades");
     return data;
+}
+
+const QStringList &HeldColumns()
+{
+    static const QStringList names = {QStringLiteral("HeldPrice"), QStringLiteral("HeldValue"),
+                                      QStringLiteral("HeldMargin")};
+    return names;
+}
+
+std::vector<std::vector<zv::Variant>> HeldValues(zv::db::Connection &db, zv::db::Recordset &rs, const QDate &day)
+{
+    std::vector<std::vector<zv::Variant>> out;
+    const results::HeldPrices prices(db, day);
+    const results::RecordsetRecord lot(rs);
+    const auto orNull = [](bool known, double v) { return known ? zv::Variant(v) : zv::Variant::Null(); };
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const double price = prices.PriceOf(lot);
+        const results::HeldMoney money = results::HeldMoneyAt(lot, price);
+        out.push_back({orNull(price > 0, price), orNull(money.value.has_value(), money.value.value_or(0)),
+                       orNull(lot.Number("LVG") > 0, money.leveragedValue)});
+    }
+    if (!out.empty())
+        rs.MoveFirst();
+    return out;
 }
 
 } // namespace reports

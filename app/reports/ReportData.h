@@ -3,9 +3,12 @@
 // report's Key with its values bound, the texts of its formula fields and its title. The Key picks the
 // statement, whatever template the catalogue row names.
 #include "db/Connection.h"
+#include "db/Recordset.h"
 #include "runtime/Value.h"
 
+#include <QDate>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -56,6 +59,8 @@ struct ReportData {
     std::vector<zv::Variant> params;
     std::vector<ReportFormula> formulas; // in the order they are set
     QString title; // empty: the template's
+    // Set: the rows are the lots held at the end of this day, and gain HeldColumns() from HeldValues.
+    QDate heldAt;
 };
 
 // One row of the report catalogue (tblReports).
@@ -87,6 +92,12 @@ QString PeriodText(const ReportChoice &choice);
 // frame is shown and their list is past its first entry, each a bound condition on the report's own
 // rows; the period bounds the day column of the Key's rows with its last day whole.
 ReportData SelectReportData(const ReportChoice &choice);
+
+// The columns lots held at a day gain: their price, value and margin then, as the Results tab values a
+// period's end; Null while unpriced (and the margin of a lot without leverage).
+const QStringList &HeldColumns();
+// Those values for each row of `rs`, from the current one on, in its order; leaves it on its first row.
+std::vector<std::vector<zv::Variant>> HeldValues(zv::db::Connection &db, zv::db::Recordset &rs, const QDate &day);
 
 inline const QString &ReversedDatesMessage()
 {

@@ -19,6 +19,7 @@
 #include "controls/imagelist/ImageList.h"
 #include "report/Report.h"
 #include "reports/ChartQueries.h"
+#include "reports/ReportRows.h"
 #include "ui/Ui.h"
 
 #include "db/Recordset.h"
@@ -516,16 +517,14 @@ bool frmReports::SetDataForReport()
     if (data.kind == Kind::Stored)
         return true;
     try {
-        zv::db::Recordset rs;
         SqlText = data.sql;
-        rs.Open(data.sql, Globals::Portfolio(), zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText,
-                data.params);
-        if (rs.Eof()) {
+        zv::report::RowTable rows = reports::ReportRows(Globals::Portfolio(), data);
+        if (rows.RowCount() == 0) {
             modWindows::ClearWaitCursors();
             Tell(reports::NoRowsMessage());
             return false;
         }
-        opened_->SetDataSource(rs);
+        opened_->SetDataSource(std::move(rows));
         return true;
     } catch (const zv::Error &e) {
         modWindows::ClearWaitCursors();

@@ -3,6 +3,9 @@
 // 27.50 on 18 February 2026; lot C, 100 BHP at 26.00 bought on 1 December 2025 and never priced; lot B,
 // 5,000 XYZ at 1.50 bought on 12 May 2026 and priced today at 1.62.
 #include "ClosingTest.h"
+#include "report/Report.h"
+#include "reports/ReportData.h"
+#include "reports/ReportRows.h"
 #include "results/MonthResults.h"
 
 #include "runtime/Clock.h"
@@ -49,6 +52,25 @@ protected:
     {
         return results::ReadMonthResults(db(), {start, end, account, 0});
     }
+    reports::ReportChoice ByDate(zv::Date start, zv::Date end)
+    {
+        reports::ReportChoice choice;
+        choice.entryKey = QStringLiteral("27I");
+        choice.start = start;
+        choice.end = end;
+        choice.dateShown = true;
+        return choice;
+    }
+    static QStringList Column(const zv::report::RowTable &rows, const char *name)
+    {
+        const int at = rows.Find(QLatin1String(name));
+        QStringList out;
+        for (int r = 0; at >= 0 && r < rows.RowCount(); ++r)
+            out << (rows.Value(r, at).IsNull() ? QStringLiteral("-") : zv::CStr(rows.Value(r, at)));
+        return out;
+    }
+    static QString Money(double v) { return zv::FormatCurrency(zv::Variant(v), 2); }
+
     std::int32_t a = 0, b = 0, c = 0;
 };
 
@@ -100,6 +122,48 @@ TEST_F(HeldAtDay, TheMarginOfALeveragedLotIsItsValueThen)
     EXPECT_NEAR(june.row[month::MarkToMarket], 75, 1e-9);
     // Today C has no price: it stands at its cost's share.
     EXPECT_NEAR(Results({2026, 12, 1}, {2026, 12, 31}).row[month::Margin], 1300, 1e-9);
+}
+
+TEST_F(HeldAtDay, OpenPositionsByDateListWhatTheEndHeldValuedThen)
+{
+    const reports::ReportData year =
+        reports::SelectReportData(ByDate(zv::Date::FromYMD(2025, 7, 1), zv::Date::FromYMD(2026, 6, 30)));
+    EXPECT_EQ(year.title, "Open Positions at 30/06/2026");
+    zv::report::RowTable rows = reports::ReportRows(db(), year);
+    // C bought before the year and B in it; A sold within it is no position. Valued at 30 June: C at A's
+    // sale, B at its own price.
+    EXPECT_EQ(Column(rows, "tblBuy.Buy_ID"), (QStringList{QString::number(c), QString::number(b)}));
+    EXPECT_EQ(Column(rows, "HeldPrice"), (QStringList{"27.5", "1.5"}));
+    EXPECT_EQ(Column(rows, "HeldValue"), (QStringList{"2750", "7500"}));
+    EXPECT_EQ(Column(rows, "HeldMargin"), (QStringList{"-", "-"}));
+
+    // The end of 2025 held A and C, both at 26.00.
+    const reports::ReportData y2025 =
+        reports::SelectReportData(ByDate(zv::Date::FromYMD(2025, 7, 1), zv::Date::FromYMD(2025, 12, 31)));
+    rows = reports::ReportRows(db(), y2025);
+    EXPECT_EQ(Column(rows, "tblBuy.Buy_ID"), (QStringList{QString::number(a), QString::number(c)}));
+    EXPECT_EQ(Column(rows, "HeldValue"), (QStringList{"10400", "2600"}));
+
+    // "All" is what is held today, valued as today: B at 1.62, C unpriced.
+    reports::ReportChoice all = ByDate(zv::Date::FromYMD(2025, 7, 1), zv::Date::FromYMD(2026, 6, 30));
+    all.allDates = true;
+    const reports::ReportData now = reports::SelectReportData(all);
+    EXPECT_EQ(now.title, "Open Positions at 16/12/2026");
+    rows = reports::ReportRows(db(), now);
+    EXPECT_EQ(Column(rows, "tblBuy.Buy_ID"), (QStringList{QString::number(c), QString::number(b)}));
+    EXPECT_EQ(Column(rows, "HeldValue"), (QStringList{"-", "8100"}));
+
+    // The printed year: its title names the day, its totals the cost and the value then.
+    auto report = zv::report::Report::Open(QStringLiteral(ZV_BIN_DIR "/Reports/rptOpenTradesByDate.rpt"));
+    report->SetTitle(year.title);
+    report->SetDataSource(reports::ReportRows(db(), year));
+    QStringList texts;
+    for (const auto &page : report->Pages())
+        texts << page.Texts();
+    EXPECT_TRUE(texts.contains("Open Positions at 30/06/2026")) << texts.join(u'|').toStdString();
+    const qsizetype total = texts.indexOf(QStringLiteral("Report total"));
+    ASSERT_GE(total, 0);
+    EXPECT_EQ(texts.mid(total + 1, 2), (QStringList{Money(2600 + 7500), Money(2750 + 7500)}));
 }
 
 } // namespace

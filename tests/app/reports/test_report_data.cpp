@@ -73,7 +73,8 @@ TEST_F(ReportDataTest, EveryKeyRunsItsStatementAndSetsItsFormulas)
         {23, "Buy_ID", ids({sold, lastDay}), "7=O 8=C 9=A 10=S 14=P 16=F DateFormat=D"},
         {25, "TotalDividend", "12.5", "1=O 2=C 3=A 4=S 5=P 6=F DateFormat=D"},
         {26, "Buy_ID", ids({sold, lastDay}), analysis},
-        {27, "Buy_ID", ids({sold, open}), "7=O 8=C 9=F"},
+        // Held at the end of May, whenever bought: the lot sold in June, not the one sold in May.
+        {27, "Buy_ID", ids({open, june}), "7=O 8=C 9=F"},
         {28, "Buy_ID", ids({lastDay}), "Yourname=O Companyname=C PortfolioName=F accountname=A system=S Period=P"},
     };
     for (const auto &k : cases) {
@@ -83,9 +84,10 @@ TEST_F(ReportDataTest, EveryKeyRunsItsStatementAndSetsItsFormulas)
         ASSERT_EQ(data.kind, Kind::Query);
         EXPECT_EQ(Column(data, k.column).join(u' '), k.rows);
         EXPECT_EQ(Formulas(data, c), k.formulas);
-        EXPECT_EQ(data.title.isEmpty(), k.key != 22);
+        EXPECT_EQ(data.title.isEmpty(), k.key != 22 && k.key != 27);
     }
     EXPECT_EQ(reports::SelectReportData(May(22)).title, "Trading Expenses - Open & Closed Trades");
+    EXPECT_EQ(reports::SelectReportData(May(27)).title, "Open Positions at 31/05/2024");
 }
 
 TEST_F(ReportDataTest, KeysWithoutAQueryAndReversedDates)

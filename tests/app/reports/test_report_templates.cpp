@@ -4,6 +4,7 @@
 #include "common/Globals.h"
 #include "common/PrintReport.h"
 #include "report/Report.h"
+#include "reports/ReportRows.h"
 
 #include "runtime/Error.h"
 
@@ -55,11 +56,8 @@ protected:
         }
         if (!data.title.isEmpty())
             report->SetTitle(data.title);
-        if (data.kind == reports::ReportData::Kind::Query) {
-            zv::db::Recordset rs;
-            rs.Open(data.sql, db(), zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, data.params);
-            report->SetDataSource(rs);
-        }
+        if (data.kind == reports::ReportData::Kind::Query)
+            report->SetDataSource(reports::ReportRows(db(), data));
         return report;
     }
     static QStringList Texts(Report &r)
@@ -300,11 +298,13 @@ protected:
              {zv::Variant(QStringLiteral("Default System")), zv::Variant(trend)});
         exec(QStringLiteral("UPDATE tblInstruments SET Instrument = ? WHERE Instrument_ID = ?"),
              {zv::Variant(QStringLiteral("Managed Fund")), zv::Variant(share)});
+        // The current price makes the widest value, 1,000,000 x 1.2345678; the opening and closing prices
+        // are the widest prices, in columns as wide as the current price's.
         exec(QStringLiteral("UPDATE tblBuy SET OptionCode = 'BHPNEWXC4599', Opening_Qty = 1000000, "
                             "Closing_Qty = 1000000, Opening_Price = 1234.5678, Closing_Price = 1234.5678, "
                             "TotalCost = 1234567.89, TotalSellPrice = 1358024.68, ProfitLoss = -123456.78, "
                             "BrokerageIn = 12345.67, BrokerageOut = 12345.67, Finance_Total = -12345.67, "
-                            "tempPrice = 1234.5678, tempValue = 1234567.89, Margin = 123456.78, Long = 1"));
+                            "tempPrice = 1.2345678, tempValue = 1234567.8, Margin = 123456.78, Long = 1"));
         exec(QStringLiteral("UPDATE tblLog SET Credit = 1234567.89, Debit = 123456.78, Balance = -1234567.89, "
                             "Description = ?"),
              {zv::Variant(QStringLiteral("Interest on the cash management account"))});
