@@ -129,17 +129,18 @@ MonthFigures ReadMonthResults(zv::db::Connection &c, const MonthFilter &filter)
     };
 
     // Cash: what the account held before the period's first line, and after its last line.
+    // Every account, active or not, as every other row counts their lots and dividends: inactive only
+    // keeps an account from new entries.
     std::vector<zv::Variant> accounts;
     if (filter.accountId > 0) {
         accounts.emplace_back(int(filter.accountId));
     } else {
-        zv::db::Recordset active;
-        active.Open(QStringLiteral("SELECT tblAccount.Account_ID FROM tblAccount WHERE tblAccount.Active = True "
-                                   "ORDER BY tblAccount.Account_ID"),
-                    c, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText);
-        for (; !active.Eof(); active.MoveNext())
-            accounts.push_back(active.Value("Account_ID"));
-        active.Close();
+        zv::db::Recordset all;
+        all.Open(QStringLiteral("SELECT tblAccount.Account_ID FROM tblAccount ORDER BY tblAccount.Account_ID"), c,
+                 zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText);
+        for (; !all.Eof(); all.MoveNext())
+            accounts.push_back(all.Value("Account_ID"));
+        all.Close();
     }
     for (const zv::Variant &id : accounts) {
         f.row[Opening] += BalanceBefore(c, id, filter.start);

@@ -1,5 +1,5 @@
 #pragma once
-// The figures of the "Results" tab for a period: cash of the active accounts, fees, dividends, realised
+// The figures of the "Results" tab for a period: cash of the chosen accounts, fees, dividends, realised
 // and unrealised results, margin, short exposure and heat, and their texts by row of the Results grid.
 #include "results/ResultRecord.h"
 
@@ -42,7 +42,7 @@ enum Row {
 
 struct MonthFilter {
     QDate start, end; // both included
-    long accountId = 0; // 0: every active account
+    long accountId = 0; // 0: every account, active or not
     long systemId = 0; // 0: every system; the ledger keeps no system, so the cash rows ignore it
 };
 
@@ -74,8 +74,8 @@ void AddMonthLot(const ResultRecord &lot, MonthFigures &f, LotSides sides = {});
 // Margin, cash and the heat percentage, once every lot is in.
 void FinishMonth(MonthFigures &f);
 
-// Reads the period from the portfolio: the chosen account's balance (every active account's, summed,
-// for none) before the period's first day and at the end of its last (the ledger in the order of
+// Reads the period from the portfolio: the chosen account's balance (every account's, summed, for
+// none) before the period's first day and at the end of its last (the ledger in the order of
 // Log_date, then log_ID), its paid dividends, the finance charged in the period, and the lots of the
 // chosen account and system opened, closed or held at the end of the period.
 // A statement that fails throws; nothing is half counted because nothing is written.

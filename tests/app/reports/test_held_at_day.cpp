@@ -166,4 +166,25 @@ TEST_F(HeldAtDay, OpenPositionsByDateListWhatTheEndHeldValuedThen)
     EXPECT_EQ(texts.mid(total + 1, 2), (QStringList{Money(2600 + 7500), Money(2750 + 7500)}));
 }
 
+// "All Accounts" is every account, an inactive one too: its cash with its lots.
+TEST_F(HeldAtDay, AllAccountsIsTheSumOfEveryAccount)
+{
+    // Savings: 20,000 deposited, 200 BHP at 25.50 bought on 1 October 2025, then made inactive.
+    Deposit(savings, "2025/7/1", 20000);
+    AddLot({.qty = 200, .price = 25.5, .date = "2025-10-01", .account = savings});
+    ASSERT_TRUE(ReSyncLog(savings));
+    exec("UPDATE tblAccount SET Active = False WHERE Account_ID = ?", {savings});
+
+    const QDate start(2025, 7, 1), end(2025, 12, 31);
+    const results::MonthFigures all = Results(start, end);
+    const results::MonthFigures mine = Results(start, end, main), saved = Results(start, end, savings);
+    // Valued at 26.00: main 400 as before, savings 200 x 0.50; cash 37,400 + 14,900 and both.
+    EXPECT_NEAR(all.row[month::Unrealised], 400 + 100, 1e-9);
+    EXPECT_NEAR(all.row[month::TotalCash], 37400 + 14900 + 500, 0.005);
+    EXPECT_NEAR(all.row[month::Heat], 10000 + 2600 + 5100, 1e-9); // no stops: every cost
+    EXPECT_EQ(results::FormatMonthResults(all, 2).text[month::HeatPercent], "33.523%"); // 17,700 of 52,800
+    for (int r = 1; r < results::kMonthRows; ++r)
+        EXPECT_NEAR(all.row[std::size_t(r)], mine.row[std::size_t(r)] + saved.row[std::size_t(r)], 0.005) << r;
+}
+
 } // namespace

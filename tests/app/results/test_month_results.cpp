@@ -250,7 +250,6 @@ TEST_F(MonthRead, CashIsTheLedgerBalanceBeforeAndAtTheEndOfThePeriod)
     Line(2, 1, 25, 1000);
     Line(3, 1, 25, 1100);
     Line(1, 1, 28, 1200); // after the period's end below
-    Line(7, 3, 3, 99999); // an inactive account
     results::MonthFigures f = Read(0, 0, 1, 26);
     // The opening is what the account held before the period's first line, not the balance after it.
     EXPECT_DOUBLE_EQ(f.row[month::Opening], 250);
