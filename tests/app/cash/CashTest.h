@@ -41,6 +41,14 @@ protected:
         ASSERT_TRUE(ReSyncLog(account));
     }
 
+    // A deposit of a bank entry's kind on `date` ("2024/6/1").
+    void Deposit(std::int32_t account, const char *date, double amount)
+    {
+        ASSERT_TRUE(AddTransLog(amount, 0, QStringLiteral("Deposit"), 0, 0, false, QString::fromLatin1(date), 0, 1,
+                                account, 0, 0, 0));
+        ASSERT_TRUE(ReSyncLog(account));
+    }
+
     double Balance(std::int32_t logId)
     {
         return zv::CDbl(scalar("SELECT Balance FROM tblLog WHERE log_ID = ?", {logId}));

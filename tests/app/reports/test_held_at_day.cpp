@@ -42,12 +42,6 @@ protected:
         ASSERT_TRUE(closing::SaveClose(e, Decimals).saved) << zvtest::LoggedErrors().join("\n").toStdString();
     }
 
-    void Deposit(std::int32_t account, const char *date, double amount)
-    {
-        ASSERT_TRUE(AddTransLog(amount, 0, QStringLiteral("Deposit"), 0, 0, false, QString::fromLatin1(date), 0, 1,
-                                account, 0, 0, 0));
-        ASSERT_TRUE(ReSyncLog(account));
-    }
     results::MonthFigures Results(QDate start, QDate end, long account = 0)
     {
         return results::ReadMonthResults(db(), {start, end, account, 0});

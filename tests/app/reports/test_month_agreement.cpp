@@ -45,12 +45,6 @@ protected:
         ASSERT_TRUE(closing::SaveClose(e, Decimals).saved) << zvtest::LoggedErrors().join("\n").toStdString();
     }
 
-    void Deposit(std::int32_t account, const char *date, double amount)
-    {
-        ASSERT_TRUE(AddTransLog(amount, 0, QStringLiteral("Deposit"), 0, 0, false, QString::fromLatin1(date), 0, 1,
-                                account, 0, 0, 0));
-        ASSERT_TRUE(ReSyncLog(account));
-    }
     // A lot with its opening brokerage, its ledger line taking the cost and the brokerage.
     std::int32_t Bought(const Lot &l, double inc, double ex, double tax)
     {
