@@ -1708,8 +1708,9 @@ void frmViewTrade::mnuCorporate_Click(int Index)
         case 1:
             if (QWidget *dividend = Forms::LoadFormFor(QStringLiteral("frmDividend"), kMain, routine)) {
                 modWindows::ShowInFront(dividend);
-                // Paid into the lot's account, on what that account holds.
+                // Paid into the lot's account, on what that account holds, and booked to the lot's system.
                 SelectInList(dividend, "cmbAccount", lot.accountId);
+                SelectInList(dividend, "cmbSystem", lot.systemId);
                 SelectInList(dividend, "cmbCode", codeId);
             }
             break;
