@@ -102,6 +102,15 @@ protected:
     {
         return OpenHolding(code, instrument, account, sys, temp, cost, finance, optionCode);
     }
+    // The labels of a chart's slices, sorted.
+    QStringList Labels(int mode)
+    {
+        QStringList labels;
+        for (const Slice &s : HoldingsSlices(db(), mode, {}))
+            labels << s.label;
+        labels.sort();
+        return labels;
+    }
     std::int32_t share = 0, option = 0, acc1 = 0, acc2 = 0, sys = 0, xyz = 0, abc = 0, lost = 0;
 };
 
@@ -141,13 +150,9 @@ TEST_F(HoldingsTest, LabelsOfEachMode)
         {4, {QStringLiteral("Share"), QStringLiteral("Option")}},
     };
     for (const auto &c : cases) {
-        QStringList labels;
-        for (const Slice &s : HoldingsSlices(db(), c.mode, {}))
-            labels << s.label;
-        labels.sort();
         QStringList want = c.labels;
         want.sort();
-        EXPECT_EQ(labels, want) << c.mode;
+        EXPECT_EQ(Labels(c.mode), want) << c.mode;
     }
     // Mode 4 is ordered by the priced value, largest first.
     EXPECT_EQ(HoldingsSlices(db(), 4, {}).front().label, QStringLiteral("Share"));
@@ -206,13 +211,9 @@ TEST_F(HoldingsTest, ALabelShownTwiceNamesItsSystemOrAccount)
         {4, {"Share (Trend)", "Share (Swing)", "Option (Main)", "Option (Second)"}},
     };
     for (const auto &c : cases) {
-        QStringList labels;
-        for (const Slice &s : HoldingsSlices(db(), c.mode, {}))
-            labels << s.label;
-        labels.sort();
         QStringList want = c.labels;
         want.sort();
-        EXPECT_EQ(labels, want) << c.mode;
+        EXPECT_EQ(Labels(c.mode), want) << c.mode;
     }
     // Narrowed to one system, the code shows once and its label says nothing more.
     const std::vector<Slice> trend = HoldingsSlices(db(), 1, {share, 0, sys});
