@@ -8,7 +8,6 @@
 
 #include <QDate>
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -59,9 +58,37 @@ struct ReportData {
     std::vector<zv::Variant> params;
     std::vector<ReportFormula> formulas; // in the order they are set
     QString title; // empty: the template's
-    // Set: the rows are the lots held at the end of this day, and gain HeldColumns() from HeldValues.
+    // The statement gives lots whose opening or closing day lies in the period; the report takes
+    // FeesBySide's rows of them, each side's fees on the day they were paid.
+    bool feesBySide = false;
+    bool allDates = false;
+    zv::Date first, after; // the period's first day and the day after its last
+    // Set: the rows are the lots held at the end of this day, and the report takes HeldRows' rows of them.
     QDate heldAt;
 };
+
+// Rows handed to a report apart from a statement: named columns and their values.
+struct ReportRows {
+    struct Column {
+        QString name; // "BrokerageIn"
+        QString qualified; // "tblBuy.BrokerageIn"; the name for a column of no table
+    };
+    std::vector<Column> columns;
+    std::vector<std::vector<zv::Variant>> rows;
+};
+
+// The lots of `rs` as the costs report counts them: one row for the opening side when it was paid in
+// the period (BuyDate) and one for the closing side (SoldDate), each with the other side's fees at 0.
+// Every column of the lot stays; "PaidDate" is the side's day, "Bought" and "Sold" are 1 on the side
+// they name and 0 on the other.
+ReportRows FeesBySide(const ReportData &data, zv::db::Recordset &rs);
+// The lots of `rs`, held at the end of data.heldAt, each with "HeldPrice", "HeldValue" and "HeldMargin":
+// its price, value and margin then, as the Results tab values a period's end; Null while unpriced (and
+// the margin of a lot without leverage).
+ReportRows HeldRows(zv::db::Connection &db, const ReportData &data, zv::db::Recordset &rs);
+// The rows the report takes in place of the statement's own (FeesBySide's or HeldRows'); none when it
+// takes the statement's rows as they are. Leaves `rs` on its first row.
+std::optional<ReportRows> WorkedRows(zv::db::Connection &db, const ReportData &data, zv::db::Recordset &rs);
 
 // One row of the report catalogue (tblReports).
 struct CatalogueRow {
@@ -92,12 +119,6 @@ QString PeriodText(const ReportChoice &choice);
 // frame is shown and their list is past its first entry, each a bound condition on the report's own
 // rows; the period bounds the day column of the Key's rows with its last day whole.
 ReportData SelectReportData(const ReportChoice &choice);
-
-// The columns lots held at a day gain: their price, value and margin then, as the Results tab values a
-// period's end; Null while unpriced (and the margin of a lot without leverage).
-const QStringList &HeldColumns();
-// Those values for each row of `rs`, from the current one on, in its order; leaves it on its first row.
-std::vector<std::vector<zv::Variant>> HeldValues(zv::db::Connection &db, zv::db::Recordset &rs, const QDate &day);
 
 inline const QString &ReversedDatesMessage()
 {

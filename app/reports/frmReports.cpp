@@ -19,7 +19,7 @@
 #include "controls/imagelist/ImageList.h"
 #include "report/Report.h"
 #include "reports/ChartQueries.h"
-#include "reports/ReportRows.h"
+#include "reports/ReportRowTable.h"
 #include "ui/Ui.h"
 
 #include "db/Recordset.h"
@@ -518,13 +518,19 @@ bool frmReports::SetDataForReport()
         return true;
     try {
         SqlText = data.sql;
-        zv::report::RowTable rows = reports::ReportRows(Globals::Portfolio(), data);
-        if (rows.RowCount() == 0) {
+        zv::db::Recordset rs;
+        rs.Open(data.sql, Globals::Portfolio(), zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText,
+                data.params);
+        const std::optional<reports::ReportRows> worked = reports::WorkedRows(Globals::Portfolio(), data, rs);
+        if (worked ? worked->rows.empty() : rs.Eof()) {
             modWindows::ClearWaitCursors();
             Tell(reports::NoRowsMessage());
             return false;
         }
-        opened_->SetDataSource(std::move(rows));
+        if (worked)
+            opened_->SetDataSource(reports::RowTableOf(*worked));
+        else
+            opened_->SetDataSource(rs);
         return true;
     } catch (const zv::Error &e) {
         modWindows::ClearWaitCursors();

@@ -5,7 +5,7 @@
 #include "ClosingTest.h"
 #include "report/Report.h"
 #include "reports/ReportData.h"
-#include "reports/ReportRows.h"
+#include "reports/ReportRowTable.h"
 #include "results/MonthResults.h"
 
 #include "runtime/Clock.h"
@@ -54,6 +54,15 @@ protected:
         choice.end = end;
         choice.dateShown = true;
         return choice;
+    }
+    // The rows the report takes for `data`, as the catalogue window hands them over.
+    zv::report::RowTable Rows(const reports::ReportData &data)
+    {
+        zv::db::Recordset rs;
+        rs.Open(data.sql, db(), zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, data.params);
+        const std::optional<reports::ReportRows> worked = reports::WorkedRows(db(), data, rs);
+        EXPECT_TRUE(worked.has_value());
+        return worked ? reports::RowTableOf(*worked) : zv::report::RowTable();
     }
     static QStringList Column(const zv::report::RowTable &rows, const char *name)
     {
@@ -123,7 +132,7 @@ TEST_F(HeldAtDay, OpenPositionsByDateListWhatTheEndHeldValuedThen)
     const reports::ReportData year =
         reports::SelectReportData(ByDate(zv::Date::FromYMD(2025, 7, 1), zv::Date::FromYMD(2026, 6, 30)));
     EXPECT_EQ(year.title, "Open Positions at 30/06/2026");
-    zv::report::RowTable rows = reports::ReportRows(db(), year);
+    zv::report::RowTable rows = Rows(year);
     // C bought before the year and B in it; A sold within it is no position. Valued at 30 June: C at A's
     // sale, B at its own price.
     EXPECT_EQ(Column(rows, "tblBuy.Buy_ID"), (QStringList{QString::number(c), QString::number(b)}));
@@ -134,7 +143,7 @@ TEST_F(HeldAtDay, OpenPositionsByDateListWhatTheEndHeldValuedThen)
     // The end of 2025 held A and C, both at 26.00.
     const reports::ReportData y2025 =
         reports::SelectReportData(ByDate(zv::Date::FromYMD(2025, 7, 1), zv::Date::FromYMD(2025, 12, 31)));
-    rows = reports::ReportRows(db(), y2025);
+    rows = Rows(y2025);
     EXPECT_EQ(Column(rows, "tblBuy.Buy_ID"), (QStringList{QString::number(a), QString::number(c)}));
     EXPECT_EQ(Column(rows, "HeldValue"), (QStringList{"10400", "2600"}));
 
@@ -143,14 +152,14 @@ TEST_F(HeldAtDay, OpenPositionsByDateListWhatTheEndHeldValuedThen)
     all.allDates = true;
     const reports::ReportData now = reports::SelectReportData(all);
     EXPECT_EQ(now.title, "Open Positions at 16/12/2026");
-    rows = reports::ReportRows(db(), now);
+    rows = Rows(now);
     EXPECT_EQ(Column(rows, "tblBuy.Buy_ID"), (QStringList{QString::number(c), QString::number(b)}));
     EXPECT_EQ(Column(rows, "HeldValue"), (QStringList{"-", "8100"}));
 
     // The printed year: its title names the day, its totals the cost and the value then.
     auto report = zv::report::Report::Open(QStringLiteral(ZV_BIN_DIR "/Reports/rptOpenTradesByDate.rpt"));
     report->SetTitle(year.title);
-    report->SetDataSource(reports::ReportRows(db(), year));
+    report->SetDataSource(Rows(year));
     QStringList texts;
     for (const auto &page : report->Pages())
         texts << page.Texts();
