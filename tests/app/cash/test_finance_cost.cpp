@@ -139,10 +139,8 @@ TEST(ParseHistory, DataLinesSortedOnePerDateWithoutRegionalSettings)
     }
 
     // Every form of price the C locale reads gives the very double it gives, blanks around it or not.
-    for (const char *price :
-         {"0.1", "1.005", "00012.50", "123456789.123456789", "-0.25", "-0", "+3.5", "1e2", ".5", "5.", " 7.75\t",
-          "\xA0"
-          "8.5"}) {
+    for (const char *price : {"0.1", "1.005", "00012.50", "123456789.123456789", "-0.25", "-0", "+3.5", "1e2", ".5",
+                              "5.", " 7.75\t", "\xA0 8.5"}) {
         const QByteArray one = QByteArray("Date\n2024-03-05,1,1,1,1,100,") + price + "\n";
         const auto parsed = cash::ParseHistory(one, &why);
         ASSERT_TRUE(parsed) << price;
