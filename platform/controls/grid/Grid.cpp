@@ -1269,9 +1269,8 @@ QString Grid::TextDisplay(int row, int col) const
     if ((!fixed && column.dataType == dtBoolean) || !line.HasText(std::size_t(col)))
         return QString();
     const bool keyed = !fixed && column.comboList.startsWith(QLatin1Char('#'));
-    const QString &format = cell.style && !cell.style->format.isEmpty() ? cell.style->format
-                            : fixed                                     ? QString()
-                                                                        : column.format;
+    const bool ownFormat = cell.style && !cell.style->format.isEmpty();
+    const QString &format = ownFormat ? cell.style->format : fixed ? QString() : column.format;
     if (!keyed && format.isEmpty())
         return line.String(std::size_t(col));
     const detail::CellText held = line.Text(std::size_t(col));
@@ -1291,6 +1290,9 @@ QString Grid::TextDisplay(int row, int col) const
     double v = 0;
     if (detail::ReadNumber(text, v))
         return detail::FormatNumber(v, format);
+    // A cell's own format shows its date among cells of other kinds, as a date column shows its dates.
+    if (ownFormat && detail::ReadDate(text, v))
+        return detail::FormatDateSerial(v, format);
     return held.toString();
 }
 
