@@ -116,8 +116,9 @@ TEST_F(CloseWindow, QuantityAndOrderReallocate)
 TEST_F(CloseWindow, EveryFigureOfTheTotalsRowShowsWhole)
 {
     frmCloseTrade *w = Open(lots[0]);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(); // the window fitted to what it first showed
     Type(w->txtSellPrice, "31.40"); // 350 x 31.40 = 10,990 before fees
-    QCoreApplication::processEvents();
     zv::controls::Grid *g = w->grdTrades;
     const int totals = g->Rows() - 1;
     ASSERT_EQ(g->TextMatrix(totals, col::OpenDate), "Total:");
