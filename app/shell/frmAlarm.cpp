@@ -202,10 +202,10 @@ void frmAlarm::fitRows()
 
 void frmAlarm::widenOnce()
 {
-    // A line wider than the list widens the window to it, as far as the screen allows; what is still
-    // wider goes on in its row's next line.
+    // At its first opening a line wider than the list widens the window to it, as far as the screen
+    // allows; a size the user chose stays, and what is still wider goes on in its row's next line.
     const int missing = widestLine_ - grdAlarms->View()->viewport()->width();
-    if (widened_ || missing <= 0 || isMaximized())
+    if (widened_ || missing <= 0 || isMaximized() || modWindows::PlacedBefore(this))
         return;
     widened_ = true;
     const QScreen *shown = screen();
