@@ -561,6 +561,16 @@ void frmCloseTrade::cmdSave_Click()
     e.priceChanged = txtSellPrice->DataChanged();
     e.figuresWorkedOut = figuresWorkedOut_;
 
+    // Another window may have deleted or closed a listed lot since: said before anything is asked.
+    try {
+        if (const QString gone = closing::ListedLotsRefusal(Globals::Portfolio(), rows_); !gone.isEmpty()) {
+            ShowMessage(gone, zv::ui::buttons::OK, zv::ui::icon::Information);
+            return;
+        }
+    } catch (const zv::Error &err) {
+        Report("cmdSave_Click", err);
+        return;
+    }
     if (RefuseOutOfRange({txtBrokerageInc, txtGST, txtOCHInc, txtOCHEx, txtOCHGST, txtStampDuty}))
         return;
     const closing::CloseRefusal refusal = closing::CheckClose(e, engine_, DateFormat);

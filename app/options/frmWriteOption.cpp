@@ -5,6 +5,7 @@
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/Look.h"
+#include "common/LotState.h"
 #include "common/SettingsStore.h"
 #include "common/Twips.h"
 #include "common/capplog.h"
@@ -1291,6 +1292,14 @@ void frmWriteOption::btnSave_Click()
             ShowMessage(refusal, zv::ui::buttons::OK, zv::ui::icon::Information);
             return;
         }
+        // The trade being converted may have been deleted in another window since it was read.
+        if (const auto converted = static_cast<std::int32_t>(zv::Val(d.convertId)); converted > 0)
+            if (const QString gone =
+                    lot_state::Refusal(lot_state::Of(Globals::Portfolio(), converted), /*mustBeOpen=*/false);
+                !gone.isEmpty()) {
+                ShowMessage(gone, zv::ui::buttons::OK, zv::ui::icon::Information);
+                return;
+            }
         if (ShowMessage(options::SaveQuestion(d), zv::ui::buttons::YesNo, zv::ui::icon::Information) ==
             zv::ui::result::No)
             return;

@@ -236,6 +236,46 @@ TEST_F(CloseWindow, ABoxBeyondItsAmountsIsNamedAndNothingIsStored)
     }
 }
 
+// A listed lot deleted or closed in another window since the listing: Save says so before it asks
+// anything, nothing of the close is stored and nothing is logged, and the window keeps its entries.
+TEST_F(CloseWindow, ALotDeletedOrClosedMeanwhileIsSaidPlainlyAndNothingIsStored)
+{
+    const struct {
+        const char *name;
+        const char *change;
+        QString message;
+    } cases[] = {
+        {"deleted", "DELETE FROM tblBuy WHERE Buy_ID = ?",
+         "This trade has been deleted in another window, so nothing has been saved."},
+        {"closed", "UPDATE tblBuy SET TradeOpen = False WHERE Buy_ID = ?", "This trade has already been closed."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        frmCloseTrade *w = Open(lots[0]);
+        ASSERT_NE(w, nullptr);
+        Type(w->txtQtytoClose, "120");
+        Type(w->txtSellPrice, "6");
+        exec(c.change, {lots[1]});
+        const long lines = count("tblLog");
+        const long rows = count("tblBuy");
+        ui->Clear();
+        ui->Reply(zv::ui::result::OK);
+        emit w->cmdSave->clicked();
+        ASSERT_EQ(ui->Messages().size(), 1u);
+        EXPECT_EQ(ui->Messages()[0].text, c.message);
+        EXPECT_TRUE(IsFormLoaded(frmCloseTradeFace::Name));
+        EXPECT_EQ(w->txtQtytoClose->text(), "120");
+        EXPECT_TRUE(zv::CBool(Buy(lots[0], "TradeOpen")));
+        EXPECT_DOUBLE_EQ(Num(Buy(lots[0], "Opening_Qty")), 100);
+        EXPECT_EQ(count("tblLog"), lines);
+        EXPECT_EQ(count("tblBuy"), rows);
+        EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
+        Forms::Unload(w);
+        exec("DELETE FROM tblBuy WHERE Buy_ID = ?", {lots[1]});
+        lots[1] = AddLot({.qty = 50, .price = 5.5, .date = "2024-03-10"});
+    }
+}
+
 TEST_F(CloseWindow, UnknownTradeListsNothing)
 {
     frmCloseTrade *w = Open(9999);

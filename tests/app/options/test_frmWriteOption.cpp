@@ -1213,6 +1213,27 @@ TEST_F(StrategySaveTest, ConvertAndBothRefreshes)
     Forms::unregisterForm("frmBanking");
 }
 
+// The trade being converted deleted in another window: the save says so before it asks anything, and
+// neither the strategy nor its legs are stored.
+TEST_F(StrategySaveTest, AConvertedTradeDeletedMeanwhileIsSaidPlainlyAndNothingIsStored)
+{
+    exec("INSERT INTO tblBuy (Code_ID, TradeOpen, Opening_Qty) VALUES (1, True, 100)");
+    const std::int32_t converted = zv::CLng(scalar("SELECT Buy_ID FROM tblBuy"));
+    frmWriteOption *w = Ready();
+    EXPECT_TRUE(frmWriteOptionFace::SetConvertId(w, converted));
+    exec("DELETE FROM tblBuy WHERE Buy_ID = ?", {converted});
+    ui->Clear();
+    ui->Reply(zv::ui::result::OK);
+    w->btnSave->click();
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_EQ(ui->Messages()[0].text, "This trade has been deleted in another window, so nothing has been saved.");
+    EXPECT_TRUE(Forms::Loaded().contains(w));
+    EXPECT_EQ(count("tblWrite"), 0);
+    EXPECT_EQ(count("tblBuy"), 0);
+    EXPECT_EQ(count("tblLog"), 0);
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
+}
+
 // ---- presets and templates
 
 class StrategyTemplatesTest : public StrategyWindow {
