@@ -256,6 +256,7 @@ double TreeSlope(Value value, Fits fits, double x, double h, double atX)
 // False when a point lies beyond the tree.
 constexpr double kRhoBumpScale = 0.3;
 constexpr double kVegaBumpScale = 0.4;
+constexpr int kRhoExtrapolateBelow = 2000;
 template <class Premium, class Fits>
 bool PremiumSlope(Premium premium, Fits fits, double x, double h, bool fivePoint, double &slope)
 {
@@ -459,20 +460,31 @@ void OptionPricing::Binomial(double S, double K, double r, double T, double v, d
             return bumped;
         };
         auto fits = [&](double rate) { return TreeFits(at(rate), v, steps); };
-        auto fitsBoth = [&](double rate) { return fits(rate) && TreeFits(at(rate), v, steps + 1); };
-        // The stencil stays on the rate's own side of 0, where exercise turns on and off.
-        const double h = m.r > 0 ? std::min(kRhoBumpScale * spacing, 0.25 * m.r) : kRhoBumpScale * spacing;
+        // The premium's slope on trees of n and n + 1 steps; the stencil stays on the rate's own side of 0,
+        // where exercise turns on and off.
+        auto slopeOn = [&](int n, int k, double &slope) {
+            const double scaled = kRhoBumpScale * v / std::sqrt(double(n));
+            const double h = m.r > 0 ? std::min(scaled, 0.25 * m.r) : scaled;
+            auto fitsBoth = [&](double rate) { return TreeFits(at(rate), v, n) && TreeFits(at(rate), v, n + 1); };
+            auto premium = [&](double rate, int extra) {
+                return Tree(at(rate), v, n + extra, true, k == 0, k == 1).value[k] -
+                       EuropeanTreeValue(at(rate), v, n + extra, k == 0);
+            };
+            return PremiumSlope(premium, fitsBoth, m.r, h, true, slope);
+        };
         for (int k = 0; k < 2; ++k) {
             auto value = [&](double rate) { return Tree(at(rate), v, steps, american, k == 0, k == 1).value[k]; };
-            auto premium = [&](double rate, int extra) {
-                return Tree(at(rate), v, steps + extra, true, k == 0, k == 1).value[k] -
-                       EuropeanTreeValue(at(rate), v, steps + extra, k == 0);
-            };
             double &rho = k == 0 ? newCallRho : newPutRho;
-            if (american && PremiumSlope(premium, fitsBoth, m.r, h, true, rho))
+            double finer = 0;
+            if (american && slopeOn(steps, k, rho)) {
+                // Below kRhoExtrapolateBelow steps a share near the exercise boundary leaves the slope off by
+                // more than the node spacing's square would; trees of twice the steps remove that term.
+                if (steps < kRhoExtrapolateBelow && slopeOn(2 * steps, k, finer))
+                    rho = (4.0 * finer - rho) / 3.0;
                 rho += (k == 0 ? bs.callRho : bs.putRho) * 100.0;
-            else
+            } else {
                 rho = TreeSlope(value, fits, m.r, 1e-4, f.value[k]);
+            }
             rho /= 100.0;
         }
         CheckResults({newCallRho, newPutRho});
