@@ -140,6 +140,38 @@ bool TreeFits(const Market &m, double v, int steps)
     return p >= 0.0 && p <= 1.0;
 }
 
+// An American value meets its exercise value with the same slope where the exercise boundary lies, so a
+// central difference across the boundary straddles a bend. Where today's middle node is exercised the
+// slope is the exercise value's; where only an outer one is, it is that of the parabola through the middle
+// node and the other outer one that touches the exercise line between them: (d - sign)^2 = 2 gamma (time
+// value).
+double PastedDelta(double K, bool call, double sDown, double sMid, double sUp, double fd, double fm, double fu,
+                   double central)
+{
+    const double sign = call ? 1.0 : -1.0;
+    const double sExercised = call ? sUp : sDown, fExercised = call ? fu : fd;
+    const double timeValue = fm - sign * (sMid - K);
+    if (!(timeValue > 0))
+        return sign;
+    if (!(fExercised <= sign * (sExercised - K)))
+        return central;
+    const double o = (call ? sDown : sUp) - sMid, fo = call ? fd : fu;
+    // fo = fm + d o + (d - sign)^2 o^2 / (4 timeValue), a quadratic in d.
+    const double a = o * o / (4.0 * timeValue), b = o - 2.0 * sign * a, c = a + fm - fo;
+    const double disc = b * b - 4.0 * a * c;
+    if (!(disc >= 0))
+        return central;
+    for (double d : {(-b - std::sqrt(disc)) / (2.0 * a), (-b + std::sqrt(disc)) / (2.0 * a)}) {
+        if (!(sign * d < 1.0))
+            continue;
+        const double gamma = (d - sign) * (d - sign) / (2.0 * timeValue);
+        const double touch = sMid - (d - sign) / gamma;
+        if (sign * (touch - sMid) > 0 && sign * (touch - sExercised) <= 0)
+            return d;
+    }
+    return central;
+}
+
 // A recombining tree (equal up and down factors) started two steps before today, so that the three
 // nodes of today give delta and gamma at S and the middle node against the start gives theta, for any
 // step count. Today's middle node heads exactly the `steps`-step tree from S, so it is the value.
@@ -204,6 +236,8 @@ TreeFigures Tree(const Market &m, double v, int steps, bool american, bool wantC
         const double fd = today[k][0], fm = today[k][1], fu = today[k][2];
         f.value[k] = fm;
         f.delta[k] = (fu - fd) / (sUp - sDown);
+        if (american)
+            f.delta[k] = PastedDelta(m.K, k == 0, sDown, sMid, sUp, fd, fm, fu, f.delta[k]);
         f.gamma[k] = ((fu - fm) / (sUp - sMid) - (fm - fd) / (sMid - sDown)) / (0.5 * (sUp - sDown));
         f.theta[k] = (fm - start) / (2.0 * dt) / kDaysPerYear;
     }

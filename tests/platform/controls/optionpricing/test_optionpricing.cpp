@@ -338,6 +338,29 @@ TEST(OptionPricing, AmericanGreeksAgainstConvergedFigures)
     }
 }
 
+// A share within two nodes of the exercise boundary, where a central difference of today's nodes straddles
+// the bend at the boundary: a call with a high dividend yield just short of it, a put exercised at S.
+TEST(OptionPricing, AmericanDeltaNextToTheExerciseBoundary)
+{
+    const struct {
+        Inputs market;
+        bool call;
+    } cases[] = {
+        {{130, 100, 0.03, 1.0, 0.25, 8}, true},
+        {{36, 60, 0.06, 2.0, 0.35, 0}, false},
+    };
+    OptionPricing op;
+    for (const auto &c : cases) {
+        const Inputs &m = c.market;
+        const Converged converged = ConvergedGreeks(op, m);
+        for (int steps : {500, 501, 1000, 2000}) {
+            const Tree t = Binomial(op, m, steps, kAm);
+            EXPECT_NEAR(c.call ? t.callDelta : t.putDelta, c.call ? converged.callDelta : converged.putDelta, 1e-3)
+                << "S=" << m.S << " K=" << m.K << " steps " << steps;
+        }
+    }
+}
+
 // A deep in-the-money two-year American put, its share within two nodes of the exercise boundary at 500
 // steps. Its rho from a tree of 32,000 steps (and of 16,000, which agrees to 1e-6), computed outside the
 // program, is -0.17968 a percentage point; a small bump at 500, 2,000 and 4,000 steps gave -0.1740, -0.1810,
