@@ -236,7 +236,7 @@ TreeFigures Tree(const Market &m, double v, int steps, bool american, bool wantC
         const double fd = today[k][0], fm = today[k][1], fu = today[k][2];
         f.value[k] = fm;
         f.delta[k] = (fu - fd) / (sUp - sDown);
-        if (american)
+        if (american && (k == 0 ? wantCall : wantPut))
             f.delta[k] = PastedDelta(m.K, k == 0, sDown, sMid, sUp, fd, fm, fu, f.delta[k]);
         f.gamma[k] = ((fu - fm) / (sUp - sMid) - (fm - fd) / (sMid - sDown)) / (0.5 * (sUp - sDown));
         f.theta[k] = (fm - start) / (2.0 * dt) / kDaysPerYear;
