@@ -40,7 +40,11 @@ bool CheckForUpdate();
 // The program's shut-down: the main window's when there is one; the program ends.
 void ShutDown();
 
-// Drops the objects start-up created (called by the shut-down).
+// Drops the objects start-up created (called by the shut-down), once the file association that
+// start-up began in the background is done.
 void ReleaseProgramObjects();
+
+// Waits until the file association that start-up began in the background is done.
+void WaitForAssociation();
 
 } // namespace modMain
