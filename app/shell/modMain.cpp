@@ -451,7 +451,8 @@ QString WorkingFolderFor(const QString &storedWorkingPath)
 
 void RegisterComponentFiles()
 {
-    // The newest class each file carries; the file is registered when that class is not, or its file is gone.
+    // The newest class each file carries; the file is registered when that class is not, or is registered
+    // with another file than this program folder's (another copy of the program, or one since removed).
     const struct {
         const char *file;
         zv::com::Guid clsid;
@@ -464,15 +465,16 @@ void RegisterComponentFiles()
     // Every library's classes in one write of the settings store.
     zv::reg::Batch batch;
     for (const QString &name : zv::com::ComponentFiles()) {
+        const QString file = folder + QLatin1Char('/') + name;
         bool missing = true;
         for (const auto &f : files) {
             if (name == QLatin1String(f.file)) {
                 const QString registered = zv::com::RegisteredLibrary(f.clsid);
-                missing = registered.isEmpty() || !QFileInfo::exists(registered);
+                missing = registered.isEmpty() || !zv::db::SameFile(registered, file);
             }
         }
         if (missing)
-            zv::com::RegisterComponent(folder + QLatin1Char('/') + name, true);
+            zv::com::RegisterComponent(file, true);
     }
 }
 

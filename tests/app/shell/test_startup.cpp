@@ -7,6 +7,7 @@
 #include "common/modForms.h"
 #include "common/modPassword.h"
 #include "db/Connection.h"
+#include "db/Files.h"
 #include "registry/Registry.h"
 #include "shell/mdiMain.h"
 #include "shell/modMain.h"
@@ -51,6 +52,21 @@ TEST_F(ShellTest, FirstStartRegistersLibrariesAndOpensTheShippedPortfolioPutInPl
     EXPECT_TRUE(PortfolioConnection && PortfolioConnection->IsOpen());
     EXPECT_FALSE(Messages().contains(kNotFound));
     EXPECT_TRUE(exits->Codes().isEmpty());
+}
+
+TEST_F(ShellTest, LibrariesRegisteredFromAnotherProgramFolderAreRegisteredFromThisOne)
+{
+    // Another copy of the program (a build folder, or an older install) registered its own files.
+    const QString other = File("other copy/ZorvaneAddon.so");
+    QDir().mkpath(File("other copy"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZV_BIN_DIR "/ZorvaneAddon.so"), other));
+    const QString key = "CLSID\\" + zv::com::CLSID_clsReg.ToString() + "\\InprocServer32";
+    ASSERT_TRUE(zv::reg::SetString(zv::reg::Hive::ClassesRoot, key, QString(), other));
+
+    modMain::RegisterComponentFiles();
+    EXPECT_TRUE(zv::db::SameFile(zv::com::RegisteredLibrary(zv::com::CLSID_clsReg),
+                                 QStringLiteral(ZV_BIN_DIR "/ZorvaneAddon.so")));
+    EXPECT_FALSE(zv::com::RegisteredLibrary(zv::com::CLSID_clsCheckDB).isEmpty());
 }
 
 TEST_F(ShellTest, MissingPortfolioIsToldThenLocatedAndCancelCloses)
