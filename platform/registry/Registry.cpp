@@ -7,7 +7,6 @@
 #include <QStandardPaths>
 
 #include <array>
-#include <atomic>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
