@@ -19,9 +19,12 @@ VERSION=$(sed -n 's/^project(Zorvane VERSION \([0-9.]*\).*/\1/p' "$HERE/../../CM
 [ "$(dpkg-deb -f "$DEB" Version)" = "$VERSION" ] || fail "package version $(dpkg-deb -f "$DEB" Version), program $VERSION"
 DEPENDS=$(dpkg-deb -f "$DEB" Depends)
 echo "depends: $DEPENDS"
+NAMES=$(tr ',' '\n' <<<"$DEPENDS" | sed 's/^ *//; s/ .*//')
 for p in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6network6 libqt6charts6 \
          libqt6svg6 libqt6help6 libqt6webenginewidgets6 libsqlite3-0 libxlsxwriter; do
-  grep -Eq "(^|, )$p[0-9a-z]*( |,|$)" <<<"$DEPENDS" || fail "no dependency on $p"
+  found=
+  for n in $NAMES; do [[ $n == "$p"* ]] && found=1; done
+  [ -n "$found" ] || fail "no dependency on $p"
 done
 
 dpkg-deb -c "$DEB" | awk '{print $6}' | sed 's|^\./|/|' >"$WORK/files"
@@ -47,7 +50,7 @@ desktop-file-validate "$ROOT/usr/share/applications/zorvane.desktop" || fail "th
 # The type as the system's MIME database reads it: built into a database of its own and looked up.
 mkdir -p "$WORK/mime/packages"
 cp "$ROOT/usr/share/mime/packages/zorvane-zvd.xml" "$WORK/mime/packages/"
-update-mime-database "$WORK/mime" 2>"$WORK/mime.log"
+XDG_DATA_DIRS="$WORK" update-mime-database "$WORK/mime" 2>"$WORK/mime.log"
 [ ! -s "$WORK/mime.log" ] || { cat "$WORK/mime.log"; fail "the MIME file is not valid"; }
 grep -q ':application/x-zorvane-zvd:\*\.zvd' "$WORK/mime/globs2" || fail "*.zvd is not known as application/x-zorvane-zvd"
 grep -qx 'MimeType=application/x-zorvane-zvd;' "$ROOT/usr/share/applications/zorvane.desktop" ||
