@@ -3,7 +3,7 @@
 # The program runs its real start-up on the shipped default portfolio and quits as soon as its main
 # window is up (ZV_QUIT_AFTER_START); the time is from the command's start to the window up (both print
 # the moment), beside the whole run's (which includes the quit, and the wait for what runs beside the
-# window, such as the file association):
+# window, such as the file association; a program that prints no such moment is timed by its whole run):
 #   first start   a new home each run: the settings, the component registration and the file association
 #                 are all written anew (the default portfolio is put in place first, as an installer would)
 #   later start   the same home again: everything is there already
@@ -38,7 +38,7 @@ measure() { # prints "window-up-seconds maxrss_kib whole-run-seconds" of one run
   up=$(/usr/bin/time -f '%e %M' -o "$SCRATCH/time" "$@" 2>/dev/null | sed -n 's/^zv-window-up //p' || true)
   read -r whole kib <"$SCRATCH/time"
   awk -v up="${up:-0}" -v t0="${t0/[.,]/}" -v kib="$kib" -v whole="$whole" \
-    'BEGIN {printf "%.3f %d %s\n", (up > 0 ? (up - t0) / 1e6 : 999), kib, whole}'
+    'BEGIN {printf "%.3f %d %s\n", (up > 0 ? (up - t0) / 1e6 : whole), kib, whole}'
 }
 print() { # name, seconds to the window up, kib, seconds of the whole run
   printf '%-22s %6.2f s %8.1f MiB   (whole run %.2f s)\n' "$1" "$2" "$(awk "BEGIN{print $3/1024}")" "$4"
