@@ -20,13 +20,18 @@ fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   SHOT=/tmp/zorvane-screen.png
-  cat <<EOT
-No display found: Zorvane now runs under xvfb-run, on a virtual display that nobody sees.
+  # The virtual display lets in only holders of its cookie, which xvfb-run keeps in this file; the display's
+  # number is known only inside xvfb-run, so the way to look at it is printed from there.
+  AUTH=$(mktemp /tmp/zorvane-xauth.XXXXXX)
+  trap 'rm -f "$AUTH"' EXIT
+  echo "No display found: Zorvane now runs under xvfb-run, on a virtual display that nobody sees."
+  xvfb-run -a -f "$AUTH" -s "-screen 0 1280x1024x24" bash -c 'cat <<EOT
   Stop it:     press Ctrl+C here.
   Look at it:  from another terminal, while it runs:
-               DISPLAY=\$(ls /tmp/.X11-unix | sed -n 's/^X/:/p' | tail -1) import -window root $SHOT
-               then open $SHOT in an image viewer.
+               DISPLAY=$DISPLAY XAUTHORITY=$XAUTHORITY import -window root $0
+               then open $0 in an image viewer.
 EOT
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$BIN/Zorvane" "$@"
+exec "${@}"' "$SHOT" "$BIN/Zorvane" "$@"
+  exit
 fi
 exec "$BIN/Zorvane" "$@"

@@ -8,7 +8,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev
           qt6-charts-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools
           qt6-webengine-dev libsqlite3-dev libxlsxwriter-dev libgtest-dev libgmock-dev libbenchmark-dev
           shared-mime-info imagemagick xvfb xauth x11-utils fonts-dejavu-core fonts-liberation2 poppler-utils
-          clang-format python3)
+          clang-format python3 dpkg-dev desktop-file-utils file)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

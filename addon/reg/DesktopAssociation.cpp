@@ -90,6 +90,51 @@ QByteArray pngOf(const QString &iconFile)
     return image.save(&buffer, "PNG") ? png : QByteArray();
 }
 
+// The program an entry's Exec line starts: its first word, unquoted, looked up on the PATH when bare.
+QString entryProgram(const QString &entryFile)
+{
+    QFile f(entryFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    bool inEntry = false;
+    for (const QByteArray &raw : f.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(u'['))
+            inEntry = line == QLatin1String("[Desktop Entry]");
+        if (!inEntry || !line.startsWith(QLatin1String("Exec=")))
+            continue;
+        const QString exec = line.mid(5).trimmed();
+        QString word;
+        if (exec.startsWith(u'"')) {
+            for (qsizetype i = 1; i < exec.size() && exec[i] != u'"'; ++i) {
+                if (exec[i] == u'\\' && i + 1 < exec.size())
+                    ++i;
+                word += exec[i];
+            }
+        } else {
+            word = exec.section(u' ', 0, 0);
+        }
+        return word.contains(u'/') ? word : QStandardPaths::findExecutable(word);
+    }
+    return QString();
+}
+
+// Whether the system's data folders (a package's, not the user's own) hold the entry `name` for this
+// very program: the user then needs no entry, type or icons of their own, which would stand beside
+// the package's or in front of it.
+bool installedForThisProgram(const QString &name, const QString &program)
+{
+    const QString target = QFileInfo(program).canonicalFilePath();
+    if (target.isEmpty())
+        return false;
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/';
+    for (const QString &entry :
+         QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("applications/") + name))
+        if (!entry.startsWith(own) && QFileInfo(entryProgram(entry)).canonicalFilePath() == target)
+            return true;
+    return false;
+}
+
 } // namespace
 
 QString MimeTypeFor(const QString &appTitle, const QString &extension)
@@ -118,7 +163,7 @@ bool WriteDesktopAssociation(const DesktopAssociation &a)
     if (a.appTitle.trimmed().isEmpty() || a.extension.trimmed().isEmpty())
         return false;
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (data.isEmpty())
+    if (data.isEmpty() || installedForThisProgram(slug(a.appTitle) + QStringLiteral(".desktop"), a.program))
         return false;
     const QString mime = MimeTypeFor(a.appTitle, a.extension);
     const QString iconName = QString(mime).replace(u'/', u'-');

@@ -2,7 +2,8 @@
 // The desktop's own side of a file-type association: a shared-mime-info type for the extension, its icon
 // and a .desktop entry that opens the files, with the program's icon when it has one, under the user's data
 // folder ($XDG_DATA_HOME, normally ~/.local/share). Files are written only when missing or different, and
-// the desktop's caches are brought up to date only when something changed.
+// the desktop's caches are brought up to date only when something changed. Nothing is written for a
+// program whose package installed the desktop's files for it in the system's data folders.
 #include <QString>
 
 namespace zvaddon {

@@ -110,7 +110,8 @@ public:
     {
         if (AppTitle.isEmpty())
             return;
-        // Each step goes on whatever the one before gave.
+        // Each step goes on whatever the one before gave; the store is written once for all of them.
+        zv::reg::Batch batch;
         zv::reg::SetString(Hive::ClassesRoot, AppTitle, QString(), FileType);
         zv::reg::SetString(Hive::ClassesRoot, FileExtension, QString(), AppTitle);
         // Quoted, so that paths with blanks reach the program as one argument.
@@ -121,6 +122,7 @@ public:
                            program + (params.isEmpty() ? QStringLiteral("\"%1\"") : params));
         if (!IconFileName.isEmpty())
             zv::reg::SetString(Hive::ClassesRoot, AppTitle + QStringLiteral("\\DefaultIcon"), QString(), IconFileName);
+        batch.Commit();
         // The program's icon ships beside it, in its Icons folder, named after the program.
         const QString programIcon = strEXEpathandName.isEmpty()
                                         ? QString()

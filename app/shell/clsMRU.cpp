@@ -4,6 +4,7 @@
 #include "common/capplog.h"
 #include "common/modFile.h"
 #include "common/modFunctions.h"
+#include "registry/Registry.h"
 
 #include <QAction>
 #include <QDir>
@@ -83,6 +84,8 @@ void clsMRU::LoadList()
 
 void clsMRU::SaveList()
 {
+    // One write of the settings file; none when the list is as stored.
+    zv::reg::Batch batch;
     Settings().DeleteSetting(kSection);
     for (qsizetype i = 0; i < files_.size(); ++i)
         Settings().SaveSetting(kSection, QString::number(i + 1), files_[i]);

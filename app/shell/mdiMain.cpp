@@ -278,13 +278,19 @@ void mdiMain::buildMenus()
     mnuAbout = add(help, "mnuAbout", "&About Zorvane...");
     connect(mnuAbout, &QAction::triggered, this, &mdiMain::mnuAbout_Click);
 
-    // Menu icons beside the captions that carry one.
-    QStyle *s = style();
-    mnuFile[1]->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));
-    mnuFile[8]->setIcon(s->standardIcon(QStyle::SP_FileIcon));
-    mnuHelpItem[2]->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
-    mnuHelpItem[3]->setIcon(s->standardIcon(QStyle::SP_DialogHelpButton));
-    mnuweb->setIcon(s->standardIcon(QStyle::SP_DriveNetIcon));
+    // Menu icons beside the captions that carry one. The style finds them through the icon theme, a search
+    // over every folder of it, so each menu gets its own when it first opens rather than at start-up.
+    auto iconsOnFirstShow = [this](QMenu *menu, QList<QPair<QAction *, QStyle::StandardPixmap>> icons) {
+        connect(menu, &QMenu::aboutToShow, this, [this, icons = std::move(icons)] {
+            for (const auto &[action, pixmap] : icons)
+                if (action->icon().isNull())
+                    action->setIcon(style()->standardIcon(pixmap));
+        });
+    };
+    iconsOnFirstShow(file, {{mnuFile[1], QStyle::SP_DialogOpenButton}, {mnuFile[8], QStyle::SP_FileIcon}});
+    iconsOnFirstShow(help, {{mnuHelpItem[2], QStyle::SP_FileDialogContentsView},
+                            {mnuHelpItem[3], QStyle::SP_DialogHelpButton},
+                            {mnuweb, QStyle::SP_DriveNetIcon}});
 }
 
 void mdiMain::buildContextMenus()
@@ -521,6 +527,12 @@ void mdiMain::setPrinterCaption(const QString &printerName)
     mnuFile[8]->setText(QStringLiteral("Print (") + printerName + QStringLiteral(")"));
 }
 
+void mdiMain::ShowDefaultPrinter()
+{
+    const QString printer = QPrinterInfo::defaultPrinterName();
+    setPrinterCaption(printer.isEmpty() ? QStringLiteral("No Printer installed") : printer);
+}
+
 void mdiMain::bringToFront()
 {
     if (isMinimized())
@@ -549,8 +561,6 @@ bool mdiMain::MDIForm_Load()
             h = screen->availableGeometry().height() * 15L - 1000;
         }
         StartupWindowpos(this, false, true, true, true, true, w, h);
-        const QString printer = QPrinterInfo::defaultPrinterName();
-        setPrinterCaption(printer.isEmpty() ? QStringLiteral("No Printer installed") : printer);
         const QString dual =
             Settings().GetSetting(QStringLiteral("Settings"), QStringLiteral("Dual"), QStringLiteral("False"));
         dual_ = dual == QLatin1String("True") || dual == QLatin1String("1");

@@ -29,6 +29,9 @@ public:
     // The window's load. False when another instance of the program runs: that one has been brought
     // to the front and this program asked to end.
     bool MDIForm_Load();
+    // The File menu's "Print (<printer>)" with the print system's default printer; the program asks
+    // once its window is up.
+    void ShowDefaultPrinter();
 
     // Close handling: the exit question, the record of open windows, the backup reminder. Cancel 1
     // keeps the program running.

@@ -36,10 +36,14 @@
 #include "ui/Ui.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
+#include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace modMain {
@@ -447,7 +451,8 @@ QString WorkingFolderFor(const QString &storedWorkingPath)
 
 void RegisterComponentFiles()
 {
-    // The newest class each file carries; the file is registered when that class is not, or its file is gone.
+    // The newest class each file carries; the file is registered when that class is not, or is registered
+    // with another file than this program folder's (another copy of the program, or one since removed).
     const struct {
         const char *file;
         zv::com::Guid clsid;
@@ -457,16 +462,19 @@ void RegisterComponentFiles()
         {"ZVPriceDownloader.so", zv::com::CLSID_clsWebPriceUpdate},
     };
     const QString folder = zv::ui::ProgramFolder();
+    // Every library's classes in one write of the settings store.
+    zv::reg::Batch batch;
     for (const QString &name : zv::com::ComponentFiles()) {
+        const QString file = folder + QLatin1Char('/') + name;
         bool missing = true;
         for (const auto &f : files) {
             if (name == QLatin1String(f.file)) {
                 const QString registered = zv::com::RegisteredLibrary(f.clsid);
-                missing = registered.isEmpty() || !QFileInfo::exists(registered);
+                missing = registered.isEmpty() || !zv::db::SameFile(registered, file);
             }
         }
         if (missing)
-            zv::com::RegisterComponent(folder + QLatin1Char('/') + name, true);
+            zv::com::RegisterComponent(file, true);
     }
 }
 
@@ -517,6 +525,7 @@ bool CheckForUpdate()
 
 void ReleaseProgramObjects()
 {
+    WaitForAssociation();
     AppHelp.Reset();
     // The report holds a printer, which must go before the application object.
     CurrentReport.reset();
@@ -648,7 +657,59 @@ QString queryDate(QString text)
     return QStringLiteral("%1/%2/%3").arg(d.Year()).arg(d.Month()).arg(d.Day());
 }
 
+// The association writes the desktop's files and runs its cache tools, which the main window need not
+// wait for: it runs beside it, on a settings object of its own, and the program waits for it before it
+// ends (WaitForAssociation), so a program closed at once still leaves it whole.
+std::unique_ptr<QThread> associating;
+
+void associateFileType()
+{
+    WaitForAssociation();
+    zv::com::ComPtr<_clsReg> reg;
+    try {
+        reg = zv::com::CreateObject<_clsReg>(zv::com::CLSID_clsReg);
+    } catch (const zv::Error &e) {
+        logMain(e);
+        return;
+    }
+    reg->SetCompany(QStringLiteral("Zorvane Software"));
+    reg->SetAppName(App::Title());
+    const QString folder = zv::ui::ProgramFolder();
+    associating.reset(QThread::create([reg = std::move(reg), folder]() mutable {
+        reg->Associate(QStringLiteral("Zorvane"), QStringLiteral(".zvd"), QStringLiteral("Zorvane Data File"),
+                       folder + QStringLiteral("/Icons/ZorvaneData.ico"), QString(),
+                       folder + QStringLiteral("/Zorvane"));
+        reg.Reset();
+    }));
+    associating->start();
+}
+
+// The default portfolio the program folder ships, put where start-up looks for it when nothing is
+// there yet, as an installer would; a portfolio already there is never replaced.
+void placeDefaultPortfolio()
+{
+    const QString shipped = zv::ui::ProgramFolder() + QStringLiteral("/Zvdata.zvd");
+    if (PortfolioPath != Globals::PortfolioFolder() + QStringLiteral("Zvdata.zvd") || FileExists(PortfolioPath) ||
+        !QFileInfo(shipped).isFile())
+        return;
+    try {
+        zv::db::InstallPortfolio(shipped, PortfolioPath);
+    } catch (const zv::Error &e) {
+        // The user is asked to locate a portfolio next; the log says why none was put in place.
+        if (AppLog)
+            AppLog->LogError(capplog::Module, QStringLiteral("modMain"), QStringLiteral("Main"), e, false);
+    }
+}
+
 } // namespace
+
+void WaitForAssociation()
+{
+    if (associating) {
+        associating->wait();
+        associating.reset();
+    }
+}
 
 void Startup(const QString &commandLine)
 {
@@ -694,6 +755,7 @@ void Startup(const QString &commandLine)
                 PortfolioPath = Globals::PortfolioFolder() + QStringLiteral("Zvdata.zvd");
                 Settings().SaveSetting(kSettings, QStringLiteral("DefaultPortfolio"), PortfolioPath);
             }
+            placeDefaultPortfolio();
         }
 
         step = 14;
@@ -769,11 +831,7 @@ void Startup(const QString &commandLine)
         main->show();
 
         step = 15;
-        if (auto *reg = dynamic_cast<AddonSettings *>(AppRegistry.get()))
-            reg->Object().Associate(QStringLiteral("Zorvane"), QStringLiteral(".zvd"),
-                                    QStringLiteral("Zorvane Data File"),
-                                    zv::ui::ProgramFolder() + QStringLiteral("/Icons/ZorvaneData.ico"), QString(),
-                                    zv::ui::ProgramFolder() + QStringLiteral("/Zorvane"));
+        associateFileType();
         yield();
 
         step = 16;
@@ -868,6 +926,10 @@ void Startup(const QString &commandLine)
                     modWindows::ShowInFront(login);
             }
         }
+
+        // Asking the print system for its default printer loads it and may reach a print server: the
+        // window is drawn first (the first pass of the event loop), the printer named in the pass after.
+        QTimer::singleShot(0, main, [main] { QTimer::singleShot(0, main, [main] { main->ShowDefaultPrinter(); }); });
     } catch (const zv::Error &e) {
         startingUp = false;
         if (AppLog)
@@ -879,6 +941,10 @@ void Startup(const QString &commandLine)
 int Main(int argc, char **argv)
 {
     Application app(argc, argv);
+    // However the program ends, the file association started at start-up is finished first.
+    struct AssociationWaiter {
+        ~AssociationWaiter() { WaitForAssociation(); }
+    } waitForAssociation;
     QApplication::setApplicationName(QStringLiteral("Zorvane"));
     QApplication::setOrganizationName(QStringLiteral("Zorvane Software"));
     Look::InstallProgramIcon();
@@ -887,13 +953,21 @@ int Main(int argc, char **argv)
     Startup(CommandLinePath(QCoreApplication::arguments()));
     if (zv::ui::ExitRequested())
         return zv::ui::ExitCode();
+    // The start-up benchmark (bench/startup) and the package's check measure up to here: the main window
+    // is up and idle. They are told by the exit code whether it came up.
+    const bool quitAfterStart = qEnvironmentVariableIsSet("ZV_QUIT_AFTER_START");
+    mdiMain *main = mdiMain::Instance();
     // Start-up stopped without a main window (an error before it opened): nothing to wait for.
-    if (!mdiMain::Instance() && !frmSplash::Current())
-        return 0;
+    if (!main && !frmSplash::Current())
+        return quitAfterStart ? 3 : 0;
     QApplication::setQuitOnLastWindowClosed(true);
-    // The start-up benchmark (bench/startup) measures up to here: the main window is up and idle.
-    if (qEnvironmentVariableIsSet("ZV_QUIT_AFTER_START"))
-        QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
+    if (quitAfterStart)
+        QTimer::singleShot(0, &app, [] {
+            mdiMain *shown = mdiMain::Instance();
+            std::printf("zv-window-up %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()) * 1000);
+            std::fflush(stdout);
+            QCoreApplication::exit(shown && shown->isVisible() ? 0 : 3);
+        });
     return app.exec();
 }
 

@@ -17,7 +17,8 @@ void Startup(const QString &commandLine);
 // The arguments after the program name as one path: joined by blanks, every double quote removed.
 QString CommandLinePath(const QStringList &arguments);
 
-// Registers each component file of the program folder whose classes the settings store lacks.
+// Registers each component file of the program folder whose classes the settings store lacks or
+// finds in another file.
 void RegisterComponentFiles();
 
 // Opens the portfolio at Path as the program's connection. True when it is open and its settings are
@@ -40,7 +41,11 @@ bool CheckForUpdate();
 // The program's shut-down: the main window's when there is one; the program ends.
 void ShutDown();
 
-// Drops the objects start-up created (called by the shut-down).
+// Drops the objects start-up created (called by the shut-down), once the file association that
+// start-up began in the background is done.
 void ReleaseProgramObjects();
+
+// Waits until the file association that start-up began in the background is done.
+void WaitForAssociation();
 
 } // namespace modMain

@@ -1,7 +1,11 @@
 // The floor for the program's start-up: a bare widget application that shows one main window and quits.
+// Like the program under ZV_QUIT_AFTER_START, it prints when its window was up ("zv-window-up", the
+// clock in microseconds), so that bench_startup.sh times both to the same point.
 #include <QApplication>
+#include <QDateTime>
 #include <QMainWindow>
 #include <QTimer>
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -9,6 +13,10 @@ int main(int argc, char **argv)
     QMainWindow window;
     window.resize(800, 600);
     window.show();
-    QTimer::singleShot(0, &app, &QApplication::quit);
+    QTimer::singleShot(0, &app, [] {
+        std::printf("zv-window-up %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()) * 1000);
+        std::fflush(stdout);
+        QApplication::quit();
+    });
     return app.exec();
 }

@@ -1,34 +1,79 @@
 #!/usr/bin/env bash
 # Start-up time and peak memory of the program beside a bare Qt main window, and what the program links.
-# The program runs its real start-up on the shipped default portfolio in a scratch home and quits as
-# soon as its main window is up (ZV_QUIT_AFTER_START), so the figures are those of start-up alone.
+# The program runs its real start-up on the shipped default portfolio and quits as soon as its main
+# window is up (ZV_QUIT_AFTER_START); the time is from the command's start to the window up (both print
+# the moment), beside the whole run's (which includes the quit, and the wait for what runs beside the
+# window, such as the file association; a program that prints no such moment is timed by its whole run):
+#   first start   a new home each run: the settings, the component registration and the file association
+#                 are all written anew (the default portfolio is put in place first, as an installer would)
+#   later start   the same home again: everything is there already
+# With strace on the PATH it also counts the disk flushes (fsync, fdatasync) and renames of one run of each.
 #   bash bench/startup/bench_startup.sh [build folder]      (RUNS=n: best of n runs, default 5)
+# SLOW_DISK=1 gives every flush 10 ms (bench/zvslowdisksync.so), as on a busy or slow disk.
 set -euo pipefail
-BUILD=${1:-build}
+BUILD=$(readlink -f "${1:-build}")
 RUNS=${RUNS:-5}
-HOME_DIR=$(mktemp -d)
-trap 'rm -rf "$HOME_DIR"' EXIT
-export QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME="$HOME_DIR"
-export XDG_RUNTIME_DIR="$HOME_DIR/run" XDG_CONFIG_HOME="$HOME_DIR/.config" XDG_DATA_HOME="$HOME_DIR/.local/share"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+SCRATCH=$(mktemp -d)
+trap 'rm -rf "$SCRATCH"' EXIT
+export QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
+PRELOAD=
+if [ -n "${SLOW_DISK:-}" ]; then PRELOAD="$BUILD/bench/zvslowdisksync.so"; fi
 
-measure() { # prints "seconds maxrss_kib" of one run of the command
-  /usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -1
+# A new home with the default portfolio in place; prints its folder.
+new_home() {
+  local h
+  h=$(mktemp -d "$SCRATCH/home.XXXXXX")
+  mkdir -m 700 "$h/run"
+  HOME="$h" "$BUILD/bin/zvmakedefault" --install "$BUILD/bin/Zvdata.zvd" >/dev/null
+  echo "$h"
 }
-report() { # name, command...
-  local name=$1; shift
-  local best_t=999 best_m=0
+in_home() { # home, command...
+  local h=$1; shift
+  HOME="$h" XDG_RUNTIME_DIR="$h/run" LD_PRELOAD="$PRELOAD" ZV_QUIT_AFTER_START=1 "$@"
+}
+measure() { # prints "window-up-seconds maxrss_kib whole-run-seconds" of one run of the command
+  local t0 up
+  t0=$EPOCHREALTIME
+  up=$(/usr/bin/time -f '%e %M' -o "$SCRATCH/time" "$@" 2>/dev/null | sed -n 's/^zv-window-up //p' || true)
+  read -r whole kib <"$SCRATCH/time"
+  awk -v up="${up:-0}" -v t0="${t0/[.,]/}" -v kib="$kib" -v whole="$whole" \
+    'BEGIN {printf "%.3f %d %s\n", (up > 0 ? (up - t0) / 1e6 : whole), kib, whole}'
+}
+print() { # name, seconds to the window up, kib, seconds of the whole run
+  printf '%-22s %6.2f s %8.1f MiB   (whole run %.2f s)\n' "$1" "$2" "$(awk "BEGIN{print $3/1024}")" "$4"
+}
+best() { # name, "fresh" or a home, command... : the best of RUNS runs
+  local name=$1 where=$2; shift 2
+  local best_t=999 best_m=0 best_w=0 h t m w
   for _ in $(seq "$RUNS"); do
-    read -r t m < <(measure "$@" || true)
-    if awk "BEGIN{exit !($t < $best_t)}"; then best_t=$t; best_m=$m; fi
+    if [ "$where" = fresh ]; then h=$(new_home); else h=$where; fi
+    read -r t m w < <(measure env HOME="$h" XDG_RUNTIME_DIR="$h/run" LD_PRELOAD="$PRELOAD" ZV_QUIT_AFTER_START=1 "$@")
+    if awk "BEGIN{exit !($t < $best_t)}"; then best_t=$t; best_m=$m; best_w=$w; fi
   done
-  printf '%-22s %6.2f s %8.1f MiB\n' "$name" "$best_t" "$(awk "BEGIN{print $best_m/1024}")"
+  print "$name" "$best_t" "$best_m" "$best_w"
+}
+flushes() { # name, home, command... : flushes and renames of one run, and how many of them the desktop's
+            # cache tools made, which the file association runs beside the program
+  local name=$1 h=$2; shift 2
+  in_home "$h" strace -f -qq -o "$SCRATCH/strace" -e trace=fsync,fdatasync,rename,renameat,renameat2,execve "$@" >/dev/null 2>&1 || true
+  awk -v name="$name" '
+    /execve\(/ && /update-(mime|desktop)-database/ && / = 0$/ {tool[$1] = 1}
+    / (fsync|fdatasync)\(/ {f++; if ($1 in tool) tf++}
+    / rename(at2?)?\(/ {r++; if ($1 in tool) tr++}
+    END {printf "%-22s %4d flushes %4d renames (the desktop tools: %d flushes, %d renames)\n", name, f, r, tf, tr}' "$SCRATCH/strace"
 }
 
-"$BUILD/bin/zvmakedefault" --install "$BUILD/bin/Zvdata.zvd" >/dev/null
-report "bare Qt window" "$BUILD/bench/bench_bare_window"
-# The program quits by itself once its start-up has shown the main window.
-ZV_QUIT_AFTER_START=1 report "Zorvane start-up" timeout 20 "$BUILD/bin/Zorvane"
+PROGRAM=(timeout 20 "$BUILD/bin/Zorvane")
+best "bare Qt window" fresh "$BUILD/bench/bench_bare_window"
+best "Zorvane first start" fresh "${PROGRAM[@]}"
+LATER=$(new_home)
+in_home "$LATER" "${PROGRAM[@]}" >/dev/null 2>&1 || true
+best "Zorvane later start" "$LATER" "${PROGRAM[@]}"
+if command -v strace >/dev/null; then
+  flushes "first start" "$(new_home)" "${PROGRAM[@]}"
+  flushes "later start" "$LATER" "${PROGRAM[@]}"
+fi
 echo "libraries the program links:"
 ldd "$BUILD/bin/Zorvane" | grep -E -o 'libQt6[A-Za-z]+' | sort -u | tr '\n' ' '; echo
 if ldd "$BUILD/bin/Zorvane" | grep -q WebEngine; then echo "WebEngine is linked into the program"; exit 1; fi

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace zv::com {
@@ -126,6 +127,8 @@ HRESULT RegisterServer(Module &module)
         const QString path = LibraryPath(&module);
         if (path.isEmpty())
             return SELFREG_E_CLASS;
+        // Every class of the library in one write of the store.
+        reg::Batch batch;
         bool ok = true;
         for (const ClassEntry &c : module.classes) {
             const QString key = classKey(c.clsid);
@@ -142,6 +145,7 @@ HRESULT RegisterServer(Module &module)
                                      c.clsid.ToString());
             }
         }
+        ok = batch.Commit() && ok;
         return ok ? S_OK : SELFREG_E_CLASS;
     } catch (...) {
         return SELFREG_E_CLASS;
@@ -151,6 +155,7 @@ HRESULT RegisterServer(Module &module)
 HRESULT UnregisterServer(Module &module)
 {
     try {
+        reg::Batch batch;
         for (const ClassEntry &c : module.classes) {
             reg::DeleteKey(Hive::ClassesRoot, classKey(c.clsid), true);
             const QString progId = QString::fromUtf8(c.progId ? c.progId : "");
@@ -321,9 +326,14 @@ bool RegisterComponent(const QString &fileName, bool doRegister, std::chrono::mi
         bool finished = false;
     };
     auto done = std::make_shared<Done>();
+    // A caller that groups its settings changes gets the library's entries in its group.
+    const bool batched = reg::Batch::IsOpen();
     try {
-        std::thread([done, entry] {
+        std::thread([done, entry, batched] {
             try {
+                std::optional<reg::Batch> join;
+                if (batched)
+                    join.emplace(reg::Batch::Join::TheWaitingThreads);
                 entry();
             } catch (...) {
             }

@@ -142,7 +142,7 @@ constexpr std::chrono::milliseconds RegistrationWait{20000};
 // on a worker thread and waits at most `limit`. True when the entry ran to its end in time, whatever it
 // returned; false for an empty path, a missing or hidden file, a file that is no library or lacks the entry,
 // and a time-out. A library whose entry timed out stays loaded for good, since the entry may still be
-// running in it.
+// running in it. Called inside a settings batch (reg::Batch), the entry's settings join that batch.
 bool RegisterComponent(const QString &fileName, bool doRegister, std::chrono::milliseconds limit = RegistrationWait);
 
 // Our component libraries, file names in the program folder, in the order they are registered.

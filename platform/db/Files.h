@@ -61,4 +61,12 @@ QByteArray SafeCopy(const QString &source, const QString &target, const Progress
                     const std::function<void(const QString &work)> &check = {},
                     std::optional<unsigned> mode = std::nullopt, bool followLinks = true);
 
+enum class InstallResult { Installed, AlreadyThere };
+
+// Puts a copy of the portfolio `source` at `target` unless something is already there (the default
+// portfolio a program folder ships, put where the program opens it). The copy appears whole or not at
+// all, and an existing file is never replaced, even one created while the copy runs. Raises when the
+// folder cannot be made or the copy fails.
+InstallResult InstallPortfolio(const QString &source, const QString &target);
+
 } // namespace zv::db

@@ -3,14 +3,17 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 #include <array>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace zv::reg {
@@ -627,17 +630,50 @@ Stamp stampOf(const QString &file)
     return s;
 }
 
+// Keeps other processes of ours from interleaving their reload-change-save steps on one hive: an
+// advisory lock on a file beside it, which the system lets go when the process ends however it ends.
+// The lock file stays (removing it would let two processes lock two different files); taking the lock
+// writes nothing, so it costs no flush.
+class HiveLock {
+public:
+    explicit HiveLock(const QString &file)
+    {
+        fd_ = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0)
+            return;
+        // Last writer wins when another process holds the lock too long.
+        for (int waited = 0; ::flock(fd_, LOCK_EX | LOCK_NB) != 0 && waited < 5000; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~HiveLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    HiveLock(const HiveLock &) = delete;
+    HiveLock &operator=(const HiveLock &) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 struct HiveState {
     std::unique_ptr<Key> root = std::make_unique<Key>();
     Stamp stamp;
+    QByteArray bytes; // the file as last read or written, so a rewrite that changes nothing is left out
     bool loaded = false;
     bool unreadable = false; // the file exists but could not be read: never overwrite it
     bool damaged = false;
+    // Inside a batch: the tree holds changes not yet saved, under a lock held until the batch ends.
+    bool pending = false;
+    std::unique_ptr<HiveLock> batchLock;
 };
 
 std::recursive_mutex g_mutex;
 QString g_root;
 std::array<HiveState, 3> g_hives;
+thread_local int t_batchDepth = 0; // the batches open on this thread, joined ones included
+int g_ownBatches = 0; // outermost batches open on any thread, which save what joined ones changed
 
 HiveState &state(Hive hive)
 {
@@ -654,6 +690,9 @@ QString defaultRoot()
 HiveState &current(Hive hive)
 {
     HiveState &h = state(hive);
+    // Changes of an open batch are the newest state: what is on disk is older.
+    if (h.pending)
+        return h;
     const QString file = HiveFile(hive);
     const Stamp now = stampOf(file);
     if (h.loaded && now == h.stamp)
@@ -662,6 +701,7 @@ HiveState &current(Hive hive)
     h.loaded = true;
     h.unreadable = false;
     h.damaged = false;
+    h.bytes.clear();
     if (!now.exists) {
         h.root = std::make_unique<Key>();
         return h;
@@ -672,29 +712,22 @@ HiveState &current(Hive hive)
         h.unreadable = true;
         return h;
     }
-    h.root = parse(f.readAll(), h.damaged);
+    h.bytes = f.readAll();
+    h.root = parse(h.bytes, h.damaged);
     return h;
 }
 
-// Runs `change` on the hive's current tree and saves the tree when `change` reports a change.
-// The lock file keeps two processes from interleaving their reload-change-save steps.
-template <class F>
-bool modify(Hive hive, F change)
+std::unique_ptr<HiveLock> lockHive(const QString &dir, Hive hive)
 {
-    std::lock_guard guard(g_mutex);
-    const QString dir = Root();
-    if (!QDir().mkpath(dir))
-        return false;
-    QLockFile lock(dir + u'/' + u'.' + HiveName(hive) + QStringLiteral(".lock"));
-    lock.setStaleLockTime(10000);
-    lock.tryLock(5000); // last writer wins when another process holds the lock too long
-    HiveState &h = current(hive);
-    if (h.unreadable)
-        return false;
-    bool changed = false;
-    const bool result = change(*h.root, changed);
-    if (!changed)
-        return result;
+    return std::make_unique<HiveLock>(dir + u'/' + u'.' + HiveName(hive) + QStringLiteral(".lock"));
+}
+
+// Writes the hive's tree unless the file already holds exactly it. Called with g_mutex held.
+bool save(Hive hive, HiveState &h)
+{
+    const QByteArray bytes = serialize(hive, *h.root);
+    if (h.stamp.exists && bytes == h.bytes && !h.damaged)
+        return true;
     const QString file = HiveFile(hive);
     if (h.damaged && h.stamp.exists) {
         // Keep what could not be read, since the rewrite drops it.
@@ -703,13 +736,57 @@ bool modify(Hive hive, F change)
         h.damaged = false;
     }
     QSaveFile out(file);
-    bool ok = out.open(QIODevice::WriteOnly) && out.write(serialize(hive, *h.root)) >= 0 && out.commit();
+    const bool ok = out.open(QIODevice::WriteOnly) && out.write(bytes) >= 0 && out.commit();
     if (!ok) {
         h.loaded = false; // the tree holds an unsaved change: read the file again next time
         return false;
     }
     h.stamp = stampOf(file);
-    return result;
+    h.bytes = bytes;
+    return true;
+}
+
+// Runs `change` on the hive's current tree and saves the tree when `change` reports a change. The lock
+// file keeps two processes from interleaving their reload-change-save steps; a call that changes
+// nothing takes no lock. Inside a batch the lock is taken with the hive's first change and the save
+// waits for the batch's end. `change` may run twice: again on the file another process wrote meanwhile.
+template <class F>
+bool modify(Hive hive, F change)
+{
+    std::lock_guard guard(g_mutex);
+    HiveState &h = current(hive);
+    if (h.unreadable)
+        return false;
+    bool changed = false;
+    bool result = change(*h.root, changed);
+    if (!changed)
+        return result;
+    std::unique_ptr<HiveLock> lock;
+    if (!h.pending) {
+        const QString dir = Root();
+        if (!QDir().mkpath(dir)) {
+            h.loaded = false; // the tree holds a change that cannot be saved: read the file again next time
+            return false;
+        }
+        lock = lockHive(dir, hive);
+        if (stampOf(HiveFile(hive)) != h.stamp) {
+            current(hive);
+            if (h.unreadable)
+                return false;
+            changed = false;
+            result = change(*h.root, changed);
+            if (!changed)
+                return result;
+        }
+    }
+    if (t_batchDepth > 0) {
+        if (!h.pending) {
+            h.pending = true;
+            h.batchLock = std::move(lock);
+        }
+        return result;
+    }
+    return save(hive, h) && result;
 }
 
 template <class F>
@@ -730,6 +807,58 @@ void SetRoot(const QString &folder)
     g_root = folder;
     for (HiveState &h : g_hives)
         h = HiveState();
+}
+
+Batch::Batch()
+{
+    std::lock_guard guard(g_mutex);
+    if (t_batchDepth++ == 0)
+        g_ownBatches++;
+    else
+        inner_ = true;
+}
+
+Batch::Batch(Join)
+{
+    std::lock_guard guard(g_mutex);
+    ++t_batchDepth;
+    joined_ = true;
+}
+
+Batch::~Batch()
+{
+    Commit();
+}
+
+bool Batch::IsOpen()
+{
+    return t_batchDepth > 0;
+}
+
+bool Batch::Commit()
+{
+    std::lock_guard guard(g_mutex);
+    if (done_)
+        return ok_;
+    done_ = true;
+    --t_batchDepth;
+    if (inner_)
+        return ok_ = true;
+    // A joined batch leaves the saving to the batch it joined, unless that one has ended already.
+    if (joined_ && (t_batchDepth > 0 || g_ownBatches > 0))
+        return ok_ = true;
+    if (!joined_)
+        --g_ownBatches;
+    ok_ = true;
+    for (int i = 0; i < static_cast<int>(g_hives.size()); ++i) {
+        HiveState &h = g_hives[i];
+        if (!h.pending)
+            continue;
+        h.pending = false;
+        ok_ = save(static_cast<Hive>(i), h) && ok_;
+        h.batchLock.reset();
+    }
+    return ok_;
 }
 
 QString Root()
@@ -768,8 +897,8 @@ bool DeleteKey(Hive hive, const QString &path, bool recursive)
     QStringList parts = splitPath(path);
     if (parts.isEmpty())
         return false; // the hive itself stays
+    const QString last = parts.takeLast();
     return modify(hive, [&](Key &root, bool &changed) {
-        const QString last = parts.takeLast();
         Key *parent = findKey(&root, parts);
         if (!parent)
             return false;

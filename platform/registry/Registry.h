@@ -6,7 +6,7 @@
 // Values are listed in the order they were first written; rewriting a value keeps its place. The value
 // named "" is the key's default value. Every call reads the file again when another process changed it,
 // and every write reloads, changes and saves the file atomically under a lock, so two processes that
-// write different values both keep theirs.
+// write different values both keep theirs (see Batch for several changes written at once).
 //
 // Paths are backslash-separated below the hive ("Software\Zorvane Software\Zorvane\Settings").
 // No call raises: failures are reported through the result.
@@ -87,6 +87,35 @@ bool SetString(Hive hive, const QString &path, const QString &name, const QStrin
 bool DeleteValue(Hive hive, const QString &path, const QString &name);
 // The key's values in the order first written; empty for a missing key.
 QList<NamedValue> Values(Hive hive, const QString &path);
+
+// A group of changes written together. While a batch is open, every change the thread makes is made in
+// memory, where reads see it at once, and each changed hive is saved once when the
+// outermost batch ends, under a lock held from its first change, so other processes neither interleave
+// nor lose their values. A change inside a batch reports true when the store could take it; whether it
+// reached the disk is Commit's result. When a save fails, the hive's changes are lost as a failed single
+// write's are, and the file is read again. A hive whose text comes out the same is not rewritten.
+class Batch {
+public:
+    Batch();
+    // For a worker that a thread with an open batch waits on: the worker's changes are saved with that
+    // batch, or at this one's end when that batch has ended first.
+    enum class Join { TheWaitingThreads };
+    explicit Batch(Join);
+    ~Batch(); // commits when Commit was not called
+    Batch(const Batch &) = delete;
+    Batch &operator=(const Batch &) = delete;
+    // Ends the batch: false when a changed hive could not be saved. An inner or joined batch leaves the
+    // saving to the outermost one and gives true.
+    bool Commit();
+    // Whether a batch is open on the calling thread.
+    static bool IsOpen();
+
+private:
+    bool done_ = false;
+    bool ok_ = true;
+    bool inner_ = false;
+    bool joined_ = false;
+};
 
 // The program's configuration values (HKEY_CURRENT_USER\Software\Zorvane Software\Zorvane\Config):
 // the stored text, or `fallback` when the value is missing or empty.

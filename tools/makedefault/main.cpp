@@ -3,6 +3,7 @@
 // zvmakedefault --install <source>: copies <source> to where the program looks for its portfolio,
 //                                unless a file is already there, and prints that path.
 #include "InstallPath.h"
+#include "db/Files.h"
 #include "refdata/DefaultData.h"
 #include "registry/Registry.h"
 #include "runtime/Error.h"
@@ -37,9 +38,9 @@ int Create(const QString &path, QTextStream &out)
 int Install(const QString &source, QTextStream &out)
 {
     const QString target = makedefault::DefaultPortfolioPath();
-    switch (makedefault::InstallPortfolio(source, target)) {
-    case makedefault::InstallResult::Installed: out << "Default portfolio installed: " << target << "\n"; break;
-    case makedefault::InstallResult::AlreadyThere:
+    switch (zv::db::InstallPortfolio(source, target)) {
+    case zv::db::InstallResult::Installed: out << "Default portfolio installed: " << target << "\n"; break;
+    case zv::db::InstallResult::AlreadyThere:
         out << "Portfolio already present, left unchanged: " << target << "\n";
         break;
     }

@@ -1,6 +1,7 @@
 #include "RegFixture.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -134,6 +135,47 @@ TEST_F(AssociateTest, TheDesktopCommandQuotesSpecialCharacters)
     EXPECT_TRUE(read(data + desktop).contains("Exec=\"/opt/50%% off/\\\\$x/Zorvane\" %f\n"))
         << read(data + desktop).toStdString();
     EXPECT_FALSE(read(data + desktop).contains("Icon=")); // no icon given
+}
+
+TEST_F(AssociateTest, APackagesEntryForThisProgramGetsNoUserCopy)
+{
+    // The package's files in the system's data folder, its entry starting the program from the PATH.
+    const QString system = home.path() + "/usr/share", bin = home.path() + "/usr/bin";
+    QDir().mkpath(system + "/applications");
+    QDir().mkpath(bin);
+    QFile exe(program);
+    ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
+    exe.close();
+    ASSERT_TRUE(
+        QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(QFile::link(program, bin + "/zorvane"));
+    const QByteArray oldPath = qgetenv("PATH"), oldDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("PATH", bin.toUtf8() + ":" + oldPath);
+    qputenv("XDG_DATA_DIRS", system.toUtf8());
+    auto packageEntry = [&](const QString &exec) {
+        QFile entry(system + desktop);
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        entry.write(("[Desktop Entry]\nType=Application\nName=Zorvane\nExec=" + exec + " %f\n").toUtf8());
+    };
+
+    packageEntry("zorvane");
+    associate();
+    EXPECT_EQ(root(".zvd"), "Zorvane"); // the settings store's side as ever
+    EXPECT_FALSE(QFileInfo::exists(data + desktop));
+    EXPECT_FALSE(QFileInfo::exists(data + mimeXml));
+    EXPECT_FALSE(QFileInfo::exists(data + png));
+
+    // A package's entry for another copy of the program does not stand for this one.
+    packageEntry("\"/opt/other/Zorvane\"");
+    associate();
+    EXPECT_TRUE(read(data + desktop).contains("Exec=\"" + program + "\" %f\n"));
+    EXPECT_TRUE(QFileInfo::exists(data + mimeXml));
+
+    qputenv("PATH", oldPath);
+    if (oldDirs.isEmpty())
+        qunsetenv("XDG_DATA_DIRS");
+    else
+        qputenv("XDG_DATA_DIRS", oldDirs);
 }
 
 TEST_F(AssociateTest, AnEmptyTitleWritesNothing)

@@ -82,6 +82,9 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsAndStates)
         EXPECT_EQ(main->mnuFile[f.index]->text(), f.caption);
         EXPECT_EQ(main->mnuFile[f.index]->isVisible(), f.visible);
     }
+    // The printer is named once the window is up.
+    EXPECT_EQ(main->mnuFile[8]->text(), "Print");
+    Drain();
     EXPECT_TRUE(main->mnuFile[8]->text().startsWith("Print ("));
     EXPECT_FALSE(main->mnuFile[8]->isEnabled());
     EXPECT_EQ(main->mnuFile[19]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));

@@ -7,6 +7,8 @@
 #include "common/capplog.h"
 #include "common/modForms.h"
 #include "common/modPassword.h"
+#include "db/Connection.h"
+#include "db/Files.h"
 #include "registry/Registry.h"
 #include "shell/Register.h"
 #include "shell/mdiMain.h"
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -33,15 +36,52 @@ const QString kNotFound = QStringLiteral("The Data File you are trying to open c
 
 } // namespace
 
-TEST_F(ShellTest, FirstStartRegistersLibrariesStoresTheDefaultAndCancelCloses)
+TEST_F(ShellTest, FirstStartRegistersLibrariesAndOpensTheShippedPortfolioPutInPlace)
 {
-    ui.Reply(result::OK).Push(Reply::Cancel());
     modMain::Startup(QString());
 
     EXPECT_FALSE(zv::com::RegisteredLibrary(zv::com::CLSID_clsReg).isEmpty());
     EXPECT_FALSE(zv::com::RegisteredLibrary(zv::com::CLSID_clsNewDB).isEmpty());
     const QString expected = Working() + "Zvdata/Zvdata.zvd";
     EXPECT_EQ(Setting("Settings", "DefaultPortfolio"), expected);
+    // A copy of the program folder's own, opened at once.
+    QFile placed(expected), shipped(QStringLiteral(ZV_BIN_DIR "/Zvdata.zvd"));
+    ASSERT_TRUE(placed.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    EXPECT_EQ(placed.size(), shipped.size());
+    ASSERT_TRUE(mdiMain::Instance());
+    EXPECT_EQ(PortfolioPath, expected);
+    EXPECT_TRUE(PortfolioConnection && PortfolioConnection->IsOpen());
+    EXPECT_FALSE(Messages().contains(kNotFound));
+    EXPECT_TRUE(exits->Codes().isEmpty());
+}
+
+TEST_F(ShellTest, LibrariesRegisteredFromAnotherProgramFolderAreRegisteredFromThisOne)
+{
+    // Another copy of the program (a build folder, or an older install) registered its own files.
+    const QString other = File("other copy/ZorvaneAddon.so");
+    QDir().mkpath(File("other copy"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZV_BIN_DIR "/ZorvaneAddon.so"), other));
+    const QString key = "CLSID\\" + zv::com::CLSID_clsReg.ToString() + "\\InprocServer32";
+    ASSERT_TRUE(zv::reg::SetString(zv::reg::Hive::ClassesRoot, key, QString(), other));
+
+    modMain::RegisterComponentFiles();
+    EXPECT_TRUE(zv::db::SameFile(zv::com::RegisteredLibrary(zv::com::CLSID_clsReg),
+                                 QStringLiteral(ZV_BIN_DIR "/ZorvaneAddon.so")));
+    EXPECT_FALSE(zv::com::RegisteredLibrary(zv::com::CLSID_clsCheckDB).isEmpty());
+}
+
+TEST_F(ShellTest, MissingPortfolioIsToldThenLocatedAndCancelCloses)
+{
+    // A stored portfolio that is gone is not replaced by the shipped one.
+    const QString gone = File("moved away/Mine.zvd");
+    SetSetting("Settings", "DefaultPortfolio", gone);
+    ui.Reply(result::OK).Push(Reply::Cancel());
+    modMain::Startup(QString());
+
+    EXPECT_FALSE(QFileInfo::exists(gone));
+    EXPECT_FALSE(QFileInfo::exists(Working() + "Zvdata/Zvdata.zvd"));
+    EXPECT_EQ(Setting("Settings", "DefaultPortfolio"), gone);
     EXPECT_TRUE(QDir(Working()).exists());
     ASSERT_GE(ui.Requests().size(), 2u);
     EXPECT_EQ(ui.Requests()[0].text, kNotFound);

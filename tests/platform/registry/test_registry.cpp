@@ -2,9 +2,13 @@
 #include "TempDir.h"
 #include "registry/Registry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace zv::reg;
 
@@ -483,4 +487,105 @@ TEST_F(RegistryTest, DamagedCopiesOfItsOwnFileReadBackWhatWasRead)
     EXPECT_LT(damaged, kMutations);
     RecordProperty("mutations", kMutations);
     RecordProperty("damaged", damaged);
+}
+
+namespace {
+
+// The file's identity and time: a rewrite replaces it (a new inode) or at least touches it.
+std::pair<ino_t, long long> stampOf(const QString &file)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(file).constData(), &st);
+    return {st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+TEST_F(RegistryTest, ABatchIsReadAtOnceAndWrittenOnceAtItsEnd)
+{
+    ASSERT_TRUE(SetString(Hive::CurrentUser, kPath, "Kept", "1"));
+    const QByteArray before = fileText(Hive::CurrentUser);
+    {
+        Batch batch;
+        EXPECT_TRUE(SetString(Hive::CurrentUser, kPath, "A", "2"));
+        EXPECT_TRUE(CreateKey(Hive::ClassesRoot, "Zorvane\\shell"));
+        {
+            Batch inner;
+            EXPECT_TRUE(SetString(Hive::CurrentUser, kPath, "B", "3"));
+            EXPECT_TRUE(DeleteValue(Hive::CurrentUser, kPath, "Kept"));
+            EXPECT_TRUE(inner.Commit());
+        }
+        // This process reads the changes; the files do not have them yet.
+        EXPECT_EQ(GetString(Hive::CurrentUser, kPath, "B"), "3");
+        EXPECT_EQ(GetString(Hive::CurrentUser, kPath, "Kept"), std::nullopt);
+        EXPECT_EQ(fileText(Hive::CurrentUser), before);
+        EXPECT_FALSE(QFile::exists(HiveFile(Hive::ClassesRoot)));
+        // A worker the batch waits on writes into it.
+        std::thread([] {
+            Batch join(Batch::Join::TheWaitingThreads);
+            SetString(Hive::CurrentUser, kPath, "FromWorker", "4");
+        }).join();
+        EXPECT_EQ(fileText(Hive::CurrentUser), before);
+    }
+    reopen();
+    EXPECT_EQ(names(Hive::CurrentUser, kPath), QStringList({"A", "B", "FromWorker"}));
+    EXPECT_EQ(GetString(Hive::CurrentUser, kPath, "FromWorker"), "4");
+    EXPECT_TRUE(KeyExists(Hive::ClassesRoot, "Zorvane\\shell"));
+
+    // Changes that come back to what the file holds leave it alone.
+    const auto stamp = stampOf(HiveFile(Hive::CurrentUser));
+    QThread::msleep(20);
+    {
+        Batch batch;
+        ASSERT_TRUE(DeleteValue(Hive::CurrentUser, kPath, "A"));
+        ASSERT_TRUE(DeleteValue(Hive::CurrentUser, kPath, "B"));
+        ASSERT_TRUE(DeleteValue(Hive::CurrentUser, kPath, "FromWorker"));
+        ASSERT_TRUE(SetString(Hive::CurrentUser, kPath, "A", "2"));
+        ASSERT_TRUE(SetString(Hive::CurrentUser, kPath, "B", "3"));
+        ASSERT_TRUE(SetString(Hive::CurrentUser, kPath, "FromWorker", "4"));
+        EXPECT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(stampOf(HiveFile(Hive::CurrentUser)), stamp);
+}
+
+TEST_F(RegistryTest, ABatchKeepsWhatAnotherProcessWroteBeforeIt)
+{
+    ASSERT_TRUE(SetString(Hive::CurrentUser, kPath, "Mine", "1"));
+    writeFile(Hive::CurrentUser, fileText(Hive::CurrentUser) + "\"Theirs\"=sz:\"2\"\n");
+    {
+        Batch batch;
+        ASSERT_TRUE(SetString(Hive::CurrentUser, kPath, "Mine", "3"));
+        ASSERT_TRUE(SetString(Hive::CurrentUser, kPath, "New", "4"));
+    }
+    reopen();
+    EXPECT_EQ(names(Hive::CurrentUser, kPath), QStringList({"Mine", "Theirs", "New"}));
+    EXPECT_EQ(GetString(Hive::CurrentUser, kPath, "Mine"), "3");
+}
+
+TEST_F(RegistryTest, AFailedBatchReportsFalseAndTheFileIsReadAgain)
+{
+    const QString sub = dir.file("sub");
+    SetRoot(sub);
+    ASSERT_TRUE(SetString(Hive::CurrentUser, kPath, "A", "1"));
+    const QByteArray stored = fileText(Hive::CurrentUser);
+    Batch batch;
+    ASSERT_TRUE(SetString(Hive::CurrentUser, kPath, "A", "2"));
+    ASSERT_TRUE(SetString(Hive::CurrentUser, kPath, "B", "3"));
+    // The folder is gone and a plain file stands in its place, so nothing can be saved there.
+    ASSERT_TRUE(QDir(sub).removeRecursively());
+    QFile blocker(sub);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(batch.Commit());
+    EXPECT_FALSE(batch.Commit()); // the same answer again, nothing more done
+
+    // The store gives what the file gives, and writes again once it can.
+    ASSERT_TRUE(QFile::remove(sub));
+    ASSERT_TRUE(QDir().mkpath(sub));
+    writeFile(Hive::CurrentUser, stored);
+    EXPECT_EQ(GetString(Hive::CurrentUser, kPath, "A"), "1");
+    EXPECT_EQ(GetString(Hive::CurrentUser, kPath, "B"), std::nullopt);
+    EXPECT_TRUE(SetString(Hive::CurrentUser, kPath, "C", "4"));
+    SetRoot(sub); // nothing cached
+    EXPECT_EQ(names(Hive::CurrentUser, kPath), QStringList({"A", "C"}));
 }
