@@ -963,6 +963,12 @@ QString Grid::TextMatrix(int row, int col) const
     return rows_[std::size_t(row)].String(std::size_t(col));
 }
 
+detail::CellText Grid::CellText(int row, int col) const
+{
+    CheckCell(row, col);
+    return TextAt(row, col);
+}
+
 void Grid::SetTextMatrix(int row, int col, const QString &text)
 {
     CheckCell(row, col);
