@@ -361,6 +361,8 @@ void frmCloseTrade::SubTotalRows()
         grdTrades->SetCell(cpFontBold, r, 0, r, col::Count - 1, true);
         grdTrades->SetCell(cpForeColor, r, 0, r, col::Count - 1, 0L);
         grdTrades->SetCell(cpBackColor, r, 0, r, col::Count - 1, kTotalBack);
+        // Each figure shows whole, the bold totals' too, whatever the new allocation made of them.
+        grdTrades->WidenColumnsToText(grdTrades->Rows());
     } catch (const zv::Error &e) {
         Report("SubTotalRows", e);
     }

@@ -11,6 +11,7 @@
 #include "controls/tabstrip/TabStrip.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -109,6 +110,29 @@ TEST_F(CloseWindow, QuantityAndOrderReallocate)
     emit w->cmdSave->clicked();
     EXPECT_EQ(ui->Requests().back().text, "Please enter the qty you're closing.");
     EXPECT_TRUE(IsFormLoaded(frmCloseTradeFace::Name));
+}
+
+// Thousands of dollars in the bold totals row, after the price changed them: every figure shows whole.
+TEST_F(CloseWindow, EveryFigureOfTheTotalsRowShowsWhole)
+{
+    frmCloseTrade *w = Open(lots[0]);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(); // the window fitted to what it first showed
+    Type(w->txtSellPrice, "31.40"); // 350 x 31.40 = 10,990 before fees
+    zv::controls::Grid *g = w->grdTrades;
+    const int totals = g->Rows() - 1;
+    ASSERT_EQ(g->TextMatrix(totals, col::OpenDate), "Total:");
+    EXPECT_TRUE(g->TextDisplay(totals, col::Total).startsWith("$10,9"))
+        << g->TextDisplay(totals, col::Total).toStdString();
+    for (int r = 1; r <= totals; ++r)
+        for (int c = 0; c < g->Cols(); ++c) {
+            if (g->ColHidden(c))
+                continue;
+            const QString shown = g->TextDisplay(r, c);
+            // The style keeps three pixels either side of a cell's text.
+            EXPECT_LE(QFontMetrics(g->CellFont(r, c)).horizontalAdvance(shown) + 6, g->ColWidthPx(c))
+                << "row " << r << " column " << c << ": " << shown.toStdString();
+        }
 }
 
 TEST_F(CloseWindow, TypedPriceMarksItChanged)
