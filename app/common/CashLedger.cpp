@@ -46,6 +46,18 @@ LinkKey LinkOf(bool byTrade, std::int32_t type, std::int32_t bank, std::int32_t 
     return link;
 }
 
+const zv::db::RunningTotal &Ledger()
+{
+    static const zv::db::RunningTotal ledger{
+        QStringLiteral("tblLog"), QStringLiteral("log_ID"), QStringLiteral("Account_ID"), QStringLiteral("Log_date"),
+        QStringLiteral("Credit"), QStringLiteral("Debit"),  QStringLiteral("Balance"),    QStringLiteral("tblAccount")};
+    return ledger;
+}
+
+// Every connection notes the ledger lines changed from its opening on, so that the first save after a
+// portfolio opens rebuilds the balances from its own line, as every later one does, not the whole ledger.
+[[maybe_unused]] const bool kLedgerKept = (zv::db::KeepRunningTotal(Ledger()), true);
+
 zv::Currency Amount(const zv::Variant &value)
 {
     return zv::CCur(FieldValue(value));
@@ -124,11 +136,7 @@ bool ReSyncLog(std::int32_t, const QString &)
                                  "ORDER BY tblLog.Log_date, tblLog.log_ID;");
         // The same balances as a rebuild of every account from its first row, redone only from the
         // first line of each account whose balance can have changed since the last rebuild.
-        static const zv::db::RunningTotal ledger{QStringLiteral("tblLog"),     QStringLiteral("log_ID"),
-                                                 QStringLiteral("Account_ID"), QStringLiteral("Log_date"),
-                                                 QStringLiteral("Credit"),     QStringLiteral("Debit"),
-                                                 QStringLiteral("Balance"),    QStringLiteral("tblAccount")};
-        zv::db::UpdateRunningTotals(connection, ledger);
+        zv::db::UpdateRunningTotals(connection, Ledger());
         transaction.Commit();
     } catch (const zv::Error &e) {
         common::ReportOrRaise(kModule, QStringLiteral("ReSyncLog"), e);

@@ -28,7 +28,7 @@ long KeyNumber(const QString &key)
 
 // A text that reads as a negative number carries a minus or an opening parenthesis, and a digit (so the
 // "-" of a figure that does not apply is passed over without reading it).
-bool MayBeNegative(const QString &text)
+bool MayBeNegative(QStringView text)
 {
     bool sign = false, digit = false;
     for (const QChar c : text) {
@@ -40,8 +40,9 @@ bool MayBeNegative(const QString &text)
 
 // Whether the text reads as a figure below zero once rounded to two places, as PercentValue reads it;
 // the rounding is left out where the figure is plainly on one side of zero.
-bool ReadsBelowZero(QString text)
+bool ReadsBelowZero(QStringView view)
 {
+    QString text = view.toString();
     text.remove(QLatin1Char('%'));
     double value = 0;
     if (!zv::TryParseNumber(text.trimmed(), value) || value >= 0)
@@ -240,8 +241,9 @@ void ShowLoss(Grid &grid)
                 paint.clear();
                 const int r = int(p) + 1;
                 for (int c = 0; c < cols; ++c) {
-                    const QString text = cells.TextMatrix(r, c);
-                    if (MayBeNegative(text) && ReadsBelowZero(text) && cells.CellBackColor(r, c) != colour::Red)
+                    const auto text = cells.CellText(r, c);
+                    if (MayBeNegative(text.view()) && ReadsBelowZero(text.view()) &&
+                        cells.CellBackColor(r, c) != colour::Red)
                         paint.push_back(c);
                 }
             },

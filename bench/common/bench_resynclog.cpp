@@ -2,10 +2,11 @@
 // - Rebuild from zero: ReSyncLog on a fresh connection after every balance was set to 0, beside one
 //   window-function UPDATE computing the same balances on a copy (target: ratio <= 2), at 20,000 and
 //   200,000 ledger lines.
-// - A trade save on 100,000 lots and 200,000 lines: AddTransLog + ReSyncLog in the save's transaction,
-//   of a newest-dated line (target: ratio <= 3) and of a back-dated one (target: ratio <= 2), beside raw
-//   SQLite doing the same change on a copy: the last balance by one keyed query, the insert, the later
-//   lines of the account shifted by the amount, the commit.
+// - A save on 100,000 lots and 200,000 lines: AddTransLog + ReSyncLog in the save's transaction, of a
+//   newest-dated line and of a back-dated one, beside raw SQLite doing the same change on a copy: the last
+//   balance by one keyed query, the insert, the later lines of the account shifted by the amount, the
+//   commit. The first save after the portfolio opens (BM_FirstSave...) and the later ones (BM_Save...);
+//   target for each: ratio <= 1.5, in wall time and in processor time (cpu_ratio).
 #include "PortfolioGen.h"
 #include "common/Globals.h"
 #include "common/modFunctions.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <sqlite3.h>
 
 namespace {
@@ -24,6 +26,14 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// The process's processor time, ms: the figures of a busy machine move less than its wall time.
+double Cpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
 void Sql(sqlite3 *db, const char *sql)
@@ -72,10 +82,11 @@ QString Copy(int lines, const char *name)
     return copy;
 }
 
+// Written as a program that does not track the ledger's changes would: it drops the notes of them.
 void ResetBalances(const QString &path)
 {
     sqlite3 *db = Raw(path);
-    Sql(db, "UPDATE tblLog SET Balance = 0");
+    Sql(db, "UPDATE tblLog SET Balance = 0; DROP TABLE IF EXISTS zv_touched_tblLog_Balance");
     sqlite3_close(db);
 }
 
@@ -208,11 +219,15 @@ void Save(benchmark::State &state, const char *date)
     Sql(raw, "CREATE INDEX zv_floor ON tblLog (Account_ID, Log_date, log_ID)");
     const int account = 3;
     const char *day = *date ? date : "2025-01-01";
-    double program = 0, floor = 0;
+    double program = 0, floor = 0, cpuProgram = 0, cpuFloor = 0;
     int runs = 0, bankId = 900000;
     for (auto _ : state) {
+        double c = Cpu();
         const double p = ProgramSave(account, day, 12.34, ++bankId);
+        cpuProgram += Cpu() - c;
+        c = Cpu();
         const double f = RawSave(raw, account, day, 12.34, ++bankId);
+        cpuFloor += Cpu() - c;
         program += p;
         floor += f;
         ++runs;
@@ -223,8 +238,60 @@ void Save(benchmark::State &state, const char *date)
     state.counters["save_ms"] = program / runs;
     state.counters["floor_ms"] = floor / runs;
     state.counters["ratio"] = program / floor;
+    state.counters["cpu_ratio"] = cpuProgram / cpuFloor;
     state.counters["first_resync_ms"] = first;
 }
+
+// The first save after the portfolio opens, each time on a portfolio rebuilt and closed before, beside the
+// same raw save. The timed save is the connection's first statement on the ledger.
+void FirstSave(benchmark::State &state, const char *date)
+{
+    const QString path = Copy(200000, "first.zvd");
+    const QString copy = Copy(200000, "first-floor.zvd");
+    OpenPortfolio(path);
+    ReSyncLog(1); // the file's first rebuild, once
+    ClosePortfolio();
+    sqlite3 *raw = Raw(copy);
+    Sql(raw, "CREATE INDEX zv_floor ON tblLog (Account_ID, Log_date, log_ID)");
+    sqlite3_close(raw);
+    const int account = 3;
+    const char *day = *date ? date : "2025-01-01";
+    double program = 0, floor = 0, cpuProgram = 0, cpuFloor = 0;
+    int runs = 0, bankId = 900000;
+    for (auto _ : state) {
+        OpenPortfolio(path);
+        raw = Raw(copy);
+        // Both files' pages read once, as a portfolio just opened has them in the system's cache.
+        Sql(raw, "SELECT count(*) FROM tblLog");
+        double c = Cpu();
+        const double p = ProgramSave(account, day, 12.34, ++bankId);
+        cpuProgram += Cpu() - c;
+        c = Cpu();
+        const double f = RawSave(raw, account, day, 12.34, ++bankId);
+        cpuFloor += Cpu() - c;
+        sqlite3_close(raw);
+        ClosePortfolio();
+        program += p;
+        floor += f;
+        ++runs;
+        state.SetIterationTime(p / 1000.0);
+    }
+    state.counters["save_ms"] = program / runs;
+    state.counters["floor_ms"] = floor / runs;
+    state.counters["ratio"] = program / floor;
+    state.counters["cpu_ratio"] = cpuProgram / cpuFloor;
+}
+
+void BM_FirstSaveNewestLine(benchmark::State &state)
+{
+    FirstSave(state, "");
+}
+void BM_FirstSaveBackDatedLine(benchmark::State &state)
+{
+    FirstSave(state, "2024-10-15");
+}
+BENCHMARK(BM_FirstSaveNewestLine)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSaveBackDatedLine)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_SaveNewestLine(benchmark::State &state)
 {

@@ -14,7 +14,10 @@
 //   "Reconcile Trades" the tab's own statements stepped bare through sqlite3. Targets: under 1 s at
 //   100,000 lots; within 4x of the fill (Results and Reconcile within 2x of their statements); the time
 //   per lot at 100,000 within 1.5x of that at 10,000. Each click's statements are counted; the first click
-//   after the opening, which moves the month list, builds its tab once.
+//   after the opening, which moves the month list, builds its tab once. Beside the wall time, the
+//   processor time of the whole process, every thread, from the click until its work is done (what it let
+//   go freed too), against the floor's: the tab's statement stepped bare plus the fill (cpu_ratio, target
+//   at most 2), so that a machine of two cores, or a busy one, waits no longer than that either.
 #include "PortfolioGen.h"
 #include "common/Globals.h"
 #include "controls/grid/Grid.h"
@@ -43,6 +46,8 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <malloc.h>
 #include <map>
@@ -294,6 +299,15 @@ double Since(Clock::time_point t0)
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
+// The processor time of the whole process, every thread, in ms: what a machine of two cores, or a busy
+// one, waits on.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
 // What the program finds around the window: its settings, its layout folder, a clock inside the
 // generated ten years, and a message seam that answers nothing (a message is a failure).
 struct ViewSurroundings {
@@ -361,6 +375,31 @@ private:
     std::atomic<int> count_{0};
 };
 
+// Under `perf record -D -1 --control=fifo:CTL,ACK` with ZV_PERF_CONTROL=CTL and ZV_PERF_ACK=ACK, only the
+// timed clicks are sampled.
+class Profiled {
+public:
+    Profiled() { Send("enable\n"); }
+    ~Profiled() { Send("disable\n"); }
+    Profiled(const Profiled &) = delete;
+    Profiled &operator=(const Profiled &) = delete;
+
+private:
+    static void Send(const char *command)
+    {
+        static FILE *control =
+            std::getenv("ZV_PERF_CONTROL") ? std::fopen(std::getenv("ZV_PERF_CONTROL"), "w") : nullptr;
+        static FILE *ack = std::getenv("ZV_PERF_ACK") ? std::fopen(std::getenv("ZV_PERF_ACK"), "r") : nullptr;
+        if (!control)
+            return;
+        std::fputs(command, control);
+        std::fflush(control);
+        char reply[16];
+        if (ack)
+            std::fgets(reply, sizeof reply, ack);
+    }
+};
+
 // The user looks at the window before the next click: it has idled, and what the last tab let go has
 // been freed.
 void LetIdle()
@@ -383,7 +422,7 @@ double ClickTab(frmViewTradeResults &view, const QString &key)
 
 // The floor of a list tab: the built grid's texts, colours and pictures, precomputed, written into a
 // plain grid of the same columns and drawn at the same size.
-double FillFloor(const Grid &built)
+double FillFloor(const Grid &built, double *cpuMs)
 {
     struct Cell {
         QString text;
@@ -406,6 +445,7 @@ double FillFloor(const Grid &built)
         plain.SetColHidden(c, built.ColHidden(c));
     plain.show();
     QApplication::processEvents();
+    const double c0 = CpuMs();
     const auto t0 = Clock::now();
     plain.SetRedraw(zv::controls::redrawNone);
     plain.SetRows(built.Rows());
@@ -423,25 +463,36 @@ double FillFloor(const Grid &built)
                 plain.SetCell(zv::controls::cpPicture, r, c, cell.picture);
         }
     plain.SetRedraw(zv::controls::redrawBuffered);
-    return DrawnSince(plain, t0);
+    const double ms = DrawnSince(plain, t0);
+    *cpuMs = CpuMs() - c0;
+    return ms;
 }
 
-// The floor of "Reconcile Trades": its statement with the same bound dates stepped bare, every column read.
-double BareReconcile(const QString &path, double *checksum)
+// The floor of a tab's statement: the program's text of it, as SQLite gets it, with the same bound values
+// stepped bare, every column read; its processor time in `cpuMs`.
+double BareStatement(const QString &path, const char *tab, double *checksum, double *cpuMs = nullptr,
+                     const QDate &month = QDate())
 {
     trade_view::ViewFilter filter;
-    filter.tabKey = QStringLiteral("5I");
-    filter.allTrades = true;
-    const QByteArray sql = trade_view::QueryFor(filter).sql.toUtf8();
+    filter.tabKey = QString::fromLatin1(tab);
+    filter.allTrades = !month.isValid();
+    if (month.isValid())
+        trade_view::MonthRange(month, filter.start, filter.end);
+    const trade_view::TabQuery query = trade_view::QueryFor(filter);
+    const QByteArray sql = zv::db::Translate(query.sql, *PortfolioConnection->Impl()).sql.toUtf8();
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         std::abort();
+    zv::db::RegisterFunctions(db); // the text's conversions of the bound values
+    const double c0 = CpuMs();
     const auto t0 = Clock::now();
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n%s\n", sqlite3_errmsg(db), sql.constData());
         std::abort();
-    sqlite3_bind_text(st, 1, "1899-01-01", -1, SQLITE_STATIC);
-    sqlite3_bind_text(st, 2, "3000-12-31", -1, SQLITE_STATIC);
+    }
+    for (std::size_t i = 0; i < query.values.size(); ++i)
+        zv::db::BindValue(st, int(i) + 1, query.values[i]);
     double sum = 0;
     while (sqlite3_step(st) == SQLITE_ROW)
         for (int c = 0; c < sqlite3_column_count(st); ++c)
@@ -449,6 +500,8 @@ double BareReconcile(const QString &path, double *checksum)
                                                              : sqlite3_column_double(st, c);
     sqlite3_finalize(st);
     const double ms = Since(t0);
+    if (cpuMs)
+        *cpuMs = CpuMs() - c0;
     sqlite3_close(db);
     *checksum = sum;
     return ms;
@@ -473,7 +526,7 @@ void BM_TradeView(benchmark::State &state)
     const QString key = QString::fromLatin1(tab.key);
     std::unique_ptr<frmViewTradeResults> view;
     const bool firstClick = !key.isEmpty() && !*tab.before;
-    double viewMs = 0, floorMs = 0, checksum = 0;
+    double viewMs = 0, floorMs = 0, checksum = 0, viewCpu = 0, floorCpu = 0;
     int runs = 0, rows = 0, statements = 0;
     for (auto _ : state) {
         if (key.isEmpty() || firstClick) {
@@ -504,17 +557,35 @@ void BM_TradeView(benchmark::State &state)
         double ms = 0;
         {
             const StatementCount count;
+            const Profiled profiled;
+            const double c0 = CpuMs();
             ms = key.isEmpty() ? OpenView(view) : ClickTab(*view, key);
+            // Until its work is done: what it let go freed on other threads too.
+            LetIdle();
+            viewCpu += CpuMs() - c0;
             statements = count.Count();
         }
         const Grid &grid = *view->grdOptions();
         rows = grid.Rows();
-        if (key == QLatin1String("4I"))
+        double cpu = 0, statementCpu = 0;
+        if (key == QLatin1String("4I")) {
+            const double c0 = CpuMs();
             floorMs += BareMonth(path, &checksum);
-        else if (key == QLatin1String("5I"))
-            floorMs += BareReconcile(path, &checksum);
-        else
-            floorMs += FillFloor(grid);
+            cpu = CpuMs() - c0;
+        } else if (key == QLatin1String("5I")) {
+            floorMs += BareStatement(path, "5I", &checksum, &cpu);
+            // Its processor's floor fills the grid too, as a list tab's does.
+            double fill = 0;
+            FillFloor(grid, &fill);
+            cpu += fill;
+        } else {
+            floorMs += FillFloor(grid, &cpu);
+            // The processor's floor of a list tab is its statement stepped bare and the grid filled (the
+            // opening builds "Open Positions"; the first click's rows are the current month's).
+            BareStatement(path, key.isEmpty() ? "3I" : tab.key, &checksum, &statementCpu,
+                          firstClick ? zv::Clock::Today().ToQDate() : QDate());
+        }
+        floorCpu += cpu + statementCpu;
         viewMs += ms;
         ++runs;
         state.SetIterationTime(ms / 1000.0);
@@ -533,6 +604,9 @@ void BM_TradeView(benchmark::State &state)
     state.counters["rows"] = rows;
     state.counters["statements"] = statements;
     Report(state, "view_ms", viewMs, "floor_ms", floorMs, runs, lots);
+    state.counters["view_cpu_ms"] = viewCpu / runs;
+    state.counters["floor_cpu_ms"] = floorCpu / runs;
+    state.counters["cpu_ratio"] = viewCpu / floorCpu;
     PortfolioConnection.reset();
 }
 

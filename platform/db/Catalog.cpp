@@ -393,7 +393,7 @@ std::vector<Table> Catalog::Tables() const
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(c.db,
                        "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                       "AND name <> 'zv_rebuild'",
+                       "AND name NOT LIKE 'zv\\_%' ESCAPE '\\'",
                        -1, &st, nullptr);
     while (st && sqlite3_step(st) == SQLITE_ROW)
         names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));

@@ -64,7 +64,7 @@ public:
     Connection *ActiveConnection() const { return connection_; }
     void Close(); // drops the connection that Create made
 
-    std::vector<Table> Tables() const;
+    std::vector<Table> Tables() const; // the portfolio's own: none of the layer's "zv_" tables
     Table GetTable(const QString &name) const; // 3265 when missing
     bool HasTable(const QString &name) const;
 

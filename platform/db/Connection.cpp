@@ -511,6 +511,11 @@ void Connection::Open(const QString &connectionString)
     impl->db = OpenFile(ct.dataSource, readOnly);
     impl->path = QFileInfo(ct.dataSource).absoluteFilePath();
     impl->readOnly = readOnly;
+    try {
+        TrackKeptTotals(*impl);
+    } catch (const zv::Error &) {
+        impl->totalWatches.clear(); // untracked: the first rebuild of a total redoes it whole
+    }
     impl_ = impl;
 }
 

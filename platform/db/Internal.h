@@ -169,6 +169,8 @@ Date JetDate(const QString &literal);
 void AddColumnTo(ConnectionImpl &conn, const QString &table, const Column &column, long missing = err::ItemNotFound);
 void DropColumnFrom(ConnectionImpl &conn, const QString &table, const QString &column,
                     long missing = err::ItemNotFound);
+// The running totals kept on every connection (KeepRunningTotal) tracked from its opening.
+void TrackKeptTotals(ConnectionImpl &conn);
 void DropIndexFrom(ConnectionImpl &conn, const QString &table, const QString &index, long missing = err::ItemNotFound);
 std::shared_ptr<Plan> PlanOf(ConnectionImpl &conn, const QString &sql);
 QString ColumnSql(const Column &column, bool primaryKey = false);

@@ -6,9 +6,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <optional>
 
 namespace zv::db {
@@ -1134,16 +1131,11 @@ void Recordset::Open(const QString &source, Connection &connection, int, int loc
 
 void Recordset::Close()
 {
-    // A snapshot of a million cells and more (a trade view's rows) is freed in blocks the C library keeps
-    // for the next large reader; handed back, the memory does not stay with the program between reads.
-    const bool large = impl_->cells.capacity() >= (std::size_t(1) << 20);
+    // A large snapshot's memory is kept for what is built next (the grid it fills): handed back at once,
+    // the next rows took it again page by page, and giving back stops every core the program runs on.
     impl_->open = false;
     impl_->Clear();
     impl_->conn.reset();
-#if defined(__GLIBC__)
-    if (large)
-        malloc_trim(0);
-#endif
 }
 
 bool Recordset::IsOpen() const

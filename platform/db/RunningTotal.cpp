@@ -1,9 +1,11 @@
-// Running totals redone from the first row that can have changed. Triggers of this connection (temp
-// objects, never stored in the file) note the place of every row added, changed or deleted; the
+// Running totals redone from the first row that can have changed. Triggers of each connection (temp
+// objects, never stored in the file: a portfolio holding stored code is refused) note the place of every
+// row added, changed or deleted in a table of the file, committed or rolled back with the change; the
 // totals before the earliest such place are exact, so each group starts from the row before it.
 #include "db/RunningTotal.h"
 #include "db/Internal.h"
 
+#include <mutex>
 #include <optional>
 
 namespace zv::db {
@@ -14,6 +16,12 @@ struct Names {
     QString table, key, group, order, plus, minus, total, groups;
     QString touched, index, watch; // our own objects
 };
+
+// The notes table without its quotes, as the catalogue names it.
+QString NotesName(const RunningTotal &columns)
+{
+    return QStringLiteral("zv_touched_") + columns.table + QLatin1Char('_') + columns.total;
+}
 
 Names NamesOf(const RunningTotal &columns)
 {
@@ -29,7 +37,7 @@ Names NamesOf(const RunningTotal &columns)
             {},
             {}};
     const QString tag = columns.table + QLatin1Char('_') + columns.total;
-    n.touched = QuoteIdent(QStringLiteral("zv_touched_") + tag);
+    n.touched = QuoteIdent(NotesName(columns));
     // Not named "<table>__...": the catalogue lists only the portfolio's own indexes.
     n.index = QuoteIdent(QStringLiteral("zv_order_") + tag);
     n.watch = tag.toLower();
@@ -91,7 +99,7 @@ void Track(ConnectionImpl &c, const Names &n)
             .arg(t, QLatin1String(row), n.group, n.order, n.key);
     };
     const QString on = QStringLiteral(" ON main.") + n.table;
-    QString sql = QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (grp, ord, k);").arg(n.touched);
+    QString sql;
     sql += trig(QStringLiteral("_ins"), QStringLiteral("INSERT") + on, note("NEW"));
     sql += trig(QStringLiteral("_del"), QStringLiteral("DELETE") + on, note("OLD"));
     sql += trig(QStringLiteral("_upd"),
@@ -108,6 +116,38 @@ void Track(ConnectionImpl &c, const Names &n)
     c.RunPlain(sql, Context::Definition);
 }
 
+sqlite3_int64 Count(ConnectionImpl &c, const QString &sql, const QString &bound)
+{
+    sqlite3_stmt *st = c.Cached(sql, Context::Query);
+    const QByteArray text = bound.toUtf8();
+    sqlite3_bind_text(st, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    sqlite3_int64 v = 0;
+    if (sqlite3_step(st) == SQLITE_ROW)
+        v = sqlite3_column_int64(st, 0);
+    sqlite3_reset(st);
+    return v;
+}
+
+bool HasTable(ConnectionImpl &c, const QString &name)
+{
+    return Count(c,
+                 QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE type = 'table' AND name = ? "
+                                "COLLATE NOCASE"),
+                 name) > 0;
+}
+
+std::mutex &KeptLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::vector<RunningTotal> &Kept()
+{
+    static std::vector<RunningTotal> kept;
+    return kept;
+}
+
 struct Start {
     bool whole = true; // from the group's first row
     sqlite3_value *ord = nullptr;
@@ -115,6 +155,38 @@ struct Start {
 };
 
 } // namespace
+
+void KeepRunningTotal(const RunningTotal &columns)
+{
+    const std::lock_guard<std::mutex> lock(KeptLock());
+    for (const RunningTotal &k : Kept())
+        if (k.table == columns.table && k.total == columns.total)
+            return;
+    Kept().push_back(columns);
+}
+
+void TrackKeptTotals(ConnectionImpl &c)
+{
+    std::vector<RunningTotal> kept;
+    {
+        const std::lock_guard<std::mutex> lock(KeptLock());
+        kept = Kept();
+    }
+    // Nothing this connection changed can have gone unnoted.
+    if (kept.empty() || c.readOnly || sqlite3_total_changes64(c.db) != 0)
+        return;
+    for (const RunningTotal &columns : kept) {
+        // A file whose notes a rebuild has not yet started is rebuilt whole the first time.
+        if (!HasTable(c, NotesName(columns)) || !HasTable(c, columns.table) || !HasTable(c, columns.groups))
+            continue;
+        const Names n = NamesOf(columns);
+        Track(c, n);
+        ConnectionImpl::TotalWatch &watch = c.totalWatches[n.watch];
+        watch.schemaVersion = int(Pragma(c, QStringLiteral("PRAGMA main.schema_version")));
+        watch.dataVersion = Pragma(c, QStringLiteral("PRAGMA main.data_version"));
+        watch.valid = true;
+    }
+}
 
 long UpdateRunningTotals(Connection &connection, const RunningTotal &columns)
 {
@@ -124,8 +196,9 @@ long UpdateRunningTotals(Connection &connection, const RunningTotal &columns)
     ConnectionImpl &c = *impl;
     const Names n = NamesOf(columns);
 
-    c.RunPlain(QStringLiteral("CREATE INDEX IF NOT EXISTS main.%1 ON %2 (%3, %4, %5)")
-                   .arg(n.index, n.table, n.group, n.order, n.key),
+    c.RunPlain(QStringLiteral("CREATE INDEX IF NOT EXISTS main.%1 ON %2 (%3, %4, %5);"
+                              "CREATE TABLE IF NOT EXISTS main.%6 (grp, ord, k);")
+                   .arg(n.index, n.table, n.group, n.order, n.key, n.touched),
                Context::Definition);
     const int schema = int(Pragma(c, QStringLiteral("PRAGMA main.schema_version")));
     const sqlite3_int64 data = Pragma(c, QStringLiteral("PRAGMA main.data_version"));
@@ -153,7 +226,7 @@ long UpdateRunningTotals(Connection &connection, const RunningTotal &columns)
     } else {
         // Earliest place first within each group, in the order the totals run (Null places first).
         sqlite3_stmt *st =
-            c.Cached(QStringLiteral("SELECT grp, ord, k FROM temp.%1 WHERE grp IN (SELECT %2 FROM main.%3) "
+            c.Cached(QStringLiteral("SELECT grp, ord, k FROM main.%1 WHERE grp IN (SELECT %2 FROM main.%3) "
                                     "ORDER BY grp, ord, k")
                          .arg(n.touched, n.group, n.groups),
                      Context::Query);
@@ -262,7 +335,7 @@ long UpdateRunningTotals(Connection &connection, const RunningTotal &columns)
         written += long(changes.size());
     }
 
-    c.RunPlain(QStringLiteral("DELETE FROM temp.%1").arg(n.touched), Context::Query);
+    c.RunPlain(QStringLiteral("DELETE FROM main.%1").arg(n.touched), Context::Query);
     watch.schemaVersion = schema;
     watch.dataVersion = data;
     watch.valid = true;

@@ -14,11 +14,18 @@ struct RunningTotal {
 };
 
 // Writes every total that differs from a rebuild from zero, and only those; returns how many.
-// Rows added, changed or deleted through this connection since its last call are tracked, so each
-// group is redone from the first row whose total can have changed. On the connection's first call,
-// and after a change of the file's schema, a write by another connection or a rollback, every group
-// is redone from its first row. Runs inside the caller's transaction; the table gets a lookup index
-// on (group, order, key), outside the catalogue, the first time.
+// Rows added, changed or deleted through a connection that tracks the total are noted in a table of the
+// file, committed with the change, so each group is redone from the first row whose total can have
+// changed, on a connection's first call too. A connection tracks a total kept by KeepRunningTotal from its
+// opening, when the file holds notes of it (from its first call on such a file otherwise). Every group is
+// redone from its first row on a connection that tracked nothing yet, and after a change of the file's
+// schema, a write by another connection during this one's or a rollback. A file changed by a program that
+// does not track (sqlite3's shell, say) must lose the notes table, or its rows before the noted places are
+// trusted. Runs inside the caller's transaction; the table gets a lookup index on (group, order, key) and
+// the notes table, outside the catalogue, the first time.
 long UpdateRunningTotals(Connection &connection, const RunningTotal &columns);
+
+// Every connection opened from now on tracks the changes of `columns` from its opening.
+void KeepRunningTotal(const RunningTotal &columns);
 
 } // namespace zv::db

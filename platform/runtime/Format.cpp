@@ -245,6 +245,109 @@ void AppendPlainNumber(QString &s, const Digits &g, bool grouping, qsizetype ext
     }
 }
 
+// The digits of DigitsOf in fixed room, for the figures that fit it (nearly all): no heap but the text's.
+struct ShortDigits {
+    char whole[32];
+    int wholeSize = 0; // no leading zeros; 0 for zero
+    char fraction[24];
+    int places = 0;
+    bool zero = true; // every digit 0
+};
+
+bool ShortDigitsOf(const Dec &d, int places, ShortDigits &out)
+{
+    if (places > int(sizeof out.fraction))
+        return false;
+    const long long shift = static_cast<long long>(d.exponent) + places;
+    char buf[32];
+    size_t size = 0;
+    if (d.magnitude == 0 || shift < -19) {
+        buf[0] = '0';
+        size = 1;
+    } else if (shift >= 0) {
+        size = static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, d.magnitude).ptr - buf);
+        if (size + static_cast<size_t>(shift) > sizeof buf)
+            return false;
+        for (const size_t end = size + static_cast<size_t>(shift); size < end && size < sizeof buf; ++size)
+            buf[size] = '0';
+    } else {
+        std::uint64_t div = 1;
+        for (long long i = 0; i < -shift; ++i)
+            div *= 10;
+        std::uint64_t q = d.magnitude / div, r = d.magnitude % div;
+        if (r >= div - r)
+            ++q;
+        size = static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, q).ptr - buf);
+    }
+    const auto fractionSize = static_cast<size_t>(places);
+    out.places = places;
+    if (size < fractionSize + 1) {
+        const size_t zeros = fractionSize - size;
+        for (size_t i = 0; i < fractionSize && i < sizeof out.fraction; ++i)
+            out.fraction[i] = i < zeros ? '0' : buf[i - zeros];
+        out.wholeSize = 0;
+    } else {
+        const size_t wholeSize = size - fractionSize;
+        for (size_t i = 0; i < fractionSize && i < sizeof out.fraction; ++i)
+            out.fraction[i] = buf[wholeSize + i];
+        size_t nz = 0;
+        while (nz < wholeSize && buf[nz] == '0')
+            ++nz;
+        out.wholeSize = 0;
+        for (size_t i = nz; i < wholeSize && i < sizeof buf; ++i)
+            out.whole[out.wholeSize++] = buf[i];
+    }
+    out.zero = out.wholeSize == 0 && std::all_of(out.fraction, out.fraction + places, [](char c) { return c == '0'; });
+    return true;
+}
+
+// A short text made in place, its QString made once.
+struct TextBuffer {
+    QChar data[160];
+    qsizetype size = 0;
+    bool over = false;
+    void Put(QStringView text)
+    {
+        if (size + text.size() > qsizetype(std::size(data))) {
+            over = true;
+            return;
+        }
+        std::copy(text.begin(), text.end(), data + size);
+        size += text.size();
+    }
+    void Put(const char *latin1, qsizetype n)
+    {
+        if (size + n > qsizetype(std::size(data))) {
+            over = true;
+            return;
+        }
+        for (qsizetype i = 0; i < n; ++i)
+            data[size + i] = QLatin1Char(latin1[i]);
+        size += n;
+    }
+    QString Text() const { return QString(data, size); }
+};
+
+// AppendPlainNumber's text, from ShortDigits.
+void PutPlainNumber(TextBuffer &b, const ShortDigits &g, bool grouping)
+{
+    const RegionalSettings &rs = RegionalSettings::Current();
+    const char *whole = g.wholeSize > 0 ? g.whole : "0";
+    const qsizetype size = g.wholeSize > 0 ? g.wholeSize : 1;
+    const QStringView sep = grouping ? QStringView(rs.grouping) : QStringView();
+    const qsizetype seps = sep.isEmpty() ? 0 : (size - 1) / 3;
+    const qsizetype lead = seps == 0 ? size : size - seps * 3;
+    b.Put(whole, lead);
+    for (qsizetype i = lead; i < size; i += 3) {
+        b.Put(sep);
+        b.Put(whole + i, 3);
+    }
+    if (g.places > 0) {
+        b.Put(rs.decimal);
+        b.Put(g.fraction, g.places);
+    }
+}
+
 QString PlainNumber(const Digits &g, bool grouping)
 {
     QString s;
@@ -1032,7 +1135,18 @@ QString FormatCurrency(const Variant &value, int digits)
     Dec d;
     if (!NumberArgument(value, d))
         return QString(QLatin1String(""));
-    Digits g = DigitsOf(d, Places(digits, RegionalSettings::Current().currencyDigits));
+    const int places = Places(digits, RegionalSettings::Current().currencyDigits);
+    if (ShortDigits s; ShortDigitsOf(d, places, s)) {
+        const CurrencyWrap &wrap = CurrencyWrapOf(RegionalSettings::Current());
+        const bool negative = d.negative && !s.zero;
+        TextBuffer b;
+        b.Put(wrap.before[negative]);
+        PutPlainNumber(b, s, true);
+        b.Put(wrap.after[negative]);
+        if (!b.over)
+            return b.Text();
+    }
+    Digits g = DigitsOf(d, places);
     return CurrencyText(g, d.negative && !g.IsZero());
 }
 
@@ -1041,7 +1155,16 @@ QString FormatNumber(const Variant &value, int digits, bool grouping)
     Dec d;
     if (!NumberArgument(value, d))
         return QString(QLatin1String(""));
-    Digits g = DigitsOf(d, Places(digits, RegionalSettings::Current().numberDigits));
+    const int places = Places(digits, RegionalSettings::Current().numberDigits);
+    if (ShortDigits s; ShortDigitsOf(d, places, s)) {
+        TextBuffer b;
+        if (d.negative && !s.zero)
+            b.Put("-", 1);
+        PutPlainNumber(b, s, grouping);
+        if (!b.over)
+            return b.Text();
+    }
+    Digits g = DigitsOf(d, places);
     QString s = PlainNumber(g, grouping);
     return d.negative && !g.IsZero() ? QLatin1Char('-') + s : s;
 }

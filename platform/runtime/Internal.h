@@ -14,6 +14,7 @@ struct Dec15 {
     int exponent = 0; // value = mantissa x 10^exponent
 };
 Dec15 ToDec15(double value); // value must be finite
+Dec15 ToDec15ByText(double value); // the same through the shortest text of 15 digits; the check of the above
 
 // Correctly rounded double of digits x 10^exponent (digits: ASCII, no sign). False on overflow;
 // underflow gives 0.

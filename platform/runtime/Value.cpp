@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace zv {
@@ -153,7 +154,7 @@ QString ShortestNumber(double d)
 
 namespace detail {
 
-Dec15 ToDec15(double value)
+Dec15 ToDec15ByText(double value)
 {
     Dec15 d;
     if (value == 0)
@@ -176,6 +177,67 @@ Dec15 ToDec15(double value)
     d.mantissa = m;
     d.exponent = exp - 14;
     return d;
+}
+
+namespace {
+
+// 10^k as a 128-bit whole number, k from 0 to 38.
+unsigned __int128 Pow10(int k)
+{
+    unsigned __int128 p = 1;
+    for (int i = 0; i < k; ++i)
+        p *= 10;
+    return p;
+}
+
+const std::uint64_t kDec15Low = 100000000000000ULL; // 10^14
+const std::uint64_t kDec15High = 1000000000000000ULL; // 10^15
+
+} // namespace
+
+// The exact binary value m x 2^e2 times 10^(14 - E), rounded halves to even as the text conversion does,
+// in whole-number arithmetic. Most figures lie between 10^-8 and 10^15; the rest go through the text.
+Dec15 ToDec15(double value)
+{
+    Dec15 d;
+    if (value == 0)
+        return d;
+    std::uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof value);
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biased = int((bits >> 52) & 0x7ff);
+    if (biased == 0 || biased == 0x7ff)
+        return ToDec15ByText(value); // subnormal, or not finite
+    const std::uint64_t m = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+    const int e2 = biased - 1075; // value = m x 2^e2
+    // floor(log10(2^(e2 + 52))): the decimal exponent, or one below it.
+    int e10 = int((std::int64_t(e2 + 52) * 78913) >> 18);
+    for (int attempt = 0; attempt < 2; ++attempt, ++e10) {
+        const int k = 14 - e10;
+        if (k < 0 || k > 22 || e2 >= 0 || -e2 >= 120)
+            return ToDec15ByText(value);
+        const unsigned __int128 p = static_cast<unsigned __int128>(m) * Pow10(k);
+        const int shift = -e2;
+        unsigned __int128 q = p >> shift;
+        if (q >= kDec15High)
+            continue; // the exponent is one higher
+        const unsigned __int128 r = p - (q << shift);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        if (r > half || (r == half && (q & 1) != 0))
+            ++q;
+        if (q < kDec15Low)
+            return ToDec15ByText(value); // cannot happen: the estimate is never above the exponent
+        d.negative = (bits >> 63) != 0;
+        if (q == kDec15High) { // 9.99...95 rounded up to the next power of ten
+            d.mantissa = std::int64_t(kDec15Low);
+            d.exponent = e10 + 1 - 14;
+        } else {
+            d.mantissa = std::int64_t(q);
+            d.exponent = e10 - 14;
+        }
+        return d;
+    }
+    return ToDec15ByText(value);
 }
 
 bool DecimalToDouble(const std::string &digits, long long exponent, bool negative, double &out)

@@ -682,17 +682,15 @@ Release ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held)
     }
     auto gone = std::make_shared<std::vector<Row>>(std::move(rows));
     auto gate = std::make_shared<ReleaseGate>();
-    // The texts of a large grid were written on the threads that worked its rows out, each in memory of
-    // its own; freed, that memory would stay with those threads until they build again.
-    const bool large = count >= kSmallBuild;
-    QThreadPool::globalInstance()->start([gone, held, gate, large]() mutable {
+    QThreadPool::globalInstance()->start([gone, held, gate]() mutable {
         for (std::size_t r = 0; r < gone->size(); ++r) {
             if (r % 256 == 0)
                 gate->Pass();
             (*gone)[r] = Row();
         }
         gone.reset();
-        if (large || gate->GivesBack())
+        // Kept for the next build unless the grid itself has gone (its window closed).
+        if (gate->GivesBack())
             GiveBackMemory();
         // The pictures go back to the widgets' thread, which lets go of its last hold there.
         if (QCoreApplication *app = QCoreApplication::instance())
@@ -941,6 +939,12 @@ QString Grid::TextMatrix(int row, int col) const
 {
     CheckCell(row, col);
     return rows_[std::size_t(row)].String(std::size_t(col));
+}
+
+detail::CellText Grid::CellText(int row, int col) const
+{
+    CheckCell(row, col);
+    return TextAt(row, col);
 }
 
 void Grid::SetTextMatrix(int row, int col, const QString &text)

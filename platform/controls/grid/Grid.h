@@ -60,6 +60,9 @@ public:
 
     // ---- Cells
     QString TextMatrix(int row, int col) const;
+    // The same text without a string made for it: a reader of every cell (on several threads) keeps the
+    // heap out of it; its view() lasts while the copy does.
+    detail::CellText CellText(int row, int col) const;
     void SetTextMatrix(int row, int col, const QString &text);
     // The text and the exact figure it shows in one step, as SetTextMatrix then cpValue; NaN: none.
     // While drawing is off (redrawNone) and no row or column comes or goes, several threads may set

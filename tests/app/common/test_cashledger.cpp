@@ -242,6 +242,11 @@ void PrintTo(const LedgerChange &change, std::ostream *os)
     *os << change.name;
 }
 
+void Bank(long id, double credit, double debit, const char *date, std::int32_t account)
+{
+    AddTransLog(credit, debit, QStringLiteral("Bank"), id, 0, false, QString::fromLatin1(date), 0, 1, account, 0, 0, 0);
+}
+
 class IncrementalRebuild : public CashLedger, public ::testing::WithParamInterface<LedgerChange> {
 protected:
     void SetUp() override
@@ -262,12 +267,32 @@ protected:
             out.push_back({zv::CLng(rs("log_ID")), rs("Balance")});
         return out;
     }
+    void expectTheBalancesOfARebuildFromZero();
 };
 
+// The change made on the connection that made the ledger, after its rebuilds.
 TEST_P(IncrementalRebuild, GivesTheBalancesOfARebuildFromZero)
 {
     GetParam().apply(db(), path);
     ASSERT_TRUE(ReSyncLog(1));
+    expectTheBalancesOfARebuildFromZero();
+}
+
+// The change is the first after the portfolio opens: the rebuild starts from the lines it changed too.
+TEST_P(IncrementalRebuild, GivesTheBalancesOfARebuildFromZeroOnTheFirstSaveAfterOpening)
+{
+    PortfolioConnection->Close();
+    PortfolioConnection->Open(path);
+    GetParam().apply(db(), path);
+    ASSERT_TRUE(ReSyncLog(1));
+    // And a later save on the same connection, back-dated in the other account.
+    Bank(200, 0, 4.75, "2024/1/3", 2);
+    ASSERT_TRUE(ReSyncLog(2));
+    expectTheBalancesOfARebuildFromZero();
+}
+
+void IncrementalRebuild::expectTheBalancesOfARebuildFromZero()
+{
     const auto incremental = all();
 
     exec(QStringLiteral("UPDATE tblLog SET Balance = 0 WHERE Account_ID > 0"));
@@ -283,11 +308,6 @@ TEST_P(IncrementalRebuild, GivesTheBalancesOfARebuildFromZero)
             << zv::CStr(rebuilt[i].second).toStdString();
     }
     EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
-}
-
-void Bank(long id, double credit, double debit, const char *date, std::int32_t account)
-{
-    AddTransLog(credit, debit, QStringLiteral("Bank"), id, 0, false, QString::fromLatin1(date), 0, 1, account, 0, 0, 0);
 }
 
 const LedgerChange kChanges[] = {
@@ -351,6 +371,13 @@ const LedgerChange kChanges[] = {
              ASSERT_TRUE(ReSyncLog(1));
          }
          db.Execute(QStringLiteral("DELETE FROM tblLog WHERE Bank_ID = 10"));
+     }},
+    {"SavedWithoutARebuildBeforeReopening",
+     []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) {
+         Bank(100, 0, 8.5, "2024/1/3", 1);
+         Bank(101, 2.25, 0, "2024/2/2", 2);
+         db.Close();
+         db.Open(path);
      }},
     {"WrittenByAnotherConnection",
      []([[maybe_unused]] zv::db::Connection &db, [[maybe_unused]] const QString &path) {
