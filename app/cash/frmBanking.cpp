@@ -145,8 +145,11 @@ frmBanking::frmBanking(QWidget *parent) : QWidget(parent)
 
     connect(cmbMonth, &QComboBox::activated, this, [this] { cmbMonth_Click(); });
     connect(cmbAccount, &QComboBox::activated, this, [this] { LoadGrid(); });
-    connect(dtStartDate, &DatePicker::CloseUp, this, [this] { LoadGrid(); });
-    connect(dtEndDate, &DatePicker::CloseUp, this, [this] { LoadGrid(); });
+    // A date typed and taken applies as a picked one does.
+    for (DatePicker *picker : {dtStartDate, dtEndDate}) {
+        connect(picker, &DatePicker::CloseUp, this, [this] { LoadGrid(); });
+        connect(picker, &DatePicker::DateTyped, this, [this] { LoadGrid(); });
+    }
     connect(cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
     connect(cmdClose, &QPushButton::clicked, this, [this] { Forms::Unload(this); });
     connect(grdBank, &Grid::Click, this, [this] { grdBank_Click(); });

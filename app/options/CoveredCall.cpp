@@ -81,34 +81,36 @@ CoveredCallResult CalcProfit(const CoveredCallInputs &in)
     const double gainExercised = (K - S) * N * Q;
     const double gainSold = (E - S) * N * Q;
 
-    const double incomeSold = Rounded(gainSold + premium - Bo - Bs);
-    const double yieldSold = Rounded(incomeSold / capital * 100);
-    const double yearlySold = Rounded(yieldSold / D * 365.2);
-    const double incomeExercised = Rounded(gainExercised + premium - Bo - Bs);
-    const double yieldExercised = Rounded(incomeExercised / capital * 100);
-    const double yearlyExercised = Rounded(yieldExercised / D * 365);
-    const double incomeHeld = Rounded(premium - Bo - Bs);
-    const double yieldHeld = Rounded(incomeHeld / capital * 100);
-    const double yearlyHeld = Rounded(yieldHeld / D * 365.2);
+    // Each figure from the unrounded ones it derives from: a yearly return from the yield as shown would
+    // carry the yield's rounding, multiplied by 365 / D.
+    const double incomeSold = gainSold + premium - Bo - Bs;
+    const double yieldSold = incomeSold / capital * 100;
+    const double yearlySold = yieldSold / D * 365.2;
+    const double incomeExercised = gainExercised + premium - Bo - Bs;
+    const double yieldExercised = incomeExercised / capital * 100;
+    const double yearlyExercised = yieldExercised / D * 365;
+    const double incomeHeld = premium - Bo - Bs;
+    const double yieldHeld = incomeHeld / capital * 100;
+    const double yearlyHeld = yieldHeld / D * 365.2;
 
     // The fees are paid to hold the position, so the share must recover them as it recovers its price.
     const double atRisk = capital + Bo + Bs - premium;
-    const double breakEven = Rounded(atRisk / (N * Q));
-    // A break-even of 0 has no move to it; an old figure beside the new ones would mislead.
-    out.percentMove = breakEven == 0 ? QString() : Percent(Rounded((breakEven - S) / breakEven * 100));
-    out.maxGain = Money(incomeExercised >= incomeSold ? incomeExercised : incomeSold, 2);
+    const double breakEven = atRisk / (N * Q);
+    // A break-even shown as 0 has no move to it; an old figure beside the new ones would mislead.
+    out.percentMove = Rounded(breakEven) == 0 ? QString() : Percent(Rounded((breakEven - S) / breakEven * 100));
+    out.maxGain = Money(Rounded(incomeExercised >= incomeSold ? incomeExercised : incomeSold), 2);
     out.maxRisk = Money(atRisk, 2);
 
-    out.breakEven = Money(breakEven, 2);
-    out.incomeExercised = Money(incomeExercised, 2);
-    out.incomeNon = Money(incomeSold, 2);
-    out.incomeHeld = Money(incomeHeld, 2);
-    out.yieldExercised = Percent(yieldExercised);
-    out.yieldNon = Percent(yieldSold);
-    out.yieldHeld = Percent(yieldHeld);
-    out.yearlyExercised = Percent(yearlyExercised);
-    out.yearlyNon = Percent(yearlySold);
-    out.yearlyHeld = Percent(yearlyHeld);
+    out.breakEven = Money(Rounded(breakEven), 2);
+    out.incomeExercised = Money(Rounded(incomeExercised), 2);
+    out.incomeNon = Money(Rounded(incomeSold), 2);
+    out.incomeHeld = Money(Rounded(incomeHeld), 2);
+    out.yieldExercised = Percent(Rounded(yieldExercised));
+    out.yieldNon = Percent(Rounded(yieldSold));
+    out.yieldHeld = Percent(Rounded(yieldHeld));
+    out.yearlyExercised = Percent(Rounded(yearlyExercised));
+    out.yearlyNon = Percent(Rounded(yearlySold));
+    out.yearlyHeld = Percent(Rounded(yearlyHeld));
     out.caption = QStringLiteral("Results for %1 day strategy").arg(D);
     return out;
 }

@@ -7,6 +7,7 @@
 #include "db/Recordset.h"
 #include "runtime/Format.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 
@@ -101,10 +102,14 @@ std::vector<Slice> HoldingsSlices(zv::db::Connection &db, int mode, const ChartF
                                 "tblInstruments.Instrument");
     else
         groups = QStringLiteral("tblInstruments.Instrument, tblBuy.System_ID, tblBuy.Account_ID, tblBuy.Instrument_ID");
+    // The names of the system and account, which a label repeated for two of them gives.
+    groups += QStringLiteral(", tblSystem.SystemName, tblAccount.Accountname");
     sql = QStringLiteral("SELECT ") + groups + sums +
           QStringLiteral(" FROM tblBuy INNER JOIN tblInstruments ON tblBuy.Instrument_ID = "
                          "tblInstruments.Instrument_ID INNER JOIN tblCodes ON tblBuy.Code_ID = tblCodes.Code_ID "
                          "LEFT JOIN tblSector ON tblCodes.Sector_ID = tblSector.Sector_ID "
+                         "LEFT JOIN tblSystem ON tblBuy.System_ID = tblSystem.System_ID "
+                         "LEFT JOIN tblAccount ON tblBuy.Account_ID = tblAccount.Account_ID "
                          "WHERE tblBuy.TradeOpen = True");
     std::vector<zv::Variant> params;
     AppendFilterConditions(sql, params, filters);
@@ -114,6 +119,12 @@ std::vector<Slice> HoldingsSlices(zv::db::Connection &db, int mode, const ChartF
 
     zv::db::Recordset rs;
     OpenChartQuery(rs, db, sql, params);
+    // What names a slice: the holding, sector or instrument, then its system and account when another
+    // slice names the same.
+    struct Named {
+        QString what, system, account;
+    };
+    std::vector<Named> names;
     std::vector<Slice> slices;
     for (; !rs.Eof(); rs.MoveNext()) {
         const double temp = Number(rs.Value("SumOftempValue"));
@@ -121,20 +132,42 @@ std::vector<Slice> HoldingsSlices(zv::db::Connection &db, int mode, const ChartF
         const double finance = Number(rs.Value("SumOfFinance_Total"));
         Slice s;
         s.value = (mode != 4 && temp > 0 ? temp : cost) + finance;
+        Named n{{}, NullfieldText(rs.Value("SystemName")), NullfieldText(rs.Value("Accountname"))};
         if (mode == 1 || mode == 2) {
             const zv::Variant option = rs.Value("OptionCode");
-            s.label = NullfieldText(rs.Value("Code")) + QLatin1Char(' ');
+            n.what = NullfieldText(rs.Value("Code")) + QLatin1Char(' ');
             if (!option.IsNull())
-                s.label += QLatin1Char('[') + NullfieldText(option) + QStringLiteral("] ");
-            s.label += Currency2(s.value);
+                n.what += QLatin1Char('[') + NullfieldText(option) + QStringLiteral("] ");
         } else if (mode == 3) {
             const zv::Variant sector = rs.Value("Sector");
-            s.label = (sector.IsNull() ? QStringLiteral("[Unknown]") : NullfieldText(sector)) + QStringLiteral(" - ") +
-                      NullfieldText(rs.Value("Instrument"));
+            n.what = (sector.IsNull() ? QStringLiteral("[Unknown]") : NullfieldText(sector)) + QStringLiteral(" - ") +
+                     NullfieldText(rs.Value("Instrument"));
         } else {
-            s.label = NullfieldText(rs.Value("Instrument"));
+            n.what = NullfieldText(rs.Value("Instrument"));
         }
+        names.push_back(n);
         slices.push_back(s);
+    }
+    for (std::size_t i = 0; i < slices.size(); ++i) {
+        bool systems = false, accounts = false;
+        for (const Named &other : names)
+            if (other.what == names[i].what) {
+                systems = systems || other.system != names[i].system;
+                accounts = accounts || other.account != names[i].account;
+            }
+        QStringList by;
+        if (systems)
+            by << names[i].system;
+        if (accounts)
+            by << names[i].account;
+        const bool holding = mode == 1 || mode == 2; // its name ends in a blank before the value
+        QString label = names[i].what;
+        if (!by.isEmpty())
+            label += (holding ? QString() : QStringLiteral(" ")) + QLatin1Char('(') + by.join(QStringLiteral(", ")) +
+                     QLatin1Char(')') + (holding ? QStringLiteral(" ") : QString());
+        if (holding)
+            label += Currency2(slices[i].value);
+        slices[i].label = label;
     }
     return slices;
 }

@@ -39,6 +39,7 @@ enum class Dated {
     No,
     Column, // the day column in the period
     OpenAt, // bought on or after the start, and not sold or sold by the end
+    Paid, // bought or sold in the period
 };
 
 struct ReportQuery {
@@ -249,8 +250,8 @@ const std::vector<ReportQuery> &Queries()
         {22,
          QStringLiteral("SELECT tblBuy.* FROM tblBuy"),
          "",
-         Dated::Column,
-         "tblBuy.BuyDate",
+         Dated::Paid,
+         nullptr,
          "tblBuy",
          {true, true, true, true},
          {{7, nullptr, V::Owner},
@@ -501,6 +502,20 @@ ReportData SelectReportData(const ReportChoice &choice)
             bound(QStringLiteral("(tblBuy.SoldDate IS NULL OR tblBuy.SoldDate < ?)"), zv::Variant(after));
         }
         break;
+    case Dated::Paid:
+        data.feesBySide = true;
+        data.allDates = choice.allDates;
+        data.first = first;
+        data.after = after;
+        if (choice.allDates) {
+            conditions << QStringLiteral("(tblBuy.BuyDate IS NOT NULL OR tblBuy.SoldDate IS NOT NULL)");
+        } else {
+            conditions << QStringLiteral("((tblBuy.BuyDate >= ? AND tblBuy.BuyDate < ?) OR "
+                                         "(tblBuy.SoldDate >= ? AND tblBuy.SoldDate < ?))");
+            data.params.insert(data.params.end(),
+                               {zv::Variant(first), zv::Variant(after), zv::Variant(first), zv::Variant(after)});
+        }
+        break;
     }
 
     bool accountBound = false;
@@ -553,6 +568,71 @@ ReportData SelectReportData(const ReportChoice &choice)
     if (key == 22)
         data.title = QStringLiteral("Trading Expenses - Open & Closed Trades");
     return data;
+}
+
+ReportRows FeesBySide(const ReportData &data, zv::db::Recordset &rs)
+{
+    // Each side's fees with their tax parts; the other side's stand at 0 in its row.
+    static const char *const opening[] = {"BrokerageIn",      "OCHFees",         "GST",        "StampDutyIn",
+                                          "Brokerage_GST_In", "Brokerage_Ex_In", "OCH_GST_In", "OCH_Ex_In"};
+    static const char *const closing[] = {"BrokerageOut",      "OCH_Out",          "GST_Out",     "StampDutyOut",
+                                          "Brokerage_GST_Out", "Brokerage_Ex_Out", "OCH_GST_Out", "OCH_Ex_Out"};
+    ReportRows out;
+    const int n = rs.FieldCount();
+    int bought = -1, sold = -1;
+    std::vector<int> openingCols, closingCols;
+    for (int i = 0; i < n; ++i) {
+        const zv::db::Field f = rs.Fields(i);
+        out.columns.push_back({f.Name(), f.QualifiedName()});
+        const auto is = [&](const char *name) {
+            return f.Name().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+        };
+        if (is("BuyDate") && bought < 0)
+            bought = i;
+        if (is("SoldDate") && sold < 0)
+            sold = i;
+        for (const char *c : opening)
+            if (is(c))
+                openingCols.push_back(i);
+        for (const char *c : closing)
+            if (is(c))
+                closingCols.push_back(i);
+    }
+    for (const char *name : {"PaidDate", "Bought", "Sold"})
+        out.columns.push_back({QLatin1String(name), QLatin1String(name)});
+    if (bought < 0 || sold < 0 || (rs.Eof() && rs.Bof()))
+        return out;
+
+    const auto inPeriod = [&](const zv::Variant &day) {
+        if (!zv::IsDate(day))
+            return false;
+        const double d = zv::CDate(day).Serial();
+        return data.allDates || (d >= data.first.Serial() && d < data.after.Serial());
+    };
+    const zv::Variant none{zv::Currency()};
+    rs.MoveFirst();
+    for (; !rs.Eof(); rs.MoveNext()) {
+        std::vector<zv::Variant> lot;
+        lot.reserve(std::size_t(n) + 3);
+        for (int i = 0; i < n; ++i)
+            lot.push_back(rs.Fields(i).Value());
+        const zv::Variant boughtOn = lot[std::size_t(bought)], soldOn = lot[std::size_t(sold)];
+        if (inPeriod(boughtOn)) {
+            std::vector<zv::Variant> row = lot;
+            for (int c : closingCols)
+                row[std::size_t(c)] = none;
+            row.insert(row.end(), {boughtOn, zv::Variant(1), zv::Variant(0)});
+            out.rows.push_back(std::move(row));
+        }
+        if (inPeriod(soldOn)) {
+            for (int c : openingCols)
+                lot[std::size_t(c)] = none;
+            lot.insert(lot.end(), {soldOn, zv::Variant(0), zv::Variant(1)});
+            out.rows.push_back(std::move(lot));
+        }
+    }
+    rs.MoveFirst();
+    return out;
 }
 
 } // namespace reports

@@ -56,7 +56,28 @@ struct ReportData {
     std::vector<zv::Variant> params;
     std::vector<ReportFormula> formulas; // in the order they are set
     QString title; // empty: the template's
+    // The statement gives lots whose opening or closing day lies in the period; the report takes
+    // FeesBySide's rows of them, each side's fees on the day they were paid.
+    bool feesBySide = false;
+    bool allDates = false;
+    zv::Date first, after; // the period's first day and the day after its last
 };
+
+// Rows handed to a report apart from a statement: named columns and their values.
+struct ReportRows {
+    struct Column {
+        QString name; // "BrokerageIn"
+        QString qualified; // "tblBuy.BrokerageIn"; the name for a column of no table
+    };
+    std::vector<Column> columns;
+    std::vector<std::vector<zv::Variant>> rows;
+};
+
+// The lots of `rs` as the costs report counts them: one row for the opening side when it was paid in
+// the period (BuyDate) and one for the closing side (SoldDate), each with the other side's fees at 0.
+// Every column of the lot stays; "PaidDate" is the side's day, "Bought" and "Sold" are 1 on the side
+// they name and 0 on the other.
+ReportRows FeesBySide(const ReportData &data, zv::db::Recordset &rs);
 
 // One row of the report catalogue (tblReports).
 struct CatalogueRow {

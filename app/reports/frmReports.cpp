@@ -19,6 +19,7 @@
 #include "controls/imagelist/ImageList.h"
 #include "report/Report.h"
 #include "reports/ChartQueries.h"
+#include "reports/ReportRowTable.h"
 #include "ui/Ui.h"
 
 #include "db/Recordset.h"
@@ -520,12 +521,22 @@ bool frmReports::SetDataForReport()
         SqlText = data.sql;
         rs.Open(data.sql, Globals::Portfolio(), zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText,
                 data.params);
-        if (rs.Eof()) {
+        if (!data.feesBySide) {
+            if (rs.Eof()) {
+                modWindows::ClearWaitCursors();
+                Tell(reports::NoRowsMessage());
+                return false;
+            }
+            opened_->SetDataSource(rs);
+            return true;
+        }
+        const reports::ReportRows sides = reports::FeesBySide(data, rs);
+        if (sides.rows.empty()) {
             modWindows::ClearWaitCursors();
             Tell(reports::NoRowsMessage());
             return false;
         }
-        opened_->SetDataSource(rs);
+        opened_->SetDataSource(reports::RowTableOf(sides));
         return true;
     } catch (const zv::Error &e) {
         modWindows::ClearWaitCursors();

@@ -73,12 +73,11 @@ const TotalSpec kGroupTotals[] = {
 
 struct GrandTotal {
     int key;
-    const char *caption;
+    const char *caption; // nullptr: the period's (TradeGridOptions::totalsCaption)
 };
 const GrandTotal kGrandTotals[] = {
-    {22, "Trade Total"},  {12, "Month Totals"}, {13, "Month Totals"}, {14, "Month Totals"}, {15, "Month Totals"},
-    {20, "Month Totals"}, {25, "Month Totals"}, {21, "Month Totals"}, {34, "Month Totals"}, {32, "Month Totals"},
-    {33, "Month Totals"}, {40, "Month Totals"}, {36, "Month Totals"}, {41, "Month Totals"},
+    {22, "Trade Total"}, {12, nullptr}, {13, nullptr}, {14, nullptr}, {15, nullptr}, {20, nullptr}, {25, nullptr},
+    {21, nullptr},       {34, nullptr}, {32, nullptr}, {33, nullptr}, {40, nullptr}, {36, nullptr}, {41, nullptr},
 };
 
 struct StrategyTotal {
@@ -408,7 +407,7 @@ void FinishTradeGrid(Grid &grid, const TradeSettings &settings, const TradeGridO
         std::vector<Total> totals;
         for (const GrandTotal &t : kGrandTotals)
             totals.push_back({stSum, -1, KeyCol(grid, t.key), QStringLiteral("currency"), colour::Total, 0,
-                              QString::fromLatin1(t.caption)});
+                              t.caption ? QString::fromLatin1(t.caption) : options.totalsCaption});
         RunTotals(grid, totals);
     }
     ShowLoss(grid);

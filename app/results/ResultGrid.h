@@ -49,6 +49,7 @@ struct TradeGridOptions {
     bool group = false;
     QString sortKey = QStringLiteral("1");
     int sortOrder = 0;
+    QString totalsCaption = QStringLiteral("Month Totals"); // the grand total's, for one month
     static TradeGridOptions FromSettings(bool group);
 };
 

@@ -256,8 +256,10 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
     } else if (rec.Flag("Exercised")) {
         t[19] = QStringLiteral("Exercised");
     } else {
-        // Signed by side as the opening price is, so the strategy's total is its net to close.
-        price(19, s.strategies && !isShort ? -closingPrice : closingPrice);
+        // In the strategy view signed by the cash of the close, as key 21 is: selling a long back is received,
+        // buying a short back is paid. So each leg's D x E x C is its closing value, and the strategy's total
+        // is its net per share to close beside the opening one.
+        price(19, s.strategies && !isLong ? -closingPrice : closingPrice);
         row.closeNote = rec.Number("MultiplePriceClose") > 0;
     }
     money(20, feesOut);

@@ -77,8 +77,9 @@ frmViewTradeResults::frmViewTradeResults(QWidget *parent) : frmViewTrade(parent)
 void frmViewTradeResults::ShowResults(int Strategies)
 {
     FromStatement(*this, [&](zv::controls::Grid &grid, zv::db::Recordset &rs) {
-        results::BuildTradeGrid(grid, rs, results::TradeSettings::FromProgram(Strategies != 0),
-                                results::TradeGridOptions::FromSettings(GroupTrades()), pictures_);
+        results::TradeGridOptions options = results::TradeGridOptions::FromSettings(GroupTrades());
+        options.totalsCaption = TotalsCaption();
+        results::BuildTradeGrid(grid, rs, results::TradeSettings::FromProgram(Strategies != 0), options, pictures_);
     });
 }
 

@@ -79,8 +79,8 @@ PopupLot ReadPopupLot(zv::db::Connection &db, long buyId)
         return lot;
     zv::db::Recordset rs;
     Query(rs, db,
-          "SELECT Buy_ID, Code_ID, Write_ID, Instrument_ID, Account_ID, TradeOpen, Short, Long, Call, Put FROM tblBuy "
-          "WHERE Buy_ID = ?",
+          "SELECT Buy_ID, Code_ID, Write_ID, Instrument_ID, Account_ID, System_ID, TradeOpen, Short, Long, Call, Put "
+          "FROM tblBuy WHERE Buy_ID = ?",
           buyId);
     if (!rs.Eof()) {
         lot.found = true;
@@ -89,6 +89,7 @@ PopupLot ReadPopupLot(zv::db::Connection &db, long buyId)
         lot.writeId = LongOf(rs.Value("Write_ID"));
         lot.instrumentId = LongOf(rs.Value("Instrument_ID"));
         lot.accountId = LongOf(rs.Value("Account_ID"));
+        lot.systemId = LongOf(rs.Value("System_ID"));
         lot.open = zv::CBool(FieldValue(rs.Value("TradeOpen")));
         lot.isShort = zv::CBool(FieldValue(rs.Value("Short")));
         lot.isLong = zv::CBool(FieldValue(rs.Value("Long")));

@@ -19,7 +19,7 @@ long IdOf(const QString &text);
 struct PopupLot {
     bool found = false;
     long buyId = 0, codeId = 0, writeId = 0; // writeId 0: no strategy
-    long instrumentId = 0, accountId = 0;
+    long instrumentId = 0, accountId = 0, systemId = 0;
     bool open = false, isShort = false, isLong = false, isCall = false, isPut = false;
 };
 PopupLot ReadPopupLot(zv::db::Connection &db, long buyId);

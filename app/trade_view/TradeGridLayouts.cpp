@@ -2,6 +2,8 @@
 
 #include "common/Globals.h"
 
+#include "runtime/Format.h"
+
 namespace trade_view {
 
 namespace {
@@ -154,12 +156,28 @@ QStringList ResultsLabels()
             QStringLiteral("Portfolio Heat %")};
 }
 
-QString ResultsTitle(bool allTrades, const QString &monthText)
+bool IsOneMonth(const QDate &start, const QDate &end)
 {
+    return start.isValid() && start.day() == 1 && end == start.addMonths(1).addDays(-1);
+}
+
+QString ResultsTitle(bool allTrades, const QDate &start, const QDate &end)
+{
+    const QString lead = QStringLiteral("Account balance and fees for ");
     if (allTrades)
-        return QStringLiteral("Account balance and fees for all months");
-    // The item reads "mmmm yyyy": the title names the month only.
-    return QStringLiteral("Account balance and fees for ") + monthText.section(QLatin1Char(' '), 0, 0);
+        return lead + QStringLiteral("all months");
+    const auto text = [](const QDate &day, const QString &picture) {
+        const zv::Variant v(zv::Date::FromQDate(day));
+        return picture.isEmpty() ? zv::Format(v) : zv::FormatPicture(v, picture);
+    };
+    if (IsOneMonth(start, end))
+        return lead + zv::Format(zv::Variant(zv::Date::FromQDate(start)), QStringLiteral("mmmm"));
+    return lead + text(start, DateFormat) + QStringLiteral(" to ") + text(end, DateFormat);
+}
+
+QString TotalsCaption(bool allTrades, const QDate &start, const QDate &end)
+{
+    return !allTrades && IsOneMonth(start, end) ? QStringLiteral("Month Totals") : QStringLiteral("Totals");
 }
 
 QString LayoutFile(const QString &tag)

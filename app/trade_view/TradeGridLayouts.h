@@ -2,6 +2,7 @@
 // The trade view's grid layouts: the columns of the three list layouts in key order and the rows of
 // the results sheet. A column's key is the text of its place here; the builders, the grid's events
 // and the context menu find columns by it, wherever the user moved them.
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -26,8 +27,13 @@ ListLayout ListLayoutOf(int layout);
 
 // The results sheet: 22 labels by row; rows 10 and 15 are section headings.
 QStringList ResultsLabels();
-// The sheet's title for the month list's item text ("All Trades" or a month "mmmm yyyy").
-QString ResultsTitle(bool allTrades, const QString &monthText);
+// Whether the range is one calendar month, from its first day to its last.
+bool IsOneMonth(const QDate &start, const QDate &end);
+// The sheet's title: all months for "All Trades", the month's name for one calendar month, else the
+// range's two dates in the portfolio's date format.
+QString ResultsTitle(bool allTrades, const QDate &start, const QDate &end);
+// The trade lists' grand total caption: "Month Totals" for one calendar month, else "Totals".
+QString TotalsCaption(bool allTrades, const QDate &start, const QDate &end);
 
 // "<WorkingPath>Layouts/<tag>.zsf".
 QString LayoutFile(const QString &tag);

@@ -32,11 +32,16 @@ const QString kPlainAccount = kPlain + QStringLiteral(", tblAccount.Account_ID")
 const QString kBothIds = kPlain + QStringLiteral(", tblAccount.Account_ID, tblSystem.System_ID");
 const QString kOpenIds = kPlain + QStringLiteral(", tblBuy.System_ID, tblBuy.Account_ID");
 
+// The lot lists by opening day, lots of a day in the order they were entered: a back-dated lot
+// stands among its days.
+const QString kByOpening = QStringLiteral("BuyDate, Buy_ID");
+
 TabQuery AllTab(const ViewFilter &f, const zv::Variant &start, const zv::Variant &end)
 {
     const bool account = f.accountId > 0, system = f.systemId > 0;
     TabQuery q;
     q.layout = 2;
+    q.sort = kByOpening;
     q.values = {start, end};
     if (!account && !system) {
         q.sql = kPlain + kTradeFrom + QStringLiteral(" WHERE ((tblBuy.BuyDate) Between ? And ?);");
@@ -63,6 +68,7 @@ TabQuery OpenTab(const ViewFilter &f, const zv::Variant &start, const zv::Varian
     const bool account = f.accountId > 0, system = f.systemId > 0;
     TabQuery q;
     q.layout = 2;
+    q.sort = kByOpening;
     q.values = {start, end};
     const QString where = QStringLiteral(" WHERE (((tblBuy.TradeOpen)=-1) AND ((tblBuy.BuyDate) Between ? And ?");
     if (!account && !system) {

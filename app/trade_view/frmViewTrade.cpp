@@ -343,6 +343,10 @@ frmViewTrade::frmViewTrade(QWidget *parent) : QWidget(parent)
     connect(cmbAccount, &QComboBox::activated, this, [this] { cmbAccount_Click(); });
     connect(cmbSystem, &QComboBox::activated, this, [this] { cmbSystem_Click(); });
     connect(cmdMore, &QToolButton::clicked, this, [this] { cmdMore_Click(); });
+    // A date typed and taken applies as a picked one does.
+    for (DatePicker *picker : {dtStartDate, dtEndDate})
+        connect(picker, &DatePicker::DateTyped, this,
+                [this, picker] { picker == dtStartDate ? dtStartDate_CloseUp() : dtEndDate_CloseUp(); });
     connect(dtStartDate, &DatePicker::CloseUp, this, [this] { dtStartDate_CloseUp(); });
     connect(dtEndDate, &DatePicker::CloseUp, this, [this] { dtEndDate_CloseUp(); });
     connect(chkGroup, &QPushButton::clicked, this, [this] { chkGroup_Click(); });
@@ -678,6 +682,11 @@ bool frmViewTrade::AllTrades() const
     return cmbMonth->currentIndex() <= 0;
 }
 
+QString frmViewTrade::TotalsCaption() const
+{
+    return trade_view::TotalsCaption(AllTrades(), dtStartDate->DateValue().ToQDate(), dtEndDate->DateValue().ToQDate());
+}
+
 // ---- the builders of this folder: the layout without rows
 
 void frmViewTrade::ShowResults(int) {}
@@ -850,7 +859,8 @@ void frmViewTrade::SetupGridOnce(int layout, bool mayLoad)
             g.SetExplorerBar(ebNone);
             g.SetCol(0);
             g.SetSelectionMode(selFree);
-            const QString title = trade_view::ResultsTitle(AllTrades(), cmbMonth->currentText());
+            const QString title = trade_view::ResultsTitle(AllTrades(), dtStartDate->DateValue().ToQDate(),
+                                                           dtEndDate->DateValue().ToQDate());
             g.SetTextMatrix(0, 0, title);
             g.SetTextMatrix(0, 1, title);
             const QStringList labels = trade_view::ResultsLabels();
@@ -1698,8 +1708,9 @@ void frmViewTrade::mnuCorporate_Click(int Index)
         case 1:
             if (QWidget *dividend = Forms::LoadFormFor(QStringLiteral("frmDividend"), kMain, routine)) {
                 modWindows::ShowInFront(dividend);
-                // Paid into the lot's account, on what that account holds.
+                // Paid into the lot's account, on what that account holds, and booked to the lot's system.
                 SelectInList(dividend, "cmbAccount", lot.accountId);
+                SelectInList(dividend, "cmbSystem", lot.systemId);
                 SelectInList(dividend, "cmbCode", codeId);
             }
             break;

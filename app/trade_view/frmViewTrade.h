@@ -57,6 +57,8 @@ public:
     long SystemFilter() const; // 0: all systems
     // The month list stands on "All Trades".
     bool AllTrades() const;
+    // The grand total caption of the trade lists for the period shown.
+    QString TotalsCaption() const;
 
     // ---- the builders: here they leave the laid-out grid without rows
     Q_INVOKABLE virtual void ShowResults(int Strategies);

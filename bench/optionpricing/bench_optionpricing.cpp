@@ -1,7 +1,8 @@
 // The binomial tree at its step limit. The control's values-only evaluation (call and put, American
 // exercise) runs beside a bare textbook tree that prices the same two options, so the ratio shows what
 // the extra two start steps and the checks cost. Targets: the values within 1.3 times the bare tree; all
-// ten outputs (five trees) and an implied volatility each within a second.
+// ten outputs (the tree and those re-priced for vega and rho) and an implied volatility each within a
+// second.
 #include "controls/optionpricing/OptionPricing.h"
 
 #include <algorithm>

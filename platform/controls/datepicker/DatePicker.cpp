@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -149,6 +150,7 @@ void DatePicker::CommitTyped()
     zv::Date d;
     if (!typed.isEmpty() && zv::TryParseDate(typed, d)) {
         SetInternal(d, false);
+        emit DateTyped();
         return;
     }
     // What the picker cannot read gives way to the value it holds, before anyone is told: a message
@@ -167,12 +169,33 @@ void DatePicker::DropDown()
 {
     if (popup_->isVisible())
         return;
+    // A date typed and not yet taken is taken first, so the calendar opens on it.
+    CommitTyped();
     calendar_->setSelectedDate(empty_ ? zv::Clock::Today().ToQDate() : value_.ToQDate());
-    popup_->move(mapToGlobal(QPoint(0, height())));
     popup_->adjustSize();
+    popup_->move(CalendarPlace(popup_->size()));
     popup_->show();
     calendar_->setFocus();
     emit DroppedDown();
+}
+
+QPoint DatePicker::CalendarPlace(const QSize &size) const
+{
+    // Below the box where it fits, else above it; always inside the screen the box stands on.
+    const QPoint below = mapToGlobal(QPoint(0, height()));
+    const QScreen *on = screen();
+    if (!on)
+        return below;
+    const QRect room = on->availableGeometry();
+    QPoint at = below;
+    if (at.y() + size.height() > room.bottom() + 1) {
+        const int above = mapToGlobal(QPoint(0, 0)).y() - size.height();
+        at.setY(above >= room.top() ? above : room.bottom() + 1 - size.height());
+    }
+    at.setX(qMin(at.x(), room.right() + 1 - size.width()));
+    at.setX(qMax(at.x(), room.left()));
+    at.setY(qMax(at.y(), room.top()));
+    return at;
 }
 
 void DatePicker::CloseCalendar()

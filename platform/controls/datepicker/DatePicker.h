@@ -2,8 +2,9 @@
 // The date picker: a date shown in the picture dialect (FormatPicture: "MM" month, "mm" minute), or
 // nothing when the value is empty; a calendar that drops down on F4, Alt+Down or the button.
 // Events: Change (the value changed), Click (a day was picked in the calendar), CloseUp (the calendar
-// closed), DropDown, KeyDown (key code, shift), LostFocus and TypedNoDate (a typed text the picker
-// could not read, once the picker shows its value again).
+// closed), DateTyped (a typed date was taken, on Enter or on leaving the box), DropDown, KeyDown (key
+// code, shift), LostFocus and TypedNoDate (a typed text the picker could not read, once the picker
+// shows its value again). The calendar opens below the box, or above it where the screen ends.
 #include "runtime/Value.h"
 
 #include <QVariant>
@@ -52,6 +53,7 @@ signals:
     void Change();
     void Click();
     void CloseUp();
+    void DateTyped();
     void DroppedDown();
     void KeyDown(int &keyCode, int shift);
     void LostFocus();
@@ -62,6 +64,7 @@ protected:
 
 private:
     QString Picture() const;
+    QPoint CalendarPlace(const QSize &size) const;
     void ShowValue();
     void SetInternal(const zv::Date &date, bool empty);
     void CommitTyped();

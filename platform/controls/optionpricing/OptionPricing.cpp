@@ -124,7 +124,6 @@ struct TreeFigures {
     double delta[2] = {0, 0};
     double gamma[2] = {0, 0};
     double theta[2] = {0, 0};
-    bool early[2] = {false, false}; // exercised before expiry at some node
 };
 
 // The up probability of the tree (equal up and down factors); it must lie in 0 to 1.
@@ -172,17 +171,14 @@ TreeFigures Tree(const Market &m, double v, int steps, bool american, bool wantC
             u[std::size_t(j)] = std::max(m.K - s, 0.0);
     }
     double today[2][3] = {{0, 0, 0}, {0, 0, 0}};
-    bool early[2] = {false, false};
     for (int i = M - 1; i >= 0; --i) {
         const double *row = px.data() + (M - i);
         if (wantCall) {
             double *cv = c.data();
             for (int j = 0; j <= i; ++j) {
                 double x = pu * cv[j + 1] + pd * cv[j];
-                if (american && row[2 * j] - m.K > x) {
+                if (american && row[2 * j] - m.K > x)
                     x = row[2 * j] - m.K;
-                    early[0] = true;
-                }
                 cv[j] = x;
             }
         }
@@ -190,10 +186,8 @@ TreeFigures Tree(const Market &m, double v, int steps, bool american, bool wantC
             double *pv = u.data();
             for (int j = 0; j <= i; ++j) {
                 double x = pu * pv[j + 1] + pd * pv[j];
-                if (american && m.K - row[2 * j] > x) {
+                if (american && m.K - row[2 * j] > x)
                     x = m.K - row[2 * j];
-                    early[1] = true;
-                }
                 pv[j] = x;
             }
         }
@@ -212,9 +206,29 @@ TreeFigures Tree(const Market &m, double v, int steps, bool american, bool wantC
         f.delta[k] = (fu - fd) / (sUp - sDown);
         f.gamma[k] = ((fu - fm) / (sUp - sMid) - (fm - fd) / (sMid - sDown)) / (0.5 * (sUp - sDown));
         f.theta[k] = (fm - start) / (2.0 * dt) / kDaysPerYear;
-        f.early[k] = early[k];
     }
     return f;
+}
+
+// The European value of the same `steps`-step tree from S, summed over its last nodes: the same figure
+// as rolling the tree back, in one pass over a row.
+double EuropeanTreeValue(const Market &m, double v, int steps, bool call)
+{
+    const double dt = m.T / steps;
+    const double a = v * std::sqrt(dt);
+    const double p = UpProbability(m, v, steps);
+    const double lnS = std::log(m.S), lnN = std::lgamma(steps + 1.0);
+    double sum = 0;
+    for (int j = 0; j <= steps; ++j) {
+        const double s = std::exp(std::clamp(lnS + (2 * j - steps) * a, -700.0, 700.0));
+        const double payoff = call ? s - m.K : m.K - s;
+        if (!(payoff > 0))
+            continue;
+        const double up = j == 0 ? 0.0 : j * std::log(p);
+        const double down = j == steps ? 0.0 : (steps - j) * std::log1p(-p);
+        sum += std::exp(lnN - std::lgamma(j + 1.0) - std::lgamma(steps - j + 1.0) + up + down) * payoff;
+    }
+    return std::exp(-m.r * m.T) * sum;
 }
 
 // The slope of a tree value in one input, from either side where the tree allows, else from one.
@@ -231,20 +245,26 @@ double TreeSlope(Value value, Fits fits, double x, double h, double atX)
     return 0.0;
 }
 
-// Where early exercise pays, the tree's value moves in steps as the exercise boundary crosses its nodes,
-// so a slope from a small bump swings with the step count. This one takes trees of `steps` and
-// `steps` + 1 (whose swings offset) and a five-point stencil 0.005 either side and twice that, wide
-// enough to span the steps and exact to the fourth order. False when a point lies beyond the tree.
-constexpr double kWideBump = 0.005;
-template <class Value, class Fits>
-bool SettledSlope(Value value, Fits fits, double x, double &slope)
+// American vega and rho. Where early exercise pays, a small bump follows the steps in the tree's value as
+// the exercise boundary crosses its nodes, while a fixed wide one spans the sharp bends the value can take in
+// the rate (a put's premium dies away as the rate falls towards 0) and is biased. So the bump is
+// a fixed share of the node spacing, v / sqrt(N), and shrinks as the boundary is resolved. The slope is
+// taken of the early-exercise premium alone (the American tree less the European one on the same nodes,
+// whose errors where the strike falls between nodes cancel) and added to the Black-Scholes figure; trees of
+// N and N + 1 steps are averaged, offsetting their odd and even swings. Rho takes a five-point stencil,
+// exact to the fourth order; vega a central one, as a five-point one magnifies the boundary's steps.
+// False when a point lies beyond the tree.
+constexpr double kRhoBumpScale = 0.3;
+constexpr double kVegaBumpScale = 0.4;
+template <class Premium, class Fits>
+bool PremiumSlope(Premium premium, Fits fits, double x, double h, bool fivePoint, double &slope)
 {
-    const double h = kWideBump;
-    for (double at : {x - 2 * h, x + 2 * h})
-        if (!fits(at))
-            return false;
-    auto both = [&](double at) { return 0.5 * (value(at, 0) + value(at, 1)); };
-    slope = (8.0 * (both(x + h) - both(x - h)) - (both(x + 2 * h) - both(x - 2 * h))) / (12.0 * h);
+    const double reach = fivePoint ? 2 * h : h;
+    if (!fits(x - reach) || !fits(x + reach))
+        return false;
+    auto both = [&](double at) { return 0.5 * (premium(at, 0) + premium(at, 1)); };
+    const double near = (both(x + h) - both(x - h)) / (2.0 * h);
+    slope = fivePoint ? (4.0 * near - (both(x + 2 * h) - both(x - 2 * h)) / (4.0 * h)) / 3.0 : near;
     return true;
 }
 
@@ -416,12 +436,18 @@ void OptionPricing::Binomial(double S, double K, double r, double T, double v, d
     CheckResults({f.delta[0], f.delta[1], f.theta[0], f.theta[1], f.gamma[0]});
     // Vega and rho by re-pricing the tree either side, per percentage point.
     double newVega = 0, newCallRho = 0, newPutRho = 0;
+    const Figures bs = BlackScholes(m, v);
+    const double spacing = v / std::sqrt(double(steps));
     if (withVega != 0) {
         auto value = [&](double x) { return Tree(m, x, steps, american, true, false).value[0]; };
         auto fits = [&](double x) { return x > 0 && TreeFits(m, x, steps); };
         auto fitsBoth = [&](double x) { return fits(x) && TreeFits(m, x, steps + 1); };
-        auto wide = [&](double x, int extra) { return Tree(m, x, steps + extra, american, true, false).value[0]; };
-        if (!f.early[0] || !SettledSlope(wide, fitsBoth, v, newVega))
+        auto premium = [&](double x, int extra) {
+            return Tree(m, x, steps + extra, true, true, false).value[0] - EuropeanTreeValue(m, x, steps + extra, true);
+        };
+        if (american && PremiumSlope(premium, fitsBoth, v, kVegaBumpScale * spacing, false, newVega))
+            newVega += bs.vega * 100.0;
+        else
             newVega = TreeSlope(value, fits, v, std::min(1e-3, 0.5 * v), f.value[0]);
         newVega /= 100.0;
         CheckResults({newVega});
@@ -434,13 +460,18 @@ void OptionPricing::Binomial(double S, double K, double r, double T, double v, d
         };
         auto fits = [&](double rate) { return TreeFits(at(rate), v, steps); };
         auto fitsBoth = [&](double rate) { return fits(rate) && TreeFits(at(rate), v, steps + 1); };
+        // The stencil stays on the rate's own side of 0, where exercise turns on and off.
+        const double h = m.r > 0 ? std::min(kRhoBumpScale * spacing, 0.25 * m.r) : kRhoBumpScale * spacing;
         for (int k = 0; k < 2; ++k) {
             auto value = [&](double rate) { return Tree(at(rate), v, steps, american, k == 0, k == 1).value[k]; };
-            auto wide = [&](double rate, int extra) {
-                return Tree(at(rate), v, steps + extra, american, k == 0, k == 1).value[k];
+            auto premium = [&](double rate, int extra) {
+                return Tree(at(rate), v, steps + extra, true, k == 0, k == 1).value[k] -
+                       EuropeanTreeValue(at(rate), v, steps + extra, k == 0);
             };
             double &rho = k == 0 ? newCallRho : newPutRho;
-            if (!f.early[k] || !SettledSlope(wide, fitsBoth, m.r, rho))
+            if (american && PremiumSlope(premium, fitsBoth, m.r, h, true, rho))
+                rho += (k == 0 ? bs.callRho : bs.putRho) * 100.0;
+            else
                 rho = TreeSlope(value, fits, m.r, 1e-4, f.value[k]);
             rho /= 100.0;
         }

@@ -15,7 +15,7 @@ public:
     static constexpr long InvalidArgument = -2147024809; // 0x80070057
     static constexpr long Failure = -2147467259; // 0x80004005: no volatility gives the price
     enum Style { American = 0, European = 1 };
-    // The tree's step limit: all ten outputs at this size take well under a second (bench/optionpricing).
+    // The tree's step limit: all ten outputs at this size take under a second (bench/optionpricing).
     static constexpr int MaxSteps = 10000;
 
     // Stored and returned, not used by any calculation.

@@ -15,6 +15,7 @@
 #include "controls/datepicker/DatePicker.h"
 #include "controls/grid/Grid.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -22,11 +23,13 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using zv::ui::Reply;
@@ -210,6 +213,31 @@ TEST_F(BankingWindow, MonthsCustomAndTheDefaultAccount)
     // The other account has nothing in the period: only the heading row.
     Choose(w->cmbAccount, w->cmbAccount->findText("Savings"));
     EXPECT_EQ(w->grdBank->Rows(), 1);
+}
+
+// A custom range typed into the pickers reloads the register on Enter and on leaving the box.
+TEST_F(BankingWindow, ATypedRangeReloadsOnEnterAndOnLeavingTheBox)
+{
+    Manual(1, 10, zv::Date::FromYMD(2023, 12, 1));
+    Manual(1, 20, zv::Date::FromYMD(2024, 1, 15));
+    Manual(1, 40, zv::Date::FromYMD(2024, 3, 1));
+    frmBanking *w = Open();
+    QApplication::setActiveWindow(w->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
+    Choose(w->cmbMonth, 0);
+    EXPECT_EQ(w->grdBank->Rows(), 1); // June 2024 still
+    const auto type = [](zv::controls::DatePicker *picker, const char *text) {
+        auto *edit = picker->findChild<QLineEdit *>();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+        return edit;
+    };
+    QTest::keyClick(type(w->dtStartDate, "1/12/2023"), Qt::Key_Return);
+    EXPECT_EQ(Column(w->grdBank, frmBanking::colDeposits), QStringList({"$10.00", "$20.00", "$40.00"}));
+    type(w->dtEndDate, "31/1/2024");
+    w->cmbAccount->setFocus();
+    EXPECT_EQ(Column(w->grdBank, frmBanking::colDeposits), QStringList({"$10.00", "$20.00"}));
 }
 
 TEST_F(BankingWindow, ManualLinesHaveEditAndDeleteTradeLinesDashesAndTheLastBalanceStandsOut)

@@ -399,9 +399,30 @@ protected:
 
 } // namespace
 
+// Each figure comes from the unrounded ones before it, and is rounded only as it is shown.
 TEST_F(CoveredCall, FiguresOfEachOutcome)
 {
     const CoveredCallCase cases[] = {
+        // Capital 45 x 1,000 x 2 = 90,000; premium 0.85 x 2,000 = 1,700; fees 24.20 + 108.90 = 133.10.
+        // Incomes: exercised (47 - 45) x 2,000 + 1,700 - 133.10 = 5,566.90, sold (46 - 45) x 2,000 + 1,566.90
+        // = 3,566.90, held 1,566.90. Yields 6.185444 %, 3.963222 %, 1.741 %; yearly 6.185444 / 30 x 365 =
+        // 75.2563 %, 3.963222 / 30 x 365.2 = 48.2456 %, 1.741 / 30 x 365.2 = 21.1939 % (from the shown
+        // 6.19 %, 3.96 % and 1.74 % they would be 75.31 %, 48.21 % and 21.18 %). Break-even 88,433.10 / 2,000
+        // = 44.21655, its move (44.21655 - 45) / 44.21655 = -1.7719 % (from the shown 44.22, -1.76 %).
+        {"fees on both sides",
+         "47",
+         "1000",
+         "0.85",
+         "24.20",
+         "45",
+         "108.90",
+         "2",
+         "46",
+         30,
+         {"$47.00", "$46.00", "$46.00", "$5,566.90", "$3,566.90", "$1,566.90", "6.19%", "3.96%", "1.74%", "75.26%",
+          "48.25%", "21.19%", "$44.22", "-1.77%", "$5,566.90", "$88,433.10", "Results for 30 day strategy"}},
+        // Yields 400 / 4,800 = 8.3333 %, 2.0833 %, 4.1667 %; yearly 8.3333 / 30 x 365 = 101.389 %,
+        // 2.0833 / 30 x 365.2 = 25.361 %, 4.1667 / 30 x 365.2 = 50.722 %.
         {"the worked example",
          "50",
          "100",
@@ -412,8 +433,8 @@ TEST_F(CoveredCall, FiguresOfEachOutcome)
          "1",
          "47",
          30,
-         {"$50.00", "$47.00", "$47.00", "$400.00", "$100.00", "$200.00", "8.33%", "2.08%", "4.17%", "101.35%", "25.32%",
-          "50.76%", "$46.00", "-4.35%", "$400.00", "$4,600.00", "Results for 30 day strategy"}},
+         {"$50.00", "$47.00", "$47.00", "$400.00", "$100.00", "$200.00", "8.33%", "2.08%", "4.17%", "101.39%", "25.36%",
+          "50.72%", "$46.00", "-4.35%", "$400.00", "$4,600.00", "Results for 30 day strategy"}},
         // Exercised and sold at the strike earn the same: the exercised income is the gain.
         {"equal incomes",
          "50",
@@ -425,7 +446,7 @@ TEST_F(CoveredCall, FiguresOfEachOutcome)
          "1",
          "50",
          60,
-         {"$50.00", "$50.00", "$50.00", "$380.00", "$380.00", "$180.00", "7.92%", "7.92%", "3.75%", "48.18%", "48.21%",
+         {"$50.00", "$50.00", "$50.00", "$380.00", "$380.00", "$180.00", "7.92%", "7.92%", "3.75%", "48.16%", "48.19%",
           "22.82%", "$46.20", "-3.9%", "$380.00", "$4,620.00", "Results for 60 day strategy"}},
         {"brokerages above the premium",
          "50",
@@ -438,7 +459,7 @@ TEST_F(CoveredCall, FiguresOfEachOutcome)
          "47",
          30,
          {"$50.00", "$47.00", "$47.00", "$180.00", "-$120.00", "-$20.00", "3.75%", "-2.5%", "-0.42%", "45.62%",
-          "-30.43%", "-5.11%", "$48.20", "0.41%", "$180.00", "$4,820.00", "Results for 30 day strategy"}},
+          "-30.43%", "-5.07%", "$48.20", "0.41%", "$180.00", "$4,820.00", "Results for 30 day strategy"}},
         // Nothing to move to: "% Move" is emptied, everything else filled.
         {"break-even 0",
          "50",
@@ -450,8 +471,8 @@ TEST_F(CoveredCall, FiguresOfEachOutcome)
          "1",
          "47",
          30,
-         {"$50.00", "$47.00", "$47.00", "$5,000.00", "$4,700.00", "$4,800.00", "104.17%", "97.92%", "100%", "1267.4%",
-          "1192.01%", "1217.33%", "$0.00", "", "$5,000.00", "$0.00", "Results for 30 day strategy"}},
+         {"$50.00", "$47.00", "$47.00", "$5,000.00", "$4,700.00", "$4,800.00", "104.17%", "97.92%", "100%", "1267.36%",
+          "1191.97%", "1217.33%", "$0.00", "", "$5,000.00", "$0.00", "Results for 30 day strategy"}},
         // Negative figures pass the checks; text in a box's currency form reads at its value.
         {"negatives and currency text",
          "$1,050.00",
@@ -475,8 +496,8 @@ TEST_F(CoveredCall, FiguresOfEachOutcome)
 
 // Every figure counts the fees it was given: 1,000 shares a contract, 2 contracts at 45 with a call
 // of 0.85 written on them, brokerage 24.20 on the option and 108.90 on the shares. At risk:
-// 90,000 + 24.20 + 108.90 - 1,700 = 88,433.10, a share 88,433.10 / 2,000 = 44.2166, so 44.22; the move
-// to it (44.22 - 45) / 44.22 = -1.76 %. Without fees 45 - 0.85 = 44.15, 88,300 and -1.93 %. Exercised at
+// 90,000 + 24.20 + 108.90 - 1,700 = 88,433.10, a share 88,433.10 / 2,000 = 44.21655, shown 44.22; the move
+// to it (44.21655 - 45) / 44.21655 = -1.77 %. Without fees 45 - 0.85 = 44.15, 88,300 and -1.93 %. Exercised at
 // 46: (46 - 45) x 2,000 + 1,700 - 133.10 = 3,566.90.
 TEST_F(CoveredCall, BreakEvenAndRiskCountTheFees)
 {
@@ -484,7 +505,7 @@ TEST_F(CoveredCall, BreakEvenAndRiskCountTheFees)
         const char *optionBrokerage, *stockBrokerage;
         QString breakEven, move, risk, gain;
     } cases[] = {
-        {"24.20", "108.90", "$44.22", "-1.76%", "$88,433.10", "$3,566.90"},
+        {"24.20", "108.90", "$44.22", "-1.77%", "$88,433.10", "$3,566.90"},
         {"", "", "$44.15", "-1.93%", "$88,300.00", "$3,700.00"},
     };
     for (const auto &c : cases) {

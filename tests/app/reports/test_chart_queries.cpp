@@ -102,6 +102,15 @@ protected:
     {
         return OpenHolding(code, instrument, account, sys, temp, cost, finance, optionCode);
     }
+    // The labels of a chart's slices, sorted.
+    QStringList Labels(int mode)
+    {
+        QStringList labels;
+        for (const Slice &s : HoldingsSlices(db(), mode, {}))
+            labels << s.label;
+        labels.sort();
+        return labels;
+    }
     std::int32_t share = 0, option = 0, acc1 = 0, acc2 = 0, sys = 0, xyz = 0, abc = 0, lost = 0;
 };
 
@@ -141,13 +150,9 @@ TEST_F(HoldingsTest, LabelsOfEachMode)
         {4, {QStringLiteral("Share"), QStringLiteral("Option")}},
     };
     for (const auto &c : cases) {
-        QStringList labels;
-        for (const Slice &s : HoldingsSlices(db(), c.mode, {}))
-            labels << s.label;
-        labels.sort();
         QStringList want = c.labels;
         want.sort();
-        EXPECT_EQ(labels, want) << c.mode;
+        EXPECT_EQ(Labels(c.mode), want) << c.mode;
     }
     // Mode 4 is ordered by the priced value, largest first.
     EXPECT_EQ(HoldingsSlices(db(), 4, {}).front().label, QStringLiteral("Share"));
@@ -182,10 +187,38 @@ TEST_F(HoldingsTest, FiltersAreConditionsOfTheQuery)
         for (int mode = 1; mode <= 4; ++mode)
             EXPECT_EQ(HoldingsSlices(db(), mode, c.filters).size(), c.slices)
                 << mode << " " << c.filters.instrumentId << "/" << c.filters.accountId << "/" << c.filters.systemId;
-    // The same code in two accounts: two slices with one label.
-    const std::vector<Slice> both = HoldingsSlices(db(), 3, {share, 0, 0});
-    ASSERT_EQ(both.size(), 2u);
-    EXPECT_EQ(both[0].label, both[1].label);
+}
+
+// A code held under two systems, or in two accounts, is two slices: each label says which, and a label
+// shown once stays as it was.
+TEST_F(HoldingsTest, ALabelShownTwiceNamesItsSystemOrAccount)
+{
+    const std::int32_t swing = System(QStringLiteral("Swing"));
+    Open(xyz, share, acc1, 150.0, 100, 0.0);
+    OpenHolding(xyz, share, acc1, swing, 50.0, 40);
+    Open(abc, option, acc1, 10.0, 5, 0.0, QStringLiteral("ABCX"));
+    Open(abc, option, acc2, 20.0, 5, 0.0, QStringLiteral("ABCX"));
+    const struct {
+        int mode;
+        QStringList labels;
+    } cases[] = {
+        {1,
+         {"XYZ (Trend) " + Money(150), "XYZ (Swing) " + Money(50), "ABC [ABCX] (Main) " + Money(10),
+          "ABC [ABCX] (Second) " + Money(20)}},
+        {3,
+         {"Banks - Share (Trend)", "Banks - Share (Swing)", "[Unknown] - Option (Main)",
+          "[Unknown] - Option (Second)"}},
+        {4, {"Share (Trend)", "Share (Swing)", "Option (Main)", "Option (Second)"}},
+    };
+    for (const auto &c : cases) {
+        QStringList want = c.labels;
+        want.sort();
+        EXPECT_EQ(Labels(c.mode), want) << c.mode;
+    }
+    // Narrowed to one system, the code shows once and its label says nothing more.
+    const std::vector<Slice> trend = HoldingsSlices(db(), 1, {share, 0, sys});
+    ASSERT_EQ(trend.size(), 1u);
+    EXPECT_EQ(trend[0].label, "XYZ " + Money(150));
 }
 
 TEST_F(HoldingsTest, ClosedLotsAreNotHoldings)

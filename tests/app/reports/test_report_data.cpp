@@ -69,7 +69,7 @@ TEST_F(ReportDataTest, EveryKeyRunsItsStatementAndSetsItsFormulas)
         {15, "Description", "Deposit Interest main Interest second", "1=O 2=C 3=A 10=F 9=P DateFormat=D"},
         {17, "Buy_ID", ids({open}), "7=O 8=C 9=F"},
         {21, "Description", "Interest main Interest second", "1=O 2=C 10=P 9=F 13=A DateFormat=D"},
-        {22, "Buy_ID", ids({sold, open}), "7=O 8=C 9=A 10=S 15=P 18=01/05/2024 19=31/05/2024 5=F"},
+        {22, "Buy_ID", ids({sold, lastDay, open}), "7=O 8=C 9=A 10=S 15=P 18=01/05/2024 19=31/05/2024 5=F"},
         {23, "Buy_ID", ids({sold, lastDay}), "7=O 8=C 9=A 10=S 14=P 16=F DateFormat=D"},
         {25, "TotalDividend", "12.5", "1=O 2=C 3=A 4=S 5=P 6=F DateFormat=D"},
         {26, "Buy_ID", ids({sold, lastDay}), analysis},

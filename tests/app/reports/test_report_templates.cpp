@@ -1,9 +1,11 @@
 #include "PdfText.h"
+#include "QStringPrinter.h"
 #include "ReportsFixture.h"
 #include "TempDir.h"
 #include "common/Globals.h"
 #include "common/PrintReport.h"
 #include "report/Report.h"
+#include "reports/ReportRowTable.h"
 
 #include "runtime/Error.h"
 
@@ -58,7 +60,10 @@ protected:
         if (data.kind == reports::ReportData::Kind::Query) {
             zv::db::Recordset rs;
             rs.Open(data.sql, db(), zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, data.params);
-            report->SetDataSource(rs);
+            if (data.feesBySide)
+                report->SetDataSource(reports::RowTableOf(reports::FeesBySide(data, rs)));
+            else
+                report->SetDataSource(rs);
         }
         return report;
     }
@@ -221,8 +226,65 @@ TEST_F(TemplatesTest, OpenAndClosedCostsThroughTheClosedCostsTemplate)
     EXPECT_TRUE(t.contains("Trading Expenses - Open & Closed Trades"));
     EXPECT_EQ(report->FormulaText(18), "01/05/2024");
     EXPECT_EQ(report->FormulaText(19), "31/05/2024");
-    // Bought in May: the sold lot and the loser (brokerage 15 in, 7 out) and the open lot.
-    EXPECT_EQ(After(t, "Total", 3), (QStringList{"3", Money(14), Money(7)}));
+    // Paid in May: the opening brokerage of the sold lot, the loser and the open lot (10 + 4), and the
+    // closing brokerage of those sold in May: the sold lot, the loser and the option bought in April
+    // (5 + 2 + 1). Six sides counted.
+    EXPECT_EQ(After(t, "Total", 3), (QStringList{"6", Money(14), Money(8)}));
+}
+
+// A year from 1 July 2025 to 30 June 2026. Lot D, bought in May 2025 (brokerage 19.95), is sold on 20 August
+// 2025 for brokerage 33.00 with 3.00 tax in it. Lot A, bought on 2 September 2025 (brokerage 22.00 and
+// clearing 1.10, tax 2.00 + 0.10 in them), is sold on 18 February 2026 (brokerage 27.50, tax 2.50). Lot C,
+// bought on 1 December 2025 (brokerage 11.00 with 1.00 tax, stamp duty 5.00), is still held. Each side's
+// fees fall in the month they were paid, and the total is what was paid: 33.00 + 23.10 + 16.00 + 27.50 =
+// 99.60, of which 3.10 + 5.50 is tax.
+TEST_F(TemplatesTest, TheYearsCostsFallInTheMonthsTheyWerePaidAndTotalWhatWasPaid)
+{
+    const auto lot = [&](const zv::Date &bought, const zv::Variant &soldOn, Columns fees) {
+        Columns c = {{QStringLiteral("Code_ID"), xyz},
+                     {QStringLiteral("Instrument_ID"), share},
+                     {QStringLiteral("Account_ID"), main},
+                     {QStringLiteral("System_ID"), trend},
+                     {QStringLiteral("TradeOpen"), soldOn.IsNull()},
+                     {QStringLiteral("BuyDate"), bought},
+                     {QStringLiteral("SoldDate"), soldOn}};
+        c.insert(c.end(), fees.begin(), fees.end());
+        return Lot(c);
+    };
+    lot(Day(2025, 5, 12), Day(2025, 8, 20),
+        {{QStringLiteral("BrokerageIn"), 19.95},
+         {QStringLiteral("GST"), 1.81},
+         {QStringLiteral("BrokerageOut"), 33.0},
+         {QStringLiteral("GST_Out"), 3.0}});
+    lot(Day(2025, 9, 2), Day(2026, 2, 18),
+        {{QStringLiteral("BrokerageIn"), 22.0},
+         {QStringLiteral("OCHFees"), 1.10},
+         {QStringLiteral("GST"), 2.10},
+         {QStringLiteral("BrokerageOut"), 27.50},
+         {QStringLiteral("GST_Out"), 2.50}});
+    lot(Day(2025, 12, 1), zv::Variant::Null(),
+        {{QStringLiteral("BrokerageIn"), 11.0}, {QStringLiteral("GST"), 1.0}, {QStringLiteral("StampDutyIn"), 5.0}});
+    reports::ReportChoice c = May(22);
+    c.start = Day(2025, 7, 1);
+    c.end = Day(2026, 6, 30);
+    const std::shared_ptr<Report> report = Build(c);
+    if (const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS"); !folder.isEmpty())
+        report->ExportTo(folder + "/rptTradingCostsOpenAndClosed.pdf", zv::report::ExportFormat::Pdf);
+    const QStringList t = Texts(*report);
+    const QString z = Money(0);
+    // Bought, sold, brokerage in and out, clearing in and out, tax in and out, stamp duty, fees without
+    // tax, total with tax.
+    EXPECT_EQ(After(t, "August 2025", 11),
+              (QStringList{"0", "1", z, Money(33), z, z, z, Money(3), z, Money(30), Money(33)}));
+    EXPECT_EQ(After(t, "September 2025", 11),
+              (QStringList{"1", "0", Money(22), z, Money(1.10), z, Money(2.10), z, z, Money(21), Money(23.10)}));
+    EXPECT_EQ(After(t, "December 2025", 11),
+              (QStringList{"1", "0", Money(11), z, z, z, Money(1), z, Money(5), Money(15), Money(16)}));
+    EXPECT_EQ(After(t, "February 2026", 11),
+              (QStringList{"0", "1", z, Money(27.50), z, z, z, Money(2.50), z, Money(25), Money(27.50)}));
+    EXPECT_FALSE(t.contains("May 2025"));
+    EXPECT_EQ(After(t, "Total", 11), (QStringList{"2", "2", Money(33), Money(60.50), Money(1.10), z, Money(3.10),
+                                                  Money(5.50), Money(5), Money(91), Money(99.60)}));
 }
 
 TEST_F(TemplatesTest, DividendsTotalPaidRowsAndTakeTheReinvestmentOfAReinvestedOne)

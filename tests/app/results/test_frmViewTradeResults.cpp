@@ -5,6 +5,8 @@
 #include "results/frmViewTradeResults.h"
 
 #include "common/faces/frmNotesFace.h"
+#include "common/modLists.h"
+#include "controls/datepicker/DatePicker.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -152,6 +154,55 @@ TEST_F(ViewResults, StrategiesListEachOnesLegsTogetherInTheOrderEntered)
     for (int r = 1; r < grid.Rows(); ++r)
         rows.push_back(grid.IsSubtotal(r) ? 0 : long(zv::Val(grid.TextMatrix(r, grid.ColIndex("39")))));
     EXPECT_EQ(rows, (std::vector<long>{l3, 0, l1, l4, 0, 0}));
+}
+
+// A lot entered last but bought earlier stands among the days it was bought on; lots of one day stand in
+// the order they were entered. The grand total says "Month Totals" for one calendar month only.
+TEST_F(ViewResults, LotListsGoByOpeningDayThenEntryAndTotalTheirPeriod)
+{
+    using zv::Variant;
+    const long instrument =
+        long(zv::CLng(scalar(QStringLiteral("SELECT Instrument_ID FROM tblBuy WHERE Buy_ID = ?"), {Variant(int(l1))})));
+    const auto lot = [&](const zv::Date &bought) {
+        return Insert("tblBuy", "Buy_ID",
+                      QStringLiteral("INSERT INTO tblBuy (Code_ID, BuyDate, TradeOpen, Instrument_ID) VALUES (?, ?, "
+                                     "True, ?)"),
+                      {Variant(int(cba)), Variant(bought), Variant(int(instrument))});
+    };
+    const long backDated = lot(zv::Date::FromYMD(2024, 5, 25));
+    const long sameDay = lot(zv::Date::FromYMD(2024, 6, 5)); // the day of l1
+    frmViewTradeResults *view = OpenResults();
+    ASSERT_NE(view, nullptr);
+    const zv::controls::Grid &grid = *view->grdOptions();
+    const auto rows = [&] {
+        std::vector<long> lots;
+        for (int r = 1; r < grid.Rows(); ++r)
+            if (!grid.IsSubtotal(r))
+                lots.push_back(long(zv::Val(grid.TextMatrix(r, grid.ColIndex("39")))));
+        return lots;
+    };
+    const auto totals = [&] {
+        const int last = grid.Rows() - 1;
+        for (int c = 0; c < grid.Cols(); ++c)
+            if (grid.TextMatrix(last, c).contains("Total"))
+                return grid.TextMatrix(last, c);
+        return QString();
+    };
+    // All Trades: Nov 2023, 20 May, 25 May, 1 June, 5 June twice, 10 June.
+    view->setBlnClick(true);
+    ClickTab(view, "1I");
+    EXPECT_EQ(rows(), (std::vector<long>{l4, l3, backDated, l5, l1, sameDay, l2}));
+    EXPECT_EQ(totals(), "Totals");
+    view->setBlnClick(true);
+    ClickTab(view, "3I");
+    EXPECT_EQ(rows(), (std::vector<long>{l3, backDated, l5, l1, sameDay}));
+    SetComboIndex(view->cmbMonth, 2); // May 2024
+    EXPECT_EQ(rows(), (std::vector<long>{l3, backDated}));
+    EXPECT_EQ(totals(), "Month Totals");
+    view->dtEndDate->SetValue(zv::Date::FromYMD(2024, 6, 30));
+    emit view->dtEndDate->CloseUp();
+    EXPECT_EQ(rows(), (std::vector<long>{l3, backDated, l5, l1, sameDay}));
+    EXPECT_EQ(totals(), "Totals");
 }
 
 // The workbook holds the lots as a spreadsheet should: whole figures behind the rounded prices,

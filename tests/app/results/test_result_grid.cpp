@@ -317,27 +317,43 @@ TEST_F(TradeGrid, StrategySubtotalsPerStrategyAndTotal)
     EXPECT_EQ(grid.OutlineBar(), zv::controls::outlineBarNone);
 }
 
-// A closed iron condor: sold at 0.70 and 0.80, bought at 0.30 and 0.35, a net credit of 0.85 a share;
-// bought back at 0.50 and 0.40, sold back at 0.10 and 0.20, a net debit of 0.90 - 0.30 = 0.60 to close.
-TEST_F(TradeGrid, StrategyTotalsOfAClosedCondorAreSignedBySide)
+// A closed iron condor of 5 contracts of 100: sold at 0.70 and 0.80, bought at 0.30 and 0.35, a net credit
+// of 0.85 a share; bought back at 0.50 and 0.40 (paid), sold back at 0.10 and 0.20 (received), a net 0.60
+// paid to close. Each leg's closing value is D x E x C: 5 x -0.50 x 100 = -250, 5 x -0.40 x 100 = -200,
+// 5 x 0.10 x 100 = 50, 5 x 0.20 x 100 = 100; together -300 = -0.60 x 5 x 100.
+TEST_F(TradeGrid, StrategyClosingPricesAndValuesOfAClosedCondorFollowTheCash)
 {
+    exec("INSERT INTO tblInstruments (Instrument_ID, Instrument, Multipler, Active) VALUES (1, 'Option', True, "
+         "True)");
     const auto bhp = Code("BHP");
     const struct {
         bool isShort;
         double open, close;
-    } legs[] = {{true, 0.70, 0.50}, {true, 0.80, 0.40}, {false, 0.30, 0.10}, {false, 0.35, 0.20}};
+        QString price, value;
+    } legs[] = {{true, 0.70, 0.50, "-$0.50", "-$250.00"},
+                {true, 0.80, 0.40, "-$0.40", "-$200.00"},
+                {false, 0.30, 0.10, "$0.10", "$50.00"},
+                {false, 0.35, 0.20, "$0.20", "$100.00"}};
     for (const auto &l : legs)
         exec("INSERT INTO tblBuy (Code_ID, Instrument_ID, BuyDate, TradeOpen, Long, Short, Opening_Price, "
-             "Opening_Qty, TotalCost, Closing_Price, Closing_Qty, TotalSellPrice, Write_ID) VALUES (?, 2, ?, False, ?, "
-             "?, ?, 5, ?, ?, 5, ?, 7)",
-             {bhp, zv::Date::FromYMD(2024, 6, 1), !l.isShort, l.isShort, l.open, l.open * 5, l.close, l.close * 5});
+             "Opening_Qty, SharesinOption, TotalCost, Closing_Price, Closing_Qty, TotalSellPrice, Write_ID) VALUES "
+             "(?, 1, ?, False, ?, ?, ?, 5, 100, ?, ?, 5, ?, 7)",
+             {bhp, zv::Date::FromYMD(2024, 6, 1), !l.isShort, l.isShort, l.open, l.open * 500, l.close, l.close * 500});
     settings.strategies = true;
     Build("tblBuy.Write_ID");
     ASSERT_TRUE(grid.IsSubtotal(5));
-    EXPECT_EQ(Cell(1, 19), "$0.50");
-    EXPECT_EQ(Cell(3, 19), "-$0.10");
+    auto number = [&](int row, int key) { return zv::CDbl(zv::Variant(Cell(row, key))); };
+    for (int row = 1; row <= 4; ++row) {
+        const auto &l = legs[row - 1];
+        EXPECT_EQ(Cell(row, 18), "5") << row;
+        EXPECT_EQ(Cell(row, 19), l.price) << row;
+        EXPECT_EQ(Cell(row, 21), l.value) << row;
+        EXPECT_DOUBLE_EQ(number(row, 18) * number(row, 19) * number(row, 9), number(row, 21)) << row;
+    }
     EXPECT_EQ(Cell(5, 7), "$0.85");
-    EXPECT_EQ(Cell(5, 19), "$0.60");
+    EXPECT_EQ(Cell(5, 19), "-$0.60");
+    // The strategy's row totals no closing value: the legs' add up to its closing price x D x C.
+    EXPECT_DOUBLE_EQ(number(1, 21) + number(2, 21) + number(3, 21) + number(4, 21), -0.60 * 5 * 100);
 }
 
 TEST_F(TradeGrid, EmptyQueryKeepsTheHeaderAndATotal)

@@ -12,9 +12,11 @@
 #include "ui/Desktop.h"
 #include "ui/TestBackend.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -164,6 +166,53 @@ TEST_F(TradeViewTest, ResultsTabGetsTheRangeAndLaysOutItsSheet)
         EXPECT_FALSE(view->cmdUpdate->isVisible());
         EXPECT_FALSE(view->chkGroup->isVisible());
     }
+}
+
+// A range typed into the pickers applies when the box is left or Enter is pressed, as a picked one does;
+// the Results sheet names a range other than one calendar month by its two dates.
+TEST_F(TradeViewTest, ATypedRangeAppliesOnEnterAndOnLeavingTheBox)
+{
+    RecordingView *view = Open();
+    QApplication::setActiveWindow(view->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view->window()));
+    SetComboIndex(view->cmbMonth, 1);
+    ClickTab(view, "4I");
+    const auto type = [](zv::controls::DatePicker *picker, const char *text) {
+        auto *edit = picker->findChild<QLineEdit *>();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+    };
+    const auto title = [&] { return view->grdOptions()->TextMatrix(0, 0); };
+
+    view->builds.clear();
+    type(view->dtStartDate, "1/7/2023");
+    EXPECT_TRUE(view->builds.empty()); // not while typing
+    QTest::keyClick(view->dtStartDate->findChild<QLineEdit *>(), Qt::Key_Return);
+    ASSERT_EQ(view->builds.size(), 1u);
+    EXPECT_EQ(view->builds[0].start, QDate(2023, 7, 1));
+    EXPECT_EQ(view->builds[0].end, QDate(2024, 6, 30));
+    EXPECT_EQ(title(), "Account balance and fees for 01/07/2023 to 30/06/2024");
+
+    type(view->dtEndDate, "31/12/2023");
+    view->cmbMonth->setFocus(); // leaving the box
+    ASSERT_EQ(view->builds.size(), 2u);
+    EXPECT_EQ(view->builds[1].end, QDate(2023, 12, 31));
+    EXPECT_EQ(title(), "Account balance and fees for 01/07/2023 to 31/12/2023");
+
+    type(view->dtStartDate, "1/12/2023");
+    QTest::keyClick(view->dtStartDate->findChild<QLineEdit *>(), Qt::Key_Return);
+    ASSERT_EQ(view->builds.size(), 3u);
+    EXPECT_EQ(title(), "Account balance and fees for December");
+    EXPECT_EQ(view->cmbMonth->currentIndex(), 1); // the range is the pickers', whatever month the list shows
+
+    // The list tabs take the typed range too: lots bought from 1 to 31 December 2023, none.
+    view->setBlnClick(true);
+    ClickTab(view, "1I");
+    EXPECT_TRUE(view->builds.back().ids.empty());
+    type(view->dtStartDate, "1/11/2023");
+    view->cmbMonth->setFocus();
+    EXPECT_EQ(view->builds.back().ids, Ids({l4}));
 }
 
 TEST_F(TradeViewTest, StartAfterEndListsNothing)

@@ -82,7 +82,7 @@ public:
         Forms::Enter(this, name);
         for (const char *name : {"lblTrade_ID", "lblWrite_ID", "lblConvert_ID"})
             (new QLabel(this))->setObjectName(name);
-        for (const char *list : {"cmbCode", "cmbOldCode", "cmbAccount"}) {
+        for (const char *list : {"cmbCode", "cmbOldCode", "cmbAccount", "cmbSystem"}) {
             auto *combo = new QComboBox(this);
             combo->setObjectName(list);
             combo->addItem("none", 0);
@@ -396,11 +396,16 @@ TEST_F(GridMenuTest, TheCloseExerciseAndCorporateItemsPrimeTheirWindows)
             w->List(list)->addItem("BHP", int(bhp));
         w->List("cmbAccount")->addItem("Beta", int(beta));
         w->List("cmbAccount")->addItem("Alpha", int(alpha));
+        // The trader has moved on to Swing, the window's default; the lot is of Trend.
+        w->List("cmbSystem")->addItem("Swing", int(swing));
+        w->List("cmbSystem")->addItem("Trend", int(trend));
+        w->List("cmbSystem")->setCurrentIndex(1);
     }
     Corporate(1)->trigger();
     EXPECT_EQ(Primed("frmDividend")->List("cmbCode")->currentText(), "BHP");
-    // Paid into the lot's account, whatever the default account is.
+    // Paid into the lot's account and booked to its system, whatever the defaults are.
     EXPECT_EQ(Primed("frmDividend")->List("cmbAccount")->currentText(), "Alpha");
+    EXPECT_EQ(Primed("frmDividend")->List("cmbSystem")->currentText(), "Trend");
     Corporate(2)->trigger();
     EXPECT_EQ(Primed("frmCodeChange")->List("cmbOldCode")->currentText(), "BHP");
     EXPECT_TRUE(ui->Messages().empty());

@@ -69,9 +69,32 @@ TEST(TradeViewLayouts, CaptionsFollowTheSymbolAndTaxName)
     TaxName.clear();
 }
 
-TEST(TradeViewLayouts, ResultsTitleNamesTheMonthOnly)
+// One calendar month is named by its month, any other range by its two dates in the portfolio's date
+// format; the trade lists' totals say "Month Totals" for one month only.
+TEST(TradeViewLayouts, ResultsTitleAndTotalsNameTheMonthOrTheRange)
 {
-    EXPECT_EQ(ResultsTitle(true, "All Trades"), "Account balance and fees for all months");
-    EXPECT_EQ(ResultsTitle(false, "June 2024"), "Account balance and fees for June");
-    EXPECT_EQ(ResultsTitle(false, "June 2023"), ResultsTitle(false, "June 2024"));
+    const QString format = DateFormat;
+    const struct {
+        bool all;
+        QDate start, end;
+        const char *picture, *title, *totals;
+    } cases[] = {
+        {true, QDate(2024, 6, 1), QDate(2024, 6, 30), "dd/MM/yyyy", "all months", "Totals"},
+        {false, QDate(2024, 6, 1), QDate(2024, 6, 30), "dd/MM/yyyy", "June", "Month Totals"},
+        {false, QDate(2023, 6, 1), QDate(2023, 6, 30), "dd/MM/yyyy", "June", "Month Totals"},
+        {false, QDate(2024, 2, 1), QDate(2024, 2, 29), "dd/MM/yyyy", "February", "Month Totals"},
+        {false, QDate(2025, 12, 1), QDate(2025, 12, 31), "dd/MM/yyyy", "December", "Month Totals"},
+        // Twelve months from July: the range, not its first or last month.
+        {false, QDate(2025, 7, 1), QDate(2026, 6, 30), "dd/MM/yyyy", "01/07/2025 to 30/06/2026", "Totals"},
+        {false, QDate(2025, 7, 1), QDate(2026, 6, 30), "dd MMM yyyy", "01 Jul 2025 to 30 Jun 2026", "Totals"},
+        {false, QDate(2024, 6, 1), QDate(2024, 6, 29), "dd/MM/yyyy", "01/06/2024 to 29/06/2024", "Totals"},
+        {false, QDate(2024, 6, 2), QDate(2024, 7, 1), "dd/MM/yyyy", "02/06/2024 to 01/07/2024", "Totals"},
+        {false, QDate(2024, 6, 1), QDate(2024, 7, 31), "dd/MM/yyyy", "01/06/2024 to 31/07/2024", "Totals"},
+    };
+    for (const auto &c : cases) {
+        DateFormat = QString::fromLatin1(c.picture);
+        EXPECT_EQ(ResultsTitle(c.all, c.start, c.end), QStringLiteral("Account balance and fees for ") + c.title);
+        EXPECT_EQ(TotalsCaption(c.all, c.start, c.end), c.totals) << c.title;
+    }
+    DateFormat = format;
 }

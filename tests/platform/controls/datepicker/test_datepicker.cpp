@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -84,4 +85,82 @@ TEST(DatePicker, F4DropsTheCalendarAndPickingADayClicksAndClosesUp)
     edit->setText("31/02/x");
     emit edit->editingFinished();
     EXPECT_EQ(picker.Text(), "01/05/2024");
+}
+
+// A typed date is taken on Enter or when the box is left, once; a text the picker cannot read, or the
+// date it already shows, is no typed date.
+TEST(DatePicker, ATypedDateIsTakenOnEnterOrOnLeavingTheBox)
+{
+    PinnedClock clock;
+    QWidget host;
+    auto *picker = new DatePicker(&host);
+    auto *other = new QLineEdit(&host);
+    other->move(0, 40);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    QLineEdit *edit = picker->findChild<QLineEdit *>();
+    ASSERT_NE(edit, nullptr);
+    QStringList typed;
+    QObject::connect(picker, &DatePicker::DateTyped, [&] { typed << picker->Text(); });
+    const auto type = [&](const QString &text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    };
+
+    type("1/7/2025");
+    EXPECT_TRUE(typed.isEmpty()); // nothing while typing
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(typed, QStringList{"01/07/2025"});
+    other->setFocus(); // leaving it unchanged takes nothing again
+    EXPECT_EQ(typed, QStringList{"01/07/2025"});
+
+    type("30/6/2026");
+    other->setFocus();
+    EXPECT_EQ(typed, (QStringList{"01/07/2025", "30/06/2026"}));
+    EXPECT_EQ(picker->DateValue().Serial(), zv::Date::FromYMD(2026, 6, 30).Serial());
+
+    int refused = 0;
+    QObject::connect(picker, &DatePicker::TypedNoDate, [&] { ++refused; });
+    type("30/6/20x6");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(typed.size(), 2);
+    EXPECT_EQ(picker->Text(), "30/06/2026");
+}
+
+// A picker at the foot of the screen (the lower picker of a window at 1366x768) opens its calendar above
+// itself; one at the right edge keeps the calendar's right side on the screen.
+TEST(DatePicker, TheCalendarOpensWithinTheScreen)
+{
+    PinnedClock clock;
+    QWidget host(nullptr, Qt::FramelessWindowHint);
+    auto *picker = new DatePicker(&host);
+    host.resize(picker->sizeHint());
+    const QRect room = host.screen()->availableGeometry();
+    const struct {
+        const char *where;
+        QPoint at;
+        bool above;
+    } cases[] = {
+        {"top left", room.topLeft(), false},
+        {"foot", QPoint(room.left() + 200, room.bottom() + 1 - host.height()), true},
+        {"bottom right", QPoint(room.right() + 1 - host.width(), room.bottom() + 1 - host.height()), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        host.move(c.at);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        picker->DropDown();
+        ASSERT_TRUE(picker->IsDroppedDown());
+        const QRect calendar = picker->Calendar()->window()->geometry();
+        const QRect box(picker->mapToGlobal(QPoint(0, 0)), picker->size());
+        EXPECT_TRUE(room.contains(calendar))
+            << calendar.x() << "," << calendar.y() << " " << calendar.width() << "x" << calendar.height();
+        EXPECT_EQ(calendar.bottom() < box.top(), c.above);
+        EXPECT_EQ(calendar.top() > box.bottom(), !c.above);
+        picker->CloseCalendar();
+    }
 }

@@ -207,10 +207,15 @@ TEST(OptionPricing, AmericanExerciseAddsValueOnlyWhereItCan)
         EXPECT_GT(am.put, eu.put);
         EXPECT_GE(am.put, m.K - m.S);
         if (m.q == 0) {
-            // Without dividends a call is never exercised early: the trees agree.
+            // Without dividends a call is never exercised early: the trees agree, and with no premium for
+            // early exercise its vega and rho are the Black-Scholes ones.
             EXPECT_NEAR(am.call, eu.call, 1e-9 * m.S);
             EXPECT_NEAR(am.callDelta, eu.callDelta, 1e-9);
-            EXPECT_NEAR(am.callRho, eu.callRho, 1e-6);
+            double vega = 0, callRho = 0, putRho = 0;
+            op.Vega(m.S, m.K, m.r, m.T, m.v, m.q, vega);
+            op.Rho(m.S, m.K, m.r, m.T, m.v, m.q, callRho, putRho);
+            EXPECT_NEAR(am.vega, vega, 1e-8);
+            EXPECT_NEAR(am.callRho, callRho, 1e-8);
         } else {
             EXPECT_GE(am.call, eu.call - 1e-12);
         }
@@ -221,9 +226,121 @@ TEST(OptionPricing, AmericanExerciseAddsValueOnlyWhereItCan)
     EXPECT_NEAR(deep.putDelta, -1, 1e-9);
 }
 
-// A deep in-the-money two-year American put is exercised early over much of its tree. Its rho from a
-// tree of 32,000 steps (and of 16,000, which agrees to 1e-6), computed outside the program, is
-// -0.17968 a percentage point; a small bump at 500, 2,000 and 4,000 steps gave -0.1740, -0.1810, -0.1787.
+// The American and European values of both options on a tree of `steps`.
+struct Pair {
+    double call = 0, put = 0;
+};
+Pair Values(const OptionPricing &op, const Inputs &m, int steps, int style)
+{
+    Pair v;
+    double unused = 0;
+    op.Binomial(m.S, m.K, m.r, m.T, m.v, m.q, 0, 0.0, steps, style, v.call, v.put, unused, unused, unused, unused,
+                unused, 1, unused, 1, unused, unused);
+    return v;
+}
+
+// A converged figure worked out here: the early-exercise premium (the American tree less the European one,
+// whose errors where nodes straddle the strike cancel) on fine trees of 4,000 and 4,001 steps averaged (odd
+// and even swings offset), bumped a little either side, added to the Black-Scholes greek. Good to 1e-4 away
+// from the exercise boundary; a share within a node of it needs finer trees still.
+struct Converged {
+    double callDelta, putDelta, gamma, callTheta, putTheta, vega, callRho, putRho;
+};
+Converged ConvergedGreeks(const OptionPricing &op, const Inputs &m)
+{
+    auto premium = [&](const Inputs &x) {
+        Pair p;
+        for (int steps : {4000, 4001}) {
+            const Pair am = Values(op, x, steps, kAm), eu = Values(op, x, steps, kEu);
+            p.call += 0.5 * (am.call - eu.call);
+            p.put += 0.5 * (am.put - eu.put);
+        }
+        return p;
+    };
+    auto bumped = [&](double Inputs::*field, double h) {
+        Inputs x = m;
+        x.*field += h;
+        return premium(x);
+    };
+    const Pair mid = premium(m);
+    const double hS = 0.01 * m.S, hT = 1.0 / 365, hr = 1e-4, hv = 1e-3;
+    const Pair sUp = bumped(&Inputs::S, hS), sDown = bumped(&Inputs::S, -hS);
+    const Pair tUp = bumped(&Inputs::T, hT), tDown = bumped(&Inputs::T, -hT);
+    const Pair rUp = bumped(&Inputs::r, hr), rDown = bumped(&Inputs::r, -hr);
+    const Pair vUp = bumped(&Inputs::v, hv), vDown = bumped(&Inputs::v, -hv);
+    Converged c{};
+    op.Delta(m.S, m.K, m.r, m.T, m.v, m.q, c.callDelta, c.putDelta);
+    op.Gamma(m.S, m.K, m.r, m.T, m.v, m.q, c.gamma);
+    op.Theta(m.S, m.K, m.r, m.T, m.v, m.q, c.callTheta, c.putTheta);
+    op.Vega(m.S, m.K, m.r, m.T, m.v, m.q, c.vega);
+    op.Rho(m.S, m.K, m.r, m.T, m.v, m.q, c.callRho, c.putRho);
+    c.callDelta += (sUp.call - sDown.call) / (2 * hS);
+    c.putDelta += (sUp.put - sDown.put) / (2 * hS);
+    c.gamma += (sUp.call - 2 * mid.call + sDown.call) / (hS * hS);
+    c.callTheta -= (tUp.call - tDown.call) / (2 * hT) / 365;
+    c.putTheta -= (tUp.put - tDown.put) / (2 * hT) / 365;
+    c.vega += (vUp.call - vDown.call) / (2 * hv) / 100;
+    c.callRho += (rUp.call - rDown.call) / (2 * hr) / 100;
+    c.putRho += (rUp.put - rDown.put) / (2 * hr) / 100;
+    return c;
+}
+
+// Where early exercise matters, the rate changes the premium sharply (it dies away as the rate falls
+// towards 0), so a wide bump biases rho. Finite differences of 2,000 and 4,000 grids and
+// trees of 2,000 and 10,000 steps with a bump of 0.0001, worked out outside the program, give -0.69745.
+TEST(OptionPricing, AmericanPutRhoWithDividends)
+{
+    OptionPricing op;
+    const Inputs m{100, 105, 0.02, 365.0 / 365, 0.15, 3};
+    const double h = 1e-4;
+    Inputs up = m, down = m;
+    up.r += h;
+    down.r -= h;
+    const double fine = (Values(op, up, 10000, kAm).put - Values(op, down, 10000, kAm).put) / (2 * h) / 100;
+    EXPECT_NEAR(fine, -0.69745, 1e-5);
+    const Tree t = Binomial(op, m, 2000, kAm);
+    EXPECT_NEAR(t.putRho, fine, 1e-4);
+}
+
+// Every American figure within 1e-3 of the converged one (a percentage point for vega and rho) from 500
+// steps: calls and puts, with and without dividends, short and long dated. Gamma and vega are the call's.
+TEST(OptionPricing, AmericanGreeksAgainstConvergedFigures)
+{
+    const Inputs markets[] = {
+        {100, 105, 0.02, 1.0, 0.15, 3},      {100, 105, 0.02, 30.0 / 365, 0.15, 3},
+        {100, 100, 0.05, 1.0, 0.20, 0},      {100, 110, 0.06, 30.0 / 365, 0.25, 0},
+        {100, 95, 0.03, 1.0, 0.25, 6},       {100, 100, 0.05, 60.0 / 365, 0.30, 8},
+        {50, 52, 0.04, 45.0 / 365, 0.35, 2}, {100, 90, 0.08, 2.0, 0.30, 1},
+    };
+    OptionPricing op;
+    for (const Inputs &m : markets) {
+        const Converged c = ConvergedGreeks(op, m);
+        for (int steps : {500, 501, 1000, 2000}) {
+            const Tree t = Binomial(op, m, steps, kAm);
+            const struct {
+                const char *name;
+                double got, converged;
+            } figures[] = {
+                {"call delta", t.callDelta, c.callDelta},
+                {"put delta", t.putDelta, c.putDelta},
+                {"gamma", t.gamma, c.gamma},
+                {"call theta", t.callTheta, c.callTheta},
+                {"put theta", t.putTheta, c.putTheta},
+                {"vega", t.vega, c.vega},
+                {"call rho", t.callRho, c.callRho},
+                {"put rho", t.putRho, c.putRho},
+            };
+            for (const auto &f : figures)
+                EXPECT_NEAR(f.got, f.converged, 1e-3)
+                    << f.name << " S=" << m.S << " K=" << m.K << " T=" << m.T << " q=" << m.q << " steps " << steps;
+        }
+    }
+}
+
+// A deep in-the-money two-year American put, its share within two nodes of the exercise boundary at 500
+// steps. Its rho from a tree of 32,000 steps (and of 16,000, which agrees to 1e-6), computed outside the
+// program, is -0.17968 a percentage point; a small bump at 500, 2,000 and 4,000 steps gave -0.1740, -0.1810,
+// -0.1787. From 1,000 steps the boundary is placed finely enough for 1e-3 a point.
 TEST(OptionPricing, AmericanRhoSettlesAsTheStepsGrow)
 {
     OptionPricing op;
@@ -232,7 +349,7 @@ TEST(OptionPricing, AmericanRhoSettlesAsTheStepsGrow)
     for (int steps : {1000, 2000, 4000}) {
         SCOPED_TRACE(steps);
         const Tree t = Binomial(op, m, steps, kAm);
-        EXPECT_NEAR(t.putRho, converged, 1e-3 * std::fabs(converged));
+        EXPECT_NEAR(t.putRho, converged, 1e-3);
     }
 }
 
