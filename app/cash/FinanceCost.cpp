@@ -2,6 +2,7 @@
 
 #include "common/JoinedTransaction.h"
 #include "common/LotMoney.h"
+#include "common/LotState.h"
 #include "common/modFunctions.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
@@ -114,6 +115,7 @@ double ApplyFinanceEntry(zv::db::Connection &connection, const NewFinanceEntry &
     const double amount = zv::Round(entry.amount, 2, zv::Rounding::HalfEven);
     // The entry and the total it raises stand or fall together.
     common::JoinedTransaction transaction(connection);
+    lot_state::RaiseUnless(connection, entry.buyId, false);
     const zv::Variant null = zv::Variant::Null();
     const auto &c = entry.calculation;
     connection.Execute(

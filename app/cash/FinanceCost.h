@@ -69,7 +69,7 @@ struct NewFinanceEntry {
     int updateMethod = 1;
 };
 // Appends the entry and sets the trade's total to the sum of its entries, in one transaction; returns
-// that total.
+// that total. A trade no longer stored raises the lot_state refusal and stores nothing.
 double ApplyFinanceEntry(zv::db::Connection &connection, const NewFinanceEntry &entry);
 // Deletes the entry and sets the trade's total to the sum of the entries left, in one transaction;
 // returns that total.

@@ -16,6 +16,7 @@
 #include <QStringView>
 #include <QUrl>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace cash {
@@ -37,26 +38,62 @@ QString Encoded(const QString &text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
+// The blanks QString::trimmed takes off a Latin-1 text.
+bool IsBlank(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 0x09 && u <= 0x0D) || u == 0x20 || u == 0x85 || u == 0xA0;
+}
+
+QByteArrayView Trimmed(QByteArrayView v)
+{
+    qsizetype a = 0, b = v.size();
+    while (a < b && IsBlank(v[a]))
+        ++a;
+    while (b > a && IsBlank(v[b - 1]))
+        --b;
+    return v.sliced(a, b - a);
+}
+
+bool AllDigits(QByteArrayView v)
+{
+    return !v.isEmpty() && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int Digits(QByteArrayView v)
+{
+    int n = 0;
+    for (char c : v)
+        n = n * 10 + (c - '0');
+    return n;
+}
+
 // A yyyy-MM-dd field; the common all-digit form is read without the general date parser, which a year of
 // lines a trade would otherwise spend most of its reading in.
-QDate HistoryDate(QStringView field)
+QDate HistoryDate(QByteArrayView field)
 {
-    const auto digits = [&field](qsizetype from, qsizetype count) {
-        int n = 0;
-        for (qsizetype i = from; i < from + count; ++i) {
-            const char16_t c = field.at(i).unicode();
-            if (c < u'0' || c > u'9')
-                return -1;
-            n = n * 10 + (c - u'0');
-        }
-        return n;
-    };
-    if (field.size() == 10 && field.at(4) == QLatin1Char('-') && field.at(7) == QLatin1Char('-')) {
-        const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
-        if (y >= 0 && m >= 0 && d >= 0)
-            return QDate(y, m, d);
+    if (field.size() == 10 && field[4] == '-' && field[7] == '-') {
+        const QByteArrayView y = field.sliced(0, 4), m = field.sliced(5, 2), d = field.sliced(8, 2);
+        if (AllDigits(y) && AllDigits(m) && AllDigits(d))
+            return QDate(Digits(y), Digits(m), Digits(d));
     }
-    return QDate::fromString(field.toString(), QStringLiteral("yyyy-MM-dd"));
+    return QDate::fromString(QString::fromLatin1(field), QStringLiteral("yyyy-MM-dd"));
+}
+
+// A price as the C locale reads it. Plain decimals, nearly every field, are read directly: both readers
+// round to the nearest double, so they give the same figure.
+bool HistoryPrice(QByteArrayView field, double &price)
+{
+    const QByteArrayView body = field.startsWith('-') ? field.sliced(1) : field;
+    const qsizetype dot = body.indexOf('.');
+    const bool plain = dot < 0 ? AllDigits(body) : AllDigits(body.first(dot)) && AllDigits(body.sliced(dot + 1));
+    if (plain) {
+        const auto [end, ec] = std::from_chars(field.begin(), field.end(), price);
+        return ec == std::errc() && end == field.end();
+    }
+    bool ok = false;
+    price = QLocale::c().toDouble(QString::fromLatin1(field), &ok);
+    return ok;
 }
 
 } // namespace
@@ -68,30 +105,35 @@ std::optional<std::vector<PriceLine>> ParseHistory(const QByteArray &body, QStri
             *why = cause;
         return std::nullopt;
     };
-    const QList<QByteArray> rows = body.split('\n');
     std::vector<PriceLine> lines;
-    for (qsizetype i = 1; i < rows.size(); ++i) {
-        const QString text = QString::fromLatin1(rows.at(i)).trimmed();
-        if (text.size() <= 3)
+    // Each line is read where it lies in the reply, with no copy or text made of it.
+    qsizetype lineNo = 0;
+    for (qsizetype from = 0; from <= body.size(); ++lineNo) {
+        qsizetype to = body.indexOf('\n', from);
+        if (to < 0)
+            to = body.size();
+        const QByteArrayView text = Trimmed(QByteArrayView(body).sliced(from, to - from));
+        from = to + 1;
+        if (lineNo == 0 || text.size() <= 3)
             continue;
         // The first and the seventh field, found without splitting the line.
         qsizetype starts[8] = {0};
         int commas = 0;
-        for (qsizetype at = text.indexOf(QLatin1Char(',')); at >= 0 && commas < 7;
-             at = text.indexOf(QLatin1Char(','), at + 1))
+        for (qsizetype at = text.indexOf(','); at >= 0 && commas < 7; at = text.indexOf(',', at + 1))
             starts[++commas] = at + 1;
         const auto field = [&](int n) {
             const qsizetype end = n < commas ? starts[n + 1] - 1 : text.size();
-            return QStringView(text).sliced(starts[n], end - starts[n]).trimmed();
+            return Trimmed(text.sliced(starts[n], end - starts[n]));
         };
         const QDate date = HistoryDate(field(0));
         if (!date.isValid())
             continue;
-        bool ok = false;
-        const double price = commas >= 6 ? QLocale::c().toDouble(field(6), &ok) : 0;
+        double price = 0;
+        const bool ok = commas >= 6 && HistoryPrice(field(6), price);
         if (!ok || !std::isfinite(price))
-            return fail(
-                QStringLiteral("line %1 has no price as its seventh field: \"%2\"").arg(i + 1).arg(text.left(80)));
+            return fail(QStringLiteral("line %1 has no price as its seventh field: \"%2\"")
+                            .arg(lineNo + 1)
+                            .arg(QString::fromLatin1(text).left(80)));
         lines.push_back({zv::Date::FromQDate(date), price});
     }
     if (lines.empty())

@@ -140,7 +140,7 @@ void frmAddBanking::Edit(qint32 Bank_ID)
     try {
         const std::optional<cash::BankEntry> entry = cash::ReadBankEntry(Bank_ID);
         if (!entry) {
-            ShowMessage(QStringLiteral("The record you requested could not be found."), zv::ui::buttons::OK,
+            ShowMessage(QStringLiteral("This entry has been deleted in another window."), zv::ui::buttons::OK,
                         zv::ui::icon::Information);
             return;
         }

@@ -6,6 +6,7 @@
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/Look.h"
+#include "common/LotState.h"
 #include "common/NumberRange.h"
 #include "common/Twips.h"
 #include "common/capplog.h"
@@ -443,8 +444,24 @@ bool frmFinanceCosts::txtCurrentPrice_Finished()
     return true;
 }
 
+bool frmFinanceCosts::LotGone(const char *routine)
+{
+    try {
+        // A closed lot may still take a finance entry; one deleted in another window may not.
+        const QString refusal = lot_state::Refusal(lot_state::Of(Globals::Portfolio(), tradeId_), false);
+        if (refusal.isEmpty())
+            return false;
+        Ask(refusal, zv::ui::buttons::OK);
+    } catch (const zv::Error &e) {
+        LogToAppLog(capplog::Form, kModule, QString::fromLatin1(routine), e);
+    }
+    return true;
+}
+
 void frmFinanceCosts::cmdApplyFinance_Click()
 {
+    if (LotGone("cmdApplyFinance_Click"))
+        return;
     // The entry is worked out at the price in the box, and stored beside it.
     if (!txtCurrentPrice_Finished())
         return;
@@ -502,12 +519,17 @@ void frmFinanceCosts::cmdApplyFinance_Click()
         txtAutoFinanceAmount->clear();
         ShowFinance();
     } catch (const zv::Error &e) {
-        LogToAppLog(capplog::Form, kModule, QStringLiteral("cmdApplyFinance_Click"), e);
+        if (lot_state::IsRefusal(e.Number(), e.Description()))
+            Ask(e.Description(), zv::ui::buttons::OK);
+        else
+            LogToAppLog(capplog::Form, kModule, QStringLiteral("cmdApplyFinance_Click"), e);
     }
 }
 
 void frmFinanceCosts::cmdDelete_Click()
 {
+    if (LotGone("cmdDelete_Click"))
+        return;
     const int row = grdFinance->Row();
     if (row > 0 && row < grdFinance->Rows()) {
         const auto logId = static_cast<std::int32_t>(zv::Val(grdFinance->TextMatrix(row, colLogId)));
@@ -527,6 +549,8 @@ void frmFinanceCosts::cmdDelete_Click()
 
 void frmFinanceCosts::cmdPurge_Click()
 {
+    if (LotGone("cmdPurge_Click"))
+        return;
     if (Ask(QStringLiteral("This will purge all finance costs for this trade. The total finance cost assigned to this "
                            "trade will not be deleted.\nDo you wish to continue?"),
             zv::ui::buttons::YesNo) != zv::ui::result::Yes)

@@ -79,6 +79,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // True, after saying so, when the trade is no longer stored.
+    bool LotGone(const char *routine);
     void Form_Load();
     void ShowFinance();
     void SetLastDate(const zv::Date &date);

@@ -21,6 +21,7 @@
 #include "ui/Ui.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QProgressBar>
@@ -40,32 +41,46 @@ constexpr qint64 kMaxReply = 1 << 20;
 // A near service answers a trade in a millisecond or two, less than drawing its status would take.
 constexpr int kFrameMs = 100;
 
-// While it lasts, the window is drawn once a frame rather than at every status it shows.
-class FrameLimit {
+// While it lasts, the window is drawn once a frame rather than at every status it shows, and each frame
+// draws only what changed since the last (a status cell, the row marker, the progress bar), not the
+// whole window: the paint requests between frames are held back, and their regions gather meanwhile.
+class FrameLimit : public QObject {
 public:
-    FrameLimit(QWidget *window, int ms) : window_(window)
+    FrameLimit(QWidget *window, int ms) : window_(window->window())
     {
         window_->repaint();
-        window_->setUpdatesEnabled(false);
+        window_->installEventFilter(this);
         timer_.setInterval(ms);
-        QObject::connect(&timer_, &QTimer::timeout, window_, [w = window_] {
-            w->setUpdatesEnabled(true);
-            w->repaint();
-            w->setUpdatesEnabled(false);
-        });
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { Draw(); });
         timer_.start();
     }
-    ~FrameLimit()
+    ~FrameLimit() override
     {
         timer_.stop();
-        window_->setUpdatesEnabled(true);
+        window_->removeEventFilter(this);
+        Draw();
     }
     FrameLimit(const FrameLimit &) = delete;
     FrameLimit &operator=(const FrameLimit &) = delete;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return holding_ && watched == window_ && event->type() == QEvent::UpdateRequest;
+    }
+
 private:
+    void Draw()
+    {
+        holding_ = false;
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(window_, &request);
+        holding_ = true;
+    }
+
     QWidget *window_;
     QTimer timer_;
+    bool holding_ = true;
 };
 
 } // namespace

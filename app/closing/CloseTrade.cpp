@@ -3,6 +3,7 @@
 #include "closing/LotFields.h"
 #include "common/Globals.h"
 #include "common/Holding.h"
+#include "common/LotState.h"
 #include "common/NumberRange.h"
 #include "common/capplog.h"
 #include "common/modFunctions.h"
@@ -26,11 +27,6 @@ double Read(const QString &text, int places)
     QString t = text;
     return PercentValue(t, static_cast<std::int16_t>(places));
 }
-
-const QString &kAlreadyClosed = AlreadyClosedMessage();
-
-// Raised inside the transaction when a listed lot has been closed meanwhile.
-constexpr long kLotClosed = 3021;
 
 QString Description(const zv::db::Recordset &lot)
 {
@@ -266,6 +262,16 @@ CloseRefusal CheckClose(const CloseEntry &e, const CloseEngine &engine, const QS
     return {};
 }
 
+QString ListedLotsRefusal(zv::db::Connection &db, const std::vector<CloseRow> &rows)
+{
+    for (const CloseRow &row : rows)
+        if (QString refusal =
+                lot_state::Refusal(lot_state::Of(db, static_cast<std::int32_t>(zv::Val(row.cell[col::BuyId]))));
+            !refusal.isEmpty())
+            return refusal;
+    return QString();
+}
+
 CloseOutcome SaveClose(const CloseEntry &e, int decimals)
 {
     CloseOutcome out;
@@ -279,15 +285,12 @@ CloseOutcome SaveClose(const CloseEntry &e, int decimals)
             if (!(q > 0))
                 continue;
             const std::int32_t id = static_cast<std::int32_t>(zv::Val(row.cell[col::BuyId]));
+            lot_state::RaiseUnless(c, id);
             zv::db::Recordset lot;
             lot.SetIndex(QStringLiteral("PrimaryKey"));
             lot.Open(QStringLiteral("tblBuy"), c, zv::db::adOpenStatic, zv::db::adLockOptimistic,
                      zv::db::adCmdTableDirect);
             lot.Seek(zv::Variant(id));
-            if (lot.Eof())
-                zv::Raise(zv::db::err::NoCurrentRow, QStringLiteral("The record you requested could not be found."));
-            if (!Flag(lot.Value("TradeOpen")))
-                zv::Raise(kLotClosed, kAlreadyClosed);
             if (q < Num(lot.Value("Opening_Qty"))) {
                 // The closed part keeps the id; the rest becomes a new open lot. Balances are rebuilt once below.
                 if (!SplitTrade(id, q, e.code, false))
@@ -371,8 +374,8 @@ CloseOutcome SaveClose(const CloseEntry &e, int decimals)
     } catch (const zv::Error &err) {
         out = CloseOutcome();
         // The transaction has rolled back: nothing of the close is stored.
-        if (err.Number() == kLotClosed && err.Description() == kAlreadyClosed)
-            ShowMessage(kAlreadyClosed, zv::ui::buttons::OK, zv::ui::icon::Information);
+        if (lot_state::IsRefusal(err.Number(), err.Description()))
+            ShowMessage(err.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
         else
             LogToAppLog(capplog::Form, QStringLiteral("frmCloseTrade"), QStringLiteral("cmdSave_Click"), err);
     }

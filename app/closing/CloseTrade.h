@@ -91,12 +91,16 @@ QString MoreThanOpened(const QString &qty, const QString &openTotal);
 // The checks before the question, in order.
 CloseRefusal CheckClose(const CloseEntry &entry, const CloseEngine &engine, const QString &dateFormat);
 
+// Empty when every listed lot is still there and open; otherwise what to say: another window deleted or
+// closed one since the lots were listed.
+QString ListedLotsRefusal(zv::db::Connection &db, const std::vector<CloseRow> &rows);
+
 struct CloseOutcome {
     bool saved = false;
     std::int32_t firstClosed = 0; // the first lot written, for its note
     bool fillsStored = false;
 };
-// Writes the close. A lot no longer open refuses it with a message; a failure is logged under
+// Writes the close. A lot no longer there or open refuses it with a message; a failure is logged under
 // "frmCloseTrade" / "cmdSave_Click". Either way nothing is written.
 CloseOutcome SaveClose(const CloseEntry &entry, int decimals);
 

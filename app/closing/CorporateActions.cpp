@@ -3,6 +3,7 @@
 #include "closing/LotFields.h"
 #include "common/Globals.h"
 #include "common/LotMoney.h"
+#include "common/LotState.h"
 #include "common/capplog.h"
 #include "common/modFunctions.h"
 #include "common/modMessage.h"
@@ -18,7 +19,6 @@ namespace closing {
 
 namespace {
 
-const QString &kAlreadyClosed = AlreadyClosedMessage();
 const QString kNotFound = QStringLiteral("The record you requested could not be found.");
 // Raised inside a save's transaction to leave it with nothing written.
 constexpr long kRefused = 3021;
@@ -105,6 +105,7 @@ ExpireResult ExpireTrade(const ExpireEntry &e)
     try {
         zv::db::Connection &c = Globals::Portfolio();
         zv::db::Transaction tx(c);
+        lot_state::RaiseUnless(c, e.buyId);
         const QString query = QStringLiteral("SELECT tblBuy.*, tblCodes.Code, tblInstruments.Instrument FROM (tblBuy "
                                              "INNER JOIN tblCodes ON tblBuy.Code_ID = tblCodes.Code_ID) INNER JOIN "
                                              "tblInstruments ON tblBuy.Instrument_ID = tblInstruments.Instrument_ID "
@@ -112,10 +113,8 @@ ExpireResult ExpireTrade(const ExpireEntry &e)
         zv::db::Recordset lot;
         SqlText = query;
         lot.Open(SqlText, c, zv::db::adOpenStatic, zv::db::adLockOptimistic, zv::db::adCmdText, {zv::Variant(e.buyId)});
-        if (lot.Eof())
+        if (lot.Eof()) // its code or instrument row is missing
             zv::Raise(kRefused, kNotFound);
-        if (!Flag(lot.Value("TradeOpen")))
-            zv::Raise(kRefused, kAlreadyClosed);
         const std::int32_t id = zv::CLng(FieldValue(lot.Value("tblBuy.Buy_ID")));
         const double n = BoxValue(e.exerciseQty);
         if (e.mode > 0 && BoxValue(e.contracts) > n) {
@@ -176,9 +175,11 @@ ExpireResult ExpireTrade(const ExpireEntry &e)
         tx.Commit();
     } catch (const zv::Error &err) {
         // Rolled back by now: nothing of the close is stored.
-        if (err.Number() == kRefused && (err.Description() == kNotFound || err.Description() == kAlreadyClosed)) {
+        if (lot_state::IsRefusal(err.Number(), err.Description()) ||
+            (err.Number() == kRefused && err.Description() == kNotFound)) {
             ShowMessage(err.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
-            return err.Description() == kNotFound ? ExpireResult::NotFound : ExpireResult::AlreadyClosed;
+            return err.Description() == lot_state::ClosedMessage() ? ExpireResult::AlreadyClosed
+                                                                   : ExpireResult::NotFound;
         }
         LogToAppLog(capplog::Form, QStringLiteral("frmExerciseExpire"), QStringLiteral("ExpireTrade"), err);
         return ExpireResult::Failed;

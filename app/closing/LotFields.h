@@ -1,5 +1,5 @@
 #pragma once
-// What the saves of this folder read from a lot's row, and the refusal they share.
+// What the saves of this folder read from a lot's row.
 #include "common/modFunctions.h"
 
 #include "runtime/Value.h"
@@ -21,12 +21,6 @@ inline bool Flag(const zv::Variant &v)
 inline QString Plain(double value)
 {
     return zv::CStr(zv::Variant(value));
-}
-
-inline const QString &AlreadyClosedMessage()
-{
-    static const QString text = QStringLiteral("This trade has already been closed.");
-    return text;
 }
 
 } // namespace closing

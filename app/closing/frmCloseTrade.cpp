@@ -370,6 +370,8 @@ void frmCloseTrade::SubTotalRows()
         grdTrades->SetCell(cpFontBold, r, 0, r, col::Count - 1, true);
         grdTrades->SetCell(cpForeColor, r, 0, r, col::Count - 1, 0L);
         grdTrades->SetCell(cpBackColor, r, 0, r, col::Count - 1, kTotalBack);
+        // Each figure shows whole, the bold totals' too, whatever the new allocation made of them.
+        grdTrades->WidenColumnsToText(grdTrades->Rows());
     } catch (const zv::Error &e) {
         Report("SubTotalRows", e);
     }
@@ -561,6 +563,16 @@ void frmCloseTrade::cmdSave_Click()
     e.priceChanged = txtSellPrice->DataChanged();
     e.figuresWorkedOut = figuresWorkedOut_;
 
+    // Another window may have deleted or closed a listed lot since: said before anything is asked.
+    try {
+        if (const QString gone = closing::ListedLotsRefusal(Globals::Portfolio(), rows_); !gone.isEmpty()) {
+            ShowMessage(gone, zv::ui::buttons::OK, zv::ui::icon::Information);
+            return;
+        }
+    } catch (const zv::Error &err) {
+        Report("cmdSave_Click", err);
+        return;
+    }
     if (RefuseOutOfRange({txtBrokerageInc, txtGST, txtOCHInc, txtOCHEx, txtOCHGST, txtStampDuty}))
         return;
     const closing::CloseRefusal refusal = closing::CheckClose(e, engine_, DateFormat);

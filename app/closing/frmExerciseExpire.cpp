@@ -4,6 +4,7 @@
 #include "common/DateBoxes.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
+#include "common/LotState.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
 #include "common/faces/frmBankingFace.h"
@@ -373,6 +374,20 @@ void frmExerciseExpire::ExpireTrade(bool isExercise, int index)
     e.brokerageEx = txtBrokerageEX->text();
     e.brokerageGST = txtBrokerageGST->text();
 
+    // Another window may have deleted or closed the lot since it was read: said before anything is asked,
+    // and the window closes as the save would.
+    try {
+        if (const QString gone = lot_state::Refusal(lot_state::Of(Globals::Portfolio(), e.buyId)); !gone.isEmpty()) {
+            ShowMessage(gone, zv::ui::buttons::OK, zv::ui::icon::Information);
+            if (IsFormLoaded(frmViewTradeFace::Name))
+                RefreshTradeView(LoadedForm);
+            Forms::Unload(this);
+            return;
+        }
+    } catch (const zv::Error &err) {
+        Report("ExpireTrade", err);
+        return;
+    }
     const QString refusal = closing::CheckExpire(e);
     if (!refusal.isEmpty()) {
         ShowMessage(refusal, zv::ui::buttons::OK, zv::ui::icon::Information);

@@ -246,6 +246,11 @@ bool WasArranged(QWidget *window)
     return frame && frame->property(kArranged).toRect() == frame->geometry();
 }
 
+bool PlacedBefore(const QWidget *window)
+{
+    return window && window->property(kPlacedBefore).toBool();
+}
+
 void SetDocumentArea(QMdiArea *area)
 {
     g_documentArea = area;

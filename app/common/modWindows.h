@@ -54,6 +54,8 @@ void Arrange(Arrangement how, QMdiArea *area = nullptr);
 QSize LeastFrameSize(QWidget *frame);
 // Whether the window stands where Cascade or a tile put it: a place the user did not choose.
 bool WasArranged(QWidget *window);
+// Whether its placement came from one stored before, a size the user may have chosen.
+bool PlacedBefore(const QWidget *window);
 
 // The widget that carries a window's placement: its sub-window frame inside the main window's
 // document area, or the window itself.

@@ -1,14 +1,17 @@
 #include "options/StrategySave.h"
 
+#include "common/LotState.h"
 #include "common/NumberRange.h"
 #include "common/capplog.h"
 #include "common/modFunctions.h"
+#include "common/modMessage.h"
 #include "options/Greeks.h"
 #include "trade_entry/OpenTradeSave.h"
 
 #include "db/Recordset.h"
 #include "runtime/Error.h"
 #include "runtime/Format.h"
+#include "ui/Ui.h"
 
 namespace options {
 
@@ -191,6 +194,8 @@ StrategySaveOutcome SaveStrategy(zv::db::Connection &c, const StrategyDetails &d
             return out;
 
         zv::db::Transaction tx(c);
+        if (convertId > 0)
+            lot_state::RaiseUnless(c, convertId, /*mustBeOpen=*/false);
         zv::db::Recordset w;
         w.SetIndex(QStringLiteral("Write_ID"));
         w.Open(QStringLiteral("tblWrite"), c, zv::db::adOpenKeyset, zv::db::adLockOptimistic, zv::db::adCmdTableDirect);
@@ -267,7 +272,10 @@ StrategySaveOutcome SaveStrategy(zv::db::Connection &c, const StrategyDetails &d
         out.saved = true;
     } catch (const zv::Error &e) {
         // Rolled back by now: nothing of this save is stored.
-        LogToAppLog(capplog::Form, module, routine, e);
+        if (lot_state::IsRefusal(e.Number(), e.Description()))
+            ShowMessage(e.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
+        else
+            LogToAppLog(capplog::Form, module, routine, e);
         out.writeId = 0;
         out.buyIds.clear();
     }

@@ -5,6 +5,7 @@
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/Look.h"
+#include "common/LotState.h"
 #include "common/SettingsStore.h"
 #include "common/Twips.h"
 #include "common/capplog.h"
@@ -302,7 +303,8 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
     grdWrite->SetAllowUserResizing(resizeNone);
     dtPick = named(new DatePicker(fraStrategy), "dtPick");
     // The whole date, as the cell shows it: the day of an expiry matters as much as its month.
-    dtPick->SetFormat(DatePicker::dtpShortDate);
+    dtPick->SetFormat(DatePicker::dtpCustom);
+    dtPick->SetCustomFormat(DateFormat);
     dtPick->setVisible(false);
 
     auto *top = new QHBoxLayout;
@@ -550,6 +552,7 @@ void frmWriteOption::Form_Load()
         dtBuyDate->SetFormat(DatePicker::dtpCustom);
         dtBuyDate->SetCustomFormat(DateFormat);
         dtBuyDate->SetValue(zv::Clock::Today());
+        dtPick->SetCustomFormat(DateFormat);
         blnLoading = true;
 
         std::unique_ptr<zv::db::Recordset> rs =
@@ -754,6 +757,7 @@ void frmWriteOption::ResetGrid()
         // window at its default size.
         for (int r = 0; r < options::kSheetRows; ++r)
             g->SetRowHeight(r, kLegRowHeight);
+        ShowExpiriesInDateFormat();
         g->SetRedraw(redrawBuffered);
         int height = 0;
         for (int r = 0; r < options::kSheetRows; ++r)
@@ -1080,6 +1084,7 @@ void frmWriteOption::cmbTradeType_Click()
             bool loaded = true;
             try {
                 grdWrite->LoadGrid(grid);
+                ShowExpiriesInDateFormat(); // the template's own may be another
             } catch (const zv::Error &e) {
                 // A grid file not ours, or damaged: said once, and the legs start afresh.
                 LogToAppLog(capplog::Form, kModule, QStringLiteral("cmbTradeType_Click"), e, false);
@@ -1287,6 +1292,14 @@ void frmWriteOption::btnSave_Click()
             ShowMessage(refusal, zv::ui::buttons::OK, zv::ui::icon::Information);
             return;
         }
+        // The trade being converted may have been deleted in another window since it was read.
+        if (const auto converted = static_cast<std::int32_t>(zv::Val(d.convertId)); converted > 0)
+            if (const QString gone =
+                    lot_state::Refusal(lot_state::Of(Globals::Portfolio(), converted), /*mustBeOpen=*/false);
+                !gone.isEmpty()) {
+                ShowMessage(gone, zv::ui::buttons::OK, zv::ui::icon::Information);
+                return;
+            }
         if (ShowMessage(options::SaveQuestion(d), zv::ui::buttons::YesNo, zv::ui::icon::Information) ==
             zv::ui::result::No)
             return;
@@ -1453,6 +1466,12 @@ void frmWriteOption::PickedDate()
     if (!dtPick->isVisible() || dtPick->IsEmpty())
         return;
     grdWrite->SetTextMatrix(grdWrite->Row(), grdWrite->Col(), ShortDate(dtPick->DateValue()));
+}
+
+void frmWriteOption::ShowExpiriesInDateFormat()
+{
+    if (grdWrite->Rows() > row::Expiry && grdWrite->Cols() > options::kLastLeg)
+        grdWrite->SetCell(cpCustomFormat, row::Expiry, options::kFirstLeg, row::Expiry, options::kLastLeg, DateFormat);
 }
 
 void frmWriteOption::HidePicker()

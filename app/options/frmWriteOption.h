@@ -156,6 +156,8 @@ private:
     void ExpiryTyped(int col);
     void PickedDate();
     void HidePicker();
+    // The expiry dates shown in the date format of the preferences; the cells keep the short date.
+    void ShowExpiriesInDateFormat();
     void PlaceNotes(bool focused);
     void OutdatedTemplate();
     void Report(const char *routine, const zv::Error &e) const;

@@ -69,6 +69,14 @@ frmAlarm::frmAlarm(QWidget *parent) : QWidget(parent)
 
     grdAlarms = new zv::controls::Grid(this);
     grdAlarms->setObjectName(QStringLiteral("grdAlarms"));
+    // Its five columns before anything can show the window: a stored placement may show it while loading.
+    grdAlarms->SetCols(5);
+    grdAlarms->SetFixedRows(0);
+    grdAlarms->SetFixedCols(0);
+    // A line wider than the list goes on in its row's next line.
+    grdAlarms->SetWordWrap(true);
+    // The list's width changes with the window and with its scroll bar, which taller rows may bring.
+    grdAlarms->View()->viewport()->installEventFilter(this);
     layout->addWidget(grdAlarms, 1);
 
     auto lookAhead = [this, layout](const QString &name, const QString &tail) {
@@ -162,11 +170,47 @@ void frmAlarm::addLine(const QString &text)
 
 void frmAlarm::spreadColumns()
 {
-    constexpr int columns = 5;
-    const int room = std::max(widestLine_, grdAlarms->View()->viewport()->width());
-    const int each = (room + columns - 1) / columns;
+    const int columns = std::min(5, grdAlarms->Cols());
+    const int room = grdAlarms->View()->viewport()->width();
+    if (columns == 0 || room <= 0)
+        return;
+    for (int c = 0; c < columns; ++c) {
+        const int from = room * c / columns, to = room * (c + 1) / columns;
+        grdAlarms->SetColWidth(c, (to - from) * modWindows::TwipsPerPixel);
+    }
+    across_ = 0;
     for (int c = 0; c < columns; ++c)
-        grdAlarms->SetColWidth(c, each * modWindows::TwipsPerPixel);
+        across_ += grdAlarms->ColWidthPx(c);
+    fitRows();
+}
+
+void frmAlarm::fitRows()
+{
+    // The merged line is drawn two pixels in from either side of its row.
+    const int width = across_ - 6;
+    if (width <= 0)
+        return;
+    for (int r = 0; r < grdAlarms->Rows(); ++r) {
+        const QFontMetrics metrics(grdAlarms->CellFont(r, 0));
+        const QString line = grdAlarms->TextMatrix(r, 0);
+        const bool fits = metrics.horizontalAdvance(line) <= width;
+        const int needs = metrics.boundingRect(QRect(0, 0, width, 1 << 16), Qt::TextWordWrap, line).height() + 4;
+        // The twips are rounded down to pixels: one more keeps the last line inside its row.
+        grdAlarms->SetRowHeight(r, fits ? -1 : (needs + 1) * modWindows::TwipsPerPixel);
+    }
+}
+
+void frmAlarm::widenOnce()
+{
+    // At its first opening a line wider than the list widens the window to it, as far as the screen
+    // allows; a size the user chose stays, and what is still wider goes on in its row's next line.
+    const int missing = widestLine_ - grdAlarms->View()->viewport()->width();
+    if (widened_ || missing <= 0 || isMaximized() || modWindows::PlacedBefore(this))
+        return;
+    widened_ = true;
+    const QScreen *shown = screen();
+    const int most = shown ? shown->availableGeometry().width() - 20 : width() + missing;
+    resize(std::min(width() + missing, std::max(width(), most)), height());
 }
 
 void frmAlarm::headerLook(int row)
@@ -186,9 +230,6 @@ void frmAlarm::Form_Load()
         txtExdate->setText(Settings().GetSetting(section(), QStringLiteral("ShowExdate"), QStringLiteral("7")));
 
         line = 3;
-        grdAlarms->SetCols(5);
-        grdAlarms->SetFixedRows(0);
-        grdAlarms->SetFixedCols(0);
         grdAlarms->SetRows(1);
         grdAlarms->SetMergeCells(zv::controls::mergeFree);
         grdAlarms->SetRow(0);
@@ -274,8 +315,11 @@ void frmAlarm::Form_Load()
         const QFontMetrics metrics(grdAlarms->CellFont(r, 0));
         widestLine_ = std::max(widestLine_, metrics.horizontalAdvance(grdAlarms->TextMatrix(r, 0)) + 16);
     }
-    spreadColumns();
     loaded_ = true;
+    // Shown already by its placement: its first showing came before its lines.
+    if (isVisible())
+        widenOnce();
+    spreadColumns();
 }
 
 void frmAlarm::chkAlarms_Click()
@@ -312,24 +356,25 @@ void frmAlarm::saveState()
 void frmAlarm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // A line wider than the list widens the window to it, as far as the screen allows; what is still
-    // wider is reached by scrolling.
-    const int missing = widestLine_ - grdAlarms->View()->viewport()->width();
-    if (!widened_ && missing > 0 && !isMaximized()) {
-        widened_ = true;
-        const QScreen *shown = screen();
-        const int most = shown ? shown->availableGeometry().width() - 20 : width() + missing;
-        resize(std::min(width() + missing, std::max(width(), most)), height());
-    }
+    if (loaded_)
+        widenOnce();
     spreadColumns();
 }
 
-void frmAlarm::resizeEvent(QResizeEvent *event)
+bool frmAlarm::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    // After the resize has settled: the viewport is sized by the layout only then.
-    QMetaObject::invokeMethod(
-        this, [this] { spreadColumns(); }, Qt::QueuedConnection);
+    // After the resize has settled: the columns are spread over the viewport's new width.
+    if (event->type() == QEvent::Resize && !spreadQueued_) {
+        spreadQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                spreadQueued_ = false;
+                spreadColumns();
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmAlarm::closeEvent(QCloseEvent *event)

@@ -39,17 +39,21 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void addLine(const QString &text);
     void headerLook(int row);
     void saveState();
-    // The five merged columns share the room of the widest line, and at least the grid's whole width.
+    // The five merged columns share the list's width; a line wider than that is wrapped in a taller row.
     void spreadColumns();
+    void fitRows();
+    void widenOnce();
 
     int widestLine_ = 0; // pixels, padding included
+    int across_ = 0; // the columns' width, pixels
+    bool spreadQueued_ = false;
     bool widened_ = false;
 
     bool loaded_ = false;

@@ -2,9 +2,11 @@
 
 #include "common/Globals.h"
 #include "common/Look.h"
+#include "common/LotState.h"
 #include "common/capplog.h"
 #include "common/faces/frmCloseTradeFace.h"
 #include "common/modForms.h"
+#include "common/modMessage.h"
 #include "common/modWindows.h"
 #include "shell/frmAlertFace.h"
 #include "ui/Ui.h"
@@ -236,6 +238,13 @@ void frmAlert::lblViewTrade_Click()
                          QString(), zv::ui::BoxStyle::System);
             return;
         }
+        // The lot may have been closed or deleted since the notice came up: an empty close window helps nobody.
+        if (PortfolioConnection && PortfolioConnection->IsOpen())
+            if (const QString gone = lot_state::OpeningRefusal(lot_state::Of(*PortfolioConnection, tradeId_));
+                !gone.isEmpty()) {
+                ShowMessage(gone, zv::ui::buttons::OK, zv::ui::icon::Information);
+                return;
+            }
         QWidget *close = Forms::LoadForm(frmCloseTradeFace::Name);
         if (!close)
             return;

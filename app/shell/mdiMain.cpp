@@ -6,6 +6,7 @@
 #include "common/SettingsStore.h"
 #include "common/Twips.h"
 #include "common/capplog.h"
+#include "common/ctlTopBar.h"
 #include "common/faces/frmBackupFace.h"
 #include "common/faces/frmCodeChangeFace.h"
 #include "common/faces/frmCodesFace.h"
@@ -45,6 +46,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
@@ -233,12 +235,18 @@ void mdiMain::buildMenus()
     window->setObjectName(QStringLiteral("mnuWindow"));
     const char *windowItems[] = {"&Cascade",       "Tile &horizontal",  "Tile &vertical",
                                  "&Arrange icons", "Close all windows", "Window list"};
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 5; ++i) {
         QAction *a = add(window, QStringLiteral("mnuWindowItem_%1").arg(i), QString::fromLatin1(windowItems[i]));
         a->setVisible(i != 3);
         mnuWindowItem[i] = a;
         connect(a, &QAction::triggered, this, [this, i] { mnuWindowItem_Click(i); });
     }
+    // The open windows, listed each time the list opens.
+    mnuWindowList = window->addMenu(QString::fromLatin1(windowItems[5]));
+    mnuWindowList->setObjectName(QStringLiteral("mnuWindowList"));
+    mnuWindowItem[5] = mnuWindowList->menuAction();
+    mnuWindowItem[5]->setObjectName(QStringLiteral("mnuWindowItem_5"));
+    connect(mnuWindowList, &QMenu::aboutToShow, this, &mdiMain::FillWindowList);
 
     QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
@@ -748,6 +756,55 @@ void mdiMain::mnuWindowItem_Click(int index)
     } catch (const zv::Error &e) {
         logError("mnuWindowItem_Click", e);
     }
+}
+
+namespace {
+
+// What the window list calls a window: its title, else its title strip's caption, else its name.
+QString WindowCaption(QMdiSubWindow *frame)
+{
+    QWidget *window = frame->widget();
+    QString caption = window->windowTitle();
+    if (caption.isEmpty())
+        if (auto *strip = window->findChild<ctlTopBar *>())
+            caption = strip->Caption();
+    if (caption.isEmpty())
+        caption = Forms::DesignName(window);
+    return caption;
+}
+
+} // namespace
+
+void mdiMain::FillWindowList()
+{
+    mnuWindowList->clear();
+    QMdiSubWindow *active = mdiArea->activeSubWindow();
+    int number = 0;
+    for (QMdiSubWindow *frame : mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        QWidget *window = frame->widget();
+        // The docked menu is no document of its own.
+        if (!window || frame->isHidden() || Forms::DesignName(window) == frmMenuFace::Name)
+            continue;
+        ++number;
+        QString caption = WindowCaption(frame).replace(QLatin1Char('&'), QLatin1String("&&"));
+        if (number < 10)
+            caption = QStringLiteral("&%1 %2").arg(number).arg(caption);
+        QAction *item = mnuWindowList->addAction(caption);
+        item->setObjectName(QStringLiteral("mnuWindowListItem_%1").arg(number));
+        item->setCheckable(true);
+        item->setChecked(frame == active);
+        QPointer<QMdiSubWindow> chosen(frame);
+        connect(item, &QAction::triggered, this, [this, chosen] {
+            if (!chosen || !chosen->widget())
+                return; // closed while the list was open
+            if (chosen->isMinimized())
+                chosen->showNormal();
+            mdiArea->setActiveSubWindow(chosen);
+            modWindows::ShowInFront(chosen->widget());
+        });
+    }
+    if (number == 0)
+        mnuWindowList->addAction(QStringLiteral("No open windows"))->setEnabled(false);
 }
 
 void mdiMain::mnuHelpItem_Click(int index)

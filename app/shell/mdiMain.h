@@ -65,6 +65,8 @@ public:
     void mnuTradeItem_Click(int index);
     void mnuFinance_Click();
     void mnuWindowItem_Click(int index);
+    // Window > "Window list": the open windows, the active one checked; choosing one brings it to the front.
+    void FillWindowList();
     void mnuHelpItem_Click(int index);
     void mnuWelcome_Click();
     void mnuUpdateMain_Click();
@@ -91,6 +93,7 @@ public:
     QMap<int, QAction *> mnuTradeItem;
     QAction *mnuFinance = nullptr;
     QMap<int, QAction *> mnuWindowItem;
+    QMenu *mnuWindowList = nullptr;
     QMap<int, QAction *> mnuHelpItem;
     QAction *mnuWelcome = nullptr;
     QAction *mnuUpdateMain = nullptr;

@@ -823,29 +823,31 @@ void frmTrade::EditTradeOpen(int Buy_ID)
     try {
         rs = trade_entry::OpenStoredTrade(Globals::Portfolio(), static_cast<std::int32_t>(Buy_ID));
         if (rs) {
+            // A column some lots never had (a share's strike, a lot without finance) reads as 0.
             const zv::db::Recordset &r = *rs;
             lblTrade_ID->setText(zv::CStr(r.Value("Buy_ID")));
-            txtStrike->setText(zv::CStr(r.Value("Strike")));
+            txtStrike->setText(zv::CStr(FieldValue(r.Value("Strike"))));
             txtSecurityCode->setText(zv::CStr(r.Value("Code")));
-            dtBuyDate->SetValue(zv::CDate(r.Value("BuyDate")));
-            SelectComboByData(zv::CLng(r.Value("Instrument_ID")), cmbInstrument);
+            if (const zv::Variant bought = r.Value("BuyDate"); bought.IsDate())
+                dtBuyDate->SetValue(zv::CDate(bought));
+            SelectComboByData(zv::CLng(FieldValue(r.Value("Instrument_ID"))), cmbInstrument);
             const zv::Variant expire = r.Value("ExpireDate");
             if (!expire.IsNull())
                 dtExpire->SetValue(zv::CDate(expire));
             txtLeverage->setText(NullfieldText(r.Value("LVG")));
             txtPrice->setText(zv::CStr(r.Value("Opening_Price")));
             txtQty->setText(zv::CStr(r.Value("Opening_Qty")));
-            txtNumberofShares->setText(zv::CStr(r.Value("SharesinOption")));
+            txtNumberofShares->setText(zv::CStr(FieldValue(r.Value("SharesinOption"))));
             txtMargin->setText(NullfieldText(r.Value("Margin")));
             txtStopLoss->setText(NullfieldText(r.Value("intStopLoss")));
             txtTarget->setText(NullfieldText(r.Value("Target")));
             txtOptionCode->setText(NullfieldText(r.Value("OptionCode")));
             lblWrite_ID->setText(NullfieldText(r.Value("Write_ID")));
-            lblAccount_ID->setText(zv::CStr(r.Value("Account_ID")));
-            lblSystem_ID->setText(zv::CStr(r.Value("System_ID")));
+            lblAccount_ID->setText(zv::CStr(FieldValue(r.Value("Account_ID"))));
+            lblSystem_ID->setText(zv::CStr(FieldValue(r.Value("System_ID"))));
             lblInsurance->setText(zv::CBool(FieldValue(r.Value("Insurance"))) ? QStringLiteral("1")
                                                                               : QStringLiteral("0"));
-            lblFinance_ID->setText(zv::CStr(r.Value("Finance_ID")));
+            lblFinance_ID->setText(zv::CStr(FieldValue(r.Value("Finance_ID"))));
             txtConvRatio->setText(NullfieldText(r.Value("Conv_Ratio")));
             if (zv::CBool(FieldValue(r.Value("Call"))))
                 cmbCallPut->setCurrentIndex(0);

@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <sqlite3.h>
 
 namespace {
@@ -34,6 +35,15 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// The processor time of the whole process (every thread, user and system), in milliseconds: what a busy
+// machine or one of two cores makes the trader wait for.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 constexpr int kTrades = 500;
@@ -92,7 +102,7 @@ cash::UpdateTrade Trade(std::int32_t id)
 }
 
 struct Result {
-    double ms = 0;
+    double ms = 0, cpuMs = 0;
     long rows = 0;
     double total = 0;
 };
@@ -104,6 +114,7 @@ Result Program(const QString &path, const QByteArray &body)
     const std::vector<std::int32_t> ids = TradeIds(c);
     Result r;
     const auto a = Clock::now();
+    const double cpu = CpuMs();
     for (std::int32_t id : ids) {
         const auto lines = cash::ParseHistory(body);
         const auto days = cash::FinanceDayList(*lines, kStart, true, kToday);
@@ -112,6 +123,7 @@ Result Program(const QString &path, const QByteArray &body)
         r.total += w.sum;
     }
     r.ms = Ms(a, Clock::now());
+    r.cpuMs = CpuMs() - cpu;
     c.Close();
     return r;
 }
@@ -133,6 +145,7 @@ Result Floor(const QString &path, const QByteArray &body, const std::vector<std:
     sqlite3_prepare_v2(db, "UPDATE tblBuy SET Finance_Total = ?1 WHERE Buy_ID = ?2", -1, &update, nullptr);
     Result r;
     const auto a = Clock::now();
+    const double cpu = CpuMs();
     for (std::int32_t id : ids) {
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         double sum = 0;
@@ -161,6 +174,7 @@ Result Floor(const QString &path, const QByteArray &body, const std::vector<std:
         r.total += sum;
     }
     r.ms = Ms(a, Clock::now());
+    r.cpuMs = CpuMs() - cpu;
     sqlite3_finalize(insert);
     sqlite3_finalize(read);
     sqlite3_finalize(update);
@@ -191,7 +205,7 @@ void BM_FinanceUpdate(benchmark::State &state)
 {
     const QString made = Made();
     const QByteArray body = Year();
-    double program = 0, floor = 0;
+    double program = 0, floor = 0, programCpu = 0, floorCpu = 0;
     int runs = 0;
     Result p, f;
     for (auto _ : state) {
@@ -200,6 +214,8 @@ void BM_FinanceUpdate(benchmark::State &state)
         f = Floor(floorPath, body, TradeIds(floorPath));
         program += p.ms;
         floor += f.ms;
+        programCpu += p.cpuMs;
+        floorCpu += f.cpuMs;
         ++runs;
         state.SetIterationTime(p.ms / 1000.0);
     }
@@ -209,6 +225,7 @@ void BM_FinanceUpdate(benchmark::State &state)
     state.counters["update_ms"] = program / runs;
     state.counters["floor_ms"] = floor / runs;
     state.counters["ratio"] = program / floor;
+    state.counters["cpu_ratio"] = programCpu / floorCpu;
 }
 BENCHMARK(BM_FinanceUpdate)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -262,7 +279,7 @@ std::vector<std::int32_t> OpenTradeIds(const QString &path)
 }
 
 struct RunResult {
-    double ms = 0;
+    double ms = 0, cpuMs = 0;
     long rows = 0, updated = 0, heads = 0, gets = 0;
 };
 
@@ -277,8 +294,10 @@ RunResult Run(const QString &path, zvtest::LocalHttpServer &server)
         window.show();
         QCoreApplication::processEvents();
         const auto a = Clock::now();
+        const double cpu = CpuMs();
         window.cmdUpdate_Click();
         r.ms = Ms(a, Clock::now());
+        r.cpuMs = CpuMs() - cpu;
         for (int row = 1; row < window.grdTrades->Rows(); ++row)
             r.updated += window.grdTrades->TextMatrix(row, frmGlobalFinanceUpdate::colStatus) == "Updated";
     }
@@ -304,7 +323,7 @@ void BM_FinanceRun(benchmark::State &state)
                        server.baseUrl());
     InternetState::SetForTest(true);
     zv::Clock::SetFixed(kToday);
-    double program = 0, floor = 0;
+    double program = 0, floor = 0, programCpu = 0, floorCpu = 0;
     int runs = 0;
     RunResult p;
     Result f;
@@ -314,6 +333,8 @@ void BM_FinanceRun(benchmark::State &state)
         f = Floor(floorPath, body, OpenTradeIds(floorPath));
         program += p.ms;
         floor += f.ms;
+        programCpu += p.cpuMs;
+        floorCpu += f.cpuMs;
         ++runs;
         state.SetIterationTime(p.ms / 1000.0);
     }
@@ -327,6 +348,9 @@ void BM_FinanceRun(benchmark::State &state)
     state.counters["run_ms"] = program / runs;
     state.counters["floor_ms"] = floor / runs;
     state.counters["ratio"] = program / floor;
+    state.counters["run_cpu_ms"] = programCpu / runs;
+    state.counters["floor_cpu_ms"] = floorCpu / runs;
+    state.counters["cpu_ratio"] = programCpu / floorCpu;
 }
 BENCHMARK(BM_FinanceRun)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -92,6 +92,7 @@ std::unique_ptr<Grid> GridFill()
     g->SetRedraw(redrawNone);
     g->SetCols(0);
     g->SetCols(kCols);
+    g->SetFixedCols(1);
     g->SetRows(1);
     for (int c = 0; c < kCols; ++c) {
         g->SetTextMatrix(0, c, QStringLiteral("Column %1").arg(c));

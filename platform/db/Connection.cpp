@@ -236,6 +236,7 @@ void ConnectionImpl::Close()
     db = nullptr;
     txLevel = 0;
     schemaVersion = -1;
+    schemaHeld = false;
     totalWatches.clear();
     quietDefined = false;
 }
@@ -268,6 +269,8 @@ sqlite3_stmt *ConnectionImpl::Cached(const QString &sql, Context context)
 
 long ConnectionImpl::Run(const QString &sql, const std::vector<Variant> &params, Context context)
 {
+    if (context == Context::Definition)
+        schemaHeld = false;
     sqlite3_stmt *st = Cached(sql, context);
     const int count = sqlite3_bind_parameter_count(st);
     if (static_cast<int>(params.size()) < count)
@@ -291,6 +294,8 @@ long ConnectionImpl::Run(const QString &sql, const std::vector<Variant> &params,
 void ConnectionImpl::RunPlain(const QString &sql, Context context)
 {
     Check();
+    if (context == Context::Definition)
+        schemaHeld = false;
     char *errmsg = nullptr;
     const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &errmsg);
     sqlite3_free(errmsg);
@@ -303,6 +308,7 @@ void ConnectionImpl::SchemaChanged()
     tables.clear();
     plans.clear();
     schemaVersion = -1;
+    schemaHeld = false;
 }
 
 QString ConnectionImpl::TableFileName(QStringView name)
@@ -365,6 +371,8 @@ static QHash<QString, std::vector<Token>> ColumnDefinitions(const QString &creat
 void ConnectionImpl::CheckSchema()
 {
     Check();
+    if (schemaHeld && txLevel > 0)
+        return;
     sqlite3_stmt *sv = Cached(QStringLiteral("PRAGMA schema_version"), Context::Definition);
     int version = -1;
     if (sqlite3_step(sv) == SQLITE_ROW)
@@ -375,6 +383,7 @@ void ConnectionImpl::CheckSchema()
         plans.clear();
         schemaVersion = version;
     }
+    schemaHeld = txLevel > 0 && version != -1;
 }
 
 const TableInfo *ConnectionImpl::Table(QStringView name)
@@ -553,7 +562,8 @@ void Connection::CommitTrans()
         c.RunPlain(QStringLiteral("COMMIT"), Context::Query);
     else
         c.RunPlain(QStringLiteral("RELEASE zv_%1").arg(c.txLevel - 1), Context::Query);
-    --c.txLevel;
+    if (--c.txLevel == 0)
+        c.schemaHeld = false;
 }
 
 void Connection::RollbackTrans()

@@ -222,32 +222,42 @@ QByteArray SafeCopy(const QString &source, const QString &target, const Progress
         RaiseFileError(errno, source);
     int out = -1;
     try {
-        if (!mode) {
-            struct stat st {};
-            const int result = ::fstat(in, &st);
-            mode = ModeOf(result, st);
-        }
+        struct stat before {};
+        const int statResult = ::fstat(in, &before);
+        if (!mode)
+            mode = ModeOf(statResult, before);
         // The work name is this process's own: whatever stands there is a leftover, never waited on.
         ::unlink(Native(work).constData());
         out = Create(work, *mode, O_EXCL);
+        // The source's digest is taken from the very bytes copied, so it is read once; the copy is read
+        // back from its file after the sync, so what was written is what is compared.
+        QCryptographicHash sourceHash(QCryptographicHash::Sha256);
         QByteArray buffer(Block, Qt::Uninitialized);
+        qint64 copied = 0;
         for (;;) {
             const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
             if (n < 0)
                 RaiseFileError(errno, source);
             if (n == 0)
                 break;
+            sourceHash.addData(QByteArrayView(buffer.constData(), n));
             WriteAll(out, buffer.constData(), n, target);
+            copied += n;
             if (yield)
                 yield(0, 0);
         }
         const int done = out;
         out = -1;
         Finish(done, target);
+        // A source written to while it was read may have given a mix of old and new bytes.
+        struct stat after {};
+        const bool unchanged = statResult == 0 && ::fstat(in, &after) == 0 && after.st_size == before.st_size &&
+                               after.st_size == copied && after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+                               after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
         ::close(in);
         in = -1;
         const QByteArray digest = FileDigest(work, yield);
-        if (QFileInfo(work).size() != QFileInfo(source).size() || digest != FileDigest(source, yield))
+        if (!unchanged || QFileInfo(work).size() != copied || digest != sourceHash.result())
             Raise(err::FileAccess,
                   QStringLiteral("Path/File access error: the copy of %1 differs from it").arg(source));
         if (check)

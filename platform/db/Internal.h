@@ -80,6 +80,9 @@ struct ConnectionImpl {
     QHash<QString, std::shared_ptr<TableInfo>> tables; // lower-case name; entries never move
     QHash<QString, std::shared_ptr<Plan>> plans;
     int schemaVersion = -1;
+    // schemaVersion was read inside the write transaction now open: until it ends no other connection can
+    // change the schema, and this one's own changes clear it, so it need not be read again.
+    bool schemaHeld = false;
     // Running totals whose changes this connection tracks (see RunningTotal.h), by table and column.
     struct TotalWatch {
         int schemaVersion = -1;

@@ -178,6 +178,11 @@ static constexpr int kDefaultColPx = 64;
 
 Grid::Grid(QWidget *parent) : QWidget(parent)
 {
+    // Two rows and two columns, one of each fixed.
+    cols_.resize(2);
+    rows_.resize(2);
+    for (auto &r : rows_)
+        r.cells.resize(cols_.size());
     model_ = new detail::GridModel(this);
     view_ = new detail::GridView(this);
     topHeader_ = new detail::FixedRowsHeader(this);
@@ -252,8 +257,7 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
     connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, &Grid::ScrollChanged);
     connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, &Grid::ScrollChanged);
 
-    SetCols(2);
-    SetRows(2);
+    Relayout();
     ApplyHeaderModes();
 }
 
@@ -746,19 +750,14 @@ void Grid::SetRows(int rows)
             rows_.reserve(std::max(std::size_t(rows), rows_.capacity() * 2));
         if (release_ && Batching() && std::size_t(rows) * cols_.size() <= detail::kSmallBuild)
             HoldRelease();
-        rows_.insert(rows_.end(), std::size_t(rows - old), blank);
-        RowsInserted(old, rows - old);
+        ChangeRows(true, old, rows - old, [&] { rows_.insert(rows_.end(), std::size_t(rows - old), blank); });
     } else {
-        std::vector<detail::Row> gone(std::make_move_iterator(rows_.begin() + rows),
-                                      std::make_move_iterator(rows_.end()));
-        rows_.resize(std::size_t(rows));
+        std::vector<detail::Row> gone;
+        ChangeRows(false, rows, old - rows, [&] {
+            gone.assign(std::make_move_iterator(rows_.begin() + rows), std::make_move_iterator(rows_.end()));
+            rows_.resize(std::size_t(rows));
+        });
         KeepRelease(detail::ReleaseRows(std::move(gone), heldPictures_));
-        RowsRemoved(rows, old - rows);
-    }
-    const int clampRow = std::max(0, std::min(row_, rows - 1));
-    if (row_ >= rows || rowSel_ >= rows) {
-        row_ = clampRow;
-        rowSel_ = std::min(rowSel_, std::max(0, rows - 1));
     }
 }
 
@@ -768,24 +767,21 @@ void Grid::SetCols(int cols)
         zv::Raise(zv::err::InvalidCall, QStringLiteral("Invalid column count %1").arg(cols));
     if (cols == Cols())
         return;
-    cols_.resize(std::size_t(cols));
-    if (cols == 0) {
-        // Every cell goes: the rows' cells are let go whole.
-        std::vector<detail::Row> gone(rows_.size());
-        for (std::size_t r = 0; r < rows_.size(); ++r)
-            rows_[r].TakeCells(gone[r]);
+    std::vector<detail::Row> gone;
+    Reshape([&] {
+        cols_.resize(std::size_t(cols));
+        if (cols == 0) {
+            // Every cell goes: the rows' cells are let go whole.
+            gone.resize(rows_.size());
+            for (std::size_t r = 0; r < rows_.size(); ++r)
+                rows_[r].TakeCells(gone[r]);
+        } else {
+            for (auto &r : rows_)
+                r.Resize(std::size_t(cols));
+        }
+    });
+    if (!gone.empty())
         KeepRelease(detail::ReleaseRows(std::move(gone), heldPictures_));
-    } else {
-        for (auto &r : rows_)
-            r.Resize(std::size_t(cols));
-    }
-    if (col_ >= cols)
-        col_ = std::max(0, cols - 1);
-    if (colSel_ >= cols)
-        colSel_ = std::max(0, cols - 1);
-    if (outlineCol_ >= cols)
-        outlineCol_ = 0;
-    Relayout();
 }
 
 void Grid::SetFixedRows(int rows)
@@ -794,8 +790,7 @@ void Grid::SetFixedRows(int rows)
         zv::Raise(zv::err::InvalidCall, QStringLiteral("Invalid fixed row count %1").arg(rows));
     if (rows == fixedRows_)
         return;
-    fixedRows_ = rows;
-    Relayout();
+    Reshape([&] { fixedRows_ = rows; });
 }
 
 void Grid::SetFixedCols(int cols)
@@ -804,8 +799,7 @@ void Grid::SetFixedCols(int cols)
         zv::Raise(zv::err::InvalidCall, QStringLiteral("Invalid fixed column count %1").arg(cols));
     if (cols == fixedCols_)
         return;
-    fixedCols_ = cols;
-    Relayout();
+    Reshape([&] { fixedCols_ = cols; });
 }
 
 void Grid::Clear(int where, int what)
@@ -843,27 +837,13 @@ void Grid::AddItem(const QString &item, int index)
     const QStringList fields = item.split(QLatin1Char('\t'));
     for (int c = 0; c < fields.size() && c < Cols(); ++c)
         row.PutText(std::size_t(c), fields[c]);
-    rows_.insert(rows_.begin() + at, std::move(row));
-    if (at < fixedRows_)
-        Relayout();
-    else
-        RowsInserted(at, 1);
+    ChangeRows(true, at, 1, [&] { rows_.insert(rows_.begin() + at, std::move(row)); });
 }
 
 void Grid::RemoveItem(int index)
 {
     CheckRow(index);
-    rows_.erase(rows_.begin() + index);
-    if (index < fixedRows_) {
-        fixedRows_ = std::min(fixedRows_, Rows());
-        Relayout();
-    } else {
-        RowsRemoved(index, 1);
-    }
-    if (row_ >= Rows())
-        row_ = std::max(0, Rows() - 1);
-    if (rowSel_ >= Rows())
-        rowSel_ = std::max(0, Rows() - 1);
+    ChangeRows(false, index, 1, [&] { rows_.erase(rows_.begin() + index); });
 }
 
 // The view scrolls by items: the bar's value counts the sections on show before the one to come first.
@@ -1289,9 +1269,8 @@ QString Grid::TextDisplay(int row, int col) const
     if ((!fixed && column.dataType == dtBoolean) || !line.HasText(std::size_t(col)))
         return QString();
     const bool keyed = !fixed && column.comboList.startsWith(QLatin1Char('#'));
-    const QString &format = cell.style && !cell.style->format.isEmpty() ? cell.style->format
-                            : fixed                                     ? QString()
-                                                                        : column.format;
+    const bool ownFormat = cell.style && !cell.style->format.isEmpty();
+    const QString &format = ownFormat ? cell.style->format : fixed ? QString() : column.format;
     if (!keyed && format.isEmpty())
         return line.String(std::size_t(col));
     const detail::CellText held = line.Text(std::size_t(col));
@@ -1311,6 +1290,9 @@ QString Grid::TextDisplay(int row, int col) const
     double v = 0;
     if (detail::ReadNumber(text, v))
         return detail::FormatNumber(v, format);
+    // A cell's own format shows its date among cells of other kinds, as a date column shows its dates.
+    if (ownFormat && detail::ReadDate(text, v))
+        return detail::FormatDateSerial(v, format);
     return held.toString();
 }
 
@@ -1650,25 +1632,26 @@ void Grid::SetColPosition(int col, int position)
     CheckCol(position);
     if (col == position)
         return;
-    Column moved = std::move(cols_[std::size_t(col)]);
-    cols_.erase(cols_.begin() + col);
-    cols_.insert(cols_.begin() + position, std::move(moved));
-    for (auto &r : rows_) {
-        detail::Cell cell = std::move(r.cells[std::size_t(col)]);
-        r.cells.erase(r.cells.begin() + col);
-        r.cells.insert(r.cells.begin() + position, std::move(cell));
-    }
-    auto follow = [&](int &c) {
-        if (c == col)
-            c = position;
-        else if (col < position && c > col && c <= position)
-            --c;
-        else if (col > position && c >= position && c < col)
-            ++c;
-    };
-    follow(col_);
-    follow(colSel_);
-    Relayout();
+    Reshape([&] {
+        Column moved = std::move(cols_[std::size_t(col)]);
+        cols_.erase(cols_.begin() + col);
+        cols_.insert(cols_.begin() + position, std::move(moved));
+        for (auto &r : rows_) {
+            detail::Cell cell = std::move(r.cells[std::size_t(col)]);
+            r.cells.erase(r.cells.begin() + col);
+            r.cells.insert(r.cells.begin() + position, std::move(cell));
+        }
+        auto follow = [&](int &c) {
+            if (c == col)
+                c = position;
+            else if (col < position && c > col && c <= position)
+                --c;
+            else if (col > position && c >= position && c < col)
+                ++c;
+        };
+        follow(col_);
+        follow(colSel_);
+    });
 }
 
 int Grid::RowHeight(int row) const
@@ -2076,38 +2059,83 @@ bool Grid::Comparable(QStringView a, QStringView b) const
 
 // ---------------------------------------------------------------- keeping the view in step
 
-void Grid::RowsInserted(int first, int count)
+void Grid::KeepWithinGrid()
 {
-    if (Batching())
-        return;
-    if (first < fixedRows_) {
-        Relayout();
-        return;
-    }
-    syncing_ = true;
-    model_->BeginInsert(first - fixedRows_, first - fixedRows_ + count - 1);
-    model_->EndInsert();
-    for (int r = first; r < first + count; ++r)
-        if (rows_[std::size_t(r)].height >= 0)
-            leftHeader_->resizeSection(r - fixedRows_, RowHeightPx(r));
-    syncing_ = false;
-    SyncHidden();
-    ScheduleSpans();
+    fixedRows_ = std::min(fixedRows_, Rows());
+    fixedCols_ = std::min(fixedCols_, Cols());
+    const int lastRow = std::max(0, Rows() - 1), lastCol = std::max(0, Cols() - 1);
+    row_ = std::min(row_, lastRow);
+    rowSel_ = std::min(rowSel_, lastRow);
+    col_ = std::min(col_, lastCol);
+    colSel_ = std::min(colSel_, lastCol);
+    if (outlineCol_ >= Cols())
+        outlineCol_ = 0;
 }
 
-void Grid::RowsRemoved(int first, int count)
+void Grid::ChangeRows(bool insert, int first, int count, const std::function<void()> &change)
 {
-    if (Batching())
-        return;
-    if (first < fixedRows_) {
-        Relayout();
+    // Rows among the fixed ones move the model's first row: it starts over.
+    if (Batching() || first < fixedRows_) {
+        Reshape(change);
         return;
     }
+    const int from = first - fixedRows_, to = from + count - 1;
     syncing_ = true;
-    model_->BeginRemove(first - fixedRows_, first - fixedRows_ + count - 1);
-    model_->EndRemove();
+    if (insert)
+        model_->BeginInsert(from, to);
+    else
+        model_->BeginRemove(from, to);
+    change();
+    KeepWithinGrid();
+    if (insert) {
+        model_->EndInsert();
+        for (int r = first; r < first + count; ++r)
+            if (rows_[std::size_t(r)].height >= 0)
+                leftHeader_->resizeSection(r - fixedRows_, RowHeightPx(r));
+    } else {
+        model_->EndRemove();
+    }
     syncing_ = false;
+    if (insert)
+        SyncHidden();
     ScheduleSpans();
+    // The view's current cell moved with its row, or went with it; the grid's stays at its number.
+    if (!insert || first <= std::max(row_, rowSel_))
+        SyncCurrent();
+}
+
+void Grid::Reshape(const std::function<void()> &change)
+{
+    if (Batching()) {
+        // The model is starting over already.
+        change();
+        KeepWithinGrid();
+        return;
+    }
+    const int top = TopRow(), left = LeftCol();
+    syncing_ = true;
+    model_->BeginReset();
+    change();
+    KeepWithinGrid();
+    model_->EndReset();
+    syncing_ = false;
+    SyncSizes();
+    SyncHidden();
+    SyncSpans();
+    topHeader_->setVisible(topHeader_->sizeHint().height() > 0);
+    leftHeader_->setVisible(leftHeader_->sizeHint().width() > 0);
+    topHeader_->updateGeometry();
+    leftHeader_->updateGeometry();
+    view_->RefreshGeometry();
+    topHeader_->viewport()->update();
+    leftHeader_->viewport()->update();
+    SyncCurrent();
+    syncing_ = true;
+    SetTopRow(top);
+    SetLeftCol(left);
+    syncing_ = false;
+    lastTop_ = TopRow();
+    lastLeft_ = LeftCol();
 }
 
 void Grid::CellsChanged(int row1, int col1, int row2, int col2)
@@ -2130,30 +2158,7 @@ void Grid::CellsChanged(int row1, int col1, int row2, int col2)
 
 void Grid::Relayout()
 {
-    if (Batching())
-        return;
-    const int top = TopRow(), left = LeftCol();
-    syncing_ = true;
-    model_->BeginReset();
-    model_->EndReset();
-    syncing_ = false;
-    SyncSizes();
-    SyncHidden();
-    SyncSpans();
-    topHeader_->setVisible(topHeader_->sizeHint().height() > 0);
-    leftHeader_->setVisible(leftHeader_->sizeHint().width() > 0);
-    topHeader_->updateGeometry();
-    leftHeader_->updateGeometry();
-    view_->RefreshGeometry();
-    topHeader_->viewport()->update();
-    leftHeader_->viewport()->update();
-    SyncCurrent();
-    syncing_ = true;
-    SetTopRow(top);
-    SetLeftCol(left);
-    syncing_ = false;
-    lastTop_ = TopRow();
-    lastLeft_ = LeftCol();
+    Reshape([] {});
 }
 
 void Grid::SyncSizes()

@@ -9,6 +9,7 @@
 #include "controls/grid/GridTypes.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -345,11 +346,16 @@ private:
     void FinishEdit(int row, int col, const QString &text);
     bool ToggleCheck(int row, int col);
 
-    // Keeps the view in step with the storage.
-    void RowsInserted(int first, int count);
-    void RowsRemoved(int first, int count);
+    // Every change of the rows, the columns or the fixed ones goes through these two: the model hears of
+    // it before `change` alters the storage and again after, as its views and their selection expect, and
+    // the fixed rows and columns and the current cell are kept within the grid.
+    // `change` inserts (`insert`) or removes `count` rows from `first`.
+    void ChangeRows(bool insert, int first, int count, const std::function<void()> &change);
+    // Any other change of the structure: the model starts over around it and the view is laid out again.
+    void Reshape(const std::function<void()> &change);
+    void KeepWithinGrid();
     void CellsChanged(int row1, int col1, int row2, int col2);
-    void Relayout(); // structure changed: rebuild the view's mirror
+    void Relayout(); // the view's mirror rebuilt, the structure as it is
     void SyncSizes();
     void SyncHidden();
     void SyncSpans();
@@ -378,8 +384,8 @@ private:
     detail::Release release_;
     QMetaObject::Connection releaseAtIdle_;
     std::vector<detail::Column> cols_;
-    int fixedRows_ = 1;
-    int fixedCols_ = 1;
+    int fixedRows_ = 1; // never more than the rows
+    int fixedCols_ = 1; // never more than the columns
     int row_ = 1, col_ = 1, rowSel_ = 1, colSel_ = 1;
     int mouseRow_ = -1, mouseCol_ = -1;
     int mousePointer_ = mpDefault;

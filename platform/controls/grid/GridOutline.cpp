@@ -216,12 +216,13 @@ void Grid::SortRows(int first, int last, int colFrom, int colTo, int order)
     };
     sortSpan(first, last + 1, order_.data());
 
-    std::vector<detail::Row> sorted;
-    sorted.reserve(order_.size());
-    for (int r : order_)
-        sorted.push_back(std::move(rows_[std::size_t(r)]));
-    std::move(sorted.begin(), sorted.end(), rows_.begin() + first);
-    Relayout();
+    Reshape([&] {
+        std::vector<detail::Row> sorted;
+        sorted.reserve(order_.size());
+        for (int r : order_)
+            sorted.push_back(std::move(rows_[std::size_t(r)]));
+        std::move(sorted.begin(), sorted.end(), rows_.begin() + first);
+    });
 }
 
 // ---------------------------------------------------------------- subtotals
@@ -249,13 +250,14 @@ void Grid::Subtotal(int function, int groupOn, const std::vector<int> &totalOns,
                     long foreColor, int bold, const QString &caption, int matchFrom)
 {
     if (function == stClear) {
-        std::vector<detail::Row> kept;
-        kept.reserve(rows_.size());
-        for (auto &r : rows_)
-            if (!r.subtotal)
-                kept.push_back(std::move(r));
-        rows_ = std::move(kept);
-        Relayout();
+        Reshape([&] {
+            std::vector<detail::Row> kept;
+            kept.reserve(rows_.size());
+            for (auto &r : rows_)
+                if (!r.subtotal)
+                    kept.push_back(std::move(r));
+            rows_ = std::move(kept);
+        });
         return;
     }
     if (totalOns.empty())
@@ -417,7 +419,7 @@ void Grid::Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalCall> 
                 ++gi;
             }
         }
-        rows_ = std::move(out);
+        Reshape([&] { rows_ = std::move(out); });
         groups = std::move(found);
     }
 
@@ -586,9 +588,7 @@ void Grid::Subtotal(int groupOn, int matchFrom, const std::vector<SubtotalCall> 
     } else {
         sumRowByRow();
     }
-    if (created)
-        Relayout();
-    else if (!groups.empty())
+    if (!groups.empty())
         CellsChanged(fixedRows_, 0, Rows() - 1, Cols() - 1);
 }
 

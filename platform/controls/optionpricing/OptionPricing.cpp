@@ -140,6 +140,38 @@ bool TreeFits(const Market &m, double v, int steps)
     return p >= 0.0 && p <= 1.0;
 }
 
+// An American value meets its exercise value with the same slope where the exercise boundary lies, so a
+// central difference across the boundary straddles a bend. Where today's middle node is exercised the
+// slope is the exercise value's; where only an outer one is, it is that of the parabola through the middle
+// node and the other outer one that touches the exercise line between them: (d - sign)^2 = 2 gamma (time
+// value).
+double PastedDelta(double K, bool call, double sDown, double sMid, double sUp, double fd, double fm, double fu,
+                   double central)
+{
+    const double sign = call ? 1.0 : -1.0;
+    const double sExercised = call ? sUp : sDown, fExercised = call ? fu : fd;
+    const double timeValue = fm - sign * (sMid - K);
+    if (!(timeValue > 0))
+        return sign;
+    if (!(fExercised <= sign * (sExercised - K)))
+        return central;
+    const double o = (call ? sDown : sUp) - sMid, fo = call ? fd : fu;
+    // fo = fm + d o + (d - sign)^2 o^2 / (4 timeValue), a quadratic in d.
+    const double a = o * o / (4.0 * timeValue), b = o - 2.0 * sign * a, c = a + fm - fo;
+    const double disc = b * b - 4.0 * a * c;
+    if (!(disc >= 0))
+        return central;
+    for (double d : {(-b - std::sqrt(disc)) / (2.0 * a), (-b + std::sqrt(disc)) / (2.0 * a)}) {
+        if (!(sign * d < 1.0))
+            continue;
+        const double gamma = (d - sign) * (d - sign) / (2.0 * timeValue);
+        const double touch = sMid - (d - sign) / gamma;
+        if (sign * (touch - sMid) > 0 && sign * (touch - sExercised) <= 0)
+            return d;
+    }
+    return central;
+}
+
 // A recombining tree (equal up and down factors) started two steps before today, so that the three
 // nodes of today give delta and gamma at S and the middle node against the start gives theta, for any
 // step count. Today's middle node heads exactly the `steps`-step tree from S, so it is the value.
@@ -204,6 +236,8 @@ TreeFigures Tree(const Market &m, double v, int steps, bool american, bool wantC
         const double fd = today[k][0], fm = today[k][1], fu = today[k][2];
         f.value[k] = fm;
         f.delta[k] = (fu - fd) / (sUp - sDown);
+        if (american && (k == 0 ? wantCall : wantPut))
+            f.delta[k] = PastedDelta(m.K, k == 0, sDown, sMid, sUp, fd, fm, fu, f.delta[k]);
         f.gamma[k] = ((fu - fm) / (sUp - sMid) - (fm - fd) / (sMid - sDown)) / (0.5 * (sUp - sDown));
         f.theta[k] = (fm - start) / (2.0 * dt) / kDaysPerYear;
     }
@@ -256,6 +290,7 @@ double TreeSlope(Value value, Fits fits, double x, double h, double atX)
 // False when a point lies beyond the tree.
 constexpr double kRhoBumpScale = 0.3;
 constexpr double kVegaBumpScale = 0.4;
+constexpr int kRhoExtrapolateBelow = 2000;
 template <class Premium, class Fits>
 bool PremiumSlope(Premium premium, Fits fits, double x, double h, bool fivePoint, double &slope)
 {
@@ -459,20 +494,31 @@ void OptionPricing::Binomial(double S, double K, double r, double T, double v, d
             return bumped;
         };
         auto fits = [&](double rate) { return TreeFits(at(rate), v, steps); };
-        auto fitsBoth = [&](double rate) { return fits(rate) && TreeFits(at(rate), v, steps + 1); };
-        // The stencil stays on the rate's own side of 0, where exercise turns on and off.
-        const double h = m.r > 0 ? std::min(kRhoBumpScale * spacing, 0.25 * m.r) : kRhoBumpScale * spacing;
+        // The premium's slope on trees of n and n + 1 steps; the stencil stays on the rate's own side of 0,
+        // where exercise turns on and off.
+        auto slopeOn = [&](int n, int k, double &slope) {
+            const double scaled = kRhoBumpScale * v / std::sqrt(double(n));
+            const double h = m.r > 0 ? std::min(scaled, 0.25 * m.r) : scaled;
+            auto fitsBoth = [&](double rate) { return TreeFits(at(rate), v, n) && TreeFits(at(rate), v, n + 1); };
+            auto premium = [&](double rate, int extra) {
+                return Tree(at(rate), v, n + extra, true, k == 0, k == 1).value[k] -
+                       EuropeanTreeValue(at(rate), v, n + extra, k == 0);
+            };
+            return PremiumSlope(premium, fitsBoth, m.r, h, true, slope);
+        };
         for (int k = 0; k < 2; ++k) {
             auto value = [&](double rate) { return Tree(at(rate), v, steps, american, k == 0, k == 1).value[k]; };
-            auto premium = [&](double rate, int extra) {
-                return Tree(at(rate), v, steps + extra, true, k == 0, k == 1).value[k] -
-                       EuropeanTreeValue(at(rate), v, steps + extra, k == 0);
-            };
             double &rho = k == 0 ? newCallRho : newPutRho;
-            if (american && PremiumSlope(premium, fitsBoth, m.r, h, true, rho))
+            double finer = 0;
+            if (american && slopeOn(steps, k, rho)) {
+                // Below kRhoExtrapolateBelow steps a share near the exercise boundary leaves the slope off by
+                // more than the node spacing's square would; trees of twice the steps remove that term.
+                if (steps < kRhoExtrapolateBelow && slopeOn(2 * steps, k, finer))
+                    rho = (4.0 * finer - rho) / 3.0;
                 rho += (k == 0 ? bs.callRho : bs.putRho) * 100.0;
-            else
+            } else {
                 rho = TreeSlope(value, fits, m.r, 1e-4, f.value[k]);
+            }
             rho /= 100.0;
         }
         CheckResults({newCallRho, newPutRho});

@@ -3,6 +3,8 @@
 
 #include "QStringPrinter.h"
 
+#include <QLocale>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -134,6 +136,18 @@ TEST(ParseHistory, DataLinesSortedOnePerDateWithoutRegionalSettings)
         }
         EXPECT_FALSE(parsed) << c.body;
         EXPECT_TRUE(why.contains(QString::fromLatin1(c.why))) << why.toStdString();
+    }
+
+    // Every form of price the C locale reads gives the very double it gives, blanks around it or not.
+    for (const char *price : {"0.1", "1.005", "00012.50", "123456789.123456789", "-0.25", "-0", "+3.5", "1e2", ".5",
+                              "5.", " 7.75\t", "\xA0 8.5"}) {
+        const QByteArray one = QByteArray("Date\n2024-03-05,1,1,1,1,100,") + price + "\n";
+        const auto parsed = cash::ParseHistory(one, &why);
+        ASSERT_TRUE(parsed) << price;
+        bool ok = false;
+        const double expected = QLocale::c().toDouble(QString::fromLatin1(price).trimmed(), &ok);
+        ASSERT_TRUE(ok) << price;
+        EXPECT_EQ(std::memcmp(&parsed->at(0).price, &expected, sizeof expected), 0) << price;
     }
 }
 

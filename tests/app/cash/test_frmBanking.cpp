@@ -409,7 +409,7 @@ TEST_F(BankingWindow, EditOfAGoneEntryTellsAndAddKeepsAnOpenEntryAsItIs)
     frmAddBanking *e = EntryWindow();
     ui->Reply(result::OK);
     e->Edit(999);
-    EXPECT_EQ(ui->Last().text, "The record you requested could not be found.");
+    EXPECT_EQ(ui->Last().text, "This entry has been deleted in another window.");
     EXPECT_EQ(e->lblBank_ID->text(), "");
     e->txtAmount->setText("42");
     emit w->cmdAdd->clicked();

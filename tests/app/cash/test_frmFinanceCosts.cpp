@@ -3,6 +3,7 @@
 #include "LocalHttpServer.h"
 #include "QStringPrinter.h"
 #include "ViewStandIn.h"
+#include "cash/FinanceCost.h"
 #include "cash/FinanceUpdate.h"
 #include "cash/Register.h"
 #include "cash/frmFinanceCosts.h"
@@ -244,6 +245,49 @@ TEST_F(FinanceTest, DeleteAndPurgeUnderEachAnswer)
     EXPECT_EQ(Entries(buy), 0);
     EXPECT_DOUBLE_EQ(Total(buy), 0);
     EXPECT_EQ(w->lblFinaceCostToDate->text(), "$0.00");
+}
+
+// The trade deleted in another window while this one is open on it: Apply, Delete and Purge say so and
+// store or delete nothing, and nothing is logged. A closed trade still takes an entry.
+TEST_F(FinanceTest, ATradeDeletedMeanwhileIsSaidPlainlyAndNothingIsStored)
+{
+    const QString gone = "This trade has been deleted in another window, so nothing has been saved.";
+    const std::int32_t buy = Trade(debit);
+    Entry(buy, zv::Date::FromYMD(2024, 3, 10), -20);
+    frmFinanceCosts *w = Open(buy);
+    ASSERT_TRUE(w);
+    exec("DELETE FROM tblBuy WHERE Buy_ID = ?", {buy});
+    const long logLines = count("tblLog");
+    w->optTotalFinance->click();
+    w->txtAutoFinanceAmount->setText("-5");
+    w->dtFinanceDate->SetValue(zv::Date::FromYMD(2024, 3, 31));
+    const std::vector<std::pair<const char *, QPushButton *>> buttons = {
+        {"Apply", w->cmdApplyFinance}, {"Delete", w->cmdDelete}, {"Purge", w->cmdPurge}};
+    for (const auto &[name, button] : buttons) {
+        SCOPED_TRACE(name);
+        w->grdFinance->SetRow(1);
+        ui->Clear();
+        ui->Reply(zv::ui::result::OK);
+        emit button->clicked();
+        ASSERT_EQ(ui->Messages().size(), 1u);
+        EXPECT_EQ(ui->Messages()[0].text, gone);
+        EXPECT_EQ(Entries(buy), 1);
+    }
+    EXPECT_EQ(count("tblLog"), logLines);
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
+    // The save itself refuses too, whoever calls it.
+    cash::NewFinanceEntry entry;
+    entry.buyId = buy;
+    entry.financeId = debit;
+    entry.validTo = zv::Date::FromYMD(2024, 3, 31);
+    entry.amount = -5;
+    EXPECT_THROW(cash::ApplyFinanceEntry(db(), entry), zv::Error);
+    EXPECT_EQ(Entries(buy), 1);
+
+    const std::int32_t closed = Trade(debit);
+    exec("UPDATE tblBuy SET TradeOpen = False WHERE Buy_ID = ?", {closed});
+    entry.buyId = closed;
+    EXPECT_DOUBLE_EQ(cash::ApplyFinanceEntry(db(), entry), -5);
 }
 
 // The stored total is the sum of the trade's entries after every add, delete, purge and bulk write, so

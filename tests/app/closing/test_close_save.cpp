@@ -213,20 +213,36 @@ TEST_F(CloseSave, FillsAreStoredUnderTheFirstLotClosed)
     EXPECT_EQ(closing::StoredCloseFills(db(), first).size(), 2u);
 }
 
-TEST_F(CloseSave, ALotClosedMeanwhileRefusesTheWholeClose)
+// The second lot closed or deleted after the first was written: the first is rolled back.
+TEST_F(CloseSave, ALotClosedOrDeletedMeanwhileRefusesTheWholeClose)
 {
-    const std::int32_t first = AddLot({.date = "2024-03-01"});
-    const std::int32_t second = AddLot({.date = "2024-03-02"});
-    const CloseEntry e = Close(first, "200", "6");
-    exec("UPDATE tblBuy SET TradeOpen = False WHERE Buy_ID = ?", {second});
-    const long lines = count("tblLog");
-    ui->Reply(zv::ui::result::OK);
-    EXPECT_FALSE(closing::SaveClose(e, Decimals).saved);
-    ASSERT_FALSE(ui->Requests().empty());
-    EXPECT_EQ(ui->Requests().back().text, "This trade has already been closed.");
-    EXPECT_TRUE(zv::CBool(Buy(first, "TradeOpen")));
-    EXPECT_EQ(count("tblLog"), lines);
-    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+    const struct {
+        const char *change;
+        QString message;
+    } cases[] = {
+        {"UPDATE tblBuy SET TradeOpen = False WHERE Buy_ID = ?", "This trade has already been closed."},
+        {"DELETE FROM tblBuy WHERE Buy_ID = ?",
+         "This trade has been deleted in another window, so nothing has been saved."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        const std::int32_t first = AddLot({.date = "2024-03-01"});
+        const std::int32_t second = AddLot({.date = "2024-03-02"});
+        const CloseEntry e = Close(first, "200", "6");
+        EXPECT_EQ(closing::ListedLotsRefusal(db(), e.rows), "");
+        exec(c.change, {second});
+        EXPECT_EQ(closing::ListedLotsRefusal(db(), e.rows), c.message);
+        const long lines = count("tblLog");
+        ui->Clear();
+        ui->Reply(zv::ui::result::OK);
+        EXPECT_FALSE(closing::SaveClose(e, Decimals).saved);
+        ASSERT_EQ(ui->Messages().size(), 1u);
+        EXPECT_EQ(ui->Messages()[0].text, c.message);
+        EXPECT_TRUE(zv::CBool(Buy(first, "TradeOpen")));
+        EXPECT_EQ(count("tblLog"), lines);
+        EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+        exec("DELETE FROM tblBuy");
+    }
 }
 
 TEST_F(CloseSave, PositionListsOpenLotsOfTheSameAccountSideAndInstrument)

@@ -134,7 +134,7 @@ TEST_F(OptionClose, ClosedOrMissingLotIsRefusedWithNothingWritten)
     closing::ExpireEntry gone = Exercise(id, "10");
     gone.buyId = 9999;
     EXPECT_EQ(closing::ExpireTrade(gone), closing::ExpireResult::NotFound);
-    EXPECT_EQ(ui->Requests().back().text, "The record you requested could not be found.");
+    EXPECT_EQ(ui->Requests().back().text, "This trade has been deleted in another window, so nothing has been saved.");
     EXPECT_EQ(count("tblLog"), lines);
     EXPECT_DOUBLE_EQ(Num(Buy(id, "Closing_Qty")), sold);
 }

@@ -11,6 +11,7 @@
 #include "controls/tabstrip/TabStrip.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -143,6 +144,29 @@ TEST_F(CloseWindow, AGroupedQuantityTypedKeyByKeyIsCheckedWhole)
         1000000);
 }
 
+// Thousands of dollars in the bold totals row, after the price changed them: every figure shows whole.
+TEST_F(CloseWindow, EveryFigureOfTheTotalsRowShowsWhole)
+{
+    frmCloseTrade *w = Open(lots[0]);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(); // the window fitted to what it first showed
+    Type(w->txtSellPrice, "31.40"); // 350 x 31.40 = 10,990 before fees
+    zv::controls::Grid *g = w->grdTrades;
+    const int totals = g->Rows() - 1;
+    ASSERT_EQ(g->TextMatrix(totals, col::OpenDate), "Total:");
+    EXPECT_TRUE(g->TextDisplay(totals, col::Total).startsWith("$10,9"))
+        << g->TextDisplay(totals, col::Total).toStdString();
+    for (int r = 1; r <= totals; ++r)
+        for (int c = 0; c < g->Cols(); ++c) {
+            if (g->ColHidden(c))
+                continue;
+            const QString shown = g->TextDisplay(r, c);
+            // The style keeps three pixels either side of a cell's text.
+            EXPECT_LE(QFontMetrics(g->CellFont(r, c)).horizontalAdvance(shown) + 6, g->ColWidthPx(c))
+                << "row " << r << " column " << c << ": " << shown.toStdString();
+        }
+}
+
 TEST_F(CloseWindow, TypedPriceMarksItChanged)
 {
     frmCloseTrade *w = Open(lots[0]);
@@ -241,6 +265,46 @@ TEST_F(CloseWindow, ABoxBeyondItsAmountsIsNamedAndNothingIsStored)
         EXPECT_EQ(ui->Messages()[0].text, c.message);
         EXPECT_TRUE(zv::CBool(Buy(lots[0], "TradeOpen")));
         (w->*c.box)->setText("0");
+    }
+}
+
+// A listed lot deleted or closed in another window since the listing: Save says so before it asks
+// anything, nothing of the close is stored and nothing is logged, and the window keeps its entries.
+TEST_F(CloseWindow, ALotDeletedOrClosedMeanwhileIsSaidPlainlyAndNothingIsStored)
+{
+    const struct {
+        const char *name;
+        const char *change;
+        QString message;
+    } cases[] = {
+        {"deleted", "DELETE FROM tblBuy WHERE Buy_ID = ?",
+         "This trade has been deleted in another window, so nothing has been saved."},
+        {"closed", "UPDATE tblBuy SET TradeOpen = False WHERE Buy_ID = ?", "This trade has already been closed."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        frmCloseTrade *w = Open(lots[0]);
+        ASSERT_NE(w, nullptr);
+        Type(w->txtQtytoClose, "120");
+        Type(w->txtSellPrice, "6");
+        exec(c.change, {lots[1]});
+        const long lines = count("tblLog");
+        const long rows = count("tblBuy");
+        ui->Clear();
+        ui->Reply(zv::ui::result::OK);
+        emit w->cmdSave->clicked();
+        ASSERT_EQ(ui->Messages().size(), 1u);
+        EXPECT_EQ(ui->Messages()[0].text, c.message);
+        EXPECT_TRUE(IsFormLoaded(frmCloseTradeFace::Name));
+        EXPECT_EQ(w->txtQtytoClose->text(), "120");
+        EXPECT_TRUE(zv::CBool(Buy(lots[0], "TradeOpen")));
+        EXPECT_DOUBLE_EQ(Num(Buy(lots[0], "Opening_Qty")), 100);
+        EXPECT_EQ(count("tblLog"), lines);
+        EXPECT_EQ(count("tblBuy"), rows);
+        EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
+        Forms::Unload(w);
+        exec("DELETE FROM tblBuy WHERE Buy_ID = ?", {lots[1]});
+        lots[1] = AddLot({.qty = 50, .price = 5.5, .date = "2024-03-10"});
     }
 }
 

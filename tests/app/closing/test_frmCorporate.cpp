@@ -125,6 +125,47 @@ TEST_F(CorporateWindows, ADateFarAheadIsAskedAboutFirst)
 }
 
 // A count or fee its column cannot hold is named and nothing is asked or written.
+// An option deleted or closed in another window while this one is open on it: Save says so before it
+// asks about the date, stores nothing, logs nothing and closes the window.
+TEST_F(CorporateWindows, ALotDeletedOrClosedMeanwhileIsSaidPlainlyAndNothingIsStored)
+{
+    const struct {
+        frmExerciseExpireFace::Mode mode;
+        const char *change;
+        QString message;
+    } cases[] = {
+        {frmExerciseExpireFace::Expired, "DELETE FROM tblBuy WHERE Buy_ID = ?",
+         "This trade has been deleted in another window, so nothing has been saved."},
+        {frmExerciseExpireFace::LongCall, "DELETE FROM tblBuy WHERE Buy_ID = ?",
+         "This trade has been deleted in another window, so nothing has been saved."},
+        {frmExerciseExpireFace::Expired, "UPDATE tblBuy SET TradeOpen = False WHERE Buy_ID = ?",
+         "This trade has already been closed."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        frmExerciseExpire *w = Exercise(c.mode);
+        ASSERT_NE(w, nullptr);
+        exec(c.change, {option});
+        const long lines = count("tblLog");
+        const long rows = count("tblBuy");
+        ui->Clear();
+        ui->Reply(zv::ui::result::OK);
+        emit w->btnSave->clicked();
+        ASSERT_EQ(ui->Messages().size(), 1u);
+        EXPECT_EQ(ui->Messages()[0].text, c.message);
+        EXPECT_FALSE(IsFormLoaded(frmExerciseExpireFace::Name));
+        EXPECT_EQ(count("tblLog"), lines);
+        EXPECT_EQ(count("tblBuy"), rows);
+        EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        exec("DELETE FROM tblBuy WHERE Buy_ID = ?", {option});
+        option = AddLot({.qty = 10, .price = 0.25, .instrument = 1});
+        exec("UPDATE tblBuy SET SharesinOption = 100, TotalCost = 250, Strike = 12.5, OptionCode = 'ABCXY9', "
+             "ExpireDate = '2024-03-28', Call = True WHERE Buy_ID = ?",
+             {option});
+    }
+}
+
 TEST_F(CorporateWindows, NumbersBeyondTheirColumnsAreNamedFirst)
 {
     const QString currency = "Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.";

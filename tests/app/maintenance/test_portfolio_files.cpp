@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <sys/stat.h>
+#include <utility>
 
 using namespace maintenance;
 
@@ -139,6 +140,26 @@ TEST_F(PortfolioFilesTest, AFailedBackupLeavesThePreviousOneByteForByte)
     } catch (const zv::Error &e) {
         EXPECT_EQ(e.Number(), 76);
     }
+
+    // A source written to while it is copied gives no copy: its bytes may be half old, half new.
+    const QString growing = env->file("growing.zvd");
+    Write(growing, QByteArray(3 << 20, 'a'));
+    bool written = false;
+    const auto appendOnce = [&](int, int) {
+        if (!std::exchange(written, true)) {
+            QFile f(growing);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write("more");
+        }
+    };
+    try {
+        SafeCopy(growing, env->file("backups/Mine/growing.zvb"), appendOnce);
+        FAIL() << "the copy of a changing file was kept";
+    } catch (const zv::Error &e) {
+        EXPECT_EQ(e.Number(), 75);
+    }
+    EXPECT_FALSE(QFileInfo::exists(env->file("backups/Mine/growing.zvb")));
+    EXPECT_EQ(Entries(env->file("backups/Mine")), (QStringList{"Weekly.ZVB", "Weekly.ZVB.sha256"}));
 }
 
 TEST_F(PortfolioFilesTest, OnlyAWholePortfolioOfAKnownVersionIsRestorable)

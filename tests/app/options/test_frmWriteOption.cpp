@@ -534,6 +534,42 @@ TEST_F(StrategyWindow, ExpiryCellsTypedPickedAndEscaped)
     }
 }
 
+// The expiry dates show in the date format of the preferences, as the other grids show their dates; the
+// cells keep the whole date for the worksheet, whatever that format leaves out.
+TEST_F(StrategyWindow, ExpiryDatesShowInTheDateFormatOfThePreferences)
+{
+    DateFormat = QStringLiteral("MMM dd yyyy");
+    frmWriteOption *w = Open();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    zv::controls::Grid *g = w->grdWrite;
+    g->Select(row::Expiry, 2);
+    g->View()->setFocus();
+    QTest::keyClicks(g->View(), "J");
+    QLineEdit *editor = nullptr;
+    for (auto *e : g->View()->viewport()->findChildren<QLineEdit *>("gridEditor"))
+        if (!e->isHidden())
+            editor = e;
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, "an 22 2027");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g->TextMatrix(row::Expiry, 2), "22/01/2027");
+    EXPECT_EQ(g->TextDisplay(row::Expiry, 2), "Jan 22 2027");
+
+    // The picker shows the date as the cell does, and the date picked shows so too.
+    g->Select(row::Expiry, 2);
+    g->EditCell();
+    ASSERT_TRUE(w->dtPick->isVisible());
+    EXPECT_EQ(w->dtPick->Text(), "Jan 22 2027");
+    w->dtPick->SetValue(zv::Date::FromYMD(2027, 3, 19));
+    int enter = 13;
+    emit w->dtPick->KeyDown(enter, 0);
+    EXPECT_EQ(g->TextMatrix(row::Expiry, 2), "19/03/2027");
+    EXPECT_EQ(g->TextDisplay(row::Expiry, 2), "Mar 19 2027");
+}
+
 TEST_F(StrategyWindow, CodeLookup)
 {
     exec("INSERT INTO tblCodes (Code, Company, contract_size) VALUES ('BHP', 'BHP Group', 1000)");
@@ -1217,6 +1253,27 @@ TEST_F(StrategySaveTest, ConvertAndBothRefreshes)
     Drain();
     Forms::unregisterForm("frmViewTrade");
     Forms::unregisterForm("frmBanking");
+}
+
+// The trade being converted deleted in another window: the save says so before it asks anything, and
+// neither the strategy nor its legs are stored.
+TEST_F(StrategySaveTest, AConvertedTradeDeletedMeanwhileIsSaidPlainlyAndNothingIsStored)
+{
+    exec("INSERT INTO tblBuy (Code_ID, TradeOpen, Opening_Qty) VALUES (1, True, 100)");
+    const std::int32_t converted = zv::CLng(scalar("SELECT Buy_ID FROM tblBuy"));
+    frmWriteOption *w = Ready();
+    EXPECT_TRUE(frmWriteOptionFace::SetConvertId(w, converted));
+    exec("DELETE FROM tblBuy WHERE Buy_ID = ?", {converted});
+    ui->Clear();
+    ui->Reply(zv::ui::result::OK);
+    w->btnSave->click();
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_EQ(ui->Messages()[0].text, "This trade has been deleted in another window, so nothing has been saved.");
+    EXPECT_TRUE(Forms::Loaded().contains(w));
+    EXPECT_EQ(count("tblWrite"), 0);
+    EXPECT_EQ(count("tblBuy"), 0);
+    EXPECT_EQ(count("tblLog"), 0);
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
 }
 
 // ---- presets and templates

@@ -1,6 +1,9 @@
 #include "AppEnvironment.h"
 #include "common/Globals.h"
+#include "common/SettingsStore.h"
+#include "common/capplog.h"
 #include "common/modForms.h"
+#include "common/modWindows.h"
 #include "controls/grid/Grid.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
@@ -11,6 +14,7 @@
 #include "ui/TestBackend.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -186,32 +190,83 @@ TEST_F(AlarmTest, WithoutAPortfolioTheHeaderStaysAndNothingIsReported)
     EXPECT_FALSE(w.chkAlarms->isChecked());
 }
 
-// At the window's first size every line shows whole: the merged columns under it are as wide as its text
-// and lie inside the list, a line wider than the window widening it.
-TEST_F(AlarmTest, EveryLineIsWholeAtTheWindowsFirstSize)
+// Each line shows whole inside the list at the window's size: the merged columns share the list's
+// width, and a line wider than that goes on in a row tall enough for its wrapped lines.
+static void Settle()
 {
-    const long opt = code("BHPNEWCODE", "BHP Group", kToday.AddDays(1), false);
-    trade(opt, kToday.AddDays(3), true, 1, true, true);
-    code("LONGNAME", QString(50, QLatin1Char('W')), kToday.AddDays(2), false);
-    frmAlarm w;
-    w.show();
-    QCoreApplication::processEvents();
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+}
+
+static void ExpectEveryLineWhole(frmAlarm &w)
+{
     zv::controls::Grid &g = *w.grdAlarms;
     int across = 0;
     for (int c = 0; c < 5; ++c)
         across += g.ColWidthPx(c);
-    const int shown = g.View()->viewport()->width();
+    EXPECT_LE(across, g.View()->viewport()->width());
+    EXPECT_GE(across, g.View()->viewport()->width() - 5);
     for (int r = 0; r < g.Rows(); ++r) {
         SCOPED_TRACE(g.TextMatrix(r, 0).toStdString());
-        const int text = QFontMetrics(g.CellFont(r, 0)).horizontalAdvance(g.TextMatrix(r, 0));
-        EXPECT_GT(across, text);
-        if (g.TextMatrix(r, 0).startsWith("BHPNEWCODE")) {
-            EXPECT_LE(text, shown);
-        }
+        const QFontMetrics metrics(g.CellFont(r, 0));
+        const QRect wrapped =
+            metrics.boundingRect(QRect(0, 0, across - 6, 1 << 16), Qt::TextWordWrap, g.TextMatrix(r, 0));
+        EXPECT_LE(wrapped.width(), across - 4);
+        EXPECT_LE(wrapped.height(), g.View()->rowHeight(r) - 2);
     }
-    EXPECT_TRUE(lines(w).contains("BHPNEWCODE" + QString(10, QLatin1Char(' ')) + "Long Call" +
-                                  QString(9, QLatin1Char(' ')) + "Expiring on " + date(3)));
+}
+
+TEST_F(AlarmTest, EveryLineIsWholeAtTheWindowsSize)
+{
+    const long opt = code("BHPNEWCODE", "BHP Group", kToday.AddDays(1), false);
+    conn().Execute(QStringLiteral("INSERT INTO tblBuy (Code_ID, ExpireDate, TradeOpen, Instrument_ID, Long, Short, "
+                                  "Call, Put, BuyDate, OptionCode, Strike, Opening_Qty) VALUES (?, ?, True, 1, True, "
+                                  "False, True, False, ?, 'BHPNEWCODEXY9', 1234.5, 1500)"),
+                   {zv::Variant(opt), kToday.AddDays(3), kToday.AddDays(-30)});
+    code("LONGNAME", QString(30, QLatin1Char('W')), kToday.AddDays(2), false);
+    frmAlarm w;
+    w.show();
+    Settle();
+    const QString line = "BHPNEWCODE" + QString(10, QLatin1Char(' ')) +
+                         "Long Call  BHPNEWCODEXY9  Strike $1,234.50  "
+                         "Qty 1,500" +
+                         QString(9, QLatin1Char(' ')) + "Expiring on " + date(3);
+    EXPECT_TRUE(lines(w).contains(line)) << lines(w).join('\n').toStdString();
+    ExpectEveryLineWhole(w);
+    // Narrowed by the user: the lines wrap to the new width.
+    w.resize(450, w.height());
+    Settle();
+    ExpectEveryLineWhole(w);
     const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS");
     if (!folder.isEmpty())
         w.grab().save(folder + "/frmAlarm.png");
+}
+
+// Closed while shown, the window stores a placement that shows it while it loads, before its lines
+// are there: it opens again and again with nothing shown or logged.
+TEST_F(AlarmTest, OpensAgainAndAgainWithNothingLogged)
+{
+    Forms::registerForm(QStringLiteral("frmAlarm"), [] { return new frmAlarm(); });
+    AppLog = std::make_unique<capplog>();
+    const QString errorLog = AppLog->LogFilename();
+    const long opt = code("OPT", "Options Ltd", zv::Variant(), true);
+    trade(opt, kToday.AddDays(3), true, 1, true, true);
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        auto *w = qobject_cast<frmAlarm *>(Forms::LoadForm(QStringLiteral("frmAlarm")));
+        ASSERT_NE(w, nullptr);
+        modWindows::ShowWindow(w);
+        Settle();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->grdAlarms->Rows(), 4);
+        ExpectEveryLineWhole(*w);
+        QTest::mouseClick(w->cmbCancel, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(IsFormLoaded("frmAlarm"));
+        EXPECT_EQ(Settings().GetSetting("Window Startup\\frmAlarm", "Visible"), "True");
+    }
+    EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_TRUE(AppLog->HistoryLog().isEmpty()) << AppLog->HistoryLog().toStdString();
+    EXPECT_FALSE(QFile::exists(errorLog));
+    AppLog.reset();
 }

@@ -1,6 +1,8 @@
 #include "AppEnvironment.h"
 #include "common/Globals.h"
 #include "common/modForms.h"
+#include "db/Connection.h"
+#include "schema/clsNewDB.h"
 #include "shell/frmAlert.h"
 #include "ui/TestBackend.h"
 
@@ -145,6 +147,46 @@ TEST_F(AlertTest, CloseTradeLinkOpensTheCloseWindowOnTheTrade)
     EXPECT_TRUE(ui.Messages().empty());
     EXPECT_TRUE(b->tmrClose.isActive());
     Forms::unregisterForm(QStringLiteral("frmCloseTrade"));
+}
+
+// The trade closed or deleted since its notice came up: the link says so and opens nothing.
+TEST_F(AlertTest, CloseTradeLinkOfATradeClosedOrDeletedSinceSaysSo)
+{
+    const QString path = env.file(QStringLiteral("Alerts.zvd"));
+    auto newDB = zv::com::ComPtr<clsNewDB>::Attach(new clsNewDB());
+    ASSERT_EQ(newDB->CreateMDB(path), 0);
+    PortfolioConnection = std::make_unique<zv::db::Connection>();
+    PortfolioConnection->Open(path);
+    PortfolioConnection->Execute(QStringLiteral("INSERT INTO tblBuy (Buy_ID, Code_ID, TradeOpen) VALUES (1, 1, True)"));
+    PortfolioConnection->Execute(
+        QStringLiteral("INSERT INTO tblBuy (Buy_ID, Code_ID, TradeOpen) VALUES (2, 1, False)"));
+    Forms::registerForm(QStringLiteral("frmCloseTrade"), [] { return new FakeCloseTrade(); });
+    const struct {
+        std::int32_t id;
+        QString message; // "": the close window opens
+    } cases[] = {
+        {1, ""},
+        {2, "This trade has already been closed."},
+        {3, "This trade has been deleted in another window."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        ui.Clear();
+        ui.Reply(zv::ui::result::OK);
+        QPointer<frmAlert> a = show(c.id);
+        QTest::mouseClick(a->findChild<QLabel *>("lblViewTrade"), Qt::LeftButton);
+        EXPECT_EQ(IsFormLoaded(QStringLiteral("frmCloseTrade")), c.message.isEmpty());
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(ui.Messages().empty());
+        } else {
+            ASSERT_EQ(ui.Messages().size(), 1u);
+            EXPECT_EQ(ui.Messages()[0].text, c.message);
+        }
+        Forms::UnloadAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    Forms::unregisterForm(QStringLiteral("frmCloseTrade"));
+    PortfolioConnection.reset();
 }
 
 #include "test_frmAlert.moc"

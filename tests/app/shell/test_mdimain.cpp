@@ -96,6 +96,43 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsAndStates)
     EXPECT_EQ(main->mnuMRUFiles[1]->data().toString(), path);
 }
 
+TEST_F(MainWindowTest, WindowListNamesTheOpenWindowsChecksTheActiveOneAndBringsTheChosenOneToTheFront)
+{
+    main->show();
+    QWidget *trades = OpenDocument(main, "frmViewTrade");
+    trades->setWindowTitle("Trade view");
+    QWidget *notes = OpenDocument(main, "frmNotes");
+    notes->setWindowTitle("Notes & Journal");
+    QWidget *watch = OpenDocument(main, "frmWatchList");
+    watch->setWindowTitle("Watch List");
+    main->Area()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(watch->parentWidget()));
+
+    auto shown = [&] {
+        emit main->mnuWindowList->aboutToShow();
+        QStringList items;
+        for (QAction *a : main->mnuWindowList->actions())
+            items << (a->isChecked() ? "[x] " : "[ ] ") + a->text();
+        return items;
+    };
+    EXPECT_EQ(main->mnuWindowItem[5]->text(), "Window list");
+    EXPECT_EQ(main->mnuWindowItem[5]->menu(), main->mnuWindowList);
+    EXPECT_EQ(shown(), (QStringList{"[ ] &1 Trade view", "[ ] &2 Notes && Journal", "[x] &3 Watch List"}));
+
+    // The first window, minimised meanwhile, comes back to the front.
+    trades->parentWidget()->showMinimized();
+    shown();
+    main->mnuWindowList->actions()[0]->trigger();
+    EXPECT_EQ(main->Area()->activeSubWindow()->widget(), trades);
+    EXPECT_FALSE(trades->parentWidget()->isMinimized());
+    EXPECT_EQ(shown(), (QStringList{"[x] &1 Trade view", "[ ] &2 Notes && Journal", "[ ] &3 Watch List"}));
+
+    // A window closed after the list was filled is passed over.
+    delete notes;
+    main->mnuWindowList->actions()[1]->trigger();
+    EXPECT_EQ(main->Area()->activeSubWindow()->widget(), trades);
+    EXPECT_EQ(shown(), (QStringList{"[x] &1 Trade view", "[ ] &2 Watch List"}));
+}
+
 TEST_F(MainWindowTest, PrintSetupWithoutReportSaysSoAndOpensNoDialog)
 {
     ui.Reply(result::OK);

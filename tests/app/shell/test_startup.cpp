@@ -4,9 +4,11 @@
 #include "com/Com.h"
 #include "common/DirectRegistrySettings.h"
 #include "common/Globals.h"
+#include "common/capplog.h"
 #include "common/modForms.h"
 #include "common/modPassword.h"
 #include "registry/Registry.h"
+#include "shell/Register.h"
 #include "shell/mdiMain.h"
 #include "shell/modMain.h"
 #include "ui/Paths.h"
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -269,4 +272,30 @@ TEST_F(ShellTest, UpdateCheckRunsAfterMoreThanEightDaysAndTheDateIsRewritten)
         ShutDownProgram();
         zv::ui::ClearExitRequest();
     }
+}
+
+// "Show alarms at startup" ticked: every start shows the alarms, also once a placement that shows the
+// window while it loads is stored, and nothing is shown or logged as an error.
+TEST_F(ShellTest, AlarmsAtStartUpOpenAtEveryStartWithNothingLogged)
+{
+    shell::Register();
+    MakePortfolio(Working() + "Zvdata/Zvdata.zvd");
+    SetSetting("Settings", "ShowAlarms", "1");
+    SetSetting("Settings", "LastCheckForUpdate", "2026/3/20");
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        modMain::Startup(QString());
+        Drain();
+        ASSERT_TRUE(IsFormLoaded(QStringLiteral("frmAlarm")));
+        EXPECT_TRUE(LoadedForm->isVisible());
+        ASSERT_TRUE(AppLog);
+        EXPECT_TRUE(AppLog->HistoryLog().isEmpty()) << AppLog->HistoryLog().toStdString();
+        const QString errorLog = AppLog->LogFilename();
+        // Stored as the user leaves it: shown, so that the next load shows it before its lines.
+        SetSetting("Window Startup\\frmAlarm", "Visible", "True");
+        ShutDownProgram();
+        zv::ui::ClearExitRequest();
+        EXPECT_FALSE(QFile::exists(errorLog));
+    }
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
 }

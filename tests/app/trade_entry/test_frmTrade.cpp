@@ -547,6 +547,24 @@ TEST_F(EditTrade, MissingTradeLeavesTheDefaults)
     EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
 }
 
+// Lots written by other programs or older versions leave a share's strike and contract size and a lot's
+// finance provider Null: the window opens on them with nothing logged.
+TEST_F(EditTrade, ColumnsALotNeverHadReadAsNothing)
+{
+    const std::int32_t id = Store(false, false, "");
+    exec(
+        "UPDATE tblBuy SET Strike = Null, SharesinOption = Null, Finance_ID = Null, Conv_Ratio = Null WHERE Buy_ID = ?",
+        {id});
+    frmTrade *w = Open();
+    w->EditTradeOpen(id);
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
+    EXPECT_EQ(w->txtSecurityCode->text(), "BHP");
+    EXPECT_EQ(w->txtPrice->text(), "1000");
+    EXPECT_EQ(w->cmbLongShort->currentText(), "Long");
+    EXPECT_EQ(w->cmbBroker->currentText(), "Per Contract");
+    EXPECT_EQ(w->lblTotal->text(), "-$1,030.00");
+}
+
 TEST_F(EditTrade, FailedLoadIsReportedAndTheWindowKeepsWorking)
 {
     const std::int32_t id = Store(false, false, "");

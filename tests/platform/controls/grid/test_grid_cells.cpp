@@ -171,11 +171,18 @@ TEST(GridCells, FormatsApplyToNumbersAndDatesOnly)
     g->SetTextMatrix(1, 2, "15/03/2024");
     g->SetCell(cpCustomFormat, 3, 1, "0.00");
     g->SetTextMatrix(3, 1, "2");
+    // A cell's own format shows a date in a column of other kinds; a text that is neither stays.
+    g->SetCell(cpCustomFormat, 1, 0, 2, 0, "mmm dd yyyy");
+    g->SetTextMatrix(1, 0, "22/01/2027");
+    g->SetTextMatrix(2, 0, "soon");
     EXPECT_EQ(g->TextDisplay(1, 1), "$1,234.50");
     EXPECT_EQ(g->TextMatrix(1, 1), "1234.5"); // the text itself stays as written
     EXPECT_EQ(g->TextDisplay(2, 1), "n/a");
     EXPECT_EQ(g->TextDisplay(1, 2), "2024/03/15");
     EXPECT_EQ(g->TextDisplay(3, 1), "2.00"); // a cell's format wins over the column's
+    EXPECT_EQ(g->TextDisplay(1, 0), "Jan 22 2027");
+    EXPECT_EQ(g->TextMatrix(1, 0), "22/01/2027");
+    EXPECT_EQ(g->TextDisplay(2, 0), "soon");
     EXPECT_DOUBLE_EQ(g->Cell(cpValue, 1, 1).toDouble(), 1234.5);
 }
 

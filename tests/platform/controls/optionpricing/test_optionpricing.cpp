@@ -311,6 +311,7 @@ TEST(OptionPricing, AmericanGreeksAgainstConvergedFigures)
         {100, 100, 0.05, 1.0, 0.20, 0},      {100, 110, 0.06, 30.0 / 365, 0.25, 0},
         {100, 95, 0.03, 1.0, 0.25, 6},       {100, 100, 0.05, 60.0 / 365, 0.30, 8},
         {50, 52, 0.04, 45.0 / 365, 0.35, 2}, {100, 90, 0.08, 2.0, 0.30, 1},
+        {200, 210, 0.045, 3.0, 0.18, 2.5},
     };
     OptionPricing op;
     for (const Inputs &m : markets) {
@@ -337,16 +338,39 @@ TEST(OptionPricing, AmericanGreeksAgainstConvergedFigures)
     }
 }
 
+// A share within two nodes of the exercise boundary, where a central difference of today's nodes straddles
+// the bend at the boundary: a call with a high dividend yield just short of it, a put exercised at S.
+TEST(OptionPricing, AmericanDeltaNextToTheExerciseBoundary)
+{
+    const struct {
+        Inputs market;
+        bool call;
+    } cases[] = {
+        {{130, 100, 0.03, 1.0, 0.25, 8}, true},
+        {{36, 60, 0.06, 2.0, 0.35, 0}, false},
+    };
+    OptionPricing op;
+    for (const auto &c : cases) {
+        const Inputs &m = c.market;
+        const Converged converged = ConvergedGreeks(op, m);
+        for (int steps : {500, 501, 1000, 2000}) {
+            const Tree t = Binomial(op, m, steps, kAm);
+            EXPECT_NEAR(c.call ? t.callDelta : t.putDelta, c.call ? converged.callDelta : converged.putDelta, 1e-3)
+                << "S=" << m.S << " K=" << m.K << " steps " << steps;
+        }
+    }
+}
+
 // A deep in-the-money two-year American put, its share within two nodes of the exercise boundary at 500
 // steps. Its rho from a tree of 32,000 steps (and of 16,000, which agrees to 1e-6), computed outside the
 // program, is -0.17968 a percentage point; a small bump at 500, 2,000 and 4,000 steps gave -0.1740, -0.1810,
-// -0.1787. From 1,000 steps the boundary is placed finely enough for 1e-3 a point.
+// -0.1787.
 TEST(OptionPricing, AmericanRhoSettlesAsTheStepsGrow)
 {
     OptionPricing op;
     const Inputs m{40, 60, 0.06, 2.0, 0.35, 0};
     const double converged = -0.17968;
-    for (int steps : {1000, 2000, 4000}) {
+    for (int steps : {500, 501, 1000, 2000, 4000}) {
         SCOPED_TRACE(steps);
         const Tree t = Binomial(op, m, steps, kAm);
         EXPECT_NEAR(t.putRho, converged, 1e-3);
