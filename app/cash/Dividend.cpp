@@ -4,6 +4,7 @@
 #include "common/Holding.h"
 #include "common/JoinedTransaction.h"
 #include "common/LoggerAndMessages.h"
+#include "common/NumberRange.h"
 #include "common/capplog.h"
 #include "common/modFunctions.h"
 #include "db/Recordset.h"
@@ -52,21 +53,51 @@ QString PercentText(const zv::Variant &v)
     return zv::FormatNumber(FieldValue(v)) + QLatin1Char('%');
 }
 
+// Whether a row of `table` has `key` = `id`; the names are the program's own.
+bool Stored(zv::db::Connection &connection, const char *table, const char *key, std::int32_t id)
+{
+    zv::db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(QLatin1String(key), QLatin1String(table)), connection,
+            zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, {zv::Variant(id)});
+    return !rs.Eof();
+}
+
+// What the dividend is paid on or into that is no longer stored (removed while the window was open):
+// saved, it would credit the ledger beside a row no list or report shows. Empty when everything is there.
+QString Removed(zv::db::Connection &connection, const DividendRecord &record)
+{
+    const QString after = QStringLiteral(" has been deleted since this window was opened, so the dividend has not "
+                                         "been saved. Please choose another one.");
+    if (!Stored(connection, "tblCodes", "Code_ID", record.codeId))
+        return QStringLiteral("The security code ") + record.codeText + after;
+    if (!Stored(connection, "tblAccount", "Account_ID", record.accountId))
+        return QStringLiteral("The account ") + record.accountText + after;
+    if (!Stored(connection, "tblSystem", "System_ID", record.systemId))
+        return QStringLiteral("The system ") + record.systemText + after;
+    return QString();
+}
+
 } // namespace
+
+double ImputationCredit(double franked, const QString &companyTax, int decimals)
+{
+    const double tax = Read(companyTax, decimals);
+    // At 100 % the formula divides by zero, above it the credit would turn negative.
+    return tax < 100 ? Even(tax / (100 - tax) * franked, decimals) : 0;
+}
 
 DividendResults CalcDividend(const DividendInputs &in, int decimals)
 {
     const double qty = Read(in.qty, decimals);
-    const double rate = Read(in.rate, decimals);
+    // As kept, whatever Decimals shows: 0.075 at 2 places would pay 0.08 a share.
+    const double rate = Read(in.rate, kRatePlaces);
     const double withholding = Read(in.withholding, decimals);
     const double franking = Read(in.franking, decimals);
-    const double tax = Read(in.companyTax, decimals);
     DividendResults r;
     r.net = Even(rate * qty - withholding, decimals);
     r.franked = Even(rate * qty * (franking / 100), decimals);
     r.unfranked = Even(rate * qty - r.franked, decimals);
-    // At 100 % the formula divides by zero, above it the credit would turn negative.
-    r.imputation = tax < 100 ? Even(tax / (100 - tax) * r.franked, decimals) : 0;
+    r.imputation = ImputationCredit(r.franked, in.companyTax, decimals);
     return r;
 }
 
@@ -111,7 +142,7 @@ LedgerLine DividendLine(const DividendRecord &record)
         line.credit = Read(record.netTotal, 2);
         line.description = QStringLiteral("Dividend ") + record.typeText + QStringLiteral(": ") + record.codeText +
                            QLatin1Char(' ') + zv::FormatNumber(zv::Variant(Read(record.qty, 2)), 2) +
-                           QStringLiteral(" @ ") + zv::FormatCurrency(zv::Variant(Read(record.rate, 2)), 2);
+                           QStringLiteral(" @ ") + common::AmountAsKept(Read(record.rate, kRatePlaces));
     }
     return line;
 }
@@ -135,6 +166,10 @@ std::int32_t SaveDividend(const DividendRecord &record)
     }
     try {
         zv::db::Connection &connection = Globals::Portfolio();
+        if (const QString removed = Removed(connection, record); !removed.isEmpty()) {
+            common::Message(removed, zv::ui::buttons::OK, zv::ui::icon::Information);
+            return 0;
+        }
         std::int32_t id = 0;
         {
             // The row, its ledger line and the balances stand or fall together.
@@ -160,7 +195,7 @@ std::int32_t SaveDividend(const DividendRecord &record)
             rs.SetValue("ReInvested", record.reinvested);
             const zv::Currency none;
             rs.SetValue("TotalReinvestment", cash ? none : Money(record.totalDividend));
-            rs.SetValue("Distribution_Rate", cash ? Money(record.rate) : none);
+            rs.SetValue("Distribution_Rate", cash ? zv::Currency::FromDouble(Read(record.rate, kRatePlaces)) : none);
             rs.SetValue("Franked_Amount", cash ? Money(record.frankedTotal) : none);
             rs.SetValue("UnFranked_Amount", cash ? Money(record.unfranked) : none);
             rs.SetValue("WithHoldingTax", cash ? Money(record.withholding) : none);
@@ -216,7 +251,7 @@ std::optional<DividendRecord> ReadDividend(std::int32_t dividendId)
     const zv::Variant paid = rs.Value("Date_Paid");
     if (!paid.IsNull() && !paid.IsEmpty())
         r.datePaid = zv::CDate(paid);
-    r.rate = zv::CStr(zv::Variant(zv::Round(Number(rs.Value("Distribution_Rate")), 2, zv::Rounding::HalfEven)));
+    r.rate = common::AmountAsKept(Number(rs.Value("Distribution_Rate")));
     r.frankedTotal = CurrencyText(rs.Value("Franked_Amount"));
     r.unfranked = CurrencyText(rs.Value("UnFranked_Amount"));
     r.withholding = CurrencyText(rs.Value("WithHoldingTax"));

@@ -18,9 +18,15 @@ struct DividendResults {
     double net = 0, franked = 0, unfranked = 0, imputation = 0;
 };
 
-// Inputs read at `decimals` places (letters and empty boxes read 0); results rounded halves to even.
-// A company tax rate of 100 or more gives no imputation credit.
+// The places a rate per share is read, stored and shown with: the 4 of its currency column.
+constexpr int kRatePlaces = 4;
+
+// Inputs read at `decimals` places, the rate at its own 4 (letters and empty boxes read 0); results rounded
+// halves to even. A company tax rate of 100 or more gives no imputation credit.
 DividendResults CalcDividend(const DividendInputs &inputs, int decimals);
+
+// The imputation credit of a franked amount at the company tax rate typed.
+double ImputationCredit(double franked, const QString &companyTax, int decimals);
 
 constexpr std::int32_t StatusPaid = 1;
 constexpr std::int32_t TypeDrp = 4;
@@ -31,7 +37,7 @@ struct DividendRecord {
     bool reinvested = false;
     std::int32_t accountId = 0, codeId = 0, systemId = 0, statusId = 0, typeId = 0;
     zv::Date datePaid;
-    QString typeText, codeText;
+    QString typeText, codeText, accountText, systemText;
     QString qty, rate, withholding, franking, companyTax, foreignIncome, foreignCredit;
     QString unfranked, frankedTotal, imputation, netTotal, totalDividend;
 };
@@ -62,7 +68,8 @@ std::optional<std::int32_t> ShareCount(const QString &qty);
 
 // Writes the row, then for a paid dividend its one ledger line, for a forecast the removal of the lines
 // it had, and the rebuilt balances: one transaction, so a failure leaves nothing. The dividend's id; 0
-// when it failed (logged under "frmDividend" and "cmdSave_Click") or the share count does not fit (told).
+// when it failed (logged under "frmDividend" and "cmdSave_Click"), or the share count does not fit or the
+// code, account or system has been deleted meanwhile (told, naming it).
 std::int32_t SaveDividend(const DividendRecord &record);
 
 // The stored dividend with its boxes' texts as the window shows them (amounts in currency, the franking

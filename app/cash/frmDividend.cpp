@@ -172,14 +172,17 @@ frmDividend::frmDividend(QWidget *parent) : QWidget(parent)
         connect(input, &Keybox::KeyUp, this, [this] { CalcDividend(); });
     // The amounts are stored as currency, the net total also on the cash ledger.
     const std::pair<Keybox *, const char *> amounts[] = {
-        {txtDistributionRate, "Rate Per Share"}, {txtWithHolding, "Withholding Tax"},
-        {txtForeginIncome, "Foreign Income"},    {txtForeginCredit, "Foreign Credits"},
-        {txtUnfranked, "Unfranked Amount"},      {txtFrankedTotal, "Franked Amount"},
-        {txtInputation, "Imputation Credit"},    {txtNetTotal, "Net Dividend"}};
+        {txtForeginIncome, "Foreign Income"}, {txtForeginCredit, "Foreign Credits"}, {txtUnfranked, "Unfranked Amount"},
+        {txtFrankedTotal, "Franked Amount"},  {txtInputation, "Imputation Credit"},  {txtNetTotal, "Net Dividend"}};
     for (const auto &[box, caption] : amounts)
         box->SetStoredAs(zv::VarType::Currency, QString::fromLatin1(caption));
-    txtFranked->SetStoredAs(zv::VarType::Double, QStringLiteral("% Dividend Franking"));
-    txtCompanyTaxRate->SetStoredAs(zv::VarType::Long, QStringLiteral("% Company Tax Rate"));
+    // Refused below 0 on Save; a text with no number is told with the range from 0.
+    txtDistributionRate->SetStoredAs(zv::VarType::Currency, QStringLiteral("Rate Per Share"),
+                                     common::Sign::NotNegative);
+    txtWithHolding->SetStoredAs(zv::VarType::Currency, QStringLiteral("Withholding Tax"), common::Sign::NotNegative);
+    txtQty->SetStoredAs(zv::VarType::Long, QStringLiteral("Qty Shares Owned"));
+    txtFranked->SetStoredAs(zv::VarType::Double, QStringLiteral("% Dividend Franking"), common::Sign::NotNegative);
+    txtCompanyTaxRate->SetStoredAs(zv::VarType::Long, QStringLiteral("% Company Tax Rate"), common::Sign::NotNegative);
 
     fraReinvest = new QGroupBox(QStringLiteral("Reinvestment Details"), fraMain);
     fraReinvest->setObjectName(QStringLiteral("fraReinvest"));
@@ -308,27 +311,46 @@ void frmDividend::FillHeldQuantity(const QString &routine)
     }
 }
 
+cash::DividendInputs frmDividend::Inputs() const
+{
+    return {txtQty->text(), txtDistributionRate->text(), txtWithHolding->text(), txtFranked->text(),
+            txtCompanyTaxRate->text()};
+}
+
 void frmDividend::CalcDividend()
 {
     Keybox *const results[] = {txtNetTotal, txtFrankedTotal, txtUnfranked, txtInputation};
     // A figure the boxes cannot hold is told on Save; meanwhile nothing is worked out from it.
-    for (const Keybox *input : {txtDistributionRate, txtWithHolding, txtFranked, txtCompanyTaxRate})
+    for (const Keybox *input : {txtQty, txtDistributionRate, txtWithHolding, txtFranked, txtCompanyTaxRate})
         if (!input->OutOfRange().isEmpty()) {
             for (Keybox *result : results)
                 result->clear();
+            workedFrom_ = {};
             return;
         }
     try {
-        const cash::DividendResults r =
-            cash::CalcDividend({txtQty->text(), txtDistributionRate->text(), txtWithHolding->text(), txtFranked->text(),
-                                txtCompanyTaxRate->text()},
-                               Decimals);
-        const double figures[] = {r.net, r.franked, r.unfranked, r.imputation};
-        for (int i = 0; i < 4; ++i)
-            results[i]->setText(zv::FormatCurrency(zv::Variant(figures[i]), Decimals));
+        const cash::DividendInputs now = Inputs();
+        const cash::DividendResults r = cash::CalcDividend(now, Decimals);
+        const bool shares = now.qty != workedFrom_.qty || now.rate != workedFrom_.rate;
+        const bool franking = shares || now.franking != workedFrom_.franking;
+        auto put = [](Keybox *box, double figure) { box->setText(zv::FormatCurrency(zv::Variant(figure), Decimals)); };
+        if (shares || now.withholding != workedFrom_.withholding)
+            put(txtNetTotal, r.net);
+        if (franking) {
+            put(txtFrankedTotal, r.franked);
+            put(txtUnfranked, r.unfranked);
+        }
+        // From the franked amount the box holds, worked out just now or as stored.
+        if (franking || now.companyTax != workedFrom_.companyTax) {
+            QString franked = txtFrankedTotal->text();
+            put(txtInputation, cash::ImputationCredit(PercentValue(franked, static_cast<std::int16_t>(Decimals)),
+                                                      now.companyTax, Decimals));
+        }
+        workedFrom_ = now;
     } catch (const zv::Error &e) {
         for (Keybox *result : results)
             result->clear();
+        workedFrom_ = {};
         LogToAppLog(capplog::Form, kModule, QStringLiteral("CalcDividend"), e);
     }
 }
@@ -400,8 +422,9 @@ void frmDividend::cmdSave_Click()
     // Only the boxes the payment's kind stores. Before the net total is asked for: a figure out of range
     // leaves it unworked.
     if (drp ? RefuseOutOfRange({txtTotalDividend})
-            : RefuseOutOfRange({txtDistributionRate, txtWithHolding, txtFranked, txtCompanyTaxRate, txtForeginIncome,
-                                txtForeginCredit, txtUnfranked, txtFrankedTotal, txtInputation, txtNetTotal}))
+            : RefuseOutOfRange({txtQty, txtDistributionRate, txtWithHolding, txtFranked, txtCompanyTaxRate,
+                                txtForeginIncome, txtForeginCredit, txtUnfranked, txtFrankedTotal, txtInputation,
+                                txtNetTotal}))
         return;
     if (!drp && txtNetTotal->text().isEmpty())
         return refuse(QStringLiteral("Please enter a net total for this dividend."), txtNetTotal);
@@ -416,6 +439,8 @@ void frmDividend::cmdSave_Click()
     r.datePaid = dtDividendDate->DateValue();
     r.typeText = cmbType->currentText();
     r.codeText = cmbCode->currentText();
+    r.accountText = cmbAccount->currentText();
+    r.systemText = cmbSystem->currentText();
     r.qty = txtQty->text();
     r.rate = txtDistributionRate->text();
     r.withholding = txtWithHolding->text();
@@ -476,6 +501,8 @@ void frmDividend::ShowDividend(qint32 lngDividend_ID)
         txtTotalDividend->setText(r->totalDividend);
         txtCompanyTaxRate->setText(r->companyTax);
         txtQty->setText(r->qty);
+        // Its figures stand as stored until an input they depend on is edited.
+        workedFrom_ = Inputs();
     } catch (const zv::Error &e) {
         LogToAppLog(capplog::Form, kModule, QStringLiteral("ShowDividend"), e);
     }

@@ -1,6 +1,8 @@
 #pragma once
 // "Dividends": one dividend or distribution, paid in cash (worked out while typing) or reinvested, paid or
 // forecast; new, or loaded by ShowDividend.
+#include "cash/Dividend.h"
+
 #include <QWidget>
 
 #include <QString>
@@ -78,7 +80,11 @@ private:
     void FillHeldQuantity(const QString &routine);
     void cmdSave_Click();
     void saveState();
+    cash::DividendInputs Inputs() const;
 
+    // The inputs as the result boxes were last worked out from, or loaded with: a result is worked out again
+    // only when an input it depends on has changed since, so an edit of the franking keeps the net total.
+    cash::DividendInputs workedFrom_;
     bool saved_ = false;
     bool saving_ = false;
 };

@@ -188,10 +188,18 @@ QString ClosingValueOutOfRange(const QString &qty, const QString &price, const s
                               common::BoxValue(qty) * common::BoxValue(price) * size, zv::VarType::Currency);
 }
 
+QString MoreThanOpened(const QString &qty, const QString &openTotal)
+{
+    if (Read(qty, 2) > Read(openTotal, 2))
+        return QStringLiteral("You can not close more than you opened. Please check your opening Qty.");
+    return QString();
+}
+
 CloseRefusal CheckClose(const CloseEntry &e, const CloseEngine &engine, const QString &dateFormat)
 {
     // Before any box is read as a number: one too big for its column would end in an overflow.
-    if (QString range = common::OutOfRange(QStringLiteral("Qty to Close"), e.qty, zv::VarType::Double);
+    if (QString range =
+            common::OutOfRange(QStringLiteral("Qty to Close"), e.qty, zv::VarType::Double, common::Sign::NotNegative);
         !range.isEmpty())
         return {range, CloseFocus::Qty};
     if (QString range = common::OutOfRange(QStringLiteral("Closing Price"), e.price, zv::VarType::Double);
@@ -211,8 +219,9 @@ CloseRefusal CheckClose(const CloseEntry &e, const CloseEngine &engine, const QS
                 return {range, CloseFocus::Price};
     if (!e.figuresWorkedOut)
         return {common::FiguresNotWorkedOut(), CloseFocus::Price};
+    // A quantity below 0 would close no lot and still count as a close made.
     const double qty = Read(e.qty, 7);
-    if (e.qty.trimmed().isEmpty() || qty == 0)
+    if (e.qty.trimmed().isEmpty() || qty <= 0)
         return {QStringLiteral("Please enter the qty you're closing."), CloseFocus::Qty};
     if (e.price.trimmed().isEmpty())
         return {QStringLiteral("Please enter the closing price."), CloseFocus::Price};
@@ -233,9 +242,8 @@ CloseRefusal CheckClose(const CloseEntry &e, const CloseEngine &engine, const QS
     const double asked = Read(e.qty, 2);
     if (asked != std::floor(asked) && asked != open)
         return {QStringLiteral("Please enter a whole number of units to close."), CloseFocus::Qty};
-    if (asked > open)
-        return {QStringLiteral("You can not close more than you opened. Please check your opening Qty."),
-                CloseFocus::Qty};
+    if (QString more = MoreThanOpened(e.qty, e.openTotal); !more.isEmpty())
+        return {more, CloseFocus::Qty};
     CloseBoxes boxes;
     boxes.qty = e.qty;
     boxes.openTotal = e.openTotal;

@@ -85,6 +85,9 @@ struct CloseRefusal {
 // columns it is stored in; otherwise the message naming it. Nothing can be worked out from boxes beyond it.
 QString ClosingValueOutOfRange(const QString &qty, const QString &price, const std::vector<CloseRow> &rows);
 
+// The message when `qty` closes more than the position's `openTotal`; empty when it does not.
+QString MoreThanOpened(const QString &qty, const QString &openTotal);
+
 // The checks before the question, in order.
 CloseRefusal CheckClose(const CloseEntry &entry, const CloseEngine &engine, const QString &dateFormat);
 

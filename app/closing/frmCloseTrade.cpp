@@ -4,6 +4,7 @@
 #include "common/DateBoxes.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
+#include "common/NumberRange.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
 #include "common/faces/frmBankingFace.h"
@@ -214,6 +215,14 @@ frmCloseTrade::frmCloseTrade(QWidget *parent) : QWidget(parent), engine_(Decimal
     connect(cmbOrderBy, &QComboBox::activated, this, [this] { cmbOrderBy_Click(); });
     connect(cmbBroker, &QComboBox::activated, this, [this] { cmbBroker_Click(); });
     connect(txtQtytoClose, &Keybox::KeyUp, this, [this] { txtQtytoClose_KeyUp(); });
+    CheckWhenLeft(
+        txtQtytoClose, this,
+        [this] {
+            return common::HoldsNumber(txtQtytoClose->text())
+                       ? closing::MoreThanOpened(txtQtytoClose->text(), txtQtytoClose->property("Tag").toString())
+                       : QString();
+        },
+        cmdCancel);
     connect(txtSellPrice, &Keybox::KeyUp, this, [this] { CalcProfit(); });
     // Only what the user types marks the price as changed, not the price the window writes.
     connect(txtSellPrice, &QLineEdit::textEdited, this, [this] { txtSellPrice->SetDataChanged(true); });
@@ -500,14 +509,7 @@ void frmCloseTrade::cmbBroker_Click()
 
 void frmCloseTrade::txtQtytoClose_KeyUp()
 {
-    QString qty = txtQtytoClose->text();
-    QString open = txtQtytoClose->property("Tag").toString();
-    if (PercentValue(qty, 7) > PercentValue(open, 7)) {
-        ShowMessage(QStringLiteral("You can not close more than you opened. Please check your opening Qty."),
-                    zv::ui::buttons::OK, zv::ui::icon::Information);
-        txtQtytoClose->setText(QStringLiteral("0"));
-        return;
-    }
+    // Checked against the lots once whole (CheckWhenLeft, Save): "1,000,000.00" passes "1,0" on its way.
     CalcProfit();
 }
 

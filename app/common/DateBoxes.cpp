@@ -2,13 +2,12 @@
 
 #include "common/modFunctions.h"
 #include "common/modMessage.h"
+#include "common/modWindows.h"
 
 #include "controls/datepicker/DatePicker.h"
 #include "ui/Ui.h"
 
-#include <QAbstractButton>
 #include <QString>
-#include <QTimer>
 
 namespace DateBoxes {
 
@@ -28,13 +27,7 @@ void RefuseNonDates(zv::controls::DatePicker *box, const QString &caption)
     QObject::connect(box, &zv::controls::DatePicker::TypedNoDate, box, [box, caption](const QString &typed) {
         Tell(caption, typed);
         box->setFocus();
-        // A press on a button (Save) that took the focus reaches the button once the message has closed, its
-        // release went to the message: the button must not stay pressed for a later release to click it.
-        QTimer::singleShot(0, box, [box] {
-            for (QAbstractButton *button : box->window()->findChildren<QAbstractButton *>())
-                if (button->isDown())
-                    button->setDown(false);
-        });
+        modWindows::LetGoOfPressedButtons(box->window());
     });
 }
 

@@ -2,9 +2,11 @@
 
 #include "common/NumberRange.h"
 #include "common/modMessage.h"
+#include "common/modWindows.h"
 #include "runtime/Regional.h"
 #include "ui/Ui.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -111,7 +113,7 @@ QString Keybox::OutOfRange() const
     if (bounds_ && !(value && std::isinf(*value)))
         if (QString message = common::OutsideBounds(caption_, text(), *bounds_); !message.isEmpty())
             return message;
-    return common::OutOfRange(caption_, text(), column_);
+    return common::OutOfRange(caption_, text(), column_, sign_);
 }
 
 bool HoldAmounts(std::initializer_list<const Keybox *> boxes)
@@ -132,4 +134,20 @@ bool RefuseOutOfRange(std::initializer_list<Keybox *> boxes)
         return true;
     }
     return false;
+}
+
+void CheckWhenLeft(Keybox *box, QWidget *form, std::function<QString()> check, const QWidget *cancel)
+{
+    QObject::connect(box, &Keybox::LostFocus, box, [box, form, check = std::move(check), cancel] {
+        // The control the focus went to has it already.
+        const QWidget *to = QApplication::focusWidget();
+        if (!to || to == cancel || !form->isAncestorOf(to))
+            return;
+        const QString message = check();
+        if (message.isEmpty())
+            return;
+        ShowMessage(message, zv::ui::buttons::OK, zv::ui::icon::Information);
+        box->setFocus();
+        modWindows::LetGoOfPressedButtons(form);
+    });
 }

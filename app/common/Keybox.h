@@ -7,6 +7,7 @@
 #include "runtime/Value.h"
 
 #include <QLineEdit>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 
@@ -32,11 +33,13 @@ public:
     const QString &CutNote() const { return cutNote_; }
     QToolButton *Button() const { return button_; }
 
-    // The column the box's number is stored in, and the caption that names the box in a message.
-    void SetStoredAs(zv::VarType column, const QString &caption)
+    // The column the box's number is stored in, the caption that names the box in a message, and whether
+    // the box takes negative figures (the range it tells).
+    void SetStoredAs(zv::VarType column, const QString &caption, common::Sign sign = common::Sign::Any)
     {
         column_ = column;
         caption_ = caption;
+        sign_ = sign;
     }
     // The numbers the box takes besides its column's limits, told by the same caption.
     void SetBounds(const common::Bounds &bounds) { bounds_ = bounds; }
@@ -68,6 +71,7 @@ private:
     QString cutNote_;
     zv::VarType column_ = zv::VarType::Empty;
     QString caption_;
+    common::Sign sign_ = common::Sign::Any;
     std::optional<common::Bounds> bounds_;
     QToolButton *button_ = nullptr;
 };
@@ -79,3 +83,9 @@ bool HoldAmounts(std::initializer_list<const Keybox *> boxes);
 // Before a save: the first of the boxes whose number its column cannot hold is named in a message and
 // gets the focus. True when one was refused.
 bool RefuseOutOfRange(std::initializer_list<Keybox *> boxes);
+
+// A check of a whole figure (the quantity closed against the quantity held) waits until the figure is
+// whole: it runs when the box is left for another control of `form`, never at a key, so no key of
+// "1,000,000.00" is lost on its way. `check` gives the message, empty when the figure may stand. The box
+// keeps its text and gets the focus back. Leaving for `cancel` or another window tells nothing.
+void CheckWhenLeft(Keybox *box, QWidget *form, std::function<QString()> check, const QWidget *cancel = nullptr);

@@ -1,6 +1,7 @@
 #include "common/NumberRange.h"
 
 #include "runtime/Error.h"
+#include "runtime/Format.h"
 #include "runtime/Regional.h"
 
 #include <QLocale>
@@ -65,8 +66,16 @@ QString Figure(double value)
 
 } // namespace
 
-QString RangeText(zv::VarType column)
+QString RangeText(zv::VarType column, Sign sign)
 {
+    if (sign == Sign::NotNegative) {
+        switch (Holding(column)) {
+        case zv::VarType::Integer: return QStringLiteral("0 to 32,767");
+        case zv::VarType::Long: return QStringLiteral("0 to 2,147,483,647");
+        case zv::VarType::Currency: return QStringLiteral("0 to 922,337,203,685,477");
+        default: return QStringLiteral("0 to 1.79E+308");
+        }
+    }
     switch (Holding(column)) {
     case zv::VarType::Integer: return QStringLiteral("-32,768 to 32,767");
     case zv::VarType::Long: return QStringLiteral("-2,147,483,648 to 2,147,483,647");
@@ -105,22 +114,31 @@ double BoxValue(const QString &text)
     return BoxNumber(text).value_or(0);
 }
 
-QString OutOfRange(const QString &caption, double value, zv::VarType column)
+QString OutOfRange(const QString &caption, double value, zv::VarType column, Sign sign)
 {
     if (zv::Fits(value, Holding(column)))
         return QString();
-    return caption + QStringLiteral(" is out of range. Please enter a number from ") + RangeText(column) +
+    return caption + QStringLiteral(" is out of range. Please enter a number from ") + RangeText(column, sign) +
            QStringLiteral(".");
 }
 
-QString OutOfRange(const QString &caption, const QString &text, zv::VarType column)
+QString OutOfRange(const QString &caption, const QString &text, zv::VarType column, Sign sign)
 {
     const std::optional<double> value = BoxNumber(text);
     if (!value)
         return QString();
     if (std::isnan(*value))
-        return NotANumber(caption, QStringLiteral("from ") + RangeText(column));
-    return OutOfRange(caption, *value, column);
+        return NotANumber(caption, QStringLiteral("from ") + RangeText(column, sign));
+    return OutOfRange(caption, *value, column, sign);
+}
+
+QString AmountAsKept(double value)
+{
+    int places = 2;
+    while (places < 4 &&
+           zv::Round(value, places, zv::Rounding::HalfEven) != zv::Round(value, 4, zv::Rounding::HalfEven))
+        ++places;
+    return zv::FormatCurrency(zv::Variant(value), places);
 }
 
 QString BoundsText(const Bounds &bounds)

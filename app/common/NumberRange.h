@@ -11,8 +11,13 @@
 
 namespace common {
 
-// The range of a column's type as a user reads it: "-32,768 to 32,767".
-QString RangeText(zv::VarType column);
+// Whether a box takes negative figures. One that takes none gives its range from 0, up to the column's
+// largest whole number: a quantity or a fee is never a fraction of a hundredth beyond 922 trillion.
+enum class Sign { Any, NotNegative };
+
+// The range of a column's type as a user reads it: "-32,768 to 32,767"; "0 to 32,767" for a box that takes
+// no negative figure.
+QString RangeText(zv::VarType column, Sign sign = Sign::Any);
 
 // A box's text read whole as the number the user sees: the program's number and currency forms, its
 // grouping only where the program puts it ("1,000,000.00"; "1,00" is no number), every "%" dropped as
@@ -28,10 +33,15 @@ double BoxValue(const QString &text);
 
 // Empty when the box's text reads as a number its column holds, and for an empty box (the required
 // checks tell those); otherwise the message naming `caption`, for a text that holds no number too.
-QString OutOfRange(const QString &caption, const QString &text, zv::VarType column);
+// The range told is the one of `sign`; a negative figure in a box that takes none is left to its own check.
+QString OutOfRange(const QString &caption, const QString &text, zv::VarType column, Sign sign = Sign::Any);
 
 // The same for a number the program worked out from the boxes (a quantity times its price).
-QString OutOfRange(const QString &caption, double value, zv::VarType column);
+QString OutOfRange(const QString &caption, double value, zv::VarType column, Sign sign = Sign::Any);
+
+// A stored amount per unit (a dividend rate) as currency with the decimals it has, at least 2 and at most
+// the 4 a currency column keeps: 0.075 is "$0.075", 0.5 "$0.50".
+QString AmountAsKept(double value);
 
 // The numbers a box takes as a trader or lender sets them (a stop loss % from 0 to below 100, a margin of
 // 0 or more), beside the column that stores them.

@@ -7,6 +7,7 @@
 #include "runtime/Error.h"
 #include "runtime/Value.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLayout>
@@ -458,6 +459,17 @@ void ShowInFront(QWidget *window)
     QWidget *frame = PlacementFrame(window);
     frame->raise();
     frame->activateWindow();
+}
+
+void LetGoOfPressedButtons(QWidget *window)
+{
+    if (!window)
+        return;
+    QTimer::singleShot(0, window, [window] {
+        for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
+            if (button->isDown())
+                button->setDown(false);
+    });
 }
 
 } // namespace modWindows

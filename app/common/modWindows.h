@@ -64,4 +64,8 @@ QWidget *PlacementFrame(QWidget *window);
 void ShowWindow(QWidget *window);
 // Shows a window and brings it, with its frame, to the front as the active one.
 void ShowInFront(QWidget *window);
+// After a box refused a text as the focus left it: a press on a button (Save) that took the focus reaches
+// the button once the message has closed, its release went to the message. The window's buttons are let
+// go (on the next turn of the event loop), so no later release clicks one.
+void LetGoOfPressedButtons(QWidget *window);
 } // namespace modWindows

@@ -152,21 +152,47 @@ bool IsEmptyLeg(const QString &type)
     return type.isEmpty() || type == QLatin1String(" ");
 }
 
+namespace {
+
+// The typed number cells of a leg, by the column they are stored in; a leg counts whole units and its price
+// goes into currency amounts.
+struct NumberCell {
+    int row;
+    const char *name;
+    zv::VarType column;
+    common::Sign sign;
+    bool calculated; // read by the worksheet's arithmetic
+};
+constexpr NumberCell kNumberCells[] = {
+    {row::Qty, "quantity", zv::VarType::Long, common::Sign::NotNegative, true},
+    {row::Price, "opening price", zv::VarType::Currency, common::Sign::NotNegative, true},
+    {row::Strike, "strike price", zv::VarType::Currency, common::Sign::NotNegative, false},
+    {row::Margin, "margin", zv::VarType::Currency, common::Sign::NotNegative, false},
+};
+
+QString CellOutOfRange(const NumberCell &cell, int col, const QString &text)
+{
+    return common::OutOfRange(QStringLiteral("The %1 of series %2").arg(QString::fromLatin1(cell.name)).arg(col), text,
+                              cell.column, cell.sign);
+}
+
+} // namespace
+
 QString SheetOutOfRange(const Sheet &sheet)
 {
-    // A leg counts whole units; its price goes into currency amounts.
-    static const struct {
-        int row;
-        const char *name;
-        zv::VarType column;
-    } read[] = {{row::Qty, "quantity", zv::VarType::Long}, {row::Price, "opening price", zv::VarType::Currency}};
     for (int k = kFirstLeg; k <= kLastLeg; ++k)
-        for (const auto &cell : read)
-            if (QString range =
-                    common::OutOfRange(QStringLiteral("The %1 of series %2").arg(QString::fromLatin1(cell.name)).arg(k),
-                                       sheet[cell.row][k], cell.column);
-                !range.isEmpty())
-                return range;
+        for (const NumberCell &cell : kNumberCells)
+            if (cell.calculated)
+                if (QString range = CellOutOfRange(cell, k, sheet[cell.row][k]); !range.isEmpty())
+                    return range;
+    return QString();
+}
+
+QString TypedCellRefusal(int r, int col, const QString &text)
+{
+    for (const NumberCell &cell : kNumberCells)
+        if (cell.row == r)
+            return CellOutOfRange(cell, col, text);
     return QString();
 }
 

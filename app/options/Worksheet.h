@@ -89,6 +89,11 @@ bool CalculateSheet(Sheet &sheet, SheetTotals &totals, const SheetContext &conte
 void CalcBrokerage(Sheet &sheet, SheetTotals &totals, const trade_entry::BrokerSchedule &schedule, int decimals,
                    const ErrorSink &sink = {});
 
+// Why the typed `text` of a number cell (quantity, price, strike, margin) of series `col` cannot stand: it
+// holds no number, or none its column holds, named by its series and row. Empty for an empty cell, a
+// number that fits, and the other rows.
+QString TypedCellRefusal(int row, int col, const QString &text);
+
 // The text a cell of `row` shows after the user typed `text` into it.
 QString AfterEditText(int row, const QString &text, int decimals);
 

@@ -1361,8 +1361,10 @@ void frmWriteOption::grdWrite_BeforeEdit(int r, int col, bool &cancel)
 
 void frmWriteOption::grdWrite_StartEdit(int r, int col, bool &cancel)
 {
-    if (r != row::Expiry)
+    if (r != row::Expiry) {
+        typedFrom_ = grdWrite->TextMatrix(r, col); // given back when the typed text holds no number
         return;
+    }
     if (typingExpiry_) {
         typedFrom_ = grdWrite->TextMatrix(r, col); // the grid's own text box takes the typed date
         return;
@@ -1444,6 +1446,13 @@ void frmWriteOption::grdWrite_AfterEdit(int r, int col)
             return;
         }
         const QString typed = grdWrite->TextMatrix(r, col);
+        if (const QString refusal = options::TypedCellRefusal(r, col, typed); !refusal.isEmpty()) {
+            // "12abc" is no quantity of 0: the cell keeps its value, told once the grid's text box has closed.
+            grdWrite->SetTextMatrix(r, col, typedFrom_);
+            QTimer::singleShot(0, this,
+                               [refusal] { ShowMessage(refusal, zv::ui::buttons::OK, zv::ui::icon::Information); });
+            return;
+        }
         const QString shown = options::AfterEditText(r, typed, Decimals);
         if (shown != typed)
             grdWrite->SetTextMatrix(r, col, shown);

@@ -168,7 +168,7 @@ private:
     QWidget *assign_ = nullptr;
     QWidget *notesHolder_ = nullptr; // the notes box's place in the layout; the box stands over it
     bool typingExpiry_ = false; // the expiry edit starting is a typed key's: the grid's text box takes it
-    QString typedFrom_; // the expiry cell's text before a typed edit
+    QString typedFrom_; // the edited cell's text before a typed edit
     bool clickedExpiry_ = false; // the expiry edit starting is a click's on the chosen cell: no calendar yet
     bool picked_ = false; // a day was picked in the calendar since the picker opened
 };

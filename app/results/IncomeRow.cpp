@@ -1,5 +1,6 @@
 #include "results/IncomeRow.h"
 
+#include "common/NumberRange.h"
 #include "runtime/Format.h"
 
 namespace results {
@@ -26,7 +27,9 @@ void CalculateIncomeRow(const ResultRecord &rec, const QString &dateFormat, std:
         figure(4, paid.Serial(), zv::FormatPicture(zv::Variant(paid), dateFormat));
     const double shares = rec.Number("No_Shares_Owned");
     figure(5, shares, zv::FormatNumber(zv::Variant(shares)));
-    money(6, "Distribution_Rate");
+    // With the decimals it is kept with: a rate of 0.075 is no 0.08 beside its amount.
+    const double rate = rec.Number("Distribution_Rate");
+    figure(6, rate, common::AmountAsKept(rate));
     const double franked = rec.Number("Franked_Percent");
     figure(7, franked / 100, zv::FormatNumber(zv::Variant(franked), 2) + '%');
     money(8, rec.Number("Dividend_Type_ID") == kReinvestmentType ? "TotalReinvestment" : "TotalDividend");

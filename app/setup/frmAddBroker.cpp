@@ -150,11 +150,13 @@ frmAddBroker::frmAddBroker(QWidget *parent) : QWidget(parent)
 
     for (Keybox *box : {txtFee, txtPercent, txtBrokeragePerContract, txtClearingHouseFee, txtTaxRate})
         setup::CheckNumberOnLeave(box);
-    txtFee->SetStoredAs(zv::VarType::Currency, QStringLiteral("Minimum Fee"));
-    txtPercent->SetStoredAs(zv::VarType::Double, lblPercent->text());
+    // Refused below 0 on Save, so they tell their range from 0.
+    constexpr common::Sign none = common::Sign::NotNegative;
+    txtFee->SetStoredAs(zv::VarType::Currency, QStringLiteral("Minimum Fee"), none);
+    txtPercent->SetStoredAs(zv::VarType::Double, lblPercent->text(), none);
     txtBrokeragePerContract->SetStoredAs(zv::VarType::Currency, lblBrokeragePerContract->text());
-    txtClearingHouseFee->SetStoredAs(zv::VarType::Double, lblClearingFees->text());
-    txtTaxRate->SetStoredAs(zv::VarType::Double, lblTaxRate->text());
+    txtClearingHouseFee->SetStoredAs(zv::VarType::Double, lblClearingFees->text(), none);
+    txtTaxRate->SetStoredAs(zv::VarType::Double, lblTaxRate->text(), none);
     connect(cmbBrokerSystem, &QComboBox::activated, this, [this] { cmbBrokerSystem_Click(); });
     connect(btnSaveBroker, &QPushButton::clicked, this, [this] { btnSaveBroker_Click(); });
     connect(cmdClose, &QPushButton::clicked, this, [this] { Forms::Unload(this); });

@@ -3,6 +3,7 @@
 #include "trade_entry/Rounding.h"
 
 #include "common/LotMoney.h"
+#include "common/NumberRange.h"
 
 #include "runtime/Format.h"
 #include "runtime/Value.h"
@@ -89,7 +90,7 @@ double OpenFeeEngine::PositionValue(const FeeBoxes &b, const BrokerSchedule &s) 
 void OpenFeeEngine::CalcTotalsOpen(FeeBoxes &b, const BrokerSchedule &s) const
 {
     try {
-        const double lev = zv::Val(b.leverage);
+        const double lev = common::BoxValue(b.leverage);
         const double v = PositionValue(b, s);
         const double shown = lev > 0 ? v * lev / 100 : v;
         b.premium = Plain(shown);
@@ -115,7 +116,8 @@ void OpenFeeEngine::CalcTotalsOpen(FeeBoxes &b, const BrokerSchedule &s) const
             } else {
                 rateInc = s.minFeeIncGST ? s.contractFee : s.contractFee * t;
                 rateEx = s.minFeeIncGST ? zv::Div(s.contractFee, t) : s.contractFee;
-                testBase = zv::Val(b.qty);
+                // The whole quantity, never its first group: 2,000 contracts are not 2.
+                testBase = common::BoxValue(b.qty);
                 amountBase = Read(b.qty, decimals_);
             }
             if (StrictlyBelow(minInc, testBase * rateInc)) {
@@ -244,10 +246,12 @@ void OpenFeeEngine::SplitTypedClearingFee(FeeBoxes &b, const BrokerSchedule &s) 
 
 QString OpenFeeEngine::FormatPriceText(const QString &text) const
 {
-    double v = 0;
-    if (!zv::TryParseNumber(text.trimmed(), v))
+    if (text.trimmed().isEmpty())
         return QStringLiteral("0");
-    return zv::FormatNumber(zv::Variant(v), decimals_, true);
+    // A text that holds no number, or one no amount holds, stays as typed for Save to name its box.
+    if (!common::OutOfRange(QString(), text, zv::VarType::Double).isEmpty())
+        return text;
+    return zv::FormatNumber(zv::Variant(common::BoxValue(text)), decimals_, true);
 }
 
 } // namespace trade_entry

@@ -70,8 +70,8 @@ public:
     // Clearing fee typed including tax, split per unit; then the totals.
     void SplitTypedClearingFee(FeeBoxes &b, const BrokerSchedule &s) const;
 
-    // A price or strike box after it loses the focus: the number with Decimals places, "0" for
-    // text that is not a number.
+    // A price or strike box after it loses the focus: the number with Decimals places, "0" for an empty
+    // box; a text that holds no number, or none an amount holds, as typed.
     QString FormatPriceText(const QString &text) const;
 
 private:

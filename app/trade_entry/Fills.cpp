@@ -6,11 +6,19 @@
 #include "runtime/Format.h"
 #include "runtime/Value.h"
 
-#include <QRegularExpression>
 #include <cmath>
-#include <limits>
 
 namespace trade_entry {
+
+namespace {
+
+// A cell read whole, never by its leading digits ("2,000" is 2000); a cell with no number counts nothing.
+double Figure(const QString &text)
+{
+    return common::HoldsNumber(text) ? common::BoxValue(text) : 0;
+}
+
+} // namespace
 
 FillTotals TotalFills(const std::vector<FillText> &rows)
 {
@@ -18,8 +26,8 @@ FillTotals TotalFills(const std::vector<FillText> &rows)
     double sum = 0;
     std::int32_t total = 0;
     for (const FillText &r : rows) {
-        const double q = zv::Val(r.qty);
-        const double p = zv::Val(r.price);
+        const double q = Figure(r.qty);
+        const double p = Figure(r.price);
         sum += p * q;
         total = zv::CLng(zv::Variant(total + q));
         if (!IsWholeQuantity(r.qty))
@@ -33,7 +41,7 @@ FillTotals TotalFills(const std::vector<FillText> &rows)
 
 bool IsWholeQuantity(const QString &qtyText)
 {
-    const double q = zv::Val(qtyText);
+    const double q = Figure(qtyText);
     return q == std::trunc(q);
 }
 
@@ -50,21 +58,16 @@ QString FillCellRefusal(int fill, int column, const QString &text)
         return QString();
     const QString row = QStringLiteral("Row %1: ").arg(fill);
     if (column == 0) {
-        // The grid keeps a price's leading number ("12abc" is 12); a text without one would become 0.
-        static const QRegularExpression leadingNumber(QStringLiteral("^[-+]?(\\d|\\.\\d|&[HhOo])"));
-        if (!leadingNumber.match(t).hasMatch())
+        // Read whole: "12abc" is no price of 12.
+        if (!common::HoldsNumber(t))
             return row + QStringLiteral("the price \"") + text + QStringLiteral("\" is not a number.");
-        double price = std::numeric_limits<double>::infinity(); // beyond a Double
-        try {
-            price = zv::Val(t);
-        } catch (const zv::Error &) {
-        }
-        return common::OutOfRange(row + QStringLiteral("the price"), price, zv::VarType::Double);
+        return common::OutOfRange(row + QStringLiteral("the price"), t, zv::VarType::Double);
     }
-    if (QString range = common::OutOfRange(row + QStringLiteral("the quantity"), t, zv::VarType::Long);
+    if (QString range =
+            common::OutOfRange(row + QStringLiteral("the quantity"), t, zv::VarType::Long, common::Sign::NotNegative);
         !range.isEmpty())
         return range;
-    if (zv::Val(t) <= 0)
+    if (common::BoxValue(t) <= 0)
         return row + QStringLiteral("the quantity must be more than 0.");
     return QString();
 }
@@ -93,9 +96,10 @@ QString FillTotalRefusal(const std::vector<FillText> &rows)
     for (const FillText &r : rows) {
         if (!common::OutOfRange(QString(), r.qty, zv::VarType::Double).isEmpty())
             return QString(); // told for its own row
-        total += zv::Val(r.qty);
+        total += Figure(r.qty);
     }
-    return common::OutOfRange(QStringLiteral("The total quantity of the fills"), total, zv::VarType::Long);
+    return common::OutOfRange(QStringLiteral("The total quantity of the fills"), total, zv::VarType::Long,
+                              common::Sign::NotNegative);
 }
 
 } // namespace trade_entry

@@ -22,12 +22,6 @@ bool Blank(const QString &text)
     return text.trimmed().isEmpty();
 }
 
-double Number(const QString &text)
-{
-    double v = 0;
-    return zv::TryParseNumber(text.trimmed(), v) ? v : 0;
-}
-
 SaveCheck Refuse(const char *message, const char *focus)
 {
     return {SaveCheck::Refused, QString::fromUtf8(message), QString::fromLatin1(focus)};
@@ -37,30 +31,35 @@ SaveCheck Refuse(const char *message, const char *focus)
 SaveCheck RefuseOutOfRange(const OpenTradeEntry &e)
 {
     const QString fees = QStringLiteral("txtBrokerageEx");
+    constexpr common::Sign none = common::Sign::NotNegative;
     const struct {
         const QString &text;
         zv::VarType column;
         const char *caption, *focus;
+        common::Sign sign = common::Sign::Any;
     } boxes[] = {
         {e.price, zv::VarType::Double, "Opening Price", "txtPrice"},
-        {e.qty, zv::VarType::Double, "Quantity", "txtQty"},
-        {e.multiplier, zv::VarType::Double, "Contract Multipler", "txtNumberofShares"},
+        {e.qty, zv::VarType::Double, "Quantity", "txtQty", none},
+        {e.multiplier, zv::VarType::Double, "Contract Multipler", "txtNumberofShares", none},
+        {e.convRatio, zv::VarType::Double, "Conversion Ratio", "txtConvRatio", none},
         {e.strike, zv::VarType::Currency, "Strike Price", "txtStrike"},
         {e.brokerageEx, zv::VarType::Currency, "Brokerage", "txtBrokerageEx"},
         {e.brokerageInc, zv::VarType::Currency, "Brokerage", "txtBrokerageInc"},
+        {e.brokerageGST, zv::VarType::Currency, "Brokerage", "txtBrokerageGST"},
         {e.ochEx, zv::VarType::Currency, "OCH Fees", "txtOCHEx"},
         {e.ochInc, zv::VarType::Currency, "OCH Fees", "txtOCHInc"},
+        {e.ochGST, zv::VarType::Currency, "OCH Fees", "txtOCHGST"},
         {e.stampDuty, zv::VarType::Double, "Stamp Duty", "txtStampDuty"},
         {e.target, zv::VarType::Double, "Target", "txtTarget"},
         {e.stopLoss, zv::VarType::Double, "Stop Loss", "txtStopLoss"},
-        {e.leverage, zv::VarType::Double, "Leverage", "txtLeverage"},
-        {e.margin, zv::VarType::Currency, "Required Margin", "txtMargin"},
+        {e.leverage, zv::VarType::Double, "Leverage", "txtLeverage", none},
+        {e.margin, zv::VarType::Currency, "Required Margin", "txtMargin", none},
         // Worked out from price, quantity and multiplier; stored as the position's cost.
         {e.premiumTag, zv::VarType::Currency, "The position's value (Quantity x Price)", "txtQty"},
         {e.total, zv::VarType::Currency, "The trade's total (Quantity x Price and fees)", "txtQty"},
     };
     for (const auto &b : boxes) {
-        const QString message = common::OutOfRange(QString::fromUtf8(b.caption), b.text, b.column);
+        const QString message = common::OutOfRange(QString::fromUtf8(b.caption), b.text, b.column, b.sign);
         if (!message.isEmpty())
             return {SaveCheck::Refused, message, QString::fromLatin1(b.focus)};
     }
@@ -111,7 +110,8 @@ SaveCheck CheckOpenTrade(const OpenTradeEntry &e, const zv::Date &today, int dec
         return Refuse("Please select if this trade is long or short.", "cmbLongShort");
     if (Blank(e.securityCode))
         return Refuse("Please enter the code/symbol for this transaction.", "txtSecurityCode");
-    if (!common::HoldsNumber(e.price))
+    // A price that holds no number is named by the range check below.
+    if (Blank(e.price))
         return Refuse("You have not specified the opening price for this trade.", "txtPrice");
     // Before any box is read as a number: one too big for its column would end in an overflow.
     if (SaveCheck range = RefuseOutOfRange(e); range.outcome != SaveCheck::Pass)
@@ -119,7 +119,7 @@ SaveCheck CheckOpenTrade(const OpenTradeEntry &e, const zv::Date &today, int dec
     if (SaveCheck terms = RefuseImpossibleTerms(e); terms.outcome != SaveCheck::Pass)
         return terms;
     // A trade opens a positive number of units; 0 and negative quantities alike are refused.
-    if (zv::Val(e.qty) <= 0)
+    if (common::BoxValue(e.qty) <= 0)
         return Refuse("How many units are you opening?", "txtQty");
     if (e.callPutEnabled && e.callPut < 0)
         return Refuse("Is this a Call or a Put?", "cmbCallPut");
@@ -156,16 +156,17 @@ QString DescribeOpenTrade(const OpenTradeEntry &e, int decimals)
         else
             kind = isShort ? QStringLiteral(" put(s) @ ") : QStringLiteral(" puts(s) @");
         text = (isShort ? QStringLiteral("Sell to open ") : QStringLiteral("Buy to open ")) + e.qty + ' ' +
-               e.instrumentText + ' ' + e.optionCode + ' ' + zv::FormatCurrency(Number(e.strike), 2) + ' ' +
+               e.instrumentText + ' ' + e.optionCode + ' ' + zv::FormatCurrency(common::BoxValue(e.strike), 2) + ' ' +
                zv::Format(zv::Variant(e.expireDate), QStringLiteral("mmm")) + kind +
-               zv::FormatCurrency(Number(e.price), decimals) + QStringLiteral(" for a total of ") + e.total;
+               zv::FormatCurrency(common::BoxValue(e.price), decimals) + QStringLiteral(" for a total of ") + e.total;
     } else {
-        text = QStringLiteral("Open ") + e.longShortText + ' ' + zv::CStr(zv::Variant(zv::Val(e.qty))) + ' ' +
+        // The number read, never its first group: "2,000" opens 2000.
+        text = QStringLiteral("Open ") + e.longShortText + ' ' + zv::CStr(zv::Variant(common::BoxValue(e.qty))) + ' ' +
                e.securityCode + ' ' + e.instrumentText + QStringLiteral(" @ ") +
                zv::FormatCurrency(PercentValue(e.price, decimals), decimals) + QStringLiteral(" for a total of ") +
                e.total;
     }
-    const double lev = zv::Val(e.leverage);
+    const double lev = common::BoxValue(e.leverage);
     if (lev > 0)
         text += QStringLiteral(" with ") + zv::CStr(zv::Variant(lev)) + QStringLiteral(" % leverage");
     return text;

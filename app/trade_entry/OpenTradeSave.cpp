@@ -1,6 +1,7 @@
 #include "trade_entry/OpenTradeSave.h"
 
 #include "common/Globals.h"
+#include "common/NumberRange.h"
 #include "common/capplog.h"
 #include "common/modFunctions.h"
 #include "trade_entry/Rounding.h"
@@ -108,7 +109,8 @@ SaveOutcome SaveOpenTrade(const OpenTradeEntry &e, const ConfirmChoice &choice, 
         rs.SetValue("Target", PercentValue(e.target, decimals));
         rs.SetValue("intStopLoss", PercentValue(e.stopLoss, decimals));
         rs.SetValue("StampDutyIn", PercentValue(e.stampDuty, 2));
-        rs.SetValue("Conv_Ratio", e.convRatio.isEmpty() ? zv::Variant::Null() : zv::Variant(zv::Val(e.convRatio)));
+        rs.SetValue("Conv_Ratio",
+                    e.convRatio.isEmpty() ? zv::Variant::Null() : zv::Variant(common::BoxValue(e.convRatio)));
         rs.Update();
         const std::int32_t buyId = zv::CLng(rs.Value("Buy_ID"));
 
@@ -122,8 +124,8 @@ SaveOutcome SaveOpenTrade(const OpenTradeEntry &e, const ConfirmChoice &choice, 
             for (const FillText &f : *fills)
                 c.Execute(
                     QStringLiteral("INSERT INTO tblMultipleEntry (Trade_IDOpen, TradePrice, Qty) VALUES (?, ?, ?)"),
-                    {zv::Variant(buyId), zv::Variant(zv::Val(f.price)),
-                     zv::Variant(zv::CLng(zv::Variant(zv::Val(f.qty))))});
+                    {zv::Variant(buyId), zv::Variant(common::BoxValue(f.price)),
+                     zv::Variant(zv::CLng(zv::Variant(common::BoxValue(f.qty))))});
             rs.SetValue("MultiplePriceOpen", 1);
         }
         rs.Update();

@@ -1,6 +1,7 @@
 #include "trade_entry/frmMultiple.h"
 
 #include "common/Keybox.h"
+#include "common/NumberRange.h"
 #include "common/Twips.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
@@ -144,7 +145,7 @@ frmMultiple::frmMultiple(QWidget *parent) : QDialog(parent)
                 grdContracts->SetTextMatrix(row, col, editBefore_);
                 ShowMessage(trade_entry::FractionalFillMessage(), zv::ui::buttons::OK, zv::ui::icon::Information);
             } else {
-                grdContracts->SetTextMatrix(row, col, zv::CStr(zv::Variant(zv::Val(typed))));
+                grdContracts->SetTextMatrix(row, col, zv::CStr(zv::Variant(common::BoxValue(typed))));
                 // Every fill fits, but together they may not: the total is a whole-unit count.
                 if (const QString total = trade_entry::FillTotalRefusal(FillRows()); !total.isEmpty()) {
                     grdContracts->SetTextMatrix(row, col, editBefore_);
@@ -271,7 +272,7 @@ void frmMultiple::btnSave_Click()
             ShowMessage(refusal, zv::ui::buttons::OK, zv::ui::icon::Information);
             return;
         }
-        if (zv::Val(lblPrice->text()) == 0 && zv::Val(lblContracts->text()) == 0) {
+        if (common::BoxValue(lblPrice->text()) == 0 && common::BoxValue(lblContracts->text()) == 0) {
             ShowMessage(QStringLiteral("You have not entered any prices. If your trade was only filled at one price "
                                        "then then use the price field on the window below."),
                         zv::ui::buttons::OK, zv::ui::icon::Information);

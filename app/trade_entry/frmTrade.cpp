@@ -655,9 +655,18 @@ void frmTrade::RunEngine(void (trade_entry::OpenFeeEngine::*step)(FeeBoxes &, co
                              const,
                          bool totals)
 {
-    // A box the figures cannot be worked out from is named on Save; meanwhile nothing is worked out.
-    if (!HoldAmounts({txtPrice, txtQty, txtNumberofShares, txtLeverage, txtStampDuty})) {
+    // A box the figures cannot be worked out from is named on Save; meanwhile nothing is worked out. The
+    // schedule's pass writes the fee boxes afresh; every other step reads them, and a typed fee with no
+    // number is kept for Save to name, never split as 0.
+    const bool fromSchedule = step == &trade_entry::OpenFeeEngine::CalcTotalsOpen;
+    if (!HoldAmounts({txtPrice, txtQty, txtNumberofShares, txtLeverage, txtStampDuty}) ||
+        (!fromSchedule &&
+         !HoldAmounts({txtBrokerageInc, txtBrokerageEx, txtBrokerageGST, txtOCHInc, txtOCHEx, txtOCHGST}))) {
         figuresFailed_ = true;
+        // The figures of the box's shorter text ("1e3" on the way to "1e308") would read as this one's.
+        for (QLabel *figure : {lblPremium, lblPremiumNormal, lblTotal, lblTotalFeesIncGST, lblGstTotal})
+            figure->clear();
+        SetPremiumTag(lblPremium, QString());
         return;
     }
     FeeBoxes b = ReadFeeBoxes();

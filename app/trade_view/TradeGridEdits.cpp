@@ -34,7 +34,9 @@ EditOutcome StoreGridEdit(zv::db::Connection &db, long buyId, int key, const QSt
                             : key == 36 ? QStringLiteral("Total Margin")
                             : key == 10 ? QStringLiteral("Profit Target")
                                         : QStringLiteral("Stop Loss");
-    if (QString range = common::OutOfRange(caption, text, money ? zv::VarType::Currency : zv::VarType::Double);
+    // A margin takes no negative figure; the others are stored as their size.
+    if (QString range = common::OutOfRange(caption, text, money ? zv::VarType::Currency : zv::VarType::Double,
+                                           key == 36 ? common::Sign::NotNegative : common::Sign::Any);
         !range.isEmpty())
         return refuse(range);
     // A margin is money put up: a negative one is no margin, not its size.

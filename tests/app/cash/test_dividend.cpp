@@ -18,8 +18,9 @@ TEST(CalcDividend, TheWorkedExampleAndItsEdges)
     } cases[] = {
         {{"1000", "0.5", "20", "70", "30"}, 2, 480, 350, 150, 150},
         {{"", "abc", "", "", ""}, 2, 0, 0, 0, 0},
-        // A rate typed at 4 places is used at the portfolio's 2.
-        {{"100", "0.4567", "", "100", ""}, 2, 46, 46, 0, 0},
+        // A rate is used as kept, to its 4 places, whatever places the portfolio shows.
+        {{"100", "0.4567", "", "100", ""}, 2, 45.67, 45.67, 0, 0},
+        {{"4000", "0.075", "", "100", ""}, 2, 300, 300, 0, 0},
         {{"100", "0.4567", "", "100", ""}, 4, 45.67, 45.67, 0, 0},
         // A company tax rate of 100 or more gives no credit instead of a division by zero.
         {{"1000", "0.5", "0", "100", "100"}, 2, 500, 500, 0, 0},
@@ -212,14 +213,14 @@ TEST_F(DividendSave, AFailedLineOrAnOversizedShareCountLeavesNothing)
     EXPECT_EQ(count("tblDividend"), 0);
 }
 
-TEST_F(DividendSave, ReadBackCrossesTheForeignBoxesAndShowsTheRateAtTwoPlaces)
+TEST_F(DividendSave, ReadBackCrossesTheForeignBoxesAndShowsTheRateAsKept)
 {
     DividendRecord r = Paid();
     r.rate = "0.4567";
     const std::int32_t id = cash::SaveDividend(r);
     const auto back = cash::ReadDividend(id);
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->rate, "0.46");
+    EXPECT_EQ(back->rate, "$0.4567");
     EXPECT_EQ(back->foreignIncome, "$11.00");
     EXPECT_EQ(back->foreignCredit, "$22.00");
     EXPECT_EQ(back->netTotal, "$480.00");

@@ -207,7 +207,7 @@ TEST_F(DividendWindow, ShowDividendRoundTripAndASecondSaveAsForecast)
     w->ShowDividend(id);
     EXPECT_TRUE(w->optDRP[1]->isChecked());
     EXPECT_EQ(w->lblDividend_ID->text(), QString::number(id));
-    EXPECT_EQ(w->txtDistributionRate->text(), "0.46");
+    EXPECT_EQ(w->txtDistributionRate->text(), "$0.4567"); // as typed, to the 4 places it is kept with
     EXPECT_EQ(w->txtForeginIncome->text(), "$11.00");
     EXPECT_EQ(w->txtForeginCredit->text(), "$22.00");
     EXPECT_EQ(w->cmbCode->currentText(), "BHP");
@@ -235,21 +235,16 @@ TEST_F(DividendWindow, AFigureOutOfItsBoundsIsNamedAndNothingIsStored)
          "the Qty Shares Owned)."},
         {&frmDividend::txtCompanyTaxRate, "100", "The % Company Tax Rate must be from 0 to less than 100."},
         {&frmDividend::txtFranked, "1e400",
-         "% Dividend Franking is out of range. Please enter a number from -922,337,203,685,477.5807 to "
-         "922,337,203,685,477.5807."},
+         "% Dividend Franking is out of range. Please enter a number from 0 to 922,337,203,685,477."},
         // Figures whose working out overflowed in the box's own handler.
         {&frmDividend::txtFranked, "1e308",
-         "% Dividend Franking is out of range. Please enter a number from -922,337,203,685,477.5807 to "
-         "922,337,203,685,477.5807."},
+         "% Dividend Franking is out of range. Please enter a number from 0 to 922,337,203,685,477."},
         {&frmDividend::txtDistributionRate, "1e308",
-         "Rate Per Share is out of range. Please enter a number from -922,337,203,685,477.5807 to "
-         "922,337,203,685,477.5807."},
+         "Rate Per Share is out of range. Please enter a number from 0 to 922,337,203,685,477."},
         {&frmDividend::txtDistributionRate, "NaN",
-         "Rate Per Share is not a number. Please enter a number from -922,337,203,685,477.5807 to "
-         "922,337,203,685,477.5807."},
+         "Rate Per Share is not a number. Please enter a number from 0 to 922,337,203,685,477."},
         {&frmDividend::txtWithHolding, "1; DROP TABLE tblLog",
-         "Withholding Tax is not a number. Please enter a number from -922,337,203,685,477.5807 to "
-         "922,337,203,685,477.5807."},
+         "Withholding Tax is not a number. Please enter a number from 0 to 922,337,203,685,477."},
     };
     frmDividend *w = Open();
     for (const auto &c : cases) {
@@ -272,6 +267,94 @@ TEST_F(DividendWindow, AFigureOutOfItsBoundsIsNamedAndNothingIsStored)
     emit w->cmdSave->clicked();
     EXPECT_FALSE(Loaded());
     EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Franked_Percent FROM tblDividend")), 100);
+}
+
+// 4,000 shares at 0.075 pay 300.00, whatever places Decimals shows: the rate is kept as typed, the ledger
+// line reads it so, and an edit of the franking alone keeps the amount and its credit. A rate an older
+// file kept rounded (0.08 beside the 300.00 paid) is shown as kept, and the same edit keeps 300.00 too.
+TEST_F(DividendWindow, ARateIsKeptAsTypedAndAnEditBesideItKeepsTheAmount)
+{
+    for (const int decimals : {4, 2}) {
+        SCOPED_TRACE(decimals);
+        Decimals = decimals;
+        exec("DELETE FROM tblLog");
+        exec("DELETE FROM tblDividend");
+        frmDividend *w = Open();
+        TypeCash(w);
+        w->txtQty->setText("4,000");
+        w->txtDistributionRate->setText("0.075");
+        w->txtWithHolding->clear();
+        w->txtFranked->setText("100");
+        emit w->txtDistributionRate->KeyUp(0);
+        EXPECT_EQ(w->txtNetTotal->text(), decimals == 2 ? "$300.00" : "$300.0000");
+        emit w->cmdSave->clicked();
+        ASSERT_FALSE(Loaded()) << ui->Last().text.toStdString();
+        const auto id = zv::CLng(scalar("SELECT Dividend_ID FROM tblDividend"));
+        EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Distribution_Rate FROM tblDividend")), 0.075);
+        EXPECT_EQ(zv::CStr(scalar("SELECT Description FROM tblLog")), "Dividend Final: BHP 4,000.00 @ $0.075");
+
+        // The franked part follows the franking edited: 4,000 x the kept rate x 50 %.
+        const struct {
+            const char *kept;
+            double rate, franked;
+        } reopened[] = {{"0.075", 0.075, 150}, {"0.08", 0.08, 160}};
+        for (const auto &[kept, rate, franked] : reopened) {
+            SCOPED_TRACE(kept);
+            exec("UPDATE tblDividend SET Distribution_Rate = ?", {rate});
+            w = Open();
+            w->ShowDividend(id);
+            EXPECT_EQ(w->txtDistributionRate->text(), QString("$") + kept);
+            w->txtFranked->setText("50");
+            emit w->txtFranked->KeyUp(0);
+            EXPECT_EQ(w->txtNetTotal->text(), "$300.00"); // as stored
+            emit w->cmdSave->clicked();
+            ASSERT_FALSE(Loaded()) << ui->Last().text.toStdString();
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT TotalDividend FROM tblDividend")), 300);
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Franked_Percent FROM tblDividend")), 50);
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Franked_Amount FROM tblDividend")), franked);
+            EXPECT_EQ(count("tblLog"), 1);
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Credit FROM tblLog")), 300);
+            EXPECT_DOUBLE_EQ(LastBalance(main), 300);
+            EXPECT_EQ(zv::CStr(scalar("SELECT Description FROM tblLog")),
+                      QString("Dividend Final: BHP 4,000.00 @ $") + kept);
+        }
+    }
+}
+
+// The code or the account of a dividend removed while its window was open: Save names it and stores
+// nothing, neither the dividend nor its ledger credit.
+TEST_F(DividendWindow, ADividendOnARemovedCodeOrAccountIsRefused)
+{
+    const struct {
+        const char *removal;
+        const char *message;
+    } cases[] = {
+        {"DELETE FROM tblCodes WHERE Code = 'BHP'",
+         "The security code BHP has been deleted since this window was opened, so the dividend has not been saved. "
+         "Please choose another one."},
+        {"DELETE FROM tblAccount WHERE Accountname = 'Savings'",
+         "The account Savings has been deleted since this window was opened, so the dividend has not been saved. "
+         "Please choose another one."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.removal);
+        if (count("tblCodes WHERE Code = 'BHP'") == 0) {
+            exec("INSERT INTO tblCodes (Code, Company) VALUES ('BHP', 'BHP Group')");
+            code = zv::CLng(scalar("SELECT Code_ID FROM tblCodes WHERE Code = 'BHP'"));
+        }
+        DefaultAccountId = savings;
+        frmDividend *w = Open();
+        TypeCash(w);
+        ASSERT_EQ(w->cmbAccount->currentText(), "Savings");
+        exec(c.removal);
+        ui->Reply(zv::ui::result::OK);
+        emit w->cmdSave->clicked();
+        EXPECT_EQ(ui->Last().text, c.message);
+        EXPECT_TRUE(Loaded());
+        EXPECT_EQ(count("tblDividend"), 0);
+        EXPECT_EQ(count("tblLog"), 0);
+        Forms::Unload(w);
+    }
 }
 
 TEST_F(DividendWindow, AnEditedDividendShowsItsPercentagesAsPercentages)

@@ -362,11 +362,11 @@ INSTANTIATE_TEST_SUITE_P(
     Checks, CloseCheck,
     ::testing::Values(
         Refusal{"NoQty", [](CloseEntry &e) { e.qty.clear(); }, "Please enter the qty you're closing."},
-        // The cap sets the box to 0 and keeps the old allocation.
         Refusal{"ZeroQty", [](CloseEntry &e) { e.qty = "0"; }, "Please enter the qty you're closing."},
+        // It would close no lot and still count as a close made.
+        Refusal{"NegativeQty", [](CloseEntry &e) { e.qty = "-5"; }, "Please enter the qty you're closing."},
         Refusal{"LettersQty", [](CloseEntry &e) { e.qty = "abc"; },
-                "Qty to Close is not a number. Please enter a number from -922,337,203,685,477.5807 to "
-                "922,337,203,685,477.5807."},
+                "Qty to Close is not a number. Please enter a number from 0 to 922,337,203,685,477."},
         // Read as one million, not as the 1 before its first comma.
         Refusal{"GroupedQty", [](CloseEntry &e) { e.qty = "1,000,000.00"; },
                 "You can not close more than you opened. Please check your opening Qty."},
@@ -385,8 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "you're closing again."},
         // Numbers their columns cannot hold are named before anything is read from them.
         Refusal{"QtyBeyondADouble", [](CloseEntry &e) { e.qty = "1e400"; },
-                "Qty to Close is out of range. Please enter a number from -922,337,203,685,477.5807 to "
-                "922,337,203,685,477.5807."},
+                "Qty to Close is out of range. Please enter a number from 0 to 922,337,203,685,477."},
         Refusal{"PriceBeyondADouble", [](CloseEntry &e) { e.price = "1e400"; },
                 "Closing Price is out of range. Please enter a number from -922,337,203,685,477.5807 to "
                 "922,337,203,685,477.5807."},

@@ -98,18 +98,50 @@ TEST_F(CloseWindow, QuantityAndOrderReallocate)
     EXPECT_EQ(Column(w, col::OpenDate), (QStringList{"20/03/2024", "10/03/2024", "03/03/2024", "Total:"}));
     EXPECT_EQ(Column(w, col::CloseQty), (QStringList{"200", "20", "0", "220"}));
 
-    // Above the open total: the cap message, the box emptied to 0, the allocation kept.
-    ui->Reply(zv::ui::result::OK);
-    w->txtQtytoClose->setText("351");
-    emit w->txtQtytoClose->KeyUp(Qt::Key_1);
-    EXPECT_EQ(ui->Requests().back().text, "You can not close more than you opened. Please check your opening Qty.");
-    EXPECT_EQ(w->txtQtytoClose->text(), "0");
-    EXPECT_EQ(Column(w, col::CloseQty), (QStringList{"200", "20", "0", "220"}));
-    // ... and the save refuses the 0.
+    // Above the open total: no word at a key, the box keeps every key and the lots are closed whole;
+    // the save refuses the figure.
+    const std::size_t told = ui->Requests().size();
+    Type(w->txtQtytoClose, "351");
+    EXPECT_EQ(ui->Requests().size(), told);
+    EXPECT_EQ(w->txtQtytoClose->text(), "351");
+    EXPECT_EQ(Column(w, col::CloseQty), (QStringList{"200", "50", "100", "350"}));
     ui->Reply(zv::ui::result::OK);
     emit w->cmdSave->clicked();
-    EXPECT_EQ(ui->Requests().back().text, "Please enter the qty you're closing.");
+    EXPECT_EQ(ui->Requests().back().text, "You can not close more than you opened. Please check your opening Qty.");
     EXPECT_TRUE(IsFormLoaded(frmCloseTradeFace::Name));
+    EXPECT_EQ(count("tblBuy WHERE TradeOpen = False"), 0);
+}
+
+// "1,000,000.00" typed key by key passes through "1,0" and "1,000": no key is lost and no figure is
+// checked before the whole one. Of 5 held the save refuses it; of 2,000,000 it closes one million.
+TEST_F(CloseWindow, AGroupedQuantityTypedKeyByKeyIsCheckedWhole)
+{
+    const std::int32_t few = AddLot({.qty = 5, .price = 5, .date = "2024-03-01", .account = savings});
+    frmCloseTrade *w = Open(few);
+    ASSERT_NE(w, nullptr);
+    const std::size_t told = ui->Requests().size();
+    Type(w->txtQtytoClose, "1,000,000.00");
+    EXPECT_EQ(ui->Requests().size(), told);
+    EXPECT_EQ(w->txtQtytoClose->text(), "1,000,000.00");
+    ui->Reply(zv::ui::result::OK);
+    emit w->cmdSave->clicked();
+    EXPECT_EQ(ui->Requests().back().text, "You can not close more than you opened. Please check your opening Qty.");
+    EXPECT_EQ(count("tblBuy WHERE TradeOpen = False"), 0);
+    Forms::Unload(w);
+
+    const std::int32_t many = AddLot({.qty = 2000000, .price = 5, .date = "2024-03-01", .account = savings});
+    exec("DELETE FROM tblBuy WHERE Buy_ID = ?", {few});
+    w = Open(many);
+    ASSERT_NE(w, nullptr);
+    Type(w->txtQtytoClose, "1,000,000.00");
+    EXPECT_EQ(w->txtQtytoClose->text(), "1,000,000.00");
+    ui->Reply(zv::ui::result::Yes); // continue to close
+    emit w->cmdSave->clicked();
+    EXPECT_FALSE(IsFormLoaded(frmCloseTradeFace::Name)) << ui->Requests().back().text.toStdString();
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Closing_Qty FROM tblBuy WHERE Buy_ID = ?", {many})), 1000000);
+    EXPECT_DOUBLE_EQ(
+        zv::CDbl(scalar("SELECT SUM(Opening_Qty) FROM tblBuy WHERE TradeOpen = True AND Account_ID = ?", {savings})),
+        1000000);
 }
 
 // Thousands of dollars in the bold totals row, after the price changed them: every figure shows whole.

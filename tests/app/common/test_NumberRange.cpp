@@ -93,6 +93,33 @@ TEST(BoxNumber, EachTextIsRefusedByTheBoxNameOrPasses)
               "Leverage is not a number. Please enter a number from 0 to 100.");
 }
 
+// A box that takes no negative figure gives its range from 0, up to a whole number a trader can read; the
+// negative figure itself is left to the box's own check.
+TEST(BoxNumber, ABoxWithoutNegativesTellsItsRangeFromNought)
+{
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+    const auto none = common::Sign::NotNegative;
+    EXPECT_EQ(common::OutOfRange("Quantity", "abc", zv::VarType::Double, none),
+              "Quantity is not a number. Please enter a number from 0 to 922,337,203,685,477.");
+    EXPECT_EQ(common::OutOfRange("Minimum Fee", "1e308", zv::VarType::Currency, none),
+              "Minimum Fee is out of range. Please enter a number from 0 to 922,337,203,685,477.");
+    EXPECT_EQ(common::OutOfRange("Qty", "2x", zv::VarType::Long, none),
+              "Qty is not a number. Please enter a number from 0 to 2,147,483,647.");
+    EXPECT_EQ(common::OutOfRange("Quantity", "-5", zv::VarType::Double, none), "");
+    EXPECT_EQ(common::OutOfRange("Price", "abc", zv::VarType::Double), "Price is not a number. " + kAmounts);
+}
+
+// A rate with the decimals it is kept with, never fewer than 2 nor more than a currency column's 4.
+TEST(AmountAsKept, ShowsTheDecimalsTheAmountHas)
+{
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+    const std::pair<double, const char *> cases[] = {{0.075, "$0.075"}, {0.08, "$0.08"},     {0.5, "$0.50"},
+                                                     {3, "$3.00"},      {1.2345, "$1.2345"}, {1234.5, "$1,234.50"},
+                                                     {0, "$0.00"}};
+    for (const auto &[value, shown] : cases)
+        EXPECT_EQ(common::AmountAsKept(value), shown) << value;
+}
+
 // A handler that lets an error out, as a box's handler did on an amount it could not hold.
 class Throwing : public QWidget {
 public:

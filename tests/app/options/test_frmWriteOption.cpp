@@ -294,7 +294,7 @@ TEST_F(StrategyWindow, EditRules)
     }
 
     // Typed cells are normalised after the edit.
-    const std::tuple<int, QString, QString> typed[] = {{row::Strike, "abc", "$0.00"},
+    const std::tuple<int, QString, QString> typed[] = {{row::Strike, "12", "$12.00"},
                                                        {row::Price, "12.5%", "12.5"},
                                                        {row::Qty, "1000.4", "1,000"},
                                                        {row::OptionCode, "xyz", "XYZ"}};
@@ -302,6 +302,48 @@ TEST_F(StrategyWindow, EditRules)
         g->SetTextMatrix(r, 3, text);
         emit g->AfterEdit(r, 3);
         EXPECT_EQ(g->TextMatrix(r, 3), shown);
+    }
+}
+
+// A typed number cell that holds no number is refused by its series and row, as a quantity too large for
+// its column is, and keeps its value: "12abc" is no quantity of 0.
+TEST_F(StrategyWindow, ATypedCellWithoutANumberIsRefusedAndKeepsItsValue)
+{
+    frmWriteOption *w = Open();
+    w->show();
+    zv::controls::Grid *g = w->grdWrite;
+    const struct {
+        int row;
+        const char *typed;
+        QString message;
+    } cases[] = {
+        {row::Qty, "12abc", "The quantity of series 2 is not a number. Please enter a number from 0 to 2,147,483,647."},
+        {row::Qty, "1,2,3", "The quantity of series 2 is not a number. Please enter a number from 0 to 2,147,483,647."},
+        {row::Qty, "1e308", "The quantity of series 2 is out of range. Please enter a number from 0 to 2,147,483,647."},
+        {row::Price, "--5",
+         "The opening price of series 2 is not a number. Please enter a number from 0 to 922,337,203,685,477."},
+        {row::Strike, "1e",
+         "The strike price of series 2 is not a number. Please enter a number from 0 to "
+         "922,337,203,685,477."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        g->SetTextMatrix(c.row, 2, "10");
+        ui->Clear();
+        g->Select(c.row, 2);
+        g->EditCell();
+        QLineEdit *editor = nullptr;
+        for (auto *e : g->View()->viewport()->findChildren<QLineEdit *>("gridEditor"))
+            if (!e->isHidden())
+                editor = e;
+        ASSERT_TRUE(editor);
+        editor->clear();
+        QTest::keyClicks(editor, c.typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(g->TextMatrix(c.row, 2), "10");
+        EXPECT_EQ(MessageTexts(), QStringList{c.message});
     }
 }
 
@@ -1006,7 +1048,7 @@ TEST_F(StrategySaveTest, RefusalsInOrderWriteNothing)
          "What quantity are you opening for series 2?"},
         // What a leg's row cannot hold, typed or worked out from the leg.
         {[](frmWriteOption *w) { w->grdWrite->SetTextMatrix(row::Qty, 2, "100000000000000000000"); },
-         "The quantity of series 2 is out of range. Please enter a number from -2,147,483,648 to 2,147,483,647."},
+         "The quantity of series 2 is out of range. Please enter a number from 0 to 2,147,483,647."},
         // 2,000,000,000 x $1,000 x 1,000 shares = 2E+15, in the leg's value row.
         {[](frmWriteOption *w) {
              w->grdWrite->SetTextMatrix(row::Qty, 2, "2000000000");

@@ -397,6 +397,8 @@ TEST_F(ReferencesTest, BrokerChecksInTheirOrder)
 TEST_F(ReferencesTest, BrokerNumbersBeyondTheirColumnsAreNamedBeforeAnythingIsWritten)
 {
     const QString currency = "Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.";
+    // The boxes that take no negative figure.
+    const QString positive = "Please enter a number from 0 to 922,337,203,685,477.";
     const struct {
         int system;
         Keybox *frmAddBroker::*box;
@@ -405,22 +407,22 @@ TEST_F(ReferencesTest, BrokerNumbersBeyondTheirColumnsAreNamedBeforeAnythingIsWr
         QString message; // empty: stored
         double stored = 0;
     } cases[] = {
-        {0, &frmAddBroker::txtFee, "Fee", "1e20", "Minimum Fee is out of range. " + currency},
+        {0, &frmAddBroker::txtFee, "Fee", "1e20", "Minimum Fee is out of range. " + positive},
         {0, &frmAddBroker::txtFee, "Fee", "922337203685477", "", 922337203685477.0},
-        {0, &frmAddBroker::txtPercent, "Percent_Fee", "1e400", "% of Trade is out of range. " + currency},
-        {0, &frmAddBroker::txtPercent, "Percent_Fee", "1e308", "% of Trade is out of range. " + currency},
+        {0, &frmAddBroker::txtPercent, "Percent_Fee", "1e400", "% of Trade is out of range. " + positive},
+        {0, &frmAddBroker::txtPercent, "Percent_Fee", "1e308", "% of Trade is out of range. " + positive},
         {1, &frmAddBroker::txtBrokeragePerContract, "Contract_Fee", "-1e16",
          "Brokerage Per Contract is out of range. " + currency},
         {0, &frmAddBroker::txtClearingHouseFee, "Clearing_House_Fees", "2e400",
-         "Clearing House Fees is out of range. " + currency},
+         "Clearing House Fees is out of range. " + positive},
         {0, &frmAddBroker::txtClearingHouseFee, "Clearing_House_Fees", "1e308",
-         "Clearing House Fees is out of range. " + currency},
-        {0, &frmAddBroker::txtTaxRate, "Taxrate", "1e999", "GST rate % is out of range. " + currency},
-        {0, &frmAddBroker::txtTaxRate, "Taxrate", "1e308", "GST rate % is out of range. " + currency},
+         "Clearing House Fees is out of range. " + positive},
+        {0, &frmAddBroker::txtTaxRate, "Taxrate", "1e999", "GST rate % is out of range. " + positive},
+        {0, &frmAddBroker::txtTaxRate, "Taxrate", "1e308", "GST rate % is out of range. " + positive},
         {0, &frmAddBroker::txtTaxRate, "Taxrate", "10", "", 10},
-        {0, &frmAddBroker::txtTaxRate, "Taxrate", "NaN", "GST rate % is not a number. " + currency},
+        {0, &frmAddBroker::txtTaxRate, "Taxrate", "NaN", "GST rate % is not a number. " + positive},
         {0, &frmAddBroker::txtClearingHouseFee, "Clearing_House_Fees", QString::fromUtf8("\u0661"),
-         "Clearing House Fees is not a number. " + currency},
+         "Clearing House Fees is not a number. " + positive},
         // One million as shown, never the 1 before the first comma.
         {0, &frmAddBroker::txtClearingHouseFee, "Clearing_House_Fees", "1,000,000.00", "", 1000000},
         {0, &frmAddBroker::txtTaxRate, "Taxrate", "1,000,000.00", "", 1000000},

@@ -364,14 +364,19 @@ INSTANTIATE_TEST_SUITE_P(Fees, FeeEngineCases, ::testing::ValuesIn(kCases), [](c
     return n;
 });
 
-TEST(FeeEnginePriceText, PriceIsShownWithDecimalsPlacesAndNonNumbersBecomeZero)
+// A text with no number is kept as typed, for Save to name its box; only an empty box becomes 0.
+TEST(FeeEnginePriceText, PriceIsShownWithDecimalsPlacesAndNonNumbersKeptAsTyped)
 {
     zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
     OpenFeeEngine engine(4);
     EXPECT_EQ(engine.FormatPriceText("1.23456"), "1.2346");
     EXPECT_EQ(engine.FormatPriceText("1234.5"), "1,234.5000");
-    EXPECT_EQ(engine.FormatPriceText("abc"), "0");
+    EXPECT_EQ(engine.FormatPriceText("2,000"), "2,000.0000");
     EXPECT_EQ(engine.FormatPriceText(""), "0");
+    const QString digits(5000, QLatin1Char('9'));
+    for (const QString &typed :
+         {QString("abc"), QString("1e"), QString("--5"), QString("1,2,3"), QString("1e308"), digits})
+        EXPECT_EQ(engine.FormatPriceText(typed), typed) << typed.left(12).toStdString();
 }
 
 // A broker whose minimum of 29.95 excludes its 10 % tax: 32.945 including it, more places than the

@@ -37,6 +37,7 @@ TEST(FillTotals, TotalQuantityAndWeightedAverage)
         {{{"10", "5"}, {"10", "-5"}}, "0", "", false}, // no quantity, no average
         {{{"10", "2.5"}}, "2", "12.50", true}, // fractions cannot be stored
         {{{"10", "100"}, {frmMultiple::AddRowText(), frmMultiple::AddRowText()}}, "100", "10.00", false},
+        {{{"10", "2,000"}, {"$13.00", "1,000"}}, "3000", "11.00", false}, // read whole, never "2"
     };
     for (const Row &r : rows) {
         const auto t = trade_entry::TotalFills(r.fills);
@@ -61,15 +62,15 @@ TEST(FillRefusal, NamesTheFirstFillThatCannotBeStored)
         {{{"10.50", ""}}, "Row 1: the quantity must be more than 0."},
         {{{"", ""}, {"10", "5"}}, ""}, // an empty row is no fill
         {{{"", "100"}}, ""}, // the entry window asks for the price
-        {{{"12abc", "5"}}, ""}, // its leading number, as the grid keeps it
-        {{{"10", "1e20"}},
-         "Row 1: the quantity is out of range. Please enter a number from -2,147,483,648 to 2,147,483,647."},
+        {{{"12abc", "5"}}, "Row 1: the price \"12abc\" is not a number."}, // never its leading number
+        {{{"10", "1e20"}}, "Row 1: the quantity is out of range. Please enter a number from 0 to 2,147,483,647."},
+        {{{"10", "2x"}}, "Row 1: the quantity is not a number. Please enter a number from 0 to 2,147,483,647."},
+        {{{"10", "2,000"}}, ""},
         {{{"1e400", "5"}},
          "Row 1: the price is out of range. Please enter a number from -922,337,203,685,477.5807 to "
          "922,337,203,685,477.5807."},
         {{{"10", "2000000000"}, {"10", "2000000000"}},
-         "The total quantity of the fills is out of range. Please enter a number from -2,147,483,648 to "
-         "2,147,483,647."},
+         "The total quantity of the fills is out of range. Please enter a number from 0 to 2,147,483,647."},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.message);
@@ -187,8 +188,7 @@ TEST_F(FillsWindow, AWrongFillIsNamedByItsRowAndNothingIsHandedOn)
         {0, "abc", "Row 3: the price \"abc\" is not a number."},
         {1, "-50", "Row 3: the quantity must be more than 0."},
         {1, "2147483600",
-         "The total quantity of the fills is out of range. Please enter a number from -2,147,483,648 to "
-         "2,147,483,647."},
+         "The total quantity of the fills is out of range. Please enter a number from 0 to 2,147,483,647."},
     };
     for (const auto &e : edits) {
         ui.Reply(zv::ui::result::OK);

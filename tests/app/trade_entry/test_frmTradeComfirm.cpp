@@ -218,6 +218,62 @@ TEST_F(ConfirmTrade, SaveOfTheEntryWindowHandsOverAndTheConfirmationWritesTheTra
     EXPECT_FALSE(Loaded("frmTradeComfirm"));
 }
 
+// "2,000" opens 2,000 units, in the confirmation and on the ledger line alike, never its first group.
+TEST_F(ConfirmTrade, AGroupedQuantityIsDescribedAndStoredAsTheNumberRead)
+{
+    frmTrade *trade = EnterShareTrade();
+    ASSERT_TRUE(trade);
+    trade->txtQty->setText("2,000");
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(Loaded("frmTradeComfirm"));
+        auto *confirm = qobject_cast<frmTradeComfirm *>(LoadedForm.data());
+        shown = confirm->lblTradeDetails->text();
+        confirm->btnSave->click();
+    });
+    trade->btnSave->click();
+    Drain();
+    EXPECT_TRUE(shown.startsWith("Open Long 2000 BHP Share @ $5.0")) << shown.toStdString();
+    ASSERT_EQ(count("tblBuy"), 1) << zvtest::LoggedErrors().join("\n").toStdString();
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Qty FROM tblBuy")), 2000);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT TotalCost FROM tblBuy")), 10000); // 2,000 x 5.00
+    EXPECT_EQ(zv::CStr(scalar("SELECT Description FROM tblLog")), shown);
+}
+
+// A price box that holds no number keeps it when left, and Save names the box: no lot at a price of 0.
+TEST_F(ConfirmTrade, APriceWithoutANumberIsKeptAndRefusedByName)
+{
+    const QString range = "Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.";
+    const struct {
+        QString typed;
+        QString message;
+    } cases[] = {
+        {"--5", "Opening Price is not a number. " + range},
+        {"1e", "Opening Price is not a number. " + range},
+        {"abc", "Opening Price is not a number. " + range},
+        {"1,2,3", "Opening Price is not a number. " + range},
+        {QString(5000, QLatin1Char('9')), "Opening Price is out of range. " + range},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.left(12).toStdString());
+        frmTrade *trade = EnterShareTrade();
+        ASSERT_TRUE(trade);
+        trade->txtPrice->setText(c.typed);
+        emit trade->txtPrice->LostFocus();
+        EXPECT_EQ(trade->txtPrice->text(), c.typed);
+        EXPECT_EQ(trade->lblTotal->text(), ""); // no figure of another price
+        ui->Reply(zv::ui::result::OK);
+        trade->btnSave->click();
+        Drain();
+        EXPECT_EQ(ui->Last().text, c.message);
+        EXPECT_FALSE(Loaded("frmTradeComfirm"));
+        EXPECT_EQ(count("tblBuy"), 0);
+        EXPECT_EQ(count("tblLog"), 0);
+        Forms::Unload(trade);
+        Drain();
+    }
+}
+
 TEST_F(ConfirmTrade, EditedTradeKeepsItsIdAndOverwritesItsLedgerLine)
 {
     ASSERT_TRUE(EnterShareTrade());

@@ -12,6 +12,8 @@ using trade_entry::SaveCheck;
 namespace {
 
 const zv::Date kToday = zv::Date::FromYMD(2026, 12, 15);
+const char *const kPriceNoNumber =
+    "Opening Price is not a number. Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.";
 
 // A share trade that passes every check.
 OpenTradeEntry ValidShare()
@@ -92,8 +94,7 @@ const CheckCase kChecks[] = {
     {"a price of 0 passes", [](OpenTradeEntry &e) { e.price = "0"; }, "", ""},
     {"quantity 0", [](OpenTradeEntry &e) { e.qty = "0"; }, "How many units are you opening?", "txtQty"},
     {"quantity of letters", [](OpenTradeEntry &e) { e.qty = "abc"; },
-     "Quantity is not a number. Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.",
-     "txtQty"},
+     "Quantity is not a number. Please enter a number from 0 to 922,337,203,685,477.", "txtQty"},
     {"a negative quantity", [](OpenTradeEntry &e) { e.qty = "-5"; }, "How many units are you opening?", "txtQty"},
     {"no call or put", [](OpenTradeEntry &e) { e.callPut = -1; }, "Is this a Call or a Put?", "cmbCallPut"},
     {"a future without a multiplier",
@@ -132,33 +133,28 @@ const CheckCase kChecks[] = {
     {"brokerage of 0 passes", [](OpenTradeEntry &e) { e.brokerageEx = "0"; }, "", ""},
     // Numbers the trade's row cannot hold, named before the quantity is read.
     {"a quantity beyond a Double", [](OpenTradeEntry &e) { e.qty = "1e400"; },
-     "Quantity is out of range. Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.",
-     "txtQty"},
+     "Quantity is out of range. Please enter a number from 0 to 922,337,203,685,477.", "txtQty"},
     {"a price a Double holds but no amount can", [](OpenTradeEntry &e) { e.price = "1e308"; },
      "Opening Price is out of range. Please enter a number from -922,337,203,685,477.5807 to "
      "922,337,203,685,477.5807.",
      "txtPrice"},
     {"a quantity of 5,000 digits", [](OpenTradeEntry &e) { e.qty = QString(5000, QLatin1Char('9')); },
-     "Quantity is out of range. Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.",
-     "txtQty"},
+     "Quantity is out of range. Please enter a number from 0 to 922,337,203,685,477.", "txtQty"},
     {"a target of 1e308", [](OpenTradeEntry &e) { e.target = "1e308"; },
      "Target is out of range. Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.",
      "txtTarget"},
     {"a stop loss of 1e308", [](OpenTradeEntry &e) { e.stopLoss = "1e308"; },
      "Stop Loss is out of range. Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.",
      "txtStopLoss"},
-    // A price holding no number is no price at all.
-    {"a price of NaN", [](OpenTradeEntry &e) { e.price = "NaN"; },
-     "You have not specified the opening price for this trade.", "txtPrice"},
-    {"a price of inf", [](OpenTradeEntry &e) { e.price = "inf"; },
-     "You have not specified the opening price for this trade.", "txtPrice"},
+    // A price holding no number is no price at all: named by its box.
+    {"a price of NaN", [](OpenTradeEntry &e) { e.price = "NaN"; }, kPriceNoNumber, "txtPrice"},
+    {"a price of inf", [](OpenTradeEntry &e) { e.price = "inf"; }, kPriceNoNumber, "txtPrice"},
     {"a price in Arabic-Indic digits", [](OpenTradeEntry &e) { e.price = QString::fromUtf8("\u0661\u0662"); },
-     "You have not specified the opening price for this trade.", "txtPrice"},
-    {"a price of SQL text", [](OpenTradeEntry &e) { e.price = "1); DROP TABLE tblBuy; --"; },
-     "You have not specified the opening price for this trade.", "txtPrice"},
+     kPriceNoNumber, "txtPrice"},
+    {"a price of SQL text", [](OpenTradeEntry &e) { e.price = "1); DROP TABLE tblBuy; --"; }, kPriceNoNumber,
+     "txtPrice"},
     {"a quantity holding no number", [](OpenTradeEntry &e) { e.qty = "inf"; },
-     "Quantity is not a number. Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.",
-     "txtQty"},
+     "Quantity is not a number. Please enter a number from 0 to 922,337,203,685,477.", "txtQty"},
     {"a stop loss grouped as no number is shown", [](OpenTradeEntry &e) { e.stopLoss = "1,00"; },
      "Stop Loss is not a number. Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.",
      "txtStopLoss"},

@@ -74,7 +74,7 @@ TEST_F(GridEditTest, NumbersBeyondTheirColumnsAreRefusedByName)
     } cases[] = {
         {16, "1e20", "Current Market Price is out of range. " + currency},
         {16, "1e13", "Current Market Value is out of range. " + currency}, // times 1000 units
-        {36, "-1e16", "Total Margin is out of range. " + currency},
+        {36, "-1e16", "Total Margin is out of range. Please enter a number from 0 to 922,337,203,685,477."},
         {36, "-500", "Total Margin is out of range. Please enter a number of 0 or more."}, // not stored as 500
         {10, "1e400", "Profit Target is out of range. " + currency},
         {10, "1e308", "Profit Target is out of range. " + currency},
