@@ -171,6 +171,19 @@ struct Digits {
     bool IsZero() const { return whole.empty() && fraction.find_first_not_of('0') == std::string::npos; }
 };
 
+// The digits of `magnitude` / 10^`drop`, halves away from zero, written to `buf`; their count.
+size_t RoundedDigits(std::uint64_t magnitude, long long drop, char *buf, size_t room)
+{
+    std::uint64_t div = 1;
+    for (long long i = 0; i < drop; ++i)
+        div *= 10;
+    std::uint64_t q = magnitude / div, r = magnitude % div;
+    // r >= div / 2 without overflowing: compare r with div - r
+    if (r >= div - r)
+        ++q;
+    return static_cast<size_t>(std::to_chars(buf, buf + room, q).ptr - buf);
+}
+
 Digits DigitsOf(const Dec &d, int places)
 {
     Digits out;
@@ -196,14 +209,7 @@ Digits DigitsOf(const Dec &d, int places)
             size = wide.size();
         }
     } else {
-        std::uint64_t div = 1;
-        for (long long i = 0; i < -shift; ++i)
-            div *= 10;
-        std::uint64_t q = d.magnitude / div, r = d.magnitude % div;
-        // r >= div / 2 without overflowing: compare r with div - r
-        if (r >= div - r)
-            ++q;
-        size = static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, q).ptr - buf);
+        size = RoundedDigits(d.magnitude, -shift, buf, sizeof buf);
     }
     const auto fractionSize = static_cast<size_t>(places);
     if (size < fractionSize + 1) {
@@ -271,13 +277,7 @@ bool ShortDigitsOf(const Dec &d, int places, ShortDigits &out)
         for (const size_t end = size + static_cast<size_t>(shift); size < end && size < sizeof buf; ++size)
             buf[size] = '0';
     } else {
-        std::uint64_t div = 1;
-        for (long long i = 0; i < -shift; ++i)
-            div *= 10;
-        std::uint64_t q = d.magnitude / div, r = d.magnitude % div;
-        if (r >= div - r)
-            ++q;
-        size = static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, q).ptr - buf);
+        size = RoundedDigits(d.magnitude, -shift, buf, sizeof buf);
     }
     const auto fractionSize = static_cast<size_t>(places);
     out.places = places;
