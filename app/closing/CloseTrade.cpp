@@ -3,6 +3,7 @@
 #include "closing/LotFields.h"
 #include "common/Globals.h"
 #include "common/Holding.h"
+#include "common/LotMoney.h"
 #include "common/LotState.h"
 #include "common/NumberRange.h"
 #include "common/capplog.h"
@@ -154,7 +155,7 @@ CashLine CloseCashLine(bool isShort, bool isLong, double lvg, double tc, double 
                        double finance)
 {
     const bool leveraged = lvg > 0;
-    const double margin = tc * lvg / 100;
+    const double margin = lot_money::Margin(tc, lvg);
     double a = sp;
     if (leveraged)
         a = isShort ? margin + (tc - sp) : margin + (sp - tc);

@@ -20,6 +20,11 @@ std::optional<double> KnownValue(double price, double qty, double contractSize)
     return Value(price, qty, contractSize);
 }
 
+double Margin(double amount, double leverage)
+{
+    return amount * leverage / 100;
+}
+
 bool OpeningIsCredit(double leverage, bool isShort)
 {
     return isShort && !(leverage > 0);
@@ -27,7 +32,7 @@ bool OpeningIsCredit(double leverage, bool isShort)
 
 Cash OpeningCash(double position, double leverage, bool isShort, double fees)
 {
-    const double value = leverage > 0 ? position * leverage / 100 : position;
+    const double value = leverage > 0 ? Margin(position, leverage) : position;
     Cash c;
     if (OpeningIsCredit(leverage, isShort))
         c.credit = value - fees;

@@ -16,6 +16,9 @@ double Value(double price, double qty, double contractSize);
 // unpriced lot is never valued at its cost or at a price it was opened at.
 std::optional<double> KnownValue(double price, double qty, double contractSize);
 
+// The share of `amount` a leveraged lot puts up: its margin at `leverage` percent.
+double Margin(double amount, double leverage);
+
 // The cash of an opening: exactly one side carries the amount.
 struct Cash {
     double credit = 0;

@@ -124,8 +124,8 @@ HeldMoney HeldMoneyAt(const ResultRecord &lot, double price)
     m.value = lot_money::KnownValue(price, lot.Number("Opening_Qty"), lot.Number("SharesinOption"));
     const double lvg = lot.Number("LVG");
     if (lvg > 0) {
-        m.leveragedValue = m.value.value_or(totalCost) * lvg / 100;
-        m.leveragedCost = totalCost * lvg / 100;
+        m.leveragedValue = lot_money::Margin(m.value.value_or(totalCost), lvg);
+        m.leveragedCost = lot_money::Margin(totalCost, lvg);
     }
     return m;
 }

@@ -1,6 +1,7 @@
 #include "results/TradeRow.h"
 
 #include "common/Globals.h"
+#include "common/LotMoney.h"
 #include "common/SettingsStore.h"
 #include "common/modFunctions.h"
 #include "results/TradeProfitLoss.h"
@@ -233,7 +234,7 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
     if (isOpen) {
         t[15] = QStringLiteral("-");
     } else {
-        const double deposit = totalCost * lvg / 100;
+        const double deposit = lot_money::Margin(totalCost, lvg);
         double net = 0;
         if (leverage > 0)
             net = deposit + (isLong ? sellTotal - totalCost : totalCost - sellTotal) - feesOut - dutyOut + finance;
