@@ -1,10 +1,11 @@
-// The daily finance update for 500 trades, each with a year of daily lines, beside the floor in the same
+// The daily finance update for 1,000 trades, each with a year of daily lines, beside the floor in the same
 // run: the same rows and totals written by plain prepared INSERT and UPDATE statements through sqlite3,
 // in the same per-trade transactions, on a copy of the same portfolio.
 // BM_FinanceUpdate: the work with each reply given from memory (the reply read, the day list built, its
-// rows and total written). Target: ratio <= 2.
+// rows and total written). Target: ratio <= 1.3.
 // BM_FinanceRun: the window's whole run, the Update click to the last trade done, each trade's history
-// fetched from a loopback quote service. Target: ratio <= 1.5.
+// fetched from a loopback quote service in the same thread; its floor fetches the same addresses from the
+// same service by a bare client on one kept connection before each trade's statements. Target: ratio <= 1.3.
 #include "CashBench.h"
 #include "LocalHttpServer.h"
 #include "PortfolioGen.h"
@@ -21,7 +22,10 @@
 #include "runtime/Value.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -46,7 +50,7 @@ double CpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-constexpr int kTrades = 500;
+constexpr int kTrades = 1000;
 const zv::Date kStart = zv::Date::FromYMD(2023, 6, 14);
 const zv::Date kToday = zv::Date::FromYMD(2024, 6, 14);
 
@@ -105,6 +109,7 @@ struct Result {
     double ms = 0, cpuMs = 0;
     long rows = 0;
     double total = 0;
+    bool fetchFailed = false;
 };
 
 Result Program(const QString &path, const QByteArray &body)
@@ -128,8 +133,24 @@ Result Program(const QString &path, const QByteArray &body)
     return r;
 }
 
-// The floor: the day list taken as given (the program's own), the rows and the total by prepared statements.
-Result Floor(const QString &path, const QByteArray &body, const std::vector<std::int32_t> &ids)
+// The plainest fetch of one history: a GET on the manager's kept connection, waited for, read whole.
+QByteArray Fetch(QNetworkAccessManager &net, const QUrl &url)
+{
+    QNetworkReply *reply = net.get(QNetworkRequest(url));
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    const QByteArray body = reply->readAll();
+    delete reply;
+    return body;
+}
+
+// The floor: the day list taken as given (the program's own), the rows and the total by prepared statements;
+// with `urls`, each trade's history fetched first from its address.
+Result Floor(const QString &path, const QByteArray &body, const std::vector<std::int32_t> &ids,
+             const std::vector<QUrl> &urls = {})
 {
     const auto days = cash::FinanceDayList(*cash::ParseHistory(body), kStart, true, kToday);
     sqlite3 *db = nullptr;
@@ -143,10 +164,14 @@ Result Floor(const QString &path, const QByteArray &body, const std::vector<std:
                        -1, &insert, nullptr);
     sqlite3_prepare_v2(db, "SELECT Finance_Total FROM tblBuy WHERE Buy_ID = ?1", -1, &read, nullptr);
     sqlite3_prepare_v2(db, "UPDATE tblBuy SET Finance_Total = ?1 WHERE Buy_ID = ?2", -1, &update, nullptr);
+    QNetworkAccessManager net;
     Result r;
     const auto a = Clock::now();
     const double cpu = CpuMs();
-    for (std::int32_t id : ids) {
+    for (std::size_t t = 0; t < ids.size(); ++t) {
+        const std::int32_t id = ids[t];
+        if (!urls.empty() && Fetch(net, urls[t]) != body)
+            r.fetchFailed = true;
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         double sum = 0;
         for (const cash::PriceLine &d : days) {
@@ -187,8 +212,8 @@ QString Made()
     const QString made = Dir().filePath(QStringLiteral("finance.zvd"));
     if (!QFile::exists(made)) {
         portfoliogen::Options o;
-        o.lots = 2000;
-        o.ledgerLines = 4000;
+        o.lots = 3000; // 1,200 of them open
+        o.ledgerLines = 6000;
         portfoliogen::Make(made, o);
     }
     return made;
@@ -229,20 +254,21 @@ void BM_FinanceUpdate(benchmark::State &state)
 }
 BENCHMARK(BM_FinanceUpdate)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void Sql(sqlite3 *db, const char *sql)
+void Sql(sqlite3 *db, const QByteArray &sql)
 {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         std::abort();
 }
 
-// A copy where the first 500 open trades, and only they, are open shares, financed, and written up to the start.
+// A copy where the first kTrades open trades, and only they, are open shares, financed, and written up to the start.
 QString RunCopy(const QString &made, const char *name)
 {
     const QString path = Copy(made, name);
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         std::abort();
-    Sql(db, "CREATE TEMP TABLE chosen AS SELECT Buy_ID FROM tblBuy WHERE TradeOpen <> 0 ORDER BY Buy_ID LIMIT 500");
+    Sql(db, "CREATE TEMP TABLE chosen AS SELECT Buy_ID FROM tblBuy WHERE TradeOpen <> 0 ORDER BY Buy_ID LIMIT " +
+                QByteArray::number(kTrades));
     Sql(db, "UPDATE tblBuy SET TradeOpen = 0 WHERE Buy_ID NOT IN (SELECT Buy_ID FROM chosen)");
     Sql(db, "UPDATE tblBuy SET Finance_ID = (SELECT min(Finance_ID) FROM tblFinance), "
             "Instrument_ID = (SELECT Instrument_ID FROM tblInstruments WHERE Instrument = 'Share')");
@@ -281,6 +307,7 @@ std::vector<std::int32_t> OpenTradeIds(const QString &path)
 struct RunResult {
     double ms = 0, cpuMs = 0;
     long rows = 0, updated = 0, heads = 0, gets = 0;
+    std::vector<QUrl> urls; // the histories asked for, in turn
 };
 
 RunResult Run(const QString &path, zvtest::LocalHttpServer &server)
@@ -306,7 +333,10 @@ RunResult Run(const QString &path, zvtest::LocalHttpServer &server)
     r.rows = Count(path, "SELECT count(*) FROM tblFinance_Log WHERE Finance_Valid_Date > '2023-06-14'");
     for (qsizetype i = before; i < server.requests().size(); ++i) {
         r.heads += server.requests()[i].method == "HEAD";
-        r.gets += server.requests()[i].method == "GET";
+        if (server.requests()[i].method == "GET") {
+            ++r.gets;
+            r.urls.push_back(QUrl(server.baseUrl()).resolved(QUrl(QString::fromLatin1(server.requests()[i].target))));
+        }
     }
     return r;
 }
@@ -330,7 +360,7 @@ void BM_FinanceRun(benchmark::State &state)
     for (auto _ : state) {
         p = Run(RunCopy(made, "run.zvd"), server);
         const QString floorPath = RunCopy(made, "runfloor.zvd");
-        f = Floor(floorPath, body, OpenTradeIds(floorPath));
+        f = Floor(floorPath, body, OpenTradeIds(floorPath), p.urls);
         program += p.ms;
         floor += f.ms;
         programCpu += p.cpuMs;
@@ -341,8 +371,8 @@ void BM_FinanceRun(benchmark::State &state)
     zv::Clock::UseSystem();
     state.counters["rows"] = double(p.rows);
     state.counters["updated"] = double(p.updated);
-    if (p.updated != kTrades || p.rows != f.rows)
-        state.SkipWithError("the run and the floor wrote different rows");
+    if (p.updated != kTrades || p.rows != f.rows || p.urls.size() != std::size_t(kTrades) || f.fetchFailed)
+        state.SkipWithError("the run and the floor fetched or wrote different rows");
     state.counters["heads"] = double(p.heads);
     state.counters["gets"] = double(p.gets);
     state.counters["run_ms"] = program / runs;
