@@ -114,6 +114,9 @@ void BindValue(sqlite3_stmt *st, int index, const Variant &value);
 // A value as written into a column of this kind: the one date form, -1/0, 4 decimals ...
 Variant NormaliseFor(Kind kind, const Variant &value, int size = 0);
 QString DateText(const Date &d);
+// The same text into `out`, ended by a nul; its length.
+inline constexpr int DateCharsSize = 40;
+int DateChars(const Date &d, char (&out)[DateCharsSize]);
 Currency CurrencyOfStored(double value);
 bool ParseDateText(const char *text, int len, double &serial);
 Kind KindOfDecl(const QString &decl, int *size = nullptr, bool *fixed = nullptr);

@@ -55,7 +55,7 @@ static void CivilFromDays(long long serial, int &y, int &m, int &d)
     y = static_cast<int>(static_cast<long long>(yoe) + era * 400 + (m <= 2));
 }
 
-QString DateText(const Date &date)
+int DateChars(const Date &date, char (&out)[DateCharsSize])
 {
     int y, m, day, h, mi, s;
     const double serial = date.Serial();
@@ -74,12 +74,41 @@ QString DateText(const Date &date)
         y = date.Year(), m = date.Month(), day = date.Day();
         h = date.Hour(), mi = date.Minute(), s = date.Second();
     }
-    char buf[40];
+    // Written digit by digit: a bulk write binds a date a row, and the general formatter would be most of it.
+    if (y >= 0 && y <= 9999) {
+        const auto two = [&out](int at, int v) {
+            out[at] = char('0' + v / 10);
+            out[at + 1] = char('0' + v % 10);
+        };
+        two(0, y / 100);
+        two(2, y % 100);
+        out[4] = '-';
+        two(5, m);
+        out[7] = '-';
+        two(8, day);
+        if (h == 0 && mi == 0 && s == 0) {
+            out[10] = '\0';
+            return 10;
+        }
+        out[10] = ' ';
+        two(11, h);
+        out[13] = ':';
+        two(14, mi);
+        out[16] = ':';
+        two(17, s);
+        out[19] = '\0';
+        return 19;
+    }
     if (h == 0 && mi == 0 && s == 0)
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, day);
-    else
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, day, h, mi, s);
-    return QString::fromLatin1(buf);
+        return std::snprintf(out, sizeof out, "%04d-%02d-%02d", y, m, day);
+    return std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d:%02d", y, m, day, h, mi, s);
+}
+
+QString DateText(const Date &date)
+{
+    char buf[DateCharsSize];
+    const int n = DateChars(date, buf);
+    return QString::fromLatin1(buf, n);
 }
 
 static bool digits(const char *p, int n, int &out)
@@ -218,8 +247,8 @@ void BindValue(sqlite3_stmt *st, int i, const Variant &v)
         break;
     }
     case VarType::Date: {
-        const QByteArray t = DateText(v.AsDate()).toLatin1();
-        sqlite3_bind_text(st, i, t.constData(), t.size(), SQLITE_TRANSIENT);
+        char t[DateCharsSize];
+        sqlite3_bind_text(st, i, t, DateChars(v.AsDate(), t), SQLITE_TRANSIENT);
         break;
     }
     case VarType::String: {
@@ -275,8 +304,8 @@ void ResultVariant(sqlite3_context *ctx, const Variant &v)
         break;
     }
     case VarType::Date: {
-        const QByteArray t = DateText(v.AsDate()).toLatin1();
-        sqlite3_result_text(ctx, t.constData(), t.size(), SQLITE_TRANSIENT);
+        char t[DateCharsSize];
+        sqlite3_result_text(ctx, t, DateChars(v.AsDate(), t), SQLITE_TRANSIENT);
         break;
     }
     case VarType::String: {
@@ -286,6 +315,8 @@ void ResultVariant(sqlite3_context *ctx, const Variant &v)
     }
     }
 }
+
+constexpr sqlite3_int64 kCurrencyUnits = 922337203685477; // the whole units a Currency holds
 
 template <Kind K>
 void Normaliser(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -299,6 +330,30 @@ void Normaliser(sqlite3_context *ctx, int, sqlite3_value **argv)
                                   serial)) {
                     sqlite3_result_value(ctx, a);
                     return;
+                }
+            }
+        }
+        if constexpr (K == Kind::Currency) {
+            // A whole number, or the nearest double to a figure of at most 4 decimals (and 15 digits), is
+            // already what the conversion would store: it reads that figure back exactly.
+            const int type = sqlite3_value_type(a);
+            if (type == SQLITE_INTEGER) {
+                const sqlite3_int64 i = sqlite3_value_int64(a);
+                if (i >= -kCurrencyUnits && i <= kCurrencyUnits) {
+                    sqlite3_result_value(ctx, a);
+                    return;
+                }
+            } else if (type == SQLITE_FLOAT) {
+                const double d = sqlite3_value_double(a);
+                if (std::fabs(d) < 1e11) {
+                    const double k = std::nearbyint(d * 10000.0);
+                    if (k / 10000.0 == d) {
+                        if (std::fmod(k, 10000.0) == 0)
+                            sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(k / 10000.0));
+                        else
+                            sqlite3_result_double(ctx, d);
+                        return;
+                    }
                 }
             }
         }

@@ -50,6 +50,14 @@ Int DivideRounded(Int magnitude, Int divisor, bool negative, Rounding rule)
 
 double ScaledToDouble(bool negative, std::int64_t q, int places)
 {
+    // Below 2^53 the whole number and 10^places (to 10^22) are exact doubles, so one division is the
+    // correctly rounded decimal, as reading its digits gives.
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (q >= 0 && q <= (std::int64_t(1) << 53) && places >= 0 && places <= 22) {
+        const double v = double(q) / kPow10[places];
+        return negative ? -v : v;
+    }
     char buf[48];
     auto res = std::to_chars(buf, buf + sizeof buf, q);
     double out = 0;

@@ -245,4 +245,39 @@ TEST_F(DbTest, CurrencySumFirstAndLastReadAsCurrency)
     EXPECT_TRUE(rs("d") == Variant(Date::FromYMD(2024, 1, 1)));
 }
 
+// A statement's value for a Currency column is stored as the conversion to Currency gives it: 4 decimals
+// at most, halves to even, a whole amount as a whole number.
+TEST_F(DbTest, AStatementsCurrencyValueIsStoredAtFourDecimals)
+{
+    const struct {
+        Variant written;
+        std::int64_t scaled; // the Currency read back
+        const char *stored;
+    } cases[] = {
+        {Variant(12.3456), 123456, "12.3456"},
+        {Variant(250.0), 2500000, "250"},
+        {Variant(-0.0), 0, "0"},
+        {Variant(0.12345), 1234, "0.1234"}, // the half goes to the even 4
+        {Variant(0.12355), 1236, "0.1236"},
+        {Variant(0.1 + 0.2), 3000, "0.3"}, // 0.30000000000000004: 15 digits make it 0.3
+        {Variant(5), 50000, "5"},
+        {Variant(Currency::FromScaled(-1234567891)), -1234567891, "-123456.7891"},
+        {Variant(123456789012.5), 1234567890125000, "123456789012.5"},
+        {Variant(1e12), 10000000000000000, "1000000000000"},
+    };
+    for (const auto &c : cases) {
+        conn.Execute("DELETE FROM tblLog");
+        conn.Execute("INSERT INTO tblLog (Credit, Account_ID, Log_date) VALUES (?, 1, ?)",
+                     {c.written, Variant(Date::FromYMD(2024, 1, 1))});
+        Recordset back;
+        back.Open("SELECT Credit FROM tblLog", conn);
+        EXPECT_TRUE(back("Credit") == Variant(Currency::FromScaled(c.scaled)))
+            << c.stored << " read " << zv::CStr(back("Credit")).toStdString();
+        back.Close();
+        conn.Close();
+        EXPECT_EQ(Stored(path, "Credit"), QString::fromLatin1(c.stored));
+        conn.Open(path);
+    }
+}
+
 } // namespace
