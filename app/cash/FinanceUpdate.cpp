@@ -288,12 +288,18 @@ WrittenDays WriteFinanceDays(zv::db::Connection &connection, const UpdateTrade &
         zv::Raise(zv::err::DivisionByZero);
     WrittenDays written;
     common::JoinedTransaction transaction(connection);
+    // A price held over a weekend or a holiday gives the same value and amount again.
+    std::optional<double> heldPrice;
+    zv::Currency value;
+    double amount = 0;
     for (const PriceLine &day : days) {
-        // The price at 2 places as the percent reader rounds it, without a trip through regional text.
-        const double price = zv::Round(day.price, 2, zv::Rounding::HalfAwayFromZero);
-        const zv::Currency value = zv::Currency::FromDouble(lot_money::Value(price, trade.qty, trade.contractSize));
-        const double amount =
-            DailyFinanceAmount(trade.rate, zv::CDbl(zv::Variant(value)), trade.daysInYear, trade.credit);
+        if (!heldPrice || *heldPrice != day.price) {
+            heldPrice = day.price;
+            // The price at 2 places as the percent reader rounds it, without a trip through regional text.
+            const double price = zv::Round(day.price, 2, zv::Rounding::HalfAwayFromZero);
+            value = zv::Currency::FromDouble(lot_money::Value(price, trade.qty, trade.contractSize));
+            amount = DailyFinanceAmount(trade.rate, value.ToDouble(), trade.daysInYear, trade.credit);
+        }
         connection.Execute(
             QStringLiteral("INSERT INTO tblFinance_Log (Finance_ID, Total_Trade_Value, Finance_Days, Finance_Amount, "
                            "Finance_Valid_Date, Trade_ID, Finance_Rate, Trade_Price, Trade_Qty, Update_Method) "

@@ -22,6 +22,7 @@
 #include "runtime/Value.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -30,6 +31,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <sqlite3.h>
 
@@ -177,10 +179,13 @@ Result Floor(const QString &path, const QByteArray &body, const std::vector<std:
         for (const cash::PriceLine &d : days) {
             const double value = std::round(d.price * 100) / 100 * 1000;
             const double amount = -zv::Round(7.3 / 100 * value / 365, 2, zv::Rounding::HalfEven);
-            const QByteArray date = d.day.ToQDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+            const QDate day = d.day.ToQDate();
+            char date[16];
+            const int dateLength =
+                std::snprintf(date, sizeof date, "%04d-%02d-%02d", day.year(), day.month(), day.day());
             sqlite3_bind_double(insert, 1, value);
             sqlite3_bind_double(insert, 2, amount);
-            sqlite3_bind_text(insert, 3, date.constData(), int(date.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, date, dateLength, SQLITE_TRANSIENT);
             sqlite3_bind_int(insert, 4, id);
             sqlite3_bind_double(insert, 5, d.price);
             sqlite3_step(insert);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <functional>
 
 namespace zv::db {
@@ -220,6 +221,13 @@ bool IsKeyword(const Token &t)
 bool IsName(const Token &t)
 {
     return (t.type == Token::Word && !IsKeyword(t)) || t.type == Token::Ident;
+}
+
+// A literal a Long column stores as it stands: a few plain digits, well inside 32 bits.
+bool IsWholeLong(const Token &t)
+{
+    return t.type == Token::Number && t.text.size() <= 9 &&
+           std::all_of(t.text.begin(), t.text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 struct Translator {
@@ -779,14 +787,36 @@ struct Translator {
             if (values.size() != cols.size())
                 RaiseDb(err::StatementRefused,
                         QStringLiteral("The number of values does not match the number of columns."));
-            QStringList vals;
-            for (size_t k = 0; k < values.size(); ++k)
-                vals << NormalisedSql(info.columns[cols[k]].kind, Expr(values[k].first, values[k].second));
+            QStringList vals, bare;
+            int param = 0;
+            for (size_t i = start; i < close + 3; ++i)
+                param += toks[i].type == Token::Param;
+            for (size_t k = 0; k < values.size(); ++k) {
+                const auto [a, b] = values[k];
+                const Kind kind = info.columns[cols[k]].kind;
+                const QString expr = Expr(a, b);
+                vals << NormalisedSql(kind, expr);
+                // The form without the normalising call, for values bound already in the column's form.
+                const bool one = b - a == 1;
+                if (one && toks[a].type == Token::Param) {
+                    plan.paramKinds.resize(param + 1, Kind::Other);
+                    plan.paramKinds[param] = kind;
+                    bare << expr;
+                } else if (one && kind == Kind::Long && IsWholeLong(toks[a])) {
+                    bare << expr;
+                } else {
+                    bare << vals.back();
+                }
+                for (size_t i = a; i < b; ++i)
+                    param += toks[i].type == Token::Param;
+            }
             if (!plan.targetPath.isEmpty())
                 Refuse(QStringLiteral("VALUES into another database"));
-            plan.sql =
-                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(QuoteIdent(info.name), names.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+            const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                                     .arg(QuoteIdent(info.name), names.join(QStringLiteral(", ")));
+            plan.sql = head + QLatin1Char('(') + vals.join(QStringLiteral(", ")) + QLatin1Char(')');
+            if (bare != vals)
+                plan.bareSql = head + QLatin1Char('(') + bare.join(QStringLiteral(", ")) + QLatin1Char(')');
             return plan;
         }
         // INSERT INTO [path].t SELECT * FROM [path].t: every row, matched by column name.
@@ -1027,6 +1057,18 @@ static long CopyRows(ConnectionImpl &c, const Plan &plan)
     }
 }
 
+// Whether every value the statement normalises is bound already in its column's form: then the form
+// without the normalising calls stores the same, each call's cost left out (a bulk write makes several a row).
+static bool BareApplies(const Plan &plan, const std::vector<Variant> &params)
+{
+    if (plan.bareSql.isEmpty() || params.size() < plan.paramKinds.size())
+        return false;
+    for (size_t i = 0; i < plan.paramKinds.size(); ++i)
+        if (plan.paramKinds[i] != Kind::Other && !InColumnsForm(plan.paramKinds[i], params[i]))
+            return false;
+    return true;
+}
+
 long Connection::CopyRowsFrom(const QString &sourcePath, const QString &table)
 {
     if (!impl_ || !impl_->db)
@@ -1051,7 +1093,8 @@ long Connection::Execute(const QString &sql, const std::vector<Variant> &params)
     case Plan::Query: c.Run(plan->sql, params, Context::Query); return 0;
     case Plan::Statement: {
         const bool ddl = plan->sql.startsWith(QLatin1String("DROP"));
-        const long n = c.Run(plan->sql, params, ddl ? Context::Definition : Context::Query);
+        const long n = c.Run(BareApplies(*plan, params) ? plan->bareSql : plan->sql, params,
+                             ddl ? Context::Definition : Context::Query);
         if (ddl)
             c.SchemaChanged();
         return ddl ? 0 : n;

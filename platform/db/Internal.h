@@ -162,7 +162,14 @@ struct Plan {
     QString name; // index or column of a definition
     Column column; // ADD COLUMN
     QString sourcePath, targetPath, sourceTable, targetTable; // CopyRows
+    // An INSERT's values stored through a normalising call: the statement without those calls, for
+    // values that are bound already in their column's form (see InColumnsForm), and each `?`'s column
+    // kind (Other where none is normalised).
+    QString bareSql;
+    std::vector<Kind> paramKinds;
 };
+// Whether the value, bound as BindValue binds it, is what a column of this kind stores unchanged.
+bool InColumnsForm(Kind kind, const Variant &value);
 Plan Translate(const QString &jet, ConnectionImpl &conn);
 // A #date# literal read as the original reads it.
 Date JetDate(const QString &literal);

@@ -259,6 +259,26 @@ void BindValue(sqlite3_stmt *st, int i, const Variant &v)
     }
 }
 
+bool InColumnsForm(Kind kind, const Variant &v)
+{
+    switch (kind) {
+    case Kind::Date:
+        // Within the years DateChars writes digit by digit, which the date call reads back unchanged.
+        return v.IsNull() || v.IsEmpty() ||
+               (v.Type() == VarType::Date && v.AsDate().Serial() >= 0 && v.AsDate().Serial() < 2958466);
+    case Kind::Long:
+        return v.IsNull() || v.IsEmpty() || v.Type() == VarType::Integer || v.Type() == VarType::Long ||
+               v.Type() == VarType::Boolean;
+    case Kind::Currency:
+        // Up to 10^11 units a Currency binds as a whole number or as the double nearest its 4 decimals.
+        return v.IsNull() || v.IsEmpty() || v.Type() == VarType::Integer || v.Type() == VarType::Long ||
+               (v.Type() == VarType::Currency && v.AsCurrency().Scaled() > -1000000000000000 &&
+                v.AsCurrency().Scaled() < 1000000000000000);
+    case Kind::YesNo: return v.Type() == VarType::Boolean;
+    default: return true;
+    }
+}
+
 // ---- SQL functions ---------------------------------------------------------------------------
 
 namespace {

@@ -245,37 +245,63 @@ TEST_F(DbTest, CurrencySumFirstAndLastReadAsCurrency)
     EXPECT_TRUE(rs("d") == Variant(Date::FromYMD(2024, 1, 1)));
 }
 
-// A statement's value for a Currency column is stored as the conversion to Currency gives it: 4 decimals
-// at most, halves to even, a whole amount as a whole number.
-TEST_F(DbTest, AStatementsCurrencyValueIsStoredAtFourDecimals)
+// A statement's values are stored as the conversion to each column's kind gives them, whether they come
+// already in that form or not: a Currency at 4 decimals at most (halves to even) and a whole amount as a
+// whole number, a date in the one form, a Long halved to even, a Yes/No as -1/0.
+TEST_F(DbTest, AStatementsValuesAreStoredInTheirColumnsForm)
 {
     const struct {
+        const char *column;
         Variant written;
-        std::int64_t scaled; // the Currency read back
+        Variant read;
         const char *stored;
     } cases[] = {
-        {Variant(12.3456), 123456, "12.3456"},
-        {Variant(250.0), 2500000, "250"},
-        {Variant(-0.0), 0, "0"},
-        {Variant(0.12345), 1234, "0.1234"}, // the half goes to the even 4
-        {Variant(0.12355), 1236, "0.1236"},
-        {Variant(0.1 + 0.2), 3000, "0.3"}, // 0.30000000000000004: 15 digits make it 0.3
-        {Variant(5), 50000, "5"},
-        {Variant(Currency::FromScaled(-1234567891)), -1234567891, "-123456.7891"},
-        {Variant(123456789012.5), 1234567890125000, "123456789012.5"},
-        {Variant(1e12), 10000000000000000, "1000000000000"},
+        {"Credit", Variant(12.3456), Variant(Currency::FromScaled(123456)), "12.3456"},
+        {"Credit", Variant(250.0), Variant(Currency::FromScaled(2500000)), "250"},
+        {"Credit", Variant(-0.0), Variant(Currency::FromScaled(0)), "0"},
+        {"Credit", Variant(0.12345), Variant(Currency::FromScaled(1234)), "0.1234"}, // the half to the even 4
+        {"Credit", Variant(0.12355), Variant(Currency::FromScaled(1236)), "0.1236"},
+        {"Credit", Variant(0.1 + 0.2), Variant(Currency::FromScaled(3000)), "0.3"}, // 15 digits make it 0.3
+        {"Credit", Variant(5), Variant(Currency::FromScaled(50000)), "5"},
+        {"Credit", Variant(Currency::FromScaled(-1234567891)), Variant(Currency::FromScaled(-1234567891)),
+         "-123456.7891"},
+        {"Credit", Variant(Currency::FromScaled(25000000)), Variant(Currency::FromScaled(25000000)), "2500"},
+        {"Credit", Variant(123456789012.5), Variant(Currency::FromScaled(1234567890125000)), "123456789012.5"},
+        {"Credit", Variant(1e12), Variant(Currency::FromScaled(10000000000000000)), "1000000000000"},
+        {"Credit", Variant("1.5"), Variant(Currency::FromScaled(15000)), "1.5"},
+        {"Credit", Variant::Null(), Variant::Null(), "NULL"},
+        {"Account_ID", Variant(7), Variant(7), "7"},
+        {"Account_ID", Variant(true), Variant(-1), "-1"},
+        {"Account_ID", Variant(2.5), Variant(2), "2"},
+        {"Account_ID", Variant(Currency::FromScaled(35000)), Variant(4), "4"},
+        {"reconcile", Variant(true), Variant(true), "-1"},
+        {"reconcile", Variant(3), Variant(true), "-1"},
+        {"reconcile", Variant::Null(), Variant(false), "0"},
+        {"Log_date", Variant(Date::FromYMD(2024, 3, 5)), Variant(Date::FromYMD(2024, 3, 5)), "'2024-03-05'"},
+        {"Log_date", Variant(Date::FromYMDHMS(2024, 3, 5, 10, 30, 0)), Variant(Date::FromYMDHMS(2024, 3, 5, 10, 30, 0)),
+         "'2024-03-05 10:30:00'"},
+        {"Log_date", Variant(Date::FromYMD(1850, 7, 1)), Variant(Date::FromYMD(1850, 7, 1)), "'1850-07-01'"},
+        {"Log_date", Variant("2024/3/5"), Variant(Date::FromYMD(2024, 3, 5)), "'2024-03-05'"},
+        {"Log_date", Variant(45356.0), Variant(Date::FromYMD(2024, 3, 5)), "'2024-03-05'"},
     };
     for (const auto &c : cases) {
         conn.Execute("DELETE FROM tblLog");
-        conn.Execute("INSERT INTO tblLog (Credit, Account_ID, Log_date) VALUES (?, 1, ?)",
-                     {c.written, Variant(Date::FromYMD(2024, 1, 1))});
+        const QString column = QLatin1String(c.column);
+        // The row's other required values as literals, so the one value bound is the case's.
+        QString sql = QStringLiteral("INSERT INTO tblLog (%1, Account_ID, Log_date) VALUES (?, 1, #2024/1/1#)");
+        if (column == "Account_ID")
+            sql = QStringLiteral("INSERT INTO tblLog (%1, Log_date) VALUES (?, #2024/1/1#)");
+        else if (column == "Log_date")
+            sql = QStringLiteral("INSERT INTO tblLog (%1, Account_ID) VALUES (?, 1)");
+        conn.Execute(sql.arg(column), {c.written});
         Recordset back;
-        back.Open("SELECT Credit FROM tblLog", conn);
-        EXPECT_TRUE(back("Credit") == Variant(Currency::FromScaled(c.scaled)))
-            << c.stored << " read " << zv::CStr(back("Credit")).toStdString();
+        back.Open("SELECT * FROM tblLog", conn);
+        const Variant v = back(c.column);
+        EXPECT_EQ(v.Type(), c.read.Type()) << c.column << " " << c.stored;
+        EXPECT_TRUE(v == c.read) << c.column << " " << c.stored << " read " << zv::CStr(v).toStdString();
         back.Close();
         conn.Close();
-        EXPECT_EQ(Stored(path, "Credit"), QString::fromLatin1(c.stored));
+        EXPECT_EQ(Stored(path, c.column), QString::fromLatin1(c.stored)) << c.column;
         conn.Open(path);
     }
 }
