@@ -311,6 +311,10 @@ WrittenDays WriteFinanceDays(zv::db::Connection &connection, const UpdateTrade &
     }
     written.total = RebaseFinanceTotal(connection, trade.buyId);
     transaction.Commit();
+    // The pages a year of rows filled are not read again. Kept, each trade of a run would take fresh
+    // memory for its new pages and write them from there, a third slower than from pages let go and reused.
+    if (connection.TransactionLevel() == 0)
+        connection.ReleaseCache();
     return written;
 }
 

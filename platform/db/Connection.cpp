@@ -389,6 +389,11 @@ void ConnectionImpl::CheckSchema()
 const TableInfo *ConnectionImpl::Table(QStringView name)
 {
     CheckSchema();
+    return TableAsChecked(name);
+}
+
+const TableInfo *ConnectionImpl::TableAsChecked(QStringView name)
+{
     const QString key = name.toString().toLower();
     auto it = tables.find(key);
     if (it != tables.end())

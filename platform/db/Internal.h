@@ -104,6 +104,8 @@ struct ConnectionImpl {
     void RunPlain(const QString &sql, Context context);
     // The catalogue, refreshed when the schema changed.
     const TableInfo *Table(QStringView name);
+    // The same when the schema was checked just before (the pointer stays valid until it is checked again).
+    const TableInfo *TableAsChecked(QStringView name);
     void CheckSchema(); // drops what the layer knows when the schema changed
     void SchemaChanged();
     QString TableFileName(QStringView name); // as stored, or empty

@@ -1005,7 +1005,11 @@ void Recordset::Open(const QString &source, Connection &connection, int, int loc
     r.readOnly = lockType == adLockReadOnly;
 
     const QString src = source.trimmed();
-    const std::vector<Token> toks = Tokenize(src, false);
+    // Only a lone name opens a table; a query's text is read by its plan, once for all its opens.
+    const bool query = options != adCmdTable && options != adCmdTableDirect &&
+                       src.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) && src.size() > 6 &&
+                       src[6].isSpace();
+    const std::vector<Token> toks = query ? std::vector<Token>() : Tokenize(src, false);
     const bool bareName =
         toks.size() == 2 && (toks[0].type == Token::Ident || (toks[0].type == Token::Word && !toks[0].Is("SELECT")));
     if (options == adCmdTable || options == adCmdTableDirect || bareName) {
@@ -1047,11 +1051,13 @@ void Recordset::Open(const QString &source, Connection &connection, int, int loc
             connection.Execute(src, params);
             return;
         }
-        std::vector<TableInfo> infos;
+        // The plan was taken just now with the schema checked: each further check would be a read of the file.
+        static const TableInfo none;
+        std::vector<const TableInfo *> infos;
         if (plan->rowid) {
             for (const QString &t : plan->refTables) {
-                const TableInfo *info = r.conn->Table(t);
-                infos.push_back(info ? *info : TableInfo());
+                const TableInfo *info = r.conn->TableAsChecked(t);
+                infos.push_back(info ? info : &none);
             }
         }
         r.nrefs = int(infos.size());
@@ -1094,7 +1100,7 @@ void Recordset::Open(const QString &source, Connection &connection, int, int loc
                     f.ref = 0;
                 }
                 if (f.ref >= 0)
-                    f.tableCol = infos[f.ref].Find(f.origin);
+                    f.tableCol = infos[f.ref]->Find(f.origin);
                 if (f.tableCol < 0)
                     f.ref = -1;
             }
