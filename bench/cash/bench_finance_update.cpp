@@ -149,8 +149,9 @@ QByteArray Fetch(QNetworkAccessManager &net, const QUrl &url)
     return body;
 }
 
-// The floor: the day list taken as given (the program's own), the rows and the total by prepared statements;
-// with `urls`, each trade's history fetched first from its address.
+// The floor: the day list taken as given (the program's own), the rows by prepared statements and the
+// trade's total set to the sum of its entries, as the program sets it. With `urls`, as the window's run:
+// each trade's terms and last entry read first, then its history fetched from its address.
 Result Floor(const QString &path, const QByteArray &body, const std::vector<std::int32_t> &ids,
              const std::vector<QUrl> &urls = {})
 {
@@ -164,16 +165,39 @@ Result Floor(const QString &path, const QByteArray &body, const std::vector<std:
                        "Finance_Valid_Date, Trade_ID, Finance_Rate, Trade_Price, Trade_Qty, Update_Method) "
                        "VALUES (1, ?1, 1, ?2, ?3, ?4, 7.3, ?5, 1000, 2)",
                        -1, &insert, nullptr);
-    sqlite3_prepare_v2(db, "SELECT Finance_Total FROM tblBuy WHERE Buy_ID = ?1", -1, &read, nullptr);
+    sqlite3_prepare_v2(db, "SELECT sum(Finance_Amount) FROM tblFinance_Log WHERE Trade_ID = ?1", -1, &read, nullptr);
     sqlite3_prepare_v2(db, "UPDATE tblBuy SET Finance_Total = ?1 WHERE Buy_ID = ?2", -1, &update, nullptr);
+    sqlite3_stmt *terms = nullptr, *last = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT b.Opening_Qty, b.SharesinOption, b.Finance_ID, b.BuyDate, b.Long, f.DaysInYear, "
+                       "f.Long_credit, f.Long_percent, f.Short_credit, f.Short_Percent, c.Code, e.ExchangePrefix "
+                       "FROM tblBuy b JOIN tblFinance f ON b.Finance_ID = f.Finance_ID "
+                       "JOIN tblCodes c ON b.Code_ID = c.Code_ID JOIN tblExchanges e ON c.Exchange_ID = e.Exchange_ID "
+                       "WHERE b.Buy_ID = ?1",
+                       -1, &terms, nullptr);
+    sqlite3_prepare_v2(db,
+                       "SELECT Finance_Valid_Date FROM tblFinance_Log WHERE Trade_ID = ?1 "
+                       "ORDER BY Finance_Valid_Date DESC, Finance_Log_ID DESC",
+                       -1, &last, nullptr);
     QNetworkAccessManager net;
     Result r;
     const auto a = Clock::now();
     const double cpu = CpuMs();
     for (std::size_t t = 0; t < ids.size(); ++t) {
         const std::int32_t id = ids[t];
-        if (!urls.empty() && Fetch(net, urls[t]) != body)
-            r.fetchFailed = true;
+        if (!urls.empty()) {
+            sqlite3_bind_int(terms, 1, id);
+            if (sqlite3_step(terms) != SQLITE_ROW || sqlite3_column_double(terms, 0) <= 0 ||
+                sqlite3_column_bytes(terms, 10) == 0)
+                r.fetchFailed = true;
+            sqlite3_reset(terms);
+            sqlite3_bind_int(last, 1, id);
+            if (sqlite3_step(last) != SQLITE_ROW || sqlite3_column_bytes(last, 0) != 10)
+                r.fetchFailed = true;
+            sqlite3_reset(last);
+            if (Fetch(net, urls[t]) != body)
+                r.fetchFailed = true;
+        }
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         double sum = 0;
         for (const cash::PriceLine &d : days) {
@@ -194,9 +218,9 @@ Result Floor(const QString &path, const QByteArray &body, const std::vector<std:
             ++r.rows;
         }
         sqlite3_bind_int(read, 1, id);
-        const double before = sqlite3_step(read) == SQLITE_ROW ? sqlite3_column_double(read, 0) : 0;
+        const double entries = sqlite3_step(read) == SQLITE_ROW ? sqlite3_column_double(read, 0) : 0;
         sqlite3_reset(read);
-        sqlite3_bind_double(update, 1, before + sum);
+        sqlite3_bind_double(update, 1, zv::Round(entries, 2, zv::Rounding::HalfEven));
         sqlite3_bind_int(update, 2, id);
         sqlite3_step(update);
         sqlite3_reset(update);
@@ -208,6 +232,8 @@ Result Floor(const QString &path, const QByteArray &body, const std::vector<std:
     sqlite3_finalize(insert);
     sqlite3_finalize(read);
     sqlite3_finalize(update);
+    sqlite3_finalize(terms);
+    sqlite3_finalize(last);
     sqlite3_close(db);
     return r;
 }
@@ -377,7 +403,7 @@ void BM_FinanceRun(benchmark::State &state)
     state.counters["rows"] = double(p.rows);
     state.counters["updated"] = double(p.updated);
     if (p.updated != kTrades || p.rows != f.rows || p.urls.size() != std::size_t(kTrades) || f.fetchFailed)
-        state.SkipWithError("the run and the floor fetched or wrote different rows");
+        state.SkipWithError("the run and the floor read, fetched or wrote different rows");
     state.counters["heads"] = double(p.heads);
     state.counters["gets"] = double(p.gets);
     state.counters["run_ms"] = program / runs;
