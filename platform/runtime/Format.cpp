@@ -113,8 +113,10 @@ void FormatPictureTo(QString &out, const Variant &value, const QString &fmt)
     Parts p = PartsOf(date);
     // "h"/"hh" count twelve hours only beside an AM/PM marker, as the picker shows them
     const bool twelve = f.contains(QLatin1Char('t'));
-    // Room for the parts that grow (a month or day name), so the text is usually allocated once.
-    out.reserve(f.size() + 8);
+    // Room for the parts that grow (a month or day name), so the text is usually allocated once. Only when
+    // short of it: QString::reserve makes the text anew when asked for just the room it has.
+    if (out.capacity() < f.size() + 8)
+        out.reserve(f.size() + 8);
     for (qsizetype i = 0; i < f.size();) {
         QChar c = f[i];
         int n = RunLength(f, i);
