@@ -4,8 +4,9 @@
 // BM_FinanceUpdate: the work with each reply given from memory (the reply read, the day list built, its
 // rows and total written). Target: ratio <= 1.3.
 // BM_FinanceRun: the window's whole run, the Update click to the last trade done, each trade's history
-// fetched from a loopback quote service in the same thread; its floor fetches the same addresses from the
-// same service by a bare client on one kept connection before each trade's statements. Target: ratio <= 1.3.
+// fetched from a loopback quote service in the same thread; its floor reads each trade's terms and last
+// entry by plain statements and fetches the same address from the same service by a bare client on one
+// kept connection before the trade's writes. Target: ratio <= 1.3.
 #include "CashBench.h"
 #include "LocalHttpServer.h"
 #include "PortfolioGen.h"
