@@ -15,12 +15,15 @@
 #include "shell/mdiMain.h"
 #include "shell/modMain.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 
 using zv::ui::Reply;
 namespace result = zv::ui::result;
@@ -315,7 +318,17 @@ TEST_F(MainWindowTest, AboutBoxShowsVersionsAndStaysUp)
     const QString notice = about->findChild<QPlainTextEdit *>("txtCopyRight")->toPlainText();
     EXPECT_TRUE(notice.contains("Qt")) << notice.toStdString();
     EXPECT_TRUE(notice.contains("SQLite"));
-    Forms::Unload(about);
+    // The notice and the button below the splash's height show in the About box, and the button closes it.
+    about->show();
+    EXPECT_TRUE(about->findChild<QPlainTextEdit *>("txtCopyRight")->isVisible());
+    auto *close = about->findChild<QPushButton *>("cmdClose");
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isVisible());
+    const QPointer<frmSplash> shown(about);
+    close->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_EQ(frmSplash::Current(), nullptr);
 }
 
 TEST(RecentFiles, KeepsFiveDistinctPathsMostRecentFirst)
