@@ -26,18 +26,20 @@ void CalculateReconcileRow(const ResultRecord &rec, const ReconcileSettings &s, 
                            RowFigures<kReconcileKeys> &value)
 {
     value = NoFigures<kReconcileKeys>();
-    const auto moneyText = [&](double v) { return zv::FormatCurrency(zv::Variant(v), s.decimals); };
+    // Each text is written over the row before's, in its memory.
+    for (QString &text : t)
+        zv::Rewind(text);
     const auto money = [&](int key, double v) {
-        t[std::size_t(key)] = moneyText(v);
+        zv::FormatCurrencyTo(t[std::size_t(key)], zv::Variant(v), s.decimals);
         value[std::size_t(key)] = v;
     };
-    const auto date = [&](int key, const char *name, const QString &missing) {
+    const auto date = [&](int key, const char *name, QStringView missing) {
         zv::Date d;
         if (!rec.DateOf(name, d)) {
-            t[std::size_t(key)] = missing;
+            t[std::size_t(key)].append(missing);
             return;
         }
-        t[std::size_t(key)] = zv::FormatPicture(zv::Variant(d), s.dateFormat);
+        zv::FormatPictureTo(t[std::size_t(key)], zv::Variant(d), s.dateFormat);
         value[std::size_t(key)] = d.Serial();
     };
     const bool isLong = rec.Flag("Long");
@@ -49,42 +51,55 @@ void CalculateReconcileRow(const ResultRecord &rec, const ReconcileSettings &s, 
     const double dutyOut = rec.Number("StampDutyOut");
     const double strike = rec.Number("Strike");
     const double lvg = rec.Number("LVG");
-    const QString code = rec.Text("Code");
-    const QString optionCode = rec.Text("OptionCode");
 
-    t.fill(QString());
-    t[0] = rec.Text("Buy_ID");
-    t[1] = code;
-    t[2] = rec.Number("Instrument_ID") == 1 ? optionCode : QStringLiteral("-");
-    date(3, "tblBuy.BuyDate", QString());
-    t[4] = strike != 0 ? zv::CStr(zv::Variant(strike)) : QStringLiteral("-");
-    date(5, "ExpireDate", QStringLiteral("-"));
-    QString description = (optionCode.isEmpty() ? code : optionCode) + ' ' + rec.Text("Instrument") +
-                          (isLong ? QStringLiteral(" long") : QStringLiteral(" short"));
-    if (strike > 0)
-        description += ' ' + moneyText(strike);
-    if (lvg > 0)
-        description += QStringLiteral(" LVG ") + zv::Format(zv::Variant(lvg), QStringLiteral("#0.00")) + '%';
-    t[6] = description;
+    rec.AppendText("Buy_ID", t[0]);
+    rec.AppendText("Code", t[1]);
+    const bool option = rec.Number("Instrument_ID") == 1;
+    if (option)
+        rec.AppendText("OptionCode", t[2]);
+    else
+        t[2].append(u"-");
+    date(3, "tblBuy.BuyDate", u"");
+    if (strike != 0)
+        t[4].append(zv::CStr(zv::Variant(strike)));
+    else
+        t[4].append(u"-");
+    date(5, "ExpireDate", u"-");
+    QString &description = t[6];
+    if ((option ? description.append(t[2]).size() : rec.AppendText("OptionCode", description)) == 0)
+        description.append(t[1]);
+    description.append(u' ');
+    rec.AppendText("Instrument", description);
+    description.append(isLong ? u" long" : u" short");
+    if (strike > 0) {
+        description.append(u' ');
+        zv::FormatCurrencyTo(t[7], zv::Variant(strike), s.decimals); // key 7 is written below
+        description.append(t[7]);
+    }
+    if (lvg > 0) {
+        description.append(u" LVG ");
+        description.append(zv::Format(zv::Variant(lvg), QStringLiteral("#0.00")));
+        description.append(u'%');
+    }
     const double openFees = s.includeFees ? feesIn + dutyIn : 0;
     const double closeFees = s.includeFees ? feesOut + dutyOut : 0;
     money(7, isLong ? -(totalCost + openFees) : totalCost - openFees);
     money(8, isLong ? sellTotal - closeFees : -(sellTotal + closeFees));
-    t[9] = rec.Text("tblBroker.CompanyName");
-    t[10] = rec.Text("tblBroker_1.CompanyName");
+    rec.AppendText("tblBroker.CompanyName", t[9]);
+    rec.AppendText("tblBroker_1.CompanyName", t[10]);
     money(11, feesIn);
     money(12, feesOut);
     money(13, rec.Number("GST"));
     money(14, rec.Number("GST_Out"));
-    t[15] = rec.Flag("reconciled") ? QStringLiteral("True") : QStringLiteral("False");
-    t[16] = rec.Flag("reconciled_sell") ? QStringLiteral("True") : QStringLiteral("False");
+    t[15].append(rec.Flag("reconciled") ? u"True" : u"False");
+    t[16].append(rec.Flag("reconciled_sell") ? u"True" : u"False");
     double percent = 0;
     money(17, TradeProfitLoss(totalCost, rec.Number("tempValue"), rec.Number("Finance_Total"), rec.Flag("Short"),
                               rec.Flag("TradeOpen"), feesIn, sellTotal, feesOut + dutyIn + dutyOut, lvg, s.includeFees,
                               percent));
     date(18, "SoldDate", QString());
     money(19, rec.Number("Finance_Total"));
-    t[20] = zv::FormatNumber(zv::Variant(rec.Number("Closing_Qty")), s.decimals);
+    zv::FormatNumberTo(t[20], zv::Variant(rec.Number("Closing_Qty")), s.decimals);
     value[20] = rec.Number("Closing_Qty");
     money(21, rec.Number("Closing_Price"));
 }

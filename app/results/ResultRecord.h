@@ -21,6 +21,10 @@ public:
     bool Flag(const char *name) const;
     // Null reads "".
     QString Text(const char *name) const;
+    // Text(name) appended to `out`, in its memory when it has room; the characters appended.
+    virtual qsizetype AppendText(const char *name, QString &out) const;
+    // Text(name) written over `out`, its memory kept.
+    void TextTo(const char *name, QString &out) const;
     // False when the value is Null or not a date.
     bool DateOf(const char *name, zv::Date &out) const;
     // True when the record's Account_ID and System_ID match the chosen ids (0: any).
@@ -33,6 +37,7 @@ class RecordsetRecord : public ResultRecord {
 public:
     explicit RecordsetRecord(const zv::db::Recordset &rs) : rs_(rs) {}
     zv::Variant Value(const char *name) const override;
+    qsizetype AppendText(const char *name, QString &out) const override;
     void MoveTo(long position) { position_ = position; }
 
 private:
@@ -44,6 +49,7 @@ private:
         int index = -1;
     };
     int IndexOf(const char *name) const { return rs_.FieldIndex(name); }
+    int KnownIndex(const char *name) const;
     zv::Variant FieldAt(int index) const
     {
         return position_ < 0 ? rs_.Fields(index).Value() : rs_.ValueAt(position_, index);

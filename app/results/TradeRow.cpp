@@ -43,11 +43,6 @@ bool CostHasContractSize(const ResultRecord &rec, double shares)
     return shares > 0 || rec.Flag("Multipler");
 }
 
-QString Date(const zv::Date &d, const QString &fmt)
-{
-    return zv::FormatPicture(zv::Variant(d), fmt);
-}
-
 } // namespace
 
 long WholeSetting(const QString &key, long fallback)
@@ -84,18 +79,34 @@ TradeSettings TradeSettings::FromProgram(bool strategies)
 
 void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow &row)
 {
-    row = TradeRow();
+    {
+        // The texts keep their memory from the row before: a grid's rows are worked out in one slot after
+        // another, and each text is written over the last one's.
+        std::array<QString, kTradeKeys> texts = std::move(row.text);
+        row = TradeRow();
+        row.text = std::move(texts);
+        for (QString &text : row.text)
+            zv::Rewind(text);
+    }
     auto &t = row.text;
-    const auto priceText = [&](double v) { return zv::FormatCurrency(zv::Variant(v), s.decimals); };
-    // A figure's rounded text, with the figure itself kept beside it.
-    const auto figure = [&](int key, double v, const QString &text) {
-        t[std::size_t(key)] = text;
+    const auto set = [&](int key, QStringView text) { t[std::size_t(key)].append(text); };
+    const auto price = [&](int key, double v) {
+        zv::FormatCurrencyTo(t[std::size_t(key)], zv::Variant(v), s.decimals);
         row.value[std::size_t(key)] = v;
     };
-    const auto price = [&](int key, double v) { figure(key, v, priceText(v)); };
-    const auto money = [&](int key, double v) { figure(key, v, zv::FormatCurrency(zv::Variant(v))); };
-    const auto count = [&](int key, double v) { figure(key, v, zv::FormatNumber(zv::Variant(v), 0)); };
-    const auto date = [&](int key, const zv::Date &d) { figure(key, d.Serial(), Date(d, s.dateFormat)); };
+    const auto money = [&](int key, double v) {
+        zv::FormatCurrencyTo(t[std::size_t(key)], zv::Variant(v));
+        row.value[std::size_t(key)] = v;
+    };
+    const auto number = [&](int key, double v, int digits) {
+        zv::FormatNumberTo(t[std::size_t(key)], zv::Variant(v), digits);
+        row.value[std::size_t(key)] = v;
+    };
+    const auto count = [&](int key, double v) { number(key, v, 0); };
+    const auto date = [&](int key, const zv::Date &d) {
+        zv::FormatPictureTo(t[std::size_t(key)], zv::Variant(d), s.dateFormat);
+        row.value[std::size_t(key)] = d.Serial();
+    };
 
     const bool isLong = rec.Flag("Long");
     const bool isShort = rec.Flag("Short");
@@ -120,41 +131,50 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
     const double strike = rec.Number("Strike");
 
     // Identity, keys 0 to 9.
-    t[0] = s.strategies ? rec.Text("Write_ID") : rec.Text("Buy_ID");
-    const QString code = rec.Text("Code");
-    t[1] = code;
-    const QString optionCode = rec.Text("OptionCode");
-    QString description = (optionCode.isEmpty() ? code : optionCode) + ' ' + rec.Text("Company") + ' ' +
-                          rec.Text("Instrument") + (isLong ? QStringLiteral(" Long") : QStringLiteral(" Short"));
+    rec.AppendText(s.strategies ? "Write_ID" : "Buy_ID", t[0]);
+    rec.AppendText("Code", t[1]);
     if (strike > 0)
-        description += ' ' + priceText(strike);
-    if (lvg > 0)
-        description += QStringLiteral(" LVG ") + zv::FormatNumber(zv::Variant(lvg)) + '%';
-    t[2] = description;
+        price(4, strike);
+    else
+        set(4, u"-");
+    QString &description = t[2];
+    if (rec.AppendText("OptionCode", description) == 0)
+        description.append(t[1]);
+    description.append(u' ');
+    rec.AppendText("Company", description);
+    description.append(u' ');
+    rec.AppendText("Instrument", description);
+    description.append(isLong ? u" Long" : u" Short");
+    if (strike > 0) {
+        description.append(u' ');
+        description.append(t[4]);
+    }
+    if (lvg > 0) {
+        description.append(u" LVG ");
+        description.append(zv::FormatNumber(zv::Variant(lvg)));
+        description.append(u'%');
+    }
     zv::Date buyDate;
     const bool hasBuyDate = rec.DateOf("tblBuy.BuyDate", buyDate);
     if (hasBuyDate)
         date(3, buyDate);
-    if (strike > 0)
-        price(4, strike);
-    else
-        t[4] = QStringLiteral("-");
     zv::Date expireDate;
     const bool hasExpiry = rec.DateOf("ExpireDate", expireDate);
     if (hasExpiry)
         date(5, expireDate);
     else
-        t[5] = QStringLiteral("-");
+        set(5, u"-");
     const bool isPut = rec.Flag("Put");
     const bool isCall = rec.Flag("Call");
-    t[6] = QString(isLong ? "Long" : "Short") + (isPut ? " Put" : isCall ? " Call" : "");
+    set(6, isLong ? u"Long" : u"Short");
+    set(6, isPut ? u" Put" : isCall ? u" Call" : u"");
     price(7, s.strategies && !isShort ? -openPrice : openPrice);
     row.openNote = rec.Number("MultiplePriceOpen") > 0;
     count(8, qty);
     if (shares > 0)
-        figure(9, shares, zv::FormatNumber(zv::Variant(shares), s.decimals));
+        number(9, shares, s.decimals);
     else
-        t[9] = QStringLiteral("-");
+        set(9, u"-");
 
     // Profit target, key 10.
     double target = rec.Number("Target");
@@ -232,7 +252,7 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
     money(13, feesIn);
     money(14, isLong || leverage > 0 ? -(leveragedCost + feesIn + dutyIn) : leveragedCost - feesIn - dutyIn);
     if (isOpen) {
-        t[15] = QStringLiteral("-");
+        set(15, u"-");
     } else {
         const double deposit = lot_money::Margin(totalCost, lvg);
         double net = 0;
@@ -253,9 +273,9 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
     count(18, rec.Number("Closing_Qty"));
     const double closingPrice = rec.Number("Closing_Price");
     if (rec.Flag("Expired")) {
-        t[19] = QStringLiteral("Expired");
+        set(19, u"Expired");
     } else if (rec.Flag("Exercised")) {
-        t[19] = QStringLiteral("Exercised");
+        set(19, u"Exercised");
     } else {
         // In the strategy view signed by the cash of the close, as key 21 is: selling a long back is received,
         // buying a short back is paid. So each leg's D x E x C is its closing value, and the strategy's total
@@ -271,7 +291,8 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
     const double pl = TradeProfitLoss(totalCost, tempValue, finance, isShort, isOpen, feesIn + dutyIn, sellTotal,
                                       dutyOut + feesOut, leverage, s.includeFees, percent);
     money(22, pl);
-    t[23] = zv::CStr(zv::Variant(percent)) + '%';
+    set(23, zv::CStr(zv::Variant(percent)));
+    set(23, u"%");
 
     // Status against the lot's own cost, key 24.
     double reference = openPrice;
@@ -295,14 +316,14 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
         if (write) {
             const bool better = isLong ? now > level : now < level;
             if (now == level) {
-                t[24] = QStringLiteral("ATM");
+                set(24, u"ATM");
                 row.statusBack = colour::Blue;
                 row.statusFore = colour::White;
             } else if (better) {
-                t[24] = QStringLiteral("ITM");
+                set(24, u"ITM");
                 row.statusBack = colour::Green;
             } else {
-                t[24] = QStringLiteral("OTM");
+                set(24, u"OTM");
                 row.statusBack = colour::Red;
             }
         }
@@ -322,37 +343,48 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
     }
     if (isOpen && hasExpiry) {
         const qint64 days = s.today.daysTo(expireDate.ToQDate());
-        t[27] = days == 0 ? QStringLiteral("Today") : days < 0 ? QStringLiteral("Expired") : QString::number(days);
+        if (days == 0)
+            set(27, u"Today");
+        else if (days < 0)
+            set(27, u"Expired");
+        else
+            zv::AppendWhole(t[27], days);
     } else {
-        t[27] = QStringLiteral("-");
+        set(27, u"-");
     }
     if (hasBuyDate) {
         if (isOpen)
-            t[28] = QString::number(buyDate.ToQDate().daysTo(s.today));
+            zv::AppendWhole(t[28], buyDate.ToQDate().daysTo(s.today));
         else if (hasSoldDate)
-            t[28] = QString::number(buyDate.ToQDate().daysTo(soldDate.ToQDate()));
+            zv::AppendWhole(t[28], buyDate.ToQDate().daysTo(soldDate.ToQDate()));
     }
 
     // Keys 30 to 41.
-    t[30] = rec.Text("Instrument");
-    t[31] = rec.Text("ExchangeCode");
+    rec.AppendText("Instrument", t[30]);
+    rec.AppendText("ExchangeCode", t[31]);
     money(32, rec.Number("GST"));
     money(33, rec.Number("GST_Out"));
     money(34, finance);
     if (lvg == 0)
-        t[35] = QStringLiteral("-");
-    else
-        figure(35, lvg / 100, zv::FormatNumber(zv::Variant(lvg), 2) + '%');
+        set(35, u"-");
+    else {
+        number(35, lvg, 2);
+        set(35, u"%");
+        row.value[35] = lvg / 100;
+    }
     const double margin = rec.Number("Margin");
     money(36, leverage > 0 && tempValue > 0 && margin == 0 ? zv::Round(tempValue * leverage, 2, zv::Rounding::HalfEven)
                                                            : margin);
-    t[37] = zv::CStr(FieldValue(rec.Value("Accountname")));
-    t[38] = zv::CStr(FieldValue(rec.Value("SystemName")));
-    t[39] = rec.Text("Buy_ID");
+    // A missing name reads 0, as the field's value does.
+    if (rec.AppendText("Accountname", t[37]) == 0)
+        set(37, u"0");
+    if (rec.AppendText("SystemName", t[38]) == 0)
+        set(38, u"0");
+    rec.AppendText("Buy_ID", t[39]);
     money(40, stampDuty);
     if (isOpen) {
         if (fixedStop == 0) {
-            t[41] = QStringLiteral("-");
+            set(41, u"-");
         } else {
             const double stopValue = shares > 0 ? fixedStop * qty * shares : fixedStop * qty;
             money(41, std::fabs(totalCost - stopValue));

@@ -910,6 +910,30 @@ Variant Recordset::ValueAt(long position, int index) const
     return r.GetCell(size_t(r.view[size_t(position)]) * r.ncols + index);
 }
 
+qsizetype Recordset::AppendTextAt(long position, int index, QString &out) const
+{
+    const RecordsetImpl &r = *impl_;
+    r.Check();
+    if (index < 0 || index >= r.ncols)
+        RaiseDb(err::ItemNotFound, QStringLiteral("Item cannot be found in the collection: field %1.").arg(index));
+    if (r.editMode != adEditNone || !r.loaded || !r.Live(position))
+        RaiseNoCurrentRow();
+    const size_t at = size_t(r.view[size_t(position)]) * r.ncols + index;
+    if (r.tags[at] != TText)
+        return -1;
+    const std::uint64_t bits = r.cells[at];
+    const size_t off = bits >> 28, len = bits & ((1u << 28) - 1);
+    const char *p = r.arena.Data(off, len);
+    const qsizetype was = out.size();
+    if (std::all_of(p, p + len, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        out.resize(was + qsizetype(len));
+        std::transform(p, p + len, out.data() + was, [](char c) { return QChar(char16_t(c)); });
+    } else {
+        out.append(QString::fromUtf8(p, qsizetype(len)));
+    }
+    return out.size() - was;
+}
+
 void Field::SetValue(const Variant &value)
 {
     RecordsetImpl &r = *rs_;

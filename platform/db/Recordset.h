@@ -88,6 +88,9 @@ public:
     // a snapshot that nothing edits or moves may be read so from several threads at once. Raises 3021
     // for a position outside the records or a deleted record, 3265 for an index outside the fields.
     Variant ValueAt(long position, int index) const;
+    // ValueAt's text appended to `out` when the field holds a text there (the characters appended), in
+    // `out`'s own memory when it has room; -1, and `out` unchanged, for a value of any other kind.
+    qsizetype AppendTextAt(long position, int index, QString &out) const;
 
     // Changes (single-table recordsets). Moving off an edited row saves it, as the original does.
     void AddNew();

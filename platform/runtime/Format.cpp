@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace zv {
@@ -63,74 +64,134 @@ Parts PartsOf(Date d)
 
 } // namespace
 
-QString FormatPicture(const Variant &value, const QString &fmt)
+void Rewind(QString &out)
 {
+    if (out.isDetached())
+        out.resize(0);
+    else
+        out = QString();
+}
+
+void AppendWhole(QString &out, long long v)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    out.append(QLatin1String(digits, end - digits));
+}
+
+namespace {
+
+void AppendTwo(QString &out, int v)
+{
+    if (v >= 0 && v < 100) {
+        const char digits[2] = {char('0' + v / 10), char('0' + v % 10)};
+        out.append(QLatin1String(digits, 2));
+    } else {
+        out.append(Two(v));
+    }
+}
+
+void AppendName(QString &out, const char *name, bool abbreviated)
+{
+    const qsizetype size = qsizetype(std::strlen(name));
+    out.append(QLatin1String(name, abbreviated ? std::min<qsizetype>(3, size) : size));
+}
+
+} // namespace
+
+void FormatPictureTo(QString &out, const Variant &value, const QString &fmt)
+{
+    Rewind(out);
     if (value.IsNull() || value.IsEmpty())
-        return QString(QLatin1String(""));
-    const QString f = fmt.isEmpty() ? RegionalSettings::Current().shortDate : fmt;
+        return;
+    const QString &f = fmt.isEmpty() ? RegionalSettings::Current().shortDate : fmt;
     Date date;
-    if (!DateValue(value, date))
-        return TextOf(value); // as Format does with a value that is no date
+    if (!DateValue(value, date)) {
+        out = TextOf(value); // as Format does with a value that is no date
+        return;
+    }
     Parts p = PartsOf(date);
     // "h"/"hh" count twelve hours only beside an AM/PM marker, as the picker shows them
     const bool twelve = f.contains(QLatin1Char('t'));
-    QString out;
-    // Room for the parts that grow (a month or day name), so the text is usually allocated once.
-    out.reserve(f.size() + 8);
+    // Room for the parts that grow (a month or day name), so the text is usually allocated once. Only when
+    // short of it: QString::reserve makes the text anew when asked for just the room it has.
+    if (out.capacity() < f.size() + 8)
+        out.reserve(f.size() + 8);
     for (qsizetype i = 0; i < f.size();) {
         QChar c = f[i];
         int n = RunLength(f, i);
         switch (c.unicode()) {
         case 'd':
             if (n == 1)
-                out += QString::number(p.day);
+                AppendWhole(out, p.day);
             else if (n == 2)
-                out += Two(p.day);
+                AppendTwo(out, p.day);
             else
-                out += DayName(p.weekday, n == 3);
+                AppendName(out, DayLong[p.weekday - 1], n == 3);
             break;
         case 'M':
             if (n == 1)
-                out += QString::number(p.month);
+                AppendWhole(out, p.month);
             else if (n == 2)
-                out += Two(p.month);
+                AppendTwo(out, p.month);
             else
-                out += MonthName(p.month, n == 3);
+                AppendName(out, MonthLong[p.month - 1], n == 3);
             break;
         case 'y':
             if (n == 1)
-                out += QString::number(p.year % 10);
+                AppendWhole(out, p.year % 10);
             else if (n == 2)
-                out += Two(p.year % 100);
+                AppendTwo(out, p.year % 100);
             else
-                out += QString::number(p.year);
+                AppendWhole(out, p.year);
             break;
         case 'h':
         case 'H': {
             int h = p.hour;
             if (c == QLatin1Char('h') && twelve)
                 h = h % 12 == 0 ? 12 : h % 12;
-            out += n >= 2 ? Two(h) : QString::number(h);
+            if (n >= 2)
+                AppendTwo(out, h);
+            else
+                AppendWhole(out, h);
             break;
         }
-        case 'm': out += n >= 2 ? Two(p.minute) : QString::number(p.minute); break;
-        case 's': out += n >= 2 ? Two(p.second) : QString::number(p.second); break;
+        case 'm':
+            if (n >= 2)
+                AppendTwo(out, p.minute);
+            else
+                AppendWhole(out, p.minute);
+            break;
+        case 's':
+            if (n >= 2)
+                AppendTwo(out, p.second);
+            else
+                AppendWhole(out, p.second);
+            break;
         case 't':
-            out += p.hour < 12 ? (n >= 2 ? QStringLiteral("AM") : QStringLiteral("A"))
-                               : (n >= 2 ? QStringLiteral("PM") : QStringLiteral("P"));
+            out.append(p.hour < 12 ? (n >= 2 ? QLatin1String("AM") : QLatin1String("A"))
+                                   : (n >= 2 ? QLatin1String("PM") : QLatin1String("P")));
             break;
         case '\'': {
             qsizetype j = f.indexOf(QLatin1Char('\''), i + 1);
             if (j < 0)
                 j = f.size();
-            out += f.mid(i + 1, j - i - 1);
+            out.append(QStringView(f).mid(i + 1, j - i - 1));
             i = j + 1;
             continue;
         }
-        default: out += f.mid(i, n); break;
+        default: out.append(QStringView(f).mid(i, n)); break;
         }
         i += n;
     }
+}
+
+QString FormatPicture(const Variant &value, const QString &fmt)
+{
+    if (value.IsNull() || value.IsEmpty())
+        return QString(QLatin1String(""));
+    QString out;
+    FormatPictureTo(out, value, fmt);
     return out;
 }
 
@@ -1130,24 +1191,82 @@ QString Format(const Variant &value, const QString &fmt)
     return TextOf(value);
 }
 
+namespace {
+
+// `b`'s text over `out`, in its memory when there is room.
+void Overwrite(QString &out, const TextBuffer &b)
+{
+    if (out.isDetached() && out.capacity() >= b.size) {
+        out.resize(b.size);
+        std::copy(b.data, b.data + b.size, out.data());
+    } else {
+        out = b.Text();
+    }
+}
+
+// FormatCurrency's text in `b` when it fits there; false leaves the text to the general path.
+bool ShortCurrency(const Dec &d, int places, TextBuffer &b)
+{
+    ShortDigits s;
+    if (!ShortDigitsOf(d, places, s))
+        return false;
+    const CurrencyWrap &wrap = CurrencyWrapOf(RegionalSettings::Current());
+    const bool negative = d.negative && !s.zero;
+    b.Put(wrap.before[negative]);
+    PutPlainNumber(b, s, true);
+    b.Put(wrap.after[negative]);
+    return !b.over;
+}
+
+bool ShortNumber(const Dec &d, int places, bool grouping, TextBuffer &b)
+{
+    ShortDigits s;
+    if (!ShortDigitsOf(d, places, s))
+        return false;
+    if (d.negative && !s.zero)
+        b.Put("-", 1);
+    PutPlainNumber(b, s, grouping);
+    return !b.over;
+}
+
+QString LongCurrency(const Dec &d, int places)
+{
+    Digits g = DigitsOf(d, places);
+    return CurrencyText(g, d.negative && !g.IsZero());
+}
+
+QString LongNumber(const Dec &d, int places, bool grouping)
+{
+    Digits g = DigitsOf(d, places);
+    QString s = PlainNumber(g, grouping);
+    return d.negative && !g.IsZero() ? QLatin1Char('-') + s : s;
+}
+
+} // namespace
+
 QString FormatCurrency(const Variant &value, int digits)
 {
     Dec d;
     if (!NumberArgument(value, d))
         return QString(QLatin1String(""));
     const int places = Places(digits, RegionalSettings::Current().currencyDigits);
-    if (ShortDigits s; ShortDigitsOf(d, places, s)) {
-        const CurrencyWrap &wrap = CurrencyWrapOf(RegionalSettings::Current());
-        const bool negative = d.negative && !s.zero;
-        TextBuffer b;
-        b.Put(wrap.before[negative]);
-        PutPlainNumber(b, s, true);
-        b.Put(wrap.after[negative]);
-        if (!b.over)
-            return b.Text();
+    if (TextBuffer b; ShortCurrency(d, places, b))
+        return b.Text();
+    return LongCurrency(d, places);
+}
+
+void FormatCurrencyTo(QString &out, const Variant &value, int digits)
+{
+    Dec d;
+    if (!NumberArgument(value, d)) {
+        Rewind(out);
+        return;
     }
-    Digits g = DigitsOf(d, places);
-    return CurrencyText(g, d.negative && !g.IsZero());
+    const int places = Places(digits, RegionalSettings::Current().currencyDigits);
+    if (TextBuffer b; ShortCurrency(d, places, b))
+        Overwrite(out, b);
+    else
+        out = LongCurrency(d, places);
 }
 
 QString FormatNumber(const Variant &value, int digits, bool grouping)
@@ -1156,17 +1275,23 @@ QString FormatNumber(const Variant &value, int digits, bool grouping)
     if (!NumberArgument(value, d))
         return QString(QLatin1String(""));
     const int places = Places(digits, RegionalSettings::Current().numberDigits);
-    if (ShortDigits s; ShortDigitsOf(d, places, s)) {
-        TextBuffer b;
-        if (d.negative && !s.zero)
-            b.Put("-", 1);
-        PutPlainNumber(b, s, grouping);
-        if (!b.over)
-            return b.Text();
+    if (TextBuffer b; ShortNumber(d, places, grouping, b))
+        return b.Text();
+    return LongNumber(d, places, grouping);
+}
+
+void FormatNumberTo(QString &out, const Variant &value, int digits, bool grouping)
+{
+    Dec d;
+    if (!NumberArgument(value, d)) {
+        Rewind(out);
+        return;
     }
-    Digits g = DigitsOf(d, places);
-    QString s = PlainNumber(g, grouping);
-    return d.negative && !g.IsZero() ? QLatin1Char('-') + s : s;
+    const int places = Places(digits, RegionalSettings::Current().numberDigits);
+    if (TextBuffer b; ShortNumber(d, places, grouping, b))
+        Overwrite(out, b);
+    else
+        out = LongNumber(d, places, grouping);
 }
 
 QString FormatPercent(const Variant &value, int digits)

@@ -20,6 +20,16 @@ QString FormatCurrency(const Variant &value, int digits = -1);
 QString FormatNumber(const Variant &value, int digits = -1, bool grouping = true);
 QString FormatPercent(const Variant &value, int digits = -1);
 
+// The same texts written over `out`, whose memory is kept: a row worked out again and again (a grid's
+// hundred thousand lots) reuses its texts' room instead of making each text anew.
+void FormatPictureTo(QString &out, const Variant &value, const QString &fmt);
+void FormatCurrencyTo(QString &out, const Variant &value, int digits = -1);
+void FormatNumberTo(QString &out, const Variant &value, int digits = -1, bool grouping = true);
+// Empties `out` and keeps its memory when it is its own (not shared, not a literal).
+void Rewind(QString &out);
+// Appends a whole number's digits, a leading "-" when negative.
+void AppendWhole(QString &out, long long v);
+
 // Reads a number as the program writes it: grouping, decimal, currency symbol, the negative forms
 // ("-$1.00", "($1.00)", "$-1.00", "1.00-"), percent, exponent. False when the text is not a number.
 bool TryParseNumber(const QString &text, double &out);

@@ -16,6 +16,9 @@ namespace zv {
 struct PipelineOptions {
     int workers = -1; // threads beside this one; -1: one fewer than the machine has, at most 7
     long block = 256; // rows a thread works out at a time
+    // With `workers` -1, the rows each thread beside this one must have to be worth starting: handing rows
+    // over between threads costs processor time that a small list does not win back.
+    long perWorker = 16384;
 };
 
 // Works out rows 0 .. count-1 with `calc(state, position, row)`, where `state` is made once per thread by
@@ -30,7 +33,8 @@ void PipelineRows(long count, MakeState makeState, Calc calc, Take take, Pipelin
     const long blocks = count > 0 ? (count + block - 1) / block : 0;
     long workers = options.workers;
     if (workers < 0)
-        workers = std::min(7L, long(std::thread::hardware_concurrency()) - 1);
+        workers = std::min({7L, long(std::thread::hardware_concurrency()) - 1,
+                            options.perWorker > 0 ? count / options.perWorker : 7L});
     workers = std::clamp(workers, 0L, std::max(0L, blocks - 1));
     if (workers == 0) {
         auto state = makeState();
@@ -52,7 +56,10 @@ void PipelineRows(long count, MakeState makeState, Calc calc, Take take, Pipelin
     const long ahead = 4 * (workers + 1); // blocks held at once, so memory stays bounded
     std::vector<Slot> ring(static_cast<std::size_t>(ahead));
     std::mutex m;
-    std::condition_variable cv;
+    // Only this thread waits for a block to be done, and only workers wait for room in the ring: each is
+    // woken by the one change it waits for, not by every block's.
+    std::condition_variable done;
+    std::condition_variable room;
     long next = 0; // the next block to claim
     long taken = 0; // blocks handed over
     bool stop = false;
@@ -83,7 +90,7 @@ void PipelineRows(long count, MakeState makeState, Calc calc, Take take, Pipelin
     struct Joiner {
         std::vector<std::thread> &threads;
         std::mutex &m;
-        std::condition_variable &cv;
+        std::condition_variable &room;
         bool &stop;
         ~Joiner()
         {
@@ -91,11 +98,11 @@ void PipelineRows(long count, MakeState makeState, Calc calc, Take take, Pipelin
                 const std::lock_guard<std::mutex> lock(m);
                 stop = true;
             }
-            cv.notify_all();
+            room.notify_all();
             for (std::thread &t : threads)
                 t.join();
         }
-    } joiner{threads, m, cv, stop};
+    } joiner{threads, m, room, stop};
 
     const auto worker = [&] {
         // A thread that cannot set out leaves the rows to the others; this one works out any left.
@@ -107,7 +114,7 @@ void PipelineRows(long count, MakeState makeState, Calc calc, Take take, Pipelin
         }
         std::unique_lock<std::mutex> lock(m);
         for (;;) {
-            cv.wait(lock, [&] { return stop || next >= blocks || next < taken + ahead; });
+            room.wait(lock, [&] { return stop || next >= blocks || next < taken + ahead; });
             if (stop || next >= blocks)
                 return;
             const long b = next;
@@ -116,9 +123,11 @@ void PipelineRows(long count, MakeState makeState, Calc calc, Take take, Pipelin
             work(*state, b, slot);
             lock.lock();
             slot.done = true;
-            if (slot.error)
+            if (slot.error) {
                 next = blocks; // nothing after a failed row is wanted
-            cv.notify_all();
+                room.notify_all();
+            }
+            done.notify_one();
         }
     };
     for (long w = 0; w < workers; ++w) {
@@ -140,7 +149,7 @@ void PipelineRows(long count, MakeState makeState, Calc calc, Take take, Pipelin
                 mine = true;
             } else {
                 slot = &ring[static_cast<std::size_t>(b % ahead)];
-                cv.wait(lock, [&] { return slot->block == b && slot->done; });
+                done.wait(lock, [&] { return slot->block == b && slot->done; });
             }
         }
         if (mine)
@@ -157,7 +166,7 @@ void PipelineRows(long count, MakeState makeState, Calc calc, Take take, Pipelin
             slot->block = -1;
             ++taken;
         }
-        cv.notify_all();
+        room.notify_one();
     }
 }
 

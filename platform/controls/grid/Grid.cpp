@@ -668,6 +668,47 @@ void ReleaseGate::Pass(std::chrono::milliseconds limit)
     held_.store(false, std::memory_order_release);
 }
 
+namespace {
+
+// Style counts to drop, gathered: a few styles, each counted many times.
+class StyleCounts {
+public:
+    void Add(std::uint32_t id)
+    {
+        if (id == 0)
+            return;
+        if (used_ > 0 && ids_[last_] == id) {
+            ++counts_[last_];
+            return;
+        }
+        for (std::size_t i = 0; i < used_; ++i)
+            if (ids_[i] == id) {
+                ++counts_[i];
+                last_ = i;
+                return;
+            }
+        if (used_ == ids_.size())
+            DropAll();
+        ids_[used_] = id;
+        counts_[used_] = 1;
+        last_ = used_++;
+    }
+    void DropAll()
+    {
+        for (std::size_t i = 0; i < used_; ++i)
+            StylePtr::Drop(ids_[i], counts_[i]);
+        used_ = 0;
+        last_ = 0;
+    }
+
+private:
+    std::array<std::uint32_t, 32> ids_{};
+    std::array<long, 32> counts_{};
+    std::size_t used_ = 0, last_ = 0;
+};
+
+} // namespace
+
 Release ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held)
 {
     std::size_t count = 0;
@@ -683,11 +724,18 @@ Release ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held)
     auto gone = std::make_shared<std::vector<Row>>(std::move(rows));
     auto gate = std::make_shared<ReleaseGate>();
     QThreadPool::globalInstance()->start([gone, held, gate]() mutable {
+        // A grid's cells share a few styles: their counts are dropped a style at a time, not a cell at a
+        // time (millions of steps on the same few counters).
+        StyleCounts styles;
         for (std::size_t r = 0; r < gone->size(); ++r) {
             if (r % 256 == 0)
                 gate->Pass();
-            (*gone)[r] = Row();
+            Row &row = (*gone)[r];
+            for (Cell &cell : row.cells)
+                styles.Add(cell.style.Leave());
+            row = Row();
         }
+        styles.DropAll();
         gone.reset();
         // Kept for the next build unless the grid itself has gone (its window closed).
         if (gate->GivesBack())

@@ -116,6 +116,15 @@ public:
             StylePool::Remove(id_);
         id_ = 0;
     }
+    // The style's number, this cell left without it and its count not yet dropped: for a caller that drops
+    // the counts of many cells at once (Drop), as a grid let go does.
+    std::uint32_t Leave() { return std::exchange(id_, 0); }
+    // `n` counts of style `id` dropped in one step.
+    static void Drop(std::uint32_t id, long n)
+    {
+        if (id && n > 0 && StylePool::At(id)->refs.count_.fetch_sub(n, std::memory_order_acq_rel) == n)
+            StylePool::Remove(id);
+    }
 
 private:
     void Take()
