@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QHash>
+#include <QLibrary>
 #include <QMdiSubWindow>
 #include <QMetaMethod>
 #include <array>
@@ -92,6 +93,21 @@ CloseUnloads &closeUnloads()
 void registerForm(const QString &name, Factory factory)
 {
     factories().insert(name, std::move(factory));
+}
+
+Factory FromLibrary(const QString &name, const QString &file, const char *creator)
+{
+    return [name, file, creator]() -> QWidget * {
+        // Loaded once; a library already loaded is only looked up again.
+        QLibrary library(App::Path() + QLatin1Char('/') + file);
+        const auto create = reinterpret_cast<QWidget *(*)()>(library.resolve(creator));
+        if (!create) {
+            LogToAppLog(capplog::Module, QStringLiteral("Register"), name, zv::Error(429, library.errorString()),
+                        false);
+            return nullptr;
+        }
+        return create();
+    };
 }
 
 void unregisterForm(const QString &name)

@@ -23,6 +23,11 @@ using Factory = std::function<QWidget *()>;
 void registerForm(const QString &name, Factory factory);
 void unregisterForm(const QString &name);
 bool IsRegistered(const QString &name);
+// The factory of a window that lives in a library of its own (one that links what no other window needs,
+// such as the web engine or the charts): the library, a file of the program folder, is loaded when the
+// window is first made, and its C function `creator` makes the window. When the library cannot be
+// loaded the factory gives null, and the log says why under `name`.
+Factory FromLibrary(const QString &name, const QString &file, const char *creator);
 // Every registered design name, sorted.
 QStringList RegisteredNames();
 

@@ -5,13 +5,16 @@
 #include "options/frmCalculator.h"
 #include "options/frmCoveredcall.h"
 #include "options/frmOptionPrice.h"
-#include "options/frmWriteOption.h"
 
 namespace options {
 
 void Register()
 {
-    Forms::registerForm(frmWriteOptionFace::Name, [] { return new frmWriteOption; });
+    // The strategy window draws its payoff with the charts, which no window of the start needs: it lives in a
+    // library of its own, loaded when it is first opened.
+    Forms::registerForm(frmWriteOptionFace::Name,
+                        Forms::FromLibrary(frmWriteOptionFace::Name, QStringLiteral("libzvwriteoptionwin.so"),
+                                           "zvNewWriteOptionWindow"));
     Forms::registerForm(QStringLiteral("frmCalculator"), [] { return new frmCalculator; });
     Forms::registerForm(QStringLiteral("frmOptionPrice"), [] { return new frmOptionPrice; });
     Forms::registerForm(QStringLiteral("frmCoveredcall"), [] { return new frmCoveredcall; });

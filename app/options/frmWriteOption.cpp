@@ -1559,3 +1559,9 @@ void frmWriteOption::MoveCentre(bool up)
         Report(up ? "UpDown_UpClick" : "UpDown_DownClick", e);
     }
 }
+
+// The entry point the program resolves when the window is first opened.
+extern "C" Q_DECL_EXPORT QWidget *zvNewWriteOptionWindow()
+{
+    return new frmWriteOption;
+}

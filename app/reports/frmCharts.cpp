@@ -712,3 +712,9 @@ void frmCharts::ShowMonthlyTotals()
         Report("ShowMonthlyTotals", e);
     }
 }
+
+// The entry point the program resolves when the window is first opened.
+extern "C" Q_DECL_EXPORT QWidget *zvNewChartsWindow()
+{
+    return new frmCharts;
+}

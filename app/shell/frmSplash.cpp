@@ -106,6 +106,23 @@ frmSplash::frmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::F
     lblDatbaseVersion->setGeometry(px(225), px(3750), px(3060), px(285));
     lblDatbaseVersion->setFont(bold);
 
+    ctlTimer.setInterval(3000);
+    ctlTimer.setSingleShot(true);
+    connect(&ctlTimer, &QTimer::timeout, this, [this] { unloadSelf(); });
+    ctlTimer.start();
+
+    Forms::Enter(this, QStringLiteral("frmSplash"));
+    current = this;
+}
+
+frmSplash::~frmSplash() = default;
+
+// The notice and the close button lie below the splash's height: only the About box, which is taller,
+// shows them, so the splash does not build them.
+void frmSplash::addNotice()
+{
+    if (txtCopyRight)
+        return;
     const QFont small = Look::ProgramFont(8.25);
     txtCopyRight = new QPlainTextEdit(this);
     txtCopyRight->setObjectName(QStringLiteral("txtCopyRight"));
@@ -118,17 +135,9 @@ frmSplash::frmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::F
     cmdClose->setGeometry(px(4860), px(5880), px(1920), px(315));
     cmdClose->setFont(small);
     connect(cmdClose, &QPushButton::clicked, this, [this] { unloadSelf(); });
-
-    ctlTimer.setInterval(3000);
-    ctlTimer.setSingleShot(true);
-    connect(&ctlTimer, &QTimer::timeout, this, [this] { unloadSelf(); });
-    ctlTimer.start();
-
-    Forms::Enter(this, QStringLiteral("frmSplash"));
-    current = this;
+    txtCopyRight->show();
+    cmdClose->show();
 }
-
-frmSplash::~frmSplash() = default;
 
 frmSplash *frmSplash::Current()
 {
@@ -142,6 +151,7 @@ void frmSplash::LoadLogo()
 
 void frmSplash::About()
 {
+    addNotice();
     try {
         setFixedHeight(px(AboutHeightTwips));
         setWindowTitle(QStringLiteral("About ") + App::Title());

@@ -31,10 +31,11 @@ protected:
 
 private:
     void unloadSelf();
+    void addNotice();
 
     QLabel *imgLogo;
     QLabel *lblZorvaneVersion;
     QLabel *lblDatbaseVersion;
-    QPlainTextEdit *txtCopyRight;
-    QPushButton *cmdClose;
+    QPlainTextEdit *txtCopyRight = nullptr;
+    QPushButton *cmdClose = nullptr;
 };

@@ -53,6 +53,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <algorithm>
+#include <optional>
 
 // The names the face promises its callers.
 ZV_FACE_CHECK(mdiMain, mdiMainFace, SetPanelText);
@@ -983,6 +984,8 @@ void mdiMain::MDIForm_Unload(int)
     unloaded_ = true;
     shuttingDown_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Every window's placement, saved as it closes, is one write of the settings, not one a window.
+    std::optional<zv::reg::Batch> placements(std::in_place);
     // Every step runs whatever the one before it did.
     try {
         StartupWindowpos(this, true, true, true, true, true, 0, 0);
@@ -1000,6 +1003,7 @@ void mdiMain::MDIForm_Unload(int)
                 Forms::Unload(w);
     } catch (...) {
     }
+    placements.reset();
     try {
         if (PortfolioConnection && PortfolioConnection->IsOpen())
             PortfolioConnection->Close();

@@ -40,6 +40,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
@@ -941,6 +942,14 @@ void Startup(const QString &commandLine)
 int Main(int argc, char **argv)
 {
     Application app(argc, argv);
+    // The first picture read (the menu bar's and every document window's standard icons, well before the
+    // main window is up) has Qt load each image plugin to ask whether it reads that picture's format;
+    // they are loaded beside the start instead, on a thread that is finished before the program ends.
+    struct Beside {
+        std::unique_ptr<QThread> thread;
+        ~Beside() { thread->wait(); }
+    } imagePlugins{std::unique_ptr<QThread>(QThread::create([] { QImageReader::supportedImageFormats(); }))};
+    imagePlugins.thread->start();
     // However the program ends, the file association started at start-up is finished first.
     struct AssociationWaiter {
         ~AssociationWaiter() { WaitForAssociation(); }
@@ -966,7 +975,12 @@ int Main(int argc, char **argv)
             mdiMain *shown = mdiMain::Instance();
             std::printf("zv-window-up %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()) * 1000);
             std::fflush(stdout);
-            QCoreApplication::exit(shown && shown->isVisible() ? 0 : 3);
+            const int code = shown && shown->isVisible() ? 0 : 3;
+            // Closed as File > Exit closes it, so the next start finds what a closed program leaves (no
+            // single-instance lock of a program that is gone).
+            if (shown)
+                shown->MDIForm_Unload(0);
+            QCoreApplication::exit(code);
         });
     return app.exec();
 }

@@ -8,6 +8,7 @@
 #                 are all written anew (the default portfolio is put in place first, as an installer would)
 #   later start   the same home again: everything is there already
 # With strace on the PATH it also counts the disk flushes (fsync, fdatasync) and renames of one run of each.
+# It fails when the program links the web engine or the charts, which only later windows load.
 #   bash bench/startup/bench_startup.sh [build folder]      (RUNS=n: best of n runs, default 5)
 # SLOW_DISK=1 gives every flush 10 ms (bench/zvslowdisksync.so), as on a busy or slow disk.
 set -euo pipefail
@@ -76,5 +77,7 @@ if command -v strace >/dev/null; then
 fi
 echo "libraries the program links:"
 ldd "$BUILD/bin/Zorvane" | grep -E -o 'libQt6[A-Za-z]+' | sort -u | tr '\n' ' '; echo
-if ldd "$BUILD/bin/Zorvane" | grep -q WebEngine; then echo "WebEngine is linked into the program"; exit 1; fi
-echo "WebEngine: not linked (loaded with the browser window only)"
+for lib in WebEngine Charts; do
+  if ldd "$BUILD/bin/Zorvane" | grep -q "libQt6$lib"; then echo "Qt $lib is linked into the program"; exit 1; fi
+done
+echo "WebEngine, Charts: not linked (loaded with the browser, strategy and charts windows only)"

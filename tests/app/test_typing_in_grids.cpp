@@ -67,6 +67,8 @@ protected:
         results::Register();
         trade_entry::Register();
         options::Register();
+        // The program loads the strategy window's library from its folder; the test links it.
+        Forms::registerForm(frmWriteOptionFace::Name, [] { return new frmWriteOption; });
         journal::Register();
     }
     void TearDown() override

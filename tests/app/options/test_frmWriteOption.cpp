@@ -102,6 +102,8 @@ protected:
         DefaultFinanceId =
             zv::CLng(scalar("SELECT Finance_ID FROM tblFinance WHERE Active = True ORDER BY Finance_ID"));
         options::Register();
+        // The program loads the window's library from its folder; the test links it.
+        Forms::registerForm(frmWriteOptionFace::Name, [] { return new frmWriteOption; });
     }
     void TearDown() override
     {

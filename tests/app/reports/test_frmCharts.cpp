@@ -47,6 +47,8 @@ protected:
         xyz = Code(QStringLiteral("XYZ"), Sector(QStringLiteral("Banks")));
         abc = Code(QStringLiteral("ABC"));
         reports::Register();
+        // The program loads the window's library from its folder; the test links it.
+        Forms::registerForm(frmCharts::FormName(), [] { return new frmCharts; });
     }
     void TearDown() override
     {

@@ -10,17 +10,22 @@
 #include "db/Recordset.h"
 #include "registry/Registry.h"
 #include "runtime/Clock.h"
+#include "shell/Register.h"
 #include "shell/clsMRU.h"
+#include "shell/frmMenuFace.h"
 #include "shell/frmSplash.h"
 #include "shell/mdiMain.h"
 #include "shell/modMain.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 
 using zv::ui::Reply;
 namespace result = zv::ui::result;
@@ -297,6 +302,35 @@ TEST_F(ShellTest, BackupIsOfferedOnlyAfterMoreThanBackupDays)
     }
 }
 
+TEST_F(MainWindowTest, ExitKeepsWhereEveryOpenWindowWas)
+{
+    // A document window and the main window, both moved before the exit.
+    shell::Register();
+    QWidget *menu = Forms::LoadForm(frmMenuFace::Name);
+    ASSERT_TRUE(menu);
+    modWindows::ShowWindow(menu);
+    const auto stored = [](const char *window, const char *name) {
+        return zv::reg::GetString(zv::reg::Hive::CurrentUser,
+                                  QStringLiteral("Software\\Zorvane Software\\Zorvane\\Window Startup\\") +
+                                      QLatin1String(window),
+                                  QLatin1String(name))
+            .value_or(QString());
+    };
+    QWidget *frame = modWindows::PlacementFrame(menu);
+    frame->move(frame->x() + 30, frame->y() + 20);
+    main->resize(main->width() + 40, main->height());
+    const int menuLeft = frame->x() * 15;
+    const int menuTop = frame->y() * 15;
+    const int mainWidth = main->width() * 15;
+
+    main->MDIForm_Unload(0);
+
+    // 15 twips a pixel.
+    EXPECT_EQ(stored("frmMenu", "Left"), QString::number(menuLeft));
+    EXPECT_EQ(stored("frmMenu", "Top"), QString::number(menuTop));
+    EXPECT_EQ(stored("mdiMain", "Width"), QString::number(mainWidth));
+}
+
 TEST_F(MainWindowTest, AboutBoxShowsVersionsAndStaysUp)
 {
     auto *about = new frmSplash(main);
@@ -315,7 +349,17 @@ TEST_F(MainWindowTest, AboutBoxShowsVersionsAndStaysUp)
     const QString notice = about->findChild<QPlainTextEdit *>("txtCopyRight")->toPlainText();
     EXPECT_TRUE(notice.contains("Qt")) << notice.toStdString();
     EXPECT_TRUE(notice.contains("SQLite"));
-    Forms::Unload(about);
+    // The notice and the button below the splash's height show in the About box, and the button closes it.
+    about->show();
+    EXPECT_TRUE(about->findChild<QPlainTextEdit *>("txtCopyRight")->isVisible());
+    auto *close = about->findChild<QPushButton *>("cmdClose");
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isVisible());
+    const QPointer<frmSplash> shown(about);
+    close->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_EQ(frmSplash::Current(), nullptr);
 }
 
 TEST(RecentFiles, KeepsFiveDistinctPathsMostRecentFirst)
