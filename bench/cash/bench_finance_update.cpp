@@ -112,7 +112,7 @@ struct Result {
     double ms = 0, cpuMs = 0;
     long rows = 0;
     double total = 0;
-    bool fetchFailed = false;
+    bool readOrFetchFailed = false;
 };
 
 Result Program(const QString &path, const QByteArray &body)
@@ -190,14 +190,14 @@ Result Floor(const QString &path, const QByteArray &body, const std::vector<std:
             sqlite3_bind_int(terms, 1, id);
             if (sqlite3_step(terms) != SQLITE_ROW || sqlite3_column_double(terms, 0) <= 0 ||
                 sqlite3_column_bytes(terms, 10) == 0)
-                r.fetchFailed = true;
+                r.readOrFetchFailed = true;
             sqlite3_reset(terms);
             sqlite3_bind_int(last, 1, id);
             if (sqlite3_step(last) != SQLITE_ROW || sqlite3_column_bytes(last, 0) != 10)
-                r.fetchFailed = true;
+                r.readOrFetchFailed = true;
             sqlite3_reset(last);
             if (Fetch(net, urls[t]) != body)
-                r.fetchFailed = true;
+                r.readOrFetchFailed = true;
         }
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         double sum = 0;
@@ -403,7 +403,7 @@ void BM_FinanceRun(benchmark::State &state)
     zv::Clock::UseSystem();
     state.counters["rows"] = double(p.rows);
     state.counters["updated"] = double(p.updated);
-    if (p.updated != kTrades || p.rows != f.rows || p.urls.size() != std::size_t(kTrades) || f.fetchFailed)
+    if (p.updated != kTrades || p.rows != f.rows || p.urls.size() != std::size_t(kTrades) || f.readOrFetchFailed)
         state.SkipWithError("the run and the floor read, fetched or wrote different rows");
     state.counters["heads"] = double(p.heads);
     state.counters["gets"] = double(p.gets);
