@@ -899,26 +899,26 @@ Variant Field::Value() const
     return r.GetCell(size_t(r.view[r.pos]) * r.ncols + index_);
 }
 
-Variant Recordset::ValueAt(long position, int index) const
+// Where field `index` of the record at `position` lies, for a read that does not move the recordset.
+static size_t CellAt(const RecordsetImpl &r, long position, int index)
 {
-    const RecordsetImpl &r = *impl_;
     r.Check();
     if (index < 0 || index >= r.ncols)
         RaiseDb(err::ItemNotFound, QStringLiteral("Item cannot be found in the collection: field %1.").arg(index));
     if (r.editMode != adEditNone || !r.loaded || !r.Live(position))
         RaiseNoCurrentRow();
-    return r.GetCell(size_t(r.view[size_t(position)]) * r.ncols + index);
+    return size_t(r.view[size_t(position)]) * r.ncols + index;
+}
+
+Variant Recordset::ValueAt(long position, int index) const
+{
+    return impl_->GetCell(CellAt(*impl_, position, index));
 }
 
 qsizetype Recordset::AppendTextAt(long position, int index, QString &out) const
 {
     const RecordsetImpl &r = *impl_;
-    r.Check();
-    if (index < 0 || index >= r.ncols)
-        RaiseDb(err::ItemNotFound, QStringLiteral("Item cannot be found in the collection: field %1.").arg(index));
-    if (r.editMode != adEditNone || !r.loaded || !r.Live(position))
-        RaiseNoCurrentRow();
-    const size_t at = size_t(r.view[size_t(position)]) * r.ncols + index;
+    const size_t at = CellAt(r, position, index);
     if (r.tags[at] != TText)
         return -1;
     const std::uint64_t bits = r.cells[at];

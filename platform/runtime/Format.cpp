@@ -91,6 +91,15 @@ void AppendTwo(QString &out, int v)
     }
 }
 
+// A part of one letter ("h") as its plain number, of two or more ("hh") as two digits.
+void AppendPart(QString &out, int v, int letters)
+{
+    if (letters >= 2)
+        AppendTwo(out, v);
+    else
+        AppendWhole(out, v);
+}
+
 void AppendName(QString &out, const char *name, bool abbreviated)
 {
     const qsizetype size = qsizetype(std::strlen(name));
@@ -150,24 +159,11 @@ void FormatPictureTo(QString &out, const Variant &value, const QString &fmt)
             int h = p.hour;
             if (c == QLatin1Char('h') && twelve)
                 h = h % 12 == 0 ? 12 : h % 12;
-            if (n >= 2)
-                AppendTwo(out, h);
-            else
-                AppendWhole(out, h);
+            AppendPart(out, h, n);
             break;
         }
-        case 'm':
-            if (n >= 2)
-                AppendTwo(out, p.minute);
-            else
-                AppendWhole(out, p.minute);
-            break;
-        case 's':
-            if (n >= 2)
-                AppendTwo(out, p.second);
-            else
-                AppendWhole(out, p.second);
-            break;
+        case 'm': AppendPart(out, p.minute, n); break;
+        case 's': AppendPart(out, p.second, n); break;
         case 't':
             out.append(p.hour < 12 ? (n >= 2 ? QLatin1String("AM") : QLatin1String("A"))
                                    : (n >= 2 ? QLatin1String("PM") : QLatin1String("P")));
