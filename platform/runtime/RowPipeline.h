@@ -17,7 +17,9 @@ struct PipelineOptions {
     int workers = -1; // threads beside this one; -1: one fewer than the machine has, at most 7
     long block = 256; // rows a thread works out at a time
     // With `workers` -1, the rows each thread beside this one must have to be worth starting: handing rows
-    // over between threads costs processor time that a small list does not win back.
+    // over between threads costs processor time that a small list does not win back. One or two threads
+    // beside this one cost more than they save (this one, which takes every row, waits on them), so a list
+    // too small for three is worked out here alone.
     long perWorker = 16384;
 };
 
@@ -32,9 +34,12 @@ void PipelineRows(long count, MakeState makeState, Calc calc, Take take, Pipelin
     const long block = std::max(1L, options.block);
     const long blocks = count > 0 ? (count + block - 1) / block : 0;
     long workers = options.workers;
-    if (workers < 0)
+    if (workers < 0) {
         workers = std::min({7L, long(std::thread::hardware_concurrency()) - 1,
                             options.perWorker > 0 ? count / options.perWorker : 7L});
+        if (workers < 3)
+            workers = 0;
+    }
     workers = std::clamp(workers, 0L, std::max(0L, blocks - 1));
     if (workers == 0) {
         auto state = makeState();
