@@ -396,6 +396,17 @@ CatalogueRow RowOf(zv::db::Recordset &rs)
     return row;
 }
 
+// The current record's values in field order, with room for `extra` more after them.
+std::vector<zv::Variant> RecordValues(zv::db::Recordset &rs, int extra)
+{
+    const int n = rs.FieldCount();
+    std::vector<zv::Variant> values;
+    values.reserve(std::size_t(n + extra));
+    for (int i = 0; i < n; ++i)
+        values.push_back(rs.Fields(i).Value());
+    return values;
+}
+
 } // namespace
 
 std::vector<CatalogueRow> ReadCatalogue(zv::db::Connection &db)
@@ -614,10 +625,7 @@ ReportRows FeesBySide(const ReportData &data, zv::db::Recordset &rs)
     const zv::Variant none{zv::Currency()};
     rs.MoveFirst();
     for (; !rs.Eof(); rs.MoveNext()) {
-        std::vector<zv::Variant> lot;
-        lot.reserve(std::size_t(n) + 3);
-        for (int i = 0; i < n; ++i)
-            lot.push_back(rs.Fields(i).Value());
+        std::vector<zv::Variant> lot = RecordValues(rs, 3);
         const zv::Variant boughtOn = lot[std::size_t(bought)], soldOn = lot[std::size_t(sold)];
         if (inPeriod(boughtOn)) {
             std::vector<zv::Variant> row = lot;
@@ -655,10 +663,7 @@ ReportRows HeldRows(zv::db::Connection &db, const ReportData &data, zv::db::Reco
     const auto orNull = [](bool known, double v) { return known ? zv::Variant(v) : zv::Variant::Null(); };
     rs.MoveFirst();
     for (; !rs.Eof(); rs.MoveNext()) {
-        std::vector<zv::Variant> row;
-        row.reserve(std::size_t(n) + 3);
-        for (int i = 0; i < n; ++i)
-            row.push_back(rs.Fields(i).Value());
+        std::vector<zv::Variant> row = RecordValues(rs, 3);
         const double price = prices.PriceOf(lot);
         const results::HeldMoney money = results::HeldMoneyAt(lot, price);
         row.insert(row.end(), {orNull(price > 0, price), orNull(money.value.has_value(), money.value.value_or(0)),
