@@ -3,16 +3,26 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalSocket>
+#include <QFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace zv::ui {
 
 namespace {
 
 const QByteArray kActivate = QByteArrayLiteral("activate\n");
+constexpr qsizetype kMaxLine = 64;
 
 QString RuntimeFolder()
 {
@@ -28,6 +38,78 @@ int Slice(const QDeadlineTimer &deadline, int most)
     return static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 1, most));
 }
 
+// False when the path does not fit a socket address.
+bool AddressOf(const QString &path, sockaddr_un *address)
+{
+    const QByteArray name = QFile::encodeName(path);
+    std::memset(address, 0, sizeof *address);
+    address->sun_family = AF_UNIX;
+    if (name.isEmpty() || static_cast<size_t>(name.size()) >= sizeof address->sun_path)
+        return false;
+    std::memcpy(address->sun_path, name.constData(), static_cast<size_t>(name.size()));
+    return true;
+}
+
+int NewSocket()
+{
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+}
+
+void CloseFd(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool WaitFor(int fd, short events, int ms)
+{
+    pollfd p{fd, events, 0};
+    int n;
+    do {
+        n = ::poll(&p, 1, ms);
+    } while (n < 0 && errno == EINTR);
+    return n > 0;
+}
+
+// Connects to the running instance and asks it to come to the front.
+bool SendActivate(const QString &path, const QDeadlineTimer &deadline)
+{
+    sockaddr_un address;
+    if (!AddressOf(path, &address))
+        return false;
+    const int fd = NewSocket();
+    if (fd < 0)
+        return false;
+    bool sent = false;
+    int rc = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    if (rc < 0 && (errno == EAGAIN || errno == EINPROGRESS)) {
+        // The listener's queue is full: wait for room.
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (WaitFor(fd, POLLOUT, Slice(deadline, 500)) && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+            error == 0)
+            rc = 0;
+    }
+    if (rc == 0) {
+        qsizetype done = 0;
+        while (done < kActivate.size()) {
+            const ssize_t n =
+                ::send(fd, kActivate.constData() + done, static_cast<size_t>(kActivate.size() - done), MSG_NOSIGNAL);
+            if (n > 0) {
+                done += n;
+            } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                if (!WaitFor(fd, POLLOUT, Slice(deadline, 1000)))
+                    break;
+            } else {
+                break;
+            }
+        }
+        sent = true;
+    }
+    CloseFd(fd);
+    return sent;
+}
+
 } // namespace
 
 QString SingleInstanceKey(const QString &registryRoot)
@@ -39,13 +121,11 @@ QString SingleInstanceKey(const QString &registryRoot)
 
 SingleInstance::SingleInstance(const QString &key, QObject *parent)
     : QObject(parent), key_(key), folder_(RuntimeFolder())
-{
-    connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::OnConnection);
-}
+{}
 
 SingleInstance::~SingleInstance()
 {
-    server_.close();
+    StopListening();
     if (lock_)
         lock_->unlock();
 }
@@ -69,45 +149,110 @@ bool SingleInstance::Start(int waitMs)
     lock_->setStaleLockTime(0);
     if (lock_->tryLock(0)) {
         running_ = true;
-        // We hold the lock, so a socket left behind belongs to an instance that crashed.
-        QLocalServer::removeServer(SocketPath());
-        server_.setSocketOptions(QLocalServer::UserAccessOption);
-        if (!server_.listen(SocketPath()))
-            qWarning("single instance: cannot listen on %s: %s", qPrintable(SocketPath()),
-                     qPrintable(server_.errorString()));
+        if (!Listen())
+            qWarning("single instance: cannot listen on %s: %s", qPrintable(SocketPath()), std::strerror(errno));
         return true;
     }
     lock_.reset();
     // The running instance may hold the lock a moment before it listens.
     QDeadlineTimer deadline(waitMs);
     do {
-        QLocalSocket socket;
-        socket.connectToServer(SocketPath());
-        if (socket.waitForConnected(Slice(deadline, 500))) {
-            socket.write(kActivate);
-            socket.waitForBytesWritten(Slice(deadline, 1000));
-            socket.disconnectFromServer();
+        if (SendActivate(SocketPath(), deadline))
             return false;
-        }
         QThread::msleep(20);
     } while (!deadline.hasExpired());
     return false;
 }
 
+bool SingleInstance::Listen()
+{
+    sockaddr_un address;
+    if (!AddressOf(SocketPath(), &address)) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    // We hold the lock, so a socket left behind belongs to an instance that crashed.
+    ::unlink(address.sun_path);
+    listenFd_ = NewSocket();
+    if (listenFd_ < 0)
+        return false;
+    if (::bind(listenFd_, reinterpret_cast<const sockaddr *>(&address), sizeof address) < 0 ||
+        ::chmod(address.sun_path, S_IRUSR | S_IWUSR) < 0 || ::listen(listenFd_, 50) < 0) {
+        const int error = errno;
+        StopListening();
+        errno = error;
+        return false;
+    }
+    listenNotifier_ = std::make_unique<QSocketNotifier>(listenFd_, QSocketNotifier::Read);
+    connect(listenNotifier_.get(), &QSocketNotifier::activated, this, &SingleInstance::OnConnection);
+    return true;
+}
+
+void SingleInstance::StopListening()
+{
+    while (!clients_.empty())
+        DropClient(&clients_.front());
+    if (listenFd_ < 0)
+        return;
+    listenNotifier_.reset();
+    CloseFd(listenFd_);
+    listenFd_ = -1;
+    ::unlink(QFile::encodeName(SocketPath()).constData());
+}
+
 void SingleInstance::OnConnection()
 {
-    while (QLocalSocket *socket = server_.nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        Client &client = clients_.emplace_back();
+        client.fd = fd;
+        client.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        Client *c = &client;
+        connect(client.notifier.get(), &QSocketNotifier::activated, this, [this, c] { OnClientData(c); });
+    }
+}
+
+void SingleInstance::OnClientData(Client *client)
+{
+    char block[256];
+    for (;;) {
+        const ssize_t n = ::read(client->fd, block, sizeof block);
+        if (n > 0) {
+            client->buffer.append(block, n);
             // One short line per request; anything else is ignored.
-            while (socket->canReadLine()) {
-                if (socket->readLine(64) == kActivate)
+            qsizetype end;
+            while ((end = client->buffer.indexOf('\n')) >= 0) {
+                const bool activate = end < kMaxLine && client->buffer.left(end + 1) == kActivate;
+                client->buffer.remove(0, end + 1);
+                if (activate)
                     emit activationRequested();
             }
-            if (socket->bytesAvailable() > 64)
-                socket->abort();
-        });
+            if (client->buffer.size() > kMaxLine) {
+                DropClient(client);
+                return;
+            }
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            return;
+        // The other end is done (or broken).
+        DropClient(client);
+        return;
     }
+}
+
+void SingleInstance::DropClient(Client *client)
+{
+    client->notifier.reset();
+    CloseFd(client->fd);
+    clients_.remove_if([client](const Client &c) { return &c == client; });
 }
 
 } // namespace zv::ui

@@ -2,12 +2,16 @@
 // One running program per settings root. The key comes from the registry root, so two programs
 // (or two tests) with different roots never see each other. The first instance holds a lock file
 // and listens on a local socket; a later one finds the lock, asks the first to come to the front
-// and should then end.
-#include <QLocalServer>
+// and should then end. The socket is a plain Unix-domain one watched by the event loop, so the start
+// loads nothing of Qt's network module.
+#include <QByteArray>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <list>
 #include <memory>
+
+class QSocketNotifier;
 
 namespace zv::ui {
 
@@ -34,12 +38,24 @@ signals:
     void activationRequested();
 
 private:
+    struct Client {
+        int fd = -1;
+        std::unique_ptr<QSocketNotifier> notifier;
+        QByteArray buffer;
+    };
+
+    bool Listen();
+    void StopListening();
     void OnConnection();
+    void OnClientData(Client *client);
+    void DropClient(Client *client);
 
     QString key_;
     QString folder_;
     std::unique_ptr<QLockFile> lock_;
-    QLocalServer server_;
+    int listenFd_ = -1;
+    std::unique_ptr<QSocketNotifier> listenNotifier_;
+    std::list<Client> clients_;
     bool running_ = false;
 };
 
