@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <QPasswordDigestor>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
@@ -37,11 +37,30 @@ constexpr int DigestRounds = 120000;
 constexpr int DigestBytes = 32;
 constexpr int SaltBytes = 16;
 
+// PBKDF2 with HMAC-SHA256, for one block of output (DigestBytes is SHA-256's size). Written over Qt
+// Core's HMAC, so that the start never loads Qt Network for its password digestor.
+QByteArray pbkdf2(const QByteArray &password, const QByteArray &salt, int rounds)
+{
+    static_assert(DigestBytes == 32);
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
+    mac.addData(salt);
+    mac.addData("\0\0\0\1", 4); // block number 1, big-endian
+    QByteArray u = mac.result();
+    QByteArray out = u;
+    for (int i = 1; i < rounds; ++i) {
+        mac.reset();
+        mac.addData(u);
+        u = mac.result();
+        for (qsizetype b = 0; b < out.size(); ++b)
+            out[b] = static_cast<char>(out[b] ^ u[b]);
+    }
+    return out;
+}
+
 QByteArray digestOf(const QString &password, const QByteArray &salt, int rounds, const QString &key)
 {
     // The login key is part of the salt, so a digest made with another key never matches.
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt + key.toUtf8(),
-                                              rounds, DigestBytes);
+    return pbkdf2(password.toUtf8(), salt + key.toUtf8(), rounds);
 }
 
 QString makeDigest(const QString &password, const QString &key)

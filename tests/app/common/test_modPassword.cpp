@@ -112,6 +112,26 @@ TEST_F(PasswordTest, AnOlderScrambleCodeStillLetsInAndIsReplacedByADigest)
     EXPECT_TRUE(modPassword::CheckPassword("legacy"));
 }
 
+TEST_F(PasswordTest, ADigestMadeElsewhereWithTheSameStepsLetsIn)
+{
+    // PBKDF2-HMAC-SHA256 of the password, salted with bytes 0..15 and the login key, from another
+    // implementation of the standard.
+    struct Case {
+        const char *password;
+        const char *stored;
+    };
+    for (const Case &c :
+         {Case{"Open Sesame",
+               "PBKDF2-SHA256$1000$AAECAwQFBgcICQoLDA0ODw==$PoC48qQbpLzKLUL7FRJ1CoA1uh0DgCgD1PUcPaWBCfI="},
+          Case{"p\u00e4ssw\u00f6rd",
+               "PBKDF2-SHA256$1$AAECAwQFBgcICQoLDA0ODw==$Ih4SCN8897msj8i48eWoHpyTyGG0AG/YdHRLhC0lCnI="}}) {
+        SCOPED_TRACE(c.password);
+        Settings().SaveSetting("Settings", "Password", c.stored);
+        EXPECT_TRUE(modPassword::CheckPassword(QString::fromUtf8(c.password)));
+        EXPECT_FALSE(modPassword::CheckPassword(QString::fromUtf8(c.password) + "x"));
+    }
+}
+
 TEST_F(PasswordTest, ADamagedStoredValueMatchesNothing)
 {
     for (const char *damaged :
