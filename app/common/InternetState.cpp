@@ -1,6 +1,6 @@
 #include "common/InternetState.h"
 
-#include <QNetworkInformation>
+#include "net/Online.h"
 
 namespace {
 
@@ -16,13 +16,7 @@ bool GetInternetConnectedState()
 {
     if (Forced())
         return *Forced();
-    if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend())
-        return true;
-    const QNetworkInformation *info = QNetworkInformation::instance();
-    if (!info || !info->supports(QNetworkInformation::Feature::Reachability))
-        return true;
-    const auto reach = info->reachability();
-    return reach != QNetworkInformation::Reachability::Disconnected;
+    return zv::net::SystemReportsOnline();
 }
 
 namespace InternetState {

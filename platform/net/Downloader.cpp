@@ -1,39 +1,68 @@
 #include "net/Downloader.h"
 
+#include "net/NetworkCalls.h"
+#include "net/Online.h"
 #include "runtime/Error.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
+#include <QLibrary>
+#include <dlfcn.h>
 
 namespace zv::net {
 
 namespace {
 
-// A reply that never reached an HTTP answer: the address could not be opened or read.
-bool IsTransportFailure(QNetworkReply *reply)
+struct Loaded {
+    const NetworkCalls *calls = nullptr;
+    QString why;
+};
+
+// The folder this library was loaded from: the network half lies beside it, in the build's program
+// folder as in the installed one.
+QString OwnFolder()
 {
-    const auto e = reply->error();
-    return e != QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied &&
-           !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<const void *>(&OwnFolder), &info) || !info.dli_fname)
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
+}
+
+Loaded Load()
+{
+    Loaded loaded;
+    QLibrary library(OwnFolder() + QStringLiteral("/libzvnetwork.so"));
+    const auto entry = reinterpret_cast<decltype(&zvNetworkCalls)>(library.resolve("zvNetworkCalls"));
+    if (entry)
+        loaded.calls = entry();
+    else
+        loaded.why = library.errorString();
+    return loaded;
 }
 
 } // namespace
+
+const NetworkCalls *Network(QString *why)
+{
+    static const Loaded loaded = Load();
+    if (!loaded.calls && why)
+        *why = loaded.why;
+    return loaded.calls;
+}
+
+bool SystemReportsOnline()
+{
+    const NetworkCalls *calls = Network();
+    return !calls || calls->online();
+}
 
 Downloader::Downloader(QObject *parent) : QObject(parent) {}
 
 Downloader::~Downloader()
 {
-    if (reply_)
-        reply_->abort();
-    CloseFile();
     CloseInternet();
+    CloseFile();
 }
 
 void Downloader::Yield()
@@ -41,40 +70,11 @@ void Downloader::Yield()
     QCoreApplication::processEvents();
 }
 
-bool Downloader::OpenInternet()
-{
-    if (net_)
-        return true;
-    QNetworkProxy proxySetting;
-    switch (ConnectType) {
-    case Preconfig: proxySetting = QNetworkProxy(QNetworkProxy::DefaultProxy); break;
-    case proxy:
-        proxySetting = QNetworkProxy(QNetworkProxy::HttpProxy, ProxyServer, static_cast<quint16>(ProxyPort));
-        break;
-    case Direct: proxySetting = QNetworkProxy(QNetworkProxy::NoProxy); break;
-    default: return false;
-    }
-    net_ = new QNetworkAccessManager(this);
-    net_->setProxy(proxySetting);
-    return true;
-}
-
-void Downloader::DropReply()
-{
-    if (!reply_)
-        return;
-    reply_->abort();
-    reply_->deleteLater();
-    reply_.clear();
-}
-
 void Downloader::CloseInternet()
 {
-    if (!net_)
-        return;
-    DropReply();
-    net_->deleteLater();
-    net_ = nullptr;
+    // A connection or a transfer exists only once the network half has been loaded.
+    if (net_ || !reply_.isNull())
+        Network()->close(this);
 }
 
 void Downloader::CloseFile()
@@ -86,96 +86,12 @@ void Downloader::CloseFile()
     file_ = nullptr;
 }
 
-// Waits until the reply has news (data, headers or its end), the time-out passes without any, or a
-// handler cancels. Returns false on a time-out.
-bool Downloader::WaitFor(QNetworkReply *reply)
-{
-    if (!reply || reply->isFinished())
-        return true;
-    QEventLoop loop;
-    bool timedOut = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        loop.quit();
-    });
-    connect(reply, &QNetworkReply::readyRead, &loop, &QEventLoop::quit);
-    connect(reply, &QNetworkReply::metaDataChanged, &loop, &QEventLoop::quit);
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    connect(reply, &QObject::destroyed, &loop, &QEventLoop::quit);
-    if (timeoutMs_ > 0)
-        timer.start(timeoutMs_);
-    loop.exec();
-    return !timedOut;
-}
-
 void Downloader::RequestInformation()
 {
-    Inform(false);
-}
-
-void Downloader::Inform(bool byDownload)
-{
-    informed_ = true;
-    Yield();
-    if (!OpenInternet())
-        return;
-    Yield();
-    if (!net_)
-        return;
-
-    QNetworkRequest request{QUrl(Url)};
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    if (!BrowserTag.isEmpty())
-        request.setHeader(QNetworkRequest::UserAgentHeader, BrowserTag);
-    if (!SiteUser.isEmpty()) {
-        const QByteArray credentials = (SiteUser + QLatin1Char(':') + SitePassword).toUtf8().toBase64();
-        request.setRawHeader("Authorization", "Basic " + credentials);
-    }
-    QPointer<QNetworkReply> head = net_->head(request);
-    while (head && !head->isFinished()) {
-        if (!WaitFor(head)) {
-            head->abort();
-            break;
-        }
-    }
-    Yield();
-    if (!head)
-        return; // closed by Disconnect during a yield: results stay as they were
-
-    const QVariant status = head->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        status_ = status.toInt();
-        const QByteArray modified = head->rawHeader("Last-Modified");
-        lastModified_ =
-            head->hasRawHeader("Last-Modified") ? QString::fromLatin1(modified) : QStringLiteral("Not Available");
-        if (head->hasRawHeader("Content-Length")) {
-            bool ok = false;
-            const qlonglong size = head->rawHeader("Content-Length").trimmed().toLongLong(&ok);
-            head->deleteLater();
-            if (downloadHasRun_ && !byDownload)
-                CloseInternet();
-            if (!ok)
-                zv::Raise(zv::err::TypeMismatch);
-            // A size the header cannot mean is no size at all.
-            fileSize_ = size >= 0 ? size : -1;
-        } else {
-            fileSize_ = -1;
-        }
-        const QString reason = head->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        fileExists_ = !(status_ == 404 && reason == QLatin1String("File Not Found"));
-    } else {
-        fileExists_ = false;
-        lastModified_ = QStringLiteral("Not Available");
-        fileSize_ = -1;
-    }
-    head->deleteLater();
-    Yield();
-    // A caller's own question after the first download starts afresh next time; a download's own
-    // question keeps the connection for the transfer that follows.
-    if (downloadHasRun_ && !byDownload)
-        CloseInternet();
+    if (const NetworkCalls *calls = Network())
+        calls->inform(this, false);
+    else
+        informed_ = true;
 }
 
 void Downloader::StartDownload()
@@ -195,6 +111,20 @@ void Downloader::ResumeDownload()
             offset = info.size();
     }
     DownloadFile(offset, false);
+}
+
+void Downloader::DownloadFile(qint64 resumeOffset, bool truncate)
+{
+    QString why;
+    if (const NetworkCalls *calls = Network(&why)) {
+        calls->download(this, resumeOffset, truncate);
+        return;
+    }
+    cancelled_ = false;
+    status_ = 0;
+    body_.clear();
+    failure_ = QStringLiteral("the network library could not be loaded: ") + why;
+    emit DownloadError(QStringLiteral("Could not find Url"));
 }
 
 void Downloader::CancelDownload()
@@ -222,148 +152,6 @@ bool Downloader::WriteBlock(const QByteArray &block)
         body_.append(block);
     }
     return true;
-}
-
-void Downloader::DownloadFile(qint64 resumeOffset, bool truncate)
-{
-    cancelled_ = false;
-    failure_.clear();
-    status_ = 0;
-    body_.clear();
-    auto cancelledEnd = [this] {
-        emit DownloadCancelled(total_);
-        CloseInternet();
-        CloseFile();
-    };
-
-    Yield();
-    if (cancelled_)
-        return cancelledEnd();
-    const bool haveInternet = OpenInternet();
-    Yield();
-    if (cancelled_)
-        return cancelledEnd();
-
-    if (!informed_ && haveInternet && headFirst_) {
-        Inform(true);
-        if (cancelled_)
-            return cancelledEnd();
-    }
-    downloadHasRun_ = true;
-    Yield();
-    if (cancelled_)
-        return cancelledEnd();
-    if (!OpenInternet()) {
-        failure_ = QStringLiteral("no internet connection could be opened");
-        emit DownloadError(QStringLiteral("Could not find Url"));
-        return;
-    }
-
-    QNetworkRequest request{QUrl(Url)};
-    if (!BrowserTag.isEmpty())
-        request.setHeader(QNetworkRequest::UserAgentHeader, BrowserTag);
-    total_ = 0;
-    if (resumeOffset > 0) {
-        request.setRawHeader("Range", "bytes=" + QByteArray::number(resumeOffset) + "-");
-        total_ = resumeOffset;
-    }
-    reply_ = net_->get(request);
-
-    // Wait for the answer's headers: no answer at all means the address could not be opened.
-    bool timedOut = false;
-    while (reply_ && !reply_->isFinished() && !reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
-           reply_->bytesAvailable() == 0) {
-        if (!WaitFor(reply_)) {
-            timedOut = true;
-            break;
-        }
-    }
-    if (cancelled_ || !reply_)
-        return cancelledEnd();
-    if (timedOut || IsTransportFailure(reply_)) {
-        failure_ = timedOut ? QStringLiteral("no answer within %1 ms").arg(timeoutMs_) : reply_->errorString();
-        DropReply();
-        emit DownloadError(QStringLiteral("Could not find Url"));
-        return;
-    }
-    if (resumeOffset > 0 && reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 206) {
-        // The server cannot start in the middle: the position could not be set.
-        failure_ = QStringLiteral("the server does not resume");
-        CloseInternet();
-        emit DownloadError(QStringLiteral("Error, while setting position"));
-        return;
-    }
-    status_ = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-
-    Yield();
-    if (cancelled_)
-        return cancelledEnd();
-    const QString path = LocalFile.toString();
-    if (!path.isEmpty()) {
-        file_ = new QFile(path);
-        const QIODevice::OpenMode mode =
-            truncate ? (QIODevice::WriteOnly | QIODevice::Truncate) : (QIODevice::WriteOnly | QIODevice::Append);
-        if (!file_->open(mode)) {
-            const QString why = file_->errorString();
-            CloseFile();
-            CloseInternet();
-            zv::Raise(zv::err::FileAccess, why);
-        }
-    }
-
-    for (;;) {
-        Yield();
-        if (cancelled_ || !reply_)
-            return cancelledEnd();
-        while (reply_ && !reply_->isFinished() && reply_->bytesAvailable() < BlockSize) {
-            if (!WaitFor(reply_)) {
-                timedOut = true;
-                break;
-            }
-            if (cancelled_)
-                break;
-        }
-        if (cancelled_ || !reply_)
-            return cancelledEnd();
-        const bool readFailed = timedOut || (reply_->isFinished() && reply_->bytesAvailable() == 0 &&
-                                             reply_->error() != QNetworkReply::NoError &&
-                                             reply_->error() < QNetworkReply::ContentAccessDenied);
-        if (readFailed) {
-            failure_ = timedOut ? QStringLiteral("no data within %1 ms").arg(timeoutMs_) : reply_->errorString();
-            Yield();
-            CloseInternet();
-            CloseFile();
-            emit DownloadError(QStringLiteral("Could not read Url"));
-            return;
-        }
-        const QByteArray block = reply_->read(BlockSize);
-        Yield();
-        if (cancelled_)
-            return cancelledEnd();
-        total_ += block.size();
-        if (!block.isEmpty()) {
-            if (maxBody_ >= 0 && !file_ && body_.size() + block.size() > maxBody_) {
-                failure_ = QStringLiteral("the reply is larger than %1 bytes").arg(maxBody_);
-                CloseInternet();
-                emit DownloadError(QStringLiteral("Could not read Url"));
-                return;
-            }
-            WriteBlock(block);
-            dataReturn_ = QString::fromLatin1(block);
-        }
-        emit DownloadProgress(total_);
-        Yield();
-        if (block.isEmpty())
-            break;
-        if (cancelled_)
-            return cancelledEnd();
-    }
-    if (keepConnection_)
-        DropReply();
-    else
-        CloseInternet();
-    CloseFile();
-    emit DownloadComplete();
 }
 
 } // namespace zv::net

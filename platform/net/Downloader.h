@@ -73,11 +73,18 @@ signals:
     void DownloadCancelled(qint64 lPosition);
 
 private:
+    // What touches Qt Network lives in libzvnetwork.so, which this library loads on first use, so the
+    // program's start loads nothing of the network.
+    friend struct DownloaderNetwork;
+
     void DownloadFile(qint64 resumeOffset, bool truncate);
+    void CloseInternet(); // drops the reply and the connection
+    // The network half's.
+    void Download(qint64 resumeOffset, bool truncate);
     void Inform(bool byDownload);
     bool OpenInternet();
     void DropReply(); // aborts the transfer under way, if any
-    void CloseInternet(); // drops the reply and the connection
+    void DropConnection();
     void CloseFile();
     void Yield();
     bool WaitFor(QNetworkReply *reply);
