@@ -8,7 +8,8 @@
 #                 are all written anew (the default portfolio is put in place first, as an installer would)
 #   later start   the same home again: everything is there already
 # With strace on the PATH it also counts the disk flushes (fsync, fdatasync) and renames of one run of each.
-# It fails when the program links the web engine or the charts, which only later windows load.
+# It fails when the program links the web engine, the charts or the network, which only later windows and
+# the first download, connection check or market-data link load.
 #   bash bench/startup/bench_startup.sh [build folder]      (RUNS=n: best of n runs, default 5)
 # SLOW_DISK=1 gives every flush 10 ms (bench/zvslowdisksync.so), as on a busy or slow disk.
 set -euo pipefail
@@ -77,7 +78,8 @@ if command -v strace >/dev/null; then
 fi
 echo "libraries the program links:"
 ldd "$BUILD/bin/Zorvane" | grep -E -o 'libQt6[A-Za-z]+' | sort -u | tr '\n' ' '; echo
-for lib in WebEngine Charts; do
+for lib in WebEngine Charts Network; do
   if ldd "$BUILD/bin/Zorvane" | grep -q "libQt6$lib"; then echo "Qt $lib is linked into the program"; exit 1; fi
 done
-echo "WebEngine, Charts: not linked (loaded with the browser, strategy and charts windows only)"
+echo "WebEngine, Charts, Network: not linked (loaded with the browser, strategy and charts windows, the network with"
+echo "the first download, connection check or market-data link)"

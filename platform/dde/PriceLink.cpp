@@ -1,23 +1,18 @@
 #include "dde/PriceLink.h"
 
+#include "dde/LinkCalls.h"
 #include "runtime/Error.h"
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QLocalSocket>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QStandardPaths>
-#include <QTimer>
+#include <dlfcn.h>
 
 namespace zv::dde {
 
 namespace {
-
-// A local socket connects at once or not at all; the wait only covers a server whose queue is full.
-constexpr int ConnectWaitMs = 1000;
-
-const QByteArray kRequest = QByteArrayLiteral("REQUEST");
-const QByteArray kValue = QByteArrayLiteral("VALUE");
-const QByteArray kRefused = QByteArrayLiteral("REFUSED");
 
 bool IsNameChar(QChar c)
 {
@@ -35,18 +30,32 @@ bool FitsOnTheLine(const QString &text)
     return true;
 }
 
-// The answer's first word and the rest after its tab.
-bool SplitAnswer(const QByteArray &line, const QByteArray &word, QByteArray *rest)
+struct Loaded {
+    const LinkCalls *calls = nullptr;
+};
+
+// The socket half lies beside this library, in the build's program folder as in the installed one.
+QString OwnFolder()
 {
-    if (line == word) {
-        rest->clear();
-        return true;
-    }
-    if (line.size() > word.size() && line.startsWith(word) && line[word.size()] == '\t') {
-        *rest = line.mid(word.size() + 1);
-        return true;
-    }
-    return false;
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<const void *>(&OwnFolder), &info) || !info.dli_fname)
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
+}
+
+const LinkCalls *Calls()
+{
+    static const Loaded loaded = [] {
+        Loaded l;
+        QLibrary library(OwnFolder() + QStringLiteral("/libzvddelink.so"));
+        const auto entry = reinterpret_cast<decltype(&zvLinkCalls)>(library.resolve("zvLinkCalls"));
+        if (entry)
+            l.calls = entry();
+        else
+            qWarning("market-data link: %s", qPrintable(library.errorString()));
+        return l;
+    }();
+    return loaded.calls;
 }
 
 } // namespace
@@ -67,19 +76,21 @@ QString ServerPath(const QString &application)
 
 PriceLink::PriceLink() = default;
 
-PriceLink::~PriceLink() = default;
+PriceLink::~PriceLink()
+{
+    Disconnect();
+}
 
 bool PriceLink::IsConnected() const
 {
-    return socket_ && socket_->state() == QLocalSocket::ConnectedState;
+    // A socket exists only once the socket half has been loaded.
+    return socket_ && Calls()->connected(this);
 }
 
 void PriceLink::Disconnect()
 {
-    if (socket_) {
-        socket_->abort();
-        socket_.reset();
-    }
+    if (socket_)
+        Calls()->close(this);
     buffer_.clear();
 }
 
@@ -113,13 +124,10 @@ void PriceLink::Connect(const QString &linkTopic)
 
 void PriceLink::Open()
 {
-    if (IsConnected())
-        return;
-    Disconnect();
-    socket_ = std::make_unique<QLocalSocket>();
-    socket_->connectToServer(path_);
-    if (!socket_->waitForConnected(ConnectWaitMs))
+    const LinkCalls *calls = Calls();
+    if (!calls)
         Fail(NoServer);
+    calls->open(this);
 }
 
 QString PriceLink::Request(const QString &item, int timeoutMs)
@@ -130,51 +138,10 @@ QString PriceLink::Request(const QString &item, int timeoutMs)
         Raise(BadSetting);
     if (path_.isEmpty())
         Raise(BadTopic);
-    const QDeadlineTimer deadline(timeoutMs);
-    Open();
-    // Nothing is owed to us between requests: whatever came meanwhile is not an answer to this one.
-    socket_->readAll();
-    buffer_.clear();
-    socket_->write(kRequest + '\t' + topic_.toUtf8() + '\t' + item.toUtf8() + '\n');
-
-    busy_ = true;
-    struct Idle {
-        bool &flag;
-        ~Idle() { flag = false; }
-    } idle{busy_};
-
-    QLocalSocket *socket = socket_.get();
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(socket, &QLocalSocket::readyRead, &loop, &QEventLoop::quit);
-    QObject::connect(socket, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
-    QObject::connect(socket, &QLocalSocket::errorOccurred, &loop, &QEventLoop::quit);
-    qsizetype end = -1;
-    for (;;) {
-        buffer_ += socket->read(MaxAnswerBytes - buffer_.size());
-        end = buffer_.indexOf('\n');
-        if (end >= 0)
-            break;
-        if (buffer_.size() >= MaxAnswerBytes || socket->state() != QLocalSocket::ConnectedState)
-            Fail(Refused);
-        if (deadline.hasExpired())
-            Fail(TimedOut);
-        timer.start(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    QByteArray line = buffer_.left(end);
-    buffer_.remove(0, end + 1);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    QByteArray rest;
-    if (SplitAnswer(line, kValue, &rest))
-        return QString::fromUtf8(rest);
-    if (SplitAnswer(line, kRefused, &rest))
-        Raise(Refused);
-    // An answer we cannot read: the link may be out of step, so it starts afresh.
-    Fail(Refused);
+    const LinkCalls *calls = Calls();
+    if (!calls)
+        Fail(NoServer);
+    return calls->ask(this, item, timeoutMs);
 }
 
 } // namespace zv::dde

@@ -20,7 +20,6 @@
 // destroy the link from inside that wait. Needs a Q(Core)Application.
 #include <QByteArray>
 #include <QString>
-#include <memory>
 
 class QLocalSocket;
 
@@ -67,13 +66,22 @@ public:
     QString Topic() const { return topic_; }
 
 private:
+    // What touches the socket lives in libzvddelink.so, which this library loads on first use, so the
+    // program's start loads nothing of Qt Network.
+    friend struct PriceLinkSocket;
+
     void Open();
     [[noreturn]] void Fail(long number); // drops the link and raises
+    // The socket half's.
+    void OpenSocket();
+    QString Ask(const QString &item, int timeoutMs);
+    bool SocketConnected() const;
+    void CloseSocket();
 
     QString application_;
     QString topic_;
     QString path_;
-    std::unique_ptr<QLocalSocket> socket_;
+    QLocalSocket *socket_ = nullptr; // owned; made and freed by the socket half
     QByteArray buffer_;
     bool busy_ = false;
 };
