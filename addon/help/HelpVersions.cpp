@@ -2,10 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHelpEngineCore>
 #include <QLibraryInfo>
 #include <QRegularExpression>
-#include <dlfcn.h>
 #include <utility>
 
 namespace zvaddon {
@@ -121,14 +119,6 @@ QString MinimumWebText(std::int32_t release)
     case 270: return QStringLiteral("5.0.2717.2000");
     default: return QString();
     }
-}
-
-QString HelpEngineLibrary()
-{
-    Dl_info info{};
-    if (dladdr(static_cast<const void *>(&QHelpEngineCore::staticMetaObject), &info) && info.dli_fname)
-        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteFilePath();
-    return QString();
 }
 
 QString WebEngineLibrary()

@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <dlfcn.h>
 
 namespace zvaddon {
 
@@ -383,3 +384,16 @@ void HelpWindow::EnsureSearchIndex()
 }
 
 } // namespace zvaddon
+
+extern "C" Q_DECL_EXPORT zvaddon::HelpView *zvNewHelpWindow(const QString &collection)
+{
+    return new zvaddon::HelpWindow(collection);
+}
+
+extern "C" Q_DECL_EXPORT QString zvHelpEngineLibrary()
+{
+    Dl_info info{};
+    if (dladdr(static_cast<const void *>(&QHelpEngineCore::staticMetaObject), &info) && info.dli_fname)
+        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteFilePath();
+    return QString();
+}

@@ -1,7 +1,9 @@
 #pragma once
-// The one help window of the process: contents, index and search of a Qt Help collection on the left,
-// the page on the right. The engine works on a per-user copy of the collection, so the search index and
-// the engine's own bookkeeping never write into the program folder.
+// The one help window of the process (libzvhelpwin.so): contents, index and search of a Qt Help
+// collection on the left, the page on the right. The engine works on a per-user copy of the collection, so the search
+// index and the engine's own bookkeeping never write into the program folder.
+#include "help/HelpView.h"
+
 #include <QTextBrowser>
 #include <QUrl>
 #include <QWidget>
@@ -22,41 +24,31 @@ private:
     QHelpEngine *engine_;
 };
 
-class HelpWindow : public QWidget {
+class HelpWindow : public HelpView {
     Q_OBJECT
 public:
-    enum Tab { Contents = 0, Index = 1, Search = 2 };
-
     // `collection` is the built collection file; its documentation files lie beside it.
     explicit HelpWindow(const QString &collection);
     ~HelpWindow() override;
 
-    // False when the collection cannot be opened or holds no documentation.
-    bool IsValid() const { return valid_; }
-    QString SourceCollection() const { return source_; }
+    bool IsValid() const override { return valid_; }
+    QString SourceCollection() const override { return source_; }
     QHelpEngine *Engine() const { return engine_; }
-    HelpBrowser *Browser() const { return browser_; }
+    HelpBrowser *Browser() const override { return browser_; }
     QTabWidget *Tabs() const { return tabs_; }
 
-    // qthelp:// address of a path inside the help file ("pages/alarms.html").
-    QUrl UrlOf(const QString &path) const;
-    // The page of topic `number`; empty when the help file has none.
-    QUrl TopicUrl(int number) const;
-    // The first page of the first keyword (of a ";"-separated list) that the index knows; empty if none.
-    QUrl KeywordUrl(const QString &keywords) const;
-    QUrl HomeUrl() const;
-    // Text number `id` of a ".topic <n>" popup file inside the help file; empty when missing.
-    QString PopupText(const QString &file, int id) const;
+    QUrl UrlOf(const QString &path) const override;
+    QUrl TopicUrl(int number) const override;
+    QUrl KeywordUrl(const QString &keywords) const override;
+    QUrl HomeUrl() const override;
+    QString PopupText(const QString &file, int id) const override;
 
-    // A new window opens where the last one closed, else centred on `owner` (the program's main window
-    // when null).
-    void PlaceFirst(QWidget *owner);
+    void PlaceFirst(QWidget *owner) override;
 
-    void ShowPage(const QUrl &url);
-    void ShowMissingTopic(int number);
-    void ShowTab(Tab tab);
-    // Starts the full-text index when it is not built yet; the Search tab's query then works.
-    void EnsureSearchIndex();
+    void ShowPage(const QUrl &url) override;
+    void ShowMissingTopic(int number) override;
+    void ShowTab(Tab tab) override;
+    void EnsureSearchIndex() override;
 
 protected:
     void hideEvent(QHideEvent *event) override;

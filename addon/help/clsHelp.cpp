@@ -2,7 +2,7 @@
 // keyword ids "topic.<n>", registration entries in our settings store.
 #include "help/HelpInterface.h"
 #include "help/HelpVersions.h"
-#include "help/HelpWindow.h"
+#include "help/HelpView.h"
 #include "tooltip/SysColor.h"
 
 #include "com/Server.h"
@@ -16,12 +16,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QTextBrowser>
 #include <QWhatsThis>
 #include <utility>
 
 namespace {
 
-using zvaddon::HelpWindow;
+using zvaddon::HelpView;
 namespace reg = zv::reg;
 
 const QString kCaption = QStringLiteral("Zorvane Help");
@@ -30,7 +31,7 @@ const QString kHelpControlKey = QStringLiteral("CLSID\\{4662DAB0-D393-11D0-9A56-
 const QString kWebControlKey = QStringLiteral("CLSID\\{0A89A860-D7B1-11CE-8350-444553540000}\\InProcServer32");
 const QString kHelpTypeLib = QStringLiteral("SOFTWARE\\Classes\\TypeLib\\{ADB880A2-D8FF-11CF-9377-00AA003B7A11}");
 
-QPointer<HelpWindow> g_window;
+QPointer<HelpView> g_window;
 
 void ErrorBox(const QString &text)
 {
@@ -133,19 +134,21 @@ QString LibraryFolder()
 
 // The window outlives objects (the program may release and recreate its help object), and keeps the
 // library loaded while it is open, since its code lives here.
-HelpWindow *WindowFor(const QString &collection, QWidget *owner, QWidget *caller = nullptr)
+HelpView *WindowFor(const QString &collection, QWidget *owner, QWidget *caller = nullptr)
 {
     const QString wanted = QFileInfo(collection).absoluteFilePath();
     if (g_window && g_window->SourceCollection() != wanted)
         delete g_window.data();
     if (!g_window) {
-        auto *w = new HelpWindow(wanted);
+        HelpView *w = zvaddon::NewHelpWindow(wanted);
+        if (!w)
+            return nullptr;
         w->PlaceFirst(caller ? caller : owner ? owner : QApplication::activeWindow());
         ++zv::com::detail::ThisModule().locks;
         QObject::connect(w, &QObject::destroyed, [] { --zv::com::detail::ThisModule().locks; });
         g_window = w;
     }
-    HelpWindow *w = g_window.data();
+    HelpView *w = g_window.data();
     if (w->parentWidget() != owner) {
         const QRect geometry = w->geometry();
         w->setParent(owner, Qt::Window);
@@ -165,11 +168,11 @@ public:
 
     void HHDisplayTopicURL(QWidget *form) override
     {
-        Display(form, [this](zvaddon::HelpWindow *w) { w->ShowPage(w->UrlOf(topicUrl_)); });
+        Display(form, [this](HelpView *w) { w->ShowPage(w->UrlOf(topicUrl_)); });
     }
     void HHDisplayTopicID(QWidget *form) override
     {
-        Display(form, [this](zvaddon::HelpWindow *w) {
+        Display(form, [this](HelpView *w) {
             const QUrl url = w->TopicUrl(topicId_);
             if (url.isEmpty())
                 w->ShowMissingTopic(topicId_);
@@ -179,36 +182,36 @@ public:
     }
     void HHDisplaySearch(QWidget *form) override
     {
-        Display(form, [](zvaddon::HelpWindow *w) {
+        Display(form, [](HelpView *w) {
             ShowHomeIfBlank(w);
-            w->ShowTab(HelpWindow::Search);
+            w->ShowTab(HelpView::Search);
             w->EnsureSearchIndex();
         });
     }
     void HHDisplayKeyword(QWidget *form) override
     {
-        Display(form, [this](zvaddon::HelpWindow *w) {
+        Display(form, [this](HelpView *w) {
             w->ShowPage(w->HomeUrl());
             LookUp(w, keyword_);
         });
     }
     void HHDisplayIndex(QWidget *form) override
     {
-        Display(form, [](zvaddon::HelpWindow *w) {
+        Display(form, [](HelpView *w) {
             ShowHomeIfBlank(w);
-            w->ShowTab(HelpWindow::Index);
+            w->ShowTab(HelpView::Index);
         });
     }
     void HHDisplayContents(QWidget *form) override
     {
-        Display(form, [](zvaddon::HelpWindow *w) {
+        Display(form, [](HelpView *w) {
             ShowHomeIfBlank(w);
-            w->ShowTab(HelpWindow::Contents);
+            w->ShowTab(HelpView::Contents);
         });
     }
     void HHDisplayALink(QWidget *form) override
     {
-        Display(form, [this](zvaddon::HelpWindow *w) { LookUp(w, aLink_); });
+        Display(form, [this](HelpView *w) { LookUp(w, aLink_); });
     }
 
     void HHRegister(QString &file) override
@@ -299,7 +302,9 @@ public:
                          "', is not a valid popup file.");
                 return;
             }
-            zvaddon::HelpWindow *w = WindowFor(CollectionOf(chmFile_), nullptr);
+            HelpView *w = WindowFor(CollectionOf(chmFile_), nullptr);
+            if (!w)
+                return;
             const bool wasVisible = w->isVisible();
             text = w->IsValid() ? w->PopupText(popupFile_, popupId_) : QString();
             if (!wasVisible)
@@ -463,8 +468,8 @@ private:
         if (!NameTest(chmFile_) || !EnsureFileExists(chmFile_))
             return;
         try {
-            zvaddon::HelpWindow *w = WindowFor(CollectionOf(chmFile_), showOnTop_ ? form : nullptr, form);
-            if (!w->IsValid()) {
+            HelpView *w = WindowFor(CollectionOf(chmFile_), showOnTop_ ? form : nullptr, form);
+            if (!w || !w->IsValid()) {
                 delete w;
                 ErrorBox(chmFile_ + " is not a valid HTML Help file.");
                 return;
@@ -477,13 +482,13 @@ private:
         }
     }
 
-    static void ShowHomeIfBlank(zvaddon::HelpWindow *w)
+    static void ShowHomeIfBlank(HelpView *w)
     {
         if (w->Browser()->source().isEmpty())
             w->ShowPage(w->HomeUrl());
     }
 
-    void LookUp(zvaddon::HelpWindow *w, const QString &names)
+    void LookUp(HelpView *w, const QString &names)
     {
         const QUrl url = w->KeywordUrl(names);
         if (!url.isEmpty()) {
