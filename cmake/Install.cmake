@@ -32,10 +32,10 @@ function(zv_collect_libraries target out)
 endfunction()
 
 # The program, the three component libraries, the libraries of the browser, strategy, charts and help
-# windows, and the network halves of the downloader and the market-data link (these nine are loaded by
-# path, so nothing links them), and the tools.
+# windows, the network halves of the downloader and the market-data link and the grid's spreadsheet
+# export (these ten are loaded by path, so nothing links them), and the tools.
 set(zv_installed Zorvane ZVdbFunctions ZorvaneAddon ZVPriceDownloader zvweb zvwriteoptionwin zvchartswin zvhelpwin
-    zvnetwork zvddelink zvmakedefault zvmakeportfolio)
+    zvnetwork zvddelink zvgridexcel zvmakedefault zvmakeportfolio)
 set(zv_targets ${zv_installed})
 foreach(t IN LISTS zv_installed)
   zv_collect_libraries(${t} zv_targets)

@@ -1,4 +1,5 @@
-// Spreadsheet export: the rows and columns on show, as the grid draws them. Texts that read as
+// Spreadsheet export (libzvgridexcel.so, loaded by the grid with the first export): the rows and
+// columns on show, as the grid draws them. Texts that read as
 // numbers go out as numbers (the exact figure where the cell holds one), dates as dates, each with
 // a number format that shows them as the grid does.
 #include "controls/grid/GridValues.h"
@@ -152,9 +153,7 @@ private:
     std::map<std::tuple<bool, long, long, QString>, lxw_format *> cache_;
 };
 
-} // namespace
-
-void SaveExcel(const Grid &g, const QString &fileName, bool fixedCells, const std::vector<int> &leaveOut)
+void WriteExcel(const Grid &g, const QString &fileName, bool fixedCells, const std::vector<int> &leaveOut)
 {
     const QFileInfo info(fileName);
     if (fileName.isEmpty() || !info.absoluteDir().exists())
@@ -254,4 +253,12 @@ void SaveExcel(const Grid &g, const QString &fileName, bool fixedCells, const st
                   QStringLiteral("Cannot write %1: %2").arg(fileName, QString::fromUtf8(lxw_strerror(err))));
 }
 
+} // namespace
+
 } // namespace zv::controls::detail
+
+extern "C" Q_DECL_EXPORT void zvGridWriteExcel(const zv::controls::Grid &grid, const QString &fileName, bool fixedCells,
+                                               const std::vector<int> &leaveOut)
+{
+    zv::controls::detail::WriteExcel(grid, fileName, fixedCells, leaveOut);
+}

@@ -36,12 +36,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLibrary>
 #include <QLocale>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
 #include <array>
+#include <dlfcn.h>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -614,6 +616,32 @@ void GridFileIo::Load(Grid &g, const QString &fileName, int setting)
     if (redraw == redrawNone)
         g.SetRedraw(redrawNone);
 }
+
+namespace detail {
+
+// The writer links libxlsxwriter (and through it OpenSSL's libcrypto), which nothing else needs: it lives
+// in libzvgridexcel.so beside this library and is loaded with the first export.
+void SaveExcel(const Grid &grid, const QString &fileName, bool fixedCells, const std::vector<int> &leaveOut)
+{
+    using Writer = void (*)(const Grid &, const QString &, bool, const std::vector<int> &);
+    static QString why;
+    static const Writer write = [] {
+        Dl_info info{};
+        QString folder;
+        if (dladdr(reinterpret_cast<const void *>(&SaveExcel), &info) && info.dli_fname)
+            folder = QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
+        QLibrary library(folder + QStringLiteral("/libzvgridexcel.so"));
+        const auto found = reinterpret_cast<Writer>(library.resolve("zvGridWriteExcel"));
+        if (!found)
+            why = library.errorString();
+        return found;
+    }();
+    if (!write)
+        zv::Raise(zv::err::FileAccess, QStringLiteral("Cannot write %1: %2").arg(fileName, why));
+    write(grid, fileName, fixedCells, leaveOut);
+}
+
+} // namespace detail
 
 void Grid::SaveGrid(const QString &fileName, int setting, bool fixedCells, const std::vector<int> &leaveOut) const
 {
