@@ -219,6 +219,9 @@ void SingleInstance::OnConnection()
 
 void SingleInstance::OnClientData(Client *client)
 {
+    // The requests are signalled once the client is read (and perhaps dropped), so that a handler
+    // running the event loop never finds it half read.
+    int activations = 0;
     char block[256];
     for (;;) {
         const ssize_t n = ::read(client->fd, block, sizeof block);
@@ -227,25 +230,25 @@ void SingleInstance::OnClientData(Client *client)
             // One short line per request; anything else is ignored.
             qsizetype end;
             while ((end = client->buffer.indexOf('\n')) >= 0) {
-                const bool activate = end < kMaxLine && client->buffer.left(end + 1) == kActivate;
+                if (end < kMaxLine && client->buffer.left(end + 1) == kActivate)
+                    ++activations;
                 client->buffer.remove(0, end + 1);
-                if (activate)
-                    emit activationRequested();
             }
             if (client->buffer.size() > kMaxLine) {
                 DropClient(client);
-                return;
+                break;
             }
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno == EAGAIN)
-            return;
-        // The other end is done (or broken).
-        DropClient(client);
-        return;
+        // Nothing more for now, or the other end is done (or broken).
+        if (n == 0 || errno != EAGAIN)
+            DropClient(client);
+        break;
     }
+    for (int i = 0; i < activations; ++i)
+        emit activationRequested();
 }
 
 void SingleInstance::DropClient(Client *client)
