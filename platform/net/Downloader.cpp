@@ -3,6 +3,7 @@
 #include "runtime/Error.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,10 @@
 namespace zv::net {
 
 namespace {
+
+// Between steps whose data is already read, a pass over the pending events is taken at most this often:
+// each pass polls every event source, several a block, and a window cannot tell a few milliseconds apart.
+constexpr qint64 kYieldGapMs = 5;
 
 // A reply that never reached an HTTP answer: the address could not be opened or read.
 bool IsTransportFailure(QNetworkReply *reply)
@@ -38,7 +43,10 @@ Downloader::~Downloader()
 
 void Downloader::Yield()
 {
+    if (sinceEvents_.isValid() && sinceEvents_.elapsed() < kYieldGapMs)
+        return;
     QCoreApplication::processEvents();
+    sinceEvents_.start();
 }
 
 bool Downloader::OpenInternet()
@@ -86,11 +94,12 @@ void Downloader::CloseFile()
     file_ = nullptr;
 }
 
-// Waits until the reply has news (data, headers or its end), the time-out passes without any, or a
-// handler cancels. Returns false on a time-out.
-bool Downloader::WaitFor(QNetworkReply *reply)
+// Waits until `ready` holds, the reply ends or goes, the time-out passes without any news from the
+// reply, or a handler cancels. News that leaves `ready` false (a part of a block) goes on waiting in the
+// same loop rather than waking the caller to wait again. Returns false on a time-out.
+bool Downloader::WaitFor(QNetworkReply *reply, const std::function<bool()> &ready)
 {
-    if (!reply || reply->isFinished())
+    if (!reply || reply->isFinished() || ready())
         return true;
     QEventLoop loop;
     bool timedOut = false;
@@ -100,13 +109,23 @@ bool Downloader::WaitFor(QNetworkReply *reply)
         timedOut = true;
         loop.quit();
     });
-    connect(reply, &QNetworkReply::readyRead, &loop, &QEventLoop::quit);
-    connect(reply, &QNetworkReply::metaDataChanged, &loop, &QEventLoop::quit);
+    QPointer<QNetworkReply> watched(reply);
+    const auto news = [&] {
+        if (!watched || watched->isFinished() || cancelled_ || ready()) {
+            loop.quit();
+            return;
+        }
+        if (timeoutMs_ > 0)
+            timer.start(timeoutMs_);
+    };
+    connect(reply, &QNetworkReply::readyRead, &loop, news);
+    connect(reply, &QNetworkReply::metaDataChanged, &loop, news);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     connect(reply, &QObject::destroyed, &loop, &QEventLoop::quit);
     if (timeoutMs_ > 0)
         timer.start(timeoutMs_);
     loop.exec();
+    sinceEvents_.start();
     return !timedOut;
 }
 
@@ -135,7 +154,7 @@ void Downloader::Inform(bool byDownload)
     }
     QPointer<QNetworkReply> head = net_->head(request);
     while (head && !head->isFinished()) {
-        if (!WaitFor(head)) {
+        if (!WaitFor(head, [] { return false; })) {
             head->abort();
             break;
         }
@@ -271,9 +290,12 @@ void Downloader::DownloadFile(qint64 resumeOffset, bool truncate)
 
     // Wait for the answer's headers: no answer at all means the address could not be opened.
     bool timedOut = false;
-    while (reply_ && !reply_->isFinished() && !reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
-           reply_->bytesAvailable() == 0) {
-        if (!WaitFor(reply_)) {
+    const auto answered = [this] {
+        return reply_ &&
+               (reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() || reply_->bytesAvailable() > 0);
+    };
+    while (reply_ && !reply_->isFinished() && !answered()) {
+        if (!WaitFor(reply_, answered)) {
             timedOut = true;
             break;
         }
@@ -315,8 +337,9 @@ void Downloader::DownloadFile(qint64 resumeOffset, bool truncate)
         Yield();
         if (cancelled_ || !reply_)
             return cancelledEnd();
-        while (reply_ && !reply_->isFinished() && reply_->bytesAvailable() < BlockSize) {
-            if (!WaitFor(reply_)) {
+        const auto blockIn = [this] { return reply_ && reply_->bytesAvailable() >= BlockSize; };
+        while (reply_ && !reply_->isFinished() && !blockIn()) {
+            if (!WaitFor(reply_, blockIn)) {
                 timedOut = true;
                 break;
             }
