@@ -221,12 +221,21 @@ void ConnectionImpl::FinalizeCache()
     for (sqlite3_stmt *st : std::as_const(stmtCache))
         sqlite3_finalize(st);
     stmtCache.clear();
+    lastStmt = nullptr;
+    lastStmtSql.clear();
+}
+
+void ConnectionImpl::ClearPlans()
+{
+    plans.clear();
+    lastPlan.reset();
+    lastPlanSql.clear();
 }
 
 void ConnectionImpl::Close()
 {
     FinalizeCache();
-    plans.clear();
+    ClearPlans();
     tables.clear();
     if (db) {
         if (txLevel > 0)
@@ -247,14 +256,22 @@ void ConnectionImpl::Check() const
         RaiseDb(err::ConnectionClosed, QStringLiteral("Operation is not allowed when the connection is closed."));
 }
 
-sqlite3_stmt *ConnectionImpl::Cached(const QString &sql, Context context)
+sqlite3_stmt *ConnectionImpl::Cached(const QString &sql, Context context, bool clearBindings)
 {
     Check();
-    auto it = stmtCache.find(sql);
-    if (it != stmtCache.end()) {
-        sqlite3_reset(*it);
-        sqlite3_clear_bindings(*it);
-        return *it;
+    sqlite3_stmt *found = nullptr;
+    if (lastStmt && sql == lastStmtSql) {
+        found = lastStmt;
+    } else if (auto it = stmtCache.find(sql); it != stmtCache.end()) {
+        found = *it;
+        lastStmtSql = sql;
+        lastStmt = found;
+    }
+    if (found) {
+        sqlite3_reset(found);
+        if (clearBindings)
+            sqlite3_clear_bindings(found);
+        return found;
     }
     sqlite3_stmt *st = nullptr;
     const QByteArray u = sql.toUtf8();
@@ -271,7 +288,8 @@ long ConnectionImpl::Run(const QString &sql, const std::vector<Variant> &params,
 {
     if (context == Context::Definition)
         schemaHeld = false;
-    sqlite3_stmt *st = Cached(sql, context);
+    // Every value is bound below, so the old ones need no clearing first.
+    sqlite3_stmt *st = Cached(sql, context, false);
     const int count = sqlite3_bind_parameter_count(st);
     if (static_cast<int>(params.size()) < count)
         RaiseDb(err::UnknownParameter, QStringLiteral("No value given for one or more required parameters."));
@@ -306,7 +324,7 @@ void ConnectionImpl::RunPlain(const QString &sql, Context context)
 void ConnectionImpl::SchemaChanged()
 {
     tables.clear();
-    plans.clear();
+    ClearPlans();
     schemaVersion = -1;
     schemaHeld = false;
 }
@@ -380,7 +398,7 @@ void ConnectionImpl::CheckSchema()
     sqlite3_reset(sv);
     if (version != schemaVersion) {
         tables.clear();
-        plans.clear();
+        ClearPlans();
         schemaVersion = version;
     }
     schemaHeld = txLevel > 0 && version != -1;
