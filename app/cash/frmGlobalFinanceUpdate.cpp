@@ -12,6 +12,7 @@
 #include "common/modMessage.h"
 #include "common/modWindows.h"
 #include "controls/grid/Grid.h"
+#include "db/Connection.h"
 #include "net/Downloader.h"
 #include "quotes/WebPriceUpdate.h"
 #include "registry/Registry.h"
@@ -253,10 +254,15 @@ void frmGlobalFinanceUpdate::UpdateTrade(int row)
     SetStatus(row, QStringLiteral("Updating..."));
     runRow_ = row;
     const auto buyId = static_cast<std::int32_t>(zv::Val(grdTrades->TextMatrix(row, colTradeId)));
-    const std::optional<cash::UpdateTrade> trade = cash::ReadUpdateTrade(connection, buyId);
-    if (!trade)
-        return;
-    const cash::UpdateStart start = cash::ReadUpdateStart(connection, *trade);
+    std::optional<cash::UpdateTrade> trade;
+    cash::UpdateStart start;
+    {
+        const zv::db::Reads together(connection);
+        trade = cash::ReadUpdateTrade(connection, buyId);
+        if (!trade)
+            return;
+        start = cash::ReadUpdateStart(connection, *trade);
+    }
     const zv::Date today = zv::Clock::Today();
     if (today.DayNumber() - start.day.DayNumber() <= 0) {
         SetStatus(row, QStringLiteral("Up To Date"));

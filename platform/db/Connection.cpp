@@ -238,7 +238,7 @@ void ConnectionImpl::Close()
     ClearPlans();
     tables.clear();
     if (db) {
-        if (txLevel > 0)
+        if (txLevel > 0 || readsHeld)
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db);
     }
@@ -246,6 +246,7 @@ void ConnectionImpl::Close()
     txLevel = 0;
     schemaVersion = -1;
     schemaHeld = false;
+    readsHeld = false;
     totalWatches.clear();
     quietDefined = false;
 }
@@ -389,7 +390,8 @@ static QHash<QString, std::vector<Token>> ColumnDefinitions(const QString &creat
 void ConnectionImpl::CheckSchema()
 {
     Check();
-    if (schemaHeld && txLevel > 0)
+    const bool held = txLevel > 0 || readsHeld;
+    if (schemaHeld && held)
         return;
     sqlite3_stmt *sv = Cached(QStringLiteral("PRAGMA schema_version"), Context::Definition);
     int version = -1;
@@ -401,7 +403,19 @@ void ConnectionImpl::CheckSchema()
         ClearPlans();
         schemaVersion = version;
     }
-    schemaHeld = txLevel > 0 && version != -1;
+    schemaHeld = held && version != -1;
+}
+
+void ConnectionImpl::EndReads()
+{
+    if (!readsHeld)
+        return;
+    readsHeld = false;
+    schemaHeld = false;
+    // A read left mid-step would keep its lock past the end.
+    for (sqlite3_stmt *st : std::as_const(stmtCache))
+        sqlite3_reset(st);
+    RunPlain(QStringLiteral("COMMIT"), Context::Query);
 }
 
 const TableInfo *ConnectionImpl::Table(QStringView name)
@@ -574,6 +588,7 @@ static ConnectionImpl &Need(const std::shared_ptr<ConnectionImpl> &impl)
 int Connection::BeginTrans()
 {
     ConnectionImpl &c = Need(impl_);
+    c.EndReads();
     if (c.txLevel == 0)
         c.RunPlain(QStringLiteral("BEGIN IMMEDIATE"), Context::Query);
     else
@@ -615,6 +630,23 @@ void Connection::RollbackTrans()
         w.valid = false;
 }
 
+void Connection::BeginReads()
+{
+    ConnectionImpl &c = Need(impl_);
+    if (c.txLevel > 0 || c.readsHeld)
+        return;
+    // Deferred: the first read takes the file's shared lock, kept until EndReads.
+    c.RunPlain(QStringLiteral("BEGIN"), Context::Query);
+    c.readsHeld = true;
+    c.schemaHeld = false;
+}
+
+void Connection::EndReads()
+{
+    if (impl_ && impl_->db)
+        impl_->EndReads();
+}
+
 void Connection::ReleaseCache()
 {
     if (impl_ && impl_->db)
@@ -638,6 +670,14 @@ QString Connection::IntegrityCheck()
 }
 
 // ---- Transaction ------------------------------------------------------------------------------
+
+Reads::~Reads()
+{
+    try {
+        connection_.EndReads();
+    } catch (...) {
+    }
+}
 
 Transaction::Transaction(Connection &connection) : connection_(connection)
 {

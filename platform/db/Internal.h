@@ -86,9 +86,12 @@ struct ConnectionImpl {
     QString lastStmtSql;
     sqlite3_stmt *lastStmt = nullptr;
     int schemaVersion = -1;
-    // schemaVersion was read inside the write transaction now open: until it ends no other connection can
-    // change the schema, and this one's own changes clear it, so it need not be read again.
+    // schemaVersion was read inside the transaction (or the reads, see readsHeld) now open: until it ends
+    // no other connection can change the schema, and this one's own changes clear it, so it need not be
+    // read again.
     bool schemaHeld = false;
+    bool readsHeld = false; // a deferred transaction of BeginReads is open
+    void EndReads();
     // Running totals whose changes this connection tracks (see RunningTotal.h), by table and column.
     struct TotalWatch {
         int schemaVersion = -1;
