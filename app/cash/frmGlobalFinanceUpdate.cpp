@@ -12,6 +12,7 @@
 #include "common/modMessage.h"
 #include "common/modWindows.h"
 #include "controls/grid/Grid.h"
+#include "db/Connection.h"
 #include "net/Downloader.h"
 #include "quotes/WebPriceUpdate.h"
 #include "registry/Registry.h"
@@ -44,9 +45,11 @@ constexpr int kFrameMs = 100;
 // While it lasts, the window is drawn once a frame rather than at every status it shows, and each frame
 // draws only what changed since the last (a status cell, the row marker, the progress bar), not the
 // whole window: the paint requests between frames are held back, and their regions gather meanwhile.
+// `beforeDraw` brings what is shown once a frame up to date just before it is drawn.
 class FrameLimit : public QObject {
 public:
-    FrameLimit(QWidget *window, int ms) : window_(window->window())
+    FrameLimit(QWidget *window, int ms, std::function<void()> beforeDraw)
+        : window_(window->window()), beforeDraw_(std::move(beforeDraw))
     {
         window_->repaint();
         window_->installEventFilter(this);
@@ -72,6 +75,7 @@ protected:
 private:
     void Draw()
     {
+        beforeDraw_();
         holding_ = false;
         QEvent request(QEvent::UpdateRequest);
         QCoreApplication::sendEvent(window_, &request);
@@ -79,6 +83,7 @@ private:
     }
 
     QWidget *window_;
+    std::function<void()> beforeDraw_;
     QTimer timer_;
     bool holding_ = true;
 };
@@ -156,7 +161,7 @@ frmGlobalFinanceUpdate::frmGlobalFinanceUpdate(QWidget *parent) : cash::OwnedDia
     ctlInternetFile->SetHeadFirst(false);
     connect(ctlInternetFile, &zv::net::Downloader::DownloadProgress, this, [this](qint64) {
         if (downloadStarted_)
-            downloadStarted_(grdTrades->Row());
+            downloadStarted_(runRow_);
     });
     connect(cmdUpdate, &QPushButton::clicked, this, [this] { cmdUpdate_Click(); });
     connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
@@ -213,13 +218,23 @@ void frmGlobalFinanceUpdate::cmdUpdate_Click()
                     ticked += grdTrades->IsChecked(r, colUpdate) ? 1 : 0;
                 prgUpdate->setRange(0, std::max(ticked, 1));
                 prgUpdate->setValue(0);
-                const FrameLimit frames(this, kFrameMs);
+                runRow_ = markedRow_ = 0;
+                serviceBase_ = zv::reg::ConfigString(QLatin1String(zvquotes::QuoteServiceSetting),
+                                                     QLatin1String(zvquotes::QuoteServiceDefault));
                 int done = 0;
+                // The row marker and the bar follow the run a frame at a time: moved (and the grid
+                // scrolled) at every trade, they would be redrawn many times over between two frames for
+                // the one the user sees.
+                const FrameLimit frames(this, kFrameMs, [this, &done] {
+                    if (runRow_ != markedRow_)
+                        grdTrades->SetRow(markedRow_ = runRow_);
+                    prgUpdate->setValue(done);
+                });
                 for (int r = 1; r < rows && !cancelled_; ++r) {
                     if (!grdTrades->IsChecked(r, colUpdate))
                         continue;
                     UpdateTrade(r);
-                    prgUpdate->setValue(++done);
+                    ++done;
                 }
             }
         } catch (const zv::Error &e) {
@@ -237,24 +252,27 @@ void frmGlobalFinanceUpdate::UpdateTrade(int row)
 {
     zv::db::Connection &connection = Globals::Portfolio();
     SetStatus(row, QStringLiteral("Updating..."));
-    grdTrades->SetRow(row);
+    runRow_ = row;
     const auto buyId = static_cast<std::int32_t>(zv::Val(grdTrades->TextMatrix(row, colTradeId)));
-    const std::optional<cash::UpdateTrade> trade = cash::ReadUpdateTrade(connection, buyId);
-    if (!trade)
-        return;
-    const cash::UpdateStart start = cash::ReadUpdateStart(connection, *trade);
+    std::optional<cash::UpdateTrade> trade;
+    cash::UpdateStart start;
+    {
+        const zv::db::Reads together(connection);
+        trade = cash::ReadUpdateTrade(connection, buyId);
+        if (!trade)
+            return;
+        start = cash::ReadUpdateStart(connection, *trade);
+    }
     const zv::Date today = zv::Clock::Today();
     if (today.DayNumber() - start.day.DayNumber() <= 0) {
         SetStatus(row, QStringLiteral("Up To Date"));
         return;
     }
-    const QString base = zv::reg::ConfigString(QLatin1String(zvquotes::QuoteServiceSetting),
-                                               QLatin1String(zvquotes::QuoteServiceDefault));
     SetStatus(row, QStringLiteral("Connecting..."));
     QString error;
     auto failed =
         connect(ctlInternetFile, &zv::net::Downloader::DownloadError, this, [&error](const QString &e) { error = e; });
-    ctlInternetFile->Url = cash::HistoryAddress(base, trade->code, trade->prefix, start.day, today);
+    ctlInternetFile->Url = cash::HistoryAddress(serviceBase_, trade->code, trade->prefix, start.day, today);
     ctlInternetFile->LocalFile = QVariant();
     ctlInternetFile->SetTimeout(timeoutMs_);
     ctlInternetFile->SetMaxBodyBytes(kMaxReply);

@@ -2,6 +2,7 @@
 // "Finance Update": accrues the daily finance cost of the ticked open trades from each security's daily
 // price history, one row per calendar day. Shown modal from the main window's menu.
 #include "cash/OwnedDialog.h"
+#include <QString>
 #include <functional>
 
 class QProgressBar;
@@ -47,6 +48,9 @@ private:
     void SetStatus(int row, const QString &text);
 
     zv::net::Downloader *ctlInternetFile = nullptr;
+    int runRow_ = 0; // the row of the trade under way; the grid's marker moves to it at each frame
+    int markedRow_ = 0;
+    QString serviceBase_; // the quote service's address, read once a run
     bool running_ = false;
     bool cancelled_ = false;
     bool closeAfterRun_ = false;

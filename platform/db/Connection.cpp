@@ -221,15 +221,24 @@ void ConnectionImpl::FinalizeCache()
     for (sqlite3_stmt *st : std::as_const(stmtCache))
         sqlite3_finalize(st);
     stmtCache.clear();
+    lastStmt = nullptr;
+    lastStmtSql.clear();
+}
+
+void ConnectionImpl::ClearPlans()
+{
+    plans.clear();
+    lastPlan.reset();
+    lastPlanSql.clear();
 }
 
 void ConnectionImpl::Close()
 {
     FinalizeCache();
-    plans.clear();
+    ClearPlans();
     tables.clear();
     if (db) {
-        if (txLevel > 0)
+        if (txLevel > 0 || readsHeld)
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db);
     }
@@ -237,6 +246,7 @@ void ConnectionImpl::Close()
     txLevel = 0;
     schemaVersion = -1;
     schemaHeld = false;
+    readsHeld = false;
     totalWatches.clear();
     quietDefined = false;
 }
@@ -247,14 +257,22 @@ void ConnectionImpl::Check() const
         RaiseDb(err::ConnectionClosed, QStringLiteral("Operation is not allowed when the connection is closed."));
 }
 
-sqlite3_stmt *ConnectionImpl::Cached(const QString &sql, Context context)
+sqlite3_stmt *ConnectionImpl::Cached(const QString &sql, Context context, bool clearBindings)
 {
     Check();
-    auto it = stmtCache.find(sql);
-    if (it != stmtCache.end()) {
-        sqlite3_reset(*it);
-        sqlite3_clear_bindings(*it);
-        return *it;
+    sqlite3_stmt *found = nullptr;
+    if (lastStmt && sql == lastStmtSql) {
+        found = lastStmt;
+    } else if (auto it = stmtCache.find(sql); it != stmtCache.end()) {
+        found = *it;
+        lastStmtSql = sql;
+        lastStmt = found;
+    }
+    if (found) {
+        sqlite3_reset(found);
+        if (clearBindings)
+            sqlite3_clear_bindings(found);
+        return found;
     }
     sqlite3_stmt *st = nullptr;
     const QByteArray u = sql.toUtf8();
@@ -271,7 +289,8 @@ long ConnectionImpl::Run(const QString &sql, const std::vector<Variant> &params,
 {
     if (context == Context::Definition)
         schemaHeld = false;
-    sqlite3_stmt *st = Cached(sql, context);
+    // Every value is bound below, so the old ones need no clearing first.
+    sqlite3_stmt *st = Cached(sql, context, false);
     const int count = sqlite3_bind_parameter_count(st);
     if (static_cast<int>(params.size()) < count)
         RaiseDb(err::UnknownParameter, QStringLiteral("No value given for one or more required parameters."));
@@ -306,7 +325,7 @@ void ConnectionImpl::RunPlain(const QString &sql, Context context)
 void ConnectionImpl::SchemaChanged()
 {
     tables.clear();
-    plans.clear();
+    ClearPlans();
     schemaVersion = -1;
     schemaHeld = false;
 }
@@ -371,7 +390,8 @@ static QHash<QString, std::vector<Token>> ColumnDefinitions(const QString &creat
 void ConnectionImpl::CheckSchema()
 {
     Check();
-    if (schemaHeld && txLevel > 0)
+    const bool held = txLevel > 0 || readsHeld;
+    if (schemaHeld && held)
         return;
     sqlite3_stmt *sv = Cached(QStringLiteral("PRAGMA schema_version"), Context::Definition);
     int version = -1;
@@ -380,10 +400,22 @@ void ConnectionImpl::CheckSchema()
     sqlite3_reset(sv);
     if (version != schemaVersion) {
         tables.clear();
-        plans.clear();
+        ClearPlans();
         schemaVersion = version;
     }
-    schemaHeld = txLevel > 0 && version != -1;
+    schemaHeld = held && version != -1;
+}
+
+void ConnectionImpl::EndReads()
+{
+    if (!readsHeld)
+        return;
+    readsHeld = false;
+    schemaHeld = false;
+    // A read left mid-step would keep its lock past the end.
+    for (sqlite3_stmt *st : std::as_const(stmtCache))
+        sqlite3_reset(st);
+    RunPlain(QStringLiteral("COMMIT"), Context::Query);
 }
 
 const TableInfo *ConnectionImpl::Table(QStringView name)
@@ -556,6 +588,7 @@ static ConnectionImpl &Need(const std::shared_ptr<ConnectionImpl> &impl)
 int Connection::BeginTrans()
 {
     ConnectionImpl &c = Need(impl_);
+    c.EndReads();
     if (c.txLevel == 0)
         c.RunPlain(QStringLiteral("BEGIN IMMEDIATE"), Context::Query);
     else
@@ -597,6 +630,23 @@ void Connection::RollbackTrans()
         w.valid = false;
 }
 
+void Connection::BeginReads()
+{
+    ConnectionImpl &c = Need(impl_);
+    if (c.txLevel > 0 || c.readsHeld)
+        return;
+    // Deferred: the first read takes the file's shared lock, kept until EndReads.
+    c.RunPlain(QStringLiteral("BEGIN"), Context::Query);
+    c.readsHeld = true;
+    c.schemaHeld = false;
+}
+
+void Connection::EndReads()
+{
+    if (impl_ && impl_->db)
+        impl_->EndReads();
+}
+
 void Connection::ReleaseCache()
 {
     if (impl_ && impl_->db)
@@ -620,6 +670,14 @@ QString Connection::IntegrityCheck()
 }
 
 // ---- Transaction ------------------------------------------------------------------------------
+
+Reads::~Reads()
+{
+    try {
+        connection_.EndReads();
+    } catch (...) {
+    }
+}
 
 Transaction::Transaction(Connection &connection) : connection_(connection)
 {

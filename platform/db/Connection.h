@@ -56,6 +56,12 @@ public:
     void RollbackTrans();
     int TransactionLevel() const;
 
+    // Reads between these two see one state of the file under one lock of it: outside a transaction
+    // each statement would take and drop a lock of its own, and the schema's check one more. For reads
+    // only (a transaction begun meanwhile ends them first); inside a transaction both do nothing.
+    void BeginReads();
+    void EndReads();
+
     // Checks the open file ("ok", or the first problem found).
     QString IntegrityCheck();
 
@@ -87,6 +93,18 @@ public:
 private:
     Connection &connection_;
     bool active_ = false;
+};
+
+// Scoped reads under one lock (Connection::BeginReads).
+class Reads {
+public:
+    explicit Reads(Connection &connection) : connection_(connection) { connection_.BeginReads(); }
+    ~Reads();
+    Reads(const Reads &) = delete;
+    Reads &operator=(const Reads &) = delete;
+
+private:
+    Connection &connection_;
 };
 
 } // namespace zv::db

@@ -949,14 +949,18 @@ Plan Translate(const QString &jet, ConnectionImpl &conn)
 static std::shared_ptr<Plan> PlanFor(ConnectionImpl &c, const QString &sql)
 {
     c.CheckSchema();
+    if (c.lastPlan && sql == c.lastPlanSql)
+        return c.lastPlan;
     auto it = c.plans.find(sql);
-    if (it != c.plans.end())
-        return *it;
-    auto plan = std::make_shared<Plan>(Translate(sql, c));
-    if (c.plans.size() > 512)
-        c.plans.clear();
-    c.plans.insert(sql, plan);
-    return plan;
+    if (it == c.plans.end()) {
+        auto plan = std::make_shared<Plan>(Translate(sql, c));
+        if (c.plans.size() > 512)
+            c.ClearPlans();
+        it = c.plans.insert(sql, plan);
+    }
+    c.lastPlanSql = sql;
+    c.lastPlan = *it;
+    return c.lastPlan;
 }
 
 std::shared_ptr<Plan> PlanOf(ConnectionImpl &c, const QString &sql)

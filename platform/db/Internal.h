@@ -79,10 +79,19 @@ struct ConnectionImpl {
     QHash<QString, sqlite3_stmt *> stmtCache;
     QHash<QString, std::shared_ptr<TableInfo>> tables; // lower-case name; entries never move
     QHash<QString, std::shared_ptr<Plan>> plans;
+    // The text last looked up in each cache and what it found: a bulk write gives the same text row after
+    // row, and comparing it costs less than hashing it and probing again.
+    QString lastPlanSql;
+    std::shared_ptr<Plan> lastPlan;
+    QString lastStmtSql;
+    sqlite3_stmt *lastStmt = nullptr;
     int schemaVersion = -1;
-    // schemaVersion was read inside the write transaction now open: until it ends no other connection can
-    // change the schema, and this one's own changes clear it, so it need not be read again.
+    // schemaVersion was read inside the transaction (or the reads, see readsHeld) now open: until it ends
+    // no other connection can change the schema, and this one's own changes clear it, so it need not be
+    // read again.
     bool schemaHeld = false;
+    bool readsHeld = false; // a deferred transaction of BeginReads is open
+    void EndReads();
     // Running totals whose changes this connection tracks (see RunningTotal.h), by table and column.
     struct TotalWatch {
         int schemaVersion = -1;
@@ -96,9 +105,10 @@ struct ConnectionImpl {
     ~ConnectionImpl();
     void Close();
     void Check() const; // 3709 when closed
-    // Prepared statement from the cache (reset, bindings cleared).
-    sqlite3_stmt *Cached(const QString &sql, Context context);
+    // Prepared statement from the cache (reset, bindings cleared unless the caller binds every value).
+    sqlite3_stmt *Cached(const QString &sql, Context context, bool clearBindings = true);
     void FinalizeCache();
+    void ClearPlans();
     // Runs a statement that returns no rows; rows changed.
     long Run(const QString &sql, const std::vector<Variant> &params, Context context);
     void RunPlain(const QString &sql, Context context);

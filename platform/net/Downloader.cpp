@@ -5,6 +5,7 @@
 #include "runtime/Error.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
@@ -13,6 +14,10 @@
 namespace zv::net {
 
 namespace {
+
+// Between steps whose data is already read, a pass over the pending events is taken at most this often:
+// each pass polls every event source, several a block, and a window cannot tell a few milliseconds apart.
+constexpr qint64 kYieldGapMs = 5;
 
 struct Loaded {
     const NetworkCalls *calls = nullptr;
@@ -67,7 +72,10 @@ Downloader::~Downloader()
 
 void Downloader::Yield()
 {
+    if (sinceEvents_.isValid() && sinceEvents_.elapsed() < kYieldGapMs)
+        return;
     QCoreApplication::processEvents();
+    sinceEvents_.start();
 }
 
 void Downloader::CloseInternet()

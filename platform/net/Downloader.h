@@ -1,14 +1,17 @@
 #pragma once
 // The program's HTTP downloader: one object serves one transfer. A HEAD request tells size, date and
 // existence; the download reads the body in blocks of 2048 bytes, reporting each block, and yields to
-// pending events between steps so windows stay alive and a cancel button works. Both the program's
-// download control and the price quote library use this one class.
+// pending events between steps (at most once every few milliseconds while the data is already in) so
+// windows stay alive and a cancel button works. Both the program's download control and the price
+// quote library use this one class.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 
 class QFile;
 class QNetworkAccessManager;
@@ -87,7 +90,7 @@ private:
     void DropConnection();
     void CloseFile();
     void Yield();
-    bool WaitFor(QNetworkReply *reply);
+    bool WaitFor(QNetworkReply *reply, const std::function<bool()> &ready);
     bool WriteBlock(const QByteArray &block);
 
     QNetworkAccessManager *net_ = nullptr;
@@ -99,6 +102,7 @@ private:
     bool fileExists_ = false;
     QString dataReturn_;
 
+    QElapsedTimer sinceEvents_; // since the last pass over the pending events
     bool cancelled_ = false;
     bool informed_ = false;
     bool downloadHasRun_ = false;

@@ -84,11 +84,12 @@ void Downloader::DropConnection()
     net_ = nullptr;
 }
 
-// Waits until the reply has news (data, headers or its end), the time-out passes without any, or a
-// handler cancels. Returns false on a time-out.
-bool Downloader::WaitFor(QNetworkReply *reply)
+// Waits until `ready` holds, the reply ends or goes, the time-out passes without any news from the
+// reply, or a handler cancels. News that leaves `ready` false (a part of a block) goes on waiting in the
+// same loop rather than waking the caller to wait again. Returns false on a time-out.
+bool Downloader::WaitFor(QNetworkReply *reply, const std::function<bool()> &ready)
 {
-    if (!reply || reply->isFinished())
+    if (!reply || reply->isFinished() || ready())
         return true;
     QEventLoop loop;
     bool timedOut = false;
@@ -98,13 +99,23 @@ bool Downloader::WaitFor(QNetworkReply *reply)
         timedOut = true;
         loop.quit();
     });
-    connect(reply, &QNetworkReply::readyRead, &loop, &QEventLoop::quit);
-    connect(reply, &QNetworkReply::metaDataChanged, &loop, &QEventLoop::quit);
+    QPointer<QNetworkReply> watched(reply);
+    const auto news = [&] {
+        if (!watched || watched->isFinished() || cancelled_ || ready()) {
+            loop.quit();
+            return;
+        }
+        if (timeoutMs_ > 0)
+            timer.start(timeoutMs_);
+    };
+    connect(reply, &QNetworkReply::readyRead, &loop, news);
+    connect(reply, &QNetworkReply::metaDataChanged, &loop, news);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     connect(reply, &QObject::destroyed, &loop, &QEventLoop::quit);
     if (timeoutMs_ > 0)
         timer.start(timeoutMs_);
     loop.exec();
+    sinceEvents_.start();
     return !timedOut;
 }
 
@@ -128,7 +139,7 @@ void Downloader::Inform(bool byDownload)
     }
     QPointer<QNetworkReply> head = net_->head(request);
     while (head && !head->isFinished()) {
-        if (!WaitFor(head)) {
+        if (!WaitFor(head, [] { return false; })) {
             head->abort();
             break;
         }
@@ -218,9 +229,12 @@ void Downloader::Download(qint64 resumeOffset, bool truncate)
 
     // Wait for the answer's headers: no answer at all means the address could not be opened.
     bool timedOut = false;
-    while (reply_ && !reply_->isFinished() && !reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
-           reply_->bytesAvailable() == 0) {
-        if (!WaitFor(reply_)) {
+    const auto answered = [this] {
+        return reply_ &&
+               (reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() || reply_->bytesAvailable() > 0);
+    };
+    while (reply_ && !reply_->isFinished() && !answered()) {
+        if (!WaitFor(reply_, answered)) {
             timedOut = true;
             break;
         }
@@ -262,8 +276,9 @@ void Downloader::Download(qint64 resumeOffset, bool truncate)
         Yield();
         if (cancelled_ || !reply_)
             return cancelledEnd();
-        while (reply_ && !reply_->isFinished() && reply_->bytesAvailable() < BlockSize) {
-            if (!WaitFor(reply_)) {
+        const auto blockIn = [this] { return reply_ && reply_->bytesAvailable() >= BlockSize; };
+        while (reply_ && !reply_->isFinished() && !blockIn()) {
+            if (!WaitFor(reply_, blockIn)) {
                 timedOut = true;
                 break;
             }

@@ -276,6 +276,44 @@ TEST_F(DbTest, NestedTransactionsAndTheGuard)
     EXPECT_EQ(ErrorOf([&] { conn.CommitTrans(); }), 3001);
 }
 
+// Reads under one lock let the file go at their end, give way to a transaction begun among them, and
+// inside a transaction leave it as it was.
+TEST_F(DbTest, ReadsTogetherLetTheFileGoAndLeaveTransactionsAlone)
+{
+    conn.Execute("INSERT INTO tblLog (Account_ID) VALUES (1)");
+    Connection other;
+    other.Open(path);
+    {
+        const Reads together(conn);
+        EXPECT_EQ(Count("tblLog"), 1);
+        EXPECT_EQ(Count("tblBank"), 0);
+    }
+    // Another connection writes at once: the lock went with the reads.
+    other.Execute("INSERT INTO tblLog (Account_ID) VALUES (2)");
+    EXPECT_EQ(Count("tblLog"), 2);
+
+    {
+        const Reads together(conn);
+        EXPECT_EQ(Count("tblLog"), 2);
+        Transaction write(conn);
+        conn.Execute("INSERT INTO tblLog (Account_ID) VALUES (3)");
+        write.Commit();
+    }
+    other.Execute("INSERT INTO tblLog (Account_ID) VALUES (4)");
+    EXPECT_EQ(Count("tblLog"), 4);
+
+    conn.BeginTrans();
+    conn.Execute("INSERT INTO tblLog (Account_ID) VALUES (5)");
+    {
+        const Reads together(conn);
+        EXPECT_EQ(Count("tblLog"), 5);
+    }
+    EXPECT_EQ(conn.TransactionLevel(), 1);
+    conn.RollbackTrans();
+    EXPECT_EQ(Count("tblLog"), 4);
+    other.Close();
+}
+
 } // namespace
 
 namespace {
