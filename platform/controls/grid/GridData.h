@@ -356,7 +356,9 @@ void HoldPicture(HeldPictures &held, const QPixmap &picture);
 
 // A release of cells under way on a worker. A small build that follows it needs none of the memory it
 // gives back, but shares the allocator with it: the grid holds the release back while it fills and draws
-// such a build. A hold lasts until `Go` or at most `kHoldLimit`, so nothing waits on a release for long.
+// such a build. Rows let go while the grid is batching are held from the start, until the next build
+// shows its size, since its statement shares the allocator too. A hold lasts until `Go` or at most
+// `kHoldLimit`, so nothing waits on a release for long.
 class ReleaseGate {
 public:
     static constexpr std::chrono::milliseconds kHoldLimit{500};
@@ -380,8 +382,9 @@ using Release = std::shared_ptr<ReleaseGate>;
 // Storage a rebuild lets go of. The cells of a large grid are freed on a worker thread, so a grid
 // replaced by another is not held up by the freeing of the old one; `held` holds their pictures till
 // then (a cell's data is a plain value; a row's data goes on the calling thread). A few cells are freed at
-// once, on the calling thread, and give no release to hold.
-Release ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held);
+// once, on the calling thread, and give no release to hold. `hold`: the worker waits at its first row
+// until the release is let go.
+Release ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held, bool hold = false);
 // Hands the memory freed so far back to the system, where the C library lets it.
 void GiveBackMemory();
 
