@@ -669,6 +669,23 @@ void ReleaseGate::Pass(std::chrono::milliseconds limit)
     held_.store(false, std::memory_order_release);
 }
 
+void ReleaseGate::Finish(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    held_.store(false, std::memory_order_release);
+    changed_.notify_all();
+    changed_.wait_for(lock, limit, [this] { return done_; });
+}
+
+void ReleaseGate::Done()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+    }
+    changed_.notify_all();
+}
+
 namespace {
 
 // Style counts to drop, gathered: a few styles, each counted many times.
@@ -750,6 +767,7 @@ Release ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held, bool hold
         }
         styles.DropAll();
         gone.reset();
+        gate->Done();
         // Kept for the next build unless the grid itself has gone (its window closed).
         if (gate->GivesBack())
             GiveBackMemory();
@@ -818,13 +836,17 @@ void Grid::SetRows(int rows)
         // once per row.
         if (std::size_t(rows) > rows_.capacity())
             rows_.reserve(std::max(std::size_t(rows), rows_.capacity() * 2));
-        const bool small = std::size_t(rows) * cols_.size() <= detail::kSmallBuild;
-        if (release_ && Batching() && small)
-            HoldRelease();
+        if (release_ && Batching()) {
+            if (std::size_t(rows) * cols_.size() <= detail::kSmallBuild) {
+                HoldRelease();
+            } else if (release_->Held()) {
+                // A large build's rows take the memory of those held back: freed first, this thread waiting
+                // rather than allocating beside it.
+                release_->Finish();
+                LetReleaseGo();
+            }
+        }
         ChangeRows(true, old, rows - old, [&] { rows_.insert(rows_.end(), std::size_t(rows - old), blank); });
-        // A large build wants the memory given back: the release goes on beside its rows' writing.
-        if (release_ && Batching() && !small)
-            LetReleaseGo();
     } else {
         std::vector<detail::Row> gone;
         ChangeRows(false, rows, old - rows, [&] {

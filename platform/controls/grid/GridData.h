@@ -357,13 +357,19 @@ void HoldPicture(HeldPictures &held, const QPixmap &picture);
 // A release of cells under way on a worker. A small build that follows it needs none of the memory it
 // gives back, but shares the allocator with it: the grid holds the release back while it fills and draws
 // such a build. Rows let go while the grid is batching are held from the start, until the next build
-// shows its size, since its statement shares the allocator too. A hold lasts until `Go` or at most
-// `kHoldLimit`, so nothing waits on a release for long.
+// shows its size, since its statement shares the allocator too; a large build then waits for them to be
+// freed, so that its rows take their memory. A hold lasts until `Go` or at most `kHoldLimit`, so nothing
+// waits on a release for long.
 class ReleaseGate {
 public:
     static constexpr std::chrono::milliseconds kHoldLimit{500};
     void Hold() { held_.store(true, std::memory_order_release); }
+    bool Held() const { return held_.load(std::memory_order_acquire); }
     void Go();
+    // Lets the release go and waits until it is done, at most `limit`.
+    void Finish(std::chrono::milliseconds limit = kHoldLimit);
+    // The worker: every row freed.
+    void Done();
     // The worker, between rows: waits while the release is held, at most `limit`.
     void Pass(std::chrono::milliseconds limit = kHoldLimit);
     // The grid has gone: once freed, the memory goes back to the system rather than waiting for a next
@@ -374,6 +380,7 @@ public:
 private:
     std::atomic<bool> held_{false};
     std::atomic<bool> giveBack_{false};
+    bool done_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;
 };
