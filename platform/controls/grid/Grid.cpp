@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -668,48 +669,76 @@ void ReleaseGate::Pass(std::chrono::milliseconds limit)
     held_.store(false, std::memory_order_release);
 }
 
+void ReleaseGate::Finish(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    held_.store(false, std::memory_order_release);
+    changed_.notify_all();
+    changed_.wait_for(lock, limit, [this] { return done_; });
+}
+
+void ReleaseGate::Done()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+    }
+    changed_.notify_all();
+}
+
 namespace {
 
 // Style counts to drop, gathered: a few styles, each counted many times.
 class StyleCounts {
 public:
-    void Add(std::uint32_t id)
+    // `n` counts of style `id`.
+    void Add(std::uint32_t id, long n)
     {
-        if (id == 0)
+        if (id == 0 || n == 0)
             return;
-        if (used_ > 0 && ids_[last_] == id) {
-            ++counts_[last_];
-            return;
-        }
         for (std::size_t i = 0; i < used_; ++i)
             if (ids_[i] == id) {
-                ++counts_[i];
-                last_ = i;
+                counts_[i] += n;
                 return;
             }
         if (used_ == ids_.size())
             DropAll();
         ids_[used_] = id;
-        counts_[used_] = 1;
-        last_ = used_++;
+        counts_[used_++] = n;
+    }
+    // A row's cells: a run of cells of one style is counted in a register, not in the list.
+    void AddCells(std::vector<Cell> &cells)
+    {
+        std::uint32_t id = 0;
+        long run = 0;
+        for (Cell &cell : cells) {
+            const std::uint32_t next = cell.style.Leave();
+            if (next == id) {
+                ++run;
+                continue;
+            }
+            Add(id, run);
+            id = next;
+            run = 1;
+        }
+        Add(id, run);
     }
     void DropAll()
     {
         for (std::size_t i = 0; i < used_; ++i)
             StylePtr::Drop(ids_[i], counts_[i]);
         used_ = 0;
-        last_ = 0;
     }
 
 private:
     std::array<std::uint32_t, 32> ids_{};
     std::array<long, 32> counts_{};
-    std::size_t used_ = 0, last_ = 0;
+    std::size_t used_ = 0;
 };
 
 } // namespace
 
-Release ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held)
+Release ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held, bool hold)
 {
     std::size_t count = 0;
     for (Row &row : rows) {
@@ -723,6 +752,8 @@ Release ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held)
     }
     auto gone = std::make_shared<std::vector<Row>>(std::move(rows));
     auto gate = std::make_shared<ReleaseGate>();
+    if (hold)
+        gate->Hold();
     QThreadPool::globalInstance()->start([gone, held, gate]() mutable {
         // A grid's cells share a few styles: their counts are dropped a style at a time, not a cell at a
         // time (millions of steps on the same few counters).
@@ -731,12 +762,12 @@ Release ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held)
             if (r % 256 == 0)
                 gate->Pass();
             Row &row = (*gone)[r];
-            for (Cell &cell : row.cells)
-                styles.Add(cell.style.Leave());
+            styles.AddCells(row.cells);
             row = Row();
         }
         styles.DropAll();
         gone.reset();
+        gate->Done();
         // Kept for the next build unless the grid itself has gone (its window closed).
         if (gate->GivesBack())
             GiveBackMemory();
@@ -756,6 +787,17 @@ void Grid::KeepRelease(detail::Release release)
         return;
     LetReleaseGo();
     release_ = std::move(release);
+}
+
+void Grid::ReleaseGone(std::vector<detail::Row> &&gone)
+{
+    // Rows whose texts this thread wrote lie in its heap, whose lock their freeing would take in turns with
+    // this thread's next statement: held until the next build shows its size, or the window idles. Rows
+    // written on other threads lie in theirs, and are freed beside the statement.
+    const bool hold = Batching() && !writtenElsewhere_.exchange(false, std::memory_order_relaxed);
+    KeepRelease(detail::ReleaseRows(std::move(gone), heldPictures_, hold));
+    if (hold && release_)
+        HoldRelease();
 }
 
 void Grid::HoldRelease()
@@ -794,8 +836,16 @@ void Grid::SetRows(int rows)
         // once per row.
         if (std::size_t(rows) > rows_.capacity())
             rows_.reserve(std::max(std::size_t(rows), rows_.capacity() * 2));
-        if (release_ && Batching() && std::size_t(rows) * cols_.size() <= detail::kSmallBuild)
-            HoldRelease();
+        if (release_ && Batching()) {
+            if (std::size_t(rows) * cols_.size() <= detail::kSmallBuild) {
+                HoldRelease();
+            } else if (release_->Held()) {
+                // A large build's rows take the memory of those held back: freed first, this thread waiting
+                // rather than allocating beside it.
+                release_->Finish();
+                LetReleaseGo();
+            }
+        }
         ChangeRows(true, old, rows - old, [&] { rows_.insert(rows_.end(), std::size_t(rows - old), blank); });
     } else {
         std::vector<detail::Row> gone;
@@ -803,7 +853,7 @@ void Grid::SetRows(int rows)
             gone.assign(std::make_move_iterator(rows_.begin() + rows), std::make_move_iterator(rows_.end()));
             rows_.resize(std::size_t(rows));
         });
-        KeepRelease(detail::ReleaseRows(std::move(gone), heldPictures_));
+        ReleaseGone(std::move(gone));
     }
 }
 
@@ -827,7 +877,7 @@ void Grid::SetCols(int cols)
         }
     });
     if (!gone.empty())
-        KeepRelease(detail::ReleaseRows(std::move(gone), heldPictures_));
+        ReleaseGone(std::move(gone));
 }
 
 void Grid::SetFixedRows(int rows)
@@ -1032,6 +1082,8 @@ void Grid::SetRowTexts(int row, std::span<const int> cols, std::span<const QStri
         }
     detail::Row &line = rows_[std::size_t(row)];
     line.MakeRoom(room);
+    if (!writtenElsewhere_.load(std::memory_order_relaxed) && QThread::currentThread() != thread())
+        writtenElsewhere_.store(true, std::memory_order_relaxed);
     for (std::size_t i = 0; i < n; ++i)
         if (cols[i] >= 0 && !texts[i].isEmpty())
             line.Put(std::size_t(cols[i]), texts[i], figureOf(i));

@@ -9,6 +9,7 @@
 #include "controls/grid/GridTypes.h"
 
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -381,11 +382,15 @@ private:
     void KeepRelease(detail::Release release);
     void HoldRelease();
     void LetReleaseGo();
+    // Rows let go: freed on a worker unless few, held while batching when this thread wrote all their texts.
+    void ReleaseGone(std::vector<detail::Row> &&gone);
 
     std::vector<detail::Row> rows_;
     detail::HeldPictures heldPictures_;
     detail::Release release_;
     QMetaObject::Connection releaseAtIdle_;
+    // Texts written by other threads since the rows were last let go (SetRowTexts).
+    std::atomic<bool> writtenElsewhere_{false};
     std::vector<detail::Column> cols_;
     int fixedRows_ = 1; // never more than the rows
     int fixedCols_ = 1; // never more than the columns

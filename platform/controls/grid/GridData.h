@@ -356,12 +356,20 @@ void HoldPicture(HeldPictures &held, const QPixmap &picture);
 
 // A release of cells under way on a worker. A small build that follows it needs none of the memory it
 // gives back, but shares the allocator with it: the grid holds the release back while it fills and draws
-// such a build. A hold lasts until `Go` or at most `kHoldLimit`, so nothing waits on a release for long.
+// such a build. Rows let go while the grid is batching are held from the start, until the next build
+// shows its size, since its statement shares the allocator too; a large build then waits for them to be
+// freed, so that its rows take their memory. A hold lasts until `Go` or at most `kHoldLimit`, so nothing
+// waits on a release for long.
 class ReleaseGate {
 public:
     static constexpr std::chrono::milliseconds kHoldLimit{500};
     void Hold() { held_.store(true, std::memory_order_release); }
+    bool Held() const { return held_.load(std::memory_order_acquire); }
     void Go();
+    // Lets the release go and waits until it is done, at most `limit`.
+    void Finish(std::chrono::milliseconds limit = kHoldLimit);
+    // The worker: every row freed.
+    void Done();
     // The worker, between rows: waits while the release is held, at most `limit`.
     void Pass(std::chrono::milliseconds limit = kHoldLimit);
     // The grid has gone: once freed, the memory goes back to the system rather than waiting for a next
@@ -372,6 +380,7 @@ public:
 private:
     std::atomic<bool> held_{false};
     std::atomic<bool> giveBack_{false};
+    bool done_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;
 };
@@ -380,8 +389,9 @@ using Release = std::shared_ptr<ReleaseGate>;
 // Storage a rebuild lets go of. The cells of a large grid are freed on a worker thread, so a grid
 // replaced by another is not held up by the freeing of the old one; `held` holds their pictures till
 // then (a cell's data is a plain value; a row's data goes on the calling thread). A few cells are freed at
-// once, on the calling thread, and give no release to hold.
-Release ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held);
+// once, on the calling thread, and give no release to hold. `hold`: the worker waits at its first row
+// until the release is let go.
+Release ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held, bool hold = false);
 // Hands the memory freed so far back to the system, where the C library lets it.
 void GiveBackMemory();
 
