@@ -1,10 +1,9 @@
 #include "help/HelpVersions.h"
 #include "help/HelpView.h"
 
-#include "com/Server.h"
+#include "runtime/Beside.h"
 
-#include <QFileInfo>
-#include <QLibrary>
+#include <QString>
 
 namespace zvaddon {
 
@@ -19,14 +18,15 @@ struct Entries {
 const Entries &Loaded()
 {
     static const Entries entries = [] {
-        const QString folder =
-            QFileInfo(zv::com::server::LibraryPath(reinterpret_cast<const void *>(&NewHelpWindow))).absolutePath();
-        QLibrary library(folder + QStringLiteral("/libzvhelpwin.so"));
+        const auto *here = reinterpret_cast<const void *>(&NewHelpWindow);
+        const QString file = QStringLiteral("libzvhelpwin.so");
+        QString why;
         Entries e;
-        e.window = reinterpret_cast<decltype(&zvNewHelpWindow)>(library.resolve("zvNewHelpWindow"));
-        e.engine = reinterpret_cast<decltype(&zvHelpEngineLibrary)>(library.resolve("zvHelpEngineLibrary"));
+        e.window = reinterpret_cast<decltype(&zvNewHelpWindow)>(zv::EntryBeside(here, file, "zvNewHelpWindow", &why));
+        e.engine =
+            reinterpret_cast<decltype(&zvHelpEngineLibrary)>(zv::EntryBeside(here, file, "zvHelpEngineLibrary", &why));
         if (!e.window || !e.engine) {
-            qWarning("help: %s", qPrintable(library.errorString()));
+            qWarning("help: %s", qPrintable(why));
             e = {};
         }
         return e;

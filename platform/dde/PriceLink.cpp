@@ -1,14 +1,10 @@
 #include "dde/PriceLink.h"
 
 #include "dde/LinkCalls.h"
+#include "runtime/Beside.h"
 #include "runtime/Error.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QLibrary>
 #include <QStandardPaths>
-#include <dlfcn.h>
 
 namespace zv::dde {
 
@@ -35,24 +31,17 @@ struct Loaded {
 };
 
 // The socket half lies beside this library, in the build's program folder as in the installed one.
-QString OwnFolder()
-{
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<const void *>(&OwnFolder), &info) || !info.dli_fname)
-        return QCoreApplication::applicationDirPath();
-    return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
-}
-
 const LinkCalls *Calls()
 {
     static const Loaded loaded = [] {
         Loaded l;
-        QLibrary library(OwnFolder() + QStringLiteral("/libzvddelink.so"));
-        const auto entry = reinterpret_cast<decltype(&zvLinkCalls)>(library.resolve("zvLinkCalls"));
+        QString why;
+        const auto entry = reinterpret_cast<decltype(&zvLinkCalls)>(zv::EntryBeside(
+            reinterpret_cast<const void *>(&Calls), QStringLiteral("libzvddelink.so"), "zvLinkCalls", &why));
         if (entry)
             l.calls = entry();
         else
-            qWarning("market-data link: %s", qPrintable(library.errorString()));
+            qWarning("market-data link: %s", qPrintable(why));
         return l;
     }();
     return loaded.calls;

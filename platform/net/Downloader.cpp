@@ -2,14 +2,12 @@
 
 #include "net/NetworkCalls.h"
 #include "net/Online.h"
+#include "runtime/Beside.h"
 #include "runtime/Error.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
-#include <QLibrary>
-#include <dlfcn.h>
 
 namespace zv::net {
 
@@ -24,25 +22,14 @@ struct Loaded {
     QString why;
 };
 
-// The folder this library was loaded from: the network half lies beside it, in the build's program
-// folder as in the installed one.
-QString OwnFolder()
-{
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<const void *>(&OwnFolder), &info) || !info.dli_fname)
-        return QCoreApplication::applicationDirPath();
-    return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
-}
-
+// The network half lies beside this library, in the build's program folder as in the installed one.
 Loaded Load()
 {
     Loaded loaded;
-    QLibrary library(OwnFolder() + QStringLiteral("/libzvnetwork.so"));
-    const auto entry = reinterpret_cast<decltype(&zvNetworkCalls)>(library.resolve("zvNetworkCalls"));
+    const auto entry = reinterpret_cast<decltype(&zvNetworkCalls)>(zv::EntryBeside(
+        reinterpret_cast<const void *>(&Load), QStringLiteral("libzvnetwork.so"), "zvNetworkCalls", &loaded.why));
     if (entry)
         loaded.calls = entry();
-    else
-        loaded.why = library.errorString();
     return loaded;
 }
 

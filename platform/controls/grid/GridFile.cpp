@@ -29,6 +29,7 @@
 #include "controls/grid/Grid.h"
 
 #include "controls/grid/GridView.h"
+#include "runtime/Beside.h"
 #include "runtime/Error.h"
 
 #include <QBuffer>
@@ -36,14 +37,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QLibrary>
 #include <QLocale>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
 #include <array>
-#include <dlfcn.h>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -625,17 +624,8 @@ void SaveExcel(const Grid &grid, const QString &fileName, bool fixedCells, const
 {
     using Writer = void (*)(const Grid &, const QString &, bool, const std::vector<int> &);
     static QString why;
-    static const Writer write = [] {
-        Dl_info info{};
-        QString folder;
-        if (dladdr(reinterpret_cast<const void *>(&SaveExcel), &info) && info.dli_fname)
-            folder = QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
-        QLibrary library(folder + QStringLiteral("/libzvgridexcel.so"));
-        const auto found = reinterpret_cast<Writer>(library.resolve("zvGridWriteExcel"));
-        if (!found)
-            why = library.errorString();
-        return found;
-    }();
+    static const Writer write = reinterpret_cast<Writer>(zv::EntryBeside(
+        reinterpret_cast<const void *>(&SaveExcel), QStringLiteral("libzvgridexcel.so"), "zvGridWriteExcel", &why));
     if (!write)
         zv::Raise(zv::err::FileAccess, QStringLiteral("Cannot write %1: %2").arg(fileName, why));
     write(grid, fileName, fixedCells, leaveOut);
