@@ -189,6 +189,7 @@ void frmGlobalFinanceUpdate::Form_Load()
             grdTrades->SetTextMatrix(r, colLast, zv::FormatPicture(t.lastUpdate, DateFormat));
             grdTrades->SetTextMatrix(r, colCurrent, zv::FormatCurrency(zv::Variant(t.financeTotal), 2));
         }
+        grdTrades->WidenColumnsToText(grdTrades->Rows());
     } catch (const zv::Error &e) {
         LogToAppLog(capplog::Form, kModule, QStringLiteral("Form_Load"), e);
     }
@@ -241,6 +242,8 @@ void frmGlobalFinanceUpdate::cmdUpdate_Click()
             LogToAppLog(capplog::Form, kModule, QStringLiteral("cmdUpdate_Click"), e);
         }
         ctlInternetFile->Disconnect();
+        // A run's totals can outgrow the widths the list opened with.
+        grdTrades->WidenColumnsToText(grdTrades->Rows());
     }
     running_ = false;
     cmdUpdate->setEnabled(true);

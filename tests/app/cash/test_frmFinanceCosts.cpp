@@ -579,6 +579,32 @@ TEST_F(FinanceUpdateTest, EachStatusOfTheRun)
     EXPECT_EQ(ui->Pending(), 0);
 }
 
+// Large figures are shown whole, not cut to "-...", in the list as opened and after a run (prices at
+// four decimals, the program's default).
+TEST_F(FinanceUpdateTest, LargeTotalsAreShownWhole)
+{
+    Decimals = 4;
+    const std::int32_t buy = Trade(debit);
+    Entry(buy, zv::Date::FromYMD(2024, 6, 11), -17609500.95);
+    exec("UPDATE tblBuy SET Finance_Total = -17609500.95 WHERE Buy_ID = ?", {buy});
+    frmGlobalFinanceUpdate *w = OpenUpdate();
+    ASSERT_TRUE(w);
+    const QFontMetrics metrics(w->grdTrades->font());
+    const int row = RowOf(w, buy);
+    EXPECT_EQ(w->grdTrades->TextMatrix(row, 4), "-$17,609,500.95");
+    EXPECT_GE(w->grdTrades->ColWidthPx(4), metrics.horizontalAdvance("-$17,609,500.95"));
+
+    // 12500 x 5.5 % / 365 = 1.88 for the 12th; the 13th at 12.60 is 12600 x 5.5 % / 365 = 1.90.
+    Serve("Date,Open,High,Low,Close,Volume,Adj Close\n2024-06-14,0,0,0,0,0,12.80\n2024-06-13,0,0,0,0,0,12.60\n"
+          "2024-06-11,0,0,0,0,0,12.50\n");
+    TickOnly(w, buy);
+    w->cmdUpdate_Click();
+    ASSERT_EQ(Status(w, buy), "Updated");
+    const QString total = w->grdTrades->TextMatrix(row, 7);
+    EXPECT_EQ(total, "-$17,609,504.7300");
+    EXPECT_GE(w->grdTrades->ColWidthPx(7), metrics.horizontalAdvance(total));
+}
+
 // One connection serves the whole run, without a HEAD before each history; a trade whose history is missing
 // or unreadable fails alone, and the trades after it are still updated.
 TEST_F(FinanceUpdateTest, OneConnectionServesTheRunAndEachTradeKeepsItsOwnOutcome)
