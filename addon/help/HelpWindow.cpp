@@ -1,5 +1,6 @@
 #include "help/HelpWindow.h"
 
+#include "runtime/Beside.h"
 #include "ui/Paths.h"
 
 #include <QApplication>
@@ -29,7 +30,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <dlfcn.h>
 
 namespace zvaddon {
 
@@ -392,8 +392,5 @@ extern "C" Q_DECL_EXPORT zvaddon::HelpView *zvNewHelpWindow(const QString &colle
 
 extern "C" Q_DECL_EXPORT QString zvHelpEngineLibrary()
 {
-    Dl_info info{};
-    if (dladdr(static_cast<const void *>(&QHelpEngineCore::staticMetaObject), &info) && info.dli_fname)
-        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteFilePath();
-    return QString();
+    return zv::FileOfCode(&QHelpEngineCore::staticMetaObject);
 }

@@ -7,6 +7,7 @@
 
 #include "com/Server.h"
 #include "registry/Registry.h"
+#include "runtime/Beside.h"
 #include "runtime/Error.h"
 #include "ui/Ui.h"
 
@@ -129,7 +130,7 @@ QString DataOf(const std::pair<QString, QString> &found)
 
 QString LibraryFolder()
 {
-    return QFileInfo(zv::com::server::LibraryPath(reinterpret_cast<const void *>(&LibraryFolder))).absolutePath();
+    return zv::FolderOfCode(reinterpret_cast<const void *>(&LibraryFolder));
 }
 
 // The window outlives objects (the program may release and recreate its help object), and keeps the

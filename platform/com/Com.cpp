@@ -1,6 +1,7 @@
 #include "com/Com.h"
 #include "com/Server.h"
 #include "registry/Registry.h"
+#include "runtime/Beside.h"
 #include "runtime/Error.h"
 
 #include <QFile>
@@ -115,10 +116,7 @@ namespace server {
 
 QString LibraryPath(const void *address)
 {
-    Dl_info info{};
-    if (!dladdr(address, &info) || !info.dli_fname)
-        return QString();
-    return QFileInfo(QFile::decodeName(info.dli_fname)).absoluteFilePath();
+    return zv::FileOfCode(address);
 }
 
 HRESULT RegisterServer(Module &module)

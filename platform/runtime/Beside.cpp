@@ -8,12 +8,18 @@
 
 namespace zv {
 
-QString FolderOfCode(const void *address)
+QString FileOfCode(const void *address)
 {
     Dl_info info{};
     if (!dladdr(address, &info) || !info.dli_fname)
-        return QCoreApplication::applicationDirPath();
-    return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
+        return QString();
+    return QFileInfo(QFile::decodeName(info.dli_fname)).absoluteFilePath();
+}
+
+QString FolderOfCode(const void *address)
+{
+    const QString file = FileOfCode(address);
+    return file.isEmpty() ? QCoreApplication::applicationDirPath() : QFileInfo(file).absolutePath();
 }
 
 void *EntryBeside(const void *address, const QString &fileName, const char *entry, QString *why)

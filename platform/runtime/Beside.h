@@ -5,6 +5,8 @@
 
 namespace zv {
 
+// The file of the shared object (or program) that holds `address`; empty when that cannot be told.
+QString FileOfCode(const void *address);
 // The folder of the shared object that holds `address`; the program's folder when that cannot be told.
 QString FolderOfCode(const void *address);
 
