@@ -1,5 +1,7 @@
 #include "common/Look.h"
 
+#include "ui/FontSetup.h"
+
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -11,6 +13,7 @@ namespace Look {
 QString ProgramFamily()
 {
     static const QString family = [] {
+        zv::ui::AwaitFontSetup();
         const QStringList installed = QFontDatabase::families();
         for (const char *name : {"Arial", "Liberation Sans", "DejaVu Sans"}) {
             const QString candidate = QString::fromLatin1(name);
