@@ -31,11 +31,12 @@ function(zv_collect_libraries target out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# The program, the three component libraries, the libraries of the browser, strategy, charts and help
-# windows, the network halves of the downloader and the market-data link and the grid's spreadsheet
-# export (these ten are loaded by path, so nothing links them), and the tools.
-set(zv_installed Zorvane ZVdbFunctions ZorvaneAddon ZVPriceDownloader zvweb zvwriteoptionwin zvchartswin zvhelpwin
-    zvnetwork zvddelink zvgridexcel zvmakedefault zvmakeportfolio)
+# The program, the three component libraries, the window libraries of every folder after the shell, the
+# libraries of the browser, strategy, charts and help windows, the network halves of the downloader and
+# the market-data link and the grid's spreadsheet export (all of these are loaded by path, so nothing
+# links them), and the tools.
+set(zv_installed Zorvane ZVdbFunctions ZorvaneAddon ZVPriceDownloader ${ZV_WINDOW_FOLDER_LIBRARIES} zvweb
+    zvwriteoptionwin zvchartswin zvhelpwin zvnetwork zvddelink zvgridexcel zvmakedefault zvmakeportfolio)
 set(zv_targets ${zv_installed})
 foreach(t IN LISTS zv_installed)
   zv_collect_libraries(${t} zv_targets)

@@ -18,3 +18,10 @@ void Register()
 }
 
 } // namespace closing
+
+// The program loads this folder's library when a window of it is first asked for, and makes its windows
+// known through this.
+extern "C" Q_DECL_EXPORT void zvRegisterClosingWindows()
+{
+    closing::Register();
+}

@@ -12,6 +12,8 @@
 #include <QMdiSubWindow>
 #include <QMetaMethod>
 #include <array>
+#include <utility>
+#include <vector>
 
 QPointer<QWidget> LoadedForm;
 
@@ -28,6 +30,26 @@ QHash<QString, Factory> &factories()
 {
     static QHash<QString, Factory> f;
     return f;
+}
+
+struct WindowLibrary {
+    QString file;
+    const char *registrar;
+};
+
+std::vector<WindowLibrary> &windowLibraries()
+{
+    static std::vector<WindowLibrary> pending;
+    return pending;
+}
+
+// A window that is not known yet may be in a library not loaded yet: true when there were any to load.
+bool loadedMore()
+{
+    if (windowLibraries().empty())
+        return false;
+    LoadWindowLibraries();
+    return true;
 }
 
 QList<Entry> &entries()
@@ -110,6 +132,31 @@ Factory FromLibrary(const QString &name, const QString &file, const char *creato
     };
 }
 
+void AddWindowLibrary(const QString &file, const char *registrar)
+{
+    windowLibraries().push_back({file, registrar});
+}
+
+void LoadWindowLibraries()
+{
+    // Taken first: a registrar, or the log of a library that failed, may ask about windows again.
+    const std::vector<WindowLibrary> pending = std::exchange(windowLibraries(), {});
+    // The others still load when one is missing; the user is told of the broken installation once.
+    QString missing, why;
+    for (const WindowLibrary &l : pending) {
+        QLibrary library(App::Path() + QLatin1Char('/') + l.file);
+        const auto registrar = reinterpret_cast<void (*)()>(library.resolve(l.registrar));
+        if (registrar)
+            registrar();
+        else if (missing.isEmpty()) {
+            missing = l.file;
+            why = library.errorString();
+        }
+    }
+    if (!missing.isEmpty())
+        LogToAppLog(capplog::Module, QStringLiteral("Register"), missing, zv::Error(429, why), false);
+}
+
 void unregisterForm(const QString &name)
 {
     factories().remove(name);
@@ -117,11 +164,12 @@ void unregisterForm(const QString &name)
 
 bool IsRegistered(const QString &name)
 {
-    return factories().contains(name);
+    return factories().contains(name) || (loadedMore() && factories().contains(name));
 }
 
 QStringList RegisteredNames()
 {
+    loadedMore();
     QStringList names = factories().keys();
     names.sort();
     return names;
@@ -130,6 +178,8 @@ QStringList RegisteredNames()
 QWidget *NewForm(const QString &name)
 {
     auto it = factories().constFind(name);
+    if (it == factories().constEnd() && loadedMore())
+        it = factories().constFind(name);
     if (it == factories().constEnd() || !*it)
         return nullptr;
     QWidget *w = (*it)();

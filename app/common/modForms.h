@@ -28,7 +28,14 @@ bool IsRegistered(const QString &name);
 // window is first made, and its C function `creator` makes the window. When the library cannot be
 // loaded the factory gives null, and the log says why under `name`.
 Factory FromLibrary(const QString &name, const QString &file, const char *creator);
-// Every registered design name, sorted.
+// A library of the program folder whose C function `registrar` makes more windows known. The libraries
+// added are loaded, in the order added, the first time a window is asked for or asked about that no
+// loaded library has made known, so that a start needs none of them. A library that cannot be loaded is
+// logged, and its windows stay unknown.
+void AddWindowLibrary(const QString &file, const char *registrar);
+// Loads every library added and not loaded yet, in the order added.
+void LoadWindowLibraries();
+// Every registered design name, sorted (the windows of every added library among them).
 QStringList RegisteredNames();
 
 // The first loaded window of that design name, or a new one when none is loaded; nullptr when the

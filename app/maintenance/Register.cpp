@@ -22,3 +22,10 @@ void Register()
 }
 
 } // namespace maintenance
+
+// The program loads this folder's library when a window of it is first asked for, and makes its windows
+// known through this.
+extern "C" Q_DECL_EXPORT void zvRegisterMaintenanceWindows()
+{
+    maintenance::Register();
+}

@@ -41,3 +41,10 @@ void Register()
 }
 
 } // namespace setup
+
+// The program loads this folder's library when a window of it is first asked for, and makes its windows
+// known through this.
+extern "C" Q_DECL_EXPORT void zvRegisterSetupWindows()
+{
+    setup::Register();
+}

@@ -521,7 +521,9 @@ void SetUpdateCheck(UpdateCheck check)
 
 bool CheckForUpdate()
 {
-    return updateCheck ? updateCheck() : false;
+    // A copy: the check may put another in its place while it runs.
+    const UpdateCheck check = updateCheck;
+    return check ? check() : false;
 }
 
 void ReleaseProgramObjects()

@@ -9,7 +9,8 @@
 #   later start   the same home again: everything is there already
 # With strace on the PATH it also counts the disk flushes (fsync, fdatasync) and renames of one run of each.
 # It fails when the program links the web engine, the charts or the network, which only later windows and
-# the first download, connection check or market-data link load.
+# the first download, connection check or market-data link load, or a window library of a folder after
+# the shell's, loaded when one of its windows is first opened.
 #   bash bench/startup/bench_startup.sh [build folder]      (RUNS=n: best of n runs, default 5)
 # SLOW_DISK=1 gives every flush 10 ms (bench/zvslowdisksync.so), as on a busy or slow disk.
 set -euo pipefail
@@ -81,5 +82,7 @@ ldd "$BUILD/bin/Zorvane" | grep -E -o 'libQt6[A-Za-z]+' | sort -u | tr '\n' ' ';
 for lib in WebEngine Charts Network; do
   if ldd "$BUILD/bin/Zorvane" | grep -q "libQt6$lib"; then echo "Qt $lib is linked into the program"; exit 1; fi
 done
+if ldd "$BUILD/bin/Zorvane" | grep -q "libzvcashwin"; then echo "a later folder's windows are linked into the program"; exit 1; fi
+echo "our libraries the program links: $(ldd "$BUILD/bin/Zorvane" | grep -c "$BUILD/bin/")"
 echo "WebEngine, Charts, Network: not linked (loaded with the browser, strategy and charts windows, the network with"
 echo "the first download, connection check or market-data link)"

@@ -1,6 +1,7 @@
 // The windows that link what no window of the start needs (the web engine, the charts) come from
 // libraries of their own, loaded from the program folder when first opened.
 #include "Portfolio.h"
+#include "WindowFolders.h"
 #include "common/modForms.h"
 #include "options/Register.h"
 #include "reports/Register.h"
@@ -8,6 +9,7 @@
 #include "ui/Paths.h"
 #include "ui/TestBackend.h"
 
+#include <QSet>
 #include <QWidget>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -22,6 +24,15 @@ bool Loaded(const char *file)
     if (handle)
         dlclose(handle);
     return handle != nullptr;
+}
+
+// Every window name the registry knows, then none.
+QStringList ForgetAll()
+{
+    const QStringList names = Forms::RegisteredNames();
+    for (const QString &name : names)
+        Forms::unregisterForm(name);
+    return names;
 }
 
 } // namespace
@@ -61,4 +72,55 @@ TEST_F(WindowLibraries, AreLoadedFromTheProgramFolderOnFirstUseAndAMissingOneOpe
         EXPECT_TRUE(Loaded(w.library)) << w.library;
         Forms::Unload(window);
     }
+}
+
+TEST_F(WindowLibraries, FoldersLoadedOnDemandMakeTheSameWindowsKnownAsAtOnce)
+{
+    ForgetAll();
+    RegisterWindowFolders();
+    const QStringList atOnce = ForgetAll();
+    shell::Register();
+    const QStringList shellNames = ForgetAll();
+    ASSERT_FALSE(shellNames.isEmpty());
+
+    // A folder that took the place of a shell window would go unseen: the shell's is found first.
+    for (const WindowFolderLibrary &l : WindowFolderLibraries) {
+        const auto registrar = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, l.registrar));
+        ASSERT_NE(registrar, nullptr) << l.registrar;
+        registrar();
+        const QStringList own = ForgetAll();
+        EXPECT_FALSE(own.isEmpty()) << l.file;
+        for (const QString &name : own)
+            EXPECT_FALSE(shellNames.contains(name)) << l.file << " " << name.toStdString();
+    }
+
+    zv::ui::SetFolderPath(zv::ui::Folder::Program, QStringLiteral(ZV_BIN_DIR));
+    RegisterWindowFoldersOnDemand();
+    EXPECT_EQ(Forms::RegisteredNames(), atOnce);
+
+    // Asked for first, the trade view still comes from the folder that builds its rows, which follows it.
+    ForgetAll();
+    RegisterWindowFoldersOnDemand();
+    QWidget *view = Forms::LoadForm(QStringLiteral("frmViewTrade"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_STREQ(view->metaObject()->className(), "frmViewTradeResults");
+    Forms::Unload(view);
+    EXPECT_TRUE(ui->Requests().empty()) << ui->Last().text.toStdString();
+}
+
+TEST_F(WindowLibraries, AFolderMissingFromTheInstallationIsToldOnceAndItsWindowsStayUnknown)
+{
+    ForgetAll();
+    // The test's program folder holds none of the folders' libraries.
+    RegisterWindowFoldersOnDemand();
+    ui->Reply(zv::ui::result::OK);
+    EXPECT_EQ(Forms::LoadForm(QStringLiteral("frmBanking")), nullptr);
+    ASSERT_EQ(ui->Pending(), 0);
+    EXPECT_EQ(ui->Messages().size(), 1u);
+    EXPECT_TRUE(ui->Last().text.contains("program installation")) << ui->Last().text.toStdString();
+    // Asked again, nothing is loaded or told again.
+    EXPECT_FALSE(Forms::IsRegistered(QStringLiteral("frmBanking")));
+    EXPECT_EQ(ui->Messages().size(), 1u);
+    // The shell's own windows are there all along.
+    EXPECT_TRUE(Forms::IsRegistered(QStringLiteral("frmBrowser")));
 }

@@ -32,6 +32,7 @@ for f in /usr/bin/zorvane /usr/lib/zorvane/Zorvane /usr/lib/zorvane/ZVdbFunction
          /usr/lib/zorvane/ZVPriceDownloader.so /usr/lib/zorvane/libzvweb.so /usr/lib/zorvane/libzvwriteoptionwin.so \
          /usr/lib/zorvane/libzvchartswin.so /usr/lib/zorvane/libzvnetwork.so /usr/lib/zorvane/libzvddelink.so \
          /usr/lib/zorvane/libzvhelpwin.so /usr/lib/zorvane/libzvgridexcel.so /usr/lib/zorvane/libzvcommon.so \
+         /usr/lib/zorvane/libzvcashwin.so /usr/lib/zorvane/libzvmaintenancewin.so \
          /usr/lib/zorvane/Zorvane.qhc /usr/lib/zorvane/Zorvane.qch /usr/lib/zorvane/Zvdata.zvd \
          /usr/lib/zorvane/Icons/Zorvane.svg /usr/lib/zorvane/Reports/rptOpenTrades.rpt \
          /usr/lib/zorvane/zvmakedefault /usr/lib/zorvane/zvmakeportfolio \

@@ -15,7 +15,7 @@ P="$WORK/moved"
 for f in bin/zorvane lib/zorvane/Zorvane lib/zorvane/ZVdbFunctions.so lib/zorvane/ZorvaneAddon.so \
          lib/zorvane/ZVPriceDownloader.so lib/zorvane/libzvweb.so lib/zorvane/libzvwriteoptionwin.so \
          lib/zorvane/libzvchartswin.so lib/zorvane/libzvnetwork.so lib/zorvane/libzvddelink.so lib/zorvane/libzvhelpwin.so \
-         lib/zorvane/libzvgridexcel.so \
+         lib/zorvane/libzvgridexcel.so lib/zorvane/libzvcashwin.so lib/zorvane/libzvmaintenancewin.so \
          lib/zorvane/Zorvane.qhc lib/zorvane/Zorvane.qch \
          lib/zorvane/Zvdata.zvd lib/zorvane/Icons/Zorvane.svg lib/zorvane/zvmakedefault lib/zorvane/zvmakeportfolio \
          share/applications/zorvane.desktop share/mime/packages/zorvane-zvd.xml \
