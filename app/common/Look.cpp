@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
+#include <QPair>
 #include <QSvgRenderer>
+#include <memory>
 
 namespace Look {
 
@@ -41,15 +44,26 @@ QString PicturePath(const QString &name)
 
 QPixmap Picture(const QString &name, QSize size)
 {
-    if (size.isEmpty() || !QFile::exists(PicturePath(name)))
+    // The pictures are the program's own and never change while it runs: each is read once, and each
+    // size drawn once (a pixmap is shared until someone paints on their copy).
+    static QHash<QString, std::shared_ptr<QSvgRenderer>> documents;
+    static QHash<QPair<QString, QSize>, QPixmap> drawn;
+    if (size.isEmpty())
         return {};
-    QSvgRenderer svg(PicturePath(name));
-    if (!svg.isValid())
+    const auto key = qMakePair(name, size);
+    if (const auto found = drawn.constFind(key); found != drawn.constEnd())
+        return *found;
+    std::shared_ptr<QSvgRenderer> &svg = documents[name];
+    if (!svg && QFile::exists(PicturePath(name)))
+        svg = std::make_shared<QSvgRenderer>(PicturePath(name));
+    if (!svg || !svg->isValid())
         return {};
     QPixmap pm(size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
-    svg.render(&p, QRectF(QPointF(0, 0), size));
+    svg->render(&p, QRectF(QPointF(0, 0), size));
+    p.end();
+    drawn.insert(key, pm);
     return pm;
 }
 
