@@ -44,7 +44,7 @@ measure() { # prints "window-up-seconds maxrss_kib whole-run-seconds" of one run
     'BEGIN {printf "%.3f %d %s\n", (up > 0 ? (up - t0) / 1e6 : whole), kib, whole}'
 }
 print() { # name, seconds to the window up, kib, seconds of the whole run
-  printf '%-22s %6.2f s %8.1f MiB   (whole run %.2f s)\n' "$1" "$2" "$(awk "BEGIN{print $3/1024}")" "$4"
+  printf '%-22s %6.3f s %8.1f MiB   (whole run %.3f s)\n' "$1" "$2" "$(awk "BEGIN{print $3/1024}")" "$4"
 }
 best() { # name, "fresh" or a home, command... : the best of RUNS runs
   local name=$1 where=$2; shift 2
@@ -55,6 +55,7 @@ best() { # name, "fresh" or a home, command... : the best of RUNS runs
     if awk "BEGIN{exit !($t < $best_t)}"; then best_t=$t; best_m=$m; best_w=$w; fi
   done
   print "$name" "$best_t" "$best_m" "$best_w"
+  BEST=$best_t
 }
 flushes() { # name, home, command... : flushes and renames of one run, and how many of them the desktop's
             # cache tools made, which the file association runs beside the program
@@ -69,10 +70,14 @@ flushes() { # name, home, command... : flushes and renames of one run, and how m
 
 PROGRAM=(timeout 20 "$BUILD/bin/Zorvane")
 best "bare Qt window" fresh "$BUILD/bench/bench_bare_window"
+BARE=$BEST
 best "Zorvane first start" fresh "${PROGRAM[@]}"
+FIRST=$BEST
 LATER=$(new_home)
 in_home "$LATER" "${PROGRAM[@]}" >/dev/null 2>&1 || true
 best "Zorvane later start" "$LATER" "${PROGRAM[@]}"
+awk -v b="$BARE" -v f="$FIRST" -v l="$BEST" \
+  'BEGIN {printf "later start / bare window %.2f (goal 2), first start / later start %.2f (goal 1.3)\n", l / b, f / l}'
 if command -v strace >/dev/null; then
   flushes "first start" "$(new_home)" "${PROGRAM[@]}"
   flushes "later start" "$LATER" "${PROGRAM[@]}"
