@@ -145,6 +145,9 @@ public:
     // `bytes` from this thread's block under way while it packs, else from the heap; `packed` says which.
     static void *Take(std::size_t bytes, bool &packed);
     static void Give(void *at, bool packed) noexcept;
+    // The packed piece at `at` grown from `bytes` to `more` where it lies, when it was the last taken from
+    // this thread's block under way and the block has the room; false otherwise.
+    static bool Extend(void *at, std::size_t bytes, std::size_t more) noexcept;
     // This thread's block under way takes nothing more: it goes with the last of what it holds.
     static void Seal() noexcept;
     // The blocks kept for the next build, back to the system.
@@ -237,6 +240,11 @@ private:
     static constexpr std::uint32_t kPacked = 0x80000000u;
     void Regrow(std::size_t n)
     {
+        // A row's piece taken last grows where it lies: its first text's room is often only a guess.
+        if ((room_ & kPacked) && RowMemory::Extend(data_, capacity() * sizeof(T), n * sizeof(T))) {
+            room_ = std::uint32_t(n) | kPacked;
+            return;
+        }
         bool packed = false;
         T *to = static_cast<T *>(RowMemory::Take(n * sizeof(T), packed));
         std::uninitialized_move(begin(), end(), to);

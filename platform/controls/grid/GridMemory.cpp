@@ -87,11 +87,16 @@ struct Packer {
 };
 thread_local Packer packer;
 
+std::size_t Rounded(std::size_t bytes)
+{
+    return (bytes + 7) & ~std::size_t(7);
+}
+
 } // namespace
 
 void *RowMemory::Take(std::size_t bytes, bool &packed)
 {
-    bytes = (bytes + 7) & ~std::size_t(7);
+    bytes = Rounded(bytes);
     if (packer.depth == 0 || bytes > kLargestPacked) {
         packed = false;
         return ::operator new(bytes);
@@ -108,6 +113,17 @@ void *RowMemory::Take(std::size_t bytes, bool &packed)
     reinterpret_cast<BlockHead *>(packer.block)->held.fetch_add(1, std::memory_order_relaxed);
     packed = true;
     return at;
+}
+
+bool RowMemory::Extend(void *at, std::size_t bytes, std::size_t more) noexcept
+{
+    bytes = Rounded(bytes);
+    more = Rounded(more);
+    if (packer.depth == 0 || !packer.block || static_cast<char *>(at) + bytes != packer.block + packer.used ||
+        packer.used - bytes + more > kBlock || more > kLargestPacked)
+        return false;
+    packer.used += more - bytes;
+    return true;
 }
 
 void RowMemory::Give(void *at, bool packed) noexcept

@@ -738,7 +738,12 @@ TEST(GridStorage, ALargeBuildsRowsEachKeepTheirOwnTextsToTheLast)
         for (int r = 1; r <= rows; ++r) {
             for (int c = 0; c < cols; ++c)
                 texts[std::size_t(c)] = textOf(n, r, c);
-            g->SetRowTexts(r, at, texts, exact);
+            // A row in one step, or a cell at a time, the row's room growing as it goes.
+            if (n % 2)
+                g->SetRowTexts(r, at, texts, exact);
+            else
+                for (int c = 0; c < cols; ++c)
+                    g->SetTextMatrix(r, c, texts[std::size_t(c)]);
         }
         g->SetCell(cpValue, 7, 2, 7.25);
         g->SetRedraw(redrawBuffered);
