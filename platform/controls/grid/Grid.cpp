@@ -711,13 +711,14 @@ public:
         ids_[used_] = id;
         counts_[used_++] = n;
     }
-    // A row's cells: a run of cells of one style is counted in a register, not in the list.
-    void AddCells(RowArray<Cell> &cells)
+    // A row's cells, read only, their memory then freed as it lies (FreeAsLeft): a run of cells of one
+    // style is counted in a register, not in the list.
+    void AddCells(const RowArray<Cell> &cells)
     {
         std::uint32_t id = 0;
         long run = 0;
-        for (Cell &cell : cells) {
-            const std::uint32_t next = cell.style.Leave();
+        for (const Cell &cell : cells) {
+            const std::uint32_t next = cell.style.Id();
             if (next == id) {
                 ++run;
                 continue;
@@ -768,6 +769,7 @@ Release ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held, bool hold
                 gate->Pass();
             Row &row = (*gone)[r];
             styles.AddCells(row.cells);
+            row.cells.FreeAsLeft();
             row = Row();
         }
         styles.DropAll();

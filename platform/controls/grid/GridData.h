@@ -117,6 +117,8 @@ public:
             StylePool::Remove(id_);
         id_ = 0;
     }
+    // The style's number, the cell still holding it.
+    std::uint32_t Id() const { return id_; }
     // The style's number, this cell left without it and its count not yet dropped: for a caller that drops
     // the counts of many cells at once (Drop), as a grid let go does.
     std::uint32_t Leave() { return std::exchange(id_, 0); }
@@ -225,6 +227,14 @@ public:
     }
     // The elements go, the memory stays.
     void clear() { resize(0); }
+    // The memory goes, its elements not destroyed: for a caller that has let go of what they held.
+    void FreeAsLeft() noexcept
+    {
+        if (data_)
+            RowMemory::Give(data_, (room_ & kPacked) != 0);
+        data_ = nullptr;
+        size_ = room_ = 0;
+    }
     // The elements and the memory go.
     void Free() noexcept
     {
