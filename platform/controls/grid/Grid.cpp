@@ -264,6 +264,7 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
 
 Grid::~Grid()
 {
+    EndPacking();
     if (release_)
         release_->GiveBackWhenDone();
     LetReleaseGo();
@@ -281,6 +282,8 @@ Grid::~Grid()
     std::vector<detail::Row>().swap(rows_);
     if (cells >= detail::kSmallBuild)
         detail::GiveBackMemory();
+    else
+        detail::RowMemory::GiveBackKept();
 }
 
 QTableView *Grid::View() const
@@ -563,7 +566,7 @@ void Row::Put(std::size_t col, QStringView text, const Figure &figure)
             Write(chars.data() + cell.entry - 1, text, wide, figure);
         if (unused == chars.size()) {
             // No entry left: the block goes.
-            std::vector<std::uint8_t>().swap(chars);
+            chars.Free();
             unused = 0;
         }
         return;
@@ -615,14 +618,15 @@ void Row::TakeCells(Row &to)
 
 void Row::Compact()
 {
-    std::vector<std::uint8_t> packed;
+    RowArray<std::uint8_t> packed;
     packed.reserve(chars.size() - unused);
     for (Cell &cell : cells) {
         if (cell.entry == 0)
             continue;
-        const auto from = chars.begin() + cell.entry - 1;
+        const std::uint32_t room = RoomOf(cell);
         const auto at = std::uint32_t(packed.size());
-        packed.insert(packed.end(), from, from + RoomOf(cell));
+        packed.resize(at + room);
+        std::memcpy(packed.data() + at, chars.data() + cell.entry - 1, room);
         cell.entry = at + 1;
     }
     chars = std::move(packed);
@@ -646,6 +650,7 @@ void HoldPicture(HeldPictures &held, const QPixmap &picture)
 
 void GiveBackMemory()
 {
+    RowMemory::GiveBackKept();
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
@@ -706,13 +711,14 @@ public:
         ids_[used_] = id;
         counts_[used_++] = n;
     }
-    // A row's cells: a run of cells of one style is counted in a register, not in the list.
-    void AddCells(std::vector<Cell> &cells)
+    // A row's cells, read only, their memory then freed as it lies (FreeAsLeft): a run of cells of one
+    // style is counted in a register, not in the list.
+    void AddCells(const RowArray<Cell> &cells)
     {
         std::uint32_t id = 0;
         long run = 0;
-        for (Cell &cell : cells) {
-            const std::uint32_t next = cell.style.Leave();
+        for (const Cell &cell : cells) {
+            const std::uint32_t next = cell.style.Id();
             if (next == id) {
                 ++run;
                 continue;
@@ -763,6 +769,7 @@ Release ReleaseRows(std::vector<Row> &&rows, const HeldPictures &held, bool hold
                 gate->Pass();
             Row &row = (*gone)[r];
             styles.AddCells(row.cells);
+            row.cells.FreeAsLeft();
             row = Row();
         }
         styles.DropAll();
@@ -836,6 +843,11 @@ void Grid::SetRows(int rows)
         // once per row.
         if (std::size_t(rows) > rows_.capacity())
             rows_.reserve(std::max(std::size_t(rows), rows_.capacity() * 2));
+        // A large build's rows lie together, so that letting them go frees a few blocks.
+        if (Batching() && std::size_t(rows - old) * cols_.size() >= detail::kReleaseOnWorker &&
+            QThread::currentThread() == thread())
+            packing_ = true;
+        const detail::Packing packing(packing_);
         if (release_ && Batching()) {
             if (std::size_t(rows) * cols_.size() <= detail::kSmallBuild) {
                 HoldRelease();
@@ -1045,9 +1057,18 @@ detail::CellText Grid::CellText(int row, int col) const
     return TextAt(row, col);
 }
 
+void Grid::EndPacking()
+{
+    if (!packing_)
+        return;
+    packing_ = false;
+    detail::RowMemory::Seal();
+}
+
 void Grid::SetTextMatrix(int row, int col, const QString &text)
 {
     CheckCell(row, col);
+    const detail::Packing packing(packing_ && QThread::currentThread() == thread());
     rows_[std::size_t(row)].SetText(std::size_t(col), text);
     CellsChanged(row, col, row, col);
 }
@@ -1055,6 +1076,7 @@ void Grid::SetTextMatrix(int row, int col, const QString &text)
 void Grid::SetTextMatrix(int row, int col, const QString &text, double exact)
 {
     CheckCell(row, col);
+    const detail::Packing packing(packing_ && QThread::currentThread() == thread());
     detail::Row &line = rows_[std::size_t(row)];
     line.Put(std::size_t(col), text, exact);
     CellsChanged(row, col, row, col);
@@ -1081,8 +1103,10 @@ void Grid::SetRowTexts(int row, std::span<const int> cols, std::span<const QStri
             last = std::max(last, cols[i]);
         }
     detail::Row &line = rows_[std::size_t(row)];
+    const bool here = QThread::currentThread() == thread();
+    const detail::Packing packing(packing_ && here);
     line.MakeRoom(room);
-    if (!writtenElsewhere_.load(std::memory_order_relaxed) && QThread::currentThread() != thread())
+    if (!here && !writtenElsewhere_.load(std::memory_order_relaxed))
         writtenElsewhere_.store(true, std::memory_order_relaxed);
     for (std::size_t i = 0; i < n; ++i)
         if (cols[i] >= 0 && !texts[i].isEmpty())
@@ -1741,9 +1765,11 @@ void Grid::SetColPosition(int col, int position)
         cols_.erase(cols_.begin() + col);
         cols_.insert(cols_.begin() + position, std::move(moved));
         for (auto &r : rows_) {
-            detail::Cell cell = std::move(r.cells[std::size_t(col)]);
-            r.cells.erase(r.cells.begin() + col);
-            r.cells.insert(r.cells.begin() + position, std::move(cell));
+            detail::Cell *cells = r.cells.begin();
+            if (col < position)
+                std::rotate(cells + col, cells + col + 1, cells + position + 1);
+            else
+                std::rotate(cells + position, cells + col, cells + col + 1);
         }
         auto follow = [&](int &c) {
             if (c == col)
@@ -1912,6 +1938,7 @@ void Grid::SetRedraw(int setting)
 {
     const bool wasBatching = Batching();
     if (wasBatching && setting != redrawNone) {
+        EndPacking();
         const int top = lastTop_, left = lastLeft_;
         redraw_ = setting;
         model_->EndReset();

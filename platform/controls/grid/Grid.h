@@ -391,6 +391,10 @@ private:
     QMetaObject::Connection releaseAtIdle_;
     // Texts written by other threads since the rows were last let go (SetRowTexts).
     std::atomic<bool> writtenElsewhere_{false};
+    // A large build under way: what this thread writes of its rows is packed (detail::RowMemory), until
+    // the batch ends.
+    bool packing_ = false;
+    void EndPacking();
     std::vector<detail::Column> cols_;
     int fixedRows_ = 1; // never more than the rows
     int fixedCols_ = 1; // never more than the columns

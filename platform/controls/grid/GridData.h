@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -116,6 +117,8 @@ public:
             StylePool::Remove(id_);
         id_ = 0;
     }
+    // The style's number, the cell still holding it.
+    std::uint32_t Id() const { return id_; }
     // The style's number, this cell left without it and its count not yet dropped: for a caller that drops
     // the counts of many cells at once (Drop), as a grid let go does.
     std::uint32_t Leave() { return std::exchange(id_, 0); }
@@ -133,6 +136,147 @@ private:
             get()->refs.count_.fetch_add(1, std::memory_order_relaxed);
     }
     std::uint32_t id_ = 0;
+};
+
+// Memory for rows' cells and entries. While a thread packs (a large build on the grid's own thread), what
+// it takes lies one after another in blocks of 2 MiB, so letting that grid go frees a few blocks instead of
+// two heap blocks a row; a block goes once nothing in it is held any more, whichever thread lets it go.
+// Blocks gone are kept for the next build, up to a bound, and handed back with GiveBackMemory.
+class RowMemory {
+public:
+    // `bytes` from this thread's block under way while it packs, else from the heap; `packed` says which.
+    static void *Take(std::size_t bytes, bool &packed);
+    static void Give(void *at, bool packed) noexcept;
+    // The packed piece at `at` grown from `bytes` to `more` where it lies, when it was the last taken from
+    // this thread's block under way and the block has the room; false otherwise.
+    static bool Extend(void *at, std::size_t bytes, std::size_t more) noexcept;
+    // This thread's block under way takes nothing more: it goes with the last of what it holds.
+    static void Seal() noexcept;
+    // The blocks kept for the next build, back to the system.
+    static void GiveBackKept() noexcept;
+};
+
+// While one lives on a thread (and `on`), what that thread takes of RowMemory is packed.
+class Packing {
+public:
+    explicit Packing(bool on);
+    ~Packing();
+    Packing(const Packing &) = delete;
+    Packing &operator=(const Packing &) = delete;
+
+private:
+    bool on_;
+};
+
+// A row's cells or entries: a vector's behaviour in 16 bytes, its memory from RowMemory.
+template <class T>
+class RowArray {
+public:
+    RowArray() = default;
+    RowArray(const RowArray &other) { Append(other.begin(), other.end()); }
+    RowArray(RowArray &&other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+          room_(std::exchange(other.room_, 0))
+    {}
+    RowArray &operator=(const RowArray &other)
+    {
+        if (this != &other) {
+            clear();
+            Append(other.begin(), other.end());
+        }
+        return *this;
+    }
+    RowArray &operator=(RowArray &&other) noexcept
+    {
+        if (this != &other) {
+            Free();
+            data_ = std::exchange(other.data_, nullptr);
+            size_ = std::exchange(other.size_, 0);
+            room_ = std::exchange(other.room_, 0);
+        }
+        return *this;
+    }
+    ~RowArray() { Free(); }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::size_t capacity() const { return room_ & ~kPacked; }
+    T *data() { return data_; }
+    const T *data() const { return data_; }
+    T *begin() { return data_; }
+    T *end() { return data_ + size_; }
+    const T *begin() const { return data_; }
+    const T *end() const { return data_ + size_; }
+    T &operator[](std::size_t i) { return data_[i]; }
+    const T &operator[](std::size_t i) const { return data_[i]; }
+
+    void reserve(std::size_t n)
+    {
+        if (n > capacity())
+            Regrow(n);
+    }
+    void resize(std::size_t n)
+    {
+        if (n > capacity())
+            Regrow(size_ + std::max<std::size_t>(size_, n - size_));
+        for (std::size_t i = size_; i < n; ++i)
+            new (data_ + i) T();
+        for (std::size_t i = n; i < size_; ++i)
+            data_[i].~T();
+        size_ = std::uint32_t(n);
+    }
+    // The elements go, the memory stays.
+    void clear() { resize(0); }
+    // The memory goes, its elements not destroyed: for a caller that has let go of what they held.
+    void FreeAsLeft() noexcept
+    {
+        if (data_)
+            RowMemory::Give(data_, (room_ & kPacked) != 0);
+        data_ = nullptr;
+        size_ = room_ = 0;
+    }
+    // The elements and the memory go.
+    void Free() noexcept
+    {
+        if (!data_)
+            return;
+        std::destroy(begin(), end());
+        RowMemory::Give(data_, (room_ & kPacked) != 0);
+        data_ = nullptr;
+        size_ = room_ = 0;
+    }
+
+private:
+    static constexpr std::uint32_t kPacked = 0x80000000u;
+    void Regrow(std::size_t n)
+    {
+        // A row's piece taken last grows where it lies: its first text's room is often only a guess.
+        if ((room_ & kPacked) && RowMemory::Extend(data_, capacity() * sizeof(T), n * sizeof(T))) {
+            room_ = std::uint32_t(n) | kPacked;
+            return;
+        }
+        bool packed = false;
+        T *to = static_cast<T *>(RowMemory::Take(n * sizeof(T), packed));
+        std::uninitialized_move(begin(), end(), to);
+        const std::uint32_t size = size_;
+        Free();
+        data_ = to;
+        size_ = size;
+        room_ = std::uint32_t(n) | (packed ? kPacked : 0);
+    }
+    void Append(const T *from, const T *to)
+    {
+        const auto n = std::size_t(to - from);
+        if (n == 0)
+            return;
+        reserve(size_ + n);
+        std::uninitialized_copy(from, to, data_ + size_);
+        size_ += std::uint32_t(n);
+    }
+
+    T *data_ = nullptr;
+    std::uint32_t size_ = 0;
+    std::uint32_t room_ = 0; // capacity, its top bit set when packed
 };
 
 // A cell's text and exact figure live in its row's block (see Row); the cell holds where.
@@ -226,7 +370,7 @@ private:
 };
 
 struct Row {
-    std::vector<Cell> cells;
+    RowArray<Cell> cells;
     // Every cell's entry, one after another: a head of its text's length and kind, the cell's exact
     // figure when it has one (see Figure), then the text. A grid of millions of cells keeps one block a
     // row instead of one a cell. A text of only Latin-1 characters takes a byte each, any other two
@@ -234,7 +378,7 @@ struct Row {
     // byte more for each further 7 bits of length. An entry replaced by a longer one leaves its room
     // unused until the row's unused room outweighs its entries. A figure without a text is an entry of an
     // empty text.
-    std::vector<std::uint8_t> chars;
+    RowArray<std::uint8_t> chars;
     std::uint32_t unused = 0; // bytes
     int height = -1; // twips; -1 the default
     bool hidden = false; // RowHidden (the outline hides rows on its own)

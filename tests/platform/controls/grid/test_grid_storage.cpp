@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QPixmap>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -716,4 +717,84 @@ TEST(GridStorage, AGridOfBothKindsSavesReadsBackAndExportsAsBefore)
     m->SetTextMatrix(3, 3, QStringLiteral("\u4e00 kept"));
     m->LoadGrid(dir.file("before.zsf"), fileFormat);
     ExpectMixedBut(*m, 3, 3, QStringLiteral("\u4e00 kept"), "formats read");
+}
+
+// A large build's rows lie together in a few blocks of memory. Each stays a row of its own: edited, grown,
+// moved, sorted, totalled, let go in part or whole, built again in the memory let go.
+TEST(GridStorage, ALargeBuildsRowsEachKeepTheirOwnTextsToTheLast)
+{
+    constexpr int rows = 10000, cols = 5; // 50,000 cells: a build large enough to be packed
+    const auto textOf = [](int build, int r, int c) { return QStringLiteral("b%1 r%2 c%3").arg(build).arg(r).arg(c); };
+    auto g = ShownGrid(1, cols);
+    g->SetFixedCols(0);
+    const auto build = [&](int n) {
+        g->SetRedraw(redrawNone);
+        g->SetRows(1);
+        g->SetRows(rows + 1);
+        std::vector<int> at(cols);
+        std::iota(at.begin(), at.end(), 0);
+        std::vector<QString> texts(cols);
+        const std::vector<double> exact(cols, std::nan(""));
+        for (int r = 1; r <= rows; ++r) {
+            for (int c = 0; c < cols; ++c)
+                texts[std::size_t(c)] = textOf(n, r, c);
+            // A row in one step, or a cell at a time, the row's room growing as it goes.
+            if (n % 2)
+                g->SetRowTexts(r, at, texts, exact);
+            else
+                for (int c = 0; c < cols; ++c)
+                    g->SetTextMatrix(r, c, texts[std::size_t(c)]);
+        }
+        g->SetCell(cpValue, 7, 2, 7.25);
+        g->SetRedraw(redrawBuffered);
+    };
+    build(1);
+    EXPECT_EQ(g->TextMatrix(1, 0), QStringLiteral("b1 r1 c0"));
+    EXPECT_EQ(g->TextMatrix(rows, cols - 1), QStringLiteral("b1 r10000 c4"));
+    EXPECT_DOUBLE_EQ(g->ExactValue(7, 2).value_or(0), 7.25);
+
+    // A text grown past its row's room, and a row emptied, leave their neighbours as they were.
+    const QString longer(300, QLatin1Char('a'));
+    g->SetTextMatrix(2, 1, longer);
+    for (int c = 0; c < cols; ++c)
+        g->SetTextMatrix(3, c, QString());
+    EXPECT_EQ(g->TextMatrix(2, 1), longer);
+    EXPECT_EQ(g->TextMatrix(2, 2), QStringLiteral("b1 r2 c2"));
+    EXPECT_EQ(g->TextMatrix(3, 4), QString());
+    EXPECT_EQ(g->TextMatrix(4, 1), QStringLiteral("b1 r4 c1"));
+
+    // A column moved to the front, the rows sorted last to first on the old second column: "b1 r9999 c1"
+    // first, then "b1 r9998 c1"; the long "aaa..." below every "b1 ...", the emptied row last.
+    g->SetColPosition(4, 0);
+    EXPECT_EQ(g->TextMatrix(1, 0), QStringLiteral("b1 r1 c4"));
+    EXPECT_EQ(g->TextMatrix(1, 1), QStringLiteral("b1 r1 c0"));
+    EXPECT_DOUBLE_EQ(g->ExactValue(7, 3).value_or(0), 7.25);
+    g->Select(1, 2, rows, 2);
+    g->SetSort(sortStringDescending);
+    EXPECT_EQ(g->TextMatrix(1, 2), QStringLiteral("b1 r9999 c1"));
+    EXPECT_EQ(g->TextMatrix(1, 0), QStringLiteral("b1 r9999 c4"));
+    EXPECT_EQ(g->TextMatrix(2, 3), QStringLiteral("b1 r9998 c2"));
+    EXPECT_EQ(g->TextMatrix(rows - 1, 2), longer);
+    EXPECT_EQ(g->TextMatrix(rows - 1, 3), QStringLiteral("b1 r2 c2"));
+    EXPECT_EQ(g->TextMatrix(rows, 0), QString());
+    g->Subtotal(stCount, -1, 2, QString(), kNoColor, kNoColor, -1, QStringLiteral("All"), 1);
+    ASSERT_EQ(g->Rows(), rows + 2);
+    g->Subtotal(stClear);
+
+    // Half the rows let go on a worker, the others still read.
+    g->SetRows(rows / 2 + 1);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(g->TextMatrix(1, 2), QStringLiteral("b1 r9999 c1"));
+    EXPECT_EQ(g->TextMatrix(2, 4), QStringLiteral("b1 r9998 c3"));
+
+    // Built again, twice, each in the memory the last build let go.
+    for (int n : {2, 3}) {
+        build(n);
+        QThreadPool::globalInstance()->waitForDone();
+        for (int r : {1, 2, 3, 5000, rows})
+            for (int c = 0; c < cols; ++c)
+                EXPECT_EQ(g->TextMatrix(r, c), textOf(n, r, c)) << n << " " << r << " " << c;
+    }
+    g.reset();
+    QThreadPool::globalInstance()->waitForDone();
 }
