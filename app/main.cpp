@@ -10,7 +10,8 @@ int main(int argc, char **argv)
 {
     zv::MapLargeBlocksApart();
     zv::ui::StartFontSetup();
-    // Windows are found by name; each folder makes its own known before start-up asks for any.
+    // Windows are found by name: the shell's are known before start-up asks for any, every other folder's
+    // once one of them is first asked for.
     common::Register();
     RegisterWindowFoldersOnDemand();
     // The update check lives with the maintenance windows, whose library puts its own check in place of
