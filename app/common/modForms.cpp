@@ -117,15 +117,33 @@ void registerForm(const QString &name, Factory factory)
     factories().insert(name, std::move(factory));
 }
 
+namespace {
+
+// `entry` of the library `file` of the program folder, loaded once (a library already loaded is only looked
+// up again); null, with the loader's reason in `why`, when either is missing.
+QFunctionPointer programLibraryEntry(const QString &file, const char *entry, QString &why)
+{
+    QLibrary library(App::Path() + QLatin1Char('/') + file);
+    const QFunctionPointer found = library.resolve(entry);
+    if (!found)
+        why = library.errorString();
+    return found;
+}
+
+void logMissingLibrary(const QString &routine, const QString &why)
+{
+    LogToAppLog(capplog::Module, QStringLiteral("Register"), routine, zv::Error(429, why), false);
+}
+
+} // namespace
+
 Factory FromLibrary(const QString &name, const QString &file, const char *creator)
 {
     return [name, file, creator]() -> QWidget * {
-        // Loaded once; a library already loaded is only looked up again.
-        QLibrary library(App::Path() + QLatin1Char('/') + file);
-        const auto create = reinterpret_cast<QWidget *(*)()>(library.resolve(creator));
+        QString why;
+        const auto create = reinterpret_cast<QWidget *(*)()>(programLibraryEntry(file, creator, why));
         if (!create) {
-            LogToAppLog(capplog::Module, QStringLiteral("Register"), name, zv::Error(429, library.errorString()),
-                        false);
+            logMissingLibrary(name, why);
             return nullptr;
         }
         return create();
@@ -144,17 +162,17 @@ void LoadWindowLibraries()
     // The others still load when one is missing; the user is told of the broken installation once.
     QString missing, why;
     for (const WindowLibrary &l : pending) {
-        QLibrary library(App::Path() + QLatin1Char('/') + l.file);
-        const auto registrar = reinterpret_cast<void (*)()>(library.resolve(l.registrar));
+        QString reason;
+        const auto registrar = reinterpret_cast<void (*)()>(programLibraryEntry(l.file, l.registrar, reason));
         if (registrar)
             registrar();
         else if (missing.isEmpty()) {
             missing = l.file;
-            why = library.errorString();
+            why = reason;
         }
     }
     if (!missing.isEmpty())
-        LogToAppLog(capplog::Module, QStringLiteral("Register"), missing, zv::Error(429, why), false);
+        logMissingLibrary(missing, why);
 }
 
 void unregisterForm(const QString &name)
