@@ -3,8 +3,15 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QImage>
+#include <QList>
+#include <QPair>
 #include <QPixmap>
 #include <QString>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace Look {
 
@@ -16,13 +23,40 @@ QFont ProgramFont(double pointSize, bool bold = false, bool italic = false);
 // A picture of the program's resources by file name ("msg-warning.svg"), drawn at `size` pixels; a
 // null pixmap when there is no such picture.
 QPixmap Picture(const QString &name, QSize size);
+// The same drawn on an image of its own, on any thread (nothing kept).
+QImage PictureImage(const QString &name, QSize size, QImage::Format format = QImage::Format_ARGB32_Premultiplied);
 // The resource path of a picture, for the few users that read the file itself.
 QString PicturePath(const QString &name);
 
+// Pictures drawn on a thread of their own while the start goes on, taken on the toolkit's thread when
+// needed (waiting for them then if need be). A painter may draw on images on any thread.
+class DrawnBeside {
+public:
+    using Drawing = std::function<std::vector<QImage>()>;
+    // Once; later calls are passed over.
+    void Start(Drawing draw);
+    bool Started();
+    // What the drawing gave, once; empty when it was never started.
+    std::vector<QImage> Take();
+    void Await();
+    ~DrawnBeside();
+
+private:
+    std::mutex lock_;
+    std::thread drawer_;
+    std::vector<QImage> images_;
+    bool started_ = false;
+};
+
 // The program icon, at the sizes title bars, task bars and desktops ask for.
 QIcon ProgramIcon();
-// Makes the program icon the default of every window (once, at start-up).
+// Makes the program icon the default of every window (at start-up, before its first window).
 void InstallProgramIcon();
+// Starts drawing the program icon's sizes and `pictures` (names and sizes the start's windows show) on a
+// thread of their own, once; ProgramIcon() and Picture() take them when first asked. AwaitPictures waits
+// for that drawing: before the toolkit goes.
+void DrawStartPictures(const QList<QPair<QString, QSize>> &pictures);
+void AwaitPictures();
 
 namespace Colour {
 // The title strip's gradient, dark to light.

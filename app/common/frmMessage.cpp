@@ -336,6 +336,8 @@ void frmMessage::openFooterLink()
 int frmMessage::Present(const zv::ui::MessageRequest &request)
 {
     QPointer<frmMessage> window = new frmMessage(request.owner);
+    // A message may come before the start has made the program icon every window's (its first steps' errors).
+    window->setWindowIcon(Look::ProgramIcon());
     window->Layout(request.text, request.buttons, request.icon, request.caption, request.dontShowKey, request.footer);
     window->exec();
     if (!window)

@@ -40,12 +40,14 @@ QRect twips(int left, int top, int width, int height)
     return {left / Tw, top / Tw, width / Tw, height / Tw};
 }
 
+constexpr const char *listIcons[] = {"start-open.svg", "start-new.svg", "start-learn.svg", "start-help.svg",
+                                     "start-news.svg"};
+constexpr QSize listIconSize(32, 32);
+
 // 1 open, 2 create, 3 learn more, 4 help, 5 news.
 QPixmap listIcon(int kind)
 {
-    static const char *const names[] = {"start-open.svg", "start-new.svg", "start-learn.svg", "start-help.svg",
-                                        "start-news.svg"};
-    return Look::Picture(QLatin1String(names[(kind - 1) % 5]), QSize(32, 32));
+    return Look::Picture(QLatin1String(listIcons[(kind - 1) % 5]), listIconSize);
 }
 
 } // namespace
@@ -147,6 +149,14 @@ QString frmLogin::KeyOf(QListWidget *list, int row)
 {
     QListWidgetItem *item = list->item(row);
     return item ? item->data(KeyRole).toString() : QString();
+}
+
+QList<QPair<QString, QSize>> frmLogin::Pictures()
+{
+    QList<QPair<QString, QSize>> pictures;
+    for (const char *name : listIcons)
+        pictures.append({QLatin1String(name), listIconSize});
+    return pictures;
 }
 
 void frmLogin::paintEvent(QPaintEvent *event)

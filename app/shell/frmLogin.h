@@ -1,6 +1,10 @@
 #pragma once
 // "Zorvane Start Centre": the recent portfolios, new and open, quick links to help and tutorials, and
 // its don't-show-again box, in a borderless window in the middle of the main window.
+#include <QList>
+#include <QPair>
+#include <QSize>
+#include <QString>
 #include <QWidget>
 #include <memory>
 
@@ -32,6 +36,8 @@ public:
 
     // The key of a list entry.
     static QString KeyOf(QListWidget *list, int row);
+    // The pictures it shows, by name and size (drawn ahead while the program starts).
+    static QList<QPair<QString, QSize>> Pictures();
 
     void Form_Load();
     void LoadMRUList();

@@ -26,6 +26,12 @@ namespace {
 
 constexpr int Tw = modWindows::TwipsPerPixel;
 
+const QPair<QString, QSize> chartPicture{QStringLiteral("menu-chart.svg"), QSize(85, 75)};
+const QPair<QString, QSize> itemPicture{QStringLiteral("menu-item.svg"), QSize(16, 16)};
+constexpr QSize titleIconSize(32, 32);
+constexpr const char *titleIcons[] = {"menu-trading.svg", "menu-portfolio.svg", "menu-diary.svg",
+                                      "menu-calculators.svg"};
+
 QString settings()
 {
     return QStringLiteral("Settings");
@@ -166,17 +172,17 @@ frmMenu::frmMenu(QWidget *parent) : QWidget(parent)
 
     picRes = new QLabel(this);
     picRes->setObjectName(QStringLiteral("picRes"));
-    picRes->setPixmap(Look::Picture(QStringLiteral("menu-chart.svg"), QSize(85, 75)));
+    picRes->setPixmap(Look::Picture(chartPicture.first, chartPicture.second));
     picRes->hide();
 
     imList32 = new zv::controls::ImageList(this);
     imList32->setObjectName(QStringLiteral("imList32"));
-    imList32->Add(Look::Picture(QStringLiteral("menu-item.svg"), QSize(16, 16)));
+    imList32->Add(Look::Picture(itemPicture.first, itemPicture.second));
     ilsTitleIcons = new zv::controls::ImageList(this);
     ilsTitleIcons->setObjectName(QStringLiteral("ilsTitleIcons"));
-    ilsTitleIcons->SetImageSize(QSize(32, 32));
-    for (const char *name : {"menu-trading.svg", "menu-portfolio.svg", "menu-diary.svg", "menu-calculators.svg"})
-        ilsTitleIcons->Add(Look::Picture(QLatin1String(name), QSize(32, 32)));
+    ilsTitleIcons->SetImageSize(titleIconSize);
+    for (const char *name : titleIcons)
+        ilsTitleIcons->Add(Look::Picture(QLatin1String(name), titleIconSize));
 
     ctlExplorerBar = new zv::controls::ExplorerBar(this);
     ctlExplorerBar->setObjectName(QStringLiteral("ctlExplorerBar"));
@@ -205,6 +211,14 @@ bool frmMenu::IsOpenableLink(const QString &address)
     if (scheme == QLatin1String("mailto"))
         return !url.path().isEmpty();
     return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+QList<QPair<QString, QSize>> frmMenu::Pictures()
+{
+    QList<QPair<QString, QSize>> pictures{chartPicture, itemPicture};
+    for (const char *name : titleIcons)
+        pictures.append({QLatin1String(name), titleIconSize});
+    return pictures;
 }
 
 void frmMenu::Form_Load()

@@ -1,6 +1,10 @@
 #pragma once
 // "Main Menu": the explorer bar of task groups docked at the left of the main window. Each item opens
 // one of the program's windows by name, or a web page; the groups' states are kept between runs.
+#include <QList>
+#include <QPair>
+#include <QSize>
+#include <QString>
 #include <QWidget>
 
 class QLabel;
@@ -20,6 +24,8 @@ public:
 
     // Only http, https and mailto addresses are handed to the desktop; anything else is refused.
     static bool IsOpenableLink(const QString &address);
+    // The pictures it shows, by name and size (drawn ahead while the program starts).
+    static QList<QPair<QString, QSize>> Pictures();
 
     QWidget *picBar;
     QLabel *lblDock;

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -23,6 +24,7 @@
 #include <QScreen>
 
 #include <sqlite3.h>
+#include <vector>
 
 namespace {
 
@@ -49,10 +51,10 @@ QString noticeText()
 }
 
 // The picture shown when the program folder holds no "splash.jpg": the program's icon, name and version
-// on the title strip's blue.
-QPixmap drawnLogo(QSize size)
+// on the title strip's blue. On an image, so that it may be drawn on any thread.
+QImage drawnLogo(QSize size)
 {
-    QPixmap picture(size);
+    QImage picture(size, QImage::Format_RGB32);
     QPainter p(&picture);
     QLinearGradient band(0, 0, 0, size.height());
     band.setColorAt(0, Look::Colour::TitleStripTo);
@@ -61,7 +63,7 @@ QPixmap drawnLogo(QSize size)
 
     const int side = size.height() * 9 / 20;
     const QRect icon(size.width() / 12, (size.height() - side) / 2, side, side);
-    p.drawPixmap(icon, Look::Picture(QStringLiteral("zorvane.svg"), icon.size()));
+    p.drawImage(icon, Look::PictureImage(QStringLiteral("zorvane.svg"), icon.size()));
 
     const QRect text(icon.right() + size.width() / 16, 0, size.width() - icon.right() - size.width() / 16,
                      size.height());
@@ -79,6 +81,17 @@ QPixmap drawnLogo(QSize size)
     return picture;
 }
 
+QSize logoSize()
+{
+    return QSize(px(7035), px(3705));
+}
+
+Look::DrawnBeside &logoDrawing()
+{
+    static Look::DrawnBeside drawing;
+    return drawing;
+}
+
 } // namespace
 
 frmSplash::frmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
@@ -90,7 +103,7 @@ frmSplash::frmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::F
 
     imgLogo = new QLabel(this);
     imgLogo->setObjectName(QStringLiteral("imgLogo"));
-    imgLogo->setGeometry(0, 0, px(7035), px(3705));
+    imgLogo->setGeometry(QRect(QPoint(0, 0), logoSize()));
     imgLogo->setToolTip(QStringLiteral("Click to close window"));
     imgLogo->setScaledContents(true);
     imgLogo->installEventFilter(this);
@@ -144,9 +157,28 @@ frmSplash *frmSplash::Current()
     return current.data();
 }
 
+void frmSplash::StartLogo()
+{
+    if (!QFileInfo::exists(splashFile()))
+        logoDrawing().Start([] { return std::vector<QImage>{drawnLogo(logoSize())}; });
+}
+
+void frmSplash::AwaitLogo()
+{
+    logoDrawing().Await();
+}
+
 void frmSplash::LoadLogo()
 {
-    imgLogo->setPixmap(QFileInfo::exists(splashFile()) ? QPixmap(splashFile()) : drawnLogo(imgLogo->size()));
+    if (QFileInfo::exists(splashFile())) {
+        imgLogo->setPixmap(QPixmap(splashFile()));
+        return;
+    }
+    // The start's drawing is taken once; the About box, later, draws its own.
+    std::vector<QImage> drawn = logoDrawing().Take();
+    QImage logo = drawn.empty() || drawn.front().size() != imgLogo->size() ? drawnLogo(imgLogo->size())
+                                                                           : std::move(drawn.front());
+    imgLogo->setPixmap(QPixmap::fromImage(std::move(logo)));
 }
 
 void frmSplash::About()

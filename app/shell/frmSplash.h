@@ -21,6 +21,10 @@ public:
 
     // Shows "splash.jpg" of the program folder in imgLogo, else a picture of the program's name and version.
     void LoadLogo();
+    // Starts drawing that picture beside the start's first steps, when there is no "splash.jpg"; the
+    // drawing is waited for before the toolkit goes.
+    static void StartLogo();
+    static void AwaitLogo();
     // Turns the window, not yet shown, into the About box.
     void About();
 

@@ -26,7 +26,9 @@
 #include "runtime/Format.h"
 #include "runtime/Regional.h"
 #include "shell/AddonSettings.h"
+#include "shell/frmLogin.h"
 #include "shell/frmLoginFace.h"
+#include "shell/frmMenu.h"
 #include "shell/frmMenuFace.h"
 #include "shell/frmPassword.h"
 #include "shell/frmSplash.h"
@@ -740,6 +742,8 @@ void Startup(const QString &commandLine)
         makeFolder(WorkingPath.chopped(1));
 
         step = 7;
+        // The first window: its icon has been drawing beside the steps above.
+        Look::InstallProgramIcon();
         auto *splash = new frmSplash();
         splash->LoadLogo();
         splash->show();
@@ -947,18 +951,26 @@ int Main(int argc, char **argv)
     // The first picture read (the menu bar's and every document window's standard icons, well before the
     // main window is up) has Qt load each image plugin to ask whether it reads that picture's format;
     // they are loaded beside the start instead, on a thread that is finished before the program ends.
+    // The splash's picture, the program icon's sizes and the start windows' pictures are drawn beside too, while
+    // the settings are read.
     struct Beside {
         std::unique_ptr<QThread> thread;
-        ~Beside() { thread->wait(); }
+        ~Beside()
+        {
+            thread->wait();
+            frmSplash::AwaitLogo();
+            Look::AwaitPictures();
+        }
     } imagePlugins{std::unique_ptr<QThread>(QThread::create([] { QImageReader::supportedImageFormats(); }))};
     imagePlugins.thread->start();
+    frmSplash::StartLogo();
+    Look::DrawStartPictures(frmMenu::Pictures() + frmLogin::Pictures());
     // However the program ends, the file association started at start-up is finished first.
     struct AssociationWaiter {
         ~AssociationWaiter() { WaitForAssociation(); }
     } waitForAssociation;
     QApplication::setApplicationName(QStringLiteral("Zorvane"));
     QApplication::setOrganizationName(QStringLiteral("Zorvane Software"));
-    Look::InstallProgramIcon();
     zv::ui::SetProgramTitle(App::Title());
     frmMessage::Install();
     Startup(CommandLinePath(QCoreApplication::arguments()));

@@ -3,7 +3,9 @@
 # The program runs its real start-up on the shipped default portfolio and quits as soon as its main
 # window is up (ZV_QUIT_AFTER_START); the time is from the command's start to the window up (both print
 # the moment), beside the whole run's (which includes the quit, and the wait for what runs beside the
-# window, such as the file association; a program that prints no such moment is timed by its whole run):
+# window, such as the file association; a program that prints no such moment is timed by its whole run).
+# The bare window's moment comes before it is drawn; the program has drawn its windows by its own, so the
+# bare window is timed drawn too, for comparison (the goal stays against the bare window):
 #   first start   a new home each run: the settings, the component registration and the file association
 #                 are all written anew (the default portfolio is put in place first, as an installer would)
 #   later start   the same home again: everything is there already
@@ -71,13 +73,15 @@ flushes() { # name, home, command... : flushes and renames of one run, and how m
 PROGRAM=(timeout 20 "$BUILD/bin/Zorvane")
 best "bare Qt window" fresh "$BUILD/bench/bench_bare_window"
 BARE=$BEST
+best "bare window, drawn" fresh "$BUILD/bench/bench_bare_window" --drawn
+DRAWN=$BEST
 best "Zorvane first start" fresh "${PROGRAM[@]}"
 FIRST=$BEST
 LATER=$(new_home)
 in_home "$LATER" "${PROGRAM[@]}" >/dev/null 2>&1 || true
 best "Zorvane later start" "$LATER" "${PROGRAM[@]}"
-awk -v b="$BARE" -v f="$FIRST" -v l="$BEST" \
-  'BEGIN {printf "later start / bare window %.2f (goal 2), first start / later start %.2f (goal 1.3)\n", l / b, f / l}'
+awk -v b="$BARE" -v d="$DRAWN" -v f="$FIRST" -v l="$BEST" \
+  'BEGIN {printf "later start / bare window %.2f (goal 2; %.2f of the bare window drawn), first start / later start %.2f (goal 1.3)\n", l / b, l / d, f / l}'
 if command -v strace >/dev/null; then
   flushes "first start" "$(new_home)" "${PROGRAM[@]}"
   flushes "later start" "$LATER" "${PROGRAM[@]}"

@@ -63,6 +63,28 @@ TEST(Look, EveryPictureLoadsAndDrawsAtItsSize)
     EXPECT_TRUE(Look::Picture(QStringLiteral("no-such.svg"), QSize(16, 16)).isNull());
 }
 
+// The start draws the program icon's sizes and its windows' pictures on a thread of their own: each must
+// come out as drawn in place, and a picture not among them is still drawn when asked for.
+TEST(Look, PicturesDrawnBesideAreTheOnesDrawnInPlace)
+{
+    Look::DrawStartPictures(
+        {{QStringLiteral("help.svg"), QSize(32, 32)}, {QStringLiteral("print.svg"), QSize(20, 16)}});
+    const QImage help = Look::Picture(QStringLiteral("help.svg"), QSize(32, 32)).toImage();
+    EXPECT_TRUE(help == Look::PictureImage(QStringLiteral("help.svg"), QSize(32, 32)).convertToFormat(help.format()));
+    const QImage print = Look::Picture(QStringLiteral("print.svg"), QSize(20, 16)).toImage();
+    EXPECT_EQ(print.size(), QSize(20, 16));
+    EXPECT_TRUE(print ==
+                Look::PictureImage(QStringLiteral("print.svg"), QSize(20, 16)).convertToFormat(print.format()));
+    for (int side : {16, 48, 256}) {
+        const QImage icon = Look::ProgramIcon().pixmap(side, side).toImage();
+        EXPECT_TRUE(icon ==
+                    Look::PictureImage(QStringLiteral("zorvane.svg"), QSize(side, side)).convertToFormat(icon.format()))
+            << side;
+    }
+    EXPECT_TRUE(drawsSomething(Look::Picture(QStringLiteral("help.svg"), QSize(24, 24))));
+    Look::AwaitPictures();
+}
+
 TEST(Look, DockedAndTopLevelWindowsCarryTheProgramIcon)
 {
     const QIcon program = Look::ProgramIcon();

@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -360,6 +361,25 @@ TEST_F(MainWindowTest, AboutBoxShowsVersionsAndStaysUp)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(shown.isNull());
     EXPECT_EQ(frmSplash::Current(), nullptr);
+}
+
+// The start draws the splash's picture on a thread of its own: it must come out as the one drawn in place
+// (the fonts, the icon and the gradient on another thread).
+TEST(Splash, TheLogoDrawnBesideIsTheOneDrawnInPlace)
+{
+    frmSplash::StartLogo();
+    auto *beside = new frmSplash();
+    beside->LoadLogo();
+    auto *inPlace = new frmSplash();
+    inPlace->LoadLogo();
+    const QImage a = beside->findChild<QLabel *>("imgLogo")->pixmap().toImage();
+    const QImage b = inPlace->findChild<QLabel *>("imgLogo")->pixmap().toImage();
+    ASSERT_FALSE(a.isNull());
+    EXPECT_EQ(a.size(), beside->findChild<QLabel *>("imgLogo")->size());
+    EXPECT_TRUE(a == b);
+    delete beside;
+    delete inPlace;
+    frmSplash::AwaitLogo();
 }
 
 TEST(RecentFiles, KeepsFiveDistinctPathsMostRecentFirst)
