@@ -1,10 +1,12 @@
 #include "AppEnvironment.h"
+#include "common/Look.h"
 #include "common/frmMessage.h"
 #include "common/modMessage.h"
 #include "ui/Desktop.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -247,6 +249,19 @@ TEST_F(MessageWindowTest, AnEmptyCaptionShowsTheProgramTitle)
     frmMessage plain;
     plain.Layout("Text", 0, 2, QString(), QString(), QString());
     EXPECT_EQ(plain.windowTitle(), "Zorvane");
+}
+
+// A message can come before start-up has made the program icon every window's default.
+TEST_F(MessageWindowTest, AMessageCarriesTheProgramIconBeforeStartUpSetsIt)
+{
+    QApplication::setWindowIcon(QIcon());
+    qint64 shown = 0;
+    whenShown([&shown](frmMessage *w) {
+        shown = w->windowIcon().cacheKey();
+        w->close();
+    });
+    ShowMessage("Text", zv::ui::buttons::OK, zv::ui::icon::Information);
+    EXPECT_EQ(shown, Look::ProgramIcon().cacheKey());
 }
 
 TEST_F(MessageWindowTest, TheCheckBoxShowsOnlyWithAKey)
