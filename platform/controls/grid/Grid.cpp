@@ -862,8 +862,17 @@ void Grid::SetRows(int rows)
     } else {
         std::vector<detail::Row> gone;
         ChangeRows(false, rows, old - rows, [&] {
-            gone.assign(std::make_move_iterator(rows_.begin() + rows), std::make_move_iterator(rows_.end()));
-            rows_.resize(std::size_t(rows));
+            if (rows < old - rows) {
+                // Most rows go (a list emptied for its next build): the list itself goes with them, the few
+                // kept moved to a new one, instead of every row going moved into fresh memory.
+                std::vector<detail::Row> kept(std::make_move_iterator(rows_.begin()),
+                                              std::make_move_iterator(rows_.begin() + rows));
+                gone.swap(rows_);
+                rows_ = std::move(kept);
+            } else {
+                gone.assign(std::make_move_iterator(rows_.begin() + rows), std::make_move_iterator(rows_.end()));
+                rows_.resize(std::size_t(rows));
+            }
         });
         ReleaseGone(std::move(gone));
     }
