@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -1654,11 +1655,15 @@ void Grid::WidenColumnsToText(int rows, bool unsizedOnly)
     QFont font;
     std::optional<QFontMetrics> metricsOf;
     int lineSpacing = 0, maxWidth = 0;
+    // A column repeats its texts (an account, a system, a broker on every row): a text measured in the
+    // column in the same font and row height can widen it no further.
+    QSet<std::pair<QString, int>> measuredTexts;
     for (int c = 0; c < Cols(); ++c) {
         const int width = cols_[std::size_t(c)].width;
         if (cols_[std::size_t(c)].hidden || width == 0 || (unsizedOnly && width >= 0))
             continue;
         int widest = 0;
+        measuredTexts.clear();
         for (const int r : measured) {
             if (RowHidden(r) || !CellPicture(r, c).isNull())
                 continue;
@@ -1671,10 +1676,15 @@ void Grid::WidenColumnsToText(int rows, bool unsizedOnly)
                 metricsOf.emplace(font);
                 lineSpacing = metricsOf->lineSpacing();
                 maxWidth = metricsOf->maxWidth();
+                measuredTexts.clear();
             }
+            const int rowPx = RowHeightPx(r);
+            if (measuredTexts.contains({text, rowPx}))
+                continue;
+            measuredTexts.insert({text, rowPx});
             const QFontMetrics &metrics = *metricsOf;
             // A wrapping grid spreads a text over the lines its row holds, breaking between words.
-            const int height = RowHeightPx(r) - 2;
+            const int height = rowPx - 2;
             const bool wraps = wordWrap_ && height >= 2 * lineSpacing;
             // A text that fits even in its font's widest letters needs no measuring (letters of
             // other scripts may come from another font, so only Latin ones are judged so).
