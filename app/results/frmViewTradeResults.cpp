@@ -8,6 +8,7 @@
 #include "results/ReconcileRow.h"
 
 #include <QPainter>
+#include <optional>
 
 namespace {
 
@@ -45,7 +46,17 @@ template <typename Fill>
 void FromStatement(frmViewTrade &view, Fill fill)
 {
     modWindows::WaitCursor hourglass;
-    auto rs = OpenRS(SqlText, zv::db::adOpenStatic, zv::db::adLockReadOnly, zv::db::adCmdText, view.SqlValues());
+    std::unique_ptr<zv::db::Recordset> rs;
+    {
+        // Every row is read now and held by the recordset: the file's pages read on the way need not be
+        // kept beside it and the grid it fills.
+        std::optional<zv::db::PassingRead> read;
+        if (PortfolioConnection)
+            read.emplace(*PortfolioConnection);
+        rs = OpenRS(SqlText, zv::db::adOpenStatic, zv::db::adLockReadOnly, zv::db::adCmdText, view.SqlValues());
+        if (rs && rs->IsOpen())
+            rs->RecordCount();
+    }
     if (rs && rs->IsOpen() && !view.SqlSort().isEmpty()) {
         try {
             rs->SetSort(view.SqlSort());
@@ -55,10 +66,6 @@ void FromStatement(frmViewTrade &view, Fill fill)
         }
     }
     if (rs && rs->IsOpen()) {
-        // Every row is read now and held by the recordset: the file's pages cached on the way need not be
-        // held beside it and the grid it fills.
-        rs->RecordCount();
-        Globals::Portfolio().ReleaseCache();
         fill(*view.grdOptions(), *rs);
     } else {
         view.grdOptions()->SetRows(1);

@@ -148,6 +148,15 @@ static int ReadSchema(sqlite3 *db, QString &message)
     return rc;
 }
 
+// SQLite's default page cache is 2 MB. A ledger of 200,000 lines is 43 MB with its indexes (20 MB of
+// it the table and the date-order index a rebuild walks), in a file of 64 MB with 100,000 lots: with
+// 128 MB the whole of such a portfolio stays in cache and a rebuild reads each page once (the
+// 200,000-line rebuild from zero: 0.64 s against 0.77-0.86 s). Pages are taken only as they are read,
+// so a small portfolio uses no more memory than before, and a huge one no more than 128 MB.
+constexpr char kCacheSize[] = "PRAGMA cache_size = -131072";
+// SQLite's default, for a read whose pages are let go once it is done.
+constexpr char kPassingCacheSize[] = "PRAGMA cache_size = -2000";
+
 static sqlite3 *OpenHandle(const QString &path, bool readOnly)
 {
     sqlite3 *db = nullptr;
@@ -199,12 +208,7 @@ sqlite3 *OpenFile(const QString &path, bool readOnly)
     // A misspelt "name" must stay an unknown name, never turn into a text.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    // SQLite's default page cache is 2 MB. A ledger of 200,000 lines is 43 MB with its indexes (20 MB of
-    // it the table and the date-order index a rebuild walks), in a file of 64 MB with 100,000 lots: with
-    // 128 MB the whole of such a portfolio stays in cache and a rebuild reads each page once (the
-    // 200,000-line rebuild from zero: 0.64 s against 0.77-0.86 s). Pages are taken only as they are read,
-    // so a small portfolio uses no more memory than before, and a huge one no more than 128 MB.
-    sqlite3_exec(db, "PRAGMA cache_size = -131072", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, kCacheSize, nullptr, nullptr, nullptr);
     RegisterFunctions(db);
     return db;
 }
@@ -653,6 +657,14 @@ void Connection::ReleaseCache()
         sqlite3_db_release_memory(impl_->db);
 }
 
+void Connection::SetPassingCache(bool passing)
+{
+    // A scan's pages taken one by one from the heap fault fresh memory in, and the heap hands it back
+    // to the system once they are let go: a few reused pages cost neither.
+    if (impl_ && impl_->db)
+        sqlite3_exec(impl_->db, passing ? kPassingCacheSize : kCacheSize, nullptr, nullptr, nullptr);
+}
+
 QString Connection::IntegrityCheck()
 {
     ConnectionImpl &c = Need(impl_);
@@ -677,6 +689,12 @@ Reads::~Reads()
         connection_.EndReads();
     } catch (...) {
     }
+}
+
+PassingRead::~PassingRead()
+{
+    connection_.SetPassingCache(false);
+    connection_.ReleaseCache();
 }
 
 Transaction::Transaction(Connection &connection) : connection_(connection)

@@ -68,6 +68,9 @@ public:
     // Lets go of the file's pages kept from earlier reads; a later read takes them from the file again.
     // For after a large read whose rows are held elsewhere, so the cache and the rows are not both kept.
     void ReleaseCache();
+    // For such a read: its pages pass through a cache of SQLite's default size, each one's memory taken
+    // again by a later page, instead of fresh memory for every page of a scan; false restores the cache.
+    void SetPassingCache(bool passing);
 
     std::shared_ptr<ConnectionImpl> Impl() const { return impl_; }
 
@@ -77,6 +80,19 @@ private:
     QString connectionString_;
     int mode_ = 3;
     int cursorLocation_ = 3;
+};
+
+// A scoped read whose rows are held elsewhere once read: its pages pass through a small cache, let go
+// at the end (Connection::SetPassingCache, ReleaseCache).
+class PassingRead {
+public:
+    explicit PassingRead(Connection &connection) : connection_(connection) { connection_.SetPassingCache(true); }
+    ~PassingRead();
+    PassingRead(const PassingRead &) = delete;
+    PassingRead &operator=(const PassingRead &) = delete;
+
+private:
+    Connection &connection_;
 };
 
 // Scoped transaction: rolls back when it leaves scope uncommitted.

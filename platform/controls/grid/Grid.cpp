@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -862,8 +863,17 @@ void Grid::SetRows(int rows)
     } else {
         std::vector<detail::Row> gone;
         ChangeRows(false, rows, old - rows, [&] {
-            gone.assign(std::make_move_iterator(rows_.begin() + rows), std::make_move_iterator(rows_.end()));
-            rows_.resize(std::size_t(rows));
+            if (rows < old - rows) {
+                // Most rows go (a list emptied for its next build): the list itself goes with them, the few
+                // kept moved to a new one, instead of every row going moved into fresh memory.
+                std::vector<detail::Row> kept(std::make_move_iterator(rows_.begin()),
+                                              std::make_move_iterator(rows_.begin() + rows));
+                gone.swap(rows_);
+                rows_ = std::move(kept);
+            } else {
+                gone.assign(std::make_move_iterator(rows_.begin() + rows), std::make_move_iterator(rows_.end()));
+                rows_.resize(std::size_t(rows));
+            }
         });
         ReleaseGone(std::move(gone));
     }
@@ -1645,11 +1655,15 @@ void Grid::WidenColumnsToText(int rows, bool unsizedOnly)
     QFont font;
     std::optional<QFontMetrics> metricsOf;
     int lineSpacing = 0, maxWidth = 0;
+    // A column repeats its texts (an account, a system, a broker on every row): a text measured in the
+    // column in the same font and row height can widen it no further.
+    QSet<std::pair<QString, int>> measuredTexts;
     for (int c = 0; c < Cols(); ++c) {
         const int width = cols_[std::size_t(c)].width;
         if (cols_[std::size_t(c)].hidden || width == 0 || (unsizedOnly && width >= 0))
             continue;
         int widest = 0;
+        measuredTexts.clear();
         for (const int r : measured) {
             if (RowHidden(r) || !CellPicture(r, c).isNull())
                 continue;
@@ -1662,10 +1676,15 @@ void Grid::WidenColumnsToText(int rows, bool unsizedOnly)
                 metricsOf.emplace(font);
                 lineSpacing = metricsOf->lineSpacing();
                 maxWidth = metricsOf->maxWidth();
+                measuredTexts.clear();
             }
+            const int rowPx = RowHeightPx(r);
+            if (measuredTexts.contains({text, rowPx}))
+                continue;
+            measuredTexts.insert({text, rowPx});
             const QFontMetrics &metrics = *metricsOf;
             // A wrapping grid spreads a text over the lines its row holds, breaking between words.
-            const int height = RowHeightPx(r) - 2;
+            const int height = rowPx - 2;
             const bool wraps = wordWrap_ && height >= 2 * lineSpacing;
             // A text that fits even in its font's widest letters needs no measuring (letters of
             // other scripts may come from another font, so only Latin ones are judged so).

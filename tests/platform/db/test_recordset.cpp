@@ -1,5 +1,8 @@
 // Recordsets: reading, changing, Seek, Sort/Filter/Find, transactions.
 #include "Fixture.h"
+#include "db/Internal.h"
+
+#include <sqlite3.h>
 
 #include <thread>
 
@@ -312,6 +315,45 @@ TEST_F(DbTest, ReadsTogetherLetTheFileGoAndLeaveTransactionsAlone)
     conn.RollbackTrans();
     EXPECT_EQ(Count("tblLog"), 4);
     other.Close();
+}
+
+// A read whose rows are held once read passes its pages through a small cache; the connection's own, which
+// keeps a ledger's pages for its rebuilds, is back after it, whether the read ended or raised.
+TEST_F(DbTest, APassingReadLeavesTheConnectionsOwnCacheAsItWas)
+{
+    const auto cacheSize = [&] {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(conn.Impl()->db, "PRAGMA cache_size", -1, &st, nullptr) != SQLITE_OK)
+            return 0;
+        const int size = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+        sqlite3_finalize(st);
+        return size;
+    };
+    const int own = cacheSize();
+    ASSERT_LT(own, -2000); // in KiB, above SQLite's default
+    for (int i = 0; i < 50; ++i)
+        conn.Execute("INSERT INTO tblLog (Account_ID) VALUES (?)", {Variant(i)});
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction);
+        if (inTransaction)
+            conn.BeginTrans();
+        {
+            const PassingRead read(conn);
+            EXPECT_GE(cacheSize(), -2000);
+            EXPECT_EQ(Count("tblLog"), 50);
+        }
+        EXPECT_EQ(cacheSize(), own);
+        EXPECT_NE(ErrorOf([&] {
+                      const PassingRead read(conn);
+                      Count("tblMissing");
+                  }),
+                  0);
+        EXPECT_EQ(cacheSize(), own);
+        if (inTransaction) {
+            EXPECT_EQ(conn.TransactionLevel(), 1);
+            conn.RollbackTrans();
+        }
+    }
 }
 
 } // namespace

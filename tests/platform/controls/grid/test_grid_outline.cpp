@@ -365,3 +365,28 @@ TEST(GridWiden, TheFirstRowsAndTheGrandTotalWidenTheirColumns)
     EXPECT_EQ(g->ColWidthPx(2), narrow);
     EXPECT_EQ(g->ColWidth(0), 3000);
 }
+
+// A text repeated down a column is measured once; the same text in another column, in another font or in
+// a row tall enough to wrap it is measured again, each widening its column as it alone would.
+TEST(GridWiden, ARepeatedTextWidensEveryColumnItStandsIn)
+{
+    const QString text = QStringLiteral("Bench Broker Holdings Proprietary");
+    auto g = ShownGrid(1, 3);
+    g->SetFixedCols(0);
+    g->SetWordWrap(true);
+    for (int r = 1; r <= 6; ++r)
+        g->AddItem(text + QLatin1Char('\t') + text + QLatin1Char('\t') + text);
+    // Column 1: its fourth row in bold, after three plain ones. Column 2: its first row wraps the text.
+    g->SetCell(cpFontBold, 4, 1, true);
+    g->SetRowHeight(1, 1200);
+    for (int c = 0; c < 3; ++c)
+        g->SetColWidth(c, -1);
+    g->WidenColumnsToText(30, true);
+
+    const int plain = QFontMetrics(g->CellFont(2, 0)).horizontalAdvance(text) + 8;
+    const int bold = QFontMetrics(g->CellFont(4, 1)).horizontalAdvance(text) + 8;
+    ASSERT_GT(bold, plain);
+    EXPECT_EQ(g->ColWidthPx(0), plain);
+    EXPECT_EQ(g->ColWidthPx(1), bold);
+    EXPECT_EQ(g->ColWidthPx(2), plain); // the rows below the wrapped one hold the text on one line
+}
