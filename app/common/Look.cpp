@@ -148,48 +148,30 @@ QPixmap Picture(const QString &name, QSize size)
         svg = std::make_shared<QSvgRenderer>(PicturePath(name));
     if (!svg || !svg->isValid())
         return {};
-    QPixmap pm(size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    svg->render(&p, QRectF(QPointF(0, 0), size));
-    p.end();
+    const QPixmap pm = QPixmap::fromImage(drawnOn(*svg, size, QImage::Format_ARGB32_Premultiplied));
     drawn.insert(key, pm);
     return pm;
 }
 
 void DrawnBeside::Start(Drawing draw)
 {
-    const std::lock_guard<std::mutex> hold(lock_);
-    if (started_)
-        return;
-    started_ = true;
-    drawer_ = std::thread([this, draw = std::move(draw)] { images_ = draw(); });
+    drawer_.Start([this, draw = std::move(draw)] { images_ = draw(); });
 }
 
 bool DrawnBeside::Started()
 {
-    const std::lock_guard<std::mutex> hold(lock_);
-    return started_;
+    return drawer_.Started();
 }
 
 std::vector<QImage> DrawnBeside::Take()
 {
-    const std::lock_guard<std::mutex> hold(lock_);
-    if (drawer_.joinable())
-        drawer_.join();
+    drawer_.Await();
     return std::move(images_);
 }
 
 void DrawnBeside::Await()
 {
-    const std::lock_guard<std::mutex> hold(lock_);
-    if (drawer_.joinable())
-        drawer_.join();
-}
-
-DrawnBeside::~DrawnBeside()
-{
-    Await();
+    drawer_.Await();
 }
 
 QIcon ProgramIcon()

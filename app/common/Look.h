@@ -1,5 +1,7 @@
 #pragma once
 // The program's look in one place: its font, its pictures (drawn as SVG, compiled in) and its colours.
+#include "ui/Beside.h"
+
 #include <QColor>
 #include <QFont>
 #include <QIcon>
@@ -9,8 +11,6 @@
 #include <QPixmap>
 #include <QString>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace Look {
@@ -39,13 +39,10 @@ public:
     // What the drawing gave, once; empty when it was never started.
     std::vector<QImage> Take();
     void Await();
-    ~DrawnBeside();
 
 private:
-    std::mutex lock_;
-    std::thread drawer_;
-    std::vector<QImage> images_;
-    bool started_ = false;
+    std::vector<QImage> images_; // before the drawer: it is waited for first when this goes
+    zv::ui::Beside drawer_;
 };
 
 // The program icon, at the sizes title bars, task bars and desktops ask for.

@@ -33,6 +33,7 @@
 #include "shell/frmPassword.h"
 #include "shell/frmSplash.h"
 #include "shell/mdiMain.h"
+#include "ui/Beside.h"
 #include "ui/Exit.h"
 #include "ui/Paths.h"
 #include "ui/Ui.h"
@@ -953,16 +954,15 @@ int Main(int argc, char **argv)
     // they are loaded beside the start instead, on a thread that is finished before the program ends.
     // The splash's picture, the program icon's sizes and the start windows' pictures are drawn beside too, while
     // the settings are read.
-    struct Beside {
-        std::unique_ptr<QThread> thread;
-        ~Beside()
+    struct Drawings {
+        ~Drawings()
         {
-            thread->wait();
             frmSplash::AwaitLogo();
             Look::AwaitPictures();
         }
-    } imagePlugins{std::unique_ptr<QThread>(QThread::create([] { QImageReader::supportedImageFormats(); }))};
-    imagePlugins.thread->start();
+    } drawings;
+    zv::ui::Beside imagePlugins;
+    imagePlugins.Start([] { QImageReader::supportedImageFormats(); });
     frmSplash::StartLogo();
     Look::DrawStartPictures(frmMenu::Pictures() + frmLogin::Pictures());
     // However the program ends, the file association started at start-up is finished first.

@@ -1,30 +1,18 @@
 #include "ui/FontSetup.h"
 
+#include "ui/Beside.h"
+
 #include <dlfcn.h>
-#include <mutex>
-#include <thread>
 
 namespace zv::ui {
 
 namespace {
 
-struct Setup {
-    std::mutex lock;
-    std::thread reader;
-    // However the program ends, the reader is done before the library it runs in goes.
-    ~Setup() { Await(); }
-    void Await()
-    {
-        const std::lock_guard<std::mutex> hold(lock);
-        if (reader.joinable())
-            reader.join();
-    }
-};
-
-Setup &setup()
+// However the program ends, the reader is done before the library it runs in goes.
+Beside &reader()
 {
-    static Setup s;
-    return s;
+    static Beside b;
+    return b;
 }
 
 } // namespace
@@ -38,15 +26,12 @@ void StartFontSetup()
     const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
     if (!init)
         return;
-    Setup &s = setup();
-    const std::lock_guard<std::mutex> hold(s.lock);
-    if (!s.reader.joinable())
-        s.reader = std::thread([init] { init(); });
+    reader().Start([init] { init(); });
 }
 
 void AwaitFontSetup()
 {
-    setup().Await();
+    reader().Await();
 }
 
 } // namespace zv::ui
