@@ -117,11 +117,9 @@ public:
             StylePool::Remove(id_);
         id_ = 0;
     }
-    // The style's number, the cell still holding it.
+    // The style's number: for a caller that drops the counts of many cells at once (Drop) and then frees
+    // the cells as they lie, as a grid let go does.
     std::uint32_t Id() const { return id_; }
-    // The style's number, this cell left without it and its count not yet dropped: for a caller that drops
-    // the counts of many cells at once (Drop), as a grid let go does.
-    std::uint32_t Leave() { return std::exchange(id_, 0); }
     // `n` counts of style `id` dropped in one step.
     static void Drop(std::uint32_t id, long n)
     {
