@@ -57,6 +57,17 @@ QImage drawnOn(QSvgRenderer &svg, QSize size, QImage::Format format)
     return image;
 }
 
+using Documents = QHash<QString, std::shared_ptr<QSvgRenderer>>;
+
+// A picture's document, read once into `documents`; null when there is no such picture.
+QSvgRenderer *documentOf(Documents &documents, const QString &name)
+{
+    std::shared_ptr<QSvgRenderer> &svg = documents[name];
+    if (!svg && QFile::exists(PicturePath(name)))
+        svg = std::make_shared<QSvgRenderer>(PicturePath(name));
+    return svg && svg->isValid() ? svg.get() : nullptr;
+}
+
 } // namespace
 
 QImage PictureImage(const QString &name, QSize size, QImage::Format format)
@@ -92,12 +103,10 @@ struct StartPictures {
         listed = std::move(pictures);
         drawing.Start([wanted = listed] {
             // Each document read once, as Picture() does.
-            QHash<QString, std::shared_ptr<QSvgRenderer>> documents;
+            Documents documents;
             const auto draw = [&documents](const QString &name, QSize size) {
-                std::shared_ptr<QSvgRenderer> &svg = documents[name];
-                if (!svg)
-                    svg = std::make_shared<QSvgRenderer>(PicturePath(name));
-                return drawnOn(*svg, size, QImage::Format_ARGB32_Premultiplied);
+                QSvgRenderer *svg = documentOf(documents, name);
+                return svg ? drawnOn(*svg, size, QImage::Format_ARGB32_Premultiplied) : QImage();
             };
             std::vector<QImage> images;
             for (int side : IconSides)
@@ -134,7 +143,7 @@ QPixmap Picture(const QString &name, QSize size)
 {
     // The pictures are the program's own and never change while it runs: each is read once, and each
     // size drawn once (a pixmap is shared until someone paints on their copy).
-    static QHash<QString, std::shared_ptr<QSvgRenderer>> documents;
+    static Documents documents;
     QHash<Key, QPixmap> &drawn = drawnPictures();
     if (size.isEmpty())
         return {};
@@ -143,10 +152,8 @@ QPixmap Picture(const QString &name, QSize size)
         startPictures().Take();
     if (const auto found = drawn.constFind(key); found != drawn.constEnd())
         return *found;
-    std::shared_ptr<QSvgRenderer> &svg = documents[name];
-    if (!svg && QFile::exists(PicturePath(name)))
-        svg = std::make_shared<QSvgRenderer>(PicturePath(name));
-    if (!svg || !svg->isValid())
+    QSvgRenderer *svg = documentOf(documents, name);
+    if (!svg)
         return {};
     const QPixmap pm = QPixmap::fromImage(drawnOn(*svg, size, QImage::Format_ARGB32_Premultiplied));
     drawn.insert(key, pm);
