@@ -70,10 +70,12 @@ flushes() { # name, home, command... : flushes and renames of one run, and how m
     END {printf "%-22s %4d flushes %4d renames (the desktop tools: %d flushes, %d renames)\n", name, f, r, tf, tr}' "$SCRATCH/strace"
 }
 
-PROGRAM=(timeout 20 "$BUILD/bin/Zorvane")
-best "bare Qt window" fresh "$BUILD/bench/bench_bare_window"
+# Both under the same guard against a hung start: its own start (a process more) is then in both figures.
+GUARD=(timeout 20)
+PROGRAM=("${GUARD[@]}" "$BUILD/bin/Zorvane")
+best "bare Qt window" fresh "${GUARD[@]}" "$BUILD/bench/bench_bare_window"
 BARE=$BEST
-best "bare window, drawn" fresh "$BUILD/bench/bench_bare_window" --drawn
+best "bare window, drawn" fresh "${GUARD[@]}" "$BUILD/bench/bench_bare_window" --drawn
 DRAWN=$BEST
 best "Zorvane first start" fresh "${PROGRAM[@]}"
 FIRST=$BEST
