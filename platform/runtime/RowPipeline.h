@@ -57,9 +57,15 @@ void PipelineRows(long count, MakeState makeState, Calc calc, Take take, Pipelin
         bool done = false;
         long failedAt = -1;
         std::exception_ptr error;
+        std::size_t filler = 0; // the thread that works it out: 0 this one, 1 on the others
     };
     const long ahead = 4 * (workers + 1); // blocks held at once, so memory stays bounded
     std::vector<Slot> ring(static_cast<std::size_t>(ahead));
+    // Each thread works its blocks out in rows it worked out before: the texts a row holds stay in the
+    // memory and cache of the thread that writes them, where a block's rows passed from thread to thread
+    // cost about a third more processor time. A handed-over block's rows go back to their thread's spares.
+    std::vector<std::vector<std::vector<Row>>> spares(static_cast<std::size_t>(workers + 1));
+    constexpr std::size_t kSparesKept = 4;
     std::mutex m;
     // Only this thread waits for a block to be done, and only workers wait for room in the ring: each is
     // woken by the one change it waits for, not by every block's.
@@ -82,11 +88,17 @@ void PipelineRows(long count, MakeState makeState, Calc calc, Take take, Pipelin
             }
         }
     };
-    // Called under the lock: block `b` is this thread's to work out.
-    const auto claim = [&](long b) -> Slot & {
+    // Called under the lock: block `b` is thread `who`'s to work out.
+    const auto claim = [&](long b, std::size_t who) -> Slot & {
         Slot &slot = ring[static_cast<std::size_t>(b % ahead)];
         slot.block = b;
         slot.done = false;
+        slot.filler = who;
+        std::vector<std::vector<Row>> &own = spares[who];
+        if (!own.empty()) {
+            slot.rows.swap(own.back());
+            own.pop_back();
+        }
         next = b + 1;
         return slot;
     };
@@ -109,7 +121,7 @@ void PipelineRows(long count, MakeState makeState, Calc calc, Take take, Pipelin
         }
     } joiner{threads, m, room, stop};
 
-    const auto worker = [&] {
+    const auto worker = [&](std::size_t who) {
         // A thread that cannot set out leaves the rows to the others; this one works out any left.
         std::optional<decltype(makeState())> state;
         try {
@@ -123,7 +135,7 @@ void PipelineRows(long count, MakeState makeState, Calc calc, Take take, Pipelin
             if (stop || next >= blocks)
                 return;
             const long b = next;
-            Slot &slot = claim(b);
+            Slot &slot = claim(b, who);
             lock.unlock();
             work(*state, b, slot);
             lock.lock();
@@ -137,7 +149,7 @@ void PipelineRows(long count, MakeState makeState, Calc calc, Take take, Pipelin
     };
     for (long w = 0; w < workers; ++w) {
         try {
-            threads.emplace_back(worker);
+            threads.emplace_back(worker, static_cast<std::size_t>(w + 1));
         } catch (const std::system_error &) {
             break; // no more threads to be had: those there and this one do the work
         }
@@ -150,7 +162,7 @@ void PipelineRows(long count, MakeState makeState, Calc calc, Take take, Pipelin
         {
             std::unique_lock<std::mutex> lock(m);
             if (next == b) {
-                slot = &claim(b);
+                slot = &claim(b, 0);
                 mine = true;
             } else {
                 slot = &ring[static_cast<std::size_t>(b % ahead)];
@@ -165,8 +177,15 @@ void PipelineRows(long count, MakeState makeState, Calc calc, Take take, Pipelin
             take(p, slot->rows[static_cast<std::size_t>(p - first)]);
         if (slot->error)
             std::rethrow_exception(slot->error);
+        std::vector<Row> dropped; // let go after the lock
         {
             const std::lock_guard<std::mutex> lock(m);
+            std::vector<std::vector<Row>> &own = spares[slot->filler];
+            if (own.size() < kSparesKept)
+                own.push_back(std::move(slot->rows));
+            else
+                dropped.swap(slot->rows);
+            slot->rows.clear();
             slot->done = false;
             slot->block = -1;
             ++taken;

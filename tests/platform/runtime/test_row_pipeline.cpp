@@ -121,6 +121,29 @@ TEST(RowPipeline, EachThreadWorksWithItsOwnState)
     EXPECT_EQ(states.load(), 5);
 }
 
+// A thread works its rows out in rows it worked out before, never in another thread's: what a row holds
+// stays with the thread that writes it.
+TEST(RowPipeline, AThreadWorksInRowsItFilledBefore)
+{
+    std::atomic<long> reused{0}, foreign{0};
+    long taken = 0;
+    zv::PipelineRows<Made>(
+        20000, [] { return 0; },
+        [&](int, long p, Made &row) {
+            if (row.by != std::thread::id()) {
+                ++reused;
+                if (row.by != std::this_thread::get_id())
+                    ++foreign;
+            }
+            row.position = p;
+            row.by = std::this_thread::get_id();
+        },
+        [&](long p, const Made &row) { taken += row.position == p; }, {3, 16});
+    EXPECT_EQ(taken, 20000);
+    EXPECT_GT(reused.load(), 0);
+    EXPECT_EQ(foreign.load(), 0);
+}
+
 } // namespace
 
 namespace {
