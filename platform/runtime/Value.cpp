@@ -5,6 +5,7 @@
 #include "runtime/Regional.h"
 #include <QTime>
 #include <QTimeZone>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -189,13 +190,18 @@ Dec15 ToDec15ByText(double value)
 
 namespace {
 
-// 10^k as a 128-bit whole number, k from 0 to 38.
+// 10^k as a 128-bit whole number, k from 0 to 38: looked up, as every figure a text is made of asks for one.
+constexpr auto kPow10 = [] {
+    std::array<unsigned __int128, 39> t{};
+    t[0] = 1;
+    for (std::size_t i = 1; i < t.size(); ++i)
+        t[i] = t[i - 1] * 10;
+    return t;
+}();
+
 unsigned __int128 Pow10(int k)
 {
-    unsigned __int128 p = 1;
-    for (int i = 0; i < k; ++i)
-        p *= 10;
-    return p;
+    return kPow10[static_cast<std::size_t>(k)];
 }
 
 const std::uint64_t kDec15Low = 100000000000000ULL; // 10^14
