@@ -62,8 +62,8 @@ void PipelineRows(long count, MakeState makeState, Calc calc, Take take, Pipelin
     const long ahead = 4 * (workers + 1); // blocks held at once, so memory stays bounded
     std::vector<Slot> ring(static_cast<std::size_t>(ahead));
     // Each thread works its blocks out in rows it worked out before: the texts a row holds stay in the
-    // memory and cache of the thread that writes them, where a block's rows passed from thread to thread
-    // cost about a third more processor time. A handed-over block's rows go back to their thread's spares.
+    // memory and cache of the thread that writes them, where rows passed from thread to thread cost a
+    // quarter to a half more processor time. A handed-over block's rows go back to their thread's spares.
     std::vector<std::vector<std::vector<Row>>> spares(static_cast<std::size_t>(workers + 1));
     constexpr std::size_t kSparesKept = 4;
     std::mutex m;
