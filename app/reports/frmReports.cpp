@@ -159,7 +159,8 @@ frmReports::frmReports(QWidget *parent) : QWidget(parent)
     DateBoxes::RefuseNonDates(dtEnd, QStringLiteral("End Date"));
     dates->addWidget(new QLabel(QStringLiteral("Select this date range range"), fraDate), 0, 0, 1, 4);
     dates->addWidget(cmbMonth, 1, 0, 1, 4);
-    dates->addWidget(new QLabel(QStringLiteral("Or select a custom date range"), fraDate), 2, 0, 1, 4);
+    lblCustom = named(new QLabel(QStringLiteral("Or select a custom date range"), fraDate), "lblCustom");
+    dates->addWidget(lblCustom, 2, 0, 1, 4);
     lblFrom = named(new QLabel(QStringLiteral("From"), fraDate), "lblFrom");
     lblTo = named(new QLabel(QStringLiteral("To"), fraDate), "lblTo");
     dates->addWidget(lblFrom, 3, 0);
@@ -411,6 +412,8 @@ void frmReports::menuBar_ButtonClick(zv::controls::ExplorerItem *item)
         lblFrom->setVisible(!oneDay);
         dtStart->setVisible(!oneDay);
         lblTo->setText(oneDay ? QStringLiteral("As at") : QStringLiteral("To"));
+        lblCustom->setText(oneDay ? QStringLiteral("Or select a day")
+                                  : QStringLiteral("Or select a custom date range"));
         fraCode->setVisible(row->hasCode && reports::RowsCarry(key, ReportFilter::Code));
         fraSystem->setVisible(row->hasSystem && reports::RowsCarry(key, ReportFilter::System));
         fraAccount->setVisible(row->hasAccount && reports::RowsCarry(key, ReportFilter::Account));

@@ -60,6 +60,7 @@ public:
     QLabel *lblDescription = nullptr;
     QGroupBox *fraDate = nullptr;
     QComboBox *cmbMonth = nullptr;
+    QLabel *lblCustom = nullptr;
     QLabel *lblFrom = nullptr;
     zv::controls::DatePicker *dtStart = nullptr;
     QLabel *lblTo = nullptr;

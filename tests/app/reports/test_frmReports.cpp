@@ -347,6 +347,7 @@ TEST_F(ReportsWindowTest, ThePositionsAtADayAskForThatDayAlone)
     EXPECT_TRUE(w->lblFrom->isHidden());
     EXPECT_FALSE(w->dtEnd->isHidden());
     EXPECT_EQ(w->lblTo->text(), "As at");
+    EXPECT_EQ(w->lblCustom->text(), "Or select a day");
     w->cmdView_Click();
     EXPECT_TRUE(MessageTexts().isEmpty()) << MessageTexts().join(u'|').toStdString();
     ASSERT_TRUE(CurrentReport);
