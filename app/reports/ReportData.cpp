@@ -40,7 +40,8 @@ struct Field {
 enum class Dated {
     No,
     Column, // the day column in the period
-    HeldAt, // held at the end of its last day, and valued as it was known then
+    HeldAt, // held at the end of its last day, and valued as it was known then; only the last day is asked
+    HeldNow, // no period: the lots open now, valued as they stand today
     Paid, // bought or sold in the period
 };
 
@@ -230,13 +231,21 @@ const std::vector<ReportQuery> &Queries()
           {10, nullptr, V::Portfolio},
           {9, nullptr, V::Period},
           {0, "DateFormat", V::DateFormat}}},
-        {17, openSql, "tblBuy.TradeOpen = True", Dated::No, nullptr, "tblBuy", {true, true, true, true}, openFields},
+        {17,
+         openSql,
+         "tblBuy.TradeOpen = True",
+         Dated::HeldNow,
+         nullptr,
+         "tblBuy",
+         {true, true, true, true},
+         openFields},
         {21,
          QStringLiteral("SELECT tblLog.log_ID, tblLog.Balance, tblLog.Credit, tblLog.Debit, tblLog.Bank_ID, "
                         "tblLog.Trade_IDOpen, tblLog.Trade_IDCLose, tblLog.Description, tblLog.reconcile, "
                         "tblLog.Log_date, tblLog.Transaction_Type_ID, tblLog.Account_ID, "
-                        "tblType_Transaction.Transaction_Type FROM tblLog INNER JOIN tblType_Transaction ON "
-                        "tblLog.Transaction_Type_ID = tblType_Transaction.Transaction_Type_ID"),
+                        "tblType_Transaction.Transaction_Type, tblAccount.Accountname FROM tblLog INNER JOIN "
+                        "tblType_Transaction ON tblLog.Transaction_Type_ID = tblType_Transaction.Transaction_Type_ID "
+                        "LEFT JOIN tblAccount ON tblLog.Account_ID = tblAccount.Account_ID"),
          // Interest, fees, trading expenses, tax payments and interest expenses.
          "tblLog.Transaction_Type_ID >= 3 AND tblLog.Transaction_Type_ID <= 7",
          Dated::Column,
@@ -460,10 +469,18 @@ bool RowsCarry(int key, ReportFilter filter)
     return s->rows && s->carries[int(filter)];
 }
 
+bool AsksOneDay(int key)
+{
+    const ReportQuery *s = QueryOf(key);
+    return s && s->dated == Dated::HeldAt;
+}
+
 QString PeriodText(const ReportChoice &choice)
 {
-    QString text = QStringLiteral("Report period [") + DateText(choice.start) + QStringLiteral("] to [") +
-                   DateText(choice.end) + QStringLiteral("]");
+    // "All" bounds no date, so the pickers' dates, whatever they were left at, are no period of it.
+    QString text = choice.allDates ? QStringLiteral("Report period [All dates]")
+                                   : QStringLiteral("Report period [") + DateText(choice.start) +
+                                         QStringLiteral("] to [") + DateText(choice.end) + QStringLiteral("]");
     if (Applies(choice.codeShown, choice.code))
         text += QStringLiteral(" and where the security code = ") + choice.code.text;
     return text;
@@ -472,16 +489,17 @@ QString PeriodText(const ReportChoice &choice)
 ReportData SelectReportData(const ReportChoice &choice)
 {
     ReportData data;
-    if (choice.dateShown && Day(choice.start) > Day(choice.end)) {
+    const int key = EntryKeyNumber(choice.entryKey);
+    const ReportQuery *query = QueryOf(key);
+    // A report of one day never reads the "from" box, so a date left there by another report is no reversal.
+    if (choice.dateShown && !AsksOneDay(key) && Day(choice.start) > Day(choice.end)) {
         data.kind = ReportData::Kind::ReversedDates;
         return data;
     }
-    const int key = EntryKeyNumber(choice.entryKey);
     if (key == 19) {
         data.kind = ReportData::Kind::Stored;
         return data;
     }
-    const ReportQuery *query = QueryOf(key);
     if (!query)
         return data;
 
@@ -515,6 +533,7 @@ ReportData SelectReportData(const ReportChoice &choice)
             data.params.push_back(v);
         data.title = QStringLiteral("Open Positions at ") + DateText(zv::Date::FromQDate(data.heldAt));
         break;
+    case Dated::HeldNow: data.heldAt = zv::Clock::Today().ToQDate(); break;
     case Dated::Paid:
         data.feesBySide = true;
         data.allDates = choice.allDates;
@@ -653,7 +672,7 @@ ReportRows HeldRows(zv::db::Connection &db, const ReportData &data, zv::db::Reco
         const zv::db::Field f = rs.Fields(i);
         out.columns.push_back({f.Name(), f.QualifiedName()});
     }
-    for (const char *name : {"HeldPrice", "HeldValue", "HeldMargin"})
+    for (const char *name : {"HeldPrice", "HeldValue", "HeldMargin", "HeldCost", "Side"})
         out.columns.push_back({QLatin1String(name), QLatin1String(name)});
     if (rs.Eof() && rs.Bof())
         return out;
@@ -662,12 +681,20 @@ ReportRows HeldRows(zv::db::Connection &db, const ReportData &data, zv::db::Reco
     const results::RecordsetRecord lot(rs);
     const auto orNull = [](bool known, double v) { return known ? zv::Variant(v) : zv::Variant::Null(); };
     rs.MoveFirst();
+    const zv::Variant longSide(QStringLiteral("Long")), shortSide(QStringLiteral("Short"));
     for (; !rs.Eof(); rs.MoveNext()) {
-        std::vector<zv::Variant> row = RecordValues(rs, 3);
+        std::vector<zv::Variant> row = RecordValues(rs, 5);
         const double price = prices.PriceOf(lot);
         const results::HeldMoney money = results::HeldMoneyAt(lot, price);
-        row.insert(row.end(), {orNull(price > 0, price), orNull(money.value.has_value(), money.value.value_or(0)),
-                               orNull(lot.Number("LVG") > 0, money.leveragedValue)});
+        // A short lot owes its value and was opened for a credit: both count against the longs, as the
+        // open positions window nets them, so value - cost is the lot's profit on either side. Its margin
+        // is money put up, whichever side.
+        const bool isShort = lot.Flag("Short");
+        const auto onSide = [&](double v) { return isShort && v != 0 ? -v : v; };
+        row.insert(row.end(),
+                   {orNull(price > 0, price), orNull(money.value.has_value(), onSide(money.value.value_or(0))),
+                    orNull(lot.Number("LVG") > 0, money.leveragedValue), zv::Variant(onSide(lot.Number("TotalCost"))),
+                    isShort ? shortSide : longSide});
         out.rows.push_back(std::move(row));
     }
     rs.MoveFirst();

@@ -63,7 +63,8 @@ struct ReportData {
     bool feesBySide = false;
     bool allDates = false;
     zv::Date first, after; // the period's first day and the day after its last
-    // Set: the rows are the lots held at the end of this day, and the report takes HeldRows' rows of them.
+    // Set: the rows are the lots held at the end of this day (today for the open positions), and the report
+    // takes HeldRows' rows of them.
     QDate heldAt;
 };
 
@@ -84,7 +85,8 @@ struct ReportRows {
 ReportRows FeesBySide(const ReportData &data, zv::db::Recordset &rs);
 // The lots of `rs`, held at the end of data.heldAt, each with "HeldPrice", "HeldValue" and "HeldMargin":
 // its price, value and margin then, as the Results tab values a period's end; Null while unpriced (and
-// the margin of a lot without leverage).
+// the margin of a lot without leverage). "Side" is "Long" or "Short"; "HeldCost" and "HeldValue" are
+// negative for a short lot, so their sums net the sides and value - cost is the profit on either side.
 ReportRows HeldRows(zv::db::Connection &db, const ReportData &data, zv::db::Recordset &rs);
 // The rows the report takes in place of the statement's own (FeesBySide's or HeldRows'); none when it
 // takes the statement's rows as they are. Leaves `rs` on its first row.
@@ -112,7 +114,11 @@ enum class ReportFilter { Instrument, Account, System, Code };
 // Whether the rows of report `key` carry the filter's column, so that its frame may be shown.
 bool RowsCarry(int key, ReportFilter filter);
 
-// "Report period [start] to [end]", with the code when its filter applies.
+// Whether report `key` is of one day, the "to" date, so the window asks for that day alone.
+bool AsksOneDay(int key);
+
+// "Report period [start] to [end]", or "Report period [All dates]" for "All", with the code when its
+// filter applies.
 QString PeriodText(const ReportChoice &choice);
 
 // The statement, bound values, formula texts and title for the choice. The filters apply when their
@@ -122,7 +128,7 @@ ReportData SelectReportData(const ReportChoice &choice);
 
 inline const QString &ReversedDatesMessage()
 {
-    static const QString t = QStringLiteral("The 'from' date needs to be greater than the 'to' date.");
+    static const QString t = QStringLiteral("The 'from' date needs to be on or before the 'to' date.");
     return t;
 }
 inline const QString &NoRowsMessage()

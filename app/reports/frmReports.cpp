@@ -159,10 +159,13 @@ frmReports::frmReports(QWidget *parent) : QWidget(parent)
     DateBoxes::RefuseNonDates(dtEnd, QStringLiteral("End Date"));
     dates->addWidget(new QLabel(QStringLiteral("Select this date range range"), fraDate), 0, 0, 1, 4);
     dates->addWidget(cmbMonth, 1, 0, 1, 4);
-    dates->addWidget(new QLabel(QStringLiteral("Or select a custom date range"), fraDate), 2, 0, 1, 4);
-    dates->addWidget(new QLabel(QStringLiteral("From"), fraDate), 3, 0);
+    lblCustom = named(new QLabel(QStringLiteral("Or select a custom date range"), fraDate), "lblCustom");
+    dates->addWidget(lblCustom, 2, 0, 1, 4);
+    lblFrom = named(new QLabel(QStringLiteral("From"), fraDate), "lblFrom");
+    lblTo = named(new QLabel(QStringLiteral("To"), fraDate), "lblTo");
+    dates->addWidget(lblFrom, 3, 0);
     dates->addWidget(dtStart, 3, 1);
-    dates->addWidget(new QLabel(QStringLiteral("To"), fraDate), 3, 2);
+    dates->addWidget(lblTo, 3, 2);
     dates->addWidget(dtEnd, 3, 3);
     dates->setColumnStretch(1, 1);
     dates->setColumnStretch(3, 1);
@@ -404,6 +407,13 @@ void frmReports::menuBar_ButtonClick(zv::controls::ExplorerItem *item)
             return;
         using reports::ReportFilter;
         fraDate->setVisible(row->hasDate);
+        // A report of one day asks for that day alone.
+        const bool oneDay = reports::AsksOneDay(key);
+        lblFrom->setVisible(!oneDay);
+        dtStart->setVisible(!oneDay);
+        lblTo->setText(oneDay ? QStringLiteral("As at") : QStringLiteral("To"));
+        lblCustom->setText(oneDay ? QStringLiteral("Or select a day")
+                                  : QStringLiteral("Or select a custom date range"));
         fraCode->setVisible(row->hasCode && reports::RowsCarry(key, ReportFilter::Code));
         fraSystem->setVisible(row->hasSystem && reports::RowsCarry(key, ReportFilter::System));
         fraAccount->setVisible(row->hasAccount && reports::RowsCarry(key, ReportFilter::Account));

@@ -60,7 +60,10 @@ public:
     QLabel *lblDescription = nullptr;
     QGroupBox *fraDate = nullptr;
     QComboBox *cmbMonth = nullptr;
+    QLabel *lblCustom = nullptr;
+    QLabel *lblFrom = nullptr;
     zv::controls::DatePicker *dtStart = nullptr;
+    QLabel *lblTo = nullptr;
     zv::controls::DatePicker *dtEnd = nullptr;
     QGroupBox *fraCode = nullptr;
     QComboBox *cmbCode = nullptr;

@@ -319,7 +319,7 @@ TEST_F(ReportsWindowTest, ReversedDatesAndEmptyFiltersShowNoReport)
     w->dtStart->SetValue(zv::Date::FromYMD(2024, 6, 2));
     ui->Reply(zv::ui::result::OK);
     w->cmdView_Click();
-    EXPECT_EQ(MessageTexts().join(u'|'), "The 'from' date needs to be greater than the 'to' date.");
+    EXPECT_EQ(MessageTexts().join(u'|'), "The 'from' date needs to be on or before the 'to' date.");
     EXPECT_TRUE(w->Abandoned());
     ui->Clear();
     May(w);
@@ -329,6 +329,34 @@ TEST_F(ReportsWindowTest, ReversedDatesAndEmptyFiltersShowNoReport)
     EXPECT_EQ(MessageTexts().join(u'|'), "The criteria you selected returned no data.");
     EXPECT_TRUE(w->Abandoned());
     EXPECT_FALSE(CurrentReport);
+}
+
+// The positions at a day ask for that day alone: a "from" date left after it by another report is no
+// reversal, and the next report of a period asks for both again.
+TEST_F(ReportsWindowTest, ThePositionsAtADayAskForThatDayAlone)
+{
+    Template("rptOpenTradesByDate.rpt", 9);
+    Template("rptProfitLoss.rpt");
+    frmReports *w = Open();
+    Pick(w, "9I");
+    May(w);
+    w->dtStart->SetValue(zv::Date::FromYMD(2024, 6, 2));
+    Pick(w, "27I");
+    EXPECT_FALSE(w->fraDate->isHidden());
+    EXPECT_TRUE(w->dtStart->isHidden());
+    EXPECT_TRUE(w->lblFrom->isHidden());
+    EXPECT_FALSE(w->dtEnd->isHidden());
+    EXPECT_EQ(w->lblTo->text(), "As at");
+    EXPECT_EQ(w->lblCustom->text(), "Or select a day");
+    w->cmdView_Click();
+    EXPECT_TRUE(MessageTexts().isEmpty()) << MessageTexts().join(u'|').toStdString();
+    ASSERT_TRUE(CurrentReport);
+    EXPECT_EQ(CurrentReport->Title(), "Open Positions at 31/05/2024");
+    // Held at the end of 31 May: the open lot and the one sold in June.
+    EXPECT_EQ(CurrentReport->Rows().RowCount(), 2);
+    Pick(w, "9I");
+    EXPECT_FALSE(w->dtStart->isHidden());
+    EXPECT_EQ(w->lblTo->text(), "To");
 }
 
 TEST_F(ReportsWindowTest, AFormulaTheTemplateLacksIsLoggedAndTheReportStillShows)

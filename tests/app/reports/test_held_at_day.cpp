@@ -11,6 +11,7 @@
 #include "runtime/Clock.h"
 #include "runtime/Format.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -167,6 +168,30 @@ TEST_F(HeldAtDay, OpenPositionsByDateListWhatTheEndHeldValuedThen)
     const qsizetype total = texts.indexOf(QStringLiteral("Report total"));
     ASSERT_GE(total, 0);
     EXPECT_EQ(texts.mid(total + 1, 2), (QStringList{Money(2600 + 7500), Money(2750 + 7500)}));
+}
+
+// The end of 2025, asked for after a report of the year from 1 July 2026 left its "from" date behind: A,
+// sold on 18 February 2026, was held then and prints without its later sale; nothing after 31/12/2025.
+TEST_F(HeldAtDay, PositionsAtADayBeforeALotsCloseShowNothingAfterIt)
+{
+    const reports::ReportData day =
+        reports::SelectReportData(ByDate(zv::Date::FromYMD(2026, 7, 1), zv::Date::FromYMD(2025, 12, 31)));
+    ASSERT_EQ(day.kind, reports::ReportData::Kind::Query);
+    auto report = zv::report::Report::Open(QStringLiteral(ZV_BIN_DIR "/Reports/rptOpenTradesByDate.rpt"));
+    report->SetTitle(day.title);
+    report->SetDataSource(Rows(day));
+    QStringList texts;
+    for (const auto &page : report->Pages())
+        texts << page.Texts();
+    // The day it is printed is the only later date.
+    const QString all = texts.filter(QRegularExpression(QStringLiteral("^(?!Printed )"))).join(u'|');
+    EXPECT_TRUE(texts.contains("Open Positions at 31/12/2025")) << all.toStdString();
+    EXPECT_TRUE(texts.contains("02/09/2025") && texts.contains("01/12/2025")) << all.toStdString();
+    EXPECT_FALSE(all.contains("2026")) << all.toStdString();
+    // A and C at 26.00: 10,400 + 2,600.
+    const qsizetype total = texts.indexOf(QStringLiteral("Report total"));
+    ASSERT_GE(total, 0);
+    EXPECT_EQ(texts.mid(total + 1, 2), (QStringList{Money(10000 + 2600), Money(10400 + 2600)}));
 }
 
 // "All Accounts" is every account, an inactive one too: its cash with its lots.

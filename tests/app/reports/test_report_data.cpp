@@ -114,7 +114,8 @@ TEST_F(ReportDataTest, KeysWithoutAQueryAndReversedDates)
     EXPECT_EQ(Column(sameDay, "Buy_ID").join(u' '), Id(lastDay));
 }
 
-TEST_F(ReportDataTest, AllSetsNoDateBoundButThePeriodTextShowsThePickers)
+// "All" prints as all dates, whatever the pickers were left at; a code chosen is still named.
+TEST_F(ReportDataTest, AllSetsNoDateBoundAndItsPeriodTextSaysAllDates)
 {
     reports::ReportChoice c = May(9);
     c.allDates = true;
@@ -123,7 +124,9 @@ TEST_F(ReportDataTest, AllSetsNoDateBoundButThePeriodTextShowsThePickers)
     all.sort();
     EXPECT_EQ(Column(data, "Buy_ID"), all); // the open lot has no closing date
     EXPECT_TRUE(data.params.empty());
-    EXPECT_EQ(data.formulas[4].text, "Report period [01/05/2024] to [31/05/2024]");
+    EXPECT_EQ(data.formulas[4].text, "Report period [All dates]");
+    c.code = {1, xyz, QStringLiteral("XYZ   AX")};
+    EXPECT_EQ(reports::PeriodText(c), "Report period [All dates] and where the security code = XYZ   AX");
     const ReportData costs = reports::SelectReportData([&] {
         reports::ReportChoice k = c;
         k.entryKey = QStringLiteral("22I");

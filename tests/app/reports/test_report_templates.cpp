@@ -166,6 +166,80 @@ TEST_F(TemplatesTest, OpenPositionsValueOnlyPricedLotsInTheChosenDateFormat)
     EXPECT_TRUE(t.contains("Printed Jun 14 2024")) << t.join(u'|').toStdString();
 }
 
+// "All" on a portfolio whose lots run from 2024, after the pickers were left on December 2026: every dated
+// report prints all dates, never the pickers' month.
+TEST_F(TemplatesTest, EveryDatedReportForAllPrintsAllDates)
+{
+    for (const reports::CatalogueRow &row : reports::ReadCatalogue(db())) {
+        const int key = reports::EntryKeyNumber(row.key);
+        const auto found = reports::FindCatalogueRow(db(), key);
+        if (!found || !found->hasDate)
+            continue;
+        SCOPED_TRACE(row.reportName.toStdString());
+        reports::ReportChoice c = May(key);
+        c.allDates = true;
+        c.start = Day(2026, 12, 1);
+        c.end = Day(2026, 12, 31);
+        const QString all = Texts(*Build(c)).join(u'|');
+        EXPECT_FALSE(all.contains("2026")) << all.toStdString();
+        if (all.contains("Report period")) {
+            EXPECT_TRUE(all.contains("Report period [All dates]")) << all.toStdString();
+        }
+    }
+}
+
+// Open on 14 June 2024: XYZ long 1,000 @ 5.00 (cost 5,000.00) at 5.50 now, 5,500.00; ABC short 240 @ 21.99
+// (5,277.60 received) at 23.424 now, 5,621.76 owed; a CFD long 13,000 @ 3.82 at 10 % (cost 49,660.00, margin
+// 4,966.00 typed at entry) at 4.745 now, 61,685.00. The open positions window nets the sides: value
+// 5,500.00 - 5,621.76 + 61,685.00 = 61,563.24, P & L 500.00 + (5,277.60 - 5,621.76) + 12,025.00 = 12,180.84,
+// so cost 5,000.00 - 5,277.60 + 49,660.00 = 49,382.40. The CFD's margin is 10 % of its value now, 6,168.50,
+// as the Results tab counts it.
+TEST_F(TemplatesTest, OpenPositionsNetShortsAgainstLongsAndGiveOneMargin)
+{
+    exec(QStringLiteral("UPDATE tblBuy SET Long = True, Short = False, Opening_Qty = 1000, Opening_Price = 5, "
+                        "TotalCost = 5000, tempPrice = 5.5, tempValue = 5500 WHERE Buy_ID = ?"),
+         {zv::Variant(open)});
+    const auto lot = [&](bool isShort, double qty, double price, double cost, double now, double value,
+                         const zv::Variant &lvg, const zv::Variant &margin) {
+        return Lot({{QStringLiteral("Code_ID"), abc},
+                    {QStringLiteral("Instrument_ID"), share},
+                    {QStringLiteral("Account_ID"), main},
+                    {QStringLiteral("System_ID"), trend},
+                    {QStringLiteral("TradeOpen"), true},
+                    {QStringLiteral("Long"), !isShort},
+                    {QStringLiteral("Short"), isShort},
+                    {QStringLiteral("BuyDate"), Day(2024, 5, 21)},
+                    {QStringLiteral("Opening_Qty"), qty},
+                    {QStringLiteral("Opening_Price"), price},
+                    {QStringLiteral("TotalCost"), cost},
+                    {QStringLiteral("tempPrice"), now},
+                    {QStringLiteral("tempValue"), value},
+                    {QStringLiteral("LVG"), lvg},
+                    {QStringLiteral("Margin"), margin}});
+    };
+    lot(true, 240, 21.99, 5277.60, 23.424, 5621.76, zv::Variant::Null(), zv::Variant::Null());
+    lot(false, 13000, 3.82, 49660, 4.745, 61685, 10.0, 4966.0);
+    reports::ReportChoice all = May(27);
+    all.allDates = true;
+    for (const reports::ReportChoice &c : {May(17), all}) {
+        SCOPED_TRACE(c.entryKey.toStdString());
+        const std::shared_ptr<Report> report = Build(c);
+        ASSERT_TRUE(report);
+        const QStringList captions = report->DetailCaptions();
+        const qsizetype side = captions.indexOf("Side"), cost = captions.indexOf("Cost"),
+                        value = captions.indexOf("Value"), margin = captions.indexOf("Margin");
+        ASSERT_TRUE(side >= 0 && cost >= 0 && value >= 0 && margin >= 0) << captions.join(u'|').toStdString();
+        QStringList rows;
+        for (const QStringList &row : report->DetailRows())
+            rows << row[side] + " " + row[cost] + " " + row[value] + " " + row[margin];
+        EXPECT_EQ(rows, (QStringList{"Short " + Money(-5277.60) + " " + Money(-5621.76) + " ",
+                                     "Long " + Money(49660) + " " + Money(61685) + " " + Money(6168.50),
+                                     "Long " + Money(5000) + " " + Money(5500) + " "}));
+        EXPECT_EQ(After(Texts(*report), "Report total", 3),
+                  (QStringList{Money(49382.40), Money(61563.24), Money(6168.50)}));
+    }
+}
+
 TEST_F(TemplatesTest, TheAnalysisOfTwoWinnersAndALoser)
 {
     const QStringList t = Texts(*Build(May(26)));
@@ -201,6 +275,48 @@ TEST_F(TemplatesTest, StrategyColumnsAddUpToWhatWasPaidAndReceived)
     EXPECT_TRUE(t.join(u'|').contains(Money(300) + "|" + Money(700) + "|" + Money(400) + "|" + Money(0) + "|" +
                                       Money(0) + "|" + Money(400)))
         << t.join(u'|').toStdString();
+}
+
+// A put sold for 3,096.80 and bought back for 2,816.80 in May, gross 280.00, beside May's long lots (each
+// 1,000.00 paid and 1,000.00 + gross received: 110.00 between them). Paid is what the buy-back cost and
+// received what the sale brought, so proceeds - cost is the gross on the row and in the totals:
+// paid 3 x 1,000.00 + 2,816.80 = 5,816.80, received 3,110.00 + 3,096.80 = 6,206.80, gross 110.00 + 280.00 = 390.00.
+TEST_F(TemplatesTest, AShortLotsCostIsItsBuyBackAndItsProceedsItsSale)
+{
+    const std::int32_t put = Closed(abc, option, main, Day(2024, 5, 6), Day(2024, 5, 24), false, 0);
+    exec(QStringLiteral("UPDATE tblBuy SET Long = False, Short = True, Put = True, TotalCost = 3096.80, "
+                        "TotalSellPrice = 2816.80, ProfitLoss = 280 WHERE Buy_ID = ?"),
+         {zv::Variant(put)});
+    const std::shared_ptr<Report> report = Build(May(23));
+    const QStringList captions = report->DetailCaptions();
+    const qsizetype cost = captions.indexOf("Cost"), proceeds = captions.indexOf("Proceeds"),
+                    gross = captions.indexOf("Gross"), putCol = captions.indexOf("C/P");
+    ASSERT_TRUE(cost >= 0 && proceeds >= 0 && gross >= 0 && putCol >= 0);
+    QStringList shortRows;
+    for (const QStringList &row : report->DetailRows())
+        if (row[putCol] == "Put")
+            shortRows << row[cost] + " " + row[proceeds] + " " + row[gross];
+    EXPECT_EQ(shortRows, (QStringList{Money(2816.80) + " " + Money(3096.80) + " " + Money(280)}));
+    const QStringList t = Texts(*report);
+    const QStringList total = {Money(5816.80), Money(6206.80), Money(390)};
+    EXPECT_EQ(After(t, "Month total", 3), total);
+    EXPECT_EQ(After(t, "Report total", 3), total);
+}
+
+// Interest of the same day into two accounts: each line names its account.
+TEST_F(TemplatesTest, InterestOfAllAccountsNamesEachLinesAccount)
+{
+    exec(QStringLiteral("UPDATE tblLog SET Log_date = ? WHERE Transaction_Type_ID = 3 AND Log_date < ?"),
+         {zv::Variant(Day(2024, 5, 28)), zv::Variant(Day(2024, 6, 1))});
+    const std::shared_ptr<Report> report = Build(May(21));
+    const QStringList captions = report->DetailCaptions();
+    const qsizetype description = captions.indexOf("Description"), account = captions.indexOf("Account");
+    ASSERT_TRUE(description >= 0 && account >= 0) << captions.join(u'|').toStdString();
+    QStringList rows;
+    for (const QStringList &row : report->DetailRows())
+        rows << row[description] + " " + row[account];
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"Interest main Main", "Interest second Second"}));
 }
 
 TEST_F(TemplatesTest, AWeekOverNewYearIsOneGroupFromItsMonday)
@@ -314,8 +430,10 @@ TEST_F(TemplatesTest, DividendsTotalPaidRowsAndTakeTheReinvestmentOfAReinvestedO
     const QStringList t = Texts(*Build(May(25)));
     EXPECT_TRUE(t.contains(Money(20)));
     EXPECT_TRUE(t.contains(Money(1000)));
-    // Paid: 12.50 and the reinvested 20; the forecast 1000 is left out.
+    // Paid: 12.50 and the reinvested 20; the forecast 1000 is left out, and totalled on its own line.
     EXPECT_EQ(After(t, "Paid total", 5), (QStringList{Money(0), Money(0), Money(0), Money(0), Money(32.5)}));
+    EXPECT_EQ(After(t, "Not yet paid (forecast), not in the paid total", 5),
+              (QStringList{Money(0), Money(0), Money(0), Money(0), Money(1000)}));
 }
 
 // The same code's dividend paid into two accounts: each line says which.
