@@ -216,7 +216,7 @@ frmCloseTrade::frmCloseTrade(QWidget *parent) : QWidget(parent), engine_(Decimal
     connect(cmbOrderBy, &QComboBox::activated, this, [this] { cmbOrderBy_Click(); });
     connect(cmbBroker, &QComboBox::activated, this, [this] { cmbBroker_Click(); });
     connect(txtQtytoClose, &Keybox::KeyUp, this, [this] { txtQtytoClose_KeyUp(); });
-    // A quantity typed anew is spread by the order again, over whatever lots were typed.
+    // A quantity typed anew is spread again (the lot closed from first, then the order), not as the lots were typed.
     connect(txtQtytoClose, &QLineEdit::textEdited, this, [this] { allocation_.typed = false; });
     connect(grdTrades, &Grid::BeforeEdit, this,
             [this](int row, int col, bool &cancel) { grdTrades_BeforeEdit(row, col, cancel); });
