@@ -273,6 +273,8 @@ double HeldQuantity(std::int32_t accountId, std::int32_t codeId)
     h.accountId = accountId;
     h.codeId = codeId;
     h.instruments = {2, 3, 4, 7, 8};
+    // A short position pays the dividend to the lender; it owns none of the shares.
+    h.isLong = true;
     return holding::Quantity(Globals::Portfolio(), h);
 }
 

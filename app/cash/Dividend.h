@@ -77,8 +77,8 @@ std::int32_t SaveDividend(const DividendRecord &record);
 // Errors are raised.
 std::optional<DividendRecord> ReadDividend(std::int32_t dividendId);
 
-// The quantity of a code an account holds: its open lots of shares, warrants, CFDs, trusts and managed
-// funds. Errors are raised.
+// The quantity of a code an account holds: its open long lots of shares, warrants, CFDs, trusts and
+// managed funds. Errors are raised.
 double HeldQuantity(std::int32_t accountId, std::int32_t codeId);
 
 } // namespace cash

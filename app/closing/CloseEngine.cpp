@@ -70,6 +70,45 @@ std::vector<double> CloseEngine::Allocate(const std::vector<CloseRow> &rows, dou
     return out;
 }
 
+std::vector<double> CloseEngine::Allocate(const std::vector<CloseRow> &rows, double quantity, const Allocation &how)
+{
+    const auto held = [](const CloseRow &row) {
+        QString t = row.cell[col::OpenQty];
+        return PercentValue(t, 2);
+    };
+    if (how.typed) {
+        std::vector<double> out;
+        out.reserve(rows.size());
+        for (const CloseRow &row : rows) {
+            const double open = held(row);
+            QString t = row.cell[col::CloseQty];
+            QString whole = t;
+            const double typed = PercentValue(t, 2) == open ? open : PercentValue(whole, 0);
+            out.push_back(std::clamp(typed, 0.0, std::max(open, 0.0)));
+        }
+        return out;
+    }
+    std::size_t first = rows.size();
+    for (std::size_t i = 0; i < rows.size() && !how.firstLot.isEmpty(); ++i)
+        if (rows[i].cell[col::BuyId] == how.firstLot) {
+            first = i;
+            break;
+        }
+    if (first == rows.size())
+        return Allocate(rows, quantity);
+    // The first lot takes its part; the others share what is left in their order.
+    std::vector<double> out(rows.size(), 0.0);
+    out[first] = std::min(held(rows[first]), quantity);
+    double left = quantity - out[first];
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i == first)
+            continue;
+        out[i] = std::min(held(rows[i]), left);
+        left -= out[i];
+    }
+    return out;
+}
+
 std::vector<double> CloseEngine::SharesByQuantity(const std::vector<double> &closed, double amount)
 {
     std::vector<double> shares(closed.size(), 0.0);
@@ -96,13 +135,25 @@ std::vector<double> CloseEngine::SharesByQuantity(const std::vector<double> &clo
 
 bool CloseEngine::CalcProfit(std::vector<CloseRow> &rows, CloseBoxes &b, const trade_entry::BrokerSchedule &s) const
 {
-    if (Read(b.qty, 7) == 0 || b.price.trimmed().isEmpty())
+    // Typed lots make the quantity, even one of 0; otherwise the quantity makes the lots'.
+    std::vector<double> allocated;
+    if (b.allocation.typed) {
+        allocated = Allocate(rows, 0, b.allocation);
+        double sum = 0;
+        for (double q : allocated)
+            sum += q;
+        b.qty = Plain(sum);
+    } else if (Read(b.qty, 7) == 0) {
         return false;
+    }
+    if (b.price.trimmed().isEmpty())
+        return false;
+    if (!b.allocation.typed)
+        allocated = Allocate(rows, QuantityToAllocate(b), b.allocation);
     b.brokerageInc = b.brokerageEx = b.gst = QStringLiteral("0");
     b.ochEx = b.ochGST = b.ochInc = QStringLiteral("0");
 
     const double p = Read(b.price, 7);
-    const std::vector<double> allocated = Allocate(rows, QuantityToAllocate(b));
     const std::vector<double> stamp = StampDutyShares(allocated, Read(b.stampDuty, 2));
 
     std::vector<double> closed(rows.size(), 0.0);
@@ -352,8 +403,12 @@ CloseTotals CloseEngine::Totals(const std::vector<CloseRow> &rows) const
 {
     double costs = 0, qty = 0, pl = 0, brokerage = 0, tax = 0, total = 0;
     for (const CloseRow &row : rows) {
+        // A lot that closes nothing brings none of its figures, its costs included.
+        const double closed = Read(row.cell[col::CloseQty], 2);
+        if (!(closed > 0))
+            continue;
         costs += Read(row.cell[col::Costs], decimals_);
-        qty += Read(row.cell[col::CloseQty], 2);
+        qty += closed;
         pl += Read(row.cell[col::ProfitLoss], decimals_);
         brokerage += Read(row.cell[col::Brokerage], decimals_);
         tax += Read(row.cell[col::Tax], decimals_);

@@ -53,6 +53,15 @@ struct CloseRow {
     std::optional<LotCosts> costs;
 };
 
+// How the quantity to close is spread over the listed lots.
+struct Allocation {
+    // The Buy_ID of the lot the close was opened from: it takes from the quantity first and the
+    // lots' order covers what is left. Empty: the order alone.
+    QString firstLot;
+    // Each lot's Close Qty as the trader typed it; the quantity to close is then their sum.
+    bool typed = false;
+};
+
 // The window's boxes the engine reads and writes, by their control names.
 struct CloseBoxes {
     QString qty; // txtQtytoClose
@@ -63,6 +72,7 @@ struct CloseBoxes {
     bool clearingEnabled = false; // txtOCHEx enabled (an option position)
     QString brokerageInc, brokerageEx, gst; // txtBrokerageInc / txtBrokerageEx / txtGST
     QString ochInc, ochEx, ochGST; // txtOCHInc / txtOCHEx / txtOCHGST
+    Allocation allocation; // a typed allocation writes its sum back into qty
 };
 
 // The "Total:" row: the sums of the totalled columns as the row shows them.
@@ -81,6 +91,9 @@ public:
     double QuantityToAllocate(const CloseBoxes &b) const;
     // Each lot takes the smaller of its open quantity and what is left, in row order.
     static std::vector<double> Allocate(const std::vector<CloseRow> &rows, double quantity);
+    // The same, the allocation's first lot before the others; a typed allocation is each lot's typed
+    // Close Qty, whole units of what it holds (all of it when typed so), and `quantity` is not read.
+    static std::vector<double> Allocate(const std::vector<CloseRow> &rows, double quantity, const Allocation &how);
 
     // The automatic pass: allocation, every lot's schedule fees, net and result. Nothing changes when
     // the quantity reads 0 or the price is empty (the result is then false).

@@ -248,7 +248,7 @@ CloseRefusal CheckClose(const CloseEntry &e, const CloseEngine &engine, const QS
     CloseBoxes boxes;
     boxes.qty = e.qty;
     boxes.openTotal = e.openTotal;
-    const std::vector<double> fresh = CloseEngine::Allocate(e.rows, engine.QuantityToAllocate(boxes));
+    const std::vector<double> fresh = CloseEngine::Allocate(e.rows, engine.QuantityToAllocate(boxes), e.allocation);
     double allocated = 0;
     bool differs = false;
     for (std::size_t i = 0; i < e.rows.size(); ++i) {

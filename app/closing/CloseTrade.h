@@ -70,6 +70,7 @@ struct CloseEntry {
     zv::Date openDate; // dtSellDate.Tag
     QString code, instrument; // lblCode caption and tag
     bool isLong = true;
+    Allocation allocation; // how the rows' Close Qty was spread
     bool priceChanged = false; // txtSellPrice.DataChanged
     // False when the last working out of the rows' figures failed: they belong to earlier boxes.
     bool figuresWorkedOut = true;

@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 
 ZV_FACE_CHECK(frmCloseTrade, frmCloseTradeFace, ShowDetails);
+ZV_FACE_CHECK(frmCloseTrade, frmCloseTradeFace, ShowLot);
 
 using namespace zv::controls;
 namespace col = closing::col;
@@ -215,6 +216,11 @@ frmCloseTrade::frmCloseTrade(QWidget *parent) : QWidget(parent), engine_(Decimal
     connect(cmbOrderBy, &QComboBox::activated, this, [this] { cmbOrderBy_Click(); });
     connect(cmbBroker, &QComboBox::activated, this, [this] { cmbBroker_Click(); });
     connect(txtQtytoClose, &Keybox::KeyUp, this, [this] { txtQtytoClose_KeyUp(); });
+    // A quantity typed anew is spread again (the lot closed from first, then the order), not as the lots were typed.
+    connect(txtQtytoClose, &QLineEdit::textEdited, this, [this] { allocation_.typed = false; });
+    connect(grdTrades, &Grid::BeforeEdit, this,
+            [this](int row, int col, bool &cancel) { grdTrades_BeforeEdit(row, col, cancel); });
+    connect(grdTrades, &Grid::AfterEdit, this, [this](int row, int col) { grdTrades_AfterEdit(row, col); });
     CheckWhenLeft(
         txtQtytoClose, this,
         [this] {
@@ -298,7 +304,8 @@ void frmCloseTrade::SetupGrid()
     grdTrades->SetFixedCols(0);
     grdTrades->SetRows(1);
     grdTrades->SetFixedRows(1);
-    grdTrades->SetEditable(0);
+    // Only a lot's Close Qty is typed into (grdTrades_BeforeEdit).
+    grdTrades->SetEditable(edKbdMouse);
     for (int c = 0; c < col::Count; ++c) {
         grdTrades->SetTextMatrix(0, c, QString::fromLatin1(kColumns[c].caption));
         grdTrades->SetColWidth(c, kColumns[c].width);
@@ -324,6 +331,7 @@ closing::CloseBoxes frmCloseTrade::Boxes() const
     b.ochInc = txtOCHInc->text();
     b.ochEx = txtOCHEx->text();
     b.ochGST = txtOCHGST->text();
+    b.allocation = allocation_;
     return b;
 }
 
@@ -379,6 +387,16 @@ void frmCloseTrade::SubTotalRows()
 
 void frmCloseTrade::ShowDetails(qint32 Buy_ID)
 {
+    List(Buy_ID, false);
+}
+
+void frmCloseTrade::ShowLot(qint32 Buy_ID)
+{
+    List(Buy_ID, true);
+}
+
+void frmCloseTrade::List(qint32 Buy_ID, bool fromLot)
+{
     try {
         closing::Position pos = closing::ListPosition(Globals::Portfolio(), Buy_ID, Decimals, DateFormat);
         if (!pos.found)
@@ -397,6 +415,9 @@ void frmCloseTrade::ShowDetails(qint32 Buy_ID)
         dtSellDate->setProperty("Tag", QVariant::fromValue(pos.firstBuyDate.Serial()));
 
         rows_ = std::move(pos.rows);
+        allocation_ = closing::Allocation();
+        if (fromLot)
+            allocation_.firstLot = QString::number(Buy_ID);
         txtQtytoClose->setProperty("Tag", zv::CStr(zv::Variant(pos.openTotal)));
         txtQtytoClose->setText(zv::CStr(zv::Variant(pos.openTotal)));
         SubTotalRows();
@@ -433,6 +454,8 @@ void frmCloseTrade::CalcProfit()
             return;
         figuresWorkedOut_ = true;
         SetBoxes(b);
+        if (allocation_.typed && txtQtytoClose->text() != b.qty)
+            txtQtytoClose->setText(b.qty);
         SubTotalRows();
     });
 }
@@ -475,6 +498,8 @@ void frmCloseTrade::txtStampDuty_LostFocus()
 
 void frmCloseTrade::cmbOrderBy_Click()
 {
+    // A chosen order is the whole allocation: no lot goes before it, no typed quantity stays.
+    allocation_ = closing::Allocation();
     const int choice = cmbOrderBy->currentIndex();
     if (choice >= 0 && choice <= 3)
         closing::CloseEngine::Sort(rows_, static_cast<closing::LotOrder>(choice));
@@ -513,8 +538,38 @@ void frmCloseTrade::txtQtytoClose_KeyUp()
     CalcProfit();
 }
 
+void frmCloseTrade::grdTrades_BeforeEdit(int row, int col, bool &cancel)
+{
+    cancel = col != col::CloseQty || row < 1 || row > static_cast<int>(rows_.size());
+}
+
+void frmCloseTrade::grdTrades_AfterEdit(int row, int col)
+{
+    if (col != col::CloseQty || row < 1 || row > static_cast<int>(rows_.size()))
+        return;
+    closing::CloseRow &lot = rows_[static_cast<std::size_t>(row - 1)];
+    const QString typed = grdTrades->TextMatrix(row, col).trimmed();
+    // An emptied cell closes none of the lot; what is no number of units leaves the lot as it was.
+    const std::optional<double> units = typed.isEmpty() ? std::optional<double>(0) : common::BoxNumber(typed);
+    if (!units || *units < 0) {
+        grdTrades->SetTextMatrix(row, col, lot.cell[col::CloseQty]);
+        return;
+    }
+    lot.cell[col::CloseQty] = zv::CStr(zv::Variant(*units));
+    allocation_.typed = true;
+    // The quantity box follows before anything is worked out from it.
+    double sum = 0;
+    for (double q : closing::CloseEngine::Allocate(rows_, 0, allocation_))
+        sum += q;
+    txtQtytoClose->setText(zv::CStr(zv::Variant(sum)));
+    CalcProfit();
+    if (!figuresWorkedOut_)
+        SubTotalRows(); // the typed figure shows even while nothing can be worked out
+}
+
 void frmCloseTrade::txtSellPrice_ButtonClick()
 {
+    const QString qty = txtQtytoClose->text();
     try {
         auto *fills = qobject_cast<frmMultiple *>(Forms::LoadForm(frmMultipleFace::Name));
         if (!fills)
@@ -527,6 +582,9 @@ void frmCloseTrade::txtSellPrice_ButtonClick()
     } catch (const zv::Error &e) {
         Report("txtSellPrice_ButtonClick", e);
     }
+    // The fills' quantity is a new quantity to spread.
+    if (txtQtytoClose->text() != qty)
+        allocation_.typed = false;
     CalcProfit();
 }
 
@@ -560,6 +618,7 @@ void frmCloseTrade::cmdSave_Click()
     e.code = lblCode->text();
     e.instrument = lblCode->property("Tag").toString();
     e.isLong = lblDescription->property("Tag").toString() == QLatin1String("Long");
+    e.allocation = allocation_;
     e.priceChanged = txtSellPrice->DataChanged();
     e.figuresWorkedOut = figuresWorkedOut_;
 

@@ -32,6 +32,8 @@ public:
     // Lists every open lot of the position of lot `Buy_ID` in its account; an id that lists nothing
     // changes nothing.
     Q_INVOKABLE void ShowDetails(qint32 Buy_ID);
+    // The same, with lot `Buy_ID` the first to close: the lot the trader chose the close from.
+    Q_INVOKABLE void ShowLot(qint32 Buy_ID);
 
     void CalcProfit();
     void SubTotalRows();
@@ -71,6 +73,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void List(qint32 Buy_ID, bool fromLot);
+    void grdTrades_BeforeEdit(int row, int col, bool &cancel);
+    void grdTrades_AfterEdit(int row, int col);
     void Form_Load();
     void Form_Unload();
     void SetupGrid();
@@ -90,6 +95,7 @@ private:
     closing::CloseEngine engine_;
     trade_entry::BrokerSchedule schedule_;
     std::vector<closing::CloseRow> rows_;
+    closing::Allocation allocation_;
     bool unloaded_ = false;
     bool figuresWorkedOut_ = true; // the rows' figures come from the boxes as they stand
 };

@@ -63,6 +63,20 @@ zv::Currency Amount(const zv::Variant &value)
     return zv::CCur(FieldValue(value));
 }
 
+// A ledger amount is whole cents, so every balance is too: a share, a margin or a rate may leave
+// fractions of a cent, which go to the nearest cent, halves to even.
+zv::Currency Cents(double amount)
+{
+    const std::int64_t scaled = zv::Currency::FromDouble(amount).Scaled();
+    std::int64_t cents = scaled / 100;
+    const std::int64_t rest = scaled % 100; // the sign of `scaled`
+    if (rest > 50 || (rest == 50 && cents % 2 != 0))
+        ++cents;
+    else if (rest < -50 || (rest == -50 && cents % 2 != 0))
+        --cents;
+    return zv::Currency::FromScaled(cents * 100);
+}
+
 } // namespace
 
 bool AddTransLog(double Credit, double Debit, const QString &Description, std::int32_t Bank_ID,
@@ -85,7 +99,8 @@ bool AddTransLog(double Credit, double Debit, const QString &Description, std::i
         if (!last.Eof())
             balance = Amount(last.Value("Balance"));
         last.Close();
-        balance += zv::Currency::FromDouble(Credit) - zv::Currency::FromDouble(Debit);
+        const zv::Currency credit = Cents(Credit), debit = Cents(Debit);
+        balance += credit - debit;
 
         const LinkKey link = LinkOf(ByTrade, Transaction_Type_ID, Bank_ID, Trade_IDOpen, Trade_IDCLose, Dividend_ID,
                                     Capital_ID, Code_Split_ID);
@@ -101,8 +116,8 @@ bool AddTransLog(double Credit, double Debit, const QString &Description, std::i
         }
         if (!found)
             log.AddNew();
-        log.SetValue("Credit", zv::Currency::FromDouble(Credit));
-        log.SetValue("Debit", zv::Currency::FromDouble(Debit));
+        log.SetValue("Credit", credit);
+        log.SetValue("Debit", debit);
         log.SetValue("Balance", balance);
         log.SetValue("Bank_ID", Bank_ID);
         log.SetValue("Trade_IDOpen", Trade_IDOpen);

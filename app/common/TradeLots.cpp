@@ -307,15 +307,18 @@ bool SplitTrade(std::int32_t Buy_ID, double Qty, const QString &Code, bool ReSyn
             common::Message(text, zv::ui::buttons::OK, zv::ui::icon::Warning);
             return false;
         }
-        const double price = Number(source.Value("Opening_Price"));
         const double shares = Number(source.Value("SharesinOption"));
         const double rest = whole - Qty;
 
         const ScaledCosts costs = ToScaled(ReadLotCosts(source));
         const ScaledCosts kept = ShareScaledCosts(costs, Qty, whole);
         const ScaledCosts given = Less(costs, kept);
+        // The cost is shared as the fees are: to the cent, the rest taking the remainder, so the two
+        // parts cost what the lot did and their ledger lines add up to its line.
+        const std::int64_t cost = Scaled(Number(source.Value("TotalCost")));
+        const std::int64_t costKept = ShareScaled(cost, Qty, whole);
         source.SetValue("Opening_Qty", Qty);
-        source.SetValue("TotalCost", CostOf(Qty, price, shares));
+        source.SetValue("TotalCost", zv::Currency::FromScaled(costKept));
         std::vector<const CostColumn *> shared;
         for (const CostColumn &column : kCostColumns) {
             if (Empty(source.Value(column.name)))
@@ -358,7 +361,7 @@ bool SplitTrade(std::int32_t Buy_ID, double Qty, const QString &Code, bool ReSyn
         static const char *const kProtection[] = {"intStopLoss", "Target", "StoplossUpdate"};
         for (const char *name : kProtection)
             remainder.SetValue(name, source.Value(name));
-        remainder.SetValue("TotalCost", CostOf(rest, price, shares));
+        remainder.SetValue("TotalCost", zv::Currency::FromScaled(cost - costKept));
         // The open remainder is valued like any open lot, at its price times its units.
         remainder.SetValue("tempValue", CostOf(rest, Number(source.Value("tempPrice")), shares));
         remainder.Update();

@@ -72,13 +72,17 @@ protected:
 
 TEST_F(DividendWindow, APaidCashDividendIsWorkedOutSavedWithItsLineAndRefreshesTheView)
 {
-    exec("INSERT INTO tblBuy (Code_ID, Opening_Qty, TradeOpen, Instrument_ID, Account_ID) VALUES (?, 600, True, 2, ?)",
+    exec("INSERT INTO tblBuy (Code_ID, Long, Opening_Qty, TradeOpen, Instrument_ID, Account_ID) VALUES (?, True, 600, "
+         "True, 2, ?)",
          {code, main});
-    exec("INSERT INTO tblBuy (Code_ID, Opening_Qty, TradeOpen, Instrument_ID, Account_ID) VALUES (?, 400, True, 8, ?)",
+    exec("INSERT INTO tblBuy (Code_ID, Long, Opening_Qty, TradeOpen, Instrument_ID, Account_ID) VALUES (?, True, 400, "
+         "True, 8, ?)",
          {code, savings});
-    exec("INSERT INTO tblBuy (Code_ID, Opening_Qty, TradeOpen, Instrument_ID, Account_ID) VALUES (?, 50, True, 1, ?)",
+    exec("INSERT INTO tblBuy (Code_ID, Long, Opening_Qty, TradeOpen, Instrument_ID, Account_ID) VALUES (?, True, 50, "
+         "True, 1, ?)",
          {code, main});
-    exec("INSERT INTO tblBuy (Code_ID, Opening_Qty, TradeOpen, Instrument_ID, Account_ID) VALUES (?, 70, False, 2, ?)",
+    exec("INSERT INTO tblBuy (Code_ID, Long, Opening_Qty, TradeOpen, Instrument_ID, Account_ID) VALUES (?, True, 70, "
+         "False, 2, ?)",
          {code, main});
     Forms::registerForm("frmViewTrade", [] { return new ViewStandIn; });
     Forms::LoadForm("frmViewTrade");
@@ -112,7 +116,8 @@ TEST_F(DividendWindow, APaidCashDividendIsWorkedOutSavedWithItsLineAndRefreshesT
 TEST_F(DividendWindow, TheQuantityIsTheChosenAccountsHoldingAndFollowsTheAccount)
 {
     for (const auto &[qty, account] : {std::pair{1000, main}, std::pair{500, main}, std::pair{3000, savings}})
-        exec("INSERT INTO tblBuy (Code_ID, Opening_Qty, TradeOpen, Instrument_ID, Account_ID) VALUES (?, ?, True, 2, "
+        exec("INSERT INTO tblBuy (Code_ID, Long, Opening_Qty, TradeOpen, Instrument_ID, Account_ID) VALUES (?, True, "
+             "?, True, 2, "
              "?)",
              {code, qty, account});
     frmDividend *w = Open();
@@ -132,6 +137,29 @@ TEST_F(DividendWindow, TheQuantityIsTheChosenAccountsHoldingAndFollowsTheAccount
     EXPECT_EQ(zv::CLng(scalar("SELECT Account_ID FROM tblLog")), savings);
     EXPECT_DOUBLE_EQ(LastBalance(savings), 600);
     EXPECT_EQ(zv::CLng(scalar("SELECT No_Shares_Owned FROM tblDividend")), 3000);
+}
+
+// Shares owned are the long lots: 40,000 + 3,630 shares and 21,000 warrants make 64,630; a short CFD of
+// 8,666 and 790 shares sold short pay the dividend, they do not receive it. At 0.05: 64,630 x 0.05 = 3,231.50.
+TEST_F(DividendWindow, ShortLotsAreNotSharesOwned)
+{
+    const struct {
+        int qty, instrument;
+        bool isLong;
+    } lots[] = {{40000, 2, true}, {3630, 2, true}, {21000, 3, true}, {8666, 4, false}, {790, 2, false}};
+    for (const auto &l : lots)
+        exec("INSERT INTO tblBuy (Code_ID, Long, Short, Opening_Qty, TradeOpen, Instrument_ID, Account_ID) "
+             "VALUES (?, ?, ?, ?, True, ?, ?)",
+             {code, l.isLong, !l.isLong, l.qty, l.instrument, main});
+    frmDividend *w = Open();
+    ASSERT_TRUE(w);
+    TypeCash(w);
+    SelectComboByData(code, w->cmbCode);
+    EXPECT_EQ(w->txtQty->text(), "64630");
+    w->txtDistributionRate->setText("0.05");
+    w->txtWithHolding->clear();
+    emit w->txtDistributionRate->KeyUp(0);
+    EXPECT_EQ(w->txtNetTotal->text(), "$3,231.50");
 }
 
 TEST_F(DividendWindow, TheChecksOfAnEmptyWindowComeInOrder)

@@ -113,6 +113,81 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"FractionalWhole", {Lot(10.5, 1, 1), Lot(4, 1, 2)}, "14.5", LotOrder::OldestFirst, {10.5, 4}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The lot a close was opened from closes first; the order spreads what is left over the others. Lots of
+// 100, 50 and 200 units bought on days 3, 10 and 20.
+TEST(CloseEngine, TheLotClosedFromGoesFirstAndTheOrderCoversTheRest)
+{
+    const struct {
+        const char *name;
+        const char *first; // the Buy_ID closed from
+        const char *qty;
+        LotOrder order;
+        std::vector<double> closed; // by lot, in their listed order
+    } cases[] = {
+        // 200 of lot 3, then 20 of the oldest.
+        {"rest by the oldest", "3", "220", LotOrder::OldestFirst, {20, 0, 200}},
+        {"less than the lot", "2", "30", LotOrder::OldestFirst, {0, 30, 0}},
+        // 50 of lot 2, then 70 of the newest, lot 3.
+        {"rest by the newest", "2", "120", LotOrder::NewestFirst, {0, 50, 70}},
+        {"no such lot", "9", "220", LotOrder::OldestFirst, {100, 50, 70}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<CloseRow> rows{Lot(100, 1, 3), Lot(50, 1, 10), Lot(200, 1, 20)};
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i].cell[col::BuyId] = QString::number(i + 1);
+        CloseEngine::Sort(rows, c.order);
+        CloseBoxes b = Boxes(QString::fromLatin1(c.qty), QStringLiteral("1"), 350);
+        b.allocation.firstLot = QString::fromLatin1(c.first);
+        ASSERT_TRUE(CloseEngine(4).CalcProfit(rows, b, trade_entry::BrokerSchedule()));
+        std::vector<double> byLot(rows.size());
+        for (const CloseRow &r : rows)
+            byLot[static_cast<std::size_t>(r.cell[col::BuyId].toInt() - 1)] = Num(r.cell[col::CloseQty]);
+        EXPECT_EQ(byLot, c.closed);
+    }
+}
+
+// Typed Close Qty: each lot closes what was typed, never more than it holds, in whole units unless the
+// whole lot is typed; the quantity to close is their sum and the totals count only the lots closed.
+TEST(CloseEngine, TypedLotsCloseWhatWasTypedAndMakeTheQuantity)
+{
+    // Lots of 100, 50, 200 and 10.5 units, each with entry costs of 10.
+    std::vector<CloseRow> rows{Lot(100, 1, 1), Lot(50, 1, 2), Lot(200, 1, 3), Lot(10.5, 1, 4)};
+    const char *typed[] = {"30", "", "250", "10.5"};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].cell[col::CloseQty] = QString::fromLatin1(typed[i]);
+        rows[i].cell[col::Costs] = QStringLiteral("-10");
+    }
+    CloseBoxes b = Boxes(QStringLiteral("360.5"), QStringLiteral("2"), 360.5);
+    b.allocation.typed = true;
+    const CloseEngine engine(4);
+    ASSERT_TRUE(engine.CalcProfit(rows, b, trade_entry::BrokerSchedule()));
+    // 30 + 0 + 200 (of 250 typed) + 10.5 = 240.5
+    const double closed[] = {30, 0, 200, 10.5};
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_DOUBLE_EQ(Num(rows[i].cell[col::CloseQty]), closed[i]) << i;
+    EXPECT_DOUBLE_EQ(Num(b.qty), 240.5);
+    // Sold at 2 what cost 1, no fees: 240.5 less the three closed lots' costs of 10 = 210.50.
+    const closing::CloseTotals t = engine.Totals(rows);
+    EXPECT_DOUBLE_EQ(Num(t.profitLoss), 240.5 - 30);
+    EXPECT_DOUBLE_EQ(Num(t.costs), -30);
+    EXPECT_DOUBLE_EQ(Num(t.total), 481); // 240.5 x 2
+}
+
+// Closing 1,000 of two lots: the costs total is the closed lot's -9.98, not with the -29.95 of the lot
+// that closes nothing (-39.93).
+TEST(CloseEngine, TotalsCountOnlyTheLotsBeingClosed)
+{
+    std::vector<CloseRow> rows{Lot(1000, 1, 1), Lot(3000, 1, 2)};
+    rows[0].cell[col::Costs] = QStringLiteral("-9.98");
+    rows[1].cell[col::Costs] = QStringLiteral("-29.95");
+    CloseBoxes b = Boxes(QStringLiteral("1000"), QStringLiteral("1"), 4000);
+    const CloseEngine engine(4);
+    ASSERT_TRUE(engine.CalcProfit(rows, b, trade_entry::BrokerSchedule()));
+    EXPECT_DOUBLE_EQ(Num(engine.Totals(rows).costs), -9.98);
+    EXPECT_DOUBLE_EQ(Num(engine.Totals(rows).closeQty), 1000);
+}
+
 // One close is one order: the schedule applies once to the whole value, and the fee and its tax are
 // shared over the lots by quantity, the last lot taking what rounding leaves.
 struct FeeCase {

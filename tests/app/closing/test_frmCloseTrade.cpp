@@ -13,7 +13,9 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -51,6 +53,50 @@ protected:
         frmCloseTradeFace::ShowDetails(w, buyId);
         return qobject_cast<frmCloseTrade *>(w);
     }
+    // As the trade view's "Close Trade" on a lot opens it: that lot first to close.
+    frmCloseTrade *OpenOnLot(std::int32_t buyId)
+    {
+        QWidget *w = Forms::LoadForm(frmCloseTradeFace::Name);
+        if (!w)
+            return nullptr;
+        w->show();
+        frmCloseTradeFace::ShowLot(w, buyId);
+        return qobject_cast<frmCloseTrade *>(w);
+    }
+    // A lot's Close Qty typed into its cell and entered.
+    void TypeCloseQty(frmCloseTrade *w, int row, const QString &text)
+    {
+        zv::controls::Grid *g = w->grdTrades;
+        g->Select(row, col::CloseQty);
+        g->EditCell();
+        QLineEdit *editor = nullptr;
+        for (auto *e : g->View()->viewport()->findChildren<QLineEdit *>("gridEditor"))
+            if (!e->isHidden())
+                editor = e;
+        ASSERT_TRUE(editor) << "row " << row;
+        editor->clear();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    // Two lots of a trader's HFC holding in the savings account, as trade entry stored them: 5,090
+    // @ 5.1479 (cost 26,202.81) and 5,620 @ 4.0724 (cost 22,886.89, entry brokerage 45.78 of which
+    // 4.16 tax, its line 22,932.67).
+    void AddHoldingLots()
+    {
+        older = AddLot({.qty = 5090, .price = 5.1479, .date = "2023-04-15", .account = savings});
+        exec("UPDATE tblBuy SET TotalCost = 26202.81 WHERE Buy_ID = ?", {older});
+        clicked = AddLot({.qty = 5620, .price = 4.0724, .date = "2023-11-16", .account = savings});
+        exec("UPDATE tblBuy SET TotalCost = 22886.89, BrokerageIn = 45.78, Brokerage_Ex_In = 41.62, "
+             "Brokerage_GST_In = 4.16, GST = 4.16 WHERE Buy_ID = ?",
+             {clicked});
+        TradeLine(clicked, 22932.67, "2023/11/16", savings);
+    }
+    double LineOf(const char *link, std::int32_t lot, const char *side)
+    {
+        return Num(scalar(QStringLiteral("SELECT %1 FROM tblLog WHERE %2 = ?").arg(side, link), {lot}));
+    }
     void Type(Keybox *box, const QString &text)
     {
         box->clear();
@@ -64,6 +110,7 @@ protected:
         return out;
     }
     std::int32_t lots[3] = {};
+    std::int32_t older = 0, clicked = 0;
 };
 
 TEST_F(CloseWindow, ListsThePositionWithItsTotalRow)
@@ -306,6 +353,97 @@ TEST_F(CloseWindow, ALotDeletedOrClosedMeanwhileIsSaidPlainlyAndNothingIsStored)
         exec("DELETE FROM tblBuy WHERE Buy_ID = ?", {lots[1]});
         lots[1] = AddLot({.qty = 50, .price = 5.5, .date = "2024-03-10"});
     }
+}
+
+// 2,000 @ 4.50 closed from the 5,620 lot sells from that lot: 9,000 - 8,144.80 - its share of the entry
+// costs 16.29 (45.78 x 2,000 / 5,620 = 16.2918) - the brokerage 19.95 = 818.96. Opened without a lot the
+// oldest lot goes first, as before. The split leaves every ledger line in whole cents, adding up to the
+// lot's: 8,144.80 + 16.29 = 8,161.09 and 14,742.09 + 29.49 = 14,771.58 make 22,932.67.
+TEST_F(CloseWindow, ACloseFromALotSellsThatLot)
+{
+    AddHoldingLots();
+    frmCloseTrade *w = Open(clicked);
+    ASSERT_NE(w, nullptr);
+    Type(w->txtQtytoClose, "2000");
+    EXPECT_EQ(Column(w, col::CloseQty), (QStringList{"2000", "0", "2000"}));
+
+    frmCloseTradeFace::ShowLot(w, clicked);
+    Type(w->txtQtytoClose, "2000");
+    Type(w->txtSellPrice, "4.50");
+    EXPECT_EQ(Column(w, col::CloseQty), (QStringList{"0", "2000", "2000"}));
+    EXPECT_EQ(w->grdTrades->TextMatrix(2, col::Costs), "-$16.29");
+    EXPECT_EQ(w->grdTrades->TextMatrix(2, col::ProfitLoss), "$818.9600");
+    EXPECT_EQ(Column(w, col::ProfitLoss).last(), "$818.96");
+    EXPECT_EQ(Column(w, col::Costs).last(), "-$16.29");
+
+    ui->Reply(zv::ui::result::Yes);
+    emit w->cmdSave->clicked();
+    ASSERT_FALSE(IsFormLoaded(frmCloseTradeFace::Name)) << ui->Requests().back().text.toStdString();
+    EXPECT_TRUE(zv::CBool(Buy(older, "TradeOpen")));
+    EXPECT_DOUBLE_EQ(Num(Buy(older, "Opening_Qty")), 5090);
+    EXPECT_DOUBLE_EQ(Num(Buy(clicked, "Closing_Qty")), 2000);
+    const std::int32_t rest = zv::CLng(scalar("SELECT Buy_ID FROM tblBuy WHERE Split_ID = ?", {clicked}));
+    EXPECT_DOUBLE_EQ(Num(Buy(rest, "Opening_Qty")), 3620);
+    EXPECT_DOUBLE_EQ(Num(Buy(clicked, "TotalCost")), 8144.8);
+    EXPECT_DOUBLE_EQ(Num(Buy(rest, "TotalCost")), 14742.09);
+    EXPECT_DOUBLE_EQ(Num(Buy(clicked, "BrokerageIn")), 16.29);
+    EXPECT_DOUBLE_EQ(Num(Buy(rest, "BrokerageIn")), 29.49);
+    EXPECT_DOUBLE_EQ(LineOf("Trade_IDOpen", clicked, "Debit"), 8161.09);
+    EXPECT_DOUBLE_EQ(LineOf("Trade_IDOpen", rest, "Debit"), 14771.58);
+    // Sold for 9,000 less the brokerage of 19.95.
+    EXPECT_DOUBLE_EQ(LineOf("Trade_IDCLose", clicked, "Credit"), 8980.05);
+    zv::db::Recordset log;
+    log.Open("SELECT Credit, Debit, Balance FROM tblLog", db(), zv::db::adOpenForwardOnly, zv::db::adLockReadOnly,
+             zv::db::adCmdText);
+    for (; !log.Eof(); log.MoveNext())
+        for (const char *amount : {"Credit", "Debit", "Balance"})
+            EXPECT_EQ(zv::CCur(FieldValue(log.Value(amount))).Scaled() % 100, 0) << amount;
+    ExpectBalancesRebuilt();
+}
+
+// Close Qty typed per lot: 1,000 of the older lot, 2,000 of the clicked one and 900 of a lot of 600,
+// which closes its 600. The quantity is 3,600, worth 16,200 at 4.50: the minimum brokerage 19.95 (18.14
+// and 1.81 tax), shared 1,000 : 2,000 : 600 as 5.54, 11.08 and 3.33. P/L: 4,500 - 5,147.90 - 5.54 =
+// -653.44; 9,000 - 8,144.80 - 11.08 - 16.29 = 827.83; 2,700 - 2,520 - 3.33 = 176.67; in all 351.06.
+// Choosing an order again spreads the 3,600 by that order.
+TEST_F(CloseWindow, TypedCloseQtyClosesEachLotAsTyped)
+{
+    AddHoldingLots();
+    const std::int32_t newer = AddLot({.qty = 600, .price = 4.2, .date = "2024-02-20", .account = savings});
+    frmCloseTrade *w = OpenOnLot(clicked);
+    ASSERT_NE(w, nullptr);
+    Type(w->txtSellPrice, "4.50");
+    w->grdTrades->Select(1, col::OpenQty);
+    w->grdTrades->EditCell();
+    EXPECT_FALSE(w->grdTrades->IsEditing()); // only Close Qty is typed into
+    TypeCloseQty(w, 1, "1000");
+    TypeCloseQty(w, 2, "2000");
+    TypeCloseQty(w, 3, "900");
+    EXPECT_EQ(Column(w, col::CloseQty), (QStringList{"1000", "2000", "600", "3600"}));
+    EXPECT_EQ(w->txtQtytoClose->text(), "3600");
+    EXPECT_EQ(w->txtBrokerageInc->text(), "$19.95");
+    EXPECT_EQ(Column(w, col::Brokerage), (QStringList{"5.54", "11.08", "3.33", "$19.95"}));
+    EXPECT_EQ(Column(w, col::ProfitLoss), (QStringList{"-$653.4400", "$827.8300", "$176.6700", "$351.06"}));
+
+    w->cmbOrderBy->setCurrentIndex(0);
+    w->cmbOrderBy_Click();
+    EXPECT_EQ(Column(w, col::CloseQty), (QStringList{"3600", "0", "0", "3600"}));
+
+    TypeCloseQty(w, 1, "1000");
+    TypeCloseQty(w, 2, "2000");
+    TypeCloseQty(w, 3, "900");
+    ui->Reply(zv::ui::result::Yes);
+    emit w->cmdSave->clicked();
+    ASSERT_FALSE(IsFormLoaded(frmCloseTradeFace::Name)) << ui->Requests().back().text.toStdString();
+    const std::pair<std::int32_t, double> closed[] = {{older, 1000}, {clicked, 2000}, {newer, 600}};
+    for (const auto &[lot, qty] : closed) {
+        EXPECT_FALSE(zv::CBool(Buy(lot, "TradeOpen"))) << lot;
+        EXPECT_DOUBLE_EQ(Num(Buy(lot, "Closing_Qty")), qty) << lot;
+    }
+    EXPECT_DOUBLE_EQ(
+        Num(scalar("SELECT SUM(Opening_Qty) FROM tblBuy WHERE TradeOpen = True AND Account_ID = ?", {savings})),
+        5090 - 1000 + 5620 - 2000);
+    ExpectBalancesRebuilt();
 }
 
 TEST_F(CloseWindow, UnknownTradeListsNothing)

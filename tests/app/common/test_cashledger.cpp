@@ -72,6 +72,32 @@ TEST_F(CashLedger, FirstRowOfAnAccountStartsFromZeroAndLaterRowsAddOn)
     EXPECT_TRUE(SqlText.contains(QStringLiteral("tblLog.Account_ID) = ?")));
 }
 
+// Every amount the ledger takes is whole cents, halves to even, so every balance is too: a part of a lot
+// costing 15,924.511 is a line of 15,924.51, not one that leaves every later balance with a tenth of a cent.
+TEST_F(CashLedger, AmountsAreWrittenInWholeCents)
+{
+    const struct {
+        double amount, written;
+    } cases[] = {
+        {15924.511, 15924.51}, {0.0051, 0.01}, {0.005, 0}, {0.015, 0.02}, {2.125, 2.12}, {100, 100},
+    };
+    bank(1, 1, 1000000, 0, QStringLiteral("2024/1/5"));
+    double balance = 1000000;
+    long lot = 10;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.amount);
+        ASSERT_TRUE(open(++lot, c.amount, QStringLiteral("2024/1/6")));
+        EXPECT_EQ(zv::CCur(scalar(QStringLiteral("SELECT Debit FROM tblLog WHERE Trade_IDOpen = ?"), {Variant(lot)})),
+                  Currency::FromDouble(c.written));
+        balance -= c.written;
+    }
+    ASSERT_TRUE(ReSyncLog(1));
+    // 1,000,000 - 15,924.51 - 0.01 - 0 - 0.02 - 2.12 - 100 = 983,973.34
+    EXPECT_NEAR(balance, 983973.34, 1e-6);
+    EXPECT_EQ(zv::CCur(scalar(QStringLiteral("SELECT Balance FROM tblLog ORDER BY Log_date DESC, log_ID DESC"))),
+              Currency::FromDouble(983973.34));
+}
+
 TEST_F(CashLedger, BackDatedBookingTakesItsPlaceByDateAfterTheRebuild)
 {
     bank(1, 1, 1000, 0, QStringLiteral("2024/1/5"));

@@ -87,6 +87,11 @@ const SplitCase kSplits[] = {
     // Stamp duty of 5: 2 and 3.
     {"stamp duty", 100, 2.5, 0, 0, 5, false, 40, 100, 60, 150, 4, 0.2, 0, 159.3, 0, 106.2,
      "Split Trade: Opened 60 BHP @ $2.50"},
+    // 5,620 @ 4.0724 cost 22,886.888 and its line 22,897.39 (with the 10.50 of fees); 2,000 of it
+    // cost 8,144.80 and take 3.56 + 0.18 of the fees: 8,148.54. The rest costs what is left,
+    // 14,742.088, and its line is what is left of the lot's, 14,748.85, never a tenth of a cent.
+    {"part to the cent", 5620, 4.0724, 0, 0, 0, false, 2000, 8144.8, 3620, 14742.088, 3.56, 0.18, 0, 14748.85, 0,
+     8148.54, "Split Trade: Opened 3620 BHP @ $4.07"},
 };
 
 } // namespace

@@ -93,6 +93,7 @@ public:
         calls << QStringLiteral("optMode %1 for %2").arg(i).arg(findChild<QLabel *>("lblTrade_ID")->text());
     }
     Q_INVOKABLE void ShowDetails(qint32 id) { calls << QStringLiteral("ShowDetails %1").arg(id); }
+    Q_INVOKABLE void ShowLot(qint32 id) { calls << QStringLiteral("ShowLot %1").arg(id); }
     Q_INVOKABLE void GetDetails(qint32 id) { calls << QStringLiteral("GetDetails %1").arg(id); }
     Q_INVOKABLE void EditTradeOpen(int id)
     {
@@ -386,7 +387,8 @@ TEST_F(GridMenuTest, TheCloseExerciseAndCorporateItemsPrimeTheirWindows)
     Close(2)->trigger();
     EXPECT_EQ(Primed("frmExerciseExpire")->calls.last(), QStringLiteral("optMode 0 for %1").arg(l3));
     Close(0)->trigger();
-    EXPECT_EQ(Primed("frmCloseTrade")->calls, QStringList({QStringLiteral("ShowDetails %1").arg(l3)}));
+    // The clicked lot is the one to close first.
+    EXPECT_EQ(Primed("frmCloseTrade")->calls, QStringList({QStringLiteral("ShowLot %1").arg(l3)}));
     Corporate(0)->trigger();
     EXPECT_EQ(Primed("frmSplit")->calls, QStringList({QStringLiteral("GetDetails %1").arg(l3)}));
 
