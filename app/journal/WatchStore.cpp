@@ -1,13 +1,16 @@
 #include "journal/WatchStore.h"
 
 #include "common/Globals.h"
+#include "common/LotState.h"
 #include "common/WaitCursor.h"
 #include "common/capplog.h"
 #include "common/modFunctions.h"
+#include "common/modMessage.h"
 
 #include "db/Recordset.h"
 #include "runtime/Clock.h"
 #include "runtime/Error.h"
+#include "ui/Ui.h"
 
 namespace journal {
 
@@ -58,6 +61,15 @@ bool SaveWatch(std::vector<WatchRow> &rows, const QString &module)
     try {
         zv::db::Connection &c = Globals::Portfolio();
         zv::db::Transaction tx(c);
+        // A line deleted in another window since it was listed must not come back as a new one.
+        std::int32_t goneId = 0;
+        for (WatchRow &row : rows) {
+            row.gone = !row.marked && row.watchId > 0 && !row.code.trimmed().isEmpty() &&
+                       !lot_state::Stored(c, lot_state::Row::WatchLine, row.watchId);
+            if (row.gone && goneId == 0)
+                goneId = row.watchId;
+        }
+        lot_state::RaiseUnlessAsOpened(c, lot_state::Row::WatchLine, goneId);
         zv::db::Recordset rs;
         rs.SetIndex(QStringLiteral("PrimaryKey"));
         rs.Open(QStringLiteral("tblWatch"), c, zv::db::adOpenKeyset, zv::db::adLockOptimistic,
@@ -99,7 +111,10 @@ bool SaveWatch(std::vector<WatchRow> &rows, const QString &module)
         rs.Close();
         tx.Commit();
     } catch (const zv::Error &e) {
-        LogToAppLog(capplog::Form, module, QStringLiteral("SaveWatch"), e);
+        if (lot_state::IsRefusal(e.Number(), e.Description()))
+            ShowMessage(e.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
+        else
+            LogToAppLog(capplog::Form, module, QStringLiteral("SaveWatch"), e);
         return false;
     }
     for (const auto &[index, id] : added)

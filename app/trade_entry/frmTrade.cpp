@@ -6,6 +6,7 @@
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/Look.h"
+#include "common/LotState.h"
 #include "common/NumberRange.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
@@ -779,6 +780,13 @@ void frmTrade::btnSave_Click()
 {
     try {
         const trade_entry::OpenTradeEntry entry = Entry();
+        // Told before any question; the save asks again inside its transaction.
+        if (const QString refusal = lot_state::EditRefusal(Globals::Portfolio(), lot_state::Row::Trade,
+                                                           static_cast<std::int32_t>(zv::Val(entry.tradeId)));
+            !refusal.isEmpty()) {
+            ShowMessage(refusal, zv::ui::buttons::OK, zv::ui::icon::Information);
+            return;
+        }
         const trade_entry::SaveCheck check =
             trade_entry::CheckOpenTrade(entry, zv::Clock::Today(), Decimals, [](const QString &question) {
                 return ShowMessage(question, zv::ui::buttons::YesNo, zv::ui::icon::Information) == zv::ui::result::Yes;
