@@ -116,9 +116,9 @@ QString EditRefusal(zv::db::Connection &db, Row row, std::int32_t id)
         return QString();
     if (row == Row::Trade) {
         const State state = Of(db, id);
-        return state == State::Gone     ? GoneMessage()
-               : state == State::Closed ? ClosedMeanwhileMessage()
-                                        : QString();
+        if (state == State::Gone)
+            return GoneMessage();
+        return state == State::Closed ? ClosedMeanwhileMessage() : QString();
     }
     return Stored(db, row, id) ? QString() : DeletedMessage(row);
 }

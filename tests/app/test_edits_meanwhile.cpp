@@ -118,7 +118,8 @@ std::vector<journal::WatchRow> WatchLine(std::int32_t id, const char *reason)
 TEST_F(EditsMeanwhile, ASaveOfARowDeletedInAnotherWindowStoresNothingAndSaysSo)
 {
     const Case cases[] = {
-        {"bank entry", "tblBank",
+        {"bank entry",
+         "tblBank",
          [this] { return cash::SaveBankEntry(Deposit(account, 100)); },
          {"DELETE FROM tblLog WHERE Bank_ID = ?", "DELETE FROM tblBank WHERE Bank_ID = ?"},
          [this](std::int32_t id) {
@@ -127,7 +128,8 @@ TEST_F(EditsMeanwhile, ASaveOfARowDeletedInAnotherWindowStoresNothingAndSaysSo)
              return cash::SaveBankEntry(e) != 0;
          },
          "This entry has been deleted in another window, so nothing has been saved."},
-        {"dividend", "tblDividend",
+        {"dividend",
+         "tblDividend",
          [this] { return cash::SaveDividend(Dividend(account, code, system)); },
          {"DELETE FROM tblLog WHERE Dividend_ID = ?", "DELETE FROM tblDividend WHERE Dividend_ID = ?"},
          [this](std::int32_t id) {
@@ -137,7 +139,8 @@ TEST_F(EditsMeanwhile, ASaveOfARowDeletedInAnotherWindowStoresNothingAndSaysSo)
              return cash::SaveDividend(r) != 0;
          },
          "This dividend has been deleted in another window, so nothing has been saved."},
-        {"code", "tblCodes",
+        {"code",
+         "tblCodes",
          [this] {
              setup::CodeRecord c;
              c.code = "RIO";
@@ -161,7 +164,8 @@ TEST_F(EditsMeanwhile, ASaveOfARowDeletedInAnotherWindowStoresNothingAndSaysSo)
              }
          },
          "This code has been deleted in another window, so nothing has been saved."},
-        {"note", "tblNotes",
+        {"note",
+         "tblNotes",
          [] { return journal::SaveNote(Note(0), "frmNotes").notesId; },
          {"DELETE FROM tblNotes WHERE Notes_ID = ?"},
          [](std::int32_t id) {
@@ -170,7 +174,8 @@ TEST_F(EditsMeanwhile, ASaveOfARowDeletedInAnotherWindowStoresNothingAndSaysSo)
              return journal::SaveNote(n, "frmNotes").saved;
          },
          "This note has been deleted in another window, so nothing has been saved."},
-        {"strategy", "tblWrite",
+        {"strategy",
+         "tblWrite",
          [this] {
              exec("INSERT INTO tblWrite (Code_ID, StrategyName) VALUES (?, 'Collar')", {code});
              return zv::CLng(scalar("SELECT Write_ID FROM tblWrite ORDER BY Write_ID DESC"));
@@ -188,7 +193,8 @@ TEST_F(EditsMeanwhile, ASaveOfARowDeletedInAnotherWindowStoresNothingAndSaysSo)
              return options::SaveStrategy(db(), d, options::Sheet{}).saved;
          },
          "This strategy has been deleted in another window, so nothing has been saved."},
-        {"watch-list line", "tblWatch",
+        {"watch-list line",
+         "tblWatch",
          [] {
              std::vector<journal::WatchRow> rows = WatchLine(0, "breakout");
              EXPECT_TRUE(journal::SaveWatch(rows, "frmWatchList"));
