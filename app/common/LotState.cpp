@@ -5,6 +5,8 @@
 #include "db/Recordset.h"
 #include "runtime/Error.h"
 
+#include <QStringList>
+
 namespace lot_state {
 
 namespace {
@@ -110,7 +112,29 @@ const QString &ClosedMeanwhileMessage()
     return text;
 }
 
-QString EditRefusal(zv::db::Connection &db, Row row, std::int32_t id)
+const QString &ChangedMeanwhileMessage()
+{
+    static const QString text =
+        QStringLiteral("This trade has been changed in another window, so nothing has been saved.");
+    return text;
+}
+
+QString OpenedState(zv::db::Connection &db, Row row, std::int32_t id)
+{
+    if (row != Row::Trade)
+        return Stored(db, row, id) ? QStringLiteral("stored") : QString();
+    zv::db::Recordset lot;
+    lot.Open(QStringLiteral("SELECT TradeOpen, Code_ID, Opening_Qty, Opening_Price FROM tblBuy WHERE Buy_ID = ?"), db,
+             zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, {zv::Variant(id)});
+    if (lot.Eof())
+        return QString();
+    QStringList parts;
+    for (const char *column : {"TradeOpen", "Code_ID", "Opening_Qty", "Opening_Price"})
+        parts << zv::CStr(FieldValue(lot.Value(column)));
+    return parts.join(QLatin1Char('|'));
+}
+
+QString EditRefusal(zv::db::Connection &db, Row row, std::int32_t id, const QString &opened)
 {
     if (id <= 0)
         return QString();
@@ -118,14 +142,16 @@ QString EditRefusal(zv::db::Connection &db, Row row, std::int32_t id)
         const State state = Of(db, id);
         if (state == State::Gone)
             return GoneMessage();
-        return state == State::Closed ? ClosedMeanwhileMessage() : QString();
+        if (state == State::Closed)
+            return ClosedMeanwhileMessage();
+        return opened.isEmpty() || OpenedState(db, row, id) == opened ? QString() : ChangedMeanwhileMessage();
     }
     return Stored(db, row, id) ? QString() : DeletedMessage(row);
 }
 
-void RaiseUnlessAsOpened(zv::db::Connection &db, Row row, std::int32_t id)
+void RaiseUnlessAsOpened(zv::db::Connection &db, Row row, std::int32_t id, const QString &opened)
 {
-    const QString refusal = EditRefusal(db, row, id);
+    const QString refusal = EditRefusal(db, row, id, opened);
     if (!refusal.isEmpty())
         zv::Raise(kRefused, refusal);
 }
@@ -134,7 +160,8 @@ bool IsRefusal(long number, const QString &description)
 {
     if (number != kRefused)
         return false;
-    if (description == GoneMessage() || description == ClosedMessage() || description == ClosedMeanwhileMessage())
+    if (description == GoneMessage() || description == ClosedMessage() || description == ClosedMeanwhileMessage() ||
+        description == ChangedMeanwhileMessage())
         return true;
     for (int kind = 0; kind < kRowKinds; ++kind)
         if (description == DeletedMessage(Row(kind)))

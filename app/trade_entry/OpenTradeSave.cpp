@@ -62,9 +62,9 @@ SaveOutcome SaveOpenTrade(const OpenTradeEntry &e, const ConfirmChoice &choice, 
     try {
         zv::db::Connection &c = Globals::Portfolio();
         zv::db::Transaction tx(c);
-        // Closed or deleted in another window since it was loaded: writing it would reopen a sold lot
-        // or add a new one.
-        lot_state::RaiseUnlessAsOpened(c, lot_state::Row::Trade, editedId);
+        // Closed, deleted or split in another window since it was loaded: writing it would reopen a sold
+        // lot, add a new one or undo the other window's change.
+        lot_state::RaiseUnlessAsOpened(c, lot_state::Row::Trade, editedId, e.openedAs);
         zv::db::Recordset rs;
         rs.SetIndex(QStringLiteral("PrimaryKey"));
         rs.Open(QStringLiteral("tblBuy"), c, zv::db::adOpenKeyset, zv::db::adLockOptimistic, zv::db::adCmdTableDirect);

@@ -304,26 +304,29 @@ TEST_F(ConfirmTrade, EditedTradeKeepsItsIdAndOverwritesItsLedgerLine)
     EXPECT_FALSE(Loaded("frmTrade"));
 }
 
-// Edit Trade open on a lot that another window then closes or deletes. Saved from the entry window, it is
-// told before the confirmation opens; saved from a confirmation already open, inside the save. Either
-// way nothing is stored, the lot and its ledger lines stay as the other window left them, and the entry
-// window keeps what was typed.
-TEST_F(ConfirmTrade, AnEditOfALotClosedOrDeletedInAnotherWindowIsToldAndStoresNothing)
+// Edit Trade open on a lot that another window then closes, deletes or splits. Saved from the entry
+// window, it is told before the confirmation opens; saved from a confirmation already open, inside the
+// save. Either way nothing is stored, the lot and its ledger lines stay as the other window left them,
+// and the entry window keeps what was typed.
+TEST_F(ConfirmTrade, AnEditOfALotClosedDeletedOrSplitInAnotherWindowIsToldAndStoresNothing)
 {
+    enum Change { Closed, Deleted, Split };
     const struct {
         const char *name;
-        bool deleted;
+        Change change;
         bool fromConfirmation;
         QString message;
     } cases[] = {
-        {"closed, entry window", false, false,
+        {"closed, entry window", Closed, false,
          "This trade has been closed in another window, so nothing has been saved."},
-        {"closed, confirmation", false, true,
+        {"closed, confirmation", Closed, true,
          "This trade has been closed in another window, so nothing has been saved."},
-        {"deleted, entry window", true, false,
+        {"deleted, entry window", Deleted, false,
          "This trade has been deleted in another window, so nothing has been saved."},
-        {"deleted, confirmation", true, true,
+        {"deleted, confirmation", Deleted, true,
          "This trade has been deleted in another window, so nothing has been saved."},
+        {"split, confirmation", Split, true,
+         "This trade has been changed in another window, so nothing has been saved."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,9 +344,12 @@ TEST_F(ConfirmTrade, AnEditOfALotClosedOrDeletedInAnotherWindowIsToldAndStoresNo
         frmTradeComfirm *confirm = c.fromConfirmation ? Confirm() : nullptr;
 
         // What the other window does.
-        if (c.deleted) {
+        if (c.change == Deleted) {
             exec("DELETE FROM tblLog WHERE Trade_IDOpen = ?", {id});
             exec("DELETE FROM tblBuy WHERE Buy_ID = ?", {id});
+        } else if (c.change == Split) {
+            // Two for one: 2,000 at 2.50, the cost of 5,000 kept.
+            exec("UPDATE tblBuy SET Opening_Qty = 2000, Opening_Price = 2.5 WHERE Buy_ID = ?", {id});
         } else {
             // Closed at 5.50: 5,500 - 29.95 = 5,470.05 credited, a profit of 500.
             exec("UPDATE tblBuy SET TradeOpen = False, SoldDate = ?, Closing_Price = 5.5, Closing_Qty = 1000, "
@@ -366,9 +372,14 @@ TEST_F(ConfirmTrade, AnEditOfALotClosedOrDeletedInAnotherWindowIsToldAndStoresNo
         ASSERT_EQ(ui->Messages().size(), 1u);
         EXPECT_EQ(ui->Messages()[0].text, c.message);
         EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
-        EXPECT_EQ(count("tblBuy"), c.deleted ? 0 : 1);
+        EXPECT_EQ(count("tblBuy"), c.change == Deleted ? 0 : 1);
         EXPECT_EQ(count("tblLog"), lines);
-        if (!c.deleted) {
+        if (c.change == Split) {
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Qty FROM tblBuy")), 2000);
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Price FROM tblBuy")), 2.5);
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Debit FROM tblLog WHERE Trade_IDOpen = ?", {id})), 5029.95);
+        }
+        if (c.change == Closed) {
             EXPECT_FALSE(zv::CBool(scalar("SELECT TradeOpen FROM tblBuy")));
             EXPECT_TRUE(scalar("SELECT SoldDate FROM tblBuy").IsDate());
             EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Price FROM tblBuy")), 5);

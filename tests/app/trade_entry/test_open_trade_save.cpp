@@ -1,4 +1,5 @@
 #include "Portfolio.h"
+#include "common/LotState.h"
 #include "common/modFunctions.h"
 #include "trade_entry/OpenTradeSave.h"
 
@@ -64,6 +65,9 @@ TEST_F(OpenTradeSave, EditOverwritesItsOwnLedgerLine)
     const auto first = trade_entry::SaveOpenTrade(e, choice, nullptr, "first", 4);
     ASSERT_TRUE(first.saved);
     e.tradeId = QString::number(first.buyId);
+    e.openedAs = lot_state::OpenedState(db(), lot_state::Row::Trade, first.buyId);
+    // A price update meanwhile is no change to what the edit was opened on.
+    exec("UPDATE tblBuy SET tempPrice = 5.2, tempValue = 5200 WHERE Buy_ID = ?", {first.buyId});
     e.longShort = 1; // now an unleveraged short: a credit of value less fees
     const auto second = trade_entry::SaveOpenTrade(e, choice, nullptr, "second", 4);
     ASSERT_TRUE(second.saved);
@@ -121,17 +125,19 @@ TEST_F(OpenTradeSave, FailedLedgerWriteLeavesNoTradeBehind)
     EXPECT_FALSE(zvtest::LoggedErrors().isEmpty());
 }
 
-// The lot closed or deleted in another window while this edit was open: the save, checking inside its
-// transaction, stores nothing (no reopened lot, no new lot, no ledger line) and says so.
-TEST_F(OpenTradeSave, AnEditOfALotClosedOrDeletedMeanwhileStoresNothing)
+// The lot closed, deleted or split in another window while this edit was open: the save, checking inside
+// its transaction, stores nothing (no reopened lot, no new lot, no ledger line, the split kept) and says so.
+TEST_F(OpenTradeSave, AnEditOfALotClosedDeletedOrSplitMeanwhileStoresNothing)
 {
+    enum Change { Closed, Deleted, Split };
     const struct {
         const char *name;
-        bool deleted;
+        Change change;
         QString message;
     } cases[] = {
-        {"closed", false, "This trade has been closed in another window, so nothing has been saved."},
-        {"deleted", true, "This trade has been deleted in another window, so nothing has been saved."},
+        {"closed", Closed, "This trade has been closed in another window, so nothing has been saved."},
+        {"deleted", Deleted, "This trade has been deleted in another window, so nothing has been saved."},
+        {"split", Split, "This trade has been changed in another window, so nothing has been saved."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,9 +150,13 @@ TEST_F(OpenTradeSave, AnEditOfALotClosedOrDeletedMeanwhileStoresNothing)
         const auto opened = trade_entry::SaveOpenTrade(e, choice, nullptr, "Open Long 1000 KKK", 4);
         ASSERT_TRUE(opened.saved);
         const std::int32_t id = opened.buyId;
-        if (c.deleted) {
+        e.openedAs = lot_state::OpenedState(db(), lot_state::Row::Trade, id);
+        if (c.change == Deleted) {
             exec("DELETE FROM tblLog WHERE Trade_IDOpen = ?", {id});
             exec("DELETE FROM tblBuy WHERE Buy_ID = ?", {id});
+        } else if (c.change == Split) {
+            // Two for one: 2,000 at 4.00, the cost of 8,000 kept.
+            exec("UPDATE tblBuy SET Opening_Qty = 2000, Opening_Price = 4 WHERE Buy_ID = ?", {id});
         } else {
             // Closed at 8.50: sold for 8,500, a credit of 8,500 - 16.50 = 8,483.50 and a profit of 500.
             exec("UPDATE tblBuy SET TradeOpen = False, SoldDate = ?, Closing_Price = 8.5, Closing_Qty = 1000, "
@@ -170,7 +180,12 @@ TEST_F(OpenTradeSave, AnEditOfALotClosedOrDeletedMeanwhileStoresNothing)
         EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
         EXPECT_EQ(count("tblBuy"), lots);
         EXPECT_EQ(count("tblLog"), lines);
-        if (!c.deleted) {
+        if (c.change == Split) {
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Qty FROM tblBuy WHERE Buy_ID = ?", {id})), 2000);
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Price FROM tblBuy WHERE Buy_ID = ?", {id})), 4);
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Debit FROM tblLog WHERE Trade_IDOpen = ?", {id})), 8016.5);
+        }
+        if (c.change == Closed) {
             EXPECT_FALSE(zv::CBool(scalar("SELECT TradeOpen FROM tblBuy WHERE Buy_ID = ?", {id})));
             EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Price FROM tblBuy WHERE Buy_ID = ?", {id})), 8);
             EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT ProfitLoss FROM tblBuy WHERE Buy_ID = ?", {id})), 500);
