@@ -782,9 +782,9 @@ void frmTrade::btnSave_Click()
     try {
         const trade_entry::OpenTradeEntry entry = Entry();
         // Told before any question; the save asks again inside its transaction.
-        if (const QString refusal = lot_state::EditRefusal(Globals::Portfolio(), lot_state::Row::Trade,
-                                                           static_cast<std::int32_t>(zv::Val(entry.tradeId)),
-                                                           entry.openedAs);
+        if (const QString refusal =
+                lot_state::EditRefusal(Globals::Portfolio(), lot_state::Row::Trade,
+                                       static_cast<std::int32_t>(zv::Val(entry.tradeId)), entry.openedAs);
             !refusal.isEmpty()) {
             ShowMessage(refusal, zv::ui::buttons::OK, zv::ui::icon::Information);
             return;
