@@ -56,7 +56,7 @@ QString WatchReportSql()
 bool SaveWatch(std::vector<WatchRow> &rows, const QString &module)
 {
     modWindows::WaitCursor hourglass;
-    // Row index and new id, written back only after the commit.
+    // Row index and its id after the save (0 for an entry deleted), written back only after the commit.
     std::vector<std::pair<std::size_t, std::int32_t>> added;
     try {
         zv::db::Connection &c = Globals::Portfolio();
@@ -82,6 +82,7 @@ bool SaveWatch(std::vector<WatchRow> &rows, const QString &module)
                     rs.Seek(zv::Variant(row.watchId));
                     if (!rs.Eof())
                         rs.Delete();
+                    added.emplace_back(i, 0); // no longer stored: unmarked, the row is a new entry
                 }
                 continue;
             }

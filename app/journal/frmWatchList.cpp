@@ -319,10 +319,8 @@ bool frmWatchList::SaveWatch()
                 g.RemoveItem(i + 1);
         return false;
     }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].watchId > 0)
-            g.SetTextMatrix(int(i) + 1, colId, QString::number(rows[i].watchId));
-    }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        g.SetTextMatrix(int(i) + 1, colId, rows[i].watchId > 0 ? QString::number(rows[i].watchId) : QString());
     return true;
 }
 
