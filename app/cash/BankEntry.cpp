@@ -2,10 +2,13 @@
 
 #include "common/Globals.h"
 #include "common/JoinedTransaction.h"
+#include "common/LotState.h"
 #include "common/capplog.h"
 #include "common/modFunctions.h"
+#include "common/modMessage.h"
 #include "db/Recordset.h"
 #include "runtime/Error.h"
+#include "ui/Ui.h"
 
 #include <cmath>
 
@@ -110,6 +113,8 @@ std::int32_t SaveBankEntry(const BankEntry &entry, const QString &formName, cons
         {
             // The row, its ledger line and the balances stand or fall together.
             common::JoinedTransaction transaction(connection);
+            // Deleted in the register meanwhile: the edit must not come back as a new entry.
+            lot_state::RaiseUnlessAsOpened(connection, lot_state::Row::BankEntry, entry.bankId);
             zv::db::Recordset bank;
             bank.SetIndex(QStringLiteral("PrimaryKey"));
             bank.Open(QStringLiteral("tblBank"), connection, zv::db::adOpenStatic, zv::db::adLockOptimistic,
@@ -148,7 +153,10 @@ std::int32_t SaveBankEntry(const BankEntry &entry, const QString &formName, cons
         }
         return bankId;
     } catch (const zv::Error &e) {
-        LogToAppLog(capplog::Form, formName, routineName, e);
+        if (lot_state::IsRefusal(e.Number(), e.Description()))
+            ShowMessage(e.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
+        else
+            LogToAppLog(capplog::Form, formName, routineName, e);
     }
     return 0;
 }

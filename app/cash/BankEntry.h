@@ -36,7 +36,7 @@ QString CheckMessage(EntryCheck check);
 
 // Writes the entry's row, its ledger line and the rebuilt balances as one transaction, so a failure
 // leaves nothing behind. Returns the entry's Bank_ID; 0 when it failed (logged under `formName` and
-// `routineName`).
+// `routineName`), or when the entry edited has been deleted meanwhile (told; nothing stored).
 std::int32_t SaveBankEntry(const BankEntry &entry, const QString &formName = QStringLiteral("frmAddBanking"),
                            const QString &routineName = QStringLiteral("btnSave_Click"));
 

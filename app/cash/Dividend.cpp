@@ -4,6 +4,7 @@
 #include "common/Holding.h"
 #include "common/JoinedTransaction.h"
 #include "common/LoggerAndMessages.h"
+#include "common/LotState.h"
 #include "common/NumberRange.h"
 #include "common/capplog.h"
 #include "common/modFunctions.h"
@@ -174,6 +175,7 @@ std::int32_t SaveDividend(const DividendRecord &record)
         {
             // The row, its ledger line and the balances stand or fall together.
             common::JoinedTransaction transaction(connection);
+            lot_state::RaiseUnlessAsOpened(connection, lot_state::Row::Dividend, record.dividendId);
             zv::db::Recordset rs;
             rs.SetIndex(QStringLiteral("PrimaryKey"));
             rs.Open(QStringLiteral("tblDividend"), connection, zv::db::adOpenStatic, zv::db::adLockOptimistic,
@@ -226,7 +228,10 @@ std::int32_t SaveDividend(const DividendRecord &record)
         }
         return id;
     } catch (const zv::Error &e) {
-        LogToAppLog(capplog::Form, kModule, QStringLiteral("cmdSave_Click"), e);
+        if (lot_state::IsRefusal(e.Number(), e.Description()))
+            common::Message(e.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
+        else
+            LogToAppLog(capplog::Form, kModule, QStringLiteral("cmdSave_Click"), e);
     }
     return 0;
 }

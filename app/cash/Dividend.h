@@ -69,7 +69,7 @@ std::optional<std::int32_t> ShareCount(const QString &qty);
 // Writes the row, then for a paid dividend its one ledger line, for a forecast the removal of the lines
 // it had, and the rebuilt balances: one transaction, so a failure leaves nothing. The dividend's id; 0
 // when it failed (logged under "frmDividend" and "cmdSave_Click"), or the share count does not fit or the
-// code, account or system has been deleted meanwhile (told, naming it).
+// code, account or system, or the dividend edited, has been deleted meanwhile (told, naming it).
 std::int32_t SaveDividend(const DividendRecord &record);
 
 // The stored dividend with its boxes' texts as the window shows them (amounts in currency, the franking

@@ -1,13 +1,16 @@
 #include "journal/NotesStore.h"
 
 #include "common/Globals.h"
+#include "common/LotState.h"
 #include "common/WaitCursor.h"
 #include "common/capplog.h"
 #include "common/modFile.h"
 #include "common/modFunctions.h"
+#include "common/modMessage.h"
 
 #include "db/Recordset.h"
 #include "runtime/Error.h"
+#include "ui/Ui.h"
 
 #include <QFileInfo>
 
@@ -152,6 +155,9 @@ NoteSaved SaveNote(const NoteSave &note, const QString &module)
             if (!codes.Eof())
                 codeId = zv::CLng(codes.Value("Code_ID"));
         }
+        zv::db::Transaction tx(c);
+        // Deleted in another window since it was opened: the edit must not come back as a new entry.
+        lot_state::RaiseUnlessAsOpened(c, lot_state::Row::Note, note.notesId);
         zv::db::Recordset rs;
         OpenNotesTable(rs, c, QStringLiteral("PrimaryKey"));
         rs.Seek(zv::Variant(note.notesId));
@@ -171,10 +177,15 @@ NoteSaved SaveNote(const NoteSave &note, const QString &module)
         }
         rs.Update();
         out.notesId = zv::CLng(rs.Value("Notes_ID"));
+        rs.Close();
+        tx.Commit();
         out.codeId = codeId;
         out.saved = true;
     } catch (const zv::Error &e) {
-        LogToAppLog(capplog::Form, module, QStringLiteral("btnSave_Click"), e);
+        if (lot_state::IsRefusal(e.Number(), e.Description()))
+            ShowMessage(e.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
+        else
+            LogToAppLog(capplog::Form, module, QStringLiteral("btnSave_Click"), e);
         return NoteSaved{};
     }
     return out;

@@ -67,8 +67,9 @@ struct NoteSaved {
     std::int32_t codeId = 0;
 };
 
-// Adds the row (no row with `notesId`) or edits it. A code tblCodes lacks stores Code_ID 0. A failure
-// stores nothing, is logged under `module` as "btnSave_Click" and gives saved false.
+// Adds the row (`notesId` 0) or edits it. A code tblCodes lacks stores Code_ID 0. A failure stores
+// nothing, is logged under `module` as "btnSave_Click" and gives saved false; so does an entry deleted
+// since it was opened, which is told instead.
 NoteSaved SaveNote(const NoteSave &note, const QString &module);
 
 // The report of one entry with its code and company; one `?` for the Notes_ID.

@@ -1,13 +1,16 @@
 #include "journal/WatchStore.h"
 
 #include "common/Globals.h"
+#include "common/LotState.h"
 #include "common/WaitCursor.h"
 #include "common/capplog.h"
 #include "common/modFunctions.h"
+#include "common/modMessage.h"
 
 #include "db/Recordset.h"
 #include "runtime/Clock.h"
 #include "runtime/Error.h"
+#include "ui/Ui.h"
 
 namespace journal {
 
@@ -53,11 +56,20 @@ QString WatchReportSql()
 bool SaveWatch(std::vector<WatchRow> &rows, const QString &module)
 {
     modWindows::WaitCursor hourglass;
-    // Row index and new id, written back only after the commit.
+    // Row index and its id after the save (0 for an entry deleted), written back only after the commit.
     std::vector<std::pair<std::size_t, std::int32_t>> added;
     try {
         zv::db::Connection &c = Globals::Portfolio();
         zv::db::Transaction tx(c);
+        // A line deleted in another window since it was listed must not come back as a new one.
+        std::int32_t goneId = 0;
+        for (WatchRow &row : rows) {
+            row.gone = !row.marked && row.watchId > 0 && !row.code.trimmed().isEmpty() &&
+                       !lot_state::Stored(c, lot_state::Row::WatchLine, row.watchId);
+            if (row.gone && goneId == 0)
+                goneId = row.watchId;
+        }
+        lot_state::RaiseUnlessAsOpened(c, lot_state::Row::WatchLine, goneId);
         zv::db::Recordset rs;
         rs.SetIndex(QStringLiteral("PrimaryKey"));
         rs.Open(QStringLiteral("tblWatch"), c, zv::db::adOpenKeyset, zv::db::adLockOptimistic,
@@ -70,6 +82,7 @@ bool SaveWatch(std::vector<WatchRow> &rows, const QString &module)
                     rs.Seek(zv::Variant(row.watchId));
                     if (!rs.Eof())
                         rs.Delete();
+                    added.emplace_back(i, 0); // no longer stored: unmarked, the row is a new entry
                 }
                 continue;
             }
@@ -99,7 +112,10 @@ bool SaveWatch(std::vector<WatchRow> &rows, const QString &module)
         rs.Close();
         tx.Commit();
     } catch (const zv::Error &e) {
-        LogToAppLog(capplog::Form, module, QStringLiteral("SaveWatch"), e);
+        if (lot_state::IsRefusal(e.Number(), e.Description()))
+            ShowMessage(e.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
+        else
+            LogToAppLog(capplog::Form, module, QStringLiteral("SaveWatch"), e);
         return false;
     }
     for (const auto &[index, id] : added)

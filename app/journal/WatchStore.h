@@ -44,12 +44,15 @@ struct WatchRow {
     zv::Variant watchDate; // a date, or Empty for today
     QString reason;
     std::int32_t instrumentId = 0;
+    bool gone = false; // set by SaveWatch: the entry has been deleted since it was listed
 };
 
 // Writes the rows to tblWatch in one transaction: a marked row deletes its entry; a row with a code
 // adds or updates its entry (the code added in capitals when new); a row without a code is skipped.
-// The new Watch_IDs go into the rows once the transaction has committed. A failure stores nothing,
-// leaves the rows as they were, is logged under `module` and gives false.
+// The new Watch_IDs go into the rows once the transaction has committed, and a deleted entry's row gets 0. A failure
+// stores nothing, leaves the rows as they were, is logged under `module` and gives false. An entry deleted since it was
+// listed (in another watch list) is not added again: the save says so, stores nothing, marks its rows
+// `gone` and gives false.
 bool SaveWatch(std::vector<WatchRow> &rows, const QString &module);
 
 } // namespace journal

@@ -312,12 +312,15 @@ bool frmWatchList::SaveWatch()
         row.instrumentId = int(g.Cell(cpValue, r, colType).toDouble());
         rows.push_back(std::move(row));
     }
-    if (!journal::SaveWatch(rows, kModule))
+    if (!journal::SaveWatch(rows, kModule)) {
+        // Lines deleted in another watch list leave this one too, so that the next save keeps the rest.
+        for (int i = int(rows.size()) - 1; i >= 0; --i)
+            if (rows[std::size_t(i)].gone)
+                g.RemoveItem(i + 1);
         return false;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].watchId > 0)
-            g.SetTextMatrix(int(i) + 1, colId, QString::number(rows[i].watchId));
     }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        g.SetTextMatrix(int(i) + 1, colId, rows[i].watchId > 0 ? QString::number(rows[i].watchId) : QString());
     return true;
 }
 

@@ -196,6 +196,8 @@ StrategySaveOutcome SaveStrategy(zv::db::Connection &c, const StrategyDetails &d
         zv::db::Transaction tx(c);
         if (convertId > 0)
             lot_state::RaiseUnless(c, convertId, /*mustBeOpen=*/false);
+        // A strategy whose last leg was deleted meanwhile is gone with it: no new one in its place.
+        lot_state::RaiseUnlessAsOpened(c, lot_state::Row::Strategy, static_cast<std::int32_t>(zv::Val(d.writeId)));
         zv::db::Recordset w;
         w.SetIndex(QStringLiteral("Write_ID"));
         w.Open(QStringLiteral("tblWrite"), c, zv::db::adOpenKeyset, zv::db::adLockOptimistic, zv::db::adCmdTableDirect);

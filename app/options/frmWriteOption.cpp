@@ -1300,6 +1300,12 @@ void frmWriteOption::btnSave_Click()
                 ShowMessage(gone, zv::ui::buttons::OK, zv::ui::icon::Information);
                 return;
             }
+        if (const QString gone = lot_state::EditRefusal(Globals::Portfolio(), lot_state::Row::Strategy,
+                                                        static_cast<std::int32_t>(zv::Val(d.writeId)));
+            !gone.isEmpty()) {
+            ShowMessage(gone, zv::ui::buttons::OK, zv::ui::icon::Information);
+            return;
+        }
         if (ShowMessage(options::SaveQuestion(d), zv::ui::buttons::YesNo, zv::ui::icon::Information) ==
             zv::ui::result::No)
             return;

@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/JoinedTransaction.h"
+#include "common/LotState.h"
 #include "common/SettingsStore.h"
 #include "common/modFunctions.h"
 #include "db/Recordset.h"
@@ -67,6 +68,8 @@ bool CodeTaken(zv::db::Connection &db, const QString &code, std::int32_t exceptI
 
 std::int32_t SaveCode(zv::db::Connection &db, const CodeRecord &code)
 {
+    common::JoinedTransaction transaction(db);
+    lot_state::RaiseUnlessAsOpened(db, lot_state::Row::Code, code.id);
     zv::db::Recordset rs;
     OpenCodes(rs, db);
     bool found = false;
@@ -90,6 +93,7 @@ std::int32_t SaveCode(zv::db::Connection &db, const CodeRecord &code)
     rs.Update();
     const std::int32_t saved = zv::CLng(rs("Code_ID"));
     rs.Close();
+    transaction.Commit();
     return saved;
 }
 

@@ -30,6 +30,7 @@ std::optional<CodeRecord> ReadCode(zv::db::Connection &db, std::int32_t id);
 bool CodeTaken(zv::db::Connection &db, const QString &code, std::int32_t exceptId);
 
 // Writes the row (a new one for id 0) and returns its key; an Empty date or sector is left as stored.
+// A code deleted since it was read raises the refusal of lot_state and writes nothing.
 std::int32_t SaveCode(zv::db::Connection &db, const CodeRecord &code);
 
 // The list's rows for exchange `exchangeId` (0 or less: every exchange), sorted by code: the key, the

@@ -4,6 +4,7 @@
 #include "common/CodeEditor.h"
 #include "common/Globals.h"
 #include "common/Keybox.h"
+#include "common/LotState.h"
 #include "common/NumberRange.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
@@ -12,12 +13,14 @@
 #include "common/modForms.h"
 #include "common/modFunctions.h"
 #include "common/modLists.h"
+#include "common/modMessage.h"
 #include "common/modWindows.h"
 #include "runtime/Error.h"
 #include "runtime/Format.h"
 #include "setup/EditorSupport.h"
 #include "setup/SecurityCodes.h"
 #include "ui/Desktop.h"
+#include "ui/Ui.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -206,7 +209,11 @@ void frmAddCode::btnSave_Click()
         CodeEditorSaved(this, c.code);
         Forms::Unload(this);
     } catch (const zv::Error &e) {
-        LogToAppLog(capplog::Form, kModule, QStringLiteral("btnSave_Click"), e);
+        // A refusal has stored nothing and keeps the window as typed.
+        if (lot_state::IsRefusal(e.Number(), e.Description()))
+            ShowMessage(e.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
+        else
+            LogToAppLog(capplog::Form, kModule, QStringLiteral("btnSave_Click"), e);
     }
 }
 

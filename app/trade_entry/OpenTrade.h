@@ -43,6 +43,8 @@ struct OpenTradeEntry {
     QString total; // lblTotal
     // hidden labels
     QString tradeId, accountId, systemId, financeId, insurance, writeId, notesId;
+    // The edited lot as the window loaded it (lot_state::OpenedState); "" for a new trade.
+    QString openedAs;
 };
 
 // The outcome of the save's checks: the first failing check's message and the control to correct,

@@ -1,13 +1,16 @@
 #include "trade_entry/OpenTradeSave.h"
 
 #include "common/Globals.h"
+#include "common/LotState.h"
 #include "common/NumberRange.h"
 #include "common/capplog.h"
 #include "common/modFunctions.h"
+#include "common/modMessage.h"
 #include "trade_entry/Rounding.h"
 
 #include "db/Recordset.h"
 #include "runtime/Error.h"
+#include "ui/Ui.h"
 
 namespace trade_entry {
 
@@ -59,6 +62,9 @@ SaveOutcome SaveOpenTrade(const OpenTradeEntry &e, const ConfirmChoice &choice, 
     try {
         zv::db::Connection &c = Globals::Portfolio();
         zv::db::Transaction tx(c);
+        // Closed, deleted or split in another window since it was loaded: writing it would reopen a sold
+        // lot, add a new one or undo the other window's change.
+        lot_state::RaiseUnlessAsOpened(c, lot_state::Row::Trade, editedId, e.openedAs);
         zv::db::Recordset rs;
         rs.SetIndex(QStringLiteral("PrimaryKey"));
         rs.Open(QStringLiteral("tblBuy"), c, zv::db::adOpenKeyset, zv::db::adLockOptimistic, zv::db::adCmdTableDirect);
@@ -149,7 +155,12 @@ SaveOutcome SaveOpenTrade(const OpenTradeEntry &e, const ConfirmChoice &choice, 
         out.saved = true;
     } catch (const zv::Error &err) {
         // The transaction has rolled back by now: nothing of this save is stored.
-        LogToAppLog(capplog::Form, QStringLiteral("frmTradeComfirm"), QStringLiteral("btnSave_Click"), err);
+        if (lot_state::IsRefusal(err.Number(), err.Description())) {
+            out.refused = true;
+            ShowMessage(err.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
+        } else {
+            LogToAppLog(capplog::Form, QStringLiteral("frmTradeComfirm"), QStringLiteral("btnSave_Click"), err);
+        }
     }
     return out;
 }

@@ -18,6 +18,7 @@ struct ConfirmChoice {
 
 struct SaveOutcome {
     bool saved = false;
+    bool refused = false; // the edited lot was closed or deleted meanwhile: told, nothing stored
     std::int32_t buyId = 0;
     std::int32_t codeId = 0;
 };
@@ -32,7 +33,8 @@ QString NewBrokersHint();
 QString ConfirmRefusal(const ConfirmChoice &choice, bool systemListShown);
 
 // Writes the trade. `fills` is null when the fills window is not loaded. Failures are logged and
-// rolled back; the outcome says whether the trade is stored.
+// rolled back; the outcome says whether the trade is stored. An edit (a trade id in the entry) stores
+// only while its lot is still there and open: else it says so and stores nothing.
 SaveOutcome SaveOpenTrade(const OpenTradeEntry &entry, const ConfirmChoice &choice, const std::vector<FillText> *fills,
                           const QString &description, int decimals);
 

@@ -6,6 +6,7 @@
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/Look.h"
+#include "common/LotState.h"
 #include "common/NumberRange.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
@@ -772,6 +773,7 @@ trade_entry::OpenTradeEntry frmTrade::Entry() const
     e.insurance = lblInsurance->text();
     e.writeId = lblWrite_ID->text();
     e.notesId = lblNotes_ID->text();
+    e.openedAs = openedAs_;
     return e;
 }
 
@@ -779,6 +781,14 @@ void frmTrade::btnSave_Click()
 {
     try {
         const trade_entry::OpenTradeEntry entry = Entry();
+        // Told before any question; the save asks again inside its transaction.
+        if (const QString refusal =
+                lot_state::EditRefusal(Globals::Portfolio(), lot_state::Row::Trade,
+                                       static_cast<std::int32_t>(zv::Val(entry.tradeId)), entry.openedAs);
+            !refusal.isEmpty()) {
+            ShowMessage(refusal, zv::ui::buttons::OK, zv::ui::icon::Information);
+            return;
+        }
         const trade_entry::SaveCheck check =
             trade_entry::CheckOpenTrade(entry, zv::Clock::Today(), Decimals, [](const QString &question) {
                 return ShowMessage(question, zv::ui::buttons::YesNo, zv::ui::icon::Information) == zv::ui::result::Yes;
@@ -881,6 +891,7 @@ void frmTrade::EditTradeOpen(int Buy_ID)
             lblPremium->setText(shown.premium);
             SetPremiumTag(lblPremium, lblPremiumNormal->text());
             lblTotal->setText(shown.total);
+            openedAs_ = lot_state::OpenedState(Globals::Portfolio(), lot_state::Row::Trade, Buy_ID);
         }
     } catch (const zv::Error &e) {
         Report("ShowTrade", e);

@@ -143,4 +143,7 @@ private:
     bool unloaded_ = false;
     // The figures shown were not worked out from the boxes as they stand: a save would store old ones.
     mutable bool figuresFailed_ = false;
+    // The lot as EditTradeOpen loaded it, so that a save finds whether another window has closed,
+    // deleted or changed it since.
+    QString openedAs_;
 };

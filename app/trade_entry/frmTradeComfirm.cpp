@@ -225,6 +225,11 @@ void frmTradeComfirm::btnSave_Click()
 
         const trade_entry::SaveOutcome saved = trade_entry::SaveOpenTrade(entry, choice, fillsWindow ? &fills : nullptr,
                                                                           lblTradeDetails->text(), Decimals);
+        if (saved.refused) {
+            // The lot is closed or gone: no save of this can go on. The entry window keeps what was typed.
+            Forms::Unload(this);
+            return;
+        }
         if (!saved.saved)
             return; // reported by the save; both windows stay as they are
 

@@ -6,6 +6,7 @@
 #include "common/GridExport.h"
 #include "common/InternetState.h"
 #include "common/Look.h"
+#include "common/LotState.h"
 #include "common/PrintReport.h"
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
@@ -1518,8 +1519,12 @@ void frmViewTrade::mnuGrid_Click(int Index)
         case 4: g.SetSort(sortGenericDescending); break;
         case 6: {
             const long id = RowId(PopupRow, "39");
-            if (!trade_view::ReadPopupLot(db, id).found)
+            const trade_view::PopupLot lot = trade_view::ReadPopupLot(db, id);
+            if (!lot.found)
                 return Refuse(noTrade);
+            // Closed since the menu was shown: the trade window edits an open lot only.
+            if (!lot.open)
+                return Refuse(lot_state::ClosedMessage());
             // The trade window starts afresh: an entry in progress there is dropped.
             if (IsFormLoaded(frmTradeFace::Name))
                 Forms::Unload(LoadedForm);

@@ -417,6 +417,38 @@ TEST_F(BankingWindow, EditOfAGoneEntryTellsAndAddKeepsAnOpenEntryAsItIs)
     EXPECT_EQ(e->txtAmount->text(), "42");
 }
 
+// A deposit of 100 open for Edit, retyped 150, then deleted in the register: Save says so, no entry or
+// ledger line comes back, and the window keeps what was typed.
+TEST_F(BankingWindow, SaveOfAnEntryDeletedInTheRegisterMeanwhileStoresNothing)
+{
+    Manual(1, 100, zv::Date::FromYMD(2024, 6, 2));
+    TradeLine(6, 250, "2024/6/9", main);
+    frmBanking *w = Open();
+    Click(w->grdBank, 1, frmBanking::colEdit);
+    frmAddBanking *e = EntryWindow();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->txtAmount->text(), "100");
+    e->txtAmount->setText("150");
+
+    ui->Reply(result::Yes);
+    Click(w->grdBank, 1, frmBanking::colDelete);
+    ASSERT_EQ(count("tblBank"), 0);
+    ASSERT_EQ(count("tblLog"), 1); // the trade's line alone
+    ui->Clear();
+
+    ui->Reply(result::OK);
+    emit e->btnSave->clicked();
+    Drain();
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_EQ(ui->Messages()[0].text, "This entry has been deleted in another window, so nothing has been saved.");
+    EXPECT_EQ(count("tblBank"), 0);
+    EXPECT_EQ(count("tblLog"), 1);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Balance FROM tblLog")), -250);
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+    ASSERT_EQ(EntryWindow(), e);
+    EXPECT_EQ(e->txtAmount->text(), "150");
+}
+
 TEST_F(BankingWindow, LoadGridByNameAndWithoutAnAccount)
 {
     frmBanking *w = Open();

@@ -386,6 +386,48 @@ TEST_F(WatchListWindow, SaveAndCloseStoresAndAFailedSaveKeepsTheWindowOpen)
     PortfolioConnection->Open(path);
 }
 
+// A line deleted in another watch list while this one shows it: Save and Close says so and stores
+// nothing, drops that line, and the next Save and Close stores the rest.
+TEST_F(WatchListWindow, ALineDeletedInAnotherWatchListIsNotAddedAgain)
+{
+    AddEntry("BHP", "breakout", zv::Variant(zv::Date::FromYMD(2024, 6, 3)), FirstInstrument());
+    AddEntry("RIO", "support", zv::Variant(zv::Date::FromYMD(2024, 6, 4)), FirstInstrument());
+    auto *w = Open();
+    Grid &g = *w->grdWatch;
+    int bhp = -1, rio = -1;
+    for (int r = 1; r < g.Rows(); ++r) {
+        if (g.TextMatrix(r, 3) == "BHP")
+            bhp = r;
+        else if (g.TextMatrix(r, 3) == "RIO")
+            rio = r;
+    }
+    ASSERT_GT(bhp, 0);
+    ASSERT_GT(rio, 0);
+    const int rows = g.Rows();
+    g.SetTextMatrix(bhp, 5, "breakout confirmed");
+    g.SetTextMatrix(rio, 5, "support held");
+    // What the other watch list's save does.
+    exec("DELETE FROM tblWatch WHERE Code_ID = (SELECT Code_ID FROM tblCodes WHERE Code = 'BHP')");
+
+    ui->Reply(zv::ui::result::OK);
+    w->btnCancel->click();
+    Drain();
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_EQ(ui->Messages()[0].text,
+              "This watch-list line has been deleted in another window, so nothing has been saved.");
+    EXPECT_TRUE(IsFormLoaded(QStringLiteral("frmWatchList")));
+    EXPECT_EQ(count("tblWatch"), 1);
+    EXPECT_EQ(zv::CStr(scalar("SELECT Reason FROM tblWatch")), "support");
+    EXPECT_EQ(g.Rows(), rows - 1);
+
+    w->btnCancel->click();
+    Drain();
+    EXPECT_FALSE(IsFormLoaded(QStringLiteral("frmWatchList")));
+    EXPECT_EQ(count("tblWatch"), 1);
+    EXPECT_EQ(zv::CStr(scalar("SELECT Reason FROM tblWatch")), "support held");
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+}
+
 TEST_F(WatchListWindow, TheReportTemplatePrintsEveryEntryTypedOrNot)
 {
     const zv::Variant typed = FirstInstrument();

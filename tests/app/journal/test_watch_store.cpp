@@ -114,6 +114,7 @@ TEST_F(WatchStore, MarksDeleteStoredEntriesAndEmptyCodesLeaveThemAlone)
     EXPECT_EQ(codeOf(kept), "NAB");
     EXPECT_EQ(zv::CStr(scalar("SELECT Reason FROM tblWatch WHERE Watch_ID = ?", {kept})), "kept");
     EXPECT_FALSE(hasCode("ANZ"));
+    EXPECT_EQ(rows[1].watchId, 0); // deleted: the row holds no stored entry any more
 
     // Unmarking the row a save deleted stores it again, once.
     rows[1].marked = false;

@@ -1278,6 +1278,27 @@ TEST_F(StrategySaveTest, AConvertedTradeDeletedMeanwhileIsSaidPlainlyAndNothingI
     EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
 }
 
+// A leg added to a strategy whose last leg is deleted in another window (the strategy goes with it): the
+// save says so before it asks, and no strategy comes back in its place.
+TEST_F(StrategySaveTest, AStrategyDeletedMeanwhileIsSaidPlainlyAndNothingIsStored)
+{
+    exec("INSERT INTO tblWrite (Code_ID, StrategyName) VALUES (1, 'Bull put')");
+    const std::int32_t strategy = zv::CLng(scalar("SELECT Write_ID FROM tblWrite"));
+    frmWriteOption *w = Ready();
+    w->lblWrite_ID->setText(QString::number(strategy));
+    exec("DELETE FROM tblWrite WHERE Write_ID = ?", {strategy});
+    ui->Clear();
+    ui->Reply(zv::ui::result::OK);
+    w->btnSave->click();
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_EQ(ui->Messages()[0].text, "This strategy has been deleted in another window, so nothing has been saved.");
+    EXPECT_TRUE(Forms::Loaded().contains(w));
+    EXPECT_EQ(count("tblWrite"), 0);
+    EXPECT_EQ(count("tblBuy"), 0);
+    EXPECT_EQ(count("tblLog"), 0);
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
+}
+
 // ---- presets and templates
 
 class StrategyTemplatesTest : public StrategyWindow {

@@ -304,6 +304,99 @@ TEST_F(ConfirmTrade, EditedTradeKeepsItsIdAndOverwritesItsLedgerLine)
     EXPECT_FALSE(Loaded("frmTrade"));
 }
 
+// Edit Trade open on a lot that another window then closes, deletes or splits. Saved from the entry
+// window, it is told before the confirmation opens; saved from a confirmation already open, inside the
+// save. Either way nothing is stored, the lot and its ledger lines stay as the other window left them,
+// and the entry window keeps what was typed.
+TEST_F(ConfirmTrade, AnEditOfALotClosedDeletedOrSplitInAnotherWindowIsToldAndStoresNothing)
+{
+    enum Change { Closed, Deleted, Split };
+    const struct {
+        const char *name;
+        Change change;
+        bool fromConfirmation;
+        QString message;
+    } cases[] = {
+        {"closed, entry window", Closed, false,
+         "This trade has been closed in another window, so nothing has been saved."},
+        {"closed, confirmation", Closed, true,
+         "This trade has been closed in another window, so nothing has been saved."},
+        {"deleted, entry window", Deleted, false,
+         "This trade has been deleted in another window, so nothing has been saved."},
+        {"deleted, confirmation", Deleted, true,
+         "This trade has been deleted in another window, so nothing has been saved."},
+        {"split, confirmation", Split, true,
+         "This trade has been changed in another window, so nothing has been saved."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // 1,000 BHP at 5.00: a debit of 5,000 + 29.95 = 5,029.95.
+        ASSERT_TRUE(EnterShareTrade());
+        Confirm()->btnSave->click();
+        Drain();
+        ASSERT_EQ(count("tblBuy"), 1);
+        const std::int32_t id = zv::CLng(scalar("SELECT Buy_ID FROM tblBuy"));
+
+        auto *trade = qobject_cast<frmTrade *>(Forms::LoadForm(QStringLiteral("frmTrade")));
+        trade->lblTrade_ID->setText(QString::number(id));
+        trade->EditTradeOpen(id);
+        trade->txtPrice->setText(QStringLiteral("4.5"));
+        frmTradeComfirm *confirm = c.fromConfirmation ? Confirm() : nullptr;
+
+        // What the other window does.
+        if (c.change == Deleted) {
+            exec("DELETE FROM tblLog WHERE Trade_IDOpen = ?", {id});
+            exec("DELETE FROM tblBuy WHERE Buy_ID = ?", {id});
+        } else if (c.change == Split) {
+            // Two for one: 2,000 at 2.50, the cost of 5,000 kept.
+            exec("UPDATE tblBuy SET Opening_Qty = 2000, Opening_Price = 2.5 WHERE Buy_ID = ?", {id});
+        } else {
+            // Closed at 5.50: 5,500 - 29.95 = 5,470.05 credited, a profit of 500.
+            exec("UPDATE tblBuy SET TradeOpen = False, SoldDate = ?, Closing_Price = 5.5, Closing_Qty = 1000, "
+                 "TotalSellPrice = 5500, ProfitLoss = 500 WHERE Buy_ID = ?",
+                 {zv::Variant(zv::Date::FromYMD(2024, 6, 20)), id});
+            exec("INSERT INTO tblLog (Credit, Debit, Balance, Trade_IDOpen, Trade_IDCLose, Account_ID, "
+                 "Transaction_Type_ID, Description) VALUES (5470.05, 0, 440.1, 0, ?, 1, 8, 'Close')",
+                 {id});
+        }
+        const long lines = count("tblLog");
+
+        ui->Clear();
+        ui->Reply(zv::ui::result::OK);
+        if (confirm)
+            confirm->btnSave->click();
+        else
+            trade->btnSave->click();
+        Drain();
+
+        ASSERT_EQ(ui->Messages().size(), 1u);
+        EXPECT_EQ(ui->Messages()[0].text, c.message);
+        EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+        EXPECT_EQ(count("tblBuy"), c.change == Deleted ? 0 : 1);
+        EXPECT_EQ(count("tblLog"), lines);
+        if (c.change == Split) {
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Qty FROM tblBuy")), 2000);
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Price FROM tblBuy")), 2.5);
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Debit FROM tblLog WHERE Trade_IDOpen = ?", {id})), 5029.95);
+        }
+        if (c.change == Closed) {
+            EXPECT_FALSE(zv::CBool(scalar("SELECT TradeOpen FROM tblBuy")));
+            EXPECT_TRUE(scalar("SELECT SoldDate FROM tblBuy").IsDate());
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Price FROM tblBuy")), 5);
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT ProfitLoss FROM tblBuy")), 500);
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Debit FROM tblLog WHERE Trade_IDOpen = ?", {id})), 5029.95);
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Credit FROM tblLog WHERE Trade_IDCLose = ?", {id})), 5470.05);
+        }
+        EXPECT_FALSE(Loaded("frmTradeComfirm"));
+        ASSERT_TRUE(Loaded("frmTrade"));
+        EXPECT_EQ(trade->txtPrice->text(), "4.5");
+        Forms::UnloadAll();
+        Drain();
+        exec("DELETE FROM tblLog");
+        exec("DELETE FROM tblBuy");
+    }
+}
+
 TEST_F(ConfirmTrade, MissingChoicesStopTheSaveWithTheirMessage)
 {
     struct Case {

@@ -1,4 +1,6 @@
 #include "Portfolio.h"
+#include "common/LotState.h"
+#include "common/modFunctions.h"
 #include "trade_entry/OpenTradeSave.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +65,9 @@ TEST_F(OpenTradeSave, EditOverwritesItsOwnLedgerLine)
     const auto first = trade_entry::SaveOpenTrade(e, choice, nullptr, "first", 4);
     ASSERT_TRUE(first.saved);
     e.tradeId = QString::number(first.buyId);
+    e.openedAs = lot_state::OpenedState(db(), lot_state::Row::Trade, first.buyId);
+    // A price update meanwhile is no change to what the edit was opened on.
+    exec("UPDATE tblBuy SET tempPrice = 5.2, tempValue = 5200 WHERE Buy_ID = ?", {first.buyId});
     e.longShort = 1; // now an unleveraged short: a credit of value less fees
     const auto second = trade_entry::SaveOpenTrade(e, choice, nullptr, "second", 4);
     ASSERT_TRUE(second.saved);
@@ -118,6 +123,79 @@ TEST_F(OpenTradeSave, FailedLedgerWriteLeavesNoTradeBehind)
     EXPECT_EQ(r.buyId, 0);
     EXPECT_EQ(count("tblBuy"), 0);
     EXPECT_FALSE(zvtest::LoggedErrors().isEmpty());
+}
+
+// The lot closed, deleted or split in another window while this edit was open: the save, checking inside
+// its transaction, stores nothing (no reopened lot, no new lot, no ledger line, the split kept) and says so.
+TEST_F(OpenTradeSave, AnEditOfALotClosedDeletedOrSplitMeanwhileStoresNothing)
+{
+    enum Change { Closed, Deleted, Split };
+    const struct {
+        const char *name;
+        Change change;
+        QString message;
+    } cases[] = {
+        {"closed", Closed, "This trade has been closed in another window, so nothing has been saved."},
+        {"deleted", Deleted, "This trade has been deleted in another window, so nothing has been saved."},
+        {"split", Split, "This trade has been changed in another window, so nothing has been saved."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // KKK 1,000 @ 8.00 with brokerage 16.50: a debit of 8,016.50.
+        auto e = Share();
+        e.securityCode = "KKK";
+        e.price = "8.0000";
+        e.premiumTag = "8000";
+        e.brokerageInc = "$16.50";
+        const auto opened = trade_entry::SaveOpenTrade(e, choice, nullptr, "Open Long 1000 KKK", 4);
+        ASSERT_TRUE(opened.saved);
+        const std::int32_t id = opened.buyId;
+        e.openedAs = lot_state::OpenedState(db(), lot_state::Row::Trade, id);
+        if (c.change == Deleted) {
+            exec("DELETE FROM tblLog WHERE Trade_IDOpen = ?", {id});
+            exec("DELETE FROM tblBuy WHERE Buy_ID = ?", {id});
+        } else if (c.change == Split) {
+            // Two for one: 2,000 at 4.00, the cost of 8,000 kept.
+            exec("UPDATE tblBuy SET Opening_Qty = 2000, Opening_Price = 4 WHERE Buy_ID = ?", {id});
+        } else {
+            // Closed at 8.50: sold for 8,500, a credit of 8,500 - 16.50 = 8,483.50 and a profit of 500.
+            exec("UPDATE tblBuy SET TradeOpen = False, SoldDate = ?, Closing_Price = 8.5, Closing_Qty = 1000, "
+                 "TotalSellPrice = 8500, ProfitLoss = 500 WHERE Buy_ID = ?",
+                 {zv::Variant(zv::Date::FromYMD(2024, 6, 20)), id});
+            ASSERT_TRUE(AddTransLog(8483.5, 0, "Close Long 1000 KKK", 0, 0, true, "2024/6/20", id, 8, 1, 0, 0, 0));
+        }
+        const long lots = count("tblBuy"), lines = count("tblLog");
+
+        e.tradeId = QString::number(id);
+        e.price = "7.5000";
+        e.premiumTag = "7500";
+        e.priceChanged = true;
+        ui->Clear();
+        ui->Reply(zv::ui::result::OK);
+        const auto edited = trade_entry::SaveOpenTrade(e, choice, nullptr, "Open Long 1000 KKK @ 7.50", 4);
+        EXPECT_FALSE(edited.saved);
+        EXPECT_TRUE(edited.refused);
+        ASSERT_EQ(ui->Messages().size(), 1u);
+        EXPECT_EQ(ui->Messages()[0].text, c.message);
+        EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+        EXPECT_EQ(count("tblBuy"), lots);
+        EXPECT_EQ(count("tblLog"), lines);
+        if (c.change == Split) {
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Qty FROM tblBuy WHERE Buy_ID = ?", {id})), 2000);
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Price FROM tblBuy WHERE Buy_ID = ?", {id})), 4);
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Debit FROM tblLog WHERE Trade_IDOpen = ?", {id})), 8016.5);
+        }
+        if (c.change == Closed) {
+            EXPECT_FALSE(zv::CBool(scalar("SELECT TradeOpen FROM tblBuy WHERE Buy_ID = ?", {id})));
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Price FROM tblBuy WHERE Buy_ID = ?", {id})), 8);
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT ProfitLoss FROM tblBuy WHERE Buy_ID = ?", {id})), 500);
+            EXPECT_TRUE(scalar("SELECT SoldDate FROM tblBuy WHERE Buy_ID = ?", {id}).IsDate());
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Debit FROM tblLog WHERE Trade_IDOpen = ?", {id})), 8016.5);
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Credit FROM tblLog WHERE Trade_IDCLose = ?", {id})), 8483.5);
+        }
+        exec("DELETE FROM tblLog");
+        exec("DELETE FROM tblBuy");
+    }
 }
 
 TEST(ConfirmRefusal, MissingChoicesAndAPortfolioWithoutSystems)

@@ -435,6 +435,20 @@ TEST_F(GridMenuTest, ResearchOpensTheServicesPageForTheCodeAndItsExchange)
     EXPECT_EQ(QUrlQuery(desktop.Requests()[1].url).queryItemValue("s", QUrl::FullyDecoded), "A&B #1");
 }
 
+// Closed in another window after the menu was shown: the trade window, which edits open lots only, is
+// not opened on it.
+TEST_F(GridMenuTest, EditTradeOfALotClosedSinceTheMenuOpenedRefuses)
+{
+    Tab("3I");
+    ASSERT_TRUE(RightClickLot(l1));
+    exec("UPDATE tblBuy SET TradeOpen = False WHERE Buy_ID = ?", {Variant(int(l1))});
+    ui->Reply(result::OK);
+    Item(6)->trigger();
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_EQ(ui->Messages()[0].text, "This trade has already been closed.");
+    EXPECT_FALSE(Primed("frmTrade"));
+}
+
 TEST_F(GridMenuTest, EditTradeStartsTheTradeWindowAfreshAndAStrategyLegReusesIt)
 {
     Tab("3I");
