@@ -18,7 +18,7 @@ namespace names {
 ZV_FACE_NAME(rptViewer);
 } // namespace names
 
-// Loads the viewer and hands it `report`: source, first page at the zoom showing its width, then shows it. A viewer
+// Loads the viewer and hands it `report`: source, first page at 100 per cent, then shows it. A viewer
 // that nobody registered is logged under the caller's `module` and `routine`; false then.
 inline bool ShowReport(const std::shared_ptr<zv::report::Report> &report, const QString &module, const QString &routine)
 {
@@ -33,6 +33,7 @@ inline bool ShowReport(const std::shared_ptr<zv::report::Report> &report, const 
         return false;
     viewer->SetReportSource(report);
     viewer->ViewReport();
+    viewer->SetZoom(100);
     modWindows::ShowInFront(window);
     QCoreApplication::processEvents();
     return true;
