@@ -49,6 +49,9 @@ double Evaluate(const Expr &e, const Ref &ref)
 // The value a row is grouped on: the first day of its day, week (from Sunday; isoweek from Monday),
 // month, quarter or year.
 Variant GroupKey(const Variant &value, DatePart by);
+// Makes a figure show whole in its box: its font steps down, to seven tenths of its size at most, and
+// what is still too wide widens the box away from the side it is aligned to. Never cut to an ellipsis.
+void FitFigure(PlacedText &t);
 // Draws a page with its top-left corner at the painter's origin.
 void DrawPage(QPainter &painter, const Page &page, double pxPerMm);
 

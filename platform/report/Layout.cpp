@@ -85,6 +85,7 @@ private:
     int GroupEnd(int level, int row) const; // level from 0
     QString Formula(const QString &name) const;
     QString Text(const Element &e, const Context &c) const;
+    bool IsFigure(const Element &e, const Context &c) const;
     Variant Summary(const Element &e, const Context &c) const;
     QString Format(const Variant &v, const FormatSpec &f) const;
     QString GroupLabel(const Context &c, const Element &e) const;
@@ -270,6 +271,34 @@ QString Layout::Text(const Element &e, const Context &c) const
     return QString();
 }
 
+// A field that holds a number: its text is a figure, which is never cut.
+bool Layout::IsFigure(const Element &e, const Context &c) const
+{
+    if (e.kind != Element::Kind::Field)
+        return false;
+    switch (e.value) {
+    case Element::Value::Calc:
+    case Element::Value::RecordNumber:
+    case Element::Value::Page:
+    case Element::Value::Pages: return true;
+    case Element::Value::Summary: return e.summary != SummaryKind::Minimum && e.summary != SummaryKind::Maximum;
+    case Element::Value::Column: {
+        if (c.row < 0)
+            return false;
+        const Variant &v = r_.bound_[std::size_t(c.row)][std::size_t(e.slot)];
+        switch (v.Type()) {
+        case VarType::Empty:
+        case VarType::Null:
+        case VarType::Date:
+        case VarType::String:
+        case VarType::Boolean: return false;
+        default: return true;
+        }
+    }
+    default: return false;
+    }
+}
+
 void Layout::Emit(const Band &band, const Context &c, double top)
 {
     // Bands have fixed heights: what they hold never moves a page break.
@@ -295,6 +324,9 @@ void Layout::Emit(const Band &band, const Context &c, double top)
             p.italic = e.italic;
             p.align = e.align;
             p.color = e.color;
+            // A number formatted to words ("Long", "Yes") is no figure; one with digits is.
+            if (IsFigure(e, c) && std::any_of(p.text.cbegin(), p.text.cend(), [](QChar ch) { return ch.isDigit(); }))
+                detail::FitFigure(p);
             page.texts.push_back(std::move(p));
             break;
         }

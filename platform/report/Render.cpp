@@ -8,6 +8,8 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPrinter>
+#include <cmath>
+#include <vector>
 
 namespace zv::report {
 
@@ -33,6 +35,25 @@ double WidthMm(const QFontMetricsF &metrics, const QString &text)
     return metrics.horizontalAdvance(text) * 25.4 / kPaperDpi;
 }
 
+// The paper's metrics of a text's font, made once a thread for each font of a report.
+QFontMetricsF MetricsOf(const PlacedText &t)
+{
+    struct Entry {
+        QString font;
+        double size;
+        bool bold, italic;
+        QFontMetricsF metrics;
+    };
+    thread_local std::vector<Entry> cache;
+    for (const Entry &e : cache)
+        if (e.size == t.size && e.bold == t.bold && e.italic == t.italic && e.font == t.font)
+            return e.metrics;
+    if (cache.size() >= 64)
+        cache.erase(cache.begin());
+    cache.push_back({t.font, t.size, t.bold, t.italic, QFontMetricsF(t.Font(), Paper())});
+    return cache.back().metrics;
+}
+
 } // namespace
 
 QFont PlacedText::Font() const
@@ -48,7 +69,7 @@ QString PlacedText::Shown(double widthMm) const
 {
     if (text.contains(QLatin1Char('\n')))
         return text;
-    const QFontMetricsF metrics(Font(), Paper());
+    const QFontMetricsF metrics = MetricsOf(*this);
     if (WidthMm(metrics, text) <= widthMm)
         return text;
     // The longest start that fits with an ellipsis after it, as the grids print theirs.
@@ -68,7 +89,7 @@ QString PlacedText::Shown(double widthMm) const
 
 QRectF PlacedText::Ink() const
 {
-    const QFontMetricsF metrics(Font(), Paper());
+    const QFontMetricsF metrics = MetricsOf(*this);
     double width = 0;
     for (const QString &line : Shown(rect.width()).split(QLatin1Char('\n')))
         width = std::max(width, WidthMm(metrics, line));
@@ -90,6 +111,36 @@ QStringList Page::Texts() const
 }
 
 namespace detail {
+
+void FitFigure(PlacedText &t)
+{
+    if (t.text.isEmpty() || t.text.contains(QLatin1Char('\n')))
+        return;
+    const double room = t.rect.width();
+    double width = WidthMm(MetricsOf(t), t.text);
+    if (width <= room)
+        return;
+    // Widths grow with the size almost in step: start from the size that scales to the room, then
+    // step down a tenth of a point until it fits, as hinting may round it up.
+    const double floor = std::floor(t.size * 7) / 10;
+    double size = std::max(floor, std::floor(t.size * room / width * 10) / 10);
+    for (;;) {
+        t.size = size;
+        width = WidthMm(MetricsOf(t), t.text);
+        if (width <= room || size <= floor)
+            break;
+        size = std::max(floor, std::round((size - 0.1) * 10) / 10);
+    }
+    if (width <= room)
+        return;
+    const double more = width - room + 0.01;
+    if (t.align & Qt::AlignRight)
+        t.rect.setLeft(t.rect.left() - more);
+    else if (t.align & Qt::AlignHCenter)
+        t.rect.adjust(-more / 2, 0, more / 2, 0);
+    else
+        t.rect.setRight(t.rect.right() + more);
+}
 
 void DrawPage(QPainter &painter, const Page &page, double pxPerMm)
 {

@@ -189,6 +189,50 @@ TEST_F(ReportTest, AValueTooLongForItsFieldIsShortenedNotDrawnOverItsNeighbour)
     EXPECT_FALSE(pdf[0].Find(QStringLiteral("BHPNEWCODE")));
 }
 
+// A figure is never cut: a total too long for its column steps its font down, and one still too
+// long at seven tenths of the size widens its box to the left of its right edge.
+TEST_F(ReportTest, AFigureTooLongForItsFieldPrintsWhole)
+{
+    auto r = Report::FromText(Rpt(QStringLiteral("report size=8 font=\"DejaVu Sans\" margins=\"12 12 12 12\"\n"
+                                                 "band detail height=5\nfield x=0 w=60 h=5 value=Amount currency=2\n"
+                                                 "band reportfooter height=12\n"
+                                                 "text x=0 w=40 h=6 bold=1 text=\"Report total\"\n"
+                                                 "field x=50 w=24 h=6 bold=1 align=right value=sum(Amount) currency=2\n"
+                                                 "field x=90 y=6 w=12 h=6 align=right value=sum(Amount) currency=2")));
+    // 404,000,000.00 + 95,641.27 = 404,095,641.27
+    r->SetDataSource(Rows(QStringLiteral("Amount"), {{Variant(404000000.0)}, {Variant(95641.27)}}));
+    const zv::report::Page &page = r->Pages().front();
+    ASSERT_EQ(page.texts.size(), 5u);
+    const QString whole = QStringLiteral("$404,095,641.27");
+    struct Case {
+        int text;
+        double right; // the box's right edge stays where the column ends: 12 mm margin + x + w
+        bool stepped, widened;
+    };
+    for (const Case c : {Case{3, 12 + 50 + 24, true, false}, Case{4, 12 + 90 + 12, true, true}}) {
+        SCOPED_TRACE(c.text);
+        const zv::report::PlacedText &t = page.texts[std::size_t(c.text)];
+        EXPECT_EQ(t.text, whole);
+        EXPECT_EQ(t.Shown(t.rect.width()), whole);
+        EXPECT_DOUBLE_EQ(t.rect.right(), c.right);
+        EXPECT_LE(t.Ink().width(), t.rect.width());
+        EXPECT_EQ(t.size < 8, c.stepped);
+        EXPECT_GE(t.size, 5.6); // 7 tenths of 8 points
+        EXPECT_EQ(t.rect.width() > (c.widened ? 12 : 24), c.widened);
+    }
+    // The rows' figures fit their wide column at the report's size.
+    EXPECT_EQ(page.texts[0].size, 8);
+
+    const QString path = dir.file(QStringLiteral("whole.pdf"));
+    r->ExportTo(path, ExportFormat::Pdf);
+    const QList<zvtest::PdfPage> pdf = zvtest::PdfPages(path);
+    ASSERT_EQ(pdf.size(), 1);
+    int found = 0;
+    for (const zvtest::PdfWord &w : pdf[0].words)
+        found += w.text == whole;
+    EXPECT_EQ(found, 2);
+}
+
 TEST_F(ReportTest, PrintsOnAPdfPrinterAndItsPageRange)
 {
     auto r = Sample(200);
