@@ -99,6 +99,10 @@ private:
     const Template &t_;
     const bool counting_;
     std::vector<std::vector<int>> groupEnd_; // [level][row]: the end of the group that starts at the row
+    // The groups a band placed now belongs to, outermost first, with their headers' contexts: a page
+    // that one of them runs onto opens with their captions again.
+    std::vector<Context> open_;
+    std::size_t openCount_ = 0;
     // layout state
     std::vector<Page> pages_;
     int total_ = 0;
@@ -384,6 +388,11 @@ void Layout::Place(const Band *band, const Context &c, double reserve)
     if (!bodyEmpty_ && (full || breakPending_ || band->newPageBefore)) {
         FinishPage();
         StartPage();
+        for (std::size_t level = 0; level < openCount_; ++level)
+            if (const Band *h = t_.FindBand(BandKind::GroupHeader, int(level) + 1)) {
+                Emit(*h, open_[level], y_);
+                y_ += h->height;
+            }
     }
     Emit(*band, c, y_);
     y_ += band->height;
@@ -402,6 +411,10 @@ std::vector<Page> Layout::Run(int totalPages)
     const int n = int(r_.bound_.size());
     const int levels = int(t_.groups.size());
     const Band *detailBand = t_.FindBand(BandKind::Detail);
+    const Band *reportFooter = t_.FindBand(BandKind::ReportFooter);
+    open_.assign(std::size_t(levels), Context{});
+    openCount_ = 0;
+    auto height = [](const Band *b) { return b ? b->height : 0.0; };
 
     Context all;
     all.row = n > 0 ? 0 : -1;
@@ -416,15 +429,24 @@ std::vector<Page> Layout::Run(int totalPages)
             if (!starts)
                 continue;
             groupStart[std::size_t(level)] = row;
-            double reserve = detailBand ? detailBand->height : 0;
+            double reserve = height(detailBand);
             for (int inner = level + 1; inner < levels; ++inner)
-                if (const Band *h = t_.FindBand(BandKind::GroupHeader, inner + 1))
-                    reserve += h->height;
+                reserve += height(t_.FindBand(BandKind::GroupHeader, inner + 1));
             Context c{row, row, GroupEnd(level, row), level + 1};
+            openCount_ = std::size_t(level);
             Place(t_.FindBand(BandKind::GroupHeader, level + 1), c, reserve);
+            open_[std::size_t(level)] = c;
         }
+        openCount_ = std::size_t(levels);
+        // A group's last row takes the totals after it along, so no total starts a page alone.
+        double totals = 0;
+        for (int level = levels - 1; level >= 0; --level)
+            if (GroupEnd(level, groupStart[std::size_t(level)]) == row + 1)
+                totals += height(t_.FindBand(BandKind::GroupFooter, level + 1));
+        if (row == n - 1)
+            totals += height(reportFooter);
         Context d{row, levels ? groupStart[std::size_t(levels - 1)] : 0, levels ? GroupEnd(levels - 1, row) : n, 0};
-        Place(detailBand, d);
+        Place(detailBand, d, totals);
         lastRow_ = row;
         // Footers of the groups that end here, innermost first.
         for (int level = levels - 1; level >= 0; --level) {
@@ -432,11 +454,14 @@ std::vector<Page> Layout::Run(int totalPages)
             if (GroupEnd(level, start) != row + 1)
                 continue;
             Context c{row, start, row + 1, level + 1};
+            openCount_ = std::size_t(level) + 1;
             Place(t_.FindBand(BandKind::GroupFooter, level + 1), c);
+            openCount_ = std::size_t(level);
         }
     }
+    openCount_ = 0;
     all.row = n > 0 ? n - 1 : -1;
-    Place(t_.FindBand(BandKind::ReportFooter), all);
+    Place(reportFooter, all);
     FinishPage();
     return std::move(pages_);
 }
