@@ -3,7 +3,11 @@
 #include "report/Report.h"
 #include "report/Template.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
+
 class QPainter;
+class QProgressDialog;
 
 namespace zv::report {
 
@@ -15,6 +19,41 @@ inline const Variant &Report::Key(int row, int level) const
 } // namespace zv::report
 
 namespace zv::report::detail {
+
+// A long piece of work on a report (a layout, a printing, an export), told its steps as it goes: it
+// tells the report's progress hook, or, once it has run for a moment on the program's thread, shows a
+// progress window with Cancel and lets the windows paint. A cancel raises err::Cancelled from Step.
+// One begun while another runs on the report leaves the steps to that one.
+class Work {
+public:
+    Work(Report &report, const QString &what);
+    ~Work();
+    Work(const Work &) = delete;
+    Work &operator=(const Work &) = delete;
+
+    // What is being done now, of how many steps.
+    void Phase(const QString &label, int total);
+    void Step(int done);
+    static void StepOf(Report &report, int done)
+    {
+        if (report.work_)
+            report.work_->Step(done);
+    }
+    static void PhaseOf(Report &report, const QString &label, int total)
+    {
+        if (report.work_)
+            report.work_->Phase(label, total);
+    }
+
+private:
+    Report &r_;
+    const bool owner_; // false: nested in another, which keeps the steps
+    QString what_, label_;
+    int total_ = 0;
+    QElapsedTimer clock_;
+    qint64 lastEvents_ = 0;
+    QPointer<QProgressDialog> window_;
+};
 
 // Orders values as the report sorts them: Null first, then numbers, dates, texts (without regard to case).
 int Compare(const Variant &a, const Variant &b);

@@ -423,6 +423,8 @@ std::vector<Page> Layout::Run(int totalPages)
 
     std::vector<int> groupStart(std::size_t(levels), 0);
     for (int row = 0; row < n; ++row) {
+        if ((row & 255) == 0)
+            detail::Work::StepOf(r_, counting_ ? row : n + row);
         // Headers of the groups that start here, outermost first.
         for (int level = 0; level < levels; ++level) {
             const bool starts = row == 0 || GroupEnd(level, row - 1) == row;
@@ -487,6 +489,8 @@ std::vector<QStringList> Layout::DetailRows()
     out.reserve(std::size_t(n));
     int start = 0;
     for (int row = 0; row < n; ++row) {
+        if ((row & 255) == 0)
+            detail::Work::StepOf(r_, row);
         if (levels && (row == 0 || GroupEnd(levels - 1, row - 1) == row))
             start = row;
         Context c{row, levels ? start : 0, levels ? GroupEnd(levels - 1, start) : n, 0};
@@ -500,14 +504,37 @@ std::vector<QStringList> Layout::DetailRows()
 
 const std::vector<Page> &Report::Pages()
 {
-    if (!laidOut_) {
-        Layout counting(*this, true);
-        const int total = int(counting.Run(0).size());
-        Layout layout(*this);
-        pages_ = layout.Run(total);
-        laidOut_ = true;
+    if (!laidOut_ && !laying_) {
+        laying_ = true;
+        try {
+            detail::Work::PhaseOf(*this, QStringLiteral("Laying out the pages"), 2 * int(bound_.size()));
+            Layout counting(*this, true);
+            const int total = int(counting.Run(0).size());
+            Layout layout(*this);
+            pages_ = layout.Run(total);
+            laidOut_ = true;
+        } catch (...) {
+            laying_ = false;
+            throw;
+        }
+        laying_ = false;
     }
     return pages_;
+}
+
+bool Report::Prepare()
+{
+    if (laidOut_)
+        return true;
+    try {
+        detail::Work work(*this, QStringLiteral("Laying out"));
+        Pages();
+    } catch (const zv::Error &e) {
+        if (e.Number() == err::Cancelled)
+            return false;
+        throw;
+    }
+    return laidOut_;
 }
 
 QStringList Report::DetailCaptions() const
@@ -520,6 +547,7 @@ QStringList Report::DetailCaptions() const
 
 std::vector<QStringList> Report::DetailRows()
 {
+    detail::Work::PhaseOf(*this, QStringLiteral("Writing the rows"), int(bound_.size()));
     return Layout(*this).DetailRows();
 }
 

@@ -3,6 +3,7 @@
 
 #include "runtime/Error.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPaintDevice>
@@ -206,6 +207,7 @@ QString NoPrinterHint()
 
 void Report::PrintTo(QPrinter &printer)
 {
+    detail::Work work(*this, QStringLiteral("Printing"));
     const std::vector<Page> &pages = Pages();
     printer.setFullPage(true);
     printer.setPageSize(pageSize_);
@@ -224,12 +226,25 @@ void Report::PrintTo(QPrinter &printer)
     if (!painter.begin(&printer))
         zv::Raise(err::PrintFailed, QStringLiteral("The printer could not be started. %1").arg(NoPrinterHint()));
     const double pxPerMm = printer.resolution() / 25.4;
-    for (int p = first; p <= last; ++p) {
-        if (p > first && !printer.newPage()) {
-            painter.end();
-            zv::Raise(err::PrintFailed, QStringLiteral("The printer failed on page %1.").arg(p));
+    try {
+        work.Phase(QStringLiteral("Printing the pages"), last - first + 1);
+        for (int p = first; p <= last; ++p) {
+            work.Step(p - first);
+            if (p > first && !printer.newPage()) {
+                painter.end();
+                zv::Raise(err::PrintFailed, QStringLiteral("The printer failed on page %1.").arg(p));
+            }
+            detail::DrawPage(painter, pages[std::size_t(p - 1)], pxPerMm);
         }
-        detail::DrawPage(painter, pages[std::size_t(p - 1)], pxPerMm);
+    } catch (const zv::Error &e) {
+        if (e.Number() == err::Cancelled) {
+            // Nothing reaches the printer; a file being printed to is not left half written.
+            printer.abort();
+            painter.end();
+            if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+                QFile::remove(printer.outputFileName());
+        }
+        throw;
     }
     if (!painter.end() || printer.printerState() == QPrinter::Error)
         zv::Raise(err::PrintFailed, QStringLiteral("The printer failed."));

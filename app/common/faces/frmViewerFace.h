@@ -2,6 +2,7 @@
 // The report viewer as the windows that build reports reach it: by name, from every folder.
 #include "common/modForms.h"
 #include "common/modWindows.h"
+#include "report/Report.h"
 #include "report/ReportViewer.h"
 
 #include <QCoreApplication>
@@ -19,9 +20,12 @@ ZV_FACE_NAME(rptViewer);
 } // namespace names
 
 // Loads the viewer and hands it `report`: source, first page at 100 per cent, then shows it. A viewer
-// that nobody registered is logged under the caller's `module` and `routine`; false then.
+// that nobody registered is logged under the caller's `module` and `routine`; false then, and when the
+// report's layout is cancelled from its progress.
 inline bool ShowReport(const std::shared_ptr<zv::report::Report> &report, const QString &module, const QString &routine)
 {
+    if (!report->Prepare())
+        return false;
     QPointer<QWidget> window = Forms::LoadFormFor(Name, module, routine);
     if (!window)
         return false;
