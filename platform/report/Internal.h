@@ -44,6 +44,8 @@ public:
         if (report.work_)
             report.work_->Phase(label, total);
     }
+    // How long a piece of work runs before its window shows, in ms; the previous one is returned.
+    static qint64 SetQuietMs(qint64 ms);
 
 private:
     Report &r_;

@@ -8,13 +8,14 @@
 #include <QCoreApplication>
 #include <QProgressDialog>
 #include <QThread>
+#include <utility>
 
 namespace zv::report::detail {
 
 namespace {
 
-// The window comes only after this long, so a short report shows nothing; events run at most this often.
-constexpr qint64 kQuietMs = 400;
+// The window comes only after a while, so a short report shows nothing; events run at most this often.
+qint64 quietMs = 400;
 constexpr qint64 kEventsMs = 50;
 
 bool OnProgramThread()
@@ -24,6 +25,11 @@ bool OnProgramThread()
 }
 
 } // namespace
+
+qint64 Work::SetQuietMs(qint64 ms)
+{
+    return std::exchange(quietMs, ms);
+}
 
 Work::Work(Report &report, const QString &what) : r_(report), owner_(!report.work_), what_(what)
 {
@@ -59,7 +65,7 @@ void Work::Step(int done)
         return;
     }
     const qint64 now = clock_.elapsed();
-    if (now - lastEvents_ < kEventsMs || now < kQuietMs || !OnProgramThread())
+    if (now - lastEvents_ < kEventsMs || now < quietMs || !OnProgramThread())
         return;
     lastEvents_ = now;
     if (!window_) {

@@ -3,6 +3,7 @@
 #include "PdfText.h"
 #include "ReportTestSupport.h"
 
+#include "report/Internal.h"
 #include "report/ReportViewer.h"
 #include "ui/TestBackend.h"
 
@@ -306,6 +307,8 @@ TEST_F(ReportTest, AReportStopsWhenItsProgressIsCancelledAndLeavesNoFile)
 TEST_F(ReportTest, ALongExportShowsItsProgressWindowWhoseCancelStopsIt)
 {
     auto r = Sample(20000); // some 400 pages
+    // Shown from the start, so the test does not hang on how fast the machine writes the pages.
+    const qint64 quiet = zv::report::detail::Work::SetQuietMs(0);
     int ticks = 0; // while the progress window is up, cancelled at the third
     QTimer timer;
     timer.setInterval(20);
@@ -322,6 +325,7 @@ TEST_F(ReportTest, ALongExportShowsItsProgressWindowWhoseCancelStopsIt)
     const QString file = dir.file(QStringLiteral("long.pdf"));
     EXPECT_EQ(ErrorOf([&] { r->ExportTo(file, ExportFormat::Pdf); }), zv::report::err::Cancelled);
     timer.stop();
+    zv::report::detail::Work::SetQuietMs(quiet);
     EXPECT_EQ(ticks, 3);
     EXPECT_FALSE(QFile::exists(file));
     for (QWidget *w : QApplication::topLevelWidgets())
