@@ -573,7 +573,8 @@ void frmReports::cmdView_Click()
         opened_ = printreport::OpenTemplate(path);
         const bool filled = SetDataForReport();
         std::shared_ptr<zv::report::Report> report = std::move(opened_);
-        if (!filled)
+        // A long report is laid out with its progress shown; cancelled, nothing is shown or printed.
+        if (!filled || !report->Prepare())
             return;
         CurrentReport = report;
         blnAbandoned = false;

@@ -3,6 +3,11 @@
 // the last page of the page model, beside stepping the same statement with the same bound values bare
 // through sqlite3 and reading every column, in one run.
 // Targets: the report within 8x of the bare read; the time per lot linear in lots. Peak memory printed.
+//
+// The banking report for "All" on a generated portfolio of 4,000 lots and 200,000 ledger lines (4,256
+// pages) exported to PDF, from its bound rows to the file, beside drawing the same pages, already laid
+// out, into a PDF with the engine's own drawing.
+// Target: the export within 1.5x of the drawing alone.
 #include "PortfolioGen.h"
 #include "common/Globals.h"
 #include "db/Recordset.h"
@@ -13,6 +18,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -174,6 +181,84 @@ BENCHMARK(BM_ProfitLossDetail)
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+void BM_BankingExport(benchmark::State &state)
+{
+    const QString path = Dir().filePath(QStringLiteral("banking.zvd"));
+    if (!QFile::exists(path)) {
+        portfoliogen::Options o;
+        o.lots = 4000;
+        portfoliogen::Make(path, o);
+    }
+    PortfolioConnection = std::make_unique<zv::db::Connection>();
+    PortfolioConnection->Open(path);
+    PortfolioPath = path;
+    DateFormat = QStringLiteral("dd/MM/yyyy");
+    reports::ReportChoice choice;
+    choice.entryKey = QStringLiteral("15I");
+    choice.allDates = true;
+    choice.start = zv::Date::FromYMD(2024, 6, 1);
+    choice.end = zv::Date::FromYMD(2024, 6, 30);
+    choice.dateShown = choice.accountShown = true;
+    choice.owner = QStringLiteral("Bench Owner");
+    auto report = zv::report::Report::Open(QStringLiteral(ZV_BIN_DIR "/Reports/rptBanking.rpt"));
+    const reports::ReportData data = reports::SelectReportData(choice);
+    for (const reports::ReportFormula &f : data.formulas) {
+        if (f.name.isEmpty())
+            report->SetFormulaText(f.position, f.text);
+        else
+            report->SetFormulaText(f.name, f.text);
+    }
+    {
+        zv::db::Recordset rs;
+        rs.Open(data.sql, *PortfolioConnection, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText,
+                data.params);
+        report->SetDataSource(rs);
+    }
+    const QString title = report->Title();
+    const QString exported = Dir().filePath(QStringLiteral("banking.pdf"));
+    const QString drawn = Dir().filePath(QStringLiteral("drawn.pdf"));
+
+    double exportMs = 0, layoutMs = 0, drawMs = 0;
+    int runs = 0, pages = 0;
+    for (auto _ : state) {
+        report->SetTitle(title); // laid out again by the export
+        const auto t0 = Clock::now();
+        report->ExportTo(exported, zv::report::ExportFormat::Pdf);
+        const auto t1 = Clock::now();
+        report->SetTitle(title);
+        pages = report->PageCount();
+        const auto t2 = Clock::now();
+        {
+            QFile f(drawn);
+            f.open(QIODevice::WriteOnly);
+            QPdfWriter pdf(&f);
+            pdf.setResolution(300);
+            pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+            QPainter painter(&pdf);
+            for (int i = 0; i < pages; ++i) {
+                if (i > 0)
+                    pdf.newPage();
+                report->RenderPage(painter, i, pdf.resolution() / 25.4);
+            }
+        }
+        const auto t3 = Clock::now();
+        exportMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        layoutMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        drawMs += std::chrono::duration<double, std::milli>(t3 - t2).count();
+        ++runs;
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    state.counters["pages"] = pages;
+    state.counters["export_ms"] = exportMs / runs;
+    state.counters["layout_ms"] = layoutMs / runs;
+    state.counters["draw_ms"] = drawMs / runs;
+    state.counters["ratio"] = exportMs / drawMs;
+    state.counters["peak_MiB"] = double(PeakKiB()) / 1024;
+    PortfolioConnection.reset();
+}
+
+BENCHMARK(BM_BankingExport)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -97,6 +97,7 @@ void Report::ExportTo(const QString &fileName, ExportFormat format)
 {
     if (fileName.isEmpty() || QFileInfo(fileName).isDir())
         Failed(fileName, QStringLiteral("it is not a file name"));
+    detail::Work work(*this, QStringLiteral("Exporting"));
     switch (format) {
     case ExportFormat::Csv: {
         QString out;
@@ -124,8 +125,12 @@ void Report::ExportTo(const QString &fileName, ExportFormat format)
                 "@media print { body { background: none; padding: 0; } .page { margin: 0; break-after: page; } }\n"
                 "</style>\n</head>\n<body>\n")
                 .arg(title_.toHtmlEscaped());
-        for (const Page &p : Pages())
-            out += HtmlPage(p);
+        const std::vector<Page> &pages = Pages();
+        work.Phase(QStringLiteral("Writing the pages"), int(pages.size()));
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            work.Step(int(i));
+            out += HtmlPage(pages[i]);
+        }
         out += QStringLiteral("</body>\n</html>\n");
         WriteText(fileName, out);
         return;
@@ -145,7 +150,10 @@ void Report::ExportTo(const QString &fileName, ExportFormat format)
             if (!painter.begin(&pdf))
                 Failed(fileName, QStringLiteral("the PDF could not be started"));
             const double pxPerMm = pdf.resolution() / 25.4;
+            // A cancel leaves the file uncommitted: nothing is written.
+            work.Phase(QStringLiteral("Writing the pages"), int(pages.size()));
             for (std::size_t i = 0; i < pages.size(); ++i) {
+                work.Step(int(i));
                 if (i > 0)
                     pdf.newPage();
                 detail::DrawPage(painter, pages[i], pxPerMm);

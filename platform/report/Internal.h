@@ -3,7 +3,11 @@
 #include "report/Report.h"
 #include "report/Template.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
+
 class QPainter;
+class QProgressDialog;
 
 namespace zv::report {
 
@@ -15,6 +19,43 @@ inline const Variant &Report::Key(int row, int level) const
 } // namespace zv::report
 
 namespace zv::report::detail {
+
+// A long piece of work on a report (a layout, a printing, an export), told its steps as it goes: it
+// tells the report's progress hook, or, once it has run for a moment on the program's thread, shows a
+// progress window with Cancel and lets the windows paint. A cancel raises err::Cancelled from Step.
+// One begun while another runs on the report leaves the steps to that one.
+class Work {
+public:
+    Work(Report &report, const QString &what);
+    ~Work();
+    Work(const Work &) = delete;
+    Work &operator=(const Work &) = delete;
+
+    // What is being done now, of how many steps.
+    void Phase(const QString &label, int total);
+    void Step(int done);
+    static void StepOf(Report &report, int done)
+    {
+        if (report.work_)
+            report.work_->Step(done);
+    }
+    static void PhaseOf(Report &report, const QString &label, int total)
+    {
+        if (report.work_)
+            report.work_->Phase(label, total);
+    }
+    // How long a piece of work runs before its window shows, in ms; the previous one is returned.
+    static qint64 SetQuietMs(qint64 ms);
+
+private:
+    Report &r_;
+    const bool owner_; // false: nested in another, which keeps the steps
+    QString what_, label_;
+    int total_ = 0;
+    QElapsedTimer clock_;
+    qint64 lastEvents_ = 0;
+    QPointer<QProgressDialog> window_;
+};
 
 // Orders values as the report sorts them: Null first, then numbers, dates, texts (without regard to case).
 int Compare(const Variant &a, const Variant &b);
@@ -49,6 +90,9 @@ double Evaluate(const Expr &e, const Ref &ref)
 // The value a row is grouped on: the first day of its day, week (from Sunday; isoweek from Monday),
 // month, quarter or year.
 Variant GroupKey(const Variant &value, DatePart by);
+// Makes a figure show whole in its box: its font steps down, to seven tenths of its size at most, and
+// what is still too wide widens the box away from the side it is aligned to. Never cut to an ellipsis.
+void FitFigure(PlacedText &t);
 // Draws a page with its top-left corner at the painter's origin.
 void DrawPage(QPainter &painter, const Page &page, double pxPerMm);
 

@@ -85,6 +85,7 @@ private:
     int GroupEnd(int level, int row) const; // level from 0
     QString Formula(const QString &name) const;
     QString Text(const Element &e, const Context &c) const;
+    bool IsFigure(const Element &e, const Context &c) const;
     Variant Summary(const Element &e, const Context &c) const;
     QString Format(const Variant &v, const FormatSpec &f) const;
     QString GroupLabel(const Context &c, const Element &e) const;
@@ -98,6 +99,10 @@ private:
     const Template &t_;
     const bool counting_;
     std::vector<std::vector<int>> groupEnd_; // [level][row]: the end of the group that starts at the row
+    // The groups a band placed now belongs to, outermost first, with their headers' contexts: a page
+    // that one of them runs onto opens with their captions again.
+    std::vector<Context> open_;
+    std::size_t openCount_ = 0;
     // layout state
     std::vector<Page> pages_;
     int total_ = 0;
@@ -270,6 +275,34 @@ QString Layout::Text(const Element &e, const Context &c) const
     return QString();
 }
 
+// A field that holds a number: its text is a figure, which is never cut.
+bool Layout::IsFigure(const Element &e, const Context &c) const
+{
+    if (e.kind != Element::Kind::Field)
+        return false;
+    switch (e.value) {
+    case Element::Value::Calc:
+    case Element::Value::RecordNumber:
+    case Element::Value::Page:
+    case Element::Value::Pages: return true;
+    case Element::Value::Summary: return e.summary != SummaryKind::Minimum && e.summary != SummaryKind::Maximum;
+    case Element::Value::Column: {
+        if (c.row < 0)
+            return false;
+        const Variant &v = r_.bound_[std::size_t(c.row)][std::size_t(e.slot)];
+        switch (v.Type()) {
+        case VarType::Empty:
+        case VarType::Null:
+        case VarType::Date:
+        case VarType::String:
+        case VarType::Boolean: return false;
+        default: return true;
+        }
+    }
+    default: return false;
+    }
+}
+
 void Layout::Emit(const Band &band, const Context &c, double top)
 {
     // Bands have fixed heights: what they hold never moves a page break.
@@ -295,6 +328,9 @@ void Layout::Emit(const Band &band, const Context &c, double top)
             p.italic = e.italic;
             p.align = e.align;
             p.color = e.color;
+            // A number formatted to words ("Long", "Yes") is no figure; one with digits is.
+            if (IsFigure(e, c) && std::any_of(p.text.cbegin(), p.text.cend(), [](QChar ch) { return ch.isDigit(); }))
+                detail::FitFigure(p);
             page.texts.push_back(std::move(p));
             break;
         }
@@ -352,6 +388,11 @@ void Layout::Place(const Band *band, const Context &c, double reserve)
     if (!bodyEmpty_ && (full || breakPending_ || band->newPageBefore)) {
         FinishPage();
         StartPage();
+        for (std::size_t level = 0; level < openCount_; ++level)
+            if (const Band *h = t_.FindBand(BandKind::GroupHeader, int(level) + 1)) {
+                Emit(*h, open_[level], y_);
+                y_ += h->height;
+            }
     }
     Emit(*band, c, y_);
     y_ += band->height;
@@ -370,6 +411,10 @@ std::vector<Page> Layout::Run(int totalPages)
     const int n = int(r_.bound_.size());
     const int levels = int(t_.groups.size());
     const Band *detailBand = t_.FindBand(BandKind::Detail);
+    const Band *reportFooter = t_.FindBand(BandKind::ReportFooter);
+    open_.assign(std::size_t(levels), Context{});
+    openCount_ = 0;
+    auto height = [](const Band *b) { return b ? b->height : 0.0; };
 
     Context all;
     all.row = n > 0 ? 0 : -1;
@@ -378,21 +423,32 @@ std::vector<Page> Layout::Run(int totalPages)
 
     std::vector<int> groupStart(std::size_t(levels), 0);
     for (int row = 0; row < n; ++row) {
+        if ((row & 255) == 0)
+            detail::Work::StepOf(r_, counting_ ? row : n + row);
         // Headers of the groups that start here, outermost first.
         for (int level = 0; level < levels; ++level) {
             const bool starts = row == 0 || GroupEnd(level, row - 1) == row;
             if (!starts)
                 continue;
             groupStart[std::size_t(level)] = row;
-            double reserve = detailBand ? detailBand->height : 0;
+            double reserve = height(detailBand);
             for (int inner = level + 1; inner < levels; ++inner)
-                if (const Band *h = t_.FindBand(BandKind::GroupHeader, inner + 1))
-                    reserve += h->height;
+                reserve += height(t_.FindBand(BandKind::GroupHeader, inner + 1));
             Context c{row, row, GroupEnd(level, row), level + 1};
+            openCount_ = std::size_t(level);
             Place(t_.FindBand(BandKind::GroupHeader, level + 1), c, reserve);
+            open_[std::size_t(level)] = c;
         }
+        openCount_ = std::size_t(levels);
+        // A group's last row takes the totals after it along, so no total starts a page alone.
+        double totals = 0;
+        for (int level = levels - 1; level >= 0; --level)
+            if (GroupEnd(level, groupStart[std::size_t(level)]) == row + 1)
+                totals += height(t_.FindBand(BandKind::GroupFooter, level + 1));
+        if (row == n - 1)
+            totals += height(reportFooter);
         Context d{row, levels ? groupStart[std::size_t(levels - 1)] : 0, levels ? GroupEnd(levels - 1, row) : n, 0};
-        Place(detailBand, d);
+        Place(detailBand, d, totals);
         lastRow_ = row;
         // Footers of the groups that end here, innermost first.
         for (int level = levels - 1; level >= 0; --level) {
@@ -400,11 +456,14 @@ std::vector<Page> Layout::Run(int totalPages)
             if (GroupEnd(level, start) != row + 1)
                 continue;
             Context c{row, start, row + 1, level + 1};
+            openCount_ = std::size_t(level) + 1;
             Place(t_.FindBand(BandKind::GroupFooter, level + 1), c);
+            openCount_ = std::size_t(level);
         }
     }
+    openCount_ = 0;
     all.row = n > 0 ? n - 1 : -1;
-    Place(t_.FindBand(BandKind::ReportFooter), all);
+    Place(reportFooter, all);
     FinishPage();
     return std::move(pages_);
 }
@@ -430,6 +489,8 @@ std::vector<QStringList> Layout::DetailRows()
     out.reserve(std::size_t(n));
     int start = 0;
     for (int row = 0; row < n; ++row) {
+        if ((row & 255) == 0)
+            detail::Work::StepOf(r_, row);
         if (levels && (row == 0 || GroupEnd(levels - 1, row - 1) == row))
             start = row;
         Context c{row, levels ? start : 0, levels ? GroupEnd(levels - 1, start) : n, 0};
@@ -443,14 +504,37 @@ std::vector<QStringList> Layout::DetailRows()
 
 const std::vector<Page> &Report::Pages()
 {
-    if (!laidOut_) {
-        Layout counting(*this, true);
-        const int total = int(counting.Run(0).size());
-        Layout layout(*this);
-        pages_ = layout.Run(total);
-        laidOut_ = true;
+    if (!laidOut_ && !laying_) {
+        laying_ = true;
+        try {
+            detail::Work::PhaseOf(*this, QStringLiteral("Laying out the pages"), 2 * int(bound_.size()));
+            Layout counting(*this, true);
+            const int total = int(counting.Run(0).size());
+            Layout layout(*this);
+            pages_ = layout.Run(total);
+            laidOut_ = true;
+        } catch (...) {
+            laying_ = false;
+            throw;
+        }
+        laying_ = false;
     }
     return pages_;
+}
+
+bool Report::Prepare()
+{
+    if (laidOut_)
+        return true;
+    try {
+        detail::Work work(*this, QStringLiteral("Laying out"));
+        Pages();
+    } catch (const zv::Error &e) {
+        if (e.Number() == err::Cancelled)
+            return false;
+        throw;
+    }
+    return laidOut_;
 }
 
 QStringList Report::DetailCaptions() const
@@ -463,6 +547,7 @@ QStringList Report::DetailCaptions() const
 
 std::vector<QStringList> Report::DetailRows()
 {
+    detail::Work::PhaseOf(*this, QStringLiteral("Writing the rows"), int(bound_.size()));
     return Layout(*this).DetailRows();
 }
 

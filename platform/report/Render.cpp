@@ -3,11 +3,15 @@
 
 #include "runtime/Error.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPrinter>
+#include <algorithm>
+#include <cmath>
+#include <deque>
 
 namespace zv::report {
 
@@ -33,6 +37,57 @@ double WidthMm(const QFontMetricsF &metrics, const QString &text)
     return metrics.horizontalAdvance(text) * 25.4 / kPaperDpi;
 }
 
+// The characters figures are written with: a text of only these is surely as wide as its length
+// times the widest of them at most.
+const QString &FigureCharacters()
+{
+    static const QString chars = QStringLiteral("0123456789$,.-+()% ");
+    return chars;
+}
+
+// The paper's metrics of a text's font, made once a thread for each font of a report, with the
+// width of its widest figure character.
+struct Metrics {
+    QFontMetricsF metrics;
+    double widestFigureMm;
+    double lineMm; // a line's height
+};
+
+const Metrics &MetricsOf(const PlacedText &t)
+{
+    struct Entry {
+        QString font;
+        double size;
+        bool bold, italic;
+        Metrics m;
+    };
+    // A deque keeps what it holds in place as it grows, so a reference stays good until the entry is
+    // dropped, and only 64 other fonts later.
+    thread_local std::deque<Entry> cache;
+    for (const Entry &e : cache)
+        if (e.size == t.size && e.bold == t.bold && e.italic == t.italic && e.font == t.font)
+            return e.m;
+    if (cache.size() >= 64)
+        cache.pop_front();
+    QFontMetricsF metrics(t.Font(), Paper());
+    double widest = 0;
+    for (QChar c : FigureCharacters())
+        widest = std::max(widest, metrics.horizontalAdvance(c) * 25.4 / kPaperDpi);
+    cache.push_back({t.font, t.size, t.bold, t.italic, {metrics, widest, metrics.height() * 25.4 / kPaperDpi}});
+    return cache.back().m;
+}
+
+// Whether `text` fits `widthMm` in its font, measured only when its figure characters might not.
+bool Fits(const PlacedText &t, const QString &text, double widthMm)
+{
+    const Metrics &m = MetricsOf(t);
+    // A little to spare for kerning.
+    if (double(text.size()) * m.widestFigureMm <= widthMm * 0.98 &&
+        std::all_of(text.cbegin(), text.cend(), [](QChar c) { return FigureCharacters().contains(c); }))
+        return true;
+    return WidthMm(m.metrics, text) <= widthMm;
+}
+
 } // namespace
 
 QFont PlacedText::Font() const
@@ -48,9 +103,9 @@ QString PlacedText::Shown(double widthMm) const
 {
     if (text.contains(QLatin1Char('\n')))
         return text;
-    const QFontMetricsF metrics(Font(), Paper());
-    if (WidthMm(metrics, text) <= widthMm)
+    if (Fits(*this, text, widthMm))
         return text;
+    const QFontMetricsF metrics = MetricsOf(*this).metrics;
     // The longest start that fits with an ellipsis after it, as the grids print theirs.
     const QString dots(QChar(0x2026));
     qsizetype fits = 0, over = text.size();
@@ -68,7 +123,7 @@ QString PlacedText::Shown(double widthMm) const
 
 QRectF PlacedText::Ink() const
 {
-    const QFontMetricsF metrics(Font(), Paper());
+    const QFontMetricsF metrics = MetricsOf(*this).metrics;
     double width = 0;
     for (const QString &line : Shown(rect.width()).split(QLatin1Char('\n')))
         width = std::max(width, WidthMm(metrics, line));
@@ -90,6 +145,36 @@ QStringList Page::Texts() const
 }
 
 namespace detail {
+
+void FitFigure(PlacedText &t)
+{
+    if (t.text.isEmpty() || t.text.contains(QLatin1Char('\n')))
+        return;
+    const double room = t.rect.width();
+    if (Fits(t, t.text, room))
+        return;
+    double width = WidthMm(MetricsOf(t).metrics, t.text);
+    // Widths grow with the size almost in step: start from the size that scales to the room, then
+    // step down a tenth of a point until it fits, as hinting may round it up.
+    const double floor = std::floor(t.size * 7) / 10;
+    double size = std::max(floor, std::floor(t.size * room / width * 10) / 10);
+    for (;;) {
+        t.size = size;
+        width = WidthMm(MetricsOf(t).metrics, t.text);
+        if (width <= room || size <= floor)
+            break;
+        size = std::max(floor, std::round((size - 0.1) * 10) / 10);
+    }
+    if (width <= room)
+        return;
+    const double more = width - room + 0.01;
+    if (t.align & Qt::AlignRight)
+        t.rect.setLeft(t.rect.left() - more);
+    else if (t.align & Qt::AlignHCenter)
+        t.rect.adjust(-more / 2, 0, more / 2, 0);
+    else
+        t.rect.setRight(t.rect.right() + more);
+}
 
 void DrawPage(QPainter &painter, const Page &page, double pxPerMm)
 {
@@ -117,17 +202,30 @@ void DrawPage(QPainter &painter, const Page &page, double pxPerMm)
     // Font sizes are points of the page, whatever the device's own resolution.
     const int deviceDpi = painter.device() ? painter.device()->logicalDpiY() : 96;
     const double dpi = pxPerMm * 25.4;
+    // Texts of one look follow each other: the font and pen change only when the look does.
+    const PlacedText *look = nullptr;
     for (const PlacedText &t : page.texts) {
         if (t.text.isEmpty())
             continue;
-        QFont font = t.Font();
-        font.setPointSizeF(t.size * dpi / deviceDpi);
-        painter.setFont(font);
-        painter.setPen(t.color);
+        if (!look || look->size != t.size || look->bold != t.bold || look->italic != t.italic || look->font != t.font) {
+            QFont font = t.Font();
+            font.setPointSizeF(t.size * dpi / deviceDpi);
+            painter.setFont(font);
+        }
+        if (!look || look->color != t.color)
+            painter.setPen(t.color);
+        look = &t;
         const QRectF r = px(t.rect);
+        const QString shown = t.Shown(t.rect.width());
+        // A text that shows whole on one line within its box's height needs no clip.
+        if (shown.size() == t.text.size() && !shown.contains(QLatin1Char('\n')) &&
+            MetricsOf(t).lineMm <= t.rect.height()) {
+            painter.drawText(r, int(t.align), shown);
+            continue;
+        }
         painter.save();
         painter.setClipRect(r.adjusted(-1, -1, 1, 1));
-        painter.drawText(r, int(t.align), t.Shown(t.rect.width()));
+        painter.drawText(r, int(t.align), shown);
         painter.restore();
     }
     painter.restore();
@@ -155,6 +253,7 @@ QString NoPrinterHint()
 
 void Report::PrintTo(QPrinter &printer)
 {
+    detail::Work work(*this, QStringLiteral("Printing"));
     const std::vector<Page> &pages = Pages();
     printer.setFullPage(true);
     printer.setPageSize(pageSize_);
@@ -173,12 +272,25 @@ void Report::PrintTo(QPrinter &printer)
     if (!painter.begin(&printer))
         zv::Raise(err::PrintFailed, QStringLiteral("The printer could not be started. %1").arg(NoPrinterHint()));
     const double pxPerMm = printer.resolution() / 25.4;
-    for (int p = first; p <= last; ++p) {
-        if (p > first && !printer.newPage()) {
-            painter.end();
-            zv::Raise(err::PrintFailed, QStringLiteral("The printer failed on page %1.").arg(p));
+    try {
+        work.Phase(QStringLiteral("Printing the pages"), last - first + 1);
+        for (int p = first; p <= last; ++p) {
+            work.Step(p - first);
+            if (p > first && !printer.newPage()) {
+                painter.end();
+                zv::Raise(err::PrintFailed, QStringLiteral("The printer failed on page %1.").arg(p));
+            }
+            detail::DrawPage(painter, pages[std::size_t(p - 1)], pxPerMm);
         }
-        detail::DrawPage(painter, pages[std::size_t(p - 1)], pxPerMm);
+    } catch (const zv::Error &e) {
+        if (e.Number() == err::Cancelled) {
+            // Nothing reaches the printer; a file being printed to is not left half written.
+            printer.abort();
+            painter.end();
+            if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+                QFile::remove(printer.outputFileName());
+        }
+        throw;
     }
     if (!painter.end() || printer.printerState() == QPrinter::Error)
         zv::Raise(err::PrintFailed, QStringLiteral("The printer failed."));

@@ -367,8 +367,10 @@ bool Report::PrintOut(bool prompt, QWidget *owner)
     }
     try {
         PrintTo(printer);
-    } catch (const zv::Error &) {
+    } catch (const zv::Error &e) {
         RenewPrinter();
+        if (e.Number() == err::Cancelled)
+            return false;
         throw;
     }
     // A report printed to a file leaves nothing on paper: the user is told where the file went.
@@ -404,7 +406,13 @@ bool Report::Export(QWidget *owner)
         file += format == ExportFormat::Pdf   ? QStringLiteral(".pdf")
                 : format == ExportFormat::Csv ? QStringLiteral(".csv")
                                               : QStringLiteral(".html");
-    ExportTo(file, format);
+    try {
+        ExportTo(file, format);
+    } catch (const zv::Error &e) {
+        if (e.Number() == err::Cancelled)
+            return false;
+        throw;
+    }
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include <QPageSize>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,11 +33,19 @@ constexpr long UnknownFormula = 9; // "Subscript out of range": no formula at th
 constexpr long MissingColumn = 3265; // the rows lack a column the template names
 constexpr long PrintFailed = 75; // the printer could not be started or failed
 constexpr long ExportFailed = -2147190908; // the export file could not be written
+constexpr long Cancelled = 18; // the runtime's "User interrupt occurred": stopped from its progress window
 } // namespace err
 
 enum class ExportFormat { Pdf = 1, Csv = 2, Html = 3 };
 
 struct Template;
+namespace detail {
+class Work;
+}
+
+// Told how far a long layout, print or export has gone: what it is doing, and `done` of `total`
+// steps of it; false stops it.
+using ProgressFn = std::function<bool(const QString &what, int done, int total)>;
 
 class Report {
 public:
@@ -77,6 +86,13 @@ public:
     // The rows as given, in their own order.
     RowTable Rows() const;
 
+    // Laying out, printing and exporting a report that takes more than a moment show their progress in a
+    // window with Cancel, and keep the program's windows painting meanwhile; cancelled, they raise
+    // err::Cancelled and leave no file. A hook set here is told instead (null: the window again).
+    void SetProgress(ProgressFn progress) { progress_ = std::move(progress); }
+    // Lays the report out now, with its progress; false when cancelled.
+    bool Prepare();
+
     // The laid-out pages (laid out on first use and again after a change). Sizes in mm.
     const std::vector<Page> &Pages();
     int PageCount() { return int(Pages().size()); }
@@ -89,14 +105,16 @@ public:
 
     // The report's printer: the default printer until print setup changes it.
     QPrinter &Printer();
-    // Prints every page; with `prompt` the print dialog comes first (false when it is cancelled).
+    // Prints every page; with `prompt` the print dialog comes first (false when it, or the printing's
+    // progress, is cancelled).
     bool PrintOut(bool prompt = false, QWidget *owner = nullptr);
     // The print-setup dialog; the choice stays with the report and lays it out again.
     bool PrinterSetup(QWidget *owner = nullptr);
     // Prints on a printer of the caller's (its page range applies), in the report's page size.
     void PrintTo(QPrinter &printer);
 
-    // Asks for format and file through the save dialog and writes it; false when cancelled.
+    // Asks for format and file through the save dialog and writes it; false when the dialog or the
+    // export's progress is cancelled.
     bool Export(QWidget *owner = nullptr);
     // Writes the file; a failed write raises err::ExportFailed and leaves no partial file.
     void ExportTo(const QString &fileName, ExportFormat format);
@@ -123,8 +141,12 @@ private:
     int orientation_ = 0;
     std::vector<Page> pages_;
     bool laidOut_ = false;
+    ProgressFn progress_;
+    detail::Work *work_ = nullptr; // the long piece of work under way
+    bool laying_ = false; // a layout is under way: a window painting meanwhile gets the pages as they were
 
     friend class Layout;
+    friend class detail::Work;
 };
 
 } // namespace zv::report

@@ -35,7 +35,7 @@ public:
     void Fit()
     {
         QSize s(2 * kGap, 2 * kGap);
-        if (owner_->report_ && owner_->PageCount() > 0) {
+        if (owner_->report_ && owner_->page_ < owner_->PageCount()) {
             const QSizeF mm = owner_->report_->Pages()[std::size_t(owner_->page_)].size;
             s += QSize(int(mm.width() * PxPerMm() + 0.5), int(mm.height() * PxPerMm() + 0.5));
         }
@@ -46,7 +46,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!owner_->report_ || owner_->PageCount() == 0)
+        // A report laid out again meanwhile may have fewer pages than the one shown.
+        if (!owner_->report_ || owner_->page_ >= owner_->PageCount())
             return;
         QPainter painter(this);
         const QSizeF mm = owner_->report_->Pages()[std::size_t(owner_->page_)].size;
@@ -136,7 +137,7 @@ void ReportViewer::ViewReport()
 
 int ReportViewer::PageWidthZoom() const
 {
-    if (PageCount() == 0)
+    if (page_ >= PageCount())
         return zoom_;
     const double mm = report_->Pages()[std::size_t(page_)].size.width();
     // The view's width before its layout has run: the viewer's, less the frame, a scroll bar

@@ -31,6 +31,28 @@ Currency Cents(double value)
     return Currency::FromScaled(std::int64_t(value * 100.0 + 0.5) * 100);
 }
 
+constexpr double kTaxRate = 10; // per cent, included in every brokerage the brokers charge
+
+// A brokerage that includes tax, split as trade entry splits a typed one: the part before tax to the
+// cent, the tax the rest.
+struct Brokerage {
+    Currency inc, ex, tax;
+};
+
+Brokerage Split(Currency inc)
+{
+    const Currency ex = Cents(inc.ToDouble() / (1 + kTaxRate / 100));
+    return {inc, ex, inc - ex};
+}
+
+// The id of the reference row marked default in `table`.
+Variant DefaultId(zv::db::Connection &c, const QString &table, const QString &key, const QString &flag)
+{
+    zv::db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = True ORDER BY %1").arg(key, table, flag), c, {});
+    return rs.Eof() ? Variant::Null() : rs.Value(key);
+}
+
 std::set<std::int32_t> Accounts(zv::db::Connection &c)
 {
     zv::db::Recordset rs;
@@ -63,6 +85,22 @@ Summary Make(const QString &path, const Options &o)
     for (std::int32_t id : Accounts(c))
         if (!before.count(id))
             out.accounts.push_back(id);
+    // Each account trades through its own broker; the lots keep the portfolio's default system and finance.
+    std::vector<Variant> brokers;
+    for (int a = 1; a <= o.accounts; ++a) {
+        c.Execute(
+            QStringLiteral("INSERT INTO tblBroker (CompanyName, Fee, [Default], percent_fee_inc_GST, "
+                           "Min_fee_inc_GST, Brokerage_System, Clearing_House_Fees, Taxrate, Percent_Fee, "
+                           "Active) VALUES (?, ?, ?, True, True, 0, 0, ?, 0.1, True)"),
+            {Variant(QStringLiteral("Broker %1").arg(a)), Variant(Cents(19.95)), Variant(a == 1), Variant(kTaxRate)});
+        zv::db::Recordset id;
+        id.Open(QStringLiteral("SELECT Broker_ID FROM tblBroker ORDER BY Broker_ID DESC"), c, {});
+        brokers.push_back(id.Value("Broker_ID"));
+    }
+    const Variant system =
+        DefaultId(c, QStringLiteral("tblSystem"), QStringLiteral("System_ID"), QStringLiteral("[Default]"));
+    const Variant finance =
+        DefaultId(c, QStringLiteral("tblFinance"), QStringLiteral("Finance_ID"), QStringLiteral("Default_Finance"));
 
     for (int k = 0; k < o.codes; ++k) {
         QString code;
@@ -86,7 +124,9 @@ Summary Make(const QString &path, const Options &o)
 
     for (int i = 0; i < lots; ++i) {
         const std::int32_t lot = i + 1;
-        const std::int32_t account = out.accounts[std::size_t(pick(int(out.accounts.size())))];
+        const std::size_t accountAt = std::size_t(pick(int(out.accounts.size())));
+        const std::int32_t account = out.accounts[accountAt];
+        const Variant &broker = brokers[accountAt];
         const int code = 1 + pick(o.codes);
         const Date bought = start.AddDays(pick(kDays - 30));
         const double qty = 100.0 * (1 + pick(50));
@@ -97,14 +137,48 @@ Summary Make(const QString &path, const Options &o)
         const double sellPrice = std::round(price * uniform(0.7, 1.5) * 1000.0) / 1000.0;
         const Currency proceeds = Cents(qty * sellPrice),
                        brokerageOut = Cents(std::max(19.95, qty * sellPrice * 0.001));
+        const Brokerage feeIn = Split(brokerage), feeOut = Split(brokerageOut);
+        // What saving the opening and then its close writes: the broker, system and finance chosen, a share's
+        // contract of one, the brokerage before and of tax, no clearing fee or duty, and the close's gross
+        // result (a long lot: proceeds less cost).
         c.Execute(
             QStringLiteral("INSERT INTO tblBuy (Buy_ID, Code_ID, Account_ID, BuyDate, Opening_Qty, Opening_Price, "
                            "TotalCost, BrokerageIn, Long, TradeOpen, SoldDate, Closing_Qty, Closing_Price, "
-                           "TotalSellPrice, BrokerageOut) VALUES (?, ?, ?, ?, ?, ?, ?, ?, True, ?, ?, ?, ?, ?, ?)"),
-            {Variant(lot), Variant(code), Variant(account), Variant(bought), Variant(qty), Variant(price),
-             Variant(cost), Variant(brokerage), Variant(!closed), closed ? Variant(sold) : Variant::Null(),
-             closed ? Variant(qty) : Variant::Null(), closed ? Variant(sellPrice) : Variant::Null(),
-             closed ? Variant(proceeds) : Variant::Null(), closed ? Variant(brokerageOut) : Variant::Null()});
+                           "TotalSellPrice, BrokerageOut, Short, Broker_ID, System_ID, Finance_ID, SharesinOption, "
+                           "Brokerage_Ex_In, Brokerage_GST_In, GST, OCHFees, OCH_Ex_In, OCH_GST_In, StampDutyIn, LVG, "
+                           "Margin, Broker_ID_out, Brokerage_Ex_Out, Brokerage_GST_Out, GST_Out, OCH_Out, OCH_Ex_Out, "
+                           "OCH_GST_Out, StampDutyOut, Finance_Total, ProfitLoss) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+                           "True, ?, ?, ?, ?, ?, ?, False, ?, ?, ?, 1, ?, ?, ?, 0, 0, 0, 0, 0, 0, ?, ?, ?, ?, ?, ?, "
+                           "?, ?, 0, ?)"),
+            {Variant(lot),
+             Variant(code),
+             Variant(account),
+             Variant(bought),
+             Variant(qty),
+             Variant(price),
+             Variant(cost),
+             Variant(brokerage),
+             Variant(!closed),
+             closed ? Variant(sold) : Variant::Null(),
+             closed ? Variant(qty) : Variant::Null(),
+             closed ? Variant(sellPrice) : Variant::Null(),
+             closed ? Variant(proceeds) : Variant::Null(),
+             closed ? Variant(brokerageOut) : Variant::Null(),
+             broker,
+             system,
+             finance,
+             Variant(feeIn.ex),
+             Variant(feeIn.tax),
+             Variant(feeIn.tax),
+             closed ? broker : Variant::Null(),
+             closed ? Variant(feeOut.ex) : Variant::Null(),
+             closed ? Variant(feeOut.tax) : Variant::Null(),
+             closed ? Variant(feeOut.tax) : Variant::Null(),
+             closed ? Variant(Currency()) : Variant::Null(),
+             closed ? Variant(Currency()) : Variant::Null(),
+             closed ? Variant(Currency()) : Variant::Null(),
+             closed ? Variant(0.0) : Variant::Null(),
+             closed ? Variant(proceeds - cost) : Variant::Null()});
         Line open;
         open.date = bought;
         open.entered = entered(bought);

@@ -2,6 +2,7 @@
 // The report viewer as the windows that build reports reach it: by name, from every folder.
 #include "common/modForms.h"
 #include "common/modWindows.h"
+#include "report/Report.h"
 #include "report/ReportViewer.h"
 
 #include <QCoreApplication>
@@ -18,10 +19,13 @@ namespace names {
 ZV_FACE_NAME(rptViewer);
 } // namespace names
 
-// Loads the viewer and hands it `report`: source, first page at the zoom showing its width, then shows it. A viewer
-// that nobody registered is logged under the caller's `module` and `routine`; false then.
+// Loads the viewer and hands it `report`: source, first page at 100 per cent, then shows it. A viewer
+// that nobody registered is logged under the caller's `module` and `routine`; false then, and when the
+// report's layout is cancelled from its progress.
 inline bool ShowReport(const std::shared_ptr<zv::report::Report> &report, const QString &module, const QString &routine)
 {
+    if (!report->Prepare())
+        return false;
     QPointer<QWidget> window = Forms::LoadFormFor(Name, module, routine);
     if (!window)
         return false;
@@ -33,6 +37,7 @@ inline bool ShowReport(const std::shared_ptr<zv::report::Report> &report, const 
         return false;
     viewer->SetReportSource(report);
     viewer->ViewReport();
+    viewer->SetZoom(100);
     modWindows::ShowInFront(window);
     QCoreApplication::processEvents();
     return true;

@@ -1,7 +1,9 @@
 // Spreadsheet export (libzvgridexcel.so, loaded by the grid with the first export): the rows and
 // columns on show, as the grid draws them. Texts that read as
 // numbers go out as numbers (the exact figure where the cell holds one), dates as dates, each with
-// a number format that shows them as the grid does.
+// a number format that shows them as the grid does. A column that a total row totals goes out as
+// shown: its total adds up the figures the grid shows, so its cells hold those figures and the sheet
+// adds up to the same total.
 #include "controls/grid/GridValues.h"
 #include "controls/grid/GridView.h"
 #include "runtime/Error.h"
@@ -188,13 +190,17 @@ void WriteExcel(const Grid &g, const QString &fileName, bool fixedCells, const s
         return !text.isEmpty() && ReadNumber(text, v);
     };
     std::vector<ColumnLook> looks(cols.size());
+    std::vector<char> totalled(cols.size(), 0);
     for (int r = firstData; r < g.Rows(); ++r) {
         if (!shown[std::size_t(r)])
             continue;
+        const bool total = g.IsSubtotal(r);
         QString text;
         for (std::size_t i = 0; i < cols.size(); ++i)
-            if (numberText(r, cols[i], text))
+            if (numberText(r, cols[i], text)) {
                 looks[i].Add(LookOf(text));
+                totalled[i] = totalled[i] || total;
+            }
     }
     for (int r = firstRow; r < g.Rows(); ++r) {
         if (!shown[std::size_t(r)])
@@ -227,7 +233,9 @@ void WriteExcel(const Grid &g, const QString &fileName, bool fixedCells, const s
             }
             // A figure goes out whole (the shown text may round it), a date as a date; the number
             // format shows either as the grid does.
-            const std::optional<double> exact = heading ? std::nullopt : g.ExactValue(r, c);
+            std::optional<double> exact;
+            if (!heading && !(totalled[i] && g.ColDataType(c) != dtDate))
+                exact = g.ExactValue(r, c);
             double v = 0;
             if (!heading && g.ColDataType(c) == dtDate) {
                 const QString dateFormat =

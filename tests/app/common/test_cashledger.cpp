@@ -458,4 +458,58 @@ TEST_F(CashLedger, TheGeneratedPortfolioHasExactBalances)
     EXPECT_EQ(rows(s.accounts[1]).back().balance, before[1].back().balance);
 }
 
+// A generated lot holds what trade entry and its close would have written: the broker, system and
+// contract size, the brokerage split into its tax, and the close's gross result.
+TEST_F(CashLedger, TheGeneratedLotsHoldWhatTheirSavesWrite)
+{
+    portfoliogen::Options o;
+    o.lots = 300;
+    o.ledgerLines = 700;
+    o.accounts = 3;
+    o.codes = 20;
+    const QString generated = env->file(QStringLiteral("lots.zvd"));
+    portfoliogen::Make(generated, o);
+    PortfolioConnection->Close();
+    PortfolioConnection->Open(generated);
+    auto lot1 = [&](const char *column) {
+        return zv::CDbl(scalar(QStringLiteral("SELECT %1 FROM tblBuy WHERE Buy_ID = 1").arg(QLatin1String(column))));
+    };
+    // Lot 1 of these options: 3,600 bought @ 61.984 and sold @ 55.696.
+    EXPECT_DOUBLE_EQ(lot1("TotalCost"), 223142.40); // 3,600 x 61.984
+    EXPECT_DOUBLE_EQ(lot1("TotalSellPrice"), 200505.60); // 3,600 x 55.696
+    EXPECT_DOUBLE_EQ(lot1("ProfitLoss"), -22636.80); // 200,505.60 - 223,142.40
+    // Brokerage 0.1 % with 10 % tax in it: 223.14 in = 202.85 (223.14 / 1.1) + 20.29; 200.51 out = 182.28 + 18.23.
+    EXPECT_DOUBLE_EQ(lot1("BrokerageIn"), 223.14);
+    EXPECT_DOUBLE_EQ(lot1("Brokerage_Ex_In"), 202.85);
+    EXPECT_DOUBLE_EQ(lot1("Brokerage_GST_In"), 20.29);
+    EXPECT_DOUBLE_EQ(lot1("Brokerage_Ex_Out"), 182.28);
+    EXPECT_DOUBLE_EQ(lot1("Brokerage_GST_Out"), 18.23);
+    // Its close's ledger line is the proceeds less that brokerage: 200,505.60 - 200.51.
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar(QStringLiteral("SELECT Credit FROM tblLog WHERE Trade_IDCLose = 1"))), 200305.09);
+
+    // Every lot names a broker of its own account's, the default system and finance, and a share's contract of one;
+    // every closed lot its closing broker and a result that is proceeds less cost.
+    zv::db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT b.Buy_ID, b.TradeOpen, b.Finance_ID, b.SharesinOption, b.Broker_ID_out, "
+                           "b.ProfitLoss, b.TotalSellPrice, b.TotalCost, k.Broker_ID AS broker, s.System_ID AS system "
+                           "FROM (tblBuy b LEFT JOIN tblBroker k ON k.Broker_ID = b.Broker_ID) LEFT JOIN tblSystem s "
+                           "ON s.System_ID = b.System_ID"),
+            db(), {});
+    int lots = 0, closed = 0;
+    for (; !rs.Eof(); rs.MoveNext(), ++lots) {
+        SCOPED_TRACE(zv::CLng(rs("Buy_ID")));
+        EXPECT_FALSE(rs("broker").IsNull());
+        EXPECT_FALSE(rs("system").IsNull());
+        EXPECT_FALSE(rs("Finance_ID").IsNull());
+        EXPECT_EQ(zv::CDbl(FieldValue(rs("SharesinOption"))), 1.0);
+        if (zv::CBool(rs("TradeOpen")))
+            continue;
+        ++closed;
+        EXPECT_FALSE(rs("Broker_ID_out").IsNull());
+        EXPECT_NEAR(zv::CDbl(rs("ProfitLoss")), zv::CDbl(rs("TotalSellPrice")) - zv::CDbl(rs("TotalCost")), 0.005);
+    }
+    EXPECT_EQ(lots, 300);
+    EXPECT_EQ(closed, 180); // 60 % of 300
+}
+
 } // namespace

@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPrinter>
-#include <QScrollArea>
 
 using zv::controls::ExplorerItem;
 using zv::ui::Reply;
@@ -304,10 +303,8 @@ TEST_F(ReportsWindowTest, DisplayFillsTheTemplateAndShowsItInTheViewer)
     ASSERT_TRUE(IsFormLoaded(frmViewerFace::Name));
     auto *viewer = qobject_cast<frmViewer *>(LoadedForm.data());
     ASSERT_NE(viewer, nullptr);
-    // It opens showing the page's whole width.
-    EXPECT_LE(viewer->rptViewer->findChild<QWidget *>("pgView")->width(),
-              viewer->rptViewer->findChild<QScrollArea *>("scrPages")->viewport()->width());
-    EXPECT_LE(viewer->rptViewer->Zoom(), 100);
+    // It opens at the page's real size.
+    EXPECT_EQ(viewer->rptViewer->Zoom(), 100);
 }
 
 TEST_F(ReportsWindowTest, ReversedDatesAndEmptyFiltersShowNoReport)

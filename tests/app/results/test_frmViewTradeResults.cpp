@@ -205,8 +205,9 @@ TEST_F(ViewResults, LotListsGoByOpeningDayThenEntryAndTotalTheirPeriod)
     EXPECT_EQ(totals(), "Totals");
 }
 
-// The workbook holds the lots as a spreadsheet should: whole figures behind the rounded prices,
-// dates as dates, every column of the grid once, the record column too when the editor shows it.
+// The workbook holds the lots as a spreadsheet should: whole figures behind the rounded prices, the
+// totalled amounts as shown, dates as dates, every column of the grid once, the record column too when
+// the editor shows it.
 TEST_F(ViewResults, TheExportWritesWholeFiguresDatesAndEachShownColumnOnce)
 {
     Decimals = 2;
@@ -249,7 +250,8 @@ TEST_F(ViewResults, TheExportWritesWholeFiguresDatesAndEachShownColumnOnce)
         {"1I", "Trade #", QString::number(l1), "(B) Qty", "1000", "#,##0"},
         {"5I", "Code", "CBA", "Closing Price", "12.3456", currency},
         {"5I", "Code", "CBA", "Close Date", "45455", "dd/mm/yyyy"},
-        {"7I", "Code", "BHP", "Net Amount", "75.125", currency},
+        // A column the totals row adds up goes out as shown, so the sheet's total is the sum of its cells.
+        {"7I", "Code", "BHP", "Net Amount", "75.13", currency},
         {"7I", "Code", "BHP", "Date", "45446", "dd/mm/yyyy"},
     };
     for (const auto &cell : cells) {

@@ -25,7 +25,6 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QScrollArea>
 
 using zv::Date;
 using zv::Variant;
@@ -270,10 +269,8 @@ TEST_F(ViewerTest, TheViewerKeepsFilePrintUsableWhileOpenAlsoWhenClosedMinimised
         EXPECT_TRUE(v->TopBar->EnablePrint());
         EXPECT_FALSE(v->TopBar->EnableDisplay());
         EXPECT_EQ(v->rptViewer->ReportSource(), CurrentReport);
-        // It opens showing the page's whole width.
-        EXPECT_LE(v->rptViewer->findChild<QWidget *>("pgView")->width(),
-                  v->rptViewer->findChild<QScrollArea *>("scrPages")->viewport()->width());
-        EXPECT_LE(v->rptViewer->Zoom(), 100);
+        // It opens at the page's real size.
+        EXPECT_EQ(v->rptViewer->Zoom(), 100);
         EXPECT_EQ(v->rptViewer->CurrentPage(), 1);
         EXPECT_TRUE(v->isVisible());
         EXPECT_TRUE(main->mnuFile[8]->isEnabled());

@@ -215,6 +215,48 @@ TEST_F(ReportTest, GroupHeadersStartPagesAndKeepWithTheirFirstRow)
     EXPECT_EQ(keep->Pages()[1].Texts().mid(0, 2), (QStringList{"A", "BHP"}));
 }
 
+// A group that runs onto a page opens it with its caption again; a row's two lines stay on one page;
+// a group's last row goes along with the totals after it, so no total stands alone under the heads.
+TEST_F(ReportTest, AGroupRunningOntoAPageRepeatsItsCaptionAndKeepsItsTotalWithARow)
+{
+    // A4 with 10 mm margins: the body runs from 20 mm (under the 10 mm page header) to 287 mm. The caption
+    // takes 20 to 30, so page 1 holds 25 rows of 10 mm (30 + 250 = 280; a 26th would end at 290).
+    const QString body =
+        QStringLiteral("report paper=A4 margins=\"10 10 10 10\"\n"
+                       "group column=Account\n"
+                       "band pageheader height=10\ntext w=40 h=10 text=\"Heads\"\n"
+                       "band groupheader group=1 height=10\nfield w=40 h=10 value=group\n"
+                       "band detail height=10\nfield w=40 h=5 value=Code\nfield y=5 w=40 h=5 value=Line\n"
+                       "band groupfooter group=1 height=10\nfield w=40 h=10 value=count()\n"
+                       "band reportfooter height=10\ntext w=40 h=10 text=\"Grand total\"");
+    struct Case {
+        int rows;
+        int firstPageRows;
+        QStringList secondPageStart; // after its heads
+    };
+    // 30 rows: 25 on page 1, the other 5 under the repeated caption, then the total.
+    // 25 rows: the 25th with its two totals (10 + 10 mm) would end at 300 mm, so it goes over with them.
+    for (const Case &c : {Case{30, 25, {"A", "R26", "line 26"}}, Case{25, 24, {"A", "R25", "line 25"}}}) {
+        SCOPED_TRACE(c.rows);
+        RowTable rows;
+        for (const char *col : {"Account", "Code", "Line"})
+            rows.AddColumn(QLatin1String(col));
+        for (int i = 1; i <= c.rows; ++i)
+            rows.AddRow(
+                {Variant("A"), Variant(QStringLiteral("R%1").arg(i)), Variant(QStringLiteral("line %1").arg(i))});
+        auto r = Report::FromText(Rpt(body));
+        r->SetDataSource(std::move(rows));
+        ASSERT_EQ(r->PageCount(), 2);
+        const QStringList first = r->Pages()[0].Texts(), second = r->Pages()[1].Texts();
+        EXPECT_EQ(first.mid(0, 2), (QStringList{"Heads", "A"}));
+        EXPECT_EQ(first.size(), 2 + 2 * c.firstPageRows);
+        EXPECT_EQ(first.last(), QStringLiteral("line %1").arg(c.firstPageRows));
+        EXPECT_EQ(second.mid(0, 4), QStringList{"Heads"} + c.secondPageStart);
+        EXPECT_EQ(second.mid(second.size() - 2), (QStringList{QString::number(c.rows), "Grand total"}));
+        EXPECT_EQ(second.size(), 1 + 1 + 2 * (c.rows - c.firstPageRows) + 2);
+    }
+}
+
 // Rows straight from a recordset of a join: columns by name and by "table.column".
 TEST_F(ReportTest, RowsFromARecordsetByQualifiedName)
 {

@@ -3,9 +3,11 @@
 #include "PdfText.h"
 #include "ReportTestSupport.h"
 
+#include "report/Internal.h"
 #include "report/ReportViewer.h"
 #include "ui/TestBackend.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -15,9 +17,11 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTextDocumentFragment>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace reporttest;
@@ -187,6 +191,145 @@ TEST_F(ReportTest, AValueTooLongForItsFieldIsShortenedNotDrawnOverItsNeighbour)
     ASSERT_TRUE(cut && company);
     EXPECT_LT(cut->box.right(), company->box.left());
     EXPECT_FALSE(pdf[0].Find(QStringLiteral("BHPNEWCODE")));
+}
+
+// A figure is never cut: a total too long for its column steps its font down, and one still too
+// long at seven tenths of the size widens its box to the left of its right edge.
+TEST_F(ReportTest, AFigureTooLongForItsFieldPrintsWhole)
+{
+    auto r = Report::FromText(Rpt(QStringLiteral("report size=8 font=\"DejaVu Sans\" margins=\"12 12 12 12\"\n"
+                                                 "band detail height=5\nfield x=0 w=60 h=5 value=Amount currency=2\n"
+                                                 "band reportfooter height=12\n"
+                                                 "text x=0 w=40 h=6 bold=1 text=\"Report total\"\n"
+                                                 "field x=50 w=24 h=6 bold=1 align=right value=sum(Amount) currency=2\n"
+                                                 "field x=90 y=6 w=12 h=6 align=right value=sum(Amount) currency=2")));
+    // 404,000,000.00 + 95,641.27 = 404,095,641.27
+    r->SetDataSource(Rows(QStringLiteral("Amount"), {{Variant(404000000.0)}, {Variant(95641.27)}}));
+    const zv::report::Page &page = r->Pages().front();
+    ASSERT_EQ(page.texts.size(), 5u);
+    const QString whole = QStringLiteral("$404,095,641.27");
+    struct Case {
+        int text;
+        double right; // the box's right edge stays where the column ends: 12 mm margin + x + w
+        bool stepped, widened;
+    };
+    for (const Case c : {Case{3, 12 + 50 + 24, true, false}, Case{4, 12 + 90 + 12, true, true}}) {
+        SCOPED_TRACE(c.text);
+        const zv::report::PlacedText &t = page.texts[std::size_t(c.text)];
+        EXPECT_EQ(t.text, whole);
+        EXPECT_EQ(t.Shown(t.rect.width()), whole);
+        EXPECT_DOUBLE_EQ(t.rect.right(), c.right);
+        EXPECT_LE(t.Ink().width(), t.rect.width());
+        EXPECT_EQ(t.size < 8, c.stepped);
+        EXPECT_GE(t.size, 5.6); // 7 tenths of 8 points
+        EXPECT_EQ(t.rect.width() > (c.widened ? 12 : 24), c.widened);
+    }
+    // The rows' figures fit their wide column at the report's size.
+    EXPECT_EQ(page.texts[0].size, 8);
+
+    const QString path = dir.file(QStringLiteral("whole.pdf"));
+    r->ExportTo(path, ExportFormat::Pdf);
+    const QList<zvtest::PdfPage> pdf = zvtest::PdfPages(path);
+    ASSERT_EQ(pdf.size(), 1);
+    int found = 0;
+    for (const zvtest::PdfWord &w : pdf[0].words)
+        found += w.text == whole;
+    EXPECT_EQ(found, 2);
+}
+
+// A long report tells its progress as it goes and stops when asked, leaving no file behind: the
+// export's file, the print's PDF, and a layout that is shown nowhere.
+TEST_F(ReportTest, AReportStopsWhenItsProgressIsCancelledAndLeavesNoFile)
+{
+    auto r = Sample(600); // 600 rows of 5 mm and two accounts' totals: some 12 pages
+    const int pages = r->PageCount();
+    ASSERT_GT(pages, 3);
+    struct Step {
+        QString what;
+        int done, total;
+    };
+    std::vector<Step> told;
+    QString stopAt; // the step that is cancelled at its second call
+    r->SetProgress([&](const QString &what, int done, int total) {
+        told.push_back({what, done, total});
+        return !(what == stopAt && done > 0);
+    });
+
+    stopAt = QStringLiteral("Writing the pages");
+    struct Case {
+        const char *file;
+        ExportFormat format;
+    };
+    for (const Case c : {Case{"cut.pdf", ExportFormat::Pdf}, Case{"cut.html", ExportFormat::Html}}) {
+        SCOPED_TRACE(c.file);
+        told.clear();
+        r->SetTitle(QStringLiteral("Trade summary")); // laid out again, with its progress
+        EXPECT_EQ(ErrorOf([&] { r->ExportTo(dir.file(QLatin1String(c.file)), c.format); }), zv::report::err::Cancelled);
+        EXPECT_FALSE(QFile::exists(dir.file(QLatin1String(c.file))));
+        ASSERT_FALSE(told.empty());
+        // 600 rows laid out twice (the page count, then the pages), then the pages written.
+        EXPECT_EQ(told.front().what, QStringLiteral("Laying out the pages"));
+        EXPECT_EQ(told.front().total, 1200);
+        EXPECT_EQ(told.back().what, QStringLiteral("Writing the pages"));
+        EXPECT_EQ(told.back().total, pages);
+        EXPECT_EQ(told.back().done, 1);
+    }
+    stopAt = QStringLiteral("Writing the rows");
+    EXPECT_EQ(ErrorOf([&] { r->ExportTo(dir.file(QStringLiteral("cut.csv")), ExportFormat::Csv); }),
+              zv::report::err::Cancelled);
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("cut.csv"))));
+
+    // Through the save dialog and the printer: false, nothing said and nothing written.
+    TestBackend ui;
+    stopAt = QStringLiteral("Writing the pages");
+    ui.Push(Reply::File(dir.file(QStringLiteral("asked.pdf")), 1));
+    EXPECT_FALSE(r->Export());
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("asked.pdf"))));
+    stopAt = QStringLiteral("Printing the pages");
+    r->Printer().setOutputFormat(QPrinter::PdfFormat);
+    r->Printer().setOutputFileName(dir.file(QStringLiteral("printed.pdf")));
+    EXPECT_FALSE(r->PrintOut());
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("printed.pdf"))));
+    EXPECT_TRUE(ui.Messages().empty());
+
+    stopAt = QStringLiteral("Laying out the pages");
+    r->SetTitle(QStringLiteral("Trade summary"));
+    EXPECT_FALSE(r->Prepare());
+    // Not cancelled, each goes through to the end.
+    stopAt.clear();
+    EXPECT_TRUE(r->Prepare());
+    r->ExportTo(dir.file(QStringLiteral("whole.pdf")), ExportFormat::Pdf);
+    EXPECT_EQ(PdfPages(dir.file(QStringLiteral("whole.pdf"))), pages);
+}
+
+// Without a hook, a report that takes more than a moment shows its progress window, the program's
+// events keep running, and the window's Cancel stops the export without a file.
+TEST_F(ReportTest, ALongExportShowsItsProgressWindowWhoseCancelStopsIt)
+{
+    auto r = Sample(20000); // some 400 pages
+    // Shown from the start, so the test does not hang on how fast the machine writes the pages.
+    const qint64 quiet = zv::report::detail::Work::SetQuietMs(0);
+    int ticks = 0; // while the progress window is up, cancelled at the third
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *progress = qobject_cast<QProgressDialog *>(w);
+                progress && progress->objectName() == QLatin1String("dlgReportProgress") && progress->isVisible()) {
+                EXPECT_EQ(progress->windowTitle(), QStringLiteral("Exporting \"Trade summary\""));
+                if (++ticks == 3)
+                    progress->cancel();
+            }
+    });
+    timer.start();
+    const QString file = dir.file(QStringLiteral("long.pdf"));
+    EXPECT_EQ(ErrorOf([&] { r->ExportTo(file, ExportFormat::Pdf); }), zv::report::err::Cancelled);
+    timer.stop();
+    zv::report::detail::Work::SetQuietMs(quiet);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_FALSE(QFile::exists(file));
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_NE(w->objectName(), QStringLiteral("dlgReportProgress")); // gone with its export
 }
 
 TEST_F(ReportTest, PrintsOnAPdfPrinterAndItsPageRange)

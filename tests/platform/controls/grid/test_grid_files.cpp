@@ -273,6 +273,40 @@ TEST(GridExport, XlsxWritesAmountsAsKeptAndOneFormatAColumn)
     }
 }
 
+// A totalled column goes out as the grid shows it, so its total row is the sum of the cells above it
+// in the sheet as on screen; a column no total row totals keeps its whole figures.
+TEST(GridExport, XlsxTotalsAddUpTheFiguresShownAboveThem)
+{
+    auto g = ShownGrid(1, 3);
+    // Four amounts of 0.125 each shown as $0.13, each beside a price of 1.23456 shown to four places.
+    for (int r = 1; r <= 4; ++r) {
+        g->AddItem("Lot\t$0.13\t1.2346");
+        g->SetCell(cpValue, r, 1, 0.125);
+        g->SetCell(cpValue, r, 2, 1.23456);
+    }
+    g->Subtotal(stSum, -1, 1, "currency");
+    ASSERT_EQ(g->Rows(), 6);
+    ASSERT_TRUE(g->IsSubtotal(5));
+    EXPECT_EQ(g->TextMatrix(5, 1), "$0.52"); // 4 x 0.13, the figures shown
+
+    zvtest::TempDir dir;
+    g->SaveGrid(dir.file("totals.xlsx"), fileExcel);
+    const auto sheet = zvtest::ReadSheet(dir.file("totals.xlsx"));
+    double cells = 0;
+    for (int row = 1; row <= 4; ++row) {
+        const QString a = QString("A%1").arg(row), b = QString("B%1").arg(row);
+        ASSERT_TRUE(sheet.count(a) && sheet.count(b));
+        EXPECT_EQ(sheet.at(a).type, "n");
+        EXPECT_EQ(sheet.at(a).value.toDouble(), 0.13);
+        EXPECT_EQ(sheet.at(b).value.toDouble(), 1.23456);
+        cells += sheet.at(a).value.toDouble();
+    }
+    ASSERT_TRUE(sheet.count("A5"));
+    EXPECT_EQ(sheet.at("A5").type, "n");
+    EXPECT_NEAR(sheet.at("A5").value.toDouble(), 0.52, 1e-9);
+    EXPECT_NEAR(cells, 0.52, 1e-9); // and not 4 x 0.125 = 0.50
+}
+
 TEST(GridPrint, PdfHoldsEveryShownRowOverSeveralPages)
 {
     zvtest::TempDir dir;

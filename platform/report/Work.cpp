@@ -1,0 +1,90 @@
+// The progress of a long layout, printing or export: the report's hook, or a window of its own with
+// Cancel that keeps the program's windows painting.
+#include "report/Internal.h"
+
+#include "runtime/Error.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QProgressDialog>
+#include <QThread>
+#include <utility>
+
+namespace zv::report::detail {
+
+namespace {
+
+// The window comes only after a while, so a short report shows nothing; events run at most this often.
+qint64 quietMs = 400;
+constexpr qint64 kEventsMs = 50;
+
+bool OnProgramThread()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) &&
+           QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+} // namespace
+
+qint64 Work::SetQuietMs(qint64 ms)
+{
+    return std::exchange(quietMs, ms);
+}
+
+Work::Work(Report &report, const QString &what) : r_(report), owner_(!report.work_), what_(what)
+{
+    if (!owner_)
+        return;
+    r_.work_ = this;
+    clock_.start();
+}
+
+Work::~Work()
+{
+    if (!owner_)
+        return;
+    r_.work_ = nullptr;
+    delete window_.data();
+}
+
+void Work::Phase(const QString &label, int total)
+{
+    label_ = label;
+    total_ = total;
+    Step(0);
+}
+
+void Work::Step(int done)
+{
+    auto cancelled = [&] {
+        zv::Raise(err::Cancelled, QStringLiteral("%1 \"%2\" was cancelled.").arg(what_, r_.Title()));
+    };
+    if (r_.progress_) {
+        if (!r_.progress_(label_, done, total_))
+            cancelled();
+        return;
+    }
+    const qint64 now = clock_.elapsed();
+    if (now - lastEvents_ < kEventsMs || now < quietMs || !OnProgramThread())
+        return;
+    lastEvents_ = now;
+    if (!window_) {
+        window_ = new QProgressDialog(QApplication::activeWindow());
+        window_->setWindowTitle(QStringLiteral("%1 \"%2\"").arg(what_, r_.Title()));
+        window_->setObjectName(QStringLiteral("dlgReportProgress"));
+        window_->setWindowModality(Qt::ApplicationModal);
+        window_->setMinimumDuration(0);
+        window_->setAutoClose(false);
+        window_->setAutoReset(false);
+        window_->setMinimumWidth(360);
+    }
+    window_->setLabelText(label_);
+    window_->setMaximum(std::max(total_, 1));
+    window_->setValue(std::clamp(done, 0, std::max(total_, 1)));
+    window_->show();
+    QCoreApplication::processEvents();
+    if (window_ && window_->wasCanceled())
+        cancelled();
+}
+
+} // namespace zv::report::detail
