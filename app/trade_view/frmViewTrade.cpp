@@ -594,7 +594,7 @@ void frmViewTrade::cmdUpdate_Click()
     // The status panel shares the bar with the others and cuts a long reason: lots left without a price
     // are told whole, once the view shows what was priced.
     if (result.end == trade_view::UpdateEnd::Complete && result.priced < result.done)
-        ShowMessage(result.EndStatus(), zv::ui::buttons::OK, zv::ui::icon::Information,
+        ShowMessage(result.EndReport(), zv::ui::buttons::OK, zv::ui::icon::Information,
                     QStringLiteral("Update Portfolio"));
 
     // The alerts rise with no update running, so their "Close the Trade..." can open the closing window.

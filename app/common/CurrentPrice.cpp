@@ -1,0 +1,146 @@
+#include "common/CurrentPrice.h"
+
+#include "common/JoinedTransaction.h"
+#include "common/LotMoney.h"
+#include "common/NumberRange.h"
+#include "common/modFunctions.h"
+
+#include "db/Recordset.h"
+#include "runtime/Value.h"
+
+#include <QStringList>
+#include <cmath>
+
+namespace current_price {
+
+namespace {
+
+const QString kColumns = QStringLiteral("Buy_ID, Code_ID, Instrument_ID, OptionCode, Strike, ExpireDate, Call, Put, "
+                                        "TradeOpen, Long, tempPrice, Opening_Qty, SharesinOption");
+
+struct Lot {
+    long buyId = 0;
+    QString key;
+    bool open = false, isLong = false;
+    double price = 0, qty = 0, shares = 0;
+};
+
+double Number(const zv::Variant &v)
+{
+    return zv::CDbl(FieldValue(v));
+}
+
+Lot Read(const zv::db::Recordset &rs)
+{
+    Lot l;
+    l.buyId = long(zv::CLng(FieldValue(rs.Value("Buy_ID"))));
+    const zv::Variant expiry = rs.Value("ExpireDate");
+    double day = 0;
+    if (!expiry.IsNull() && !expiry.IsEmpty())
+        day = std::floor(zv::CDate(expiry).Serial());
+    l.key = SecurityKey(NullfieldText(rs.Value("Code_ID")), NullfieldText(rs.Value("Instrument_ID")),
+                        NullfieldText(rs.Value("OptionCode")), Number(rs.Value("Strike")), day,
+                        zv::CBool(FieldValue(rs.Value("Call"))), zv::CBool(FieldValue(rs.Value("Put"))));
+    l.open = zv::CBool(FieldValue(rs.Value("TradeOpen")));
+    l.isLong = zv::CBool(FieldValue(rs.Value("Long")));
+    l.price = Number(rs.Value("tempPrice"));
+    l.qty = Number(rs.Value("Opening_Qty"));
+    l.shares = Number(rs.Value("SharesinOption"));
+    return l;
+}
+
+// Lot `buyId` first, then the other open lots of its security; empty when the lot is not stored.
+std::vector<Lot> SecurityLots(zv::db::Connection &db, long buyId)
+{
+    std::vector<Lot> lots;
+    zv::db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM tblBuy WHERE Buy_ID = ?"), db,
+            zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, {zv::Variant(std::int32_t(buyId))});
+    if (rs.Eof())
+        return lots;
+    lots.push_back(Read(rs));
+    const zv::Variant codeId = rs.Value("Code_ID"), instrumentId = rs.Value("Instrument_ID");
+    rs.Close();
+    // The code and instrument narrow the search; the rest of the key is compared as the key says.
+    rs.Open(QStringLiteral("SELECT ") + kColumns +
+                QStringLiteral(" FROM tblBuy WHERE TradeOpen = True AND Code_ID = ? AND Instrument_ID = ? AND "
+                               "Buy_ID <> ? ORDER BY Buy_ID"),
+            db, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText,
+            {codeId, instrumentId, zv::Variant(std::int32_t(buyId))});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        Lot l = Read(rs);
+        if (l.key == lots.front().key)
+            lots.push_back(std::move(l));
+    }
+    rs.Close();
+    return lots;
+}
+
+} // namespace
+
+QString SecurityKey(const QString &codeId, const QString &instrumentId, const QString &optionCode, double strike,
+                    double expiryDay, bool call, bool put)
+{
+    // A share and its options, or two series of one option, are priced apart.
+    return QStringList{codeId,
+                       instrumentId,
+                       optionCode.trimmed(),
+                       QString::number(strike),
+                       QString::number(expiryDay),
+                       call ? QStringLiteral("C") : QString(),
+                       put ? QStringLiteral("P") : QString()}
+        .join(QLatin1Char('|'));
+}
+
+Priced Set(zv::db::Connection &db, long buyId, double price, bool sideOnly)
+{
+    Priced r;
+    common::JoinedTransaction transaction(db);
+    std::vector<Lot> lots = SecurityLots(db, buyId);
+    if (lots.empty() || !lots.front().open)
+        return r;
+    if (sideOnly) {
+        const bool isLong = lots.front().isLong;
+        std::erase_if(lots, [isLong](const Lot &l) { return l.isLong != isLong; });
+    }
+    if (QString range = common::OutOfRange(QStringLiteral("Current Market Price"), price, zv::VarType::Currency);
+        !range.isEmpty()) {
+        r.refusal = range;
+        return r;
+    }
+    std::vector<double> values;
+    for (const Lot &l : lots) {
+        const double value = lot_money::Value(price, l.qty, l.shares);
+        if (QString range = common::OutOfRange(QStringLiteral("Current Market Value"), value, zv::VarType::Currency);
+            !range.isEmpty()) {
+            r.refusal = range;
+            return r;
+        }
+        values.push_back(value);
+    }
+    for (std::size_t i = 0; i < lots.size(); ++i) {
+        db.Execute(QStringLiteral("UPDATE tblBuy SET tempPrice = ?, tempValue = ? WHERE Buy_ID = ?"),
+                   {zv::Variant(zv::Currency::FromDouble(price)), zv::Variant(zv::Currency::FromDouble(values[i])),
+                    zv::Variant(std::int32_t(lots[i].buyId))});
+        r.lots.push_back(lots[i].buyId);
+    }
+    transaction.Commit();
+    return r;
+}
+
+double OfOthers(zv::db::Connection &db, long buyId)
+{
+    const std::vector<Lot> lots = SecurityLots(db, buyId);
+    for (std::size_t i = 1; i < lots.size(); ++i)
+        if (lots[i].price > 0)
+            return lots[i].price;
+    return 0;
+}
+
+void Take(zv::db::Connection &db, long buyId)
+{
+    if (const double price = OfOthers(db, buyId); price > 0)
+        Set(db, buyId, price);
+}
+
+} // namespace current_price
