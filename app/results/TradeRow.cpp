@@ -263,7 +263,11 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
         money(15, net);
     }
     const bool negatePrice = s.strategies && isLong && rec.Number("Instrument_ID") == 1;
-    price(16, negatePrice ? -tempPrice : tempPrice);
+    // An open lot without a price shows none, not a price of 0 among the priced ones.
+    if (isOpen && tempPrice <= 0)
+        set(16, u"-");
+    else
+        price(16, negatePrice ? -tempPrice : tempPrice);
 
     // The closing side, keys 17 to 21.
     zv::Date soldDate;
