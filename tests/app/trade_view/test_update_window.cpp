@@ -3,7 +3,9 @@
 #include "FakeLinkServer.h"
 #include "TradeViewTest.h"
 
+#include "common/Globals.h"
 #include "common/InternetState.h"
+#include "common/StopAlerts.h"
 #include "dde/PriceLink.h"
 #include "ui/TestBackend.h"
 
@@ -46,6 +48,10 @@ public:
                                   std::int32_t picture)
     {
         alerts.push_back({text, title, trade, duration, picture, updatingView && updatingView->Updating()});
+    }
+    Q_INVOKABLE void DisplayStopList(const QString &text, const QString &title, std::int16_t duration)
+    {
+        alerts.push_back({text, title, -2, duration, 1, updatingView && updatingView->Updating()});
     }
 };
 
@@ -153,6 +159,36 @@ TEST_F(UpdateViewTest, WithoutAFeedTheUserIsToldAndTheStatusCountsTheLotsNotPric
               "Update Complete (3 of 3 trades not priced)\n3 without a DDE price: BHP: No DDE connection");
     EXPECT_EQ(ui->Messages()[1].caption, "Update Portfolio");
     EXPECT_TRUE(alerts.empty()); // no price, no stop hit
+}
+
+TEST_F(UpdateViewTest, ManyStopsCrossedGiveOneAlertAndStayMarkedUntilTheNextUpdate)
+{
+    // 67 lots past their stop of 10 at 9.50: the three of the fixture and 64 more.
+    exec("UPDATE tblBuy SET intStopLoss = 10");
+    for (int i = 0; i < 64; ++i)
+        exec("INSERT INTO tblBuy (Code_ID, Instrument_ID, TradeOpen, Long, Short, Opening_Qty, intStopLoss, BuyDate) "
+             "VALUES (?, 2, True, True, False, 100, 10, ?)",
+             {zv::Variant(int(bhp)), zv::Variant(zv::Date::FromYMD(2024, 6, 3))});
+    AppRegistry->SaveSetting("Messages", "Update", "0");
+    ui->Reply(zv::ui::result::OK);
+    RecordingView *view = Open();
+    view->cmdUpdate_Click();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].text, "67 of your trades have hit their stop loss");
+    EXPECT_EQ(alerts[0].title, "Stop Losses Were Triggered!");
+    EXPECT_EQ(alerts[0].trade, -2); // the list, not one trade
+    const auto marked = stop_alerts::Of(Globals::Portfolio().Path());
+    EXPECT_EQ(marked->size(), 67);
+    EXPECT_TRUE(marked->contains(l3));
+    EXPECT_TRUE(stop_alerts::Of("another portfolio")->isEmpty());
+
+    // The next update without a stop crossed leaves none marked.
+    feed.setValue("VAL", "BHP_B", "12");
+    alerts.clear();
+    ui->Reply(zv::ui::result::OK);
+    view->cmdUpdate_Click();
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(stop_alerts::Of(Globals::Portfolio().Path())->isEmpty());
 }
 
 TEST_F(UpdateViewTest, WithoutInternetTheUserIsToldOnceAndNoWebQuoteIsAwaited)
