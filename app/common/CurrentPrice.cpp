@@ -8,6 +8,7 @@
 #include "db/Recordset.h"
 #include "runtime/Value.h"
 
+#include <QHash>
 #include <QStringList>
 #include <cmath>
 
@@ -52,27 +53,29 @@ Lot Read(const zv::db::Recordset &rs)
 // Lot `buyId` first, then the other open lots of its security; empty when the lot is not stored.
 std::vector<Lot> SecurityLots(zv::db::Connection &db, long buyId)
 {
+    // One read: the lot and the open lots of its code (by the code's index: every lot may share the
+    // instrument); the rest of the key is compared as the key says.
     std::vector<Lot> lots;
     zv::db::Recordset rs;
-    rs.Open(QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM tblBuy WHERE Buy_ID = ?"), db,
-            zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, {zv::Variant(std::int32_t(buyId))});
-    if (rs.Eof())
-        return lots;
-    lots.push_back(Read(rs));
-    const zv::Variant codeId = rs.Value("Code_ID"), instrumentId = rs.Value("Instrument_ID");
-    rs.Close();
-    // The code and instrument narrow the search; the rest of the key is compared as the key says.
+    const zv::Variant id{std::int32_t(buyId)};
     rs.Open(QStringLiteral("SELECT ") + kColumns +
-                QStringLiteral(" FROM tblBuy WHERE TradeOpen = True AND Code_ID = ? AND Instrument_ID = ? AND "
-                               "Buy_ID <> ? ORDER BY Buy_ID"),
-            db, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText,
-            {codeId, instrumentId, zv::Variant(std::int32_t(buyId))});
+                QStringLiteral(" FROM tblBuy WHERE Buy_ID = ? OR (Code_ID = (SELECT Code_ID FROM tblBuy WHERE "
+                               "Buy_ID = ?) AND TradeOpen = True) ORDER BY Buy_ID"),
+            db, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, {id, id});
+    std::vector<Lot> others;
     for (; !rs.Eof(); rs.MoveNext()) {
         Lot l = Read(rs);
-        if (l.key == lots.front().key)
+        if (l.buyId == buyId)
             lots.push_back(std::move(l));
+        else
+            others.push_back(std::move(l));
     }
     rs.Close();
+    if (lots.empty())
+        return lots;
+    for (Lot &l : others)
+        if (l.key == lots.front().key)
+            lots.push_back(std::move(l));
     return lots;
 }
 
@@ -92,11 +95,12 @@ QString SecurityKey(const QString &codeId, const QString &instrumentId, const QS
         .join(QLatin1Char('|'));
 }
 
-Priced Set(zv::db::Connection &db, long buyId, double price, bool sideOnly)
+namespace {
+
+// Prices `lots` (the asked lot first, then the other open lots of its security) at `price`.
+Priced Store(zv::db::Connection &db, std::vector<Lot> lots, double price, bool sideOnly)
 {
     Priced r;
-    common::JoinedTransaction transaction(db);
-    std::vector<Lot> lots = SecurityLots(db, buyId);
     if (lots.empty() || !lots.front().open)
         return r;
     if (sideOnly) {
@@ -124,8 +128,59 @@ Priced Set(zv::db::Connection &db, long buyId, double price, bool sideOnly)
                     zv::Variant(std::int32_t(lots[i].buyId))});
         r.lots.push_back(lots[i].buyId);
     }
+    return r;
+}
+
+} // namespace
+
+Priced Set(zv::db::Connection &db, long buyId, double price, bool sideOnly)
+{
+    common::JoinedTransaction transaction(db);
+    Priced r = Store(db, SecurityLots(db, buyId), price, sideOnly);
     transaction.Commit();
     return r;
+}
+
+std::vector<Priced> SetAll(zv::db::Connection &db, const std::vector<LotPrice> &prices)
+{
+    std::vector<Priced> out;
+    if (prices.empty())
+        return out;
+    common::JoinedTransaction transaction(db);
+    // Every open lot, by id and by security, read once.
+    QHash<long, Lot> byId;
+    QHash<QString, std::vector<long>> bySecurity;
+    {
+        zv::db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT ") + kColumns +
+                    QStringLiteral(" FROM tblBuy WHERE TradeOpen = True ORDER BY Buy_ID"),
+                db, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText);
+        for (; !rs.Eof(); rs.MoveNext()) {
+            Lot l = Read(rs);
+            bySecurity[l.key].push_back(l.buyId);
+            byId.insert(l.buyId, std::move(l));
+        }
+        rs.Close();
+    }
+    QHash<long, double> done; // lots priced by an earlier one of the batch
+    for (const LotPrice &p : prices) {
+        if (const auto d = done.constFind(p.buyId); d != done.constEnd() && *d == p.price) {
+            out.push_back({{p.buyId}, QString()});
+            continue;
+        }
+        std::vector<Lot> lots;
+        if (const auto it = byId.constFind(p.buyId); it != byId.constEnd()) {
+            lots.push_back(*it);
+            for (const long id : bySecurity.value(it->key))
+                if (id != p.buyId)
+                    lots.push_back(byId.value(id));
+        }
+        out.push_back(Store(db, std::move(lots), p.price, p.sideOnly));
+        for (const long id : out.back().lots)
+            done.insert(id, p.price);
+    }
+    transaction.Commit();
+    return out;
 }
 
 double OfOthers(zv::db::Connection &db, long buyId)

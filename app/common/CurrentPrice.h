@@ -27,6 +27,15 @@ struct Priced {
 // on the side of lot `buyId` take it.
 Priced Set(zv::db::Connection &db, long buyId, double price, bool sideOnly = false);
 
+// The same for many lots at once, in turn (a later one wins where two share a security), over one read
+// of the open lots: what the price update stores. The results are in the order of `prices`.
+struct LotPrice {
+    long buyId = 0;
+    double price = 0;
+    bool sideOnly = false;
+};
+std::vector<Priced> SetAll(zv::db::Connection &db, const std::vector<LotPrice> &prices);
+
 // The price the other open lots of lot `buyId`'s security carry; 0 when none of them is priced.
 double OfOthers(zv::db::Connection &db, long buyId);
 

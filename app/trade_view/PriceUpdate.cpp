@@ -329,100 +329,123 @@ UpdateResult RunPriceUpdate(zv::db::Connection &db, const LinkSettings &settings
             std::size_t unpriced = 0; // its entry in the route's list, when it brought no price
         };
         QHash<QString, Answer> answers;
-        QHash<long, double> pricedNow; // lots the update has priced with an earlier lot of their security
-
-        for (const Lot &lot : lots) {
-            const int n = r.done + 1;
-            if (hooks.progress && !hooks.progress(n, r.lots)) {
-                r.end = UpdateEnd::Cancelled;
-                break;
+        // The prices are stored once the requests are over, in one transaction: no window's events run
+        // while it is open, and the file is written once rather than once a code.
+        struct Pending {
+            const Lot *lot;
+            double price;
+            bool sideOnly;
+        };
+        std::vector<Pending> pending;
+        auto store = [&] {
+            std::vector<current_price::LotPrice> asks;
+            std::vector<std::size_t> asked; // the entry of `pending` of each ask
+            for (std::size_t i = 0; i < pending.size(); ++i)
+                if (pending[i].price > 0) {
+                    asks.push_back({pending[i].lot->buyId, pending[i].price, pending[i].sideOnly});
+                    asked.push_back(i);
+                }
+            std::vector<current_price::Priced> priced;
+            if (!asks.empty())
+                Try(hooks, [&] { priced = current_price::SetAll(db, asks); });
+            std::vector<char> stored(pending.size(), 0);
+            for (std::size_t k = 0; k < priced.size(); ++k)
+                stored[asked[k]] = !priced[k].lots.empty();
+            for (std::size_t i = 0; i < pending.size(); ++i) {
+                const Pending &p = pending[i];
+                if (stored[i])
+                    ++r.priced;
+                else if (p.price > 0)
+                    ++r.unstored;
+                if (StopHit(*p.lot, stored[i] ? p.price : p.lot->price, notifications))
+                    r.alerts.push_back({p.lot->buyId, AlertText(*p.lot)});
             }
-            if (hooks.status)
-                hooks.status(QStringLiteral("Updating Trade %1 of %2").arg(n).arg(r.lots));
-            const bool optionLike = lot.instrumentId == 1 || lot.instrumentId == 3;
-            const QString symbol = optionLike ? lot.optionCode : lot.code;
+            pending.clear();
+        };
 
-            double price = 0;
-            bool sideOnly = false; // the price is the bid or the ask: the lots of the other side keep theirs
-            // The answer for this lot's request, asked for when no lot before asked the same.
-            auto answer = [&](const QString &key, const QString &shown, std::vector<Unpriced> &unpriced,
-                              int &failedLots, const QString &otherwise, auto ask) {
-                auto it = answers.find(key);
-                if (it == answers.end()) {
-                    Answer a;
-                    ++r.requests;
-                    a.price = ask(a.why);
-                    if (a.price <= 0) {
-                        a.unpriced = unpriced.size();
-                        unpriced.push_back({shown, a.why.isEmpty() ? otherwise : a.why, 0});
+        try {
+            for (const Lot &lot : lots) {
+                const int n = r.done + 1;
+                if (hooks.progress && !hooks.progress(n, r.lots)) {
+                    r.end = UpdateEnd::Cancelled;
+                    break;
+                }
+                if (hooks.status)
+                    hooks.status(QStringLiteral("Updating Trade %1 of %2").arg(n).arg(r.lots));
+                const bool optionLike = lot.instrumentId == 1 || lot.instrumentId == 3;
+                const QString symbol = optionLike ? lot.optionCode : lot.code;
+
+                double price = 0;
+                bool sideOnly = false; // the price is the bid or the ask: the lots of the other side keep theirs
+                // The answer for this lot's request, asked for when no lot before asked the same.
+                auto answer = [&](const QString &key, const QString &shown, std::vector<Unpriced> &unpriced,
+                                  int &failedLots, const QString &otherwise, auto ask) {
+                    auto it = answers.find(key);
+                    if (it == answers.end()) {
+                        Answer a;
+                        ++r.requests;
+                        a.price = ask(a.why);
+                        if (a.price <= 0) {
+                            a.unpriced = unpriced.size();
+                            unpriced.push_back({shown, a.why.isEmpty() ? otherwise : a.why, 0});
+                        }
+                        it = answers.insert(key, a);
                     }
-                    it = answers.insert(key, a);
+                    if (it->price <= 0) {
+                        ++failedLots;
+                        ++unpriced[it->unpriced].lots;
+                    }
+                    return it->price;
+                };
+                if (lot.route == 0) {
+                    const QString side = lot.isShort && !settings.ask.isEmpty()  ? QStringLiteral("ask")
+                                         : lot.isLong && !settings.bid.isEmpty() ? QStringLiteral("bid")
+                                                                                 : QString();
+                    sideOnly = !side.isEmpty();
+                    const QString key =
+                        QStringLiteral("link|%1|%2|").arg(lot.instrumentId == 1 ? 'O' : 'S').arg(side) + symbol;
+                    price = answer(key, symbol, r.linkUnpriced, r.linkFailed,
+                                   QStringLiteral("its replies held no price"), [&](QString &why) {
+                                       const double p = LinkPrice(lot, symbol, settings, link, hooks, why);
+                                       if (!settings.Complete())
+                                           why = QStringLiteral("no DDE settings specified in setup");
+                                       return p;
+                                   });
+                } else if (lot.route == 1 && !online) {
+                    if (r.offline++ == 0 && hooks.noInternet)
+                        hooks.noInternet();
+                } else if (lot.route == 1) {
+                    // The request differs only by the symbol and whether it names an option.
+                    const QString asked = symbol + lot.prefix;
+                    const QString key = QStringLiteral("web|%1|").arg(lot.instrumentId == 1 ? 'O' : 'S') + asked;
+                    price = answer(key, asked, r.webUnpriced, r.webFailed, QStringLiteral("the quote held no price"),
+                                   [&](QString &why) {
+                                       double p = 0;
+                                       Try(
+                                           hooks,
+                                           [&] {
+                                               const zvquotes::OHLCData quote =
+                                                   webQuote(asked, std::int32_t(lot.instrumentId));
+                                               p = quote.dlbClose > 0 ? quote.dlbClose : 0;
+                                           },
+                                           &why);
+                                       return p;
+                                   });
                 }
-                if (it->price <= 0) {
-                    ++failedLots;
-                    ++unpriced[it->unpriced].lots;
-                }
-                return it->price;
-            };
-            if (lot.route == 0) {
-                const QString side = lot.isShort && !settings.ask.isEmpty()  ? QStringLiteral("ask")
-                                     : lot.isLong && !settings.bid.isEmpty() ? QStringLiteral("bid")
-                                                                             : QString();
-                sideOnly = !side.isEmpty();
-                const QString key =
-                    QStringLiteral("link|%1|%2|").arg(lot.instrumentId == 1 ? 'O' : 'S').arg(side) + symbol;
-                price = answer(key, symbol, r.linkUnpriced, r.linkFailed, QStringLiteral("its replies held no price"),
-                               [&](QString &why) {
-                                   const double p = LinkPrice(lot, symbol, settings, link, hooks, why);
-                                   if (!settings.Complete())
-                                       why = QStringLiteral("no DDE settings specified in setup");
-                                   return p;
-                               });
-            } else if (lot.route == 1 && !online) {
-                if (r.offline++ == 0 && hooks.noInternet)
-                    hooks.noInternet();
-            } else if (lot.route == 1) {
-                // The request differs only by the symbol and whether it names an option.
-                const QString asked = symbol + lot.prefix;
-                const QString key = QStringLiteral("web|%1|").arg(lot.instrumentId == 1 ? 'O' : 'S') + asked;
-                price = answer(key, asked, r.webUnpriced, r.webFailed, QStringLiteral("the quote held no price"),
-                               [&](QString &why) {
-                                   double p = 0;
-                                   Try(
-                                       hooks,
-                                       [&] {
-                                           const zvquotes::OHLCData quote =
-                                               webQuote(asked, std::int32_t(lot.instrumentId));
-                                           p = quote.dlbClose > 0 ? quote.dlbClose : 0;
-                                       },
-                                       &why);
-                                   return p;
-                               });
-            }
-            if (lot.route == 0 || lot.route == 1)
-                ++r.routed;
-            else
-                ++r.unrouted;
+                if (lot.route == 0 || lot.route == 1)
+                    ++r.routed;
+                else
+                    ++r.unrouted;
 
-            bool stored = false;
-            if (price > 0 && pricedNow.value(lot.buyId) == price) {
-                stored = true;
-            } else if (price > 0) {
-                Try(hooks, [&] {
-                    const current_price::Priced set = current_price::Set(db, lot.buyId, price, sideOnly);
-                    for (const long id : set.lots)
-                        pricedNow.insert(id, price);
-                    stored = !set.lots.empty();
-                });
+                pending.push_back({&lot, price, sideOnly});
+                ++r.done;
             }
-            if (stored)
-                ++r.priced;
-            else if (price > 0)
-                ++r.unstored;
-            if (StopHit(lot, stored ? price : lot.price, notifications))
-                r.alerts.push_back({lot.buyId, AlertText(lot)});
-            ++r.done;
+        } catch (const zv::Error &) {
+            // What was priced before the failure is kept, as the failure ends the update.
+            store();
+            throw;
         }
+        store();
         if (hooks.status)
             hooks.status(r.EndStatus());
     } catch (const zv::Error &e) {

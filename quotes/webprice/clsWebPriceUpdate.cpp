@@ -5,9 +5,9 @@
 #include "runtime/Error.h"
 #include "runtime/Value.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
+#include <algorithm>
 
 namespace zvquotes {
 
@@ -124,9 +124,8 @@ OHLCData clsWebPriceUpdate::GetData(const QString &strCode, SecurityType &iTrade
 
     // Only the first line is the quote; a later line must not run on into its fields.
     QString text = QString::fromLatin1(body);
-    const qsizetype eol = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-    if (eol >= 0)
-        text.truncate(eol);
+    const auto eol = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+    text.truncate(eol - text.cbegin());
     if (text.trimmed().startsWith(QLatin1Char('<')) || text.contains(QLatin1String("<html"), Qt::CaseInsensitive))
         QuoteFailure(service + QStringLiteral(" sent a web page, not a quote line"));
     return ParseQuoteLine(text);
