@@ -1,5 +1,6 @@
 #include "cash/FinanceCost.h"
 
+#include "common/CurrentPrice.h"
 #include "common/JoinedTransaction.h"
 #include "common/LotMoney.h"
 #include "common/LotState.h"
@@ -180,6 +181,13 @@ std::optional<double> StoreCurrentPrice(zv::db::Connection &connection, std::int
     const double perOption = Number(rs.Value("SharesinOption"));
     rs.Close();
     const double rounded = zv::Round(price, 2, zv::Rounding::HalfEven);
+    // An open lot's price is its security's: every open lot of it takes it.
+    if (const current_price::Priced priced = current_price::Set(connection, buyId, rounded); !priced.lots.empty()) {
+        zv::db::Recordset lot;
+        lot.Open(QStringLiteral("SELECT tempValue FROM tblBuy WHERE Buy_ID = ?"), connection, zv::db::adOpenForwardOnly,
+                 zv::db::adLockReadOnly, zv::db::adCmdText, {zv::Variant(buyId)});
+        return Number(lot.Value("tempValue"));
+    }
     const double value = lot_money::Value(rounded, qty, perOption);
     const zv::Currency stored = zv::Currency::FromDouble(value);
     connection.Execute(QStringLiteral("UPDATE tblBuy SET TempPrice = ?, tempValue = ? WHERE Buy_ID = ?"),

@@ -83,7 +83,8 @@ double RebaseFinanceTotal(zv::db::Connection &connection, std::int32_t buyId);
 // The sum of the trade's entries, rounded to 2 places; 0 without entries.
 double SumFinanceEntries(zv::db::Connection &connection, std::int32_t buyId);
 // Revalues the trade at `price` (rounded to 2 places): tempPrice and tempValue, the quantity counted in
-// shares per option when the trade has them. Returns the new value; nothing when the trade is not stored.
+// shares per option when the trade has them; an open trade's price is its security's (current_price).
+// Returns the new value; nothing when the trade is not stored.
 std::optional<double> StoreCurrentPrice(zv::db::Connection &connection, std::int32_t buyId, double price);
 
 } // namespace cash

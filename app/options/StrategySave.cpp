@@ -1,5 +1,6 @@
 #include "options/StrategySave.h"
 
+#include "common/CurrentPrice.h"
 #include "common/LotState.h"
 #include "common/NumberRange.h"
 #include "common/capplog.h"
@@ -264,6 +265,9 @@ StrategySaveOutcome SaveStrategy(zv::db::Connection &c, const StrategyDetails &d
             out.buyIds.push_back(buyId);
         }
         b.Close();
+        // Each leg is priced as the other open lots of its security are.
+        for (const std::int32_t id : out.buyIds)
+            current_price::Take(c, id);
 
         if (convertId > 0)
             c.Execute(QStringLiteral("UPDATE tblBuy SET Write_ID = ? WHERE Buy_ID = ?"),

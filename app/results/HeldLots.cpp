@@ -1,5 +1,6 @@
 #include "results/HeldLots.h"
 
+#include "common/CurrentPrice.h"
 #include "common/LotMoney.h"
 
 #include "db/Connection.h"
@@ -18,17 +19,10 @@ double WholeDay(const ResultRecord &r, const char *column)
     return r.DateOf(column, d) ? std::floor(d.Serial()) : 0;
 }
 
-// A share and its options, or two series of one option, are priced apart.
 QString SecurityOf(const ResultRecord &r)
 {
-    return QStringList{r.Text("Code_ID"),
-                       r.Text("Instrument_ID"),
-                       r.Text("OptionCode").trimmed(),
-                       QString::number(r.Number("Strike")),
-                       QString::number(WholeDay(r, "ExpireDate")),
-                       r.Flag("Call") ? QStringLiteral("C") : QString(),
-                       r.Flag("Put") ? QStringLiteral("P") : QString()}
-        .join(QLatin1Char('|'));
+    return current_price::SecurityKey(r.Text("Code_ID"), r.Text("Instrument_ID"), r.Text("OptionCode"),
+                                      r.Number("Strike"), WholeDay(r, "ExpireDate"), r.Flag("Call"), r.Flag("Put"));
 }
 
 } // namespace

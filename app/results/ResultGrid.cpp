@@ -344,6 +344,10 @@ void WriteTradeStyles(Grid &grid, const KeyColumns &cols, int row, const TradeRo
         grid.SetCell(cpBackColor, row, 1, row, last, lot.highlightColour);
         grid.SetCell(cpFontBold, row, 1, row, last, true);
     }
+    if (lot.stopAlerted && cellOf(1) >= 0 && !pictures.stop.isNull()) {
+        grid.SetCell(cpPicture, row, cellOf(1), pictures.stop);
+        grid.SetCell(cpPictureAlignment, row, cellOf(1), int(alignRightCenter));
+    }
     if (lot.closeNote && cellOf(19) >= 0) {
         grid.SetCell(cpPicture, row, cellOf(19), pictures.note);
         grid.SetCell(cpPictureAlignment, row, cellOf(19), int(alignRightTop));

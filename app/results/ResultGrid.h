@@ -41,6 +41,7 @@ struct KeyColumns {
 struct TradePictures {
     QPixmap note; // opened or closed at several prices
     QPixmap button; // the notes button of key 29
+    QPixmap stop; // key 1 of a lot whose stop the last price update crossed
 };
 
 // What the trade grid's closing steps read: "Group Trades", and the stored sort ("SortCol" the key of

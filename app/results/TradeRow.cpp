@@ -3,7 +3,9 @@
 #include "common/Globals.h"
 #include "common/LotMoney.h"
 #include "common/SettingsStore.h"
+#include "common/StopAlerts.h"
 #include "common/modFunctions.h"
+#include "db/Connection.h"
 #include "results/TradeProfitLoss.h"
 #include "runtime/Clock.h"
 #include "runtime/Error.h"
@@ -74,6 +76,7 @@ TradeSettings TradeSettings::FromProgram(bool strategies)
     s.dateFormat = DateFormat;
     s.today = zv::Clock::Today().ToQDate();
     s.strategies = strategies;
+    s.stopAlerted = stop_alerts::Of(PortfolioConnection ? PortfolioConnection->Path() : QString());
     return s;
 }
 
@@ -240,6 +243,7 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
         }
     }
     price(11, stop);
+    row.stopAlerted = isOpen && s.stopAlerted && s.stopAlerted->contains(long(rec.Number("Buy_ID")));
     if (s.stops && isOpen && tempPrice != 0) {
         if ((isLong && tempPrice <= stop) || (!isLong && isShort && stop > 0 && tempPrice >= stop)) {
             row.highlight = TradeRow::StopHit;
@@ -263,7 +267,11 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
         money(15, net);
     }
     const bool negatePrice = s.strategies && isLong && rec.Number("Instrument_ID") == 1;
-    price(16, negatePrice ? -tempPrice : tempPrice);
+    // An open lot without a price shows none, not a price of 0 among the priced ones.
+    if (isOpen && tempPrice <= 0)
+        set(16, u"-");
+    else
+        price(16, negatePrice ? -tempPrice : tempPrice);
 
     // The closing side, keys 17 to 21.
     zv::Date soldDate;

@@ -4,8 +4,10 @@
 #include "results/ResultRecord.h"
 
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <array>
+#include <memory>
 
 namespace results {
 
@@ -43,9 +45,11 @@ struct TradeSettings {
     QString dateFormat = QStringLiteral("dd/MM/yyyy");
     QDate today;
     bool strategies = false; // the strategy view: legs of strategies, key 0 the strategy
+    // The lots whose stop the last price update crossed (stop_alerts); none: no lot is marked.
+    std::shared_ptr<const QSet<long>> stopAlerted;
 
     // The program's values: AppRegistry's "Settings" (a value that is not a number or flag takes its
-    // default), the portfolio's copies in Globals.h and the clock's today.
+    // default), the portfolio's copies in Globals.h, its lots the last update alerted and the clock's today.
     static TradeSettings FromProgram(bool strategies);
 };
 
@@ -61,6 +65,7 @@ struct TradeRow {
     long statusFore = colour::None;
     bool openNote = false; // key 7 gets the note marker: opened at several prices
     bool closeNote = false; // key 19 likewise for the close
+    bool stopAlerted = false; // an open lot the last price update alerted: key 1 gets the stop picture
     // Key 29 always gets the notes button.
 };
 

@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/LoggerAndMessages.h"
+#include "common/Look.h"
 #include "common/modFunctions.h"
 #include "common/modWindows.h"
 #include "controls/grid/Grid.h"
@@ -79,6 +80,7 @@ frmViewTradeResults::frmViewTradeResults(QWidget *parent) : frmViewTrade(parent)
 {
     pictures_.note = NotePicture();
     pictures_.button = ButtonPicture();
+    pictures_.stop = Look::Picture(QStringLiteral("alert-stop.svg"), QSize(14, 14));
 }
 
 void frmViewTradeResults::ShowResults(int Strategies)

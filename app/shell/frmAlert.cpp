@@ -5,6 +5,7 @@
 #include "common/LotState.h"
 #include "common/capplog.h"
 #include "common/faces/frmCloseTradeFace.h"
+#include "common/faces/frmViewTradeFace.h"
 #include "common/modForms.h"
 #include "common/modMessage.h"
 #include "common/modWindows.h"
@@ -18,13 +19,22 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 
 // The names the face promises its callers.
 ZV_FACE_CHECK(frmAlert, frmAlertFace, DisplayAlert);
+ZV_FACE_CHECK(frmAlert, frmAlertFace, DisplayStopList);
 
 std::int16_t frmAlert::AlertCount = 0;
 
 namespace {
+
+// The alerts up, oldest first.
+QList<frmAlert *> &Showing()
+{
+    static QList<frmAlert *> showing;
+    return showing;
+}
 
 constexpr int px(int twips)
 {
@@ -100,6 +110,37 @@ frmAlert::~frmAlert()
 {
     if (slot_ > 0 && AlertCount > 0)
         --AlertCount;
+    Showing().removeAll(this);
+}
+
+int frmAlert::SlotsOnScreen()
+{
+    const int usable = QGuiApplication::primaryScreen()->availableGeometry().height() * TwipsPerPixel;
+    return std::clamp(usable / SlotSpacing, 1, int(MaxSlots));
+}
+
+int frmAlert::takeSlot()
+{
+    QList<frmAlert *> &showing = Showing();
+    const int count = SlotsOnScreen();
+    for (int slot = 1; slot <= count; ++slot)
+        if (std::none_of(showing.begin(), showing.end(), [slot](const frmAlert *a) { return a->slot_ == slot; }))
+            return slot;
+    // Every slot is taken: the oldest alert leaves now rather than lie under the new one.
+    for (frmAlert *oldest : showing) {
+        if (oldest->slot_ < 1 || oldest->slot_ > count)
+            continue;
+        const int slot = oldest->slot_;
+        showing.removeAll(oldest);
+        oldest->unloading_ = true;
+        oldest->tmrOpen.stop();
+        oldest->tmrAlert.stop();
+        oldest->tmrClose.stop();
+        oldest->hide();
+        Forms::Unload(oldest);
+        return slot;
+    }
+    return 1;
 }
 
 QLabel *frmAlert::label(const QString &name, const QString &text, int left, int top, int width, int height)
@@ -150,8 +191,9 @@ void frmAlert::place()
 void frmAlert::DisplayAlert(const QString &MessageText, const QString &strTitle, std::int32_t lngTrade_ID,
                             std::int16_t Duration, std::int32_t imgType)
 {
-    AlertCount = AlertCount == 6 ? 1 : static_cast<std::int16_t>(AlertCount + 1);
-    slot_ = AlertCount;
+    slot_ = takeSlot();
+    Showing().append(this);
+    AlertCount = static_cast<std::int16_t>(AlertCount + 1);
 
     lblTitle->setText(strTitle);
     lblAlert->setText(MessageText);
@@ -175,6 +217,14 @@ void frmAlert::DisplayAlert(const QString &MessageText, const QString &strTitle,
     activateWindow();
     autoClose_ = Notifications_Close;
     tmrOpen.start();
+}
+
+void frmAlert::DisplayStopList(const QString &MessageText, const QString &strTitle, std::int16_t Duration)
+{
+    list_ = true;
+    lblViewTrade->setText(QStringLiteral("Show the Trades..."));
+    lblViewTrade->adjustSize();
+    DisplayAlert(MessageText, strTitle, 0, Duration, 1);
 }
 
 void frmAlert::tmrOpen_Timer()
@@ -208,6 +258,7 @@ void frmAlert::tmrClose_Timer()
     tmrOpen.stop();
     if (height_ <= 120) {
         unloading_ = true;
+        Showing().removeAll(this);
         tmrOpen.stop();
         tmrAlert.stop();
         tmrClose.stop();
@@ -233,6 +284,14 @@ void frmAlert::lblViewTrade_Click()
 {
     tmrClose.start();
     try {
+        if (list_) {
+            QWidget *view = Forms::LoadForm(frmViewTradeFace::Name);
+            if (!view)
+                return;
+            modWindows::ShowInFront(view);
+            frmViewTradeFace::ShowMarkedLots(view);
+            return;
+        }
         if (tradeId_ == -1) {
             zv::ui::Show(QStringLiteral("Testing Notifications"), zv::ui::buttons::OK, zv::ui::icon::Information,
                          QString(), zv::ui::BoxStyle::System);

@@ -1,7 +1,9 @@
 #pragma once
 // A notification card that rises from the bottom right corner of the screen, shows one alert with two
-// links and a close glyph, and slides back down and closes. Each alert is its own window; up to six
-// stand in numbered slots, one above the other.
+// links and a close glyph, and slides back down and closes. Each alert is its own window; they stand in
+// numbered slots, one above the other, as many as the screen's height holds (six at most), so no two
+// lie over each other and none reaches past the screen: when every slot is taken the oldest alert gives
+// its slot up to the new one.
 #include "common/Twips.h"
 
 #include <QTimer>
@@ -16,10 +18,14 @@ public:
     static constexpr int TwipsPerPixel = Twips::PerPixel;
     static constexpr int DesignWidth = 4665;
     static constexpr int OpenClientHeight = 2460;
-    static constexpr int SlotSpacing = 800;
+    // An open card (at most 2480 twips high) and a gap.
+    static constexpr int SlotSpacing = 2550;
+    static constexpr int MaxSlots = 6;
 
-    // The shared slot counter: 0 while no alert is up.
+    // The alerts up: 0 while none is.
     static std::int16_t AlertCount;
+    // The slots the usable height of the primary screen holds, 1 to MaxSlots.
+    static int SlotsOnScreen();
 
     explicit frmAlert(QWidget *parent = nullptr);
     ~frmAlert() override;
@@ -27,6 +33,9 @@ public:
     // Fills the card, takes the next slot and starts the rise. A Duration of 0 never closes by itself.
     Q_INVOKABLE void DisplayAlert(const QString &MessageText, const QString &strTitle, std::int32_t lngTrade_ID,
                                   std::int16_t Duration, std::int32_t imgType);
+    // The same with the stop picture for many lots at once: its link opens the trade view's open
+    // positions, where the lots the last price update alerted are marked.
+    Q_INVOKABLE void DisplayStopList(const QString &MessageText, const QString &strTitle, std::int16_t Duration);
 
     int Slot() const { return slot_; }
     std::int32_t TradeId() const { return tradeId_; }
@@ -55,6 +64,8 @@ protected:
 
 private:
     void place();
+    // Takes the lowest free slot, or the oldest alert's, which leaves at once.
+    int takeSlot();
     QLabel *label(const QString &name, const QString &text, int left, int top, int width, int height);
 
     QLabel *imgStop, *imgProfit, *lblTitle, *lblAlert, *lblViewTrade, *lblContinue, *imgClose;
@@ -62,6 +73,7 @@ private:
     std::int32_t tradeId_ = 0;
     bool autoClose_ = false;
     bool unloading_ = false;
+    bool list_ = false; // the link opens the marked lots, not one trade's close
     int borderWidth_ = 0, borderHeight_ = 0;
     int left_ = 0, top_ = 0, width_ = DesignWidth, height_ = 2490;
 };

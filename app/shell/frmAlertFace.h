@@ -12,6 +12,7 @@ inline const QString Name = QStringLiteral("frmAlert");
 // The names callers use, checked against the window by its own source.
 namespace names {
 ZV_FACE_NAME(DisplayAlert);
+ZV_FACE_NAME(DisplayStopList);
 } // namespace names
 
 // A new notification (several may be up at once); null when the window is not registered.
@@ -25,6 +26,13 @@ inline bool DisplayAlert(QWidget *alert, const QString &text, const QString &tit
                          std::int16_t duration, std::int32_t imgType)
 {
     return Forms::CallByName(alert, names::DisplayAlert, {text, title, tradeId, duration, imgType});
+}
+
+// Shows `text` under `title` with the stop picture and a link to the trade view's open positions, where
+// the lots the last price update alerted are marked: the one alert for many lots.
+inline bool DisplayStopList(QWidget *alert, const QString &text, const QString &title, std::int16_t duration)
+{
+    return Forms::CallByName(alert, names::DisplayStopList, {text, title, duration});
 }
 
 } // namespace frmAlertFace

@@ -1,5 +1,6 @@
 #include "trade_entry/OpenTradeSave.h"
 
+#include "common/CurrentPrice.h"
 #include "common/Globals.h"
 #include "common/LotState.h"
 #include "common/NumberRange.h"
@@ -150,6 +151,8 @@ SaveOutcome SaveOpenTrade(const OpenTradeEntry &e, const ConfirmChoice &choice, 
         if (notesId > 0)
             c.Execute(QStringLiteral("UPDATE tblNotes SET Trade_ID = ? WHERE Notes_ID = ?"),
                       {zv::Variant(buyId), zv::Variant(notesId)});
+        // The lot is priced as the other open lots of its security are.
+        current_price::Take(c, buyId);
         tx.Commit();
         out.buyId = buyId;
         out.saved = true;

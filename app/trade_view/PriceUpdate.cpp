@@ -1,10 +1,9 @@
 #include "trade_view/PriceUpdate.h"
 
+#include "common/CurrentPrice.h"
 #include "common/InternetState.h"
-#include "common/LotMoney.h"
 #include "common/SettingsStore.h"
 #include "common/modFunctions.h"
-#include "trade_view/TradeGridEdits.h"
 
 #include "com/Com.h"
 #include "db/Recordset.h"
@@ -12,7 +11,9 @@
 #include "runtime/Format.h"
 #include "runtime/Value.h"
 
+#include <QHash>
 #include <QStringList>
+#include <algorithm>
 
 namespace trade_view {
 
@@ -217,9 +218,9 @@ QString UpdateResult::EndStatus() const
     if (offline > 0)
         why << QStringLiteral("no internet connection");
     if (webFailed > 0)
-        why << QStringLiteral("%1 without a web quote: %2").arg(webFailed).arg(webReason);
+        why << QStringLiteral("%1 without a web quote").arg(webFailed);
     if (linkFailed > 0)
-        why << QStringLiteral("%1 without a DDE price: %2").arg(linkFailed).arg(linkReason);
+        why << QStringLiteral("%1 without a DDE price").arg(linkFailed);
     if (unrouted > 0)
         why << QStringLiteral("%1 without \"Update Via\"").arg(unrouted);
     if (unstored > 0)
@@ -228,6 +229,64 @@ QString UpdateResult::EndStatus() const
     if (!why.isEmpty())
         text += QStringLiteral(": ") + why.join(QStringLiteral("; "));
     return text + QLatin1Char(')');
+}
+
+namespace {
+
+constexpr int kNamed = 5; // codes named for one reason before the rest are counted
+constexpr int kReasons = 5; // reasons of one route given a line each
+
+// A line for each reason of a route: its lots, its codes and the reason itself.
+void ReportRoute(QStringList &lines, const std::vector<Unpriced> &codes, const QString &without)
+{
+    struct Group {
+        QString reason;
+        QStringList codes;
+        int lots = 0;
+    };
+    std::vector<Group> groups;
+    for (const Unpriced &u : codes) {
+        auto g = std::find_if(groups.begin(), groups.end(), [&u](const Group &x) { return x.reason == u.reason; });
+        if (g == groups.end())
+            g = groups.insert(groups.end(), Group{u.reason, {}, 0});
+        g->codes << u.code;
+        g->lots += u.lots;
+    }
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (i == std::size_t(kReasons)) {
+            int lots = 0;
+            qsizetype n = 0;
+            for (std::size_t j = i; j < groups.size(); ++j) {
+                lots += groups[j].lots;
+                n += groups[j].codes.size();
+            }
+            lines << QStringLiteral("%1 more %2 (%3 codes), for other reasons").arg(lots).arg(without).arg(n);
+            return;
+        }
+        const Group &g = groups[i];
+        QString named = g.codes.mid(0, kNamed).join(QStringLiteral(", "));
+        if (g.codes.size() > kNamed)
+            named += QStringLiteral(" and %1 more").arg(g.codes.size() - kNamed);
+        lines << QStringLiteral("%1 %2: %3: %4").arg(g.lots).arg(without, named, g.reason);
+    }
+}
+
+} // namespace
+
+QString UpdateResult::EndReport() const
+{
+    if (end != UpdateEnd::Complete || priced == done)
+        return EndStatus();
+    QStringList lines{QStringLiteral("Update Complete (%1 of %2 trades not priced)").arg(done - priced).arg(done)};
+    if (offline > 0)
+        lines << QStringLiteral("%1 not asked for: no internet connection").arg(offline);
+    ReportRoute(lines, webUnpriced, QStringLiteral("without a web quote"));
+    ReportRoute(lines, linkUnpriced, QStringLiteral("without a DDE price"));
+    if (unrouted > 0)
+        lines << QStringLiteral("%1 without \"Update Via\"").arg(unrouted);
+    if (unstored > 0)
+        lines << QStringLiteral("%1 whose price could not be stored").arg(unstored);
+    return lines.join(QLatin1Char('\n'));
 }
 
 zvquotes::OHLCData WebQuote(const QString &symbol, std::int32_t instrument)
@@ -253,64 +312,140 @@ UpdateResult RunPriceUpdate(zv::db::Connection &db, const LinkSettings &settings
         r.end = UpdateEnd::Complete;
         // Asked once: a web quote without a connection only waits for its time-out.
         const bool online = GetInternetConnectedState();
-        for (const Lot &lot : lots) {
-            const int n = r.done + 1;
-            if (hooks.progress && !hooks.progress(n, r.lots)) {
-                r.end = UpdateEnd::Cancelled;
-                break;
-            }
-            if (hooks.status)
-                hooks.status(QStringLiteral("Updating Trade %1 of %2").arg(n).arg(r.lots));
-            const bool optionLike = lot.instrumentId == 1 || lot.instrumentId == 3;
-            const QString symbol = optionLike ? lot.optionCode : lot.code;
-
+        // One quote object for the update, made at the first web quote: it keeps its connection.
+        zv::com::ComPtr<zvquotes::_clsWebPriceUpdate> service;
+        auto webQuote = [&](const QString &symbol, std::int32_t instrument) {
+            if (hooks.quote)
+                return hooks.quote(symbol, instrument);
+            if (!service)
+                service = zv::com::CreateObject<zvquotes::_clsWebPriceUpdate>(zv::com::CLSID_clsWebPriceUpdate);
+            auto type = zvquotes::SecurityType(instrument);
+            return service->GetData(symbol, type, QString(), QString());
+        };
+        // Each request's answer, by what was asked: every later lot of the same code takes it.
+        struct Answer {
             double price = 0;
             QString why;
-            // The first lot's reason of each route stands for the others, which mostly share it.
-            auto failed = [&why](int &count, QString &reason, const QString &otherwise) {
-                if (count++ == 0)
-                    reason = why.isEmpty() ? otherwise : why;
-            };
-            if (lot.route == 0) {
-                price = LinkPrice(lot, symbol, settings, link, hooks, why);
-                if (!settings.Complete())
-                    why = QStringLiteral("no DDE settings specified in setup");
-                if (price <= 0)
-                    failed(r.linkFailed, r.linkReason, QStringLiteral("its replies held no price"));
-            } else if (lot.route == 1 && !online) {
-                if (r.offline++ == 0 && hooks.noInternet)
-                    hooks.noInternet();
-            } else if (lot.route == 1) {
-                Try(
-                    hooks,
-                    [&] {
-                        const zvquotes::OHLCData quote =
-                            hooks.quote ? hooks.quote(symbol + lot.prefix, std::int32_t(lot.instrumentId))
-                                        : WebQuote(symbol + lot.prefix, std::int32_t(lot.instrumentId));
-                        price = quote.dlbClose > 0 ? quote.dlbClose : 0;
-                    },
-                    &why);
-                if (price <= 0)
-                    failed(r.webFailed, r.webReason, QStringLiteral("the quote held no price"));
+            std::size_t unpriced = 0; // its entry in the route's list, when it brought no price
+        };
+        QHash<QString, Answer> answers;
+        // The prices are stored once the requests are over, in one transaction: no window's events run
+        // while it is open, and the file is written once rather than once a code.
+        struct Pending {
+            const Lot *lot;
+            double price;
+            bool sideOnly;
+        };
+        std::vector<Pending> pending;
+        auto store = [&] {
+            std::vector<current_price::LotPrice> asks;
+            std::vector<std::size_t> asked; // the entry of `pending` of each ask
+            for (std::size_t i = 0; i < pending.size(); ++i)
+                if (pending[i].price > 0) {
+                    asks.push_back({pending[i].lot->buyId, pending[i].price, pending[i].sideOnly});
+                    asked.push_back(i);
+                }
+            std::vector<current_price::Priced> priced;
+            if (!asks.empty())
+                Try(hooks, [&] { priced = current_price::SetAll(db, asks); });
+            std::vector<char> stored(pending.size(), 0);
+            for (std::size_t k = 0; k < priced.size(); ++k)
+                stored[asked[k]] = !priced[k].lots.empty();
+            for (std::size_t i = 0; i < pending.size(); ++i) {
+                const Pending &p = pending[i];
+                if (stored[i])
+                    ++r.priced;
+                else if (p.price > 0)
+                    ++r.unstored;
+                if (StopHit(*p.lot, stored[i] ? p.price : p.lot->price, notifications))
+                    r.alerts.push_back({p.lot->buyId, AlertText(*p.lot)});
             }
-            if (lot.route == 0 || lot.route == 1)
-                ++r.routed;
-            else
-                ++r.unrouted;
+            pending.clear();
+        };
 
-            bool stored = false;
-            if (price > 0)
-                Try(hooks, [&] {
-                    stored = StoreLotPrice(db, lot.buyId, price, lot_money::Value(price, lot.qty, lot.shares));
-                });
-            if (stored)
-                ++r.priced;
-            else if (price > 0)
-                ++r.unstored;
-            if (StopHit(lot, stored ? price : lot.price, notifications))
-                r.alerts.push_back({lot.buyId, AlertText(lot)});
-            ++r.done;
+        try {
+            for (const Lot &lot : lots) {
+                const int n = r.done + 1;
+                if (hooks.progress && !hooks.progress(n, r.lots)) {
+                    r.end = UpdateEnd::Cancelled;
+                    break;
+                }
+                if (hooks.status)
+                    hooks.status(QStringLiteral("Updating Trade %1 of %2").arg(n).arg(r.lots));
+                const bool optionLike = lot.instrumentId == 1 || lot.instrumentId == 3;
+                const QString symbol = optionLike ? lot.optionCode : lot.code;
+
+                double price = 0;
+                bool sideOnly = false; // the price is the bid or the ask: the lots of the other side keep theirs
+                // The answer for this lot's request, asked for when no lot before asked the same.
+                auto answer = [&](const QString &key, const QString &shown, std::vector<Unpriced> &unpriced,
+                                  int &failedLots, const QString &otherwise, auto ask) {
+                    auto it = answers.find(key);
+                    if (it == answers.end()) {
+                        Answer a;
+                        ++r.requests;
+                        a.price = ask(a.why);
+                        if (a.price <= 0) {
+                            a.unpriced = unpriced.size();
+                            unpriced.push_back({shown, a.why.isEmpty() ? otherwise : a.why, 0});
+                        }
+                        it = answers.insert(key, a);
+                    }
+                    if (it->price <= 0) {
+                        ++failedLots;
+                        ++unpriced[it->unpriced].lots;
+                    }
+                    return it->price;
+                };
+                if (lot.route == 0) {
+                    const QString side = lot.isShort && !settings.ask.isEmpty()  ? QStringLiteral("ask")
+                                         : lot.isLong && !settings.bid.isEmpty() ? QStringLiteral("bid")
+                                                                                 : QString();
+                    sideOnly = !side.isEmpty();
+                    const QString key =
+                        QStringLiteral("link|%1|%2|").arg(lot.instrumentId == 1 ? 'O' : 'S').arg(side) + symbol;
+                    price = answer(key, symbol, r.linkUnpriced, r.linkFailed,
+                                   QStringLiteral("its replies held no price"), [&](QString &why) {
+                                       const double p = LinkPrice(lot, symbol, settings, link, hooks, why);
+                                       if (!settings.Complete())
+                                           why = QStringLiteral("no DDE settings specified in setup");
+                                       return p;
+                                   });
+                } else if (lot.route == 1 && !online) {
+                    if (r.offline++ == 0 && hooks.noInternet)
+                        hooks.noInternet();
+                } else if (lot.route == 1) {
+                    // The request differs only by the symbol and whether it names an option.
+                    const QString asked = symbol + lot.prefix;
+                    const QString key = QStringLiteral("web|%1|").arg(lot.instrumentId == 1 ? 'O' : 'S') + asked;
+                    price = answer(key, asked, r.webUnpriced, r.webFailed, QStringLiteral("the quote held no price"),
+                                   [&](QString &why) {
+                                       double p = 0;
+                                       Try(
+                                           hooks,
+                                           [&] {
+                                               const zvquotes::OHLCData quote =
+                                                   webQuote(asked, std::int32_t(lot.instrumentId));
+                                               p = quote.dlbClose > 0 ? quote.dlbClose : 0;
+                                           },
+                                           &why);
+                                       return p;
+                                   });
+                }
+                if (lot.route == 0 || lot.route == 1)
+                    ++r.routed;
+                else
+                    ++r.unrouted;
+
+                pending.push_back({&lot, price, sideOnly});
+                ++r.done;
+            }
+        } catch (const zv::Error &) {
+            // What was priced before the failure is kept, as the failure ends the update.
+            store();
+            throw;
         }
+        store();
         if (hooks.status)
             hooks.status(r.EndStatus());
     } catch (const zv::Error &e) {

@@ -41,6 +41,13 @@ struct StopAlert {
 
 enum class UpdateEnd { NoLots, Complete, Cancelled, Failed };
 
+// A code left without a price, with why, and how many of the update's lots it held.
+struct Unpriced {
+    QString code; // as asked for: the lot's code (its option code for an option), the exchange's ending after it
+    QString reason;
+    int lots = 0;
+};
+
 struct UpdateResult {
     UpdateEnd end = UpdateEnd::NoLots;
     int lots = 0; // open lots in the query
@@ -50,16 +57,19 @@ struct UpdateResult {
     int unrouted = 0; // lots whose code names neither the link nor the web ("Update Via" unset)
     int offline = 0; // web lots not asked for: the machine had no internet connection
     int linkFailed = 0; // link lots that got no price
-    QString linkReason; // why the first of them got none
+    std::vector<Unpriced> linkUnpriced; // their codes, in the order first met
     int webFailed = 0; // web lots asked for that got no price
-    QString webReason; // why the first of them got none
+    std::vector<Unpriced> webUnpriced;
     int unstored = 0; // lots priced whose price could not be stored
+    int requests = 0; // link or web requests made: one a code (and side, for the link)
     std::vector<StopAlert> alerts; // in the order of the lots
     std::optional<zv::Error> failure; // what ended a Failed update
 
-    // The status line at the end: every lot gone through that got no price shows in it, with the
-    // reasons the update knows.
+    // The status line at the end: how many lots got no price, and why in short.
     QString EndStatus() const;
+    // The message at the end, when lots got no price: each code left unpriced with its own reason
+    // (codes of one reason together, a handful named and the rest counted), a line a reason.
+    QString EndReport() const;
 };
 
 struct UpdateHooks {
@@ -71,15 +81,18 @@ struct UpdateHooks {
     std::function<void()> noConnection;
     // A web lot met while the machine has no internet connection (the user's message, once an update).
     std::function<void()> noInternet;
-    // The web quote of one lot; defaults to a new quote object per call.
+    // The web quote of one code; defaults to one quote object for the whole update, which keeps its
+    // connection to the service.
     std::function<zvquotes::OHLCData(const QString &symbol, std::int32_t instrument)> quote;
 };
 
 // The web quote of one lot through a new object of the price quote library, created by its class id.
 zvquotes::OHLCData WebQuote(const QString &symbol, std::int32_t instrument);
 
-// The update itself, on every open lot of `db`. Failures of a request, a quote or a save move on as the
-// error table of the update says; any other one ends the update (Failed, with the error).
+// The update itself, on every open lot of `db`, in the order of the lots: each code (with its side and
+// template, over the link) is asked for once, and every open lot of it takes that answer. Failures of a request, a
+// quote or a save move on as the error table of the update says; any other one ends the update (Failed, with the
+// error).
 UpdateResult RunPriceUpdate(zv::db::Connection &db, const LinkSettings &settings, zv::dde::PriceLink &link,
                             bool notifications, const UpdateHooks &hooks);
 

@@ -1,6 +1,6 @@
 #include "trade_view/TradeGridEdits.h"
 
-#include "common/LotMoney.h"
+#include "common/CurrentPrice.h"
 #include "common/NumberRange.h"
 #include "common/modFunctions.h"
 
@@ -54,16 +54,12 @@ EditOutcome StoreGridEdit(zv::db::Connection &db, long buyId, int key, const QSt
     switch (key) {
     case 36: rs.SetValue("Margin", value); break;
     case 16: {
-        rs.SetValue("TempPrice", value);
-        const double shares = zv::CDbl(FieldValue(rs.Value(QStringLiteral("SharesinOption"))));
-        const double qty = zv::CDbl(FieldValue(rs.Value(QStringLiteral("Opening_Qty"))));
-        const double marketValue = lot_money::Value(value, qty, shares);
-        if (QString range =
-                common::OutOfRange(QStringLiteral("Current Market Value"), marketValue, zv::VarType::Currency);
-            !range.isEmpty())
-            return refuse(range);
-        rs.SetValue("tempValue", marketValue);
-        break;
+        // The price is the security's: every open lot of it takes it.
+        rs.Close();
+        const current_price::Priced priced = current_price::Set(db, buyId, value);
+        if (!priced.refusal.isEmpty())
+            return refuse(priced.refusal);
+        return priced.lots.empty() ? EditOutcome::Missing : EditOutcome::Stored;
     }
     case 10: rs.SetValue("Target", value); break;
     case 11: rs.SetValue("intStopLoss", value); break;
@@ -80,18 +76,6 @@ bool StoreReconciled(zv::db::Connection &db, long buyId, bool sell, bool reconci
     if (rs.Eof())
         return false;
     rs.SetValue(sell ? "reconciled_sell" : "reconciled", reconciled);
-    rs.Update();
-    return true;
-}
-
-bool StoreLotPrice(zv::db::Connection &db, long buyId, double price, double value)
-{
-    zv::db::Recordset rs;
-    OpenLot(rs, db, buyId);
-    if (rs.Eof())
-        return false;
-    rs.SetValue("tempPrice", price);
-    rs.SetValue("tempValue", value);
     rs.Update();
     return true;
 }

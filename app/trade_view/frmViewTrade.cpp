@@ -9,6 +9,7 @@
 #include "common/LotState.h"
 #include "common/PrintReport.h"
 #include "common/SettingsStore.h"
+#include "common/StopAlerts.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
 #include "common/faces/frmBankingFace.h"
@@ -71,6 +72,7 @@ ZV_FACE_CHECK(frmViewTrade, frmViewTradeFace, blnClick);
 ZV_FACE_CHECK(frmViewTrade, frmViewTradeFace, mnuGrid_Click);
 ZV_FACE_CHECK(frmViewTrade, frmViewTradeFace, mnuCloseItem_Click);
 ZV_FACE_CHECK(frmViewTrade, frmViewTradeFace, mnuCorporate_Click);
+ZV_FACE_CHECK(frmViewTrade, frmViewTradeFace, ShowMarkedLots);
 
 using namespace zv::controls;
 using trade_view::ListLayout;
@@ -579,6 +581,11 @@ void frmViewTrade::cmdUpdate_Click()
     hourglass.reset();
     updating_ = false;
     setProperty(Forms::BusyProperty, false);
+    // The lots it alerted are marked in the lists the rebuild makes, until the next update.
+    std::vector<long> alerted;
+    for (const trade_view::StopAlert &alert : result.alerts)
+        alerted.push_back(alert.buyId);
+    stop_alerts::Set(Globals::Portfolio().Path(), alerted);
 
     if (result.failure) {
         cmdUpdate->setEnabled(true);
@@ -595,16 +602,45 @@ void frmViewTrade::cmdUpdate_Click()
     // The status panel shares the bar with the others and cuts a long reason: lots left without a price
     // are told whole, once the view shows what was priced.
     if (result.end == trade_view::UpdateEnd::Complete && result.priced < result.done)
-        ShowMessage(result.EndStatus(), zv::ui::buttons::OK, zv::ui::icon::Information,
+        ShowMessage(result.EndReport(), zv::ui::buttons::OK, zv::ui::icon::Information,
                     QStringLiteral("Update Portfolio"));
 
     // The alerts rise with no update running, so their "Close the Trade..." can open the closing window.
+    // A few come one by one; more would bury the screen, so one alert counts them and opens their list.
+    if (result.alerts.size() > std::size_t(stop_alerts::kOneByOne)) {
+        if (QWidget *w = frmAlertFace::NewAlert())
+            frmAlertFace::DisplayStopList(
+                w, QStringLiteral("%1 of your trades have hit their stop loss").arg(result.alerts.size()),
+                QStringLiteral("Stop Losses Were Triggered!"), 5000);
+        return;
+    }
     for (const trade_view::StopAlert &alert : result.alerts) {
         QWidget *w = frmAlertFace::NewAlert();
         if (!w)
             break;
         frmAlertFace::DisplayAlert(w, alert.text, QStringLiteral("A Stop Loss Was Triggered!"),
                                    std::int32_t(alert.buyId), 5000, 1);
+    }
+}
+
+void frmViewTrade::ShowMarkedLots()
+{
+    // The open positions, where the lots the last update alerted carry the stop picture; the first of
+    // them is made current and scrolled into view.
+    const auto marked = stop_alerts::Of(Globals::Portfolio().Path());
+    tabStrip->SetSelected(QStringLiteral("3I"));
+    tabStrip_TabClick(tabStrip->SelectedTab(), 1, 0, 0, 0);
+    Grid &g = *grdOptions_;
+    const int idCol = GetColByKey(QStringLiteral("39"));
+    for (int row = 1; row < g.Rows(); ++row) {
+        if (g.IsSubtotal(row) || !g.RowIsVisible(row))
+            continue;
+        QString idText = g.TextMatrix(row, idCol);
+        if (marked->contains(long(std::lround(PercentValue(idText, 0))))) {
+            g.SetRow(row);
+            g.SetTopRow(row);
+            break;
+        }
     }
 }
 

@@ -90,6 +90,8 @@ public:
     // "Update Portfolio": prices every open lot, then rebuilds the view; the view stays open meanwhile.
     void cmdUpdate_Click();
     bool Updating() const { return updating_; }
+    // Open Positions, on the first of the lots whose stop the last price update crossed (they are marked).
+    Q_INVOKABLE void ShowMarkedLots();
     void optLayout_Click(int Index);
     void btnAdd_Click();
     void btnRemove_Click();

@@ -5,9 +5,9 @@
 #include "runtime/Error.h"
 #include "runtime/Value.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
+#include <algorithm>
 
 namespace zvquotes {
 
@@ -47,6 +47,8 @@ clsWebPriceUpdate::clsWebPriceUpdate()
     if (!base_.endsWith(QLatin1Char('/')))
         base_ += QLatin1Char('/');
 }
+
+clsWebPriceUpdate::~clsWebPriceUpdate() = default;
 
 QString clsWebPriceUpdate::RequestSymbol(const QString &code, SecurityType type)
 {
@@ -91,18 +93,25 @@ OHLCData clsWebPriceUpdate::GetData(const QString &strCode, SecurityType &iTrade
     const QByteArray encoded = QUrl::toPercentEncoding(symbol);
     const QString address = base_ + QLatin1String(QuotePath) + QString::fromLatin1(encoded);
 
-    zv::net::Downloader downloader;
-    downloader.ConnectType = zv::net::Preconfig;
+    if (!downloader_) {
+        downloader_ = std::make_unique<zv::net::Downloader>();
+        downloader_->ConnectType = zv::net::Preconfig;
+        downloader_->SetMaxBodyBytes(MaxReplyBytes);
+        // The quote is the reply to the GET: a HEAD before it would only double the requests.
+        downloader_->SetHeadFirst(false);
+        downloader_->SetKeepConnection(true);
+    }
+    zv::net::Downloader &downloader = *downloader_;
     downloader.Url = address;
     downloader.SetTimeout(timeoutMs_);
-    downloader.SetMaxBodyBytes(MaxReplyBytes);
     QString error;
-    QObject::connect(&downloader, &zv::net::Downloader::DownloadError, [&error](const QString &e) { error = e; });
+    const QMetaObject::Connection watch =
+        QObject::connect(&downloader, &zv::net::Downloader::DownloadError, [&error](const QString &e) { error = e; });
     downloader.StartDownload();
+    QObject::disconnect(watch);
     const QByteArray body = downloader.Body();
     const int status = downloader.StatusCode();
     const QString failure = downloader.FailureText();
-    downloader.Disconnect();
 
     // Each failure names the service's address: the user who set another one sees which was asked.
     const QString service = QStringLiteral("the quote service at ") + base_;
@@ -115,9 +124,8 @@ OHLCData clsWebPriceUpdate::GetData(const QString &strCode, SecurityType &iTrade
 
     // Only the first line is the quote; a later line must not run on into its fields.
     QString text = QString::fromLatin1(body);
-    const qsizetype eol = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-    if (eol >= 0)
-        text.truncate(eol);
+    const auto eol = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+    text.truncate(eol - text.cbegin());
     if (text.trimmed().startsWith(QLatin1Char('<')) || text.contains(QLatin1String("<html"), Qt::CaseInsensitive))
         QuoteFailure(service + QStringLiteral(" sent a web page, not a quote line"));
     return ParseQuoteLine(text);

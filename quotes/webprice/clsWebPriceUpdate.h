@@ -1,7 +1,14 @@
 #pragma once
-// One quote line from the web quote service, as an OHLCData record. One object serves one call.
+// One quote line from the web quote service, as an OHLCData record. An object asked several times keeps
+// its connection to the service between the requests.
 #include "WebPriceUpdate.h"
 #include "com/Server.h"
+
+#include <memory>
+
+namespace zv::net {
+class Downloader;
+}
 
 namespace zvquotes {
 
@@ -10,6 +17,7 @@ public:
     static constexpr int DefaultTimeoutMs = 20000;
 
     clsWebPriceUpdate();
+    ~clsWebPriceUpdate() override;
 
     // strPasswood and strUserName are accepted and ignored, as callers pass empty text.
     OHLCData GetData(const QString &strCode, SecurityType &iTradeType, const QString &strPasswood = QString(),
@@ -27,6 +35,7 @@ public:
 private:
     QString base_;
     int timeoutMs_ = DefaultTimeoutMs;
+    std::unique_ptr<zv::net::Downloader> downloader_; // made by the first request
 };
 
 } // namespace zvquotes

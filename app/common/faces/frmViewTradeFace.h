@@ -18,7 +18,14 @@ ZV_FACE_NAME(blnClick);
 ZV_FACE_NAME(mnuGrid_Click);
 ZV_FACE_NAME(mnuCloseItem_Click);
 ZV_FACE_NAME(mnuCorporate_Click);
+// Open Positions on the lots the last price update alerted.
+ZV_FACE_NAME(ShowMarkedLots);
 } // namespace names
+
+inline bool ShowMarkedLots(QWidget *view)
+{
+    return Forms::CallByName(view, names::ShowMarkedLots);
+}
 
 } // namespace frmViewTradeFace
 

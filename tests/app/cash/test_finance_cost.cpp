@@ -1,6 +1,7 @@
 // The finance cost of a trade over a period.
 #include "cash/FinanceCost.h"
 
+#include "Portfolio.h"
 #include "QStringPrinter.h"
 
 #include <QLocale>
@@ -163,3 +164,35 @@ TEST(FinanceUpdate, TheRequestAndADaysAmount)
 }
 
 } // namespace
+
+namespace {
+
+class FinancePriceTest : public zvtest::PortfolioTest {
+protected:
+    long Lot(bool open, double qty)
+    {
+        exec("INSERT INTO tblBuy (Code_ID, Instrument_ID, TradeOpen, Long, Opening_Qty) VALUES (4, 2, ?, True, ?)",
+             {zv::Variant(open), zv::Variant(qty)});
+        return zv::CLng(scalar("SELECT Last(Buy_ID) FROM tblBuy"));
+    }
+    double Column(const char *column, long id)
+    {
+        return zv::CDbl(
+            scalar(QStringLiteral("SELECT %1 FROM tblBuy WHERE Buy_ID = ?").arg(column), {zv::Variant(int(id))}));
+    }
+};
+
+} // namespace
+
+// The price typed in the finance window is the security's, as a price typed into the trade grid is.
+TEST_F(FinancePriceTest, ATypedPricePricesEveryOpenLotOfTheSecurity)
+{
+    const long small = Lot(true, 1000), big = Lot(true, 3000), closed = Lot(false, 500);
+    // 5.004 is kept at 2 places: 1,000 at 5.00.
+    EXPECT_EQ(cash::StoreCurrentPrice(db(), std::int32_t(small), 5.004), std::optional<double>(5000));
+    EXPECT_DOUBLE_EQ(Column("tempPrice", big), 5);
+    EXPECT_DOUBLE_EQ(Column("tempValue", big), 15000); // 3,000 at 5.00
+    // A closed trade is revalued alone, as before: 500 at 4.00.
+    EXPECT_EQ(cash::StoreCurrentPrice(db(), std::int32_t(closed), 4), std::optional<double>(2000));
+    EXPECT_DOUBLE_EQ(Column("tempPrice", small), 5);
+}

@@ -138,7 +138,7 @@ protected:
                 "tblSystem.System_ID ORDER BY " +
                     order,
                 db(), {});
-        results::BuildTradeGrid(grid, rs, settings, options, {});
+        results::BuildTradeGrid(grid, rs, settings, options, pictures);
     }
 
     QString Cell(int row, int key) const { return grid.TextMatrix(row, grid.ColIndex(QString::number(key))); }
@@ -147,6 +147,7 @@ protected:
     Grid grid;
     results::TradeSettings settings;
     results::TradeGridOptions options;
+    results::TradePictures pictures;
 };
 
 TEST_F(TradeGrid, CellsByKeyAfterAColumnMoveAndTheGrandTotal)
@@ -383,6 +384,24 @@ TEST_F(TradeGrid, RowColoursReachTheGrid)
     EXPECT_EQ(grid.CellBackColor(3, grid.ColIndex("11")), results::colour::Yellow);
     EXPECT_EQ(Cell(3, 11), "$2.85");
     EXPECT_EQ(grid.CellBackColor(1, grid.ColIndex("24")), results::colour::Green); // ITM
+}
+
+// The lots the last price update alerted carry the stop picture in their code cell while they are open.
+TEST_F(TradeGrid, LotsTheLastUpdateAlertedAreMarked)
+{
+    const auto bhp = Code("BHP");
+    for (int i = 0; i < 3; ++i)
+        Lot(bhp, 2.0, 100, 1.5);
+    const long first = zv::CLng(scalar("SELECT First(Buy_ID) FROM tblBuy"));
+    const long last = zv::CLng(scalar("SELECT Last(Buy_ID) FROM tblBuy"));
+    settings.stopAlerted = std::make_shared<const QSet<long>>(QSet<long>{first, last});
+    pictures.stop = QPixmap(14, 14);
+    pictures.stop.fill(Qt::red);
+    Build();
+    const int code = grid.ColIndex("1");
+    EXPECT_TRUE(Grid::SamePicture(grid.CellPicture(1, code), pictures.stop));
+    EXPECT_TRUE(grid.CellPicture(2, code).isNull());
+    EXPECT_TRUE(Grid::SamePicture(grid.CellPicture(3, code), pictures.stop));
 }
 
 // A loss on a row past its stop stays readable whatever red the user highlights stops with; on a

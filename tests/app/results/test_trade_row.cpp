@@ -343,7 +343,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "-$0.50"},
         CellCase{
             "StrategyLongSharePrice", {{"tempPrice", 0.5}}, [](TradeSettings &s) { s.strategies = true; }, 16, "$0.50"},
-        CellCase{"TradeViewOptionPrice", {{"Instrument_ID", 1}, {"tempPrice", 0.5}}, nullptr, 16, "$0.50"}),
+        CellCase{"TradeViewOptionPrice", {{"Instrument_ID", 1}, {"tempPrice", 0.5}}, nullptr, 16, "$0.50"},
+        // An open lot without a price is told apart; a closed lot's price column is as it was.
+        CellCase{"OpenUnpriced", {{"tempPrice", 0.0}}, nullptr, 16, "-"},
+        CellCase{"OpenPriceNull", {{"tempPrice", zv::Variant::Null()}}, nullptr, 16, "-"},
+        CellCase{"ClosedUnpriced", With(kClosed, {{"tempPrice", 0.0}}), nullptr, 16, "$0.00"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- highlights and pictures

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 // The close window of another area; it answers ShowDetails by name.
@@ -22,6 +23,15 @@ public:
     FakeCloseTrade() { Forms::Enter(this, QStringLiteral("frmCloseTrade")); }
     Q_INVOKABLE void ShowDetails(int Trade_ID) { shownFor = Trade_ID; }
     int shownFor = 0;
+};
+
+// The trade view, as the alert for many lots reaches it.
+class FakeViewTrade : public QWidget {
+    Q_OBJECT
+public:
+    FakeViewTrade() { Forms::Enter(this, QStringLiteral("frmViewTrade")); }
+    Q_INVOKABLE void ShowMarkedLots() { ++shown; }
+    int shown = 0;
 };
 
 namespace {
@@ -56,25 +66,49 @@ protected:
 
 } // namespace
 
-TEST_F(AlertTest, AlertsStackInSixSlotsAndTheSeventhTakesTheFirst)
+// Each card, once open, as a rectangle in twips: its slot's bottom edge and the open height above it.
+QRect OpenCard(const frmAlert *a)
+{
+    const int bottom = a->TopTwips() + a->HeightTwips();
+    return QRect(a->LeftTwips(), bottom - 2480, a->WidthTwips(), 2480);
+}
+
+TEST_F(AlertTest, AlertsStandInTheSlotsTheScreenHoldsAndNeverLieOverEachOther)
 {
     const QRect usable = QGuiApplication::primaryScreen()->availableGeometry();
-    const int bottom = (usable.y() + usable.height()) * frmAlert::TwipsPerPixel;
-    QList<frmAlert *> alerts;
+    const QRect screen(usable.x() * frmAlert::TwipsPerPixel, usable.y() * frmAlert::TwipsPerPixel,
+                       usable.width() * frmAlert::TwipsPerPixel, usable.height() * frmAlert::TwipsPerPixel);
+    // The test screen is 800 pixels high: 12,000 twips hold four cards of 2,550 (10,200), not five (12,750).
+    ASSERT_EQ(usable.height(), 800);
+    EXPECT_EQ(frmAlert::SlotsOnScreen(), 4);
+    QList<QPointer<frmAlert>> alerts;
     for (int i = 0; i < 7; ++i)
-        alerts << show();
-    for (int i = 0; i < 7; ++i) {
-        const int slot = i == 6 ? 1 : i + 1;
-        EXPECT_EQ(alerts[i]->Slot(), slot);
-        // Each starts 200 twips high and grows upwards from its slot's bottom edge.
-        EXPECT_EQ(alerts[i]->TopTwips() + alerts[i]->HeightTwips(), bottom - (slot - 1) * frmAlert::SlotSpacing);
-        EXPECT_EQ(alerts[i]->LeftTwips() + alerts[i]->WidthTwips(),
-                  (usable.x() + usable.width()) * frmAlert::TwipsPerPixel - 100);
+        alerts << show(100 + i);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The newest four are up, the last three in the slots the oldest gave up; the three before them have gone.
+    QList<frmAlert *> up;
+    for (const QPointer<frmAlert> &a : alerts)
+        if (a && a->isVisible())
+            up << a;
+    ASSERT_EQ(up.size(), 4);
+    EXPECT_EQ(up[0]->TradeId(), 103);
+    EXPECT_EQ(up[3]->TradeId(), 106);
+    EXPECT_EQ(frmAlert::AlertCount, 4);
+    for (int i = 0; i < up.size(); ++i) {
+        EXPECT_TRUE(screen.contains(OpenCard(up[i]))) << i;
+        for (int j = i + 1; j < up.size(); ++j)
+            EXPECT_FALSE(OpenCard(up[i]).intersects(OpenCard(up[j]))) << i << " " << j;
+        EXPECT_EQ(up[i]->LeftTwips() + up[i]->WidthTwips(), screen.right() + 1 - 100);
     }
-    EXPECT_TRUE(alerts[0]->isVisible());
-    EXPECT_TRUE(alerts[0]->windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_FALSE(alerts[0]->findChild<QLabel *>("imgStop")->isHidden());
-    EXPECT_TRUE(alerts[0]->findChild<QLabel *>("imgProfit")->isHidden());
+    // Slot 1 sits on the bottom of the usable area, each next one a card and a gap higher.
+    QList<int> taken;
+    for (const frmAlert *a : up)
+        taken << a->Slot();
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(taken, QList<int>({1, 2, 3, 4}));
+    EXPECT_TRUE(up[0]->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(up[0]->findChild<QLabel *>("imgStop")->isHidden());
+    EXPECT_TRUE(up[0]->findChild<QLabel *>("imgProfit")->isHidden());
 }
 
 TEST_F(AlertTest, RisesToItsFullHeightAndStaysWithoutAutoClose)
@@ -147,6 +181,24 @@ TEST_F(AlertTest, CloseTradeLinkOpensTheCloseWindowOnTheTrade)
     EXPECT_TRUE(ui.Messages().empty());
     EXPECT_TRUE(b->tmrClose.isActive());
     Forms::unregisterForm(QStringLiteral("frmCloseTrade"));
+}
+
+TEST_F(AlertTest, TheAlertForManyLotsOpensTheirListInTheTradeView)
+{
+    Forms::registerForm(QStringLiteral("frmViewTrade"), [] { return new FakeViewTrade(); });
+    QPointer<frmAlert> a = new frmAlert();
+    a->DisplayStopList(QStringLiteral("67 of your trades have hit their stop loss"),
+                       QStringLiteral("Stop Losses Were Triggered!"), 5000);
+    auto *link = a->findChild<QLabel *>("lblViewTrade");
+    EXPECT_EQ(link->text(), "Show the Trades...");
+    EXPECT_FALSE(a->findChild<QLabel *>("imgStop")->isHidden());
+    QTest::mouseClick(link, Qt::LeftButton);
+    ASSERT_TRUE(IsFormLoaded(QStringLiteral("frmViewTrade")));
+    EXPECT_EQ(static_cast<FakeViewTrade *>(LoadedForm.data())->shown, 1);
+    EXPECT_TRUE(LoadedForm->isVisible());
+    EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_TRUE(a->tmrClose.isActive());
+    Forms::unregisterForm(QStringLiteral("frmViewTrade"));
 }
 
 // The trade closed or deleted since its notice came up: the link says so and opens nothing.

@@ -59,6 +59,20 @@ TEST_F(OpenTradeSave, NewShareTradeWritesItsRowLedgerLineAndCode)
     EXPECT_EQ(zv::CLng(scalar("SELECT Transaction_Type_ID FROM tblLog")), 8);
 }
 
+TEST_F(OpenTradeSave, ANewLotTakesTheCurrentPriceOfItsSecurity)
+{
+    const auto first = trade_entry::SaveOpenTrade(Share(), choice, nullptr, "first", 4);
+    ASSERT_TRUE(first.saved);
+    exec("UPDATE tblBuy SET tempPrice = 6.5, tempValue = 6500 WHERE Buy_ID = ?", {first.buyId});
+    auto e = Share();
+    e.qty = "200";
+    const auto second = trade_entry::SaveOpenTrade(e, choice, nullptr, "second", 4);
+    ASSERT_TRUE(second.saved);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT tempPrice FROM tblBuy WHERE Buy_ID = ?", {second.buyId})), 6.5);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT tempValue FROM tblBuy WHERE Buy_ID = ?", {second.buyId})),
+                     1300); // 200 x 6.5
+}
+
 TEST_F(OpenTradeSave, EditOverwritesItsOwnLedgerLine)
 {
     auto e = Share();

@@ -63,6 +63,17 @@ TEST_F(GridEditTest, MarketValueByContractsAndClosedOrMissingLots)
     EXPECT_FALSE(StoreReconciled(db(), 9999, false, true));
 }
 
+TEST_F(GridEditTest, APriceTypedIntoOneLotPricesEveryOpenLotOfItsSecurity)
+{
+    exec("INSERT INTO tblBuy (Code_ID, Instrument_ID, TradeOpen, Long, Opening_Qty) VALUES (7, 2, True, True, 3000)");
+    const long big = long(zv::CLng(scalar("SELECT Last(Buy_ID) FROM tblBuy")));
+    exec("INSERT INTO tblBuy (Code_ID, Instrument_ID, TradeOpen, Long, Opening_Qty) VALUES (7, 2, True, True, 1000)");
+    const long small = long(zv::CLng(scalar("SELECT Last(Buy_ID) FROM tblBuy")));
+    EXPECT_EQ(StoreGridEdit(db(), big, 16, "5.00", 4), EditOutcome::Stored);
+    EXPECT_DOUBLE_EQ(Stored("tempPrice", small), 5);
+    EXPECT_DOUBLE_EQ(Stored("tempValue", big) + Stored("tempValue", small), 20000); // 15,000 + 5,000
+}
+
 // A number its column cannot hold is refused with the column's name and leaves the lot as it was.
 TEST_F(GridEditTest, NumbersBeyondTheirColumnsAreRefusedByName)
 {

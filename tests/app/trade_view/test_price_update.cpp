@@ -96,7 +96,7 @@ protected:
         hooks.status = [this](const QString &s) { statuses << s; };
         hooks.noConnection = [this] { ++noConnection; };
         hooks.noInternet = [this] { ++noInternet; };
-        if (!hooks.quote)
+        if (!hooks.quote && !throughLibrary)
             hooks.quote = [this](const QString &symbol, std::int32_t instrument) {
                 quoted << QStringLiteral("%1/%2").arg(symbol).arg(instrument);
                 return trade_view::WebQuote(symbol, instrument);
@@ -124,6 +124,15 @@ protected:
         r.body = line;
         http.setReply("/download/quotes.csv", r);
     }
+    // The service's answer for one symbol, as asked.
+    void QuoteFor(const QString &symbol, const QByteArray &line, int status = 200)
+    {
+        zvtest::HttpReply r;
+        r.status = status;
+        r.reason = status == 200 ? "OK" : "Internal Server Error";
+        r.body = line;
+        http.setReply("/download/quotes.csv?format=sl&ext=.csv&symbols=" + symbol, r);
+    }
 
     long exchange = 0;
     FakeLinkServer feed{zv::dde::ServerPath("BDA")};
@@ -131,6 +140,7 @@ protected:
     zv::dde::PriceLink link;
     trade_view::LinkSettings settings;
     trade_view::UpdateHooks extra;
+    bool throughLibrary = false; // the update's own quote object, not one a request
     QStringList statuses, quoted;
     int noConnection = 0, noInternet = 0;
 };
@@ -201,8 +211,10 @@ TEST_F(PriceUpdateTest, EachLinkFailureShowsItsStatusAndTheEndCountsTheLotsNotPr
         if (c.status) {
             EXPECT_TRUE(statuses.contains(c.status)) << c.status;
         }
-        EXPECT_EQ(statuses.last(),
-                  QStringLiteral("Update Complete (1 of 1 trades not priced: 1 without a DDE price: %1)").arg(c.why));
+        EXPECT_EQ(statuses.last(), "Update Complete (1 of 1 trades not priced: 1 without a DDE price)");
+        EXPECT_EQ(
+            r.EndReport(),
+            QStringLiteral("Update Complete (1 of 1 trades not priced)\n1 without a DDE price: BHP: %1").arg(c.why));
         EXPECT_DOUBLE_EQ(Price(lot), 2.5); // kept
     }
     EXPECT_EQ(noConnection, 0);
@@ -222,7 +234,8 @@ TEST_F(PriceUpdateTest, WithoutAServerEveryRequestTellsTheUserAndWebLotsAreStill
     EXPECT_DOUBLE_EQ(Price(web), 101.5);
     EXPECT_DOUBLE_EQ(Value(web), 203);
     EXPECT_EQ(quoted, QStringList({"CBA.AX/2"}));
-    EXPECT_EQ(r.EndStatus(), "Update Complete (1 of 2 trades not priced: 1 without a DDE price: No DDE connection)");
+    EXPECT_EQ(r.EndReport(),
+              "Update Complete (1 of 2 trades not priced)\n1 without a DDE price: BHP: No DDE connection");
 }
 
 TEST_F(PriceUpdateTest, WithoutInternetNoWebQuoteIsAskedForAndTheEndSaysWhy)
@@ -249,32 +262,97 @@ TEST_F(PriceUpdateTest, WithoutInternetNoWebQuoteIsAskedForAndTheEndSaysWhy)
 TEST_F(PriceUpdateTest, AWebQuoteThatFailsOrHasNoPriceKeepsTheLotsOwnPrice)
 {
     QuoteService();
-    const long code = Code("CBA", kWeb);
-    const long first = Lot({.code = code, .price = Variant(1.0)});
-    const long second = Lot({.code = code, .price = Variant(2.0)});
-    int calls = 0;
-    extra.quote = [&](const QString &symbol, std::int32_t instrument) {
-        // The first lot's quote comes back, the second one's reply is short.
-        Quote(++calls == 1 ? "\"CBA.AX\",7.25,a,b,0,0,0,0,0\r\n" : "\"CBA.AX\",7.5\r\n");
-        return trade_view::WebQuote(symbol, instrument);
-    };
-    Run();
+    const long first = Lot({.code = Code("CBA", kWeb), .price = Variant(1.0)});
+    const long second = Lot({.code = Code("WBC", kWeb), .price = Variant(2.0)});
+    // The first code's quote comes back, the second one's reply is short.
+    QuoteFor("CBA.AX", "\"CBA.AX\",7.25,a,b,0,0,0,0,0\r\n");
+    QuoteFor("WBC.AX", "\"WBC.AX\",7.5\r\n");
+    trade_view::UpdateResult r = Run();
     EXPECT_DOUBLE_EQ(Price(first), 7.25);
     EXPECT_DOUBLE_EQ(Price(second), 2.0);
     EXPECT_TRUE(statuses.contains("Error retrieving web quote"));
-    EXPECT_EQ(statuses.last(), "Update Complete (1 of 2 trades not priced: 1 without a web quote: Subscript out of "
-                               "range: the quote line has 2 fields, 9 are needed)");
+    EXPECT_EQ(statuses.last(), "Update Complete (1 of 2 trades not priced: 1 without a web quote)");
+    EXPECT_EQ(r.EndReport(), "Update Complete (1 of 2 trades not priced)\n1 without a web quote: WBC.AX: Subscript "
+                             "out of range: the quote line has 2 fields, 9 are needed");
 
-    calls = 5;
-    extra.quote = [&](const QString &symbol, std::int32_t instrument) {
-        Quote("\"CBA.AX\",N/A,a,b,0,0,0,0,0\r\n");
-        return trade_view::WebQuote(symbol, instrument);
-    };
-    Run();
+    QuoteFor("CBA.AX", "\"CBA.AX\",N/A,a,b,0,0,0,0,0\r\n");
+    QuoteFor("WBC.AX", "\"WBC.AX\",0,a,b,0,0,0,0,0\r\n");
+    r = Run();
     EXPECT_DOUBLE_EQ(Price(first), 7.25);
     EXPECT_DOUBLE_EQ(Price(second), 2.0);
-    EXPECT_EQ(statuses.last(), "Update Complete (2 of 2 trades not priced: 2 without a web quote: the quote held no "
-                               "price)");
+    EXPECT_EQ(
+        r.EndReport(),
+        "Update Complete (2 of 2 trades not priced)\n2 without a web quote: CBA.AX, WBC.AX: the quote held no price");
+}
+
+TEST_F(PriceUpdateTest, EachCodeIsAskedForOnceWithAPlainGetAndPricesAllItsLots)
+{
+    QuoteService();
+    throughLibrary = true;
+    // 8 lots over 3 codes: AAA 4 lots, BBB 3, CCC 1 (an option on AAA, asked by its own code).
+    const long aaa = Code("AAA", kWeb), bbb = Code("BBB", kWeb);
+    std::vector<long> aaaLots, bbbLots;
+    for (int i = 0; i < 4; ++i)
+        aaaLots.push_back(Lot({.code = aaa, .qty = Variant(100 * (i + 1))}));
+    for (int i = 0; i < 3; ++i)
+        bbbLots.push_back(Lot({.code = bbb}));
+    const long option =
+        Lot({.code = aaa, .instrument = kOption, .shares = Variant(100), .qty = Variant(2), .optionCode = "CCC"});
+    QuoteFor("AAA.AX", "\"AAA.AX\",2.5,a,b,0,0,0,0,0\r\n");
+    QuoteFor("BBB.AX", "\"BBB.AX\",4,a,b,0,0,0,0,0\r\n");
+    QuoteFor("CCC.AX.X", "\"CCC.AX.X\",0.3,a,b,0,0,0,0,0\r\n");
+
+    const trade_view::UpdateResult r = Run();
+    EXPECT_EQ(r.EndStatus(), "Update Complete");
+    EXPECT_EQ(r.requests, 3);
+    QStringList asked;
+    for (const HttpRequest &q : http.requests())
+        asked << QString::fromLatin1(q.method + " " + q.target);
+    EXPECT_EQ(asked, QStringList({"GET /download/quotes.csv?format=sl&ext=.csv&symbols=AAA.AX",
+                                  "GET /download/quotes.csv?format=sl&ext=.csv&symbols=BBB.AX",
+                                  "GET /download/quotes.csv?format=sl&ext=.csv&symbols=CCC.AX.X"}));
+    EXPECT_EQ(http.connections(), 1); // kept from one request to the next
+    for (std::size_t i = 0; i < aaaLots.size(); ++i) {
+        EXPECT_DOUBLE_EQ(Price(aaaLots[i]), 2.5);
+        EXPECT_DOUBLE_EQ(Value(aaaLots[i]), 2.5 * 100 * double(i + 1)); // 250, 500, 750, 1,000
+    }
+    for (const long id : bbbLots)
+        EXPECT_DOUBLE_EQ(Value(id), 4000); // 1,000 at 4
+    EXPECT_DOUBLE_EQ(Value(option), 60); // 2 contracts of 100 at 0.30
+    EXPECT_EQ(statuses.filter("Updating Trade").size(), 8);
+}
+
+TEST_F(PriceUpdateTest, TheEndNamesEachUnpricedCodeWithItsOwnReason)
+{
+    QuoteService();
+    throughLibrary = true;
+    // Seven codes answered HTTP 500 (E1 with 4 lots: 10 lots), two with no price (N1 with 2 lots: 3 lots),
+    // one priced: 14 lots, 13 not priced.
+    const char *failing[] = {"E1", "E2", "E3", "E4", "E5", "E6", "E7"};
+    for (const char *code : failing) {
+        const long id = Code(code, kWeb);
+        for (int i = 0; i < (QByteArray(code) == "E1" ? 4 : 1); ++i)
+            Lot({.code = id});
+        QuoteFor(QString::fromLatin1(code) + ".AX", "oops", 500);
+    }
+    const long n1 = Code("N1", kWeb), n2 = Code("N2", kWeb);
+    Lot({.code = n1});
+    Lot({.code = n2});
+    Lot({.code = n1});
+    QuoteFor("N1.AX", "\"N1.AX\",N/A,a,b,0,0,0,0,0\r\n");
+    QuoteFor("N2.AX", "\"N2.AX\",0,a,b,0,0,0,0,0\r\n");
+    Lot({.code = Code("OK", kWeb)});
+    QuoteFor("OK.AX", "\"OK.AX\",1,a,b,0,0,0,0,0\r\n");
+
+    const trade_view::UpdateResult r = Run();
+    EXPECT_EQ(r.requests, 10);
+    EXPECT_EQ(r.EndStatus(), "Update Complete (13 of 14 trades not priced: 13 without a web quote)");
+    EXPECT_EQ(r.EndReport(), "Update Complete (13 of 14 trades not priced)\n"
+                             "10 without a web quote: E1.AX, E2.AX, E3.AX, E4.AX, E5.AX and 2 more: No quote: the "
+                             "quote service at " +
+                                 http.baseUrl() +
+                                 " answered HTTP 500\n"
+                                 "3 without a web quote: N1.AX, N2.AX: the quote held no price");
 }
 
 TEST_F(PriceUpdateTest, AnUnreachableQuoteServiceIsTheReasonAtTheEnd)
@@ -286,13 +364,12 @@ TEST_F(PriceUpdateTest, AnUnreachableQuoteServiceIsTheReasonAtTheEnd)
     const long lot = Lot({.code = Code("CBA", kWeb), .price = Variant(1.0)});
     const trade_view::UpdateResult r = Run();
     EXPECT_DOUBLE_EQ(Price(lot), 1.0);
-    const QString end = r.EndStatus();
-    EXPECT_TRUE(end.startsWith("Update Complete (1 of 1 trades not priced: 1 without a web quote: No quote: "))
+    const QString end = r.EndReport();
+    EXPECT_TRUE(end.startsWith("Update Complete (1 of 1 trades not priced)\n1 without a web quote: CBA.AX: No quote: "))
         << end.toStdString();
     // The address tried, so a user who set another one sees which was asked.
     EXPECT_TRUE(end.contains("the quote service at http://127.0.0.1:1/ could not be reached: ")) << end.toStdString();
-    EXPECT_TRUE(end.endsWith(")")) << end.toStdString();
-    EXPECT_EQ(statuses.last(), end);
+    EXPECT_EQ(statuses.last(), "Update Complete (1 of 1 trades not priced: 1 without a web quote)");
 }
 
 TEST_F(PriceUpdateTest, StopLossAlertsByLotOfAnyRoute)
@@ -355,18 +432,22 @@ TEST_F(PriceUpdateTest, NoOpenLotNoDdeSettingsAndClosedLots)
     EXPECT_FALSE(settings.Complete());
     const long open = Lot({.code = code, .price = Variant(3.0)});
     statuses.clear();
-    EXPECT_EQ(Run().end, UpdateEnd::Complete);
+    const trade_view::UpdateResult r2 = Run();
+    EXPECT_EQ(r2.end, UpdateEnd::Complete);
     EXPECT_TRUE(statuses.contains("Error connecting to DDE server"));
-    EXPECT_EQ(statuses.last(),
-              "Update Complete (1 of 1 trades not priced: 1 without a DDE price: no DDE settings specified in setup)");
+    EXPECT_EQ(
+        r2.EndReport(),
+        "Update Complete (1 of 1 trades not priced)\n1 without a DDE price: BHP: no DDE settings specified in setup");
     EXPECT_DOUBLE_EQ(Price(open), 3.0);
 }
 
 TEST_F(PriceUpdateTest, CancelStopsBeforeTheNextLotAndAnUnknownFailureEndsAtOnce)
 {
-    const long code = Code("BHP", kLink);
-    const long a = Lot({.code = code}), b = Lot({.code = code}), c = Lot({.code = code});
-    feed.setValue("BID", "S_BHP", "5");
+    // Three codes: a lot of one code would take its price with the first.
+    const long a = Lot({.code = Code("BHP", kLink)}), b = Lot({.code = Code("RIO", kLink)}),
+               c = Lot({.code = Code("CBA", kLink)});
+    for (const char *item : {"S_BHP", "S_RIO", "S_CBA"})
+        feed.setValue("BID", item, "5");
     extra.progress = [](int n, int) { return n < 2; };
     trade_view::UpdateResult r = Run();
     EXPECT_EQ(r.end, UpdateEnd::Cancelled);
@@ -376,7 +457,7 @@ TEST_F(PriceUpdateTest, CancelStopsBeforeTheNextLotAndAnUnknownFailureEndsAtOnce
     EXPECT_EQ(Number("tempPrice", b), -1);
 
     // A failure the update does not know ends it after the rows saved so far.
-    exec("UPDATE tblCodes SET Update_Via = ? WHERE Code_ID = ?", {Variant(kWeb), Variant(int(code))});
+    exec("UPDATE tblCodes SET Update_Via = ?", {Variant(kWeb)});
     exec("UPDATE tblBuy SET tempPrice = Null");
     extra.progress = nullptr;
     int calls = 0;

@@ -3,7 +3,9 @@
 #include "FakeLinkServer.h"
 #include "TradeViewTest.h"
 
+#include "common/Globals.h"
 #include "common/InternetState.h"
+#include "common/StopAlerts.h"
 #include "dde/PriceLink.h"
 #include "ui/TestBackend.h"
 
@@ -46,6 +48,10 @@ public:
                                   std::int32_t picture)
     {
         alerts.push_back({text, title, trade, duration, picture, updatingView && updatingView->Updating()});
+    }
+    Q_INVOKABLE void DisplayStopList(const QString &text, const QString &title, std::int16_t duration)
+    {
+        alerts.push_back({text, title, -2, duration, 1, updatingView && updatingView->Updating()});
     }
 };
 
@@ -142,16 +148,47 @@ TEST_F(UpdateViewTest, WithoutAFeedTheUserIsToldAndTheStatusCountsTheLotsNotPric
     ui->Reply(zv::ui::result::OK).Reply(zv::ui::result::OK).Reply(zv::ui::result::OK).Reply(zv::ui::result::OK);
     RecordingView *view = Open();
     view->cmdUpdate_Click();
-    ASSERT_EQ(ui->Messages().size(), 4u); // once for each lot's one request, then the end
+    // The three lots are of one code: its one request tells once, then the end.
+    ASSERT_EQ(ui->Messages().size(), 2u);
     EXPECT_TRUE(ui->Messages()[0].text.startsWith("There was no DDE connection available."));
     EXPECT_TRUE(ui->Messages()[0].text.endsWith("visible at the bottom right in the status bar."));
     EXPECT_TRUE(main->panel6.contains("No DDE connection"));
-    const QString end = "Update Complete (3 of 3 trades not priced: 3 without a DDE price: No DDE connection)";
-    EXPECT_EQ(main->panel6.last(), end);
-    // The panel may cut it; the message at the end holds it whole.
-    EXPECT_EQ(ui->Messages()[3].text, end);
-    EXPECT_EQ(ui->Messages()[3].caption, "Update Portfolio");
+    EXPECT_EQ(main->panel6.last(), "Update Complete (3 of 3 trades not priced: 3 without a DDE price)");
+    // The panel may cut it; the message at the end names the code and its reason.
+    EXPECT_EQ(ui->Messages()[1].text,
+              "Update Complete (3 of 3 trades not priced)\n3 without a DDE price: BHP: No DDE connection");
+    EXPECT_EQ(ui->Messages()[1].caption, "Update Portfolio");
     EXPECT_TRUE(alerts.empty()); // no price, no stop hit
+}
+
+TEST_F(UpdateViewTest, ManyStopsCrossedGiveOneAlertAndStayMarkedUntilTheNextUpdate)
+{
+    // 67 lots past their stop of 10 at 9.50: the three of the fixture and 64 more.
+    exec("UPDATE tblBuy SET intStopLoss = 10");
+    for (int i = 0; i < 64; ++i)
+        exec("INSERT INTO tblBuy (Code_ID, Instrument_ID, TradeOpen, Long, Short, Opening_Qty, intStopLoss, BuyDate) "
+             "VALUES (?, 2, True, True, False, 100, 10, ?)",
+             {zv::Variant(int(bhp)), zv::Variant(zv::Date::FromYMD(2024, 6, 3))});
+    AppRegistry->SaveSetting("Messages", "Update", "0");
+    ui->Reply(zv::ui::result::OK);
+    RecordingView *view = Open();
+    view->cmdUpdate_Click();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].text, "67 of your trades have hit their stop loss");
+    EXPECT_EQ(alerts[0].title, "Stop Losses Were Triggered!");
+    EXPECT_EQ(alerts[0].trade, -2); // the list, not one trade
+    const auto marked = stop_alerts::Of(Globals::Portfolio().Path());
+    EXPECT_EQ(marked->size(), 67);
+    EXPECT_TRUE(marked->contains(l3));
+    EXPECT_TRUE(stop_alerts::Of("another portfolio")->isEmpty());
+
+    // The next update without a stop crossed leaves none marked.
+    feed.setValue("VAL", "BHP_B", "12");
+    alerts.clear();
+    ui->Reply(zv::ui::result::OK);
+    view->cmdUpdate_Click();
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(stop_alerts::Of(Globals::Portfolio().Path())->isEmpty());
 }
 
 TEST_F(UpdateViewTest, WithoutInternetTheUserIsToldOnceAndNoWebQuoteIsAwaited)
@@ -164,9 +201,9 @@ TEST_F(UpdateViewTest, WithoutInternetTheUserIsToldOnceAndNoWebQuoteIsAwaited)
     InternetState::SetForTest(std::nullopt);
     ASSERT_EQ(ui->Messages().size(), 2u); // once for the three lots, then the end
     EXPECT_EQ(ui->Messages()[0].text, "No internet connection available for price updates.");
-    const QString end = "Update Complete (3 of 3 trades not priced: no internet connection)";
-    EXPECT_EQ(main->panel6.last(), end);
-    EXPECT_EQ(ui->Messages()[1].text, end);
+    EXPECT_EQ(main->panel6.last(), "Update Complete (3 of 3 trades not priced: no internet connection)");
+    EXPECT_EQ(ui->Messages()[1].text, "Update Complete (3 of 3 trades not priced)\n3 not asked for: no internet "
+                                      "connection");
     EXPECT_DOUBLE_EQ(Price(l1), 0);
 }
 
@@ -202,6 +239,10 @@ TEST_F(UpdateViewTest, TheViewCannotBeClosedWhileASlowReplyIsAwaited)
 
 TEST_F(UpdateViewTest, CancelEndsTheUpdateAfterTheLotInHandAndTheViewIsRebuilt)
 {
+    // The lot in hand prices every lot of its code; a lot of another code is not reached.
+    exec("UPDATE tblCodes SET Update_Via = 0 WHERE Code_ID = ?", {zv::Variant(int(cba))});
+    exec("UPDATE tblBuy SET Code_ID = ? WHERE Buy_ID = ?", {zv::Variant(int(cba)), zv::Variant(int(l3))});
+    feed.setValue("VAL", "CBA_B", "7.5");
     RecordingView *view = Open();
     view->builds.clear();
     WhileTheFirstReplyIsAwaited([] {
@@ -211,6 +252,7 @@ TEST_F(UpdateViewTest, CancelEndsTheUpdateAfterTheLotInHandAndTheViewIsRebuilt)
     });
     view->cmdUpdate_Click();
     EXPECT_DOUBLE_EQ(Price(l1), 9.5);
+    EXPECT_DOUBLE_EQ(Price(l5), 9.5);
     EXPECT_EQ(Price(l3), 0);
     EXPECT_EQ(main->panel6.last(), "Update Cancelled (1 of 3 trades updated)");
     EXPECT_EQ(view->builds.size(), 1u);

@@ -1,0 +1,45 @@
+#pragma once
+// A security's current price: one price for every open lot of the same security (code, instrument and,
+// for a series, its option code, strike, expiry and side). The price update, a price typed into a lot's
+// cell and a lot entered later all go through here, so the lots of one security never disagree. The
+// price is kept on each open lot (tempPrice, with its value in tempValue), as every list reads it.
+#include "db/Connection.h"
+
+#include <QString>
+#include <vector>
+
+namespace current_price {
+
+// What tells one security from another: the key two lots share when they are priced alike. `expiryDay`
+// is the whole day of the expiry, 0 for none.
+QString SecurityKey(const QString &codeId, const QString &instrumentId, const QString &optionCode, double strike,
+                    double expiryDay, bool call, bool put);
+
+struct Priced {
+    std::vector<long> lots; // the open lots now at the price, the one asked for first; none when it is
+                            // missing or closed
+    QString refusal; // when a lot's value at the price does not fit its column: nothing was stored
+};
+
+// Sets `price` as the current price of lot `buyId`'s security: every open lot of it takes the price and
+// its value at it, in one transaction (joined with the caller's). A price of one side of the market (the
+// bid a long lot is sold at, the ask a short one is bought back at) passes `sideOnly`: then only the lots
+// on the side of lot `buyId` take it.
+Priced Set(zv::db::Connection &db, long buyId, double price, bool sideOnly = false);
+
+// The same for many lots at once, in turn (a later one wins where two share a security), over one read
+// of the open lots: what the price update stores. The results are in the order of `prices`.
+struct LotPrice {
+    long buyId = 0;
+    double price = 0;
+    bool sideOnly = false;
+};
+std::vector<Priced> SetAll(zv::db::Connection &db, const std::vector<LotPrice> &prices);
+
+// The price the other open lots of lot `buyId`'s security carry; 0 when none of them is priced.
+double OfOthers(zv::db::Connection &db, long buyId);
+
+// A lot just entered (or re-entered) takes its security's current price, when it has one.
+void Take(zv::db::Connection &db, long buyId);
+
+} // namespace current_price
