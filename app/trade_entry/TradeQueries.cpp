@@ -39,6 +39,18 @@ std::optional<SecurityCode> FindSecurityCode(zv::db::Connection &db, const QStri
     return SecurityCode{NullfieldText(rs.Value("contract_size")), NullfieldText(rs.Value("Company"))};
 }
 
+QString LastLotMultiplier(zv::db::Connection &db, const QString &code, std::int32_t instrumentId)
+{
+    SqlText = QStringLiteral("SELECT tblBuy.SharesinOption FROM tblBuy INNER JOIN tblCodes ON tblBuy.Code_ID = "
+                             "tblCodes.Code_ID WHERE tblCodes.Code = ? AND tblBuy.Instrument_ID = ? "
+                             "ORDER BY tblBuy.BuyDate DESC, tblBuy.Buy_ID DESC");
+    zv::db::Recordset rs;
+    rs.Open(SqlText, db, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText,
+            {zv::Variant(code.toUpper()), zv::Variant(instrumentId)});
+    const double size = rs.Eof() ? 0 : zv::CDbl(FieldValue(rs.Value("SharesinOption")));
+    return size > 0 ? zv::CStr(zv::Variant(size)) : QStringLiteral("1");
+}
+
 std::vector<FillText> StoredFills(zv::db::Connection &db, std::int32_t tradeId)
 {
     // Kept for the error log, as every statement the program opens is.

@@ -27,6 +27,9 @@ struct SecurityCode {
 // The code's row found by the "Code" index; nothing when the code is not known.
 std::optional<SecurityCode> FindSecurityCode(zv::db::Connection &db, const QString &code);
 
+// The multiplier of the code's last lot of the instrument, by open date then entry; "1" when it has none.
+QString LastLotMultiplier(zv::db::Connection &db, const QString &code, std::int32_t instrumentId);
+
 // The fills stored for the opening lot `tradeId`, in table order, as the fills grid shows them.
 std::vector<FillText> StoredFills(zv::db::Connection &db, std::int32_t tradeId);
 
