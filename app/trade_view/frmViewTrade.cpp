@@ -288,6 +288,7 @@ frmViewTrade::frmViewTrade(QWidget *parent) : QWidget(parent)
     cmbMonth = new QComboBox(picMonth);
     cmbMonth->setObjectName(QStringLiteral("cmbMonth"));
     cmbMonth->setMinimumWidth(140);
+    cmbMonth->setPlaceholderText(QStringLiteral("Custom"));
     dtStartDate = new DatePicker(picMonth);
     dtStartDate->setObjectName(QStringLiteral("dtStartDate"));
     dtEndDate = new DatePicker(picMonth);
@@ -679,7 +680,26 @@ long frmViewTrade::SystemFilter() const
 
 bool frmViewTrade::AllTrades() const
 {
-    return cmbMonth->currentIndex() <= 0;
+    return !customRange_ && cmbMonth->currentIndex() <= 0;
+}
+
+void frmViewTrade::ListTheRange()
+{
+    const QDate start = dtStartDate->DateValue().ToQDate(), end = dtEndDate->DateValue().ToQDate();
+    const auto isMonth = [&](int item) {
+        QDate first, last;
+        trade_view::MonthRange(zv::Date(double(cmbMonth->itemData(item).toLongLong())).ToQDate(), first, last);
+        return first == start && last == end;
+    };
+    if (cmbMonth->currentIndex() >= 1 && isMonth(cmbMonth->currentIndex()))
+        return;
+    int listed = -1;
+    for (int item = 1; item < cmbMonth->count() && listed < 0; ++item)
+        if (isMonth(item))
+            listed = item;
+    customRange_ = listed < 0;
+    // Shown only: the range stays the pickers', and a month picked later sets them again.
+    cmbMonth->setCurrentIndex(listed);
 }
 
 QString frmViewTrade::TotalsCaption() const
@@ -969,6 +989,7 @@ void frmViewTrade::cmbMonth_Click()
         return;
     try {
         blnClick_ = true;
+        customRange_ = false;
         const int index = cmbMonth->currentIndex();
         if (index <= 0) {
             dtStartDate->setEnabled(false);
@@ -1006,11 +1027,13 @@ void frmViewTrade::cmbSystem_Click()
 
 void frmViewTrade::dtStartDate_CloseUp()
 {
+    ListTheRange();
     Rebuild(SelectedTabKey());
 }
 
 void frmViewTrade::dtEndDate_CloseUp()
 {
+    ListTheRange();
     Rebuild(SelectedTabKey());
 }
 

@@ -163,6 +163,10 @@ private:
     std::vector<zv::Variant> sqlValues_;
     QString sqlSort_;
     bool blnClick_ = false;
+    // The pickers hold a range that is no listed month: the month list shows no item.
+    bool customRange_ = false;
+    // The month list names the pickers' range: its month when one is listed, else none ("Custom").
+    void ListTheRange();
     bool blnFirstload_ = false;
     bool blnBuilding_ = false;
     bool blnMoreFilters_ = false;
