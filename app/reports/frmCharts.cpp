@@ -473,13 +473,28 @@ void frmCharts::SetupChart()
 
 void frmCharts::DrawPie(const std::vector<reports::Slice> &slices)
 {
+    // Short positions are a pie of their own beside the holdings, each pie captioned.
+    const auto isShort = [](const reports::Slice &s) { return s.isShort; };
+    const bool owed = std::any_of(slices.begin(), slices.end(), isShort);
+    const bool held = !std::all_of(slices.begin(), slices.end(), isShort);
+    chtMain->SetRowCount(held && owed ? 2 : 1);
+    if (owed) {
+        chtMain->SetRow(1);
+        chtMain->SetRowLabel(held ? QStringLiteral("Holdings") : QStringLiteral("Short positions"));
+        if (held) {
+            chtMain->SetRow(2);
+            chtMain->SetRowLabel(QStringLiteral("Short positions"));
+        }
+    }
     const int n = static_cast<int>(slices.size());
     chtMain->SetColumnCount(n);
     for (int p = 1; p <= n; ++p) {
         chtMain->SetColumn(p);
         chtMain->SetColumnLabel(slices[p - 1].label);
+        chtMain->SetRow(held && slices[p - 1].isShort ? 2 : 1);
         chtMain->SetData(NumberText(slices[p - 1].value));
     }
+    chtMain->SetRow(1);
 }
 
 void frmCharts::StartPie()
