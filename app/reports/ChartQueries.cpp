@@ -93,10 +93,13 @@ void AppendPeriodConditions(QString &sql, std::vector<zv::Variant> &params, cons
 
 namespace {
 
-// Slices below this share of their pie are summed into one "Other" slice, and a pie keeps at most this
-// many slices besides it: each label outside the pie stays clear of the next at 1366 x 768.
+// A slice below this share of its pie has no room for its label beside its neighbours', and the legend
+// beside the pies names this many slices at the size the window opens at on a 1366 x 768 screen (the
+// "Other" slice of each pie besides): the rest of a pie is summed into its "Other" slice.
 constexpr double kReadableShare = 0.03;
-constexpr std::size_t kMostSlices = 14;
+constexpr std::size_t kMostSlices = 8;
+// Of those, the short positions take at most this many when there are holdings too.
+constexpr std::size_t kMostShortSlices = 3;
 
 // One slice being summed: what names it, the parts that tell it from another of that name, its money.
 struct Holding {
@@ -141,36 +144,46 @@ QString HoldingLabel(const Holding &h, int mode, const std::vector<Holding> &pie
     return label;
 }
 
-// A pie's slices, largest first (the instruments' by their priced value), those too small to read summed
-// into one "Other" slice at the end.
-void AddPie(std::vector<Slice> &slices, std::vector<Holding> pie, int mode, bool isShort)
+void SortLargestFirst(std::vector<Holding> &pie, int mode)
 {
-    if (pie.empty())
-        return;
     std::stable_sort(pie.begin(), pie.end(), [mode](const Holding &a, const Holding &b) {
         return mode == 4 ? a.priced > b.priced : a.value > b.value;
     });
+}
+
+// How many of the largest slices (sorted so) have room for their labels.
+std::size_t ReadableSlices(const std::vector<Holding> &pie)
+{
     double total = 0;
     for (const Holding &h : pie)
         total += std::max(0.0, h.value);
-    std::size_t kept = pie.size();
-    for (std::size_t i = 0; i < pie.size(); ++i)
-        if (i >= kMostSlices || (total > 0 && pie[i].value < total * kReadableShare)) {
-            kept = i;
-            break;
-        }
-    // One small slice alone is read as well as an "Other" of one.
+    std::size_t n = 0;
+    while (n < pie.size() && !(total > 0 && pie[n].value < total * kReadableShare))
+        ++n;
+    return n;
+}
+
+// A pie's slices, sorted largest first: the `kept` largest, then the rest summed into one "Other". Each
+// small slice stands between two large ones, so no two small ones' labels meet.
+void AddPie(std::vector<Slice> &slices, const std::vector<Holding> &pie, int mode, bool isShort, std::size_t kept)
+{
+    // One slice left over is shown as it is, in the room an "Other" would take.
     if (kept + 1 >= pie.size())
         kept = pie.size();
+    std::vector<Slice> named;
     for (std::size_t i = 0; i < kept; ++i)
-        slices.push_back({HoldingLabel(pie[i], mode, pie), pie[i].value, isShort});
+        named.push_back({HoldingLabel(pie[i], mode, pie), pie[i].value, isShort});
+    for (std::size_t low = 0, high = named.size(); low < high;) {
+        slices.push_back(named[low++]);
+        if (low < high)
+            slices.push_back(named[--high]);
+    }
     if (kept == pie.size())
         return;
     double rest = 0;
     for (std::size_t i = kept; i < pie.size(); ++i)
         rest += pie[i].value;
-    const QString count = QStringLiteral("(%1 more)").arg(pie.size() - kept);
-    QString label = QStringLiteral("Other ") + count;
+    QString label = QStringLiteral("Other (%1)").arg(pie.size() - kept);
     if (isShort)
         label += QStringLiteral(" short");
     if (mode == 1 || mode == 2)
@@ -245,9 +258,13 @@ std::vector<Slice> HoldingsSlices(zv::db::Connection &db, int mode, const ChartF
     std::vector<Holding> held, owed;
     for (const Holding &h : holdings)
         (h.isShort ? owed : held).push_back(h);
+    SortLargestFirst(held, mode);
+    SortLargestFirst(owed, mode);
+    const std::size_t shorts =
+        std::min(ReadableSlices(owed), held.empty() ? kMostSlices : std::min(owed.size(), kMostShortSlices));
     std::vector<Slice> slices;
-    AddPie(slices, held, mode, false);
-    AddPie(slices, owed, mode, true);
+    AddPie(slices, held, mode, false, std::min(ReadableSlices(held), kMostSlices - shorts));
+    AddPie(slices, owed, mode, true, shorts);
     return slices;
 }
 

@@ -56,8 +56,9 @@ zv::Date FirstOfMonth(const zv::Date &date);
 zv::Date LastDayOfMonth(const zv::Date &date);
 
 // The holdings pies: 1 by holding (% value), 2 the same holdings by $ value, 3 by sector, 4 by
-// instrument, of the open lots the filters leave. The holdings come first, largest first, then the short
-// positions the same way; the slices too small to read of each are summed into one "Other" at its end.
+// instrument, of the open lots the filters leave. The holdings come first, then the short positions: of
+// each the largest slices that have room for their labels (a large and a small one in turn), then the
+// rest summed into one "Other".
 std::vector<Slice> HoldingsSlices(zv::db::Connection &db, int mode, const ChartFilters &filters);
 
 // The value an open lot adds to its instrument in the breakdown.

@@ -466,6 +466,7 @@ void frmCharts::SetupChart()
         chtMain->SetWallFill(zv::controls::FillStyle::Brush, ChartColor{255, 255, 255});
         chtMain->SetBase(chtMain->BaseHeight(), zv::controls::FillStyle::Brush, ChartColor{0, 0, 255},
                          zv::controls::PenStyle::Solid);
+        chtMain->SetPieStartAngle(0);
     } catch (const zv::Error &e) {
         Report("SetupChart", e);
     }
@@ -537,6 +538,12 @@ void frmCharts::ShowHoldings(int mode)
             return;
         }
         DrawPie(slices);
+        // The named slices come first, "Other" last: from the right of the pie down, where labels outside
+        // stand one above another rather than side by side.
+        chtMain->SetPieStartAngle(90);
+        // Where each slice is labelled with its name, the legend would only repeat them in the labels' room.
+        if (mode == 2)
+            chtMain->SetShowLegend(false);
         const int n = static_cast<int>(slices.size());
         chtMain->SetColumnLabelCount(n);
         for (int p = 1; p <= n; ++p) {

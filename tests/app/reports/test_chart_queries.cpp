@@ -257,14 +257,15 @@ TEST_F(HoldingsTest, EachLotCountsAtItsValueElseItsCostAndShortsStandApart)
     } cases[] = {
         // 30,008 + 17,050 = 47,058; the holdings sum to 62,838 = the priced values 45,788 + the cost 17,050.
         {2,
+         // Largest, smallest, the next largest ...: no two small slices side by side.
          {{"AIY " + Money(47058), 47058, false},
+          {"BSG [BSGX] " + Money(3000), 3000, false},
           {"BSG (Share) " + Money(7280), 7280, false},
           {"BSG (CFD) " + Money(5500), 5500, false},
-          {"BSG [BSGX] " + Money(3000), 3000, false},
           {"BSG short " + Money(-18200), 18200, true}}},
         // By cost, ordered by the priced value: shares 26,400 + 17,050 + 7,000 = 50,450 (priced 37,288), the CFD
         // 5,000 (5,500), the option 2,400 (3,000); the short's 19,000 apart.
-        {4, {{"Share", 50450, false}, {"CFD", 5000, false}, {"Option", 2400, false}, {"Share short", 19000, true}}},
+        {4, {{"Share", 50450, false}, {"Option", 2400, false}, {"CFD", 5000, false}, {"Share short", 19000, true}}},
     };
     for (const auto &c : cases) {
         const std::vector<Slice> got = HoldingsSlices(db(), c.mode, {});
@@ -277,8 +278,8 @@ TEST_F(HoldingsTest, EachLotCountsAtItsValueElseItsCostAndShortsStandApart)
     }
 }
 
-// Slices too small to read beside the others are summed into one "Other" at the end, nothing left out;
-// a pie keeps 14 slices besides it.
+// Slices too small to read beside the others, and those beyond the eight the legend has room for, are
+// summed into one "Other" at the end, nothing left out.
 TEST_F(HoldingsTest, SlicesTooSmallToReadAreSummedIntoOther)
 {
     const struct {
@@ -288,12 +289,12 @@ TEST_F(HoldingsTest, SlicesTooSmallToReadAreSummedIntoOther)
         const char *other; // the last slice's label, "" when no slice is folded
         double otherValue;
     } cases[] = {
-        // 50 x 100 = 5,000 of 105,000: each 0.1 %, summed.
-        {10, 50, 11, "Other (50 more) ", 5000},
-        // One small slice alone stays as it is.
-        {10, 1, 11, "", 0},
-        // 20 of 10,000: 14 slices and the 6 others, 60,000.
-        {20, 0, 15, "Other (6 more) ", 60000},
+        // 8 of the 10 large, then 2 x 10,000 + 50 x 100 = 25,000 (each small one 0.1 % of 105,000).
+        {10, 50, 9, "Other (52) ", 25000},
+        // 100 of 50,100 is 0.2 %, but one slice left over is shown as it is.
+        {5, 1, 6, "", 0},
+        // 60 of 100, each 1.7 % of 6,000: none has room for its label.
+        {0, 60, 1, "Other (60) ", 6000},
     };
     for (const auto &c : cases) {
         exec(QStringLiteral("DELETE FROM tblBuy"));
