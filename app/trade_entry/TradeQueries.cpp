@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/modFunctions.h"
+#include "trade_entry/OpenTrade.h"
 
 namespace trade_entry {
 
@@ -39,16 +40,24 @@ std::optional<SecurityCode> FindSecurityCode(zv::db::Connection &db, const QStri
     return SecurityCode{NullfieldText(rs.Value("contract_size")), NullfieldText(rs.Value("Company"))};
 }
 
-QString LastLotMultiplier(zv::db::Connection &db, const QString &code, std::int32_t instrumentId)
+QString OwnLotMultiplier(zv::db::Connection &db, const QString &code, std::int32_t instrumentId,
+                         const QString &codeSize)
 {
-    SqlText = QStringLiteral("SELECT tblBuy.SharesinOption FROM tblBuy INNER JOIN tblCodes ON tblBuy.Code_ID = "
-                             "tblCodes.Code_ID WHERE tblCodes.Code = ? AND tblBuy.Instrument_ID = ? "
-                             "ORDER BY tblBuy.BuyDate DESC, tblBuy.Buy_ID DESC");
+    SqlText = QStringLiteral("SELECT tblBuy.Instrument_ID, tblInstruments.Instrument, tblBuy.SharesinOption FROM "
+                             "(tblBuy INNER JOIN tblCodes ON tblBuy.Code_ID = tblCodes.Code_ID) INNER JOIN "
+                             "tblInstruments ON tblBuy.Instrument_ID = tblInstruments.Instrument_ID WHERE "
+                             "tblCodes.Code = ? ORDER BY tblBuy.BuyDate DESC, tblBuy.Buy_ID DESC");
     zv::db::Recordset rs;
     rs.Open(SqlText, db, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText,
-            {zv::Variant(code.toUpper()), zv::Variant(instrumentId)});
-    const double size = rs.Eof() ? 0 : zv::CDbl(FieldValue(rs.Value("SharesinOption")));
-    return size > 0 ? zv::CStr(zv::Variant(size)) : QStringLiteral("1");
+            {zv::Variant(code.toUpper())});
+    bool sizeIsOthers = false;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const double size = zv::CDbl(FieldValue(rs.Value("SharesinOption")));
+        if (zv::CLng(FieldValue(rs.Value("Instrument_ID"))) == instrumentId)
+            return size > 0 ? zv::CStr(zv::Variant(size)) : QStringLiteral("1");
+        sizeIsOthers = sizeIsOthers || (size > 0 && MultiplierIsTheCodes(zv::CStr(FieldValue(rs.Value("Instrument")))));
+    }
+    return !sizeIsOthers && zv::Val(codeSize) > 0 ? codeSize : QStringLiteral("1");
 }
 
 std::vector<FillText> StoredFills(zv::db::Connection &db, std::int32_t tradeId)

@@ -595,8 +595,8 @@ void frmTrade::PresetMultiplier(const trade_entry::SecurityCode &stored)
     if (trade_entry::MultiplierIsTheCodes(cmbInstrument->currentText()))
         txtNumberofShares->setText(stored.contractSize);
     else
-        txtNumberofShares->setText(
-            trade_entry::LastLotMultiplier(Globals::Portfolio(), txtSecurityCode->text(), ChosenId(cmbInstrument)));
+        txtNumberofShares->setText(trade_entry::OwnLotMultiplier(Globals::Portfolio(), txtSecurityCode->text(),
+                                                                 ChosenId(cmbInstrument), stored.contractSize));
 }
 
 void frmTrade::CodeSaved(const QString &code)

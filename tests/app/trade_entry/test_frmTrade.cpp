@@ -347,7 +347,8 @@ TEST_F(TradeWindow, KnownCodeFillsMultiplierDerivativeCodeAndCaption)
 }
 
 // BSG's options hold 100 shares a contract: that is the code's contract size. A CFD's multiplier is the
-// code's last CFD's, else 1, chosen before the symbol or after it; a future keeps the code's.
+// code's last CFD's, else 1 where the code's size is its options', chosen before the symbol or after it; a
+// future keeps the code's.
 TEST_F(TradeWindow, ACFDsMultiplierIsItsLastCFDsNotTheOptionsContractSize)
 {
     exec("INSERT INTO tblCodes (Code, Company, contract_size, Active) VALUES ('BSG', 'BSG Holdings', 100, True)");
@@ -377,6 +378,17 @@ TEST_F(TradeWindow, ACFDsMultiplierIsItsLastCFDsNotTheOptionsContractSize)
             Type(w->txtSecurityCode, "BSG");
         EXPECT_EQ(w->txtNumberofShares->text(), c.multiplier);
         Forms::Unload(w);
+        Drain();
+    }
+
+    // A code with no options keeps its contract size for its CFDs: an index's 10 a point.
+    exec("INSERT INTO tblCodes (Code, Company, contract_size, Active) VALUES ('XJO', 'Index', 10, True)");
+    {
+        frmTrade *x = Open();
+        Choose(x->cmbInstrument, "CFD");
+        Type(x->txtSecurityCode, "XJO");
+        EXPECT_EQ(x->txtNumberofShares->text(), "10");
+        Forms::Unload(x);
         Drain();
     }
 
