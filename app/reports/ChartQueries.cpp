@@ -188,7 +188,7 @@ void AddPie(std::vector<Slice> &slices, const std::vector<Holding> &pie, int mod
         label += QStringLiteral(" short");
     if (mode == 1 || mode == 2)
         label += QLatin1Char(' ') + Currency2(isShort ? -rest : rest);
-    slices.push_back({label, rest, isShort});
+    slices.push_back({label, rest, isShort, true});
 }
 
 } // namespace

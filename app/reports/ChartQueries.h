@@ -47,6 +47,7 @@ struct Slice {
     QString label;
     double value = 0;
     bool isShort = false; // a short position's, shown apart from the holdings: what it owes
+    bool rest = false; // the "Other" slice, the rest of its pie summed
 };
 
 // The period list's months: `today` and the 30 months before it, newest first. A day past the end of

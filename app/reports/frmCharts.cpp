@@ -538,9 +538,15 @@ void frmCharts::ShowHoldings(int mode)
             return;
         }
         DrawPie(slices);
-        // The named slices come first, "Other" last: from the right of the pie down, where labels outside
-        // stand one above another rather than side by side.
-        chtMain->SetPieStartAngle(90);
+        // The named slices come first, "Other" last: they are centred on the right of the (first) pie, where
+        // labels outside stand one above another rather than side by side.
+        double named = 0, whole = 0;
+        for (const reports::Slice &s : slices)
+            if (s.isShort == slices.front().isShort && s.value > 0) {
+                whole += s.value;
+                named += s.rest ? 0 : s.value;
+            }
+        chtMain->SetPieStartAngle(90 - 180 * (whole > 0 ? named / whole : 1));
         // Where each slice is labelled with its name, the legend would only repeat them in the labels' room.
         if (mode == 2)
             chtMain->SetShowLegend(false);

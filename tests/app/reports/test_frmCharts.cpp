@@ -268,9 +268,10 @@ TEST_F(ChartsWindowTest, ShortPositionsAreAPieOfTheirOwn)
     EXPECT_DOUBLE_EQ(pies[0]->slices()[0]->value(), 300);
     EXPECT_DOUBLE_EQ(pies[1]->slices()[0]->value(), 100);
     EXPECT_EQ(w->chtMain->ColumnLabelAt(2), QStringLiteral("ABC short ") + Money(-100));
-    // The named slices first from the right of the pie, where labels stand one above another; by $ value each
-    // label names its slice, and the legend, which would repeat them, gives the labels its room.
-    EXPECT_DOUBLE_EQ(pies[0]->pieStartAngle(), 90);
+    // The named slices centred on the right of the pie, where labels stand one above another (here the one
+    // holding is the whole pie, from the left round); by $ value each label names its slice, and the legend,
+    // which would repeat them, gives the labels its room.
+    EXPECT_DOUBLE_EQ(pies[0]->pieStartAngle(), -90);
     EXPECT_FALSE(w->chtMain->ShowLegend());
     Choose(w->cmbChtType, 4);
     EXPECT_EQ(Pies(w->chtMain).size(), 1u);
