@@ -3,10 +3,13 @@
 #include "common/Globals.h"
 #include "common/LotMoney.h"
 #include "common/modFunctions.h"
+#include "results/HeldLots.h"
 
 #include "db/Recordset.h"
+#include "runtime/Clock.h"
 #include "runtime/Format.h"
 
+#include <QHash>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -88,87 +91,180 @@ void AppendPeriodConditions(QString &sql, std::vector<zv::Variant> &params, cons
         AppendDayBounds(sql, params, QStringLiteral("tblBuy.SoldDate"), period.first, period.last);
 }
 
+namespace {
+
+// A slice below this share of its pie has no room for its label beside its neighbours', and the legend
+// beside the pies names this many slices at the size the window opens at on a 1366 x 768 screen (the
+// "Other" slice of each pie besides): the rest of a pie is summed into its "Other" slice.
+constexpr double kReadableShare = 0.03;
+constexpr std::size_t kMostSlices = 8;
+// Of those, the short positions take at most this many when there are holdings too.
+constexpr std::size_t kMostShortSlices = 3;
+
+// One slice being summed: what names it, the parts that tell it from another of that name, its money.
+struct Holding {
+    QString what, instrument, system, account;
+    bool isShort = false;
+    double value = 0; // what the slice is worth, a short's owed counted positive
+    double priced = 0; // its priced value, which orders the instruments' pie
+};
+
+QString VariantKey(const zv::Variant &v)
+{
+    return v.IsNull() ? QStringLiteral("N") : QStringLiteral("S") + NullfieldText(v);
+}
+
+// The name, then what tells it from another slice of that name in its pie, then a short's word and, for
+// a holding, its money (a short's as what it owes).
+QString HoldingLabel(const Holding &h, int mode, const std::vector<Holding> &pie)
+{
+    bool instruments = false, systems = false, accounts = false;
+    for (const Holding &other : pie)
+        if (other.what == h.what) {
+            instruments = instruments || other.instrument != h.instrument;
+            systems = systems || other.system != h.system;
+            accounts = accounts || other.account != h.account;
+        }
+    const bool holding = mode == 1 || mode == 2; // its name ends in a blank before the value
+    QStringList by;
+    if (instruments && holding)
+        by << h.instrument;
+    if (systems)
+        by << h.system;
+    if (accounts)
+        by << h.account;
+    QString label = h.what;
+    if (!by.isEmpty())
+        label += (holding ? QString() : QStringLiteral(" ")) + QLatin1Char('(') + by.join(QStringLiteral(", ")) +
+                 QLatin1Char(')') + (holding ? QStringLiteral(" ") : QString());
+    if (h.isShort)
+        label += holding ? QStringLiteral("short ") : QStringLiteral(" short");
+    if (holding)
+        label += Currency2(h.isShort ? -h.value : h.value);
+    return label;
+}
+
+void SortLargestFirst(std::vector<Holding> &pie, int mode)
+{
+    std::stable_sort(pie.begin(), pie.end(), [mode](const Holding &a, const Holding &b) {
+        return mode == 4 ? a.priced > b.priced : a.value > b.value;
+    });
+}
+
+// How many of the largest slices (sorted so) have room for their labels.
+std::size_t ReadableSlices(const std::vector<Holding> &pie)
+{
+    double total = 0;
+    for (const Holding &h : pie)
+        total += std::max(0.0, h.value);
+    std::size_t n = 0;
+    while (n < pie.size() && !(total > 0 && pie[n].value < total * kReadableShare))
+        ++n;
+    return n;
+}
+
+// A pie's slices, sorted largest first: the `kept` largest, then the rest summed into one "Other". Each
+// small slice stands between two large ones, so no two small ones' labels meet.
+void AddPie(std::vector<Slice> &slices, const std::vector<Holding> &pie, int mode, bool isShort, std::size_t kept)
+{
+    // One slice left over is shown as it is, in the room an "Other" would take.
+    if (kept + 1 >= pie.size())
+        kept = pie.size();
+    std::vector<Slice> named;
+    for (std::size_t i = 0; i < kept; ++i)
+        named.push_back({HoldingLabel(pie[i], mode, pie), pie[i].value, isShort});
+    for (std::size_t low = 0, high = named.size(); low < high;) {
+        slices.push_back(named[low++]);
+        if (low < high)
+            slices.push_back(named[--high]);
+    }
+    if (kept == pie.size())
+        return;
+    double rest = 0;
+    for (std::size_t i = kept; i < pie.size(); ++i)
+        rest += pie[i].value;
+    QString label = QStringLiteral("Other (%1)").arg(pie.size() - kept);
+    if (isShort)
+        label += QStringLiteral(" short");
+    if (mode == 1 || mode == 2)
+        label += QLatin1Char(' ') + Currency2(isShort ? -rest : rest);
+    slices.push_back({label, rest, isShort, true});
+}
+
+} // namespace
+
 std::vector<Slice> HoldingsSlices(zv::db::Connection &db, int mode, const ChartFilters &filters)
 {
-    const QString sums = QStringLiteral(", Sum(tblBuy.tempValue) AS SumOftempValue, Sum(tblBuy.TotalCost) AS "
-                                        "SumOfTotalCost, Sum(tblBuy.Finance_Total) AS SumOfFinance_Total");
-    QString groups;
-    QString sql;
-    if (mode == 1 || mode == 2)
-        groups = QStringLiteral("tblBuy.TradeOpen, tblBuy.OptionCode, tblBuy.Account_ID, tblBuy.System_ID, "
-                                "tblBuy.Instrument_ID, tblInstruments.Instrument, tblCodes.Code, tblSector.Sector");
-    else if (mode == 3)
-        groups = QStringLiteral("tblSector.Sector, tblBuy.Account_ID, tblBuy.System_ID, tblBuy.Instrument_ID, "
-                                "tblInstruments.Instrument");
-    else
-        groups = QStringLiteral("tblInstruments.Instrument, tblBuy.System_ID, tblBuy.Account_ID, tblBuy.Instrument_ID");
-    // The names of the system and account, which a label repeated for two of them gives.
-    groups += QStringLiteral(", tblSystem.SystemName, tblAccount.Accountname");
-    sql = QStringLiteral("SELECT ") + groups + sums +
-          QStringLiteral(" FROM tblBuy INNER JOIN tblInstruments ON tblBuy.Instrument_ID = "
-                         "tblInstruments.Instrument_ID INNER JOIN tblCodes ON tblBuy.Code_ID = tblCodes.Code_ID "
-                         "LEFT JOIN tblSector ON tblCodes.Sector_ID = tblSector.Sector_ID "
-                         "LEFT JOIN tblSystem ON tblBuy.System_ID = tblSystem.System_ID "
-                         "LEFT JOIN tblAccount ON tblBuy.Account_ID = tblAccount.Account_ID "
-                         "WHERE tblBuy.TradeOpen = True");
+    QString sql = QStringLiteral("SELECT ") + results::SecurityColumns() +
+                  QStringLiteral(", tblBuy.Account_ID, tblBuy.System_ID, tblBuy.Long, tblBuy.tempPrice, "
+                                 "tblBuy.Opening_Qty, tblBuy.SharesinOption, tblBuy.TotalCost, tblBuy.Finance_Total, "
+                                 "tblInstruments.Instrument, tblCodes.Code, tblSector.Sector, tblSystem.SystemName, "
+                                 "tblAccount.Accountname FROM tblBuy INNER JOIN tblInstruments ON "
+                                 "tblBuy.Instrument_ID = tblInstruments.Instrument_ID INNER JOIN tblCodes ON "
+                                 "tblBuy.Code_ID = tblCodes.Code_ID "
+                                 "LEFT JOIN tblSector ON tblCodes.Sector_ID = tblSector.Sector_ID "
+                                 "LEFT JOIN tblSystem ON tblBuy.System_ID = tblSystem.System_ID "
+                                 "LEFT JOIN tblAccount ON tblBuy.Account_ID = tblAccount.Account_ID "
+                                 "WHERE tblBuy.TradeOpen = True");
     std::vector<zv::Variant> params;
     AppendFilterConditions(sql, params, filters);
-    sql += QStringLiteral(" GROUP BY ") + groups;
-    if (mode == 4)
-        sql += QStringLiteral(" ORDER BY Sum(tblBuy.tempValue) DESC");
+    sql += QStringLiteral(" ORDER BY tblBuy.Buy_ID");
 
+    const results::HeldPrices prices(db, zv::Clock::Today().ToQDate());
     zv::db::Recordset rs;
     OpenChartQuery(rs, db, sql, params);
-    // What names a slice: the holding, sector or instrument, then its system and account when another
-    // slice names the same.
-    struct Named {
-        QString what, system, account;
-    };
-    std::vector<Named> names;
-    std::vector<Slice> slices;
+    const results::RecordsetRecord lot(rs);
+    // Each lot counts at its value at the security's current price, at its cost while it has none; the
+    // instruments' pie counts every lot at its cost. A short position owes what it is worth.
+    std::vector<Holding> holdings;
+    QHash<QString, std::size_t> byKey;
     for (; !rs.Eof(); rs.MoveNext()) {
-        const double temp = Number(rs.Value("SumOftempValue"));
-        const double cost = Number(rs.Value("SumOfTotalCost"));
-        const double finance = Number(rs.Value("SumOfFinance_Total"));
-        Slice s;
-        s.value = (mode != 4 && temp > 0 ? temp : cost) + finance;
-        Named n{{}, NullfieldText(rs.Value("SystemName")), NullfieldText(rs.Value("Accountname"))};
+        const bool isShort = !lot.Flag("Long");
+        const double cost = lot.Number("TotalCost");
+        const std::optional<double> priced =
+            lot_money::KnownValue(prices.PriceOf(lot), lot.Number("Opening_Qty"), lot.Number("SharesinOption"));
+        const double value = mode == 4 ? cost : priced.value_or(cost);
+        const double finance = lot.Number("Finance_Total");
+        const QString instrument = lot.Text("Instrument");
+        QString what;
+        QStringList key{isShort ? QStringLiteral("S") : QStringLiteral("L"), lot.Text("Account_ID"),
+                        lot.Text("System_ID"), lot.Text("Instrument_ID")};
         if (mode == 1 || mode == 2) {
-            const zv::Variant option = rs.Value("OptionCode");
-            n.what = NullfieldText(rs.Value("Code")) + QLatin1Char(' ');
+            const zv::Variant option = lot.Value("OptionCode");
+            what = lot.Text("Code") + QLatin1Char(' ');
             if (!option.IsNull())
-                n.what += QLatin1Char('[') + NullfieldText(option) + QStringLiteral("] ");
+                what += QLatin1Char('[') + NullfieldText(option) + QStringLiteral("] ");
+            key << VariantKey(option) << lot.Text("Code") << VariantKey(lot.Value("Sector"));
         } else if (mode == 3) {
-            const zv::Variant sector = rs.Value("Sector");
-            n.what = (sector.IsNull() ? QStringLiteral("[Unknown]") : NullfieldText(sector)) + QStringLiteral(" - ") +
-                     NullfieldText(rs.Value("Instrument"));
+            const zv::Variant sector = lot.Value("Sector");
+            what = (sector.IsNull() ? QStringLiteral("[Unknown]") : NullfieldText(sector)) + QStringLiteral(" - ") +
+                   instrument;
+            key << VariantKey(sector);
         } else {
-            n.what = NullfieldText(rs.Value("Instrument"));
+            what = instrument;
         }
-        names.push_back(n);
-        slices.push_back(s);
+        const QString k = key.join(QChar(0x1f));
+        auto it = byKey.find(k);
+        if (it == byKey.end()) {
+            it = byKey.insert(k, holdings.size());
+            holdings.push_back({what, instrument, lot.Text("SystemName"), lot.Text("Accountname"), isShort});
+        }
+        Holding &h = holdings[*it];
+        h.value += isShort ? value - finance : value + finance;
+        h.priced += priced.value_or(0);
     }
-    for (std::size_t i = 0; i < slices.size(); ++i) {
-        bool systems = false, accounts = false;
-        for (const Named &other : names)
-            if (other.what == names[i].what) {
-                systems = systems || other.system != names[i].system;
-                accounts = accounts || other.account != names[i].account;
-            }
-        QStringList by;
-        if (systems)
-            by << names[i].system;
-        if (accounts)
-            by << names[i].account;
-        const bool holding = mode == 1 || mode == 2; // its name ends in a blank before the value
-        QString label = names[i].what;
-        if (!by.isEmpty())
-            label += (holding ? QString() : QStringLiteral(" ")) + QLatin1Char('(') + by.join(QStringLiteral(", ")) +
-                     QLatin1Char(')') + (holding ? QStringLiteral(" ") : QString());
-        if (holding)
-            label += Currency2(slices[i].value);
-        slices[i].label = label;
-    }
+    rs.Close();
+
+    std::vector<Holding> held, owed;
+    for (const Holding &h : holdings)
+        (h.isShort ? owed : held).push_back(h);
+    SortLargestFirst(held, mode);
+    SortLargestFirst(owed, mode);
+    const std::size_t shorts =
+        std::min(ReadableSlices(owed), held.empty() ? kMostSlices : std::min(owed.size(), kMostShortSlices));
+    std::vector<Slice> slices;
+    AddPie(slices, held, mode, false, std::min(ReadableSlices(held), kMostSlices - shorts));
+    AddPie(slices, owed, mode, true, shorts);
     return slices;
 }
 

@@ -46,6 +46,8 @@ void AppendPeriodConditions(QString &sql, std::vector<zv::Variant> &params, cons
 struct Slice {
     QString label;
     double value = 0;
+    bool isShort = false; // a short position's, shown apart from the holdings: what it owes
+    bool rest = false; // the "Other" slice, the rest of its pie summed
 };
 
 // The period list's months: `today` and the 30 months before it, newest first. A day past the end of
@@ -55,7 +57,9 @@ zv::Date FirstOfMonth(const zv::Date &date);
 zv::Date LastDayOfMonth(const zv::Date &date);
 
 // The holdings pies: 1 by holding (% value), 2 the same holdings by $ value, 3 by sector, 4 by
-// instrument. Rows the filters leave, in the order the query gives them.
+// instrument, of the open lots the filters leave. The holdings come first, then the short positions: of
+// each the largest slices that have room for their labels (a large and a small one in turn), then the
+// rest summed into one "Other".
 std::vector<Slice> HoldingsSlices(zv::db::Connection &db, int mode, const ChartFilters &filters);
 
 // The value an open lot adds to its instrument in the breakdown.

@@ -466,6 +466,7 @@ void frmCharts::SetupChart()
         chtMain->SetWallFill(zv::controls::FillStyle::Brush, ChartColor{255, 255, 255});
         chtMain->SetBase(chtMain->BaseHeight(), zv::controls::FillStyle::Brush, ChartColor{0, 0, 255},
                          zv::controls::PenStyle::Solid);
+        chtMain->SetPieStartAngle(0);
     } catch (const zv::Error &e) {
         Report("SetupChart", e);
     }
@@ -473,13 +474,28 @@ void frmCharts::SetupChart()
 
 void frmCharts::DrawPie(const std::vector<reports::Slice> &slices)
 {
+    // Short positions are a pie of their own beside the holdings, each pie captioned.
+    const auto isShort = [](const reports::Slice &s) { return s.isShort; };
+    const bool owed = std::any_of(slices.begin(), slices.end(), isShort);
+    const bool held = !std::all_of(slices.begin(), slices.end(), isShort);
+    chtMain->SetRowCount(held && owed ? 2 : 1);
+    if (owed) {
+        chtMain->SetRow(1);
+        chtMain->SetRowLabel(held ? QStringLiteral("Holdings") : QStringLiteral("Short positions"));
+        if (held) {
+            chtMain->SetRow(2);
+            chtMain->SetRowLabel(QStringLiteral("Short positions"));
+        }
+    }
     const int n = static_cast<int>(slices.size());
     chtMain->SetColumnCount(n);
     for (int p = 1; p <= n; ++p) {
         chtMain->SetColumn(p);
         chtMain->SetColumnLabel(slices[p - 1].label);
+        chtMain->SetRow(held && slices[p - 1].isShort ? 2 : 1);
         chtMain->SetData(NumberText(slices[p - 1].value));
     }
+    chtMain->SetRow(1);
 }
 
 void frmCharts::StartPie()
@@ -522,6 +538,18 @@ void frmCharts::ShowHoldings(int mode)
             return;
         }
         DrawPie(slices);
+        // The named slices come first, "Other" last: they are centred on the right of the (first) pie, where
+        // labels outside stand one above another rather than side by side.
+        double named = 0, whole = 0;
+        for (const reports::Slice &s : slices)
+            if (s.isShort == slices.front().isShort && s.value > 0) {
+                whole += s.value;
+                named += s.rest ? 0 : s.value;
+            }
+        chtMain->SetPieStartAngle(90 - 180 * (whole > 0 ? named / whole : 1));
+        // Where each slice is labelled with its name, the legend would only repeat them in the labels' room.
+        if (mode == 2)
+            chtMain->SetShowLegend(false);
         const int n = static_cast<int>(slices.size());
         chtMain->SetColumnLabelCount(n);
         for (int p = 1; p <= n; ++p) {

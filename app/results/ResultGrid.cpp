@@ -11,6 +11,8 @@
 #include "runtime/Value.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <span>
 
 using zv::controls::Grid;
@@ -56,20 +58,23 @@ struct TotalSpec {
     int key;
     int function;
     const char *format;
+    // A price the group weights by each lot's quantity (this key's) times its contract size, so the
+    // group's price times its quantity and size is its value; 0 for a plain total.
+    int weightKey = 0;
 };
 
 // The group rows' figures, in the order the grid fills them.
 const TotalSpec kGroupTotals[] = {
-    {7, zv::controls::stAverage, "currency"},  {8, zv::controls::stSum, "number"},
-    {10, zv::controls::stAverage, "currency"}, {11, zv::controls::stAverage, "currency"},
-    {12, zv::controls::stSum, "currency"},     {13, zv::controls::stSum, "currency"},
-    {14, zv::controls::stSum, "currency"},     {15, zv::controls::stSum, "currency"},
-    {18, zv::controls::stSum, "number"},       {19, zv::controls::stAverage, "currency"},
-    {20, zv::controls::stSum, "currency"},     {21, zv::controls::stSum, "currency"},
-    {22, zv::controls::stSum, "currency"},     {25, zv::controls::stSum, "currency"},
-    {26, zv::controls::stAverage, "currency"}, {28, zv::controls::stAverage, "number"},
-    {32, zv::controls::stSum, "currency"},     {33, zv::controls::stSum, "currency"},
-    {34, zv::controls::stSum, "currency"},     {40, zv::controls::stSum, "currency"},
+    {7, zv::controls::stAverage, "currency", 8},  {8, zv::controls::stSum, "number"},
+    {10, zv::controls::stAverage, "currency", 8}, {11, zv::controls::stAverage, "currency", 8},
+    {12, zv::controls::stSum, "currency"},        {13, zv::controls::stSum, "currency"},
+    {14, zv::controls::stSum, "currency"},        {15, zv::controls::stSum, "currency"},
+    {18, zv::controls::stSum, "number"},          {19, zv::controls::stAverage, "currency", 18},
+    {20, zv::controls::stSum, "currency"},        {21, zv::controls::stSum, "currency"},
+    {22, zv::controls::stSum, "currency"},        {25, zv::controls::stSum, "currency"},
+    {26, zv::controls::stAverage, "currency", 8}, {28, zv::controls::stAverage, "number"},
+    {32, zv::controls::stSum, "currency"},        {33, zv::controls::stSum, "currency"},
+    {34, zv::controls::stSum, "currency"},        {40, zv::controls::stSum, "currency"},
 };
 
 struct GrandTotal {
@@ -121,6 +126,60 @@ const StrategyTotal kStrategyTotals[] = {
 int KeyCol(const Grid &grid, int key)
 {
     return grid.ColIndex(QString::number(key));
+}
+
+// The figure a cell shows: its exact value where the row gave one, else its text read as a number.
+std::optional<double> CellFigure(const Grid &grid, int row, int col)
+{
+    if (col < 0)
+        return std::nullopt;
+    if (const std::optional<double> exact = grid.ExactValue(row, col))
+        return std::isnan(*exact) ? std::nullopt : exact;
+    double v = 0;
+    if (!zv::TryParseNumber(grid.TextMatrix(row, col).trimmed(), v))
+        return std::nullopt;
+    return v;
+}
+
+// The group rows' weighted prices, written while each group row still stands below its lots. A lot
+// counts with its quantity times its contract size (1 where it has none); a group whose lots weigh
+// nothing (none closed, for the closing price) shows their plain mean, as an unweighted one would.
+void WriteWeightedPrices(Grid &grid, int decimals)
+{
+    struct Price {
+        int col, qtyCol;
+        double weighted = 0, weight = 0, plain = 0;
+        int count = 0;
+    };
+    std::vector<Price> prices;
+    for (const TotalSpec &t : kGroupTotals)
+        if (t.weightKey != 0 && KeyCol(grid, t.key) >= 0)
+            prices.push_back({KeyCol(grid, t.key), KeyCol(grid, t.weightKey)});
+    const int sizeCol = KeyCol(grid, 9);
+    for (int r = grid.FixedRows(); r < grid.Rows(); ++r) {
+        if (!grid.IsSubtotal(r)) {
+            const std::optional<double> size = CellFigure(grid, r, sizeCol);
+            const double perUnit = size && *size > 0 ? *size : 1.0;
+            for (Price &p : prices) {
+                const std::optional<double> price = CellFigure(grid, r, p.col);
+                if (!price)
+                    continue;
+                const double weight = CellFigure(grid, r, p.qtyCol).value_or(0) * perUnit;
+                p.weighted += *price * weight;
+                p.weight += weight;
+                p.plain += *price;
+                ++p.count;
+            }
+            continue;
+        }
+        for (Price &p : prices) {
+            if (p.count > 0) {
+                const double v = p.weight != 0 ? p.weighted / p.weight : p.plain / p.count;
+                grid.SetTextMatrix(r, p.col, zv::FormatCurrency(zv::Variant(v), decimals), v);
+            }
+            p = Price{p.col, p.qtyCol};
+        }
+    }
 }
 
 // Rows for every record at once, below the header; the builder cuts them to the rows it wrote.
@@ -395,6 +454,7 @@ void FinishTradeGrid(Grid &grid, const TradeSettings &settings, const TradeGridO
                 totals.push_back({t.function, 2, KeyCol(grid, t.key), QString::fromLatin1(t.format), colour::Total, 0,
                                   QString(), 2});
             RunTotals(grid, totals);
+            WriteWeightedPrices(grid, settings.decimals);
             grid.SetMergeCol(1, true);
             grid.SetMergeCompare(mcExact);
             grid.SetMergeCells(mergeFree);

@@ -89,6 +89,12 @@ SaveCheck RefuseImpossibleTerms(const OpenTradeEntry &e)
 
 } // namespace
 
+bool MultiplierIsTheCodes(const QString &instrumentText)
+{
+    const QString name = instrumentText.trimmed().toUpper();
+    return name != QLatin1String("CFD") && name != QLatin1String("ISF");
+}
+
 QString FutureDateQuestion()
 {
     return QStringLiteral("The date you have selected is more than seven days in the future. If you're sure this is "

@@ -56,6 +56,10 @@ struct SaveCheck {
     QString focus; // object name of the control that gets the focus
 };
 
+// Whether the instrument's multiplier is its code's contract size (an option's, a future's), which the
+// save may store for later trades; a CFD's or an ISF's is the lot's own and never changes the code's.
+bool MultiplierIsTheCodes(const QString &instrumentText);
+
 // The question asked before accepting an open date more than seven days ahead.
 QString FutureDateQuestion();
 // Whether `date` is more than seven days after `today`: such a date is only taken after that question.

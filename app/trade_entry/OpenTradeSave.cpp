@@ -55,7 +55,9 @@ SaveOutcome SaveOpenTrade(const OpenTradeEntry &e, const ConfirmChoice &choice, 
 {
     SaveOutcome out;
     // The code (and its multiplier question) comes before the transaction: no window while it is open.
-    out.codeId = AddCheckCode(e.securityCode, PercentValue(e.multiplier, 2));
+    // A CFD's multiplier is its own: the code's contract size, asked about here, is its options'.
+    const double codeSize = MultiplierIsTheCodes(e.instrumentText) ? PercentValue(e.multiplier, 2) : 0;
+    out.codeId = AddCheckCode(e.securityCode, codeSize);
     if (out.codeId <= 0)
         return out;
 

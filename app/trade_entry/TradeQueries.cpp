@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/modFunctions.h"
+#include "trade_entry/OpenTrade.h"
 
 namespace trade_entry {
 
@@ -37,6 +38,26 @@ std::optional<SecurityCode> FindSecurityCode(zv::db::Connection &db, const QStri
     if (rs.Eof())
         return std::nullopt;
     return SecurityCode{NullfieldText(rs.Value("contract_size")), NullfieldText(rs.Value("Company"))};
+}
+
+QString OwnLotMultiplier(zv::db::Connection &db, const QString &code, std::int32_t instrumentId,
+                         const QString &codeSize)
+{
+    SqlText = QStringLiteral("SELECT tblBuy.Instrument_ID, tblInstruments.Instrument, tblBuy.SharesinOption FROM "
+                             "(tblBuy INNER JOIN tblCodes ON tblBuy.Code_ID = tblCodes.Code_ID) INNER JOIN "
+                             "tblInstruments ON tblBuy.Instrument_ID = tblInstruments.Instrument_ID WHERE "
+                             "tblCodes.Code = ? ORDER BY tblBuy.BuyDate DESC, tblBuy.Buy_ID DESC");
+    zv::db::Recordset rs;
+    rs.Open(SqlText, db, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText,
+            {zv::Variant(code.toUpper())});
+    bool sizeIsOthers = false;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const double size = zv::CDbl(FieldValue(rs.Value("SharesinOption")));
+        if (zv::CLng(FieldValue(rs.Value("Instrument_ID"))) == instrumentId)
+            return size > 0 ? zv::CStr(zv::Variant(size)) : QStringLiteral("1");
+        sizeIsOthers = sizeIsOthers || (size > 0 && MultiplierIsTheCodes(zv::CStr(FieldValue(rs.Value("Instrument")))));
+    }
+    return !sizeIsOthers && zv::Val(codeSize) > 0 ? codeSize : QStringLiteral("1");
 }
 
 std::vector<FillText> StoredFills(zv::db::Connection &db, std::int32_t tradeId)

@@ -27,6 +27,12 @@ struct SecurityCode {
 // The code's row found by the "Code" index; nothing when the code is not known.
 std::optional<SecurityCode> FindSecurityCode(zv::db::Connection &db, const QString &code);
 
+// The multiplier a lot of its own (a CFD's, an ISF's) starts at: that of the code's last lot of the
+// instrument, by open date then entry; else the code's contract size `codeSize`, unless that is its
+// options' or futures' (the code has such lots), which is no measure of it; else "1".
+QString OwnLotMultiplier(zv::db::Connection &db, const QString &code, std::int32_t instrumentId,
+                         const QString &codeSize);
+
 // The fills stored for the opening lot `tradeId`, in table order, as the fills grid shows them.
 std::vector<FillText> StoredFills(zv::db::Connection &db, std::int32_t tradeId);
 

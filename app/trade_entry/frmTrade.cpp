@@ -527,6 +527,15 @@ void frmTrade::cmbInstrument_Click()
         for (Keybox *k : {txtOCHInc, txtOCHEx, txtOCHGST})
             Apply(k, nullptr, r.clearing);
         Enable(lblClearingHouseFees, r.clearing.use);
+        // A known code's multiplier follows the instrument chosen after it, as it would chosen before.
+        if (!blnLoading && !txtSecurityCode->text().isEmpty()) {
+            try {
+                if (const auto stored = trade_entry::FindSecurityCode(Globals::Portfolio(), txtSecurityCode->text()))
+                    PresetMultiplier(*stored);
+            } catch (const zv::Error &e) {
+                Report("cmbInstrument_Click", e);
+            }
+        }
         break;
     }
     calcTotalsOpen();
@@ -573,10 +582,22 @@ void frmTrade::txtSecurityCode_LostFocus()
 
 void frmTrade::TakeStoredCode(const trade_entry::SecurityCode &stored)
 {
-    if (txtNumberofShares->isVisibleTo(this) && txtNumberofShares->isEnabled())
-        txtNumberofShares->setText(stored.contractSize);
+    PresetMultiplier(stored);
     if (!stored.company.isEmpty())
         TopBar->setCaption(QStringLiteral("Enter Trade: ") + stored.company);
+}
+
+void frmTrade::PresetMultiplier(const trade_entry::SecurityCode &stored)
+{
+    if (!txtNumberofShares->isVisibleTo(this) || !txtNumberofShares->isEnabled())
+        return;
+    // An option's or a future's multiplier is the code's; a CFD's follows the code's last CFD, its options'
+    // contract size being no measure of it.
+    if (trade_entry::MultiplierIsTheCodes(cmbInstrument->currentText()))
+        txtNumberofShares->setText(stored.contractSize);
+    else
+        txtNumberofShares->setText(trade_entry::OwnLotMultiplier(Globals::Portfolio(), txtSecurityCode->text(),
+                                                                 ChosenId(cmbInstrument), stored.contractSize));
 }
 
 void frmTrade::CodeSaved(const QString &code)

@@ -117,6 +117,8 @@ private:
     void cmbBroker_Click();
     void txtSecurityCode_LostFocus();
     void TakeStoredCode(const trade_entry::SecurityCode &stored);
+    // The multiplier box for the instrument chosen and the known code `stored`, when the box takes one.
+    void PresetMultiplier(const trade_entry::SecurityCode &stored);
     void CodeSaved(const QString &code);
     void txtPrice_LostFocus();
     void txtStrike_LostFocus();

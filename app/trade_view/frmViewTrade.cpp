@@ -291,6 +291,7 @@ frmViewTrade::frmViewTrade(QWidget *parent) : QWidget(parent)
     cmbMonth = new QComboBox(picMonth);
     cmbMonth->setObjectName(QStringLiteral("cmbMonth"));
     cmbMonth->setMinimumWidth(140);
+    cmbMonth->setPlaceholderText(QStringLiteral("Custom"));
     dtStartDate = new DatePicker(picMonth);
     dtStartDate->setObjectName(QStringLiteral("dtStartDate"));
     dtEndDate = new DatePicker(picMonth);
@@ -716,7 +717,26 @@ long frmViewTrade::SystemFilter() const
 
 bool frmViewTrade::AllTrades() const
 {
-    return cmbMonth->currentIndex() <= 0;
+    return !customRange_ && cmbMonth->currentIndex() <= 0;
+}
+
+void frmViewTrade::ListTheRange()
+{
+    const QDate start = dtStartDate->DateValue().ToQDate(), end = dtEndDate->DateValue().ToQDate();
+    const auto isMonth = [&](int item) {
+        QDate first, last;
+        trade_view::MonthRange(zv::Date(double(cmbMonth->itemData(item).toLongLong())).ToQDate(), first, last);
+        return first == start && last == end;
+    };
+    if (cmbMonth->currentIndex() >= 1 && isMonth(cmbMonth->currentIndex()))
+        return;
+    int listed = -1;
+    for (int item = 1; item < cmbMonth->count() && listed < 0; ++item)
+        if (isMonth(item))
+            listed = item;
+    customRange_ = listed < 0;
+    // Shown only: the range stays the pickers', and a month picked later sets them again.
+    cmbMonth->setCurrentIndex(listed);
 }
 
 QString frmViewTrade::TotalsCaption() const
@@ -758,6 +778,8 @@ void frmViewTrade::Rebuild(const QString &key)
             }
             blnClick_ = false;
         }
+        // A save elsewhere rebuilds this tab: the user stays on the row they were on.
+        const RowMark mark = key == builtTab_ ? MarkRow() : RowMark();
         // The scroll position as rows and columns scrolled past the fixed ones, so a sheet without a
         // header row (Results) still shows its first row after a list.
         const int topRow = grdOptions_->TopRow() - grdOptions_->FixedRows();
@@ -844,9 +866,74 @@ void frmViewTrade::Rebuild(const QString &key)
             grdOptions_->SetTopRow(top);
         if (left < grdOptions_->Cols())
             grdOptions_->SetLeftCol(left);
+        builtTab_ = key;
+        FindMarkedRow(mark);
     } catch (const zv::Error &e) {
         Log("tabStrip_TabClick", e);
     }
+}
+
+int frmViewTrade::MarkColumn() const
+{
+    // The lot in the Trade layout, even on the Strategies tab whose column 0 is the strategy's.
+    return grdOptions_->Tag() == QLatin1String("Trade") ? GetColByKey(QStringLiteral("39"))
+                                                        : GetColByKey(QStringLiteral("0"));
+}
+
+frmViewTrade::RowMark frmViewTrade::MarkRow() const
+{
+    const Grid &g = *grdOptions_;
+    const int row = g.Row();
+    RowMark mark;
+    if (g.Tag().isEmpty() || g.Tag() == QLatin1String("Results") || row < g.FixedRows() || row >= g.Rows() ||
+        !g.RowIsVisible(row))
+        return mark;
+    mark.total = g.IsSubtotal(row);
+    mark.level = mark.total ? g.RowOutlineLevel(row) : 0;
+    mark.id = g.TextMatrix(row, mark.total ? std::min(2, g.Cols() - 1) : MarkColumn()).trimmed();
+    mark.set = !mark.id.isEmpty();
+    mark.col = g.Col();
+    const int top = g.TopRow();
+    if (row >= top && row <= g.BottomRow()) {
+        const std::vector<char> shown = g.RowsShown();
+        mark.shownAbove = 0;
+        for (int r = top; r < row; ++r)
+            mark.shownAbove += shown[std::size_t(r)] ? 1 : 0;
+    }
+    return mark;
+}
+
+void frmViewTrade::FindMarkedRow(const RowMark &mark)
+{
+    Grid &g = *grdOptions_;
+    if (!mark.set)
+        return;
+    const int idCol = mark.total ? std::min(2, g.Cols() - 1) : MarkColumn();
+    int row = -1;
+    for (int r = g.FixedRows(); r < g.Rows() && row < 0; ++r)
+        if (g.IsSubtotal(r) == mark.total && (!mark.total || g.RowOutlineLevel(r) == mark.level) &&
+            g.TextMatrix(r, idCol).trimmed() == mark.id)
+            row = r;
+    if (row < 0)
+        return;
+    // A lot folded away in its group is shown: its group row stands below it.
+    if (!mark.total && !g.RowIsVisible(row)) {
+        for (int r = row + 1; r < g.Rows(); ++r)
+            if (g.IsSubtotal(r) && g.RowOutlineLevel(r) >= 0) {
+                g.SetIsCollapsed(r, zv::controls::outlineExpanded);
+                break;
+            }
+    }
+    g.Select(row, std::clamp(mark.col, g.FixedCols(), std::max(g.FixedCols(), g.Cols() - 1)));
+    // At the same place on screen as before, or brought into view when it was scrolled away.
+    const std::vector<char> shown = g.RowsShown();
+    int top = row;
+    for (int above = 0; above < mark.shownAbove && top > g.FixedRows();) {
+        --top;
+        above += shown[std::size_t(top)] ? 1 : 0;
+    }
+    if (mark.shownAbove >= 0 || row < g.TopRow() || row > g.BottomRow())
+        g.SetTopRow(top);
 }
 
 void frmViewTrade::SaveLayout(const char *routine, bool always)
@@ -1006,6 +1093,7 @@ void frmViewTrade::cmbMonth_Click()
         return;
     try {
         blnClick_ = true;
+        customRange_ = false;
         const int index = cmbMonth->currentIndex();
         if (index <= 0) {
             dtStartDate->setEnabled(false);
@@ -1043,11 +1131,13 @@ void frmViewTrade::cmbSystem_Click()
 
 void frmViewTrade::dtStartDate_CloseUp()
 {
+    ListTheRange();
     Rebuild(SelectedTabKey());
 }
 
 void frmViewTrade::dtEndDate_CloseUp()
 {
+    ListTheRange();
     Rebuild(SelectedTabKey());
 }
 

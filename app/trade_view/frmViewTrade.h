@@ -164,7 +164,25 @@ private:
     zv::controls::Grid *grdOptions_ = nullptr;
     std::vector<zv::Variant> sqlValues_;
     QString sqlSort_;
+    // The row the user is on, found again once its tab is built anew: a lot or dividend by its id, a
+    // group or total row by its caption; how many shown rows lay above it on screen (-1: off screen).
+    struct RowMark {
+        bool set = false;
+        bool total = false;
+        int level = 0;
+        QString id;
+        int col = 0;
+        int shownAbove = -1;
+    };
+    RowMark MarkRow() const;
+    void FindMarkedRow(const RowMark &mark);
+    int MarkColumn() const; // the column that tells a row's record
+    QString builtTab_; // the tab the grid's rows were last built for
     bool blnClick_ = false;
+    // The pickers hold a range that is no listed month: the month list shows no item.
+    bool customRange_ = false;
+    // The month list names the pickers' range: its month when one is listed, else none ("Custom").
+    void ListTheRange();
     bool blnFirstload_ = false;
     bool blnBuilding_ = false;
     bool blnMoreFilters_ = false;

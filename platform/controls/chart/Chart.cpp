@@ -242,6 +242,10 @@ void Chart::SetShowLegend(bool show)
 {
     Assign(showLegend_, show);
 }
+void Chart::SetPieStartAngle(double degrees)
+{
+    Assign(pieStartAngle_, degrees);
+}
 
 void Chart::SetRepaint(bool on)
 {
@@ -676,6 +680,8 @@ void Chart::BuildPies()
     for (int c = 1; c <= CategoryCount(); ++c) {
         auto *pie = new QPieSeries;
         pie->setName(CategoryName(c));
+        pie->setPieStartAngle(pieStartAngle_);
+        pie->setPieEndAngle(pieStartAngle_ + 360);
         const double total = CategoryTotal(c);
         std::vector<int> sliceSeries;
         for (int s = 1; s <= nSeries; ++s) {

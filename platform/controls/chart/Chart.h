@@ -107,6 +107,10 @@ public:
     void SetTitle(const QString &title);
     bool ShowLegend() const { return showLegend_; }
     void SetShowLegend(bool show);
+    // Where a pie's first slice starts, in degrees clockwise from the top (0, the default); the slices
+    // follow it clockwise round the whole pie.
+    double PieStartAngle() const { return pieStartAngle_; }
+    void SetPieStartAngle(double degrees);
     bool Repaint() const { return repaint_; }
     void SetRepaint(bool on); // on: draws every change made while off, at once
 
@@ -215,6 +219,7 @@ private:
     bool autoIncrement_ = false;
     QString title_;
     bool showLegend_ = false;
+    double pieStartAngle_ = 0;
     bool repaint_ = true;
     bool seriesInRows_ = false;
     FillStyle backdropFill_ = FillStyle::None;

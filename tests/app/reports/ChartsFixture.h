@@ -84,7 +84,7 @@ protected:
     {
         return Insert(QStringLiteral("tblBuy"), QStringLiteral("Buy_ID"), columns);
     }
-    // An open long lot with its priced value, cost and finance.
+    // An open long lot of one unit with its priced value (its current price), cost and finance.
     std::int32_t OpenHolding(std::int32_t code, std::int32_t instrument, std::int32_t account, std::int32_t system,
                              const zv::Variant &temp, double cost, const zv::Variant &finance = zv::Variant::Null(),
                              const zv::Variant &optionCode = zv::Variant::Null())
@@ -95,6 +95,8 @@ protected:
                     {QStringLiteral("System_ID"), system},
                     {QStringLiteral("TradeOpen"), true},
                     {QStringLiteral("Long"), true},
+                    {QStringLiteral("Opening_Qty"), 1.0},
+                    {QStringLiteral("tempPrice"), temp},
                     {QStringLiteral("tempValue"), temp},
                     {QStringLiteral("TotalCost"), cost},
                     {QStringLiteral("Finance_Total"), finance},

@@ -221,6 +221,101 @@ TEST_F(HoldingsTest, ALabelShownTwiceNamesItsSystemOrAccount)
     EXPECT_EQ(trend[0].label, "XYZ " + Money(150));
 }
 
+// A day's holdings: AIY priced (880 at 34.10) and bought again today, not yet priced (500 at 34.10); BSG held
+// as a share, as a CFD and as an option of 100 shares a contract, and sold short. Open Positions values the
+// priced lots at 880 x 34.10 = 30,008, 200 x 36.40 = 7,280, 100 x 1 x 55.00 = 5,500, 20 x 100 x 1.50 = 3,000
+// and the short at -(500 x 36.40) = -18,200.
+TEST_F(HoldingsTest, EachLotCountsAtItsValueElseItsCostAndShortsStandApart)
+{
+    const std::int32_t cfd = Instrument(QStringLiteral("CFD"));
+    const std::int32_t aiy = Code(QStringLiteral("AIY"), 0);
+    const std::int32_t bsg = Code(QStringLiteral("BSG"), 0);
+    const auto lot = [&](std::int32_t code, std::int32_t instrument, bool isLong, double qty, double size, double cost,
+                         const zv::Variant &price, const zv::Variant &optionCode = zv::Variant::Null()) {
+        Lot({{QStringLiteral("Code_ID"), code},
+             {QStringLiteral("Instrument_ID"), instrument},
+             {QStringLiteral("Account_ID"), acc1},
+             {QStringLiteral("System_ID"), sys},
+             {QStringLiteral("TradeOpen"), true},
+             {QStringLiteral("Long"), isLong},
+             {QStringLiteral("Short"), !isLong},
+             {QStringLiteral("Opening_Qty"), qty},
+             {QStringLiteral("SharesinOption"), size},
+             {QStringLiteral("TotalCost"), cost},
+             {QStringLiteral("tempPrice"), price},
+             {QStringLiteral("OptionCode"), optionCode}});
+    };
+    lot(aiy, share, true, 880, 0, 26400, 34.10);
+    lot(aiy, share, true, 500, 0, 17050, 0.0); // today's lot: 500 x 34.10 = 17,050 at cost
+    lot(bsg, share, true, 200, 0, 7000, 36.40);
+    lot(bsg, cfd, true, 100, 1, 5000, 55.00);
+    lot(bsg, option, true, 20, 100, 2400, 1.50, QStringLiteral("BSGX"));
+    lot(bsg, share, false, 500, 0, 19000, 36.40);
+    const struct {
+        int mode;
+        std::vector<std::tuple<QString, double, bool>> slices; // label, value, short
+    } cases[] = {
+        // 30,008 + 17,050 = 47,058; the holdings sum to 62,838 = the priced values 45,788 + the cost 17,050.
+        {2,
+         // Largest, smallest, the next largest ...: no two small slices side by side.
+         {{"AIY " + Money(47058), 47058, false},
+          {"BSG [BSGX] " + Money(3000), 3000, false},
+          {"BSG (Share) " + Money(7280), 7280, false},
+          {"BSG (CFD) " + Money(5500), 5500, false},
+          {"BSG short " + Money(-18200), 18200, true}}},
+        // By cost, ordered by the priced value: shares 26,400 + 17,050 + 7,000 = 50,450 (priced 37,288), the CFD
+        // 5,000 (5,500), the option 2,400 (3,000); the short's 19,000 apart.
+        {4, {{"Share", 50450, false}, {"Option", 2400, false}, {"CFD", 5000, false}, {"Share short", 19000, true}}},
+    };
+    for (const auto &c : cases) {
+        const std::vector<Slice> got = HoldingsSlices(db(), c.mode, {});
+        ASSERT_EQ(got.size(), c.slices.size()) << c.mode;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].label, std::get<0>(c.slices[i])) << c.mode << " " << i;
+            EXPECT_NEAR(got[i].value, std::get<1>(c.slices[i]), 1e-6) << c.mode << " " << i;
+            EXPECT_EQ(got[i].isShort, std::get<2>(c.slices[i])) << c.mode << " " << i;
+        }
+    }
+}
+
+// Slices too small to read beside the others, and those beyond the eight the legend has room for, are
+// summed into one "Other" at the end, nothing left out.
+TEST_F(HoldingsTest, SlicesTooSmallToReadAreSummedIntoOther)
+{
+    const struct {
+        int big;
+        int small; // lots of 100 beside lots of 10,000
+        std::size_t slices;
+        const char *other; // the last slice's label, "" when no slice is folded
+        double otherValue;
+    } cases[] = {
+        // 8 of the 10 large, then 2 x 10,000 + 50 x 100 = 25,000 (each small one 0.1 % of 105,000).
+        {10, 50, 9, "Other (52) ", 25000},
+        // 100 of 50,100 is 0.2 %, but one slice left over is shown as it is.
+        {5, 1, 6, "", 0},
+        // 60 of 100, each 1.7 % of 6,000: none has room for its label.
+        {0, 60, 1, "Other (60) ", 6000},
+    };
+    for (const auto &c : cases) {
+        exec(QStringLiteral("DELETE FROM tblBuy"));
+        exec(QStringLiteral("DELETE FROM tblCodes"));
+        for (int i = 0; i < c.big + c.small; ++i)
+            Open(Code(QStringLiteral("C%1").arg(i), 0), share, acc1, i < c.big ? 10000.0 : 100.0, 1, 0.0);
+        const std::vector<Slice> got = HoldingsSlices(db(), 2, {});
+        ASSERT_EQ(got.size(), c.slices) << c.big << "/" << c.small;
+        double sum = 0;
+        for (const Slice &slice : got)
+            sum += slice.value;
+        EXPECT_DOUBLE_EQ(sum, c.big * 10000.0 + c.small * 100.0);
+        if (*c.other) {
+            EXPECT_EQ(got.back().label, QLatin1String(c.other) + Money(c.otherValue));
+            EXPECT_DOUBLE_EQ(got.back().value, c.otherValue);
+        } else {
+            EXPECT_FALSE(got.back().label.startsWith(QStringLiteral("Other")));
+        }
+    }
+}
+
 TEST_F(HoldingsTest, ClosedLotsAreNotHoldings)
 {
     const std::int32_t id = Open(xyz, share, acc1, 150.0, 100, 0.0);

@@ -235,9 +235,46 @@ TEST_F(ChartsWindowTest, ValueAndDollarPiesShowTheSameSlicesWithDifferentTexts)
     Choose(w->cmbChtType, 1);
     EXPECT_EQ(SliceValues(w->chtMain), byPercent);
     const QStringList dollarTexts = {w->chtMain->PointLabelText(1, 1), w->chtMain->PointLabelText(2, 1)};
-    EXPECT_EQ(percentTexts, (QStringList{"25%", "75%"}));
-    EXPECT_EQ(dollarTexts, (QStringList{QStringLiteral("ABC ") + Money(100), QStringLiteral("XYZ ") + Money(300)}));
+    // Largest first.
+    EXPECT_EQ(percentTexts, (QStringList{"75%", "25%"}));
+    EXPECT_EQ(dollarTexts, (QStringList{QStringLiteral("XYZ ") + Money(300), QStringLiteral("ABC ") + Money(100)}));
     ExpectStates(w, false, true);
+}
+
+// A short position is no holding: it is a pie of its own beside the holdings, each captioned, what it owes
+// (2 x 50.00 = 100.00) named as owed; the breakdown after it is one pie again.
+TEST_F(ChartsWindowTest, ShortPositionsAreAPieOfTheirOwn)
+{
+    Open(xyz, share, acc1, 300);
+    Lot({{QStringLiteral("Code_ID"), abc},
+         {QStringLiteral("Instrument_ID"), share},
+         {QStringLiteral("Account_ID"), acc1},
+         {QStringLiteral("System_ID"), sys},
+         {QStringLiteral("TradeOpen"), true},
+         {QStringLiteral("Long"), false},
+         {QStringLiteral("Short"), true},
+         {QStringLiteral("Opening_Qty"), 2.0},
+         {QStringLiteral("TotalCost"), 90.0},
+         {QStringLiteral("tempPrice"), 50.0}});
+    frmCharts *w = OpenWindow();
+    ASSERT_TRUE(w);
+    Choose(w->cmbChtType, 1);
+    const std::vector<QPieSeries *> pies = Pies(w->chtMain);
+    ASSERT_EQ(pies.size(), 2u);
+    EXPECT_EQ(pies[0]->name(), QStringLiteral("Holdings"));
+    EXPECT_EQ(pies[1]->name(), QStringLiteral("Short positions"));
+    ASSERT_EQ(pies[0]->count(), 1);
+    ASSERT_EQ(pies[1]->count(), 1);
+    EXPECT_DOUBLE_EQ(pies[0]->slices()[0]->value(), 300);
+    EXPECT_DOUBLE_EQ(pies[1]->slices()[0]->value(), 100);
+    EXPECT_EQ(w->chtMain->ColumnLabelAt(2), QStringLiteral("ABC short ") + Money(-100));
+    // The named slices centred on the right of the pie, where labels stand one above another (here the one
+    // holding is the whole pie, from the left round); by $ value each label names its slice, and the legend,
+    // which would repeat them, gives the labels its room.
+    EXPECT_DOUBLE_EQ(pies[0]->pieStartAngle(), -90);
+    EXPECT_FALSE(w->chtMain->ShowLegend());
+    Choose(w->cmbChtType, 4);
+    EXPECT_EQ(Pies(w->chtMain).size(), 1u);
 }
 
 TEST_F(ChartsWindowTest, TheInstrumentPieKeepsTheStatesAndStillFilters)

@@ -205,6 +205,83 @@ TEST_F(ViewResults, LotListsGoByOpeningDayThenEntryAndTotalTheirPeriod)
     EXPECT_EQ(totals(), "Totals");
 }
 
+// A save elsewhere rebuilds the tab: the lot the user was on stays selected, at its place on screen, though
+// a new lot sorts in above it; in the group view its group is unfolded to show it.
+TEST_F(ViewResults, TheSelectedLotStaysSelectedAndInPlaceAfterARebuild)
+{
+    using zv::Variant;
+    AppRegistry->SaveSetting("Settings", "SortCol", "1"); // by the code, ascending
+    AppRegistry->SaveSetting("Settings", "Sort", "1");
+    const Variant instrument = scalar(QStringLiteral("SELECT Instrument_ID FROM tblBuy WHERE Buy_ID = ?"), {int(l1)});
+    const auto lot = [&](long code) {
+        return Insert("tblBuy", "Buy_ID",
+                      QStringLiteral("INSERT INTO tblBuy (Code_ID, BuyDate, TradeOpen, Instrument_ID) VALUES (?, ?, "
+                                     "True, ?)"),
+                      {Variant(int(code)), Variant(zv::Date::FromYMD(2024, 6, 3)), instrument});
+    };
+    std::vector<long> lots;
+    for (int i = 0; i < 60; ++i)
+        lots.push_back(lot(cba));
+    frmViewTradeResults *view = OpenResults();
+    ASSERT_NE(view, nullptr);
+    view->resize(900, 420);
+    Drain();
+    zv::controls::Grid &grid = *view->grdOptions();
+    const auto rowOf = [&](long id) {
+        for (int r = 1; r < grid.Rows(); ++r)
+            if (!grid.IsSubtotal(r) && long(zv::Val(grid.TextMatrix(r, grid.ColIndex("39")))) == id)
+                return r;
+        return -1;
+    };
+    const auto rebuild = [&] {
+        view->tabStrip_TabClick(view->tabStrip->SelectedTab(), 1, 0, 0, 0);
+        Drain();
+    };
+    const long chosen = lots[30];
+    const int before = rowOf(chosen);
+    ASSERT_GT(before, 10);
+    grid.SetTopRow(before - 4);
+    grid.Select(before, 3);
+    Drain();
+    const int top = grid.TopRow();
+    ASSERT_EQ(before - top, 4);
+
+    const long code =
+        Insert("tblCodes", "Code_ID", QStringLiteral("INSERT INTO tblCodes (Code, exchange_ID) VALUES (?, ?)"),
+               {Variant("AAA"), scalar(QStringLiteral("SELECT First(Exchange_ID) FROM tblExchanges"))});
+    lot(code); // sorts first
+    rebuild();
+    EXPECT_EQ(rowOf(chosen), before + 1);
+    EXPECT_EQ(grid.Row(), before + 1);
+    EXPECT_EQ(grid.TopRow(), top + 1); // the same four rows above it on screen
+    EXPECT_TRUE(grid.RowIsVisible(grid.Row()));
+
+    // Grouped: every group starts folded, but the group of the lot the user was on opens to show it.
+    view->chkGroup->click();
+    Drain();
+    const int grouped = rowOf(chosen);
+    ASSERT_GT(grouped, 0);
+    for (int r = grouped; r < grid.Rows(); ++r)
+        if (grid.IsSubtotal(r)) {
+            grid.SetIsCollapsed(r, zv::controls::outlineExpanded);
+            break;
+        }
+    grid.Select(grouped, 3);
+    rebuild();
+    EXPECT_EQ(grid.Row(), rowOf(chosen));
+    EXPECT_TRUE(grid.RowIsVisible(grid.Row()));
+    EXPECT_TRUE(grid.Row() >= grid.TopRow() && grid.Row() <= grid.BottomRow());
+    view->chkGroup->click();
+    Drain();
+
+    // Closed meanwhile, the lot is no longer an open position: nothing of it is selected.
+    grid.Select(rowOf(chosen), 3);
+    exec(QStringLiteral("UPDATE tblBuy SET TradeOpen = False WHERE Buy_ID = ?"), {int(chosen)});
+    rebuild();
+    EXPECT_EQ(rowOf(chosen), -1);
+    EXPECT_EQ(grid.Row(), 0);
+}
+
 // The workbook holds the lots as a spreadsheet should: whole figures behind the rounded prices, the
 // totalled amounts as shown, dates as dates, every column of the grid once, the record column too when
 // the editor shows it.

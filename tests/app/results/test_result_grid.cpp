@@ -283,6 +283,75 @@ TEST_F(TradeGrid, GroupedLotsStartCollapsedUnderTheirGroupRow)
     EXPECT_EQ(Cell(LastRow(), 22), "-$40.00");
 }
 
+// A group's prices are its lots' prices weighted by quantity times contract size, so its opening price
+// is its cost over what it holds; the closing price weighs what each lot closed.
+TEST_F(TradeGrid, AGroupsPricesAreWeightedByWhatEachLotHolds)
+{
+    struct LotOf {
+        const char *code;
+        double price, qty, size, target, closedQty, closingPrice;
+    };
+    const LotOf lots[] = {
+        // RFW: 10,000 x 6.10 + 6,000 x 7.65 + 8,420 x 6.6025 = 61,000 + 45,900 + 55,593.05 = 162,493.05 over
+        // 24,420 = 6.65409..., where the three prices' mean is 6.7842.
+        {"RFW", 6.10, 10000, 0, 7.00, 0, 0},
+        {"RFW", 7.65, 6000, 0, 8.00, 0, 0},
+        {"RFW", 6.6025, 8420, 0, 7.50, 0, 0},
+        // Contracts of 100 and of 1,000 shares: 3 x 100 x 1.00 + 1 x 1,000 x 2.00 = 2,300 over 1,300 shares.
+        {"OPT", 1.00, 3, 100, 0, 0, 0},
+        {"OPT", 2.00, 1, 1000, 0, 0, 0},
+        // Closed 100 at 2.00 and 300 at 3.00: 1,100 over 400; an open lot of the group closed nothing.
+        {"CLS", 1.00, 100, 0, 0, 100, 2.00},
+        {"CLS", 1.00, 300, 0, 0, 300, 3.00},
+    };
+    for (const LotOf &l : lots) {
+        const zv::Variant code = scalar("SELECT Code_ID FROM tblCodes WHERE Code = ?", {QString::fromLatin1(l.code)});
+        const bool closed = l.closedQty > 0;
+        const double size = l.size > 0 ? l.size : 1;
+        exec("INSERT INTO tblBuy (Code_ID, Instrument_ID, BuyDate, TradeOpen, Long, Short, Opening_Price, Opening_Qty, "
+             "SharesinOption, TotalCost, Target, Closing_Qty, Closing_Price, SoldDate) VALUES (?, 2, ?, ?, True, "
+             "False, ?, ?, ?, ?, ?, ?, ?, ?)",
+             {code.IsNull() || code.IsEmpty() ? Code(QString::fromLatin1(l.code)) : code, zv::Date::FromYMD(2024, 6, 1),
+              !closed, l.price, l.qty, l.size, l.price * l.qty * size, l.target, l.closedQty, l.closingPrice,
+              closed ? zv::Variant(zv::Date::FromYMD(2024, 6, 10)) : zv::Variant::Null()});
+    }
+    settings.decimals = 4;
+    options.group = true;
+    Build();
+    const auto groupRow = [&](const char *code) {
+        for (int r = 1; r < grid.Rows(); ++r)
+            if (grid.IsSubtotal(r) && Cell(r, 2).startsWith(QString::fromLatin1(code)))
+                return r;
+        return -1;
+    };
+    const struct {
+        const char *code;
+        int key;
+        const char *text;
+    } cases[] = {
+        {"RFW", 7, "$6.6541"},
+        {"RFW", 8, "24,420"},
+        // (10,000 x 7.00 + 6,000 x 8.00 + 8,420 x 7.50) / 24,420 = 181,150 / 24,420 = 7.41810...
+        {"RFW", 10, "$7.4181"},
+        // 2,300 / 1,300 = 1.76923...
+        {"OPT", 7, "$1.7692"},
+        // 1,100 / 400 = 2.75, and the opening price 1.00 whatever the quantities.
+        {"CLS", 19, "$2.7500"},
+        {"CLS", 7, "$1.0000"},
+    };
+    for (const auto &c : cases) {
+        const int r = groupRow(c.code);
+        ASSERT_GT(r, 0) << c.code;
+        EXPECT_EQ(Cell(r, c.key), QLatin1String(c.text)) << c.code << " key " << c.key;
+    }
+    // The export and the print take the figure behind the text.
+    const auto exact = grid.ExactValue(groupRow("RFW"), grid.ColIndex("7"));
+    ASSERT_TRUE(exact.has_value());
+    EXPECT_NEAR(*exact, 162493.05 / 24420, 1e-9);
+    // The group row keeps the look of the group's totals.
+    EXPECT_EQ(grid.CellBackColor(groupRow("RFW"), grid.ColIndex("7")), results::colour::Total);
+}
+
 TEST_F(TradeGrid, StrategySubtotalsPerStrategyAndTotal)
 {
     const auto bhp = Code("BHP");

@@ -346,6 +346,79 @@ TEST_F(TradeWindow, KnownCodeFillsMultiplierDerivativeCodeAndCaption)
     EXPECT_EQ(w->TopBar->Caption(), "Enter Trade: BHP June calls");
 }
 
+// BSG's options hold 100 shares a contract: that is the code's contract size. A CFD's multiplier is the
+// code's last CFD's, else 1 where the code's size is its options', chosen before the symbol or after it; a
+// future keeps the code's.
+TEST_F(TradeWindow, ACFDsMultiplierIsItsLastCFDsNotTheOptionsContractSize)
+{
+    exec("INSERT INTO tblCodes (Code, Company, contract_size, Active) VALUES ('BSG', 'BSG Holdings', 100, True)");
+    const zv::Variant bsg = scalar("SELECT Code_ID FROM tblCodes WHERE Code = 'BSG'");
+    const auto lot = [&](const char *instrument, int year, double multiplier) {
+        exec("INSERT INTO tblBuy (Code_ID, Instrument_ID, BuyDate, TradeOpen, Long, Short, Opening_Price, Opening_Qty, "
+             "SharesinOption, TotalCost) VALUES (?, ?, ?, True, True, False, 1, 1, ?, 1)",
+             {bsg, InstrumentId(instrument), zv::Date::FromYMD(year, 1, 1), multiplier});
+    };
+    lot("Option", 2024, 100);
+    const struct {
+        const char *instrument;
+        bool symbolFirst; // the symbol typed before the instrument is chosen
+        const char *multiplier;
+    } cases[] = {
+        {"Option", false, "100"}, {"CFD", false, "1"},     {"CFD", true, "1"},
+        {"Future", false, "100"}, {"Future", true, "100"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.instrument) + (c.symbolFirst ? " after the symbol" : ""));
+        frmTrade *w = Open();
+        Choose(w->cmbInstrument, "Option");
+        if (c.symbolFirst)
+            Type(w->txtSecurityCode, "BSG");
+        Choose(w->cmbInstrument, c.instrument);
+        if (!c.symbolFirst)
+            Type(w->txtSecurityCode, "BSG");
+        EXPECT_EQ(w->txtNumberofShares->text(), c.multiplier);
+        Forms::Unload(w);
+        Drain();
+    }
+
+    // A code with no options keeps its contract size for its CFDs: an index's 10 a point.
+    exec("INSERT INTO tblCodes (Code, Company, contract_size, Active) VALUES ('XJO', 'Index', 10, True)");
+    {
+        frmTrade *x = Open();
+        Choose(x->cmbInstrument, "CFD");
+        Type(x->txtSecurityCode, "XJO");
+        EXPECT_EQ(x->txtNumberofShares->text(), "10");
+        Forms::Unload(x);
+        Drain();
+    }
+
+    // The last CFD by open date, an older one entered later counting for nothing.
+    lot("CFD", 2024, 10);
+    lot("CFD", 2023, 5);
+    frmTrade *w = Open();
+    Choose(w->cmbInstrument, "CFD");
+    Type(w->txtSecurityCode, "BSG");
+    EXPECT_EQ(w->txtNumberofShares->text(), "10");
+
+    // 20 at 52.00 a unit, 1 a contract: 20 x 52.00 x 1 = 1,040.00 paid (x 100 it would be 104,000.00).
+    w->txtNumberofShares->setText("1");
+    Choose(w->cmbLongShort, "Long");
+    w->txtQty->setText("20");
+    w->txtPrice->setText("52.00");
+    EXPECT_EQ(w->lblPremium->text(), "-$1,040.00");
+
+    // Saved with a multiplier the code does not have, no question comes and the options keep 100.
+    ui->Clear();
+    exec("INSERT INTO tblAccount (Accountname, Account_Type_ID, Active) VALUES ('Main', 1, True)");
+    const trade_entry::ConfirmChoice chosen{zv::CLng(scalar("SELECT Last(Account_ID) FROM tblAccount")), 1, 1, false};
+    const auto saved = trade_entry::SaveOpenTrade(w->Entry(), chosen, nullptr, "Open Long 20 BSG CFD", 2);
+    ASSERT_TRUE(saved.saved) << zvtest::LoggedErrors().join("\n").toStdString();
+    EXPECT_TRUE(ui->Messages().empty());
+    EXPECT_EQ(zv::CLng(scalar("SELECT contract_size FROM tblCodes WHERE Code = 'BSG'")), 100);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT TotalCost FROM tblBuy WHERE Buy_ID = ?", {saved.buyId})), 1040);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT SharesinOption FROM tblBuy WHERE Buy_ID = ?", {saved.buyId})), 1);
+}
+
 TEST_F(TradeWindow, UnknownCodeOpensTheCodeEditorPreset)
 {
     Forms::registerForm(QStringLiteral("frmAddCode"), [] { return new CodeEditorStandIn; });

@@ -204,7 +204,7 @@ TEST_F(TradeViewTest, ATypedRangeAppliesOnEnterAndOnLeavingTheBox)
     QTest::keyClick(view->dtStartDate->findChild<QLineEdit *>(), Qt::Key_Return);
     ASSERT_EQ(view->builds.size(), 3u);
     EXPECT_EQ(title(), "Account balance and fees for December");
-    EXPECT_EQ(view->cmbMonth->currentIndex(), 1); // the range is the pickers', whatever month the list shows
+    EXPECT_EQ(view->cmbMonth->currentText(), "December 2023"); // the list names the month the pickers hold
 
     // The list tabs take the typed range too: lots bought from 1 to 31 December 2023, none.
     view->setBlnClick(true);
@@ -213,6 +213,45 @@ TEST_F(TradeViewTest, ATypedRangeAppliesOnEnterAndOnLeavingTheBox)
     type(view->dtStartDate, "1/11/2023");
     view->cmbMonth->setFocus();
     EXPECT_EQ(view->builds.back().ids, Ids({l4}));
+}
+
+// A range typed into the pickers is named by the month list: its month when it is one listed, else no
+// item ("Custom"); the range filters the tabs either way, and picking an item again sets the pickers.
+TEST_F(TradeViewTest, ThePeriodListNamesATypedRange)
+{
+    RecordingView *view = Open();
+    SetComboIndex(view->cmbMonth, 1); // June 2024
+    // Open lots: l1 bought 5 June 2024, l3 20 May, l5 1 June.
+    const struct {
+        QDate start, end;
+        int item; // -1: none
+        std::vector<long> ids;
+    } cases[] = {
+        {QDate(2025, 7, 1), QDate(2025, 12, 31), -1, {}}, // after the listed months
+        {QDate(2023, 12, 1), QDate(2023, 12, 31), 7, {}}, // June 2024 back to December 2023: the 7th item
+        {QDate(2024, 6, 2), QDate(2024, 6, 30), -1, Ids({l1})}, // a day short of June
+        {QDate(2024, 6, 1), QDate(2024, 6, 30), 1, Ids({l1, l5})},
+        {QDate(2024, 5, 20), QDate(2024, 6, 30), -1, Ids({l1, l3, l5})},
+    };
+    for (const auto &c : cases) {
+        view->dtStartDate->SetValue(zv::Date::FromQDate(c.start));
+        view->dtEndDate->SetValue(zv::Date::FromQDate(c.end));
+        view->builds.clear();
+        emit view->dtEndDate->CloseUp();
+        EXPECT_EQ(view->cmbMonth->currentIndex(), c.item) << c.start.toString().toStdString();
+        ASSERT_EQ(view->builds.size(), 1u);
+        EXPECT_EQ(view->builds[0].ids, c.ids) << c.start.toString().toStdString();
+        EXPECT_TRUE(view->dtStartDate->isEnabled());
+    }
+    EXPECT_EQ(view->cmbMonth->placeholderText(), "Custom");
+    EXPECT_EQ(view->cmbMonth->currentText(), "");
+    // The list's items still choose: "All Trades" lists every open lot, a month its own.
+    SetComboIndex(view->cmbMonth, 0);
+    EXPECT_EQ(view->builds.back().ids, Ids({l1, l3, l5}));
+    EXPECT_FALSE(view->dtStartDate->isEnabled());
+    SetComboIndex(view->cmbMonth, 2);
+    EXPECT_EQ(view->dtStartDate->Text(), "01/05/2024");
+    EXPECT_EQ(view->builds.back().ids, Ids({l3}));
 }
 
 TEST_F(TradeViewTest, StartAfterEndListsNothing)
