@@ -15,8 +15,8 @@ namespace common {
 // largest whole number: a quantity or a fee is never a fraction of a hundredth beyond 922 trillion.
 enum class Sign { Any, NotNegative };
 
-// The range of a column's type as a user reads it: "-32,768 to 32,767"; "0 to 32,767" for a box that takes
-// no negative figure.
+// The range of a column's type as a user reads it, with the program's symbols: "-32,768 to 32,767"; "0 to
+// 32,767" for a box that takes no negative figure.
 QString RangeText(zv::VarType column, Sign sign = Sign::Any);
 
 // A box's text read whole as the number the user sees: the program's number and currency forms, its
@@ -31,8 +31,17 @@ bool HoldsNumber(const QString &text);
 // The number of a box its checks have passed, as BoxNumber reads it; 0 for an empty box.
 double BoxValue(const QString &text);
 
+// A text read as BoxNumber reads it, 0 for a text that holds no number (or none a Double holds): a
+// figure is worked out from what the box shows or from nothing, never from a part of it.
+double NumberOrZero(const QString &text);
+
+// How a number is typed into a box stored in `column`, with the program's symbols: "1,234.56" ("1.234,56"
+// with a decimal comma), "1,234" for a whole number. A box that holds no number is refused with it.
+QString NumberForm(zv::VarType column);
+
 // Empty when the box's text reads as a number its column holds, and for an empty box (the required
-// checks tell those); otherwise the message naming `caption`, for a text that holds no number too.
+// checks tell those); otherwise the message naming `caption`: the range for a number beyond it, the
+// form to type for a text that holds no number.
 // The range told is the one of `sign`; a negative figure in a box that takes none is left to its own check.
 QString OutOfRange(const QString &caption, const QString &text, zv::VarType column, Sign sign = Sign::Any);
 

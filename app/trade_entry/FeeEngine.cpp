@@ -246,12 +246,13 @@ void OpenFeeEngine::SplitTypedClearingFee(FeeBoxes &b, const BrokerSchedule &s) 
 
 QString OpenFeeEngine::FormatPriceText(const QString &text) const
 {
-    if (text.trimmed().isEmpty())
-        return QStringLiteral("0");
-    // A text that holds no number, or one no amount holds, stays as typed for Save to name its box.
-    if (!common::OutOfRange(QString(), text, zv::VarType::Double).isEmpty())
+    // An empty box stays empty for Save to name it: it is no price of 0. A text that holds no number, or
+    // one no amount holds, stays as typed for Save to name its box.
+    if (text.trimmed().isEmpty() || !common::OutOfRange(QString(), text, zv::VarType::Double).isEmpty())
         return text;
-    return zv::FormatNumber(zv::Variant(common::BoxValue(text)), decimals_, true);
+    // "-0" is 0: no price is shown or stored with the sign of nothing.
+    const double value = common::BoxValue(text);
+    return zv::FormatNumber(zv::Variant(value == 0 ? 0.0 : value), decimals_, true);
 }
 
 } // namespace trade_entry

@@ -250,9 +250,9 @@ TEST_F(CloseWindow, ABoxBeyondItsAmountsIsNamedAndNothingIsStored)
         QString message;
     } cases[] = {
         {&frmCloseTrade::txtSellPrice, "1e308", "Closing Price is out of range. " + range},
-        {&frmCloseTrade::txtSellPrice, "inf", "Closing Price is not a number. " + range},
+        {&frmCloseTrade::txtSellPrice, "inf", "Closing Price is not a number. Please enter it as 1,234.56."},
         {&frmCloseTrade::txtStampDuty, "1e308", "Stamp Duty is out of range. " + range},
-        {&frmCloseTrade::txtBrokerageInc, "NaN", "Brokerage Inc GST is not a number. " + range},
+        {&frmCloseTrade::txtBrokerageInc, "NaN", "Brokerage Inc GST is not a number. Please enter it as 1,234.56."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);

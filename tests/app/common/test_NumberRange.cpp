@@ -77,10 +77,10 @@ TEST(BoxNumber, EachTextIsRefusedByTheBoxNameOrPasses)
         {"1,000,000.00", zv::VarType::Currency, ""},
         {"1,000,000.00", zv::VarType::Long, ""},
         {"", zv::VarType::Double, ""}, // the required checks tell an empty box
-        {"NaN", zv::VarType::Double, " is not a number. " + kAmounts},
-        {"inf", zv::VarType::Currency, " is not a number. " + kAmounts},
-        {arabic, zv::VarType::Long, " is not a number. " + kWhole},
-        {"1; DELETE FROM tblBuy", zv::VarType::Double, " is not a number. " + kAmounts},
+        {"NaN", zv::VarType::Double, " is not a number. Please enter it as 1,234.56."},
+        {"inf", zv::VarType::Currency, " is not a number. Please enter it as 1,234.56."},
+        {arabic, zv::VarType::Long, " is not a number. Please enter it as 1,234."},
+        {"1; DELETE FROM tblBuy", zv::VarType::Double, " is not a number. Please enter it as 1,234.56."},
         // The largest amount, and a price just past it.
         {"922337203685477", zv::VarType::Double, ""},
         {"922337203685478", zv::VarType::Double, " is out of range. " + kAmounts},
@@ -90,7 +90,7 @@ TEST(BoxNumber, EachTextIsRefusedByTheBoxNameOrPasses)
         EXPECT_EQ(message, c.message.isEmpty() ? QString() : "Tax Rate" + c.message) << c.typed.left(20).toStdString();
     }
     EXPECT_EQ(common::OutsideBounds("Leverage", "NaN", {.low = 0, .high = 100}),
-              "Leverage is not a number. Please enter a number from 0 to 100.");
+              "Leverage is not a number. Please enter it as 1,234.56.");
 }
 
 // A box that takes no negative figure gives its range from 0, up to a whole number a trader can read; the
@@ -100,13 +100,13 @@ TEST(BoxNumber, ABoxWithoutNegativesTellsItsRangeFromNought)
     zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
     const auto none = common::Sign::NotNegative;
     EXPECT_EQ(common::OutOfRange("Quantity", "abc", zv::VarType::Double, none),
-              "Quantity is not a number. Please enter a number from 0 to 922,337,203,685,477.");
+              "Quantity is not a number. Please enter it as 1,234.56.");
     EXPECT_EQ(common::OutOfRange("Minimum Fee", "1e308", zv::VarType::Currency, none),
               "Minimum Fee is out of range. Please enter a number from 0 to 922,337,203,685,477.");
     EXPECT_EQ(common::OutOfRange("Qty", "2x", zv::VarType::Long, none),
-              "Qty is not a number. Please enter a number from 0 to 2,147,483,647.");
+              "Qty is not a number. Please enter it as 1,234.");
     EXPECT_EQ(common::OutOfRange("Quantity", "-5", zv::VarType::Double, none), "");
-    EXPECT_EQ(common::OutOfRange("Price", "abc", zv::VarType::Double), "Price is not a number. " + kAmounts);
+    EXPECT_EQ(common::OutOfRange("Price", "abc", zv::VarType::Double), "Price is not a number. Please enter it as 1,234.56.");
 }
 
 // A rate with the decimals it is kept with, never fewer than 2 nor more than a currency column's 4.

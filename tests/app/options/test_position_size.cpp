@@ -171,7 +171,7 @@ TEST_F(PositionSize, BoxesReadTheirValueNotTheirLook)
         double value;
     } cases[] = {
         {"", 0},       {"abc", 0},     {"5%", 5},      {"5.126", 5.13},    {"$1,250.00", 1250}, {"1,250", 1250},
-        {"12abc", 12}, {" 7.5 ", 7.5}, {"-3.5", -3.5}, {"100.01", 100.01}, {"100.004", 100},    {"($2.50)", -2.5},
+        {"12abc", 0}, {" 7.5 ", 7.5}, {"-3.5", -3.5}, {"100.01", 100.01}, {"100.004", 100},    {"($2.50)", -2.5},
     };
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(options::ReadBox(c.text), c.value) << c.text;

@@ -420,9 +420,9 @@ TEST_F(ReferencesTest, BrokerNumbersBeyondTheirColumnsAreNamedBeforeAnythingIsWr
         {0, &frmAddBroker::txtTaxRate, "Taxrate", "1e999", "GST rate % is out of range. " + positive},
         {0, &frmAddBroker::txtTaxRate, "Taxrate", "1e308", "GST rate % is out of range. " + positive},
         {0, &frmAddBroker::txtTaxRate, "Taxrate", "10", "", 10},
-        {0, &frmAddBroker::txtTaxRate, "Taxrate", "NaN", "GST rate % is not a number. " + positive},
+        {0, &frmAddBroker::txtTaxRate, "Taxrate", "NaN", "GST rate % is not a number. Please enter it as 1,234.56."},
         {0, &frmAddBroker::txtClearingHouseFee, "Clearing_House_Fees", QString::fromUtf8("\u0661"),
-         "Clearing House Fees is not a number. " + positive},
+         "Clearing House Fees is not a number. Please enter it as 1,234.56."},
         // One million as shown, never the 1 before the first comma.
         {0, &frmAddBroker::txtClearingHouseFee, "Clearing_House_Fees", "1,000,000.00", "", 1000000},
         {0, &frmAddBroker::txtTaxRate, "Taxrate", "1,000,000.00", "", 1000000},

@@ -64,7 +64,7 @@ TEST(FillRefusal, NamesTheFirstFillThatCannotBeStored)
         {{{"", "100"}}, ""}, // the entry window asks for the price
         {{{"12abc", "5"}}, "Row 1: the price \"12abc\" is not a number."}, // never its leading number
         {{{"10", "1e20"}}, "Row 1: the quantity is out of range. Please enter a number from 0 to 2,147,483,647."},
-        {{{"10", "2x"}}, "Row 1: the quantity is not a number. Please enter a number from 0 to 2,147,483,647."},
+        {{{"10", "2x"}}, "Row 1: the quantity is not a number. Please enter it as 1,234."},
         {{{"10", "2,000"}}, ""},
         {{{"1e400", "5"}},
          "Row 1: the price is out of range. Please enter a number from -922,337,203,685,477.5807 to "

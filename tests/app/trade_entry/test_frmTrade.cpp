@@ -324,7 +324,8 @@ TEST_F(TradeWindow, PriceAndStrikeAreFormattedWhenLeft)
     Choose(w->cmbInstrument, "Option");
     const struct {
         const char *typed, *shown;
-    } cases[] = {{"1.23456", "1.2346"}, {"abc", "abc"}, {"--5", "--5"}, {"", "0"}, {"1234.5", "1,234.5000"}};
+    } cases[] = {{"1.23456", "1.2346"}, {"abc", "abc"},       {"--5", "--5"},
+                 {"", ""},               {"-0", "0.0000"},    {"1234.5", "1,234.5000"}};
     for (const auto &c : cases) {
         Type(w->txtPrice, c.typed);
         EXPECT_EQ(w->txtPrice->text(), c.shown) << c.typed;
@@ -377,7 +378,7 @@ TEST_F(TradeWindow, SaveChecksRunInOrderAndHandOverTheDescription)
             {[&] { w->txtSecurityCode->setText("BHP"); }, "You have not specified the opening price for this trade."},
             {[&] { w->txtPrice->setText("5"); }, "How many units are you opening?"},
             {[&] { w->txtQty->setText("abc"); },
-             "Quantity is not a number. Please enter a number from 0 to 922,337,203,685,477."},
+             "Quantity is not a number. Please enter it as 1,234.56."},
             {[&] { w->txtQty->setText("0"); }, "How many units are you opening?"},
             {[&] { w->txtQty->setText("-5"); }, "How many units are you opening?"},
         });

@@ -248,10 +248,10 @@ TEST_F(ConfirmTrade, APriceWithoutANumberIsKeptAndRefusedByName)
         QString typed;
         QString message;
     } cases[] = {
-        {"--5", "Opening Price is not a number. " + range},
-        {"1e", "Opening Price is not a number. " + range},
-        {"abc", "Opening Price is not a number. " + range},
-        {"1,2,3", "Opening Price is not a number. " + range},
+        {"--5", "Opening Price is not a number. Please enter it as 1,234.56."},
+        {"1e", "Opening Price is not a number. Please enter it as 1,234.56."},
+        {"abc", "Opening Price is not a number. Please enter it as 1,234.56."},
+        {"1,2,3", "Opening Price is not a number. Please enter it as 1,234.56."},
         {QString(5000, QLatin1Char('9')), "Opening Price is out of range. " + range},
     };
     for (const auto &c : cases) {
