@@ -262,6 +262,17 @@ void CloseEngine::ShareFees(std::vector<CloseRow> &rows, const std::vector<doubl
     }
 }
 
+void CloseEngine::ClearFigures(std::vector<CloseRow> &rows, CloseBoxes &b, bool fees)
+{
+    for (CloseRow &row : rows)
+        for (const int c : {col::CloseQty, col::ProfitLoss, col::ProfitLossPercent, col::Brokerage, col::Tax,
+                            col::TotalSellPrice, col::BrokerageInc, col::BrokerageEx, col::BrokerageGST, col::OCHEx,
+                            col::OCHInc, col::OCHGST, col::Total, col::GSTTotal, col::StampDuty})
+            row.cell[c].clear();
+    if (fees)
+        b.brokerageInc = b.brokerageEx = b.gst = b.ochInc = b.ochEx = b.ochGST = QString();
+}
+
 void CloseEngine::CalcManualBrokerage(std::vector<CloseRow> &rows, CloseBoxes &b) const
 {
     const double n = Read(b.qty, 2);

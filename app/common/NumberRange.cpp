@@ -188,13 +188,31 @@ QString OutOfRange(const QString &caption, const QString &text, zv::VarType colu
     return OutOfRange(caption, *value, column, sign);
 }
 
+int PlacesKept(double value, int least, int most)
+{
+    int places = least;
+    while (places < most &&
+           zv::Round(value, places, zv::Rounding::HalfEven) != zv::Round(value, most, zv::Rounding::HalfEven))
+        ++places;
+    return places;
+}
+
+QString MorePlacesThanKept(const QString &caption, const QString &text, int places)
+{
+    const std::optional<double> value = BoxNumber(text);
+    if (!value || !std::isfinite(*value))
+        return QString();
+    // The nearest double to a decimal of no more places than kept is its own rounding at those places.
+    const double kept = zv::Round(*value, places, zv::Rounding::HalfEven);
+    if (std::fabs(kept - *value) <= std::fabs(*value) * 4 * std::numeric_limits<double>::epsilon())
+        return QString();
+    return caption + QStringLiteral(" has more decimal places than it keeps. Please enter it with at most ") +
+           QString::number(places) + QStringLiteral(" decimal places.");
+}
+
 QString AmountAsKept(double value)
 {
-    int places = 2;
-    while (places < 4 &&
-           zv::Round(value, places, zv::Rounding::HalfEven) != zv::Round(value, 4, zv::Rounding::HalfEven))
-        ++places;
-    return zv::FormatCurrency(zv::Variant(value), places);
+    return zv::FormatCurrency(zv::Variant(value), PlacesKept(value, 2, 4));
 }
 
 QString BoundsText(const Bounds &bounds)

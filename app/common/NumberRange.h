@@ -48,6 +48,19 @@ QString OutOfRange(const QString &caption, const QString &text, zv::VarType colu
 // The same for a number the program worked out from the boxes (a quantity times its price).
 QString OutOfRange(const QString &caption, double value, zv::VarType column, Sign sign = Sign::Any);
 
+// The places a box's figure is kept to where it is stored: a quantity (the units of a managed fund, a trust or
+// a currency are fractions), a price per unit, a dividend rate per share (paid to 6 places).
+constexpr int kQuantityPlaces = 6;
+constexpr int kPricePlaces = 7;
+constexpr int kRatePlaces = 6;
+
+// The fewest places from `least` up to `most` that show `value` as it is kept at `most` places.
+int PlacesKept(double value, int least, int most);
+
+// Empty when the box's number has no more than `places` decimals (and for a text that holds no number, which
+// the range check names); otherwise the message naming `caption`: the box keeps every place it takes.
+QString MorePlacesThanKept(const QString &caption, const QString &text, int places);
+
 // A stored amount per unit (a dividend rate) as currency with the decimals it has, at least 2 and at most
 // the 4 a currency column keeps: 0.075 is "$0.075", 0.5 "$0.50".
 QString AmountAsKept(double value);

@@ -76,11 +76,12 @@ void OpenFeeEngine::Fail(const char *procedure, const zv::Error &e) const
         sink_(QString::fromLatin1(procedure), e);
 }
 
-// The quantity is taken as stored (2 places): rounding it to whole units would value 10.6 as 11.
+// The price and the quantity are taken as stored: rounding the quantity to whole units would value 10.6
+// as 11, and 35.125 units of a fund at 2 places would cost what 35.13 cost.
 double OpenFeeEngine::PositionValue(const FeeBoxes &b, const BrokerSchedule &s) const
 {
-    const double p = Read(b.price, decimals_);
-    const double q = Read(b.qty, 2);
+    const double p = Read(b.price, common::kPricePlaces);
+    const double q = Read(b.qty, common::kQuantityPlaces);
     const double m = Read(b.multiplier, decimals_);
     if (m > 0)
         return s.roundOptionPrice ? q * Round2Even(m * p) : m * p * q;
@@ -244,15 +245,16 @@ void OpenFeeEngine::SplitTypedClearingFee(FeeBoxes &b, const BrokerSchedule &s) 
     CalcShortBrokerageOpen(b, s);
 }
 
-QString OpenFeeEngine::FormatPriceText(const QString &text) const
+QString OpenFeeEngine::FormatPriceText(const QString &text, bool keepsPlaces) const
 {
     // An empty box stays empty for Save to name it: it is no price of 0. A text that holds no number, or
     // one no amount holds, stays as typed for Save to name its box.
     if (text.trimmed().isEmpty() || !common::OutOfRange(QString(), text, zv::VarType::Double).isEmpty())
         return text;
     // "-0" is 0: no price is shown or stored with the sign of nothing.
-    const double value = common::BoxValue(text);
-    return zv::FormatNumber(zv::Variant(value == 0 ? 0.0 : value), decimals_, true);
+    const double value = common::BoxValue(text) == 0 ? 0.0 : common::BoxValue(text);
+    const int places = keepsPlaces ? common::PlacesKept(value, decimals_, common::kPricePlaces) : decimals_;
+    return zv::FormatNumber(zv::Variant(value), places, true);
 }
 
 } // namespace trade_entry

@@ -72,7 +72,9 @@ public:
 
     // A price or strike box after it loses the focus: the number with Decimals places, "0" for an empty
     // box; a text that holds no number, or none an amount holds, as typed.
-    QString FormatPriceText(const QString &text) const;
+    // The places beyond Decimals a price has, up to those it is stored with, stay: the text reads back as
+    // the price stored. A strike (`keepsPlaces` false) shows Decimals places.
+    QString FormatPriceText(const QString &text, bool keepsPlaces = true) const;
 
 private:
     double Read(const QString &text, int places) const;

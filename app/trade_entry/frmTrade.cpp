@@ -602,7 +602,7 @@ void frmTrade::txtPrice_LostFocus()
 
 void frmTrade::txtStrike_LostFocus()
 {
-    txtStrike->setText(Engine().FormatPriceText(txtStrike->text()));
+    txtStrike->setText(Engine().FormatPriceText(txtStrike->text(), false));
 }
 
 FeeBoxes frmTrade::ReadFeeBoxes() const

@@ -367,7 +367,8 @@ INSTANTIATE_TEST_SUITE_P(Fees, FeeEngineCases, ::testing::ValuesIn(kCases), [](c
 });
 
 // A text with no number is kept as typed, for Save to name its box, and so is an empty box: it is no
-// price of 0. A number is written back in the program's own form, which reads back as the same number.
+// price of 0. A number is written back in the program's own form with Decimals places or the more it
+// has, and reads back as the same number.
 TEST(FeeEnginePriceText, PriceIsShownWithDecimalsPlacesAndNonNumbersKeptAsTyped)
 {
     zv::RegionalSettings german = zv::RegionalSettings::Defaults();
@@ -377,7 +378,7 @@ TEST(FeeEnginePriceText, PriceIsShownWithDecimalsPlacesAndNonNumbersKeptAsTyped)
         bool german;
         QString typed, shown;
     } cases[] = {
-        {false, "1.23456", "1.2346"},    {false, "1234.5", "1,234.5000"},  {false, "2,000", "2,000.0000"},
+        {false, "1.23456", "1.23456"},    {false, "1234.5", "1,234.5000"},  {false, "2,000", "2,000.0000"},
         {false, "", ""},                 {false, "  ", "  "},              {false, "-0", "0.0000"},
         {false, "1,205", "1,205.0000"},  {false, "1.205", "1.2050"},       {false, "1.205,50", "1.205,50"},
         {false, "130,50", "130,50"},     {true, "1,205", "1,2050"},        {true, "1.205", "1.205,0000"},
@@ -391,11 +392,14 @@ TEST(FeeEnginePriceText, PriceIsShownWithDecimalsPlacesAndNonNumbersKeptAsTyped)
         EXPECT_EQ(shown, c.shown) << c.typed.toStdString() << (c.german ? " (German)" : "");
         if (common::HoldsNumber(c.typed)) {
             EXPECT_DOUBLE_EQ(common::BoxValue(shown),
-                             zv::Round(common::BoxValue(c.typed), 4, zv::Rounding::HalfAwayFromZero))
+                             zv::Round(common::BoxValue(c.typed), 7, zv::Rounding::HalfAwayFromZero))
                 << c.typed.toStdString();
         }
     }
     zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+    // Past the 7 places a price is stored with, the box shows what is stored; a strike shows Decimals places.
+    EXPECT_EQ(engine.FormatPriceText("1.123456789"), "1.1234568");
+    EXPECT_EQ(engine.FormatPriceText("1.23456", false), "1.2346");
     const QString digits(5000, QLatin1Char('9'));
     for (const QString &typed :
          {QString("abc"), QString("1e"), QString("--5"), QString("1,2,3"), QString("1e308"), digits})

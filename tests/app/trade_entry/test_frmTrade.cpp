@@ -324,13 +324,14 @@ TEST_F(TradeWindow, PriceAndStrikeAreFormattedWhenLeft)
     Choose(w->cmbInstrument, "Option");
     const struct {
         const char *typed, *shown;
-    } cases[] = {{"1.23456", "1.2346"}, {"abc", "abc"},       {"--5", "--5"},
-                 {"", ""},               {"-0", "0.0000"},    {"1234.5", "1,234.5000"}};
+        const char *strike; // at Decimals places
+    } cases[] = {{"1.23456", "1.23456", "1.2346"}, {"abc", "abc", "abc"},   {"--5", "--5", "--5"},
+                 {"", "", ""},                     {"-0", "0.0000", "0.0000"}, {"1234.5", "1,234.5000", "1,234.5000"}};
     for (const auto &c : cases) {
         Type(w->txtPrice, c.typed);
         EXPECT_EQ(w->txtPrice->text(), c.shown) << c.typed;
         Type(w->txtStrike, c.typed);
-        EXPECT_EQ(w->txtStrike->text(), c.shown) << c.typed;
+        EXPECT_EQ(w->txtStrike->text(), c.strike) << c.typed;
     }
 }
 

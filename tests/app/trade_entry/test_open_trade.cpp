@@ -266,7 +266,7 @@ const DescribeCase kDescriptions[] = {
          e.qty = "1000.50";
          e.price = "1.23456";
      },
-     "Open Long 1000.5 ABC Share @ $1.2346 for a total of -$5,029.95"},
+     "Open Long 1000.5 ABC Share @ $1.23456 for a total of -$5,029.95"}, // the price as stored
 };
 
 INSTANTIATE_TEST_SUITE_P(Trade, Descriptions, ::testing::ValuesIn(kDescriptions), [](const auto &info) {
