@@ -153,7 +153,7 @@ void OpenFeeEngine::CalcTotalsOpen(FeeBoxes &b, const BrokerSchedule &s) const
 void OpenFeeEngine::CalcOCHFees(FeeBoxes &b, const BrokerSchedule &s) const
 {
     try {
-        const double t = 1 + zv::Val(s.tax) / 100;
+        const double t = 1 + common::NumberOrZero(s.tax) / 100;
         if (!b.clearingEnabled) {
             b.ochEx = b.ochGST = b.ochInc = QStringLiteral("0");
             return;
@@ -196,7 +196,7 @@ void OpenFeeEngine::CalcShortBrokerageOpen(FeeBoxes &b, const BrokerSchedule &s)
         b.premiumNormal = b.premium;
         const bool isShort = b.longShort != 0;
         if (!lot_money::OpeningIsCredit(lev, isShort))
-            b.premium = Plain(-zv::Val(b.premium));
+            b.premium = Plain(-common::NumberOrZero(b.premium));
         b.total = Money(
             SignedTotal(Read(b.premiumNormal, 2), lev, isShort, Read(b.totalFeesIncGST, 2) + Read(b.stampDuty, 2)));
         b.totalFeesIncGST = Money(Read(b.totalFeesIncGST, 2));

@@ -526,7 +526,7 @@ TEST_F(TradeQuery, RowsOfTheAllQueryReadTheirQualifiedColumns)
     EXPECT_EQ(row.text[6], "Short");
     EXPECT_EQ(row.text[8], "0");
     EXPECT_EQ(row.text[10], "$0.0000");
-    EXPECT_EQ(row.text[26], "$0.00");
+    EXPECT_EQ(row.text[26], "$0.0000"); // a price per unit, as the target beside it
 }
 
 } // namespace
