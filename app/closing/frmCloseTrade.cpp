@@ -446,6 +446,11 @@ void frmCloseTrade::ClearFigures(bool fees)
     closing::CloseEngine::ClearFigures(rows_, b, fees);
     SetBoxes(b);
     SubTotalRows();
+    // Nor a total of nothing: 0.00 beside the empty cells would read as a result.
+    if (!rows_.empty())
+        for (const int c : {closing::col::CloseQty, closing::col::ProfitLoss, closing::col::Brokerage,
+                            closing::col::Tax, closing::col::Total})
+            grdTrades->SetTextMatrix(grdTrades->Rows() - 1, c, QString());
 }
 
 bool frmCloseTrade::FeesHoldNumbers()

@@ -667,6 +667,10 @@ void frmTrade::RunEngine(void (trade_entry::OpenFeeEngine::*step)(FeeBoxes &, co
         for (QLabel *figure : {lblPremium, lblPremiumNormal, lblTotal, lblTotalFeesIncGST, lblGstTotal})
             figure->clear();
         SetPremiumTag(lblPremium, QString());
+        // The schedule's fees of that shorter text too; the pass writes them afresh from a text that reads.
+        if (fromSchedule)
+            for (QLineEdit *fee : {txtBrokerageInc, txtBrokerageEx, txtBrokerageGST, txtOCHInc, txtOCHEx, txtOCHGST})
+                fee->clear();
         return;
     }
     FeeBoxes b = ReadFeeBoxes();

@@ -305,6 +305,7 @@ TEST_F(CloseWindow, APriceIsReadWholeWithTheProgramsSymbolsAndTheFiguresAreItsOw
         ui->Clear();
         if (c.stored == 0) {
             EXPECT_EQ(w->txtBrokerageInc->text(), "");
+            EXPECT_EQ(w->grdTrades->TextMatrix(w->grdTrades->Rows() - 1, closing::col::ProfitLoss), "");
             ui->Reply(zv::ui::result::OK);
             emit w->cmdSave->clicked();
             ASSERT_EQ(ui->Messages().size(), 1u);

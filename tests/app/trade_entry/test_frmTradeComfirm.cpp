@@ -312,6 +312,9 @@ TEST_F(ConfirmTrade, APriceIsReadWholeWithTheProgramsSymbolsOrRefusedByName)
         for (qsizetype keys = 1; keys <= typed.size(); ++keys)
             trade->txtPrice->setText(typed.left(keys));
         EXPECT_EQ(trade->lblPremium->text(), c.position);
+        if (c.stored == 0) { // nor the brokerage of the "130" the box passed through
+            EXPECT_EQ(trade->txtBrokerageInc->text(), "");
+        }
         emit trade->txtPrice->LostFocus();
         EXPECT_EQ(trade->txtPrice->text(), c.left);
         EXPECT_EQ(trade->lblPremium->text(), c.position);
