@@ -211,9 +211,9 @@ void frmCalculator::cmdCalculate_Click()
     try {
         // A box is read whole or named: "12abc" is no 12. A number too large is left to the arithmetic.
         const std::pair<const char *, Keybox *> boxes[] = {
-            {"Quantity", txtMMMQty},   {"Price", txtMMMPrice},
-            {"Stop Loss", txtStopLoss}, {"Target", txtTarget},
-            {"Leverage", txtLeverage},  {"% Account to Risk", txtPercent},
+            {"Quantity", txtMMMQty},          {"Price", txtMMMPrice},
+            {"Stop Loss", txtStopLoss},       {"Target", txtTarget},
+            {"Leverage", txtLeverage},        {"% Account to Risk", txtPercent},
             {"Dollar Risk", txtDollartoRisk}, {"Capital Available", txtCapitalAvailable}};
         for (const auto &[caption, box] : boxes) {
             const std::optional<double> value = common::BoxNumber(box->text());

@@ -256,8 +256,8 @@ void frmAddBroker::btnSaveBroker_Click()
         b.webAddress = txtWebSite->text();
         b.fee = txtFee->text().isEmpty() ? zv::Variant::Null()
                                          : zv::Variant(zv::CCur(zv::Variant(common::BoxValue(txtFee->text()))));
-        b.percentFee = txtPercent->text().isEmpty() ? zv::Variant::Null()
-                                                    : zv::Variant(common::BoxValue(txtPercent->text()));
+        b.percentFee =
+            txtPercent->text().isEmpty() ? zv::Variant::Null() : zv::Variant(common::BoxValue(txtPercent->text()));
         b.clearingHouseFees = common::BoxValue(txtClearingHouseFee->text());
         b.taxRate = zv::Variant(common::BoxValue(txtTaxRate->text()));
         b.contractFee = common::BoxValue(txtBrokeragePerContract->text());

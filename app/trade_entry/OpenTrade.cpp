@@ -171,13 +171,13 @@ QString DescribeOpenTrade(const OpenTradeEntry &e, int decimals)
             kind = isShort ? QStringLiteral(" put(s) @ ") : QStringLiteral(" puts(s) @");
         text = (isShort ? QStringLiteral("Sell to open ") : QStringLiteral("Buy to open ")) + e.qty + ' ' +
                e.instrumentText + ' ' + e.optionCode + ' ' + zv::FormatCurrency(common::BoxValue(e.strike), 2) + ' ' +
-               zv::Format(zv::Variant(e.expireDate), QStringLiteral("mmm")) + kind +
-               PriceAsKept(e.price, decimals) + QStringLiteral(" for a total of ") + e.total;
+               zv::Format(zv::Variant(e.expireDate), QStringLiteral("mmm")) + kind + PriceAsKept(e.price, decimals) +
+               QStringLiteral(" for a total of ") + e.total;
     } else {
         // The number read, never its first group: "2,000" opens 2000.
         text = QStringLiteral("Open ") + e.longShortText + ' ' + zv::CStr(zv::Variant(common::BoxValue(e.qty))) + ' ' +
-               e.securityCode + ' ' + e.instrumentText + QStringLiteral(" @ ") +
-               PriceAsKept(e.price, decimals) + QStringLiteral(" for a total of ") + e.total;
+               e.securityCode + ' ' + e.instrumentText + QStringLiteral(" @ ") + PriceAsKept(e.price, decimals) +
+               QStringLiteral(" for a total of ") + e.total;
     }
     const double lev = common::BoxValue(e.leverage);
     if (lev > 0)

@@ -241,8 +241,7 @@ TEST_F(DividendWindow, AFigureOutOfItsBoundsIsNamedAndNothingIsStored)
          "% Dividend Franking is out of range. Please enter a number from 0 to 922,337,203,685,477."},
         {&frmDividend::txtDistributionRate, "1e308",
          "Rate Per Share is out of range. Please enter a number from 0 to 922,337,203,685,477."},
-        {&frmDividend::txtDistributionRate, "NaN",
-         "Rate Per Share is not a number. Please enter it as 1,234.56."},
+        {&frmDividend::txtDistributionRate, "NaN", "Rate Per Share is not a number. Please enter it as 1,234.56."},
         {&frmDividend::txtWithHolding, "1; DROP TABLE tblLog",
          "Withholding Tax is not a number. Please enter it as 1,234.56."},
     };

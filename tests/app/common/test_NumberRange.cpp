@@ -106,7 +106,8 @@ TEST(BoxNumber, ABoxWithoutNegativesTellsItsRangeFromNought)
     EXPECT_EQ(common::OutOfRange("Qty", "2x", zv::VarType::Long, none),
               "Qty is not a number. Please enter it as 1,234.");
     EXPECT_EQ(common::OutOfRange("Quantity", "-5", zv::VarType::Double, none), "");
-    EXPECT_EQ(common::OutOfRange("Price", "abc", zv::VarType::Double), "Price is not a number. Please enter it as 1,234.56.");
+    EXPECT_EQ(common::OutOfRange("Price", "abc", zv::VarType::Double),
+              "Price is not a number. Please enter it as 1,234.56.");
 }
 
 // A rate with the decimals it is kept with, never fewer than 2 nor more than a currency column's 4.

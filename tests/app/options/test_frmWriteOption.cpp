@@ -322,10 +322,8 @@ TEST_F(StrategyWindow, ATypedCellWithoutANumberIsRefusedAndKeepsItsValue)
         {row::Qty, "12abc", "The quantity of series 2 is not a number. Please enter it as 1,234."},
         {row::Qty, "1,2,3", "The quantity of series 2 is not a number. Please enter it as 1,234."},
         {row::Qty, "1e308", "The quantity of series 2 is out of range. Please enter a number from 0 to 2,147,483,647."},
-        {row::Price, "--5",
-         "The opening price of series 2 is not a number. Please enter it as 1,234.56."},
-        {row::Strike, "1e",
-         "The strike price of series 2 is not a number. Please enter it as 1,234.56."},
+        {row::Price, "--5", "The opening price of series 2 is not a number. Please enter it as 1,234.56."},
+        {row::Strike, "1e", "The strike price of series 2 is not a number. Please enter it as 1,234.56."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);

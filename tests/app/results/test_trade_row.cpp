@@ -273,9 +273,9 @@ const auto kCfd =
     MapRecord{{"Instrument", "CFD"},   {"Multipler", false},   {"Opening_Price", 39.5}, {"Opening_Qty", 100.0},
               {"SharesinOption", 4.0}, {"TotalCost", 15800.0}, {"BrokerageIn", 28.0},   {"OCHFees", 0.0}};
 
-const auto kCurrencyPair = MapRecord{{"Instrument", "Currency"}, {"Code", "EURUSD"}, {"Opening_Price", 1.0523},
-                                     {"Opening_Qty", 5000.0},     {"TotalCost", 5261.5}, {"BrokerageIn", 13.15},
-                                     {"OCHFees", 0.0}};
+const auto kCurrencyPair =
+    MapRecord{{"Instrument", "Currency"}, {"Code", "EURUSD"},     {"Opening_Price", 1.0523}, {"Opening_Qty", 5000.0},
+              {"TotalCost", 5261.5},      {"BrokerageIn", 13.15}, {"OCHFees", 0.0}};
 
 INSTANTIATE_TEST_SUITE_P(
     ValueAndDays, TradeCell,

@@ -12,8 +12,7 @@ using trade_entry::SaveCheck;
 namespace {
 
 const zv::Date kToday = zv::Date::FromYMD(2026, 12, 15);
-const char *const kPriceNoNumber =
-    "Opening Price is not a number. Please enter it as 1,234.56.";
+const char *const kPriceNoNumber = "Opening Price is not a number. Please enter it as 1,234.56.";
 
 // A share trade that passes every check.
 OpenTradeEntry ValidShare()
@@ -156,8 +155,7 @@ const CheckCase kChecks[] = {
     {"a quantity holding no number", [](OpenTradeEntry &e) { e.qty = "inf"; },
      "Quantity is not a number. Please enter it as 1,234.56.", "txtQty"},
     {"a stop loss grouped as no number is shown", [](OpenTradeEntry &e) { e.stopLoss = "1,00"; },
-     "Stop Loss is not a number. Please enter it as 1,234.56.",
-     "txtStopLoss"},
+     "Stop Loss is not a number. Please enter it as 1,234.56.", "txtStopLoss"},
     {"a grouped quantity passes", [](OpenTradeEntry &e) { e.qty = "1,000,000.00"; }, "", ""},
     {"a price of -0 passes as 0", [](OpenTradeEntry &e) { e.price = "-0"; }, "", ""},
     {"a position beyond the currency range",
