@@ -40,7 +40,7 @@ double CloseEngine::Read(const QString &text, int places) const
 
 QString CloseEngine::Money(double value) const
 {
-    return zv::FormatCurrency(zv::Variant(value), decimals_);
+    return zv::FormatCurrency(zv::Variant(value), MoneyPlaces());
 }
 
 double CloseEngine::QuantityToAllocate(const CloseBoxes &b) const
@@ -173,7 +173,7 @@ CloseEngine::OrderFees CloseEngine::CalcOrderFees(double quantity, double value,
         const double minEx = s.minFeeIncGST ? minimum / t : minimum;
         double inc = 0, ex = 0;
         if (s.brokerageSystem == 0) {
-            const double pct = Read(s.percent, decimals_) / 100;
+            const double pct = Read(s.percent, RatePlaces()) / 100;
             inc = value * (s.percentFeeIncGST ? pct : pct * t);
             ex = value * (s.percentFeeIncGST ? pct / t : pct);
         } else {
@@ -285,8 +285,8 @@ void CloseEngine::CalcManualBrokerage(std::vector<CloseRow> &rows, CloseBoxes &b
     for (const CloseRow &row : rows)
         closed.push_back(Read(row.cell[col::CloseQty], 2));
     // Each typed total shared by quantity so that the lots' shares add up to it.
-    const std::vector<double> bInc = SharesByQuantity(closed, Read(b.brokerageInc, decimals_));
-    const std::vector<double> bEx = SharesByQuantity(closed, Read(b.brokerageEx, decimals_));
+    const std::vector<double> bInc = SharesByQuantity(closed, Read(b.brokerageInc, MoneyPlaces()));
+    const std::vector<double> bEx = SharesByQuantity(closed, Read(b.brokerageEx, MoneyPlaces()));
     const std::vector<double> bGst = SharesByQuantity(closed, Read(b.gst, 2));
     const std::vector<double> oInc = SharesByQuantity(closed, Read(b.ochInc, 2));
     const std::vector<double> oEx = SharesByQuantity(closed, Read(b.ochEx, 2));
@@ -310,7 +310,7 @@ void CloseEngine::CalcManualBrokerage(std::vector<CloseRow> &rows, CloseBoxes &b
         const double p = Read(row.cell[col::OpenPrice], decimals_);
         const double m = Read(row.cell[col::SharesPerContract], decimals_);
         ShowLotCosts(row, closed[i]);
-        const double a = Read(row.cell[col::Costs], decimals_);
+        const double a = Read(row.cell[col::Costs], MoneyPlaces());
         const double q = Read(row.cell[col::CloseQty], decimals_);
         const double fees = Read(row.cell[col::BrokerageGST], 2) + Read(row.cell[col::BrokerageEx], 2) +
                             Read(row.cell[col::OCHGST], 2) + Read(row.cell[col::OCHEx], 2);
@@ -321,10 +321,11 @@ void CloseEngine::CalcManualBrokerage(std::vector<CloseRow> &rows, CloseBoxes &b
         if (b.isLong) {
             profit = worth - cost - fees - duty;
             row.cell[col::Total] =
-                Money(m > 0 ? RoundEven(worth, decimals_) - duty - fees : RoundEven(worth - fees - duty, decimals_));
+                Money(m > 0 ? RoundEven(worth, MoneyPlaces()) - duty - fees
+                            : RoundEven(worth - fees - duty, MoneyPlaces()));
         } else {
             profit = cost - duty - fees - worth;
-            row.cell[col::Total] = Money(RoundEven(worth + fees + duty, decimals_));
+            row.cell[col::Total] = Money(RoundEven(worth + fees + duty, MoneyPlaces()));
         }
         row.cell[col::ProfitLoss] = Money(profit + a);
     }
@@ -363,12 +364,12 @@ CloseTotals CloseEngine::Totals(const std::vector<CloseRow> &rows) const
 {
     double costs = 0, qty = 0, pl = 0, brokerage = 0, tax = 0, total = 0;
     for (const CloseRow &row : rows) {
-        costs += Read(row.cell[col::Costs], decimals_);
+        costs += Read(row.cell[col::Costs], MoneyPlaces());
         qty += Read(row.cell[col::CloseQty], 2);
-        pl += Read(row.cell[col::ProfitLoss], decimals_);
-        brokerage += Read(row.cell[col::Brokerage], decimals_);
-        tax += Read(row.cell[col::Tax], decimals_);
-        total += Read(row.cell[col::Total], decimals_);
+        pl += Read(row.cell[col::ProfitLoss], MoneyPlaces());
+        brokerage += Read(row.cell[col::Brokerage], MoneyPlaces());
+        tax += Read(row.cell[col::Tax], MoneyPlaces());
+        total += Read(row.cell[col::Total], MoneyPlaces());
     }
     auto money = [](double v) { return zv::FormatCurrency(zv::Variant(v)); };
     return {money(costs), zv::Format(zv::Variant(qty), QStringLiteral("#############")),

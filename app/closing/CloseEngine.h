@@ -126,6 +126,9 @@ private:
     double Read(const QString &text, int places) const;
     QString Money(double value) const; // currency text with Decimals places
 
+    // Money to the cent at least and a rate with its places, however few places Decimals shows prices with.
+    int MoneyPlaces() const { return decimals_ > 2 ? decimals_ : 2; }
+    int RatePlaces() const { return decimals_ > 4 ? decimals_ : 4; }
     int decimals_;
 };
 

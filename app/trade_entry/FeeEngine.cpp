@@ -45,7 +45,7 @@ double OpenFeeEngine::Read(const QString &text, int places) const
 
 QString OpenFeeEngine::Money(double value) const
 {
-    return zv::FormatCurrency(zv::Variant(value), decimals_);
+    return zv::FormatCurrency(zv::Variant(value), MoneyPlaces());
 }
 
 // The save stores a box as its text read to 2 places; the box shows that stored amount, still at
@@ -105,15 +105,15 @@ void OpenFeeEngine::CalcTotalsOpen(FeeBoxes &b, const BrokerSchedule &s) const
         const double t = 1 + Read(s.tax, 2) / 100;
 
         if (s.brokerageSystem == 0 || s.brokerageSystem == 1) {
-            const double fee = Read(s.minBrokerage, decimals_);
+            const double fee = Read(s.minBrokerage, MoneyPlaces());
             const double minInc = s.minFeeIncGST ? fee : fee * t;
             const double minEx = s.minFeeIncGST ? zv::Div(fee, t) : fee;
             double rateInc = 0, rateEx = 0, testBase = 0, amountBase = 0;
             if (s.brokerageSystem == 0) {
-                const double pct = Read(s.percent, decimals_) / 100;
+                const double pct = Read(s.percent, RatePlaces()) / 100;
                 rateInc = s.percentFeeIncGST ? pct : pct * t;
                 rateEx = s.percentFeeIncGST ? zv::Div(pct, t) : pct;
-                testBase = amountBase = Read(b.premiumNormal, decimals_);
+                testBase = amountBase = Read(b.premiumNormal, MoneyPlaces());
             } else {
                 rateInc = s.minFeeIncGST ? s.contractFee : s.contractFee * t;
                 rateEx = s.minFeeIncGST ? zv::Div(s.contractFee, t) : s.contractFee;
@@ -131,7 +131,7 @@ void OpenFeeEngine::CalcTotalsOpen(FeeBoxes &b, const BrokerSchedule &s) const
         }
 
         const double g = Read(b.brokerageInc, 2) - Read(b.brokerageEx, 2);
-        b.brokerageGST = s.gstBrokerageRound ? Plain(RoundNumber(g, decimals_)) : Amount(g);
+        b.brokerageGST = s.gstBrokerageRound ? Plain(RoundNumber(g, MoneyPlaces())) : Amount(g);
 
         CalcOCHFees(b, s);
 

@@ -86,6 +86,10 @@ private:
     double PositionValue(const FeeBoxes &b, const BrokerSchedule &s) const;
     void Fail(const char *procedure, const zv::Error &e) const;
 
+    // Money is shown and read to the cent at least, and a rate with the places it is given in, however few
+    // places Decimals shows prices with: at 0 places a fee of 12.50 is no 13 and 0.25 % no 0 %.
+    int MoneyPlaces() const { return decimals_ > 2 ? decimals_ : 2; }
+    int RatePlaces() const { return decimals_ > 4 ? decimals_ : 4; }
     int decimals_;
     ErrorSink sink_;
 };

@@ -445,10 +445,11 @@ TEST_P(FeeEngineShowsStoredAmounts, BoxesAndDescriptionCarryTheStoredAmounts)
     for (const auto &[box, want] : c.expect)
         EXPECT_EQ(Box(b, box), want) << c.name << " box " << box;
 
-    // Each box reads back as the amount the save stores: the same number at 2 places.
+    // Each box reads back as the amount the save stores: the same number at 2 places, the cents shown
+    // however few places Decimals has.
     for (const QString *box : {&b.brokerageInc, &b.brokerageEx, &b.brokerageGST, &b.ochInc, &b.ochEx, &b.ochGST,
                                &b.totalFeesIncGST, &b.gstTotal, &b.total}) {
-        const double v = trade_entry::PercentValue(*box, c.decimals);
+        const double v = trade_entry::PercentValue(*box, std::max(c.decimals, 2));
         EXPECT_DOUBLE_EQ(v, trade_entry::PercentValue(*box, 2)) << c.name << " " << box->toStdString();
     }
 
@@ -477,6 +478,16 @@ const StoredCase kStoredCases[] = {
       {"total", "-$5,037.9500"}}},
     {"decimals_2",
      2,
+     "",
+     {{"brokerageInc", "$32.95"},
+      {"brokerageEx", "$29.95"},
+      {"brokerageGST", "$3.00"},
+      {"totalFees", "$32.95"},
+      {"gstTotal", "$3.00"},
+      {"total", "-$5,037.95"}}},
+    // At no places the money keeps its cents: a minimum of 29.95 is no 30, 32.95 with its tax no 33.
+    {"decimals_0",
+     0,
      "",
      {{"brokerageInc", "$32.95"},
       {"brokerageEx", "$29.95"},
