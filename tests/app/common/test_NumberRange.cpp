@@ -57,6 +57,65 @@ TEST(BoxNumber, ReadsTheTextWholeAsTheProgramShowsNumbers)
     EXPECT_TRUE(std::isinf(*common::BoxNumber(QString(5000, QLatin1Char('9')))));
 }
 
+// With a decimal comma and a grouping point the same rule holds with those symbols: "1,205" is 1.205 and
+// "1.205" is 1,205; a text grouped as the program never writes is no number, and a box refused names the
+// form in the program's symbols. The same texts with a decimal point, for comparison.
+TEST(BoxNumber, ReadsTheProgramsOwnSymbolsWhole)
+{
+    zv::RegionalSettings german = zv::RegionalSettings::Defaults();
+    german.decimal = ",";
+    german.grouping = ".";
+    const struct {
+        bool german;
+        QString typed;
+        bool number;
+        double value;
+    } cases[] = {
+        {true, "1,205", true, 1.205},  {true, "1.205", true, 1205},        {true, "1.205,50", true, 1205.5},
+        {true, "130,50", true, 130.5}, {true, "$1.234,56", true, 1234.56}, {true, "1,205.50", false, 0},
+        {true, "1.20", false, 0},      {true, "12.34.567", false, 0},      {false, "1,205", true, 1205},
+        {false, "1.205", true, 1.205}, {false, "1.205,50", false, 0},      {false, "130,50", false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString() + (c.german ? " with a decimal comma" : ""));
+        zv::RegionalSettings::SetCurrent(c.german ? german : zv::RegionalSettings::Defaults());
+        EXPECT_EQ(common::HoldsNumber(c.typed), c.number);
+        // A figure worked out from a box is of its whole text or of none.
+        EXPECT_DOUBLE_EQ(common::NumberOrZero(c.typed), c.number ? c.value : 0);
+        if (c.number) {
+            EXPECT_DOUBLE_EQ(common::BoxValue(c.typed), c.value);
+        }
+    }
+    zv::RegionalSettings::SetCurrent(german);
+    EXPECT_EQ(common::OutOfRange("Opening Price", "1,205.50", zv::VarType::Double),
+              "Opening Price is not a number. Please enter it as 1.234,56.");
+    EXPECT_EQ(common::OutOfRange("Qty", "1,5x", zv::VarType::Long), "Qty is not a number. Please enter it as 1.234.");
+    EXPECT_EQ(
+        common::OutOfRange("Price", "1e308", zv::VarType::Double),
+        "Price is out of range. Please enter a number from -922.337.203.685.477,5807 to 922.337.203.685.477,5807.");
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+}
+
+// A box keeps every place it takes, or names the places it cannot keep.
+TEST(MorePlacesThanKept, NamesAFigureWithMorePlacesThanItsColumnKeeps)
+{
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+    const struct {
+        const char *typed;
+        int places;
+        bool refused;
+    } cases[] = {
+        {"35.125", 6, false},      {"35.1234567", 6, true}, {"0.075321", 4, true}, {"0.0753", 4, false},
+        {"1,000,000.5", 6, false}, {"0.1", 1, false},       {"abc", 4, false},     {"", 4, false},
+    };
+    for (const auto &c : cases) {
+        const QString message = common::MorePlacesThanKept("Rate", c.typed, c.places);
+        EXPECT_EQ(!message.isEmpty(), c.refused) << c.typed;
+    }
+    EXPECT_EQ(common::MorePlacesThanKept("Rate Per Share", "0.075321", 4),
+              "Rate Per Share has more decimal places than it keeps. Please enter it with at most 4 decimal places.");
+}
+
 // The nine texts of a paste into any box, over the kinds of column a box is stored in.
 TEST(BoxNumber, EachTextIsRefusedByTheBoxNameOrPasses)
 {
