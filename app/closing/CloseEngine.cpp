@@ -320,9 +320,8 @@ void CloseEngine::CalcManualBrokerage(std::vector<CloseRow> &rows, CloseBoxes &b
         double profit = 0;
         if (b.isLong) {
             profit = worth - cost - fees - duty;
-            row.cell[col::Total] =
-                Money(m > 0 ? RoundEven(worth, MoneyPlaces()) - duty - fees
-                            : RoundEven(worth - fees - duty, MoneyPlaces()));
+            row.cell[col::Total] = Money(m > 0 ? RoundEven(worth, MoneyPlaces()) - duty - fees
+                                               : RoundEven(worth - fees - duty, MoneyPlaces()));
         } else {
             profit = cost - duty - fees - worth;
             row.cell[col::Total] = Money(RoundEven(worth + fees + duty, MoneyPlaces()));
