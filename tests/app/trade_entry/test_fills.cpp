@@ -56,13 +56,15 @@ TEST(FillRefusal, NamesTheFirstFillThatCannotBeStored)
     };
     const Row rows[] = {
         {{{"10.50", "100"}, {"11.25", "200"}}, ""},
-        {{{"10.50", "100"}, {"11.25", "200"}, {"abc", "-50"}}, "Row 3: the price \"abc\" is not a number. Please enter it as 1,234.56."},
+        {{{"10.50", "100"}, {"11.25", "200"}, {"abc", "-50"}},
+         "Row 3: the price \"abc\" is not a number. Please enter it as 1,234.56."},
         {{{"10.50", "100"}, {"11.25", "-50"}}, "Row 2: the quantity must be more than 0."},
         {{{"10.50", "0"}}, "Row 1: the quantity must be more than 0."},
         {{{"10.50", ""}}, "Row 1: the quantity must be more than 0."},
         {{{"", ""}, {"10", "5"}}, ""}, // an empty row is no fill
         {{{"", "100"}}, ""}, // the entry window asks for the price
-        {{{"12abc", "5"}}, "Row 1: the price \"12abc\" is not a number. Please enter it as 1,234.56."}, // never its leading number
+        {{{"12abc", "5"}},
+         "Row 1: the price \"12abc\" is not a number. Please enter it as 1,234.56."}, // never its leading number
         {{{"10", "1e20"}}, "Row 1: the quantity is out of range. Please enter a number from 0 to 2,147,483,647."},
         {{{"10", "2x"}}, "Row 1: the quantity is not a number. Please enter it as 1,234."},
         {{{"10", "2,000"}}, ""},
