@@ -1,6 +1,7 @@
 #include "closing/CloseEngine.h"
 
 #include "closing/LotFields.h"
+#include "common/NumberRange.h"
 #include "common/modFunctions.h"
 #include "trade_entry/Rounding.h"
 
@@ -364,14 +365,14 @@ CloseTotals CloseEngine::Totals(const std::vector<CloseRow> &rows) const
     double costs = 0, qty = 0, pl = 0, brokerage = 0, tax = 0, total = 0;
     for (const CloseRow &row : rows) {
         costs += Read(row.cell[col::Costs], MoneyPlaces());
-        qty += Read(row.cell[col::CloseQty], 2);
+        qty += Read(row.cell[col::CloseQty], common::kQuantityPlaces);
         pl += Read(row.cell[col::ProfitLoss], MoneyPlaces());
         brokerage += Read(row.cell[col::Brokerage], MoneyPlaces());
         tax += Read(row.cell[col::Tax], MoneyPlaces());
         total += Read(row.cell[col::Total], MoneyPlaces());
     }
     auto money = [](double v) { return zv::FormatCurrency(zv::Variant(v)); };
-    return {money(costs), zv::Format(zv::Variant(qty), QStringLiteral("#############")),
+    return {money(costs), zv::FormatNumber(zv::Variant(qty), common::QuantityPlaces(qty), false),
             money(pl),    money(brokerage),
             money(tax),   money(total)};
 }

@@ -197,6 +197,11 @@ int PlacesKept(double value, int least, int most)
     return places;
 }
 
+int QuantityPlaces(double quantity)
+{
+    return quantity == std::floor(quantity) ? 0 : PlacesKept(quantity, 0, kQuantityPlaces);
+}
+
 QString MorePlacesThanKept(const QString &caption, const QString &text, int places)
 {
     const std::optional<double> value = BoxNumber(text);

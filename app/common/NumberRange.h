@@ -57,6 +57,10 @@ constexpr int kRatePlaces = 6;
 // The fewest places from `least` up to `most` that show `value` as it is kept at `most` places.
 int PlacesKept(double value, int least, int most);
 
+// The places a quantity is shown with: those it has, up to the places it is kept with (35.125 units of a
+// fund are no 35); none for whole units.
+int QuantityPlaces(double quantity);
+
 // Empty when the box's number has no more than `places` decimals (and for a text that holds no number, which
 // the range check names); otherwise the message naming `caption`: the box keeps every place it takes.
 QString MorePlacesThanKept(const QString &caption, const QString &text, int places);

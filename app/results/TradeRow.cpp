@@ -104,9 +104,7 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
         row.value[std::size_t(key)] = v;
     };
     // A quantity with the places it has: 35.125 units of a fund are no 35.
-    const auto count = [&](int key, double v) {
-        number(key, v, v == std::floor(v) ? 0 : common::PlacesKept(v, 0, common::kQuantityPlaces));
-    };
+    const auto count = [&](int key, double v) { number(key, v, common::QuantityPlaces(v)); };
     const auto date = [&](int key, const zv::Date &d) {
         zv::FormatPictureTo(t[std::size_t(key)], zv::Variant(d), s.dateFormat);
         row.value[std::size_t(key)] = d.Serial();

@@ -2,6 +2,7 @@
 
 #include "common/InternetState.h"
 #include "common/LotMoney.h"
+#include "common/NumberRange.h"
 #include "common/SettingsStore.h"
 #include "common/modFunctions.h"
 #include "trade_view/TradeGridEdits.h"
@@ -163,7 +164,7 @@ bool StopHit(const Lot &l, double price, bool notifications)
 
 QString AlertText(const Lot &l)
 {
-    return QStringLiteral("Your trade for ") + zv::FormatNumber(zv::Variant(l.qty), 0, true) + QLatin1Char(' ') +
+    return QStringLiteral("Your trade for ") + zv::FormatNumber(zv::Variant(l.qty), common::QuantityPlaces(l.qty), true) + QLatin1Char(' ') +
            l.code + QLatin1Char(' ') + l.instrument + QStringLiteral(" has hit your stop loss");
 }
 
