@@ -164,8 +164,9 @@ bool StopHit(const Lot &l, double price, bool notifications)
 
 QString AlertText(const Lot &l)
 {
-    return QStringLiteral("Your trade for ") + zv::FormatNumber(zv::Variant(l.qty), common::QuantityPlaces(l.qty), true) + QLatin1Char(' ') +
-           l.code + QLatin1Char(' ') + l.instrument + QStringLiteral(" has hit your stop loss");
+    return QStringLiteral("Your trade for ") +
+           zv::FormatNumber(zv::Variant(l.qty), common::QuantityPlaces(l.qty), true) + QLatin1Char(' ') + l.code +
+           QLatin1Char(' ') + l.instrument + QStringLiteral(" has hit your stop loss");
 }
 
 } // namespace
