@@ -80,32 +80,40 @@ QString Removed(zv::db::Connection &connection, const DividendRecord &record)
 
 } // namespace
 
-double ImputationCredit(double franked, const QString &companyTax, int decimals)
+double ImputationCredit(double franked, const QString &companyTax)
 {
-    const double tax = Read(companyTax, decimals);
+    const double tax = Read(companyTax, 2);
     // At 100 % the formula divides by zero, above it the credit would turn negative.
-    return tax < 100 ? Even(tax / (100 - tax) * franked, decimals) : 0;
+    return tax < 100 ? Even(tax / (100 - tax) * franked, 2) : 0;
 }
 
-DividendResults CalcDividend(const DividendInputs &in, int decimals)
+DividendResults CalcDividend(const DividendInputs &in)
 {
-    const double qty = Read(in.qty, decimals);
-    // As kept, whatever Decimals shows: 0.075 at 2 places would pay 0.08 a share.
+    // Every figure as kept, whatever Decimals shows: 0.075 at 2 places would pay 0.08 a share, and a
+    // franking credit of 128.57 is no 129. The money is worked out to the cent.
+    const double qty = Read(in.qty, common::kQuantityPlaces);
     const double rate = Read(in.rate, kRatePlaces);
-    const double withholding = Read(in.withholding, decimals);
-    const double franking = Read(in.franking, decimals);
+    const double withholding = Read(in.withholding, 2);
+    const double franking = Read(in.franking, 2);
     DividendResults r;
-    r.net = Even(rate * qty - withholding, decimals);
-    r.franked = Even(rate * qty * (franking / 100), decimals);
-    r.unfranked = Even(rate * qty - r.franked, decimals);
-    r.imputation = ImputationCredit(r.franked, in.companyTax, decimals);
+    r.net = Even(rate * qty - withholding, 2);
+    r.franked = Even(rate * qty * (franking / 100), 2);
+    r.unfranked = Even(rate * qty - r.franked, 2);
+    r.imputation = ImputationCredit(r.franked, in.companyTax);
     return r;
+}
+
+QString RateNotKept(const QString &rate)
+{
+    return common::MorePlacesThanKept(QStringLiteral("Rate Per Share"), rate, kRatePlaces);
 }
 
 DividendRefusal CheckDividendFigures(const DividendRecord &record)
 {
     if (record.reinvested)
         return {};
+    if (QString message = RateNotKept(record.rate); !message.isEmpty())
+        return {DividendBox::Rate, message};
     // Read at the places the boxes take, so a figure just past a bound is not rounded into it.
     const double rate = Read(record.rate, 4);
     const double withholding = Read(record.withholding, 4);

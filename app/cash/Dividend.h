@@ -18,15 +18,21 @@ struct DividendResults {
     double net = 0, franked = 0, unfranked = 0, imputation = 0;
 };
 
-// The places a rate per share is read, stored and shown with: the 4 of its currency column.
+// The places a rate per share is read, stored and shown with: the 4 of its currency column. A rate typed
+// with more is refused by name (RateNotKept): worked out at 4 places it would pay another amount than
+// the one the trader was paid, and stored at 4 it would disagree with the amount kept beside it.
 constexpr int kRatePlaces = 4;
 
-// Inputs read at `decimals` places, the rate at its own 4 (letters and empty boxes read 0); results rounded
-// halves to even. A company tax rate of 100 or more gives no imputation credit.
-DividendResults CalcDividend(const DividendInputs &inputs, int decimals);
+// Inputs read as kept (letters and empty boxes read 0), whatever places the portfolio shows prices with;
+// the money rounded to the cent, halves to even. A company tax rate of 100 or more gives no imputation
+// credit.
+DividendResults CalcDividend(const DividendInputs &inputs);
 
-// The imputation credit of a franked amount at the company tax rate typed.
-double ImputationCredit(double franked, const QString &companyTax, int decimals);
+// The imputation credit of a franked amount at the company tax rate typed, to the cent.
+double ImputationCredit(double franked, const QString &companyTax);
+
+// The message naming the rate box when the rate has more places than it is kept with; empty otherwise.
+QString RateNotKept(const QString &rate);
 
 constexpr std::int32_t StatusPaid = 1;
 constexpr std::int32_t TypeDrp = 4;

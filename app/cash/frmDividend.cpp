@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 // The names the face promises its callers.
 ZV_FACE_CHECK(frmDividend, frmDividendFace, ShowDividend);
@@ -322,7 +323,7 @@ void frmDividend::CalcDividend()
     Keybox *const results[] = {txtNetTotal, txtFrankedTotal, txtUnfranked, txtInputation};
     // A figure the boxes cannot hold is told on Save; meanwhile nothing is worked out from it.
     for (const Keybox *input : {txtQty, txtDistributionRate, txtWithHolding, txtFranked, txtCompanyTaxRate})
-        if (!input->OutOfRange().isEmpty()) {
+        if (!input->OutOfRange().isEmpty() || !cash::RateNotKept(txtDistributionRate->text()).isEmpty()) {
             for (Keybox *result : results)
                 result->clear();
             workedFrom_ = {};
@@ -330,10 +331,13 @@ void frmDividend::CalcDividend()
         }
     try {
         const cash::DividendInputs now = Inputs();
-        const cash::DividendResults r = cash::CalcDividend(now, Decimals);
+        const cash::DividendResults r = cash::CalcDividend(now);
         const bool shares = now.qty != workedFrom_.qty || now.rate != workedFrom_.rate;
         const bool franking = shares || now.franking != workedFrom_.franking;
-        auto put = [](Keybox *box, double figure) { box->setText(zv::FormatCurrency(zv::Variant(figure), Decimals)); };
+        // Money to the cent at least, however few places Decimals shows prices with.
+        auto put = [](Keybox *box, double figure) {
+            box->setText(zv::FormatCurrency(zv::Variant(figure), std::max<int>(Decimals, 2)));
+        };
         if (shares || now.withholding != workedFrom_.withholding)
             put(txtNetTotal, r.net);
         if (franking) {
@@ -343,8 +347,7 @@ void frmDividend::CalcDividend()
         // From the franked amount the box holds, worked out just now or as stored.
         if (franking || now.companyTax != workedFrom_.companyTax) {
             QString franked = txtFrankedTotal->text();
-            put(txtInputation, cash::ImputationCredit(PercentValue(franked, static_cast<std::int16_t>(Decimals)),
-                                                      now.companyTax, Decimals));
+            put(txtInputation, cash::ImputationCredit(PercentValue(franked, 2), now.companyTax));
         }
         workedFrom_ = now;
     } catch (const zv::Error &e) {
@@ -426,6 +429,9 @@ void frmDividend::cmdSave_Click()
                                 txtForeginIncome, txtForeginCredit, txtUnfranked, txtFrankedTotal, txtInputation,
                                 txtNetTotal}))
         return;
+    // Before the net total is asked for: a rate it cannot keep leaves it unworked.
+    if (const QString places = cash::RateNotKept(txtDistributionRate->text()); !drp && !places.isEmpty())
+        return refuse(places, txtDistributionRate);
     if (!drp && txtNetTotal->text().isEmpty())
         return refuse(QStringLiteral("Please enter a net total for this dividend."), txtNetTotal);
     cash::DividendRecord r;

@@ -312,7 +312,7 @@ void frmFinanceCosts::GetDetails(qint32 lngTradeID)
         txtCurrentPrice->setText(zv::FormatCurrency(zv::Variant(valued ? t->tempPrice : t->openingPrice), 3));
         lblPosition->setText(t->isLong ? QStringLiteral("Long") : QStringLiteral("Short"));
         SetRunningTotal(t->financeTotal);
-        lblTopCalc->setText(zv::FormatCurrency(zv::Variant(Two(zv::Val(lblCurrentValue->text()))), 2));
+        lblTopCalc->setText(zv::FormatCurrency(zv::Variant(Two(common::NumberOrZero(lblCurrentValue->text()))), 2));
         lblLongShort->setText(t->isLong ? QStringLiteral("True") : QStringLiteral("False"));
         tradeId_ = t->buyId;
         lblTrade_ID->setText(QString::number(t->buyId));
@@ -378,7 +378,7 @@ void frmFinanceCosts::cmbFinanceProvider_Click()
                                                        : QStringLiteral("color: rgb(255, 0, 0)"));
                 daysInYearTag_ = zv::CStr(zv::Variant(terms->daysInYear));
                 lblDaysinYear->setText(daysInYearTag_ + QStringLiteral(" days in year"));
-                lblTopCalc->setText(zv::FormatCurrency(zv::Variant(zv::Val(lblCurrentValue->text())), 2) +
+                lblTopCalc->setText(zv::FormatCurrency(zv::Variant(common::NumberOrZero(lblCurrentValue->text())), 2) +
                                     QStringLiteral(" x ") + lblRate->text() + QLatin1Char('%'));
             }
         }
@@ -513,7 +513,7 @@ void frmFinanceCosts::cmdApplyFinance_Click()
             QString rate = lblRate->text(), price = txtCurrentPrice->text(), value = lblCurrentValue->text();
             entry.calculation =
                 cash::FinanceCalculation{PercentValue(rate, 2), double(dblFinanceDays_), PercentValue(price, 2),
-                                         zv::Val(lblTradeQty->text()), PercentValue(value, 2)};
+                                         common::NumberOrZero(lblTradeQty->text()), PercentValue(value, 2)};
         }
         SetRunningTotal(cash::ApplyFinanceEntry(Globals::Portfolio(), entry));
         txtAutoFinanceAmount->clear();

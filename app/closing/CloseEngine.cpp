@@ -1,6 +1,7 @@
 #include "closing/CloseEngine.h"
 
 #include "closing/LotFields.h"
+#include "common/NumberRange.h"
 #include "common/modFunctions.h"
 #include "trade_entry/Rounding.h"
 
@@ -40,7 +41,7 @@ double CloseEngine::Read(const QString &text, int places) const
 
 QString CloseEngine::Money(double value) const
 {
-    return zv::FormatCurrency(zv::Variant(value), decimals_);
+    return zv::FormatCurrency(zv::Variant(value), MoneyPlaces());
 }
 
 double CloseEngine::QuantityToAllocate(const CloseBoxes &b) const
@@ -224,7 +225,7 @@ CloseEngine::OrderFees CloseEngine::CalcOrderFees(double quantity, double value,
         const double minEx = s.minFeeIncGST ? minimum / t : minimum;
         double inc = 0, ex = 0;
         if (s.brokerageSystem == 0) {
-            const double pct = Read(s.percent, decimals_) / 100;
+            const double pct = Read(s.percent, RatePlaces()) / 100;
             inc = value * (s.percentFeeIncGST ? pct : pct * t);
             ex = value * (s.percentFeeIncGST ? pct / t : pct);
         } else {
@@ -313,6 +314,17 @@ void CloseEngine::ShareFees(std::vector<CloseRow> &rows, const std::vector<doubl
     }
 }
 
+void CloseEngine::ClearFigures(std::vector<CloseRow> &rows, CloseBoxes &b, bool fees)
+{
+    for (CloseRow &row : rows)
+        for (const int c : {col::CloseQty, col::ProfitLoss, col::ProfitLossPercent, col::Brokerage, col::Tax,
+                            col::TotalSellPrice, col::BrokerageInc, col::BrokerageEx, col::BrokerageGST, col::OCHEx,
+                            col::OCHInc, col::OCHGST, col::Total, col::GSTTotal, col::StampDuty})
+            row.cell[c].clear();
+    if (fees)
+        b.brokerageInc = b.brokerageEx = b.gst = b.ochInc = b.ochEx = b.ochGST = QString();
+}
+
 void CloseEngine::CalcManualBrokerage(std::vector<CloseRow> &rows, CloseBoxes &b) const
 {
     const double n = Read(b.qty, 2);
@@ -325,8 +337,8 @@ void CloseEngine::CalcManualBrokerage(std::vector<CloseRow> &rows, CloseBoxes &b
     for (const CloseRow &row : rows)
         closed.push_back(Read(row.cell[col::CloseQty], 2));
     // Each typed total shared by quantity so that the lots' shares add up to it.
-    const std::vector<double> bInc = SharesByQuantity(closed, Read(b.brokerageInc, decimals_));
-    const std::vector<double> bEx = SharesByQuantity(closed, Read(b.brokerageEx, decimals_));
+    const std::vector<double> bInc = SharesByQuantity(closed, Read(b.brokerageInc, MoneyPlaces()));
+    const std::vector<double> bEx = SharesByQuantity(closed, Read(b.brokerageEx, MoneyPlaces()));
     const std::vector<double> bGst = SharesByQuantity(closed, Read(b.gst, 2));
     const std::vector<double> oInc = SharesByQuantity(closed, Read(b.ochInc, 2));
     const std::vector<double> oEx = SharesByQuantity(closed, Read(b.ochEx, 2));
@@ -350,7 +362,7 @@ void CloseEngine::CalcManualBrokerage(std::vector<CloseRow> &rows, CloseBoxes &b
         const double p = Read(row.cell[col::OpenPrice], decimals_);
         const double m = Read(row.cell[col::SharesPerContract], decimals_);
         ShowLotCosts(row, closed[i]);
-        const double a = Read(row.cell[col::Costs], decimals_);
+        const double a = Read(row.cell[col::Costs], MoneyPlaces());
         const double q = Read(row.cell[col::CloseQty], decimals_);
         const double fees = Read(row.cell[col::BrokerageGST], 2) + Read(row.cell[col::BrokerageEx], 2) +
                             Read(row.cell[col::OCHGST], 2) + Read(row.cell[col::OCHEx], 2);
@@ -360,11 +372,11 @@ void CloseEngine::CalcManualBrokerage(std::vector<CloseRow> &rows, CloseBoxes &b
         double profit = 0;
         if (b.isLong) {
             profit = worth - cost - fees - duty;
-            row.cell[col::Total] =
-                Money(m > 0 ? RoundEven(worth, decimals_) - duty - fees : RoundEven(worth - fees - duty, decimals_));
+            row.cell[col::Total] = Money(m > 0 ? RoundEven(worth, MoneyPlaces()) - duty - fees
+                                               : RoundEven(worth - fees - duty, MoneyPlaces()));
         } else {
             profit = cost - duty - fees - worth;
-            row.cell[col::Total] = Money(RoundEven(worth + fees + duty, decimals_));
+            row.cell[col::Total] = Money(RoundEven(worth + fees + duty, MoneyPlaces()));
         }
         row.cell[col::ProfitLoss] = Money(profit + a);
     }
@@ -404,18 +416,18 @@ CloseTotals CloseEngine::Totals(const std::vector<CloseRow> &rows) const
     double costs = 0, qty = 0, pl = 0, brokerage = 0, tax = 0, total = 0;
     for (const CloseRow &row : rows) {
         // A lot that closes nothing brings none of its figures, its costs included.
-        const double closed = Read(row.cell[col::CloseQty], 2);
+        const double closed = Read(row.cell[col::CloseQty], common::kQuantityPlaces);
         if (!(closed > 0))
             continue;
-        costs += Read(row.cell[col::Costs], decimals_);
+        costs += Read(row.cell[col::Costs], MoneyPlaces());
         qty += closed;
-        pl += Read(row.cell[col::ProfitLoss], decimals_);
-        brokerage += Read(row.cell[col::Brokerage], decimals_);
-        tax += Read(row.cell[col::Tax], decimals_);
-        total += Read(row.cell[col::Total], decimals_);
+        pl += Read(row.cell[col::ProfitLoss], MoneyPlaces());
+        brokerage += Read(row.cell[col::Brokerage], MoneyPlaces());
+        tax += Read(row.cell[col::Tax], MoneyPlaces());
+        total += Read(row.cell[col::Total], MoneyPlaces());
     }
     auto money = [](double v) { return zv::FormatCurrency(zv::Variant(v)); };
-    return {money(costs), zv::Format(zv::Variant(qty), QStringLiteral("#############")),
+    return {money(costs), zv::FormatNumber(zv::Variant(qty), common::QuantityPlaces(qty), false),
             money(pl),    money(brokerage),
             money(tax),   money(total)};
 }

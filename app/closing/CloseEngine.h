@@ -98,6 +98,9 @@ public:
     // The automatic pass: allocation, every lot's schedule fees, net and result. Nothing changes when
     // the quantity reads 0 or the price is empty (the result is then false).
     bool CalcProfit(std::vector<CloseRow> &rows, CloseBoxes &b, const trade_entry::BrokerSchedule &s) const;
+    // Every figure worked out from the boxes taken off the lots (and off the fee boxes with `fees`),
+    // when the boxes hold no text they can be worked out from.
+    static void ClearFigures(std::vector<CloseRow> &rows, CloseBoxes &b, bool fees);
     // Fees typed as totals, spread over the lots by closed quantity; nothing without a quantity.
     void CalcManualBrokerage(std::vector<CloseRow> &rows, CloseBoxes &b) const;
     // A typed brokerage including tax split into its parts, then spread.
@@ -136,6 +139,9 @@ private:
     double Read(const QString &text, int places) const;
     QString Money(double value) const; // currency text with Decimals places
 
+    // Money to the cent at least and a rate with its places, however few places Decimals shows prices with.
+    int MoneyPlaces() const { return decimals_ > 2 ? decimals_ : 2; }
+    int RatePlaces() const { return decimals_ > 4 ? decimals_ : 4; }
     int decimals_;
 };
 

@@ -282,7 +282,7 @@ CloseOutcome SaveClose(const CloseEntry &e, int decimals)
         const double price = Read(e.price, 7);
         std::vector<std::int32_t> accounts;
         for (const CloseRow &row : e.rows) {
-            const double q = zv::Val(row.cell[col::CloseQty]);
+            const double q = common::NumberOrZero(row.cell[col::CloseQty]);
             if (!(q > 0))
                 continue;
             const std::int32_t id = static_cast<std::int32_t>(zv::Val(row.cell[col::BuyId]));

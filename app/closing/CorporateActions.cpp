@@ -4,6 +4,7 @@
 #include "common/Globals.h"
 #include "common/LotMoney.h"
 #include "common/LotState.h"
+#include "common/NumberRange.h"
 #include "common/capplog.h"
 #include "common/modFunctions.h"
 #include "common/modMessage.h"
@@ -27,9 +28,7 @@ constexpr long kRefused = 3021;
 
 double BoxValue(const QString &text)
 {
-    QString t = text.trimmed();
-    t.remove(QLatin1Char(','));
-    return zv::Val(t);
+    return common::NumberOrZero(text);
 }
 
 OptionLot ReadOptionLot(zv::db::Connection &db, std::int32_t buyId)

@@ -9,7 +9,8 @@
 
 namespace closing {
 
-// A box's or label's number: its leading number, the grouping the window writes ignored; 0 for "".
+// A box's or label's number read whole, as every box is read (common::NumberOrZero); 0 for "" and for a
+// text that holds no number.
 double BoxValue(const QString &text);
 
 // ---- exercise and expiry

@@ -445,7 +445,7 @@ void frmCloseTrade::CalcProfit()
     // typing a number too large for its column raises no error on each key.
     if (!HoldAmounts({txtQtytoClose, txtSellPrice, txtStampDuty}) ||
         !closing::ClosingValueOutOfRange(txtQtytoClose->text(), txtSellPrice->text(), rows_).isEmpty()) {
-        figuresWorkedOut_ = false;
+        ClearFigures(true);
         return;
     }
     Recalculate("CalcProfit", [this] {
@@ -460,8 +460,35 @@ void frmCloseTrade::CalcProfit()
     });
 }
 
+// The figures of a text the boxes no longer hold ("130" on the way to "130,50" with a decimal point) are
+// taken away: none is shown for another text than the one in the box.
+void frmCloseTrade::ClearFigures(bool fees)
+{
+    figuresWorkedOut_ = false;
+    closing::CloseBoxes b = Boxes();
+    closing::CloseEngine::ClearFigures(rows_, b, fees);
+    SetBoxes(b);
+    SubTotalRows();
+    // Nor a total of nothing: 0.00 beside the empty cells would read as a result.
+    if (!rows_.empty())
+        for (const int c : {closing::col::CloseQty, closing::col::ProfitLoss, closing::col::Brokerage,
+                            closing::col::Tax, closing::col::Total})
+            grdTrades->SetTextMatrix(grdTrades->Rows() - 1, c, QString());
+}
+
+bool frmCloseTrade::FeesHoldNumbers()
+{
+    if (HoldAmounts({txtQtytoClose, txtSellPrice, txtStampDuty, txtBrokerageInc, txtBrokerageEx, txtGST, txtOCHInc,
+                     txtOCHEx, txtOCHGST}))
+        return true;
+    ClearFigures(false);
+    return false;
+}
+
 void frmCloseTrade::CalcManualBrokerage()
 {
+    if (!FeesHoldNumbers())
+        return;
     Recalculate("CalcManualBrokerage", [this] {
         closing::CloseBoxes b = Boxes();
         engine_.CalcManualBrokerage(rows_, b);
@@ -471,6 +498,8 @@ void frmCloseTrade::CalcManualBrokerage()
 
 void frmCloseTrade::txtBrokerageInc_LostFocus()
 {
+    if (!FeesHoldNumbers())
+        return;
     Recalculate("txtBrokerageInc_LostFocus", [this] {
         closing::CloseBoxes b = Boxes();
         engine_.SplitTypedBrokerage(rows_, b, schedule_);
@@ -481,6 +510,8 @@ void frmCloseTrade::txtBrokerageInc_LostFocus()
 
 void frmCloseTrade::txtOCHInc_LostFocus()
 {
+    if (!FeesHoldNumbers())
+        return;
     Recalculate("txtOCHInc_LostFocus", [this] {
         closing::CloseBoxes b = Boxes();
         engine_.SplitTypedClearingFee(rows_, b, schedule_);
@@ -492,7 +523,8 @@ void frmCloseTrade::txtOCHInc_LostFocus()
 void frmCloseTrade::txtStampDuty_LostFocus()
 {
     QString text = txtStampDuty->text();
-    if (!text.trimmed().isEmpty())
+    // A text that holds no number stays as typed for Save to name.
+    if (common::HoldsNumber(text))
         txtStampDuty->setText(zv::FormatCurrency(zv::Variant(PercentValue(text, 2)), 2));
 }
 

@@ -84,6 +84,8 @@ private:
     void SetBoxes(const closing::CloseBoxes &b);
     void txtQtytoClose_KeyUp();
     void txtSellPrice_ButtonClick();
+    void ClearFigures(bool fees);
+    bool FeesHoldNumbers();
     void CalcManualBrokerage();
     void txtBrokerageInc_LostFocus();
     void txtOCHInc_LostFocus();

@@ -54,19 +54,8 @@ bool GroupedAsShown(const QString &text)
     return (!grouped || run == 3) && !QStringView(text).mid(i).contains(grouping);
 }
 
-QString NotANumber(const QString &caption, const QString &range)
-{
-    return caption + QStringLiteral(" is not a number. Please enter a number ") + range + QStringLiteral(".");
-}
-
-QString Figure(double value)
-{
-    return QLocale(QLocale::English).toString(value, 'f', value == std::floor(value) ? 0 : 2);
-}
-
-} // namespace
-
-QString RangeText(zv::VarType column, Sign sign)
+// The range of a column written with "," grouping and "." decimal.
+QString RangeFigures(zv::VarType column, Sign sign)
 {
     if (sign == Sign::NotNegative) {
         switch (Holding(column)) {
@@ -84,6 +73,56 @@ QString RangeText(zv::VarType column, Sign sign)
     }
 }
 
+// A figure written with the program's symbols: the range texts below are written with "," grouping and
+// "." decimal.
+QString Regional(const QString &figure)
+{
+    const zv::RegionalSettings &rs = zv::RegionalSettings::Current();
+    QString out;
+    out.reserve(figure.size());
+    for (const QChar c : figure) {
+        if (c == QLatin1Char(','))
+            out += rs.grouping;
+        else if (c == QLatin1Char('.'))
+            out += rs.decimal;
+        else
+            out += c;
+    }
+    return out;
+}
+
+// How a number is typed into a box of this column, with the program's symbols: "1,234.56", or "1,234" for
+// a whole number.
+QString Sample(zv::VarType column)
+{
+    const bool whole = column == zv::VarType::Integer || column == zv::VarType::Long;
+    return Regional(whole ? QStringLiteral("1,234") : QStringLiteral("1,234.56"));
+}
+
+QString NotANumber(const QString &caption, const QString &sample)
+{
+    return caption + QStringLiteral(" is not a number. Please enter it as ") + sample + QStringLiteral(".");
+}
+
+QString Figure(double value)
+{
+    return Regional(QLocale(QLocale::English).toString(value, 'f', value == std::floor(value) ? 0 : 2));
+}
+
+// The text read whole: no "&H" radix, grouping only where the program puts it. False for a text that
+// holds no number and for one beyond a Double.
+bool ReadWhole(const QString &plain, double &out)
+{
+    return !plain.startsWith(QLatin1Char('&')) && GroupedAsShown(plain) && zv::TryParseNumber(plain, out);
+}
+
+} // namespace
+
+QString RangeText(zv::VarType column, Sign sign)
+{
+    return Regional(RangeFigures(column, sign));
+}
+
 std::optional<double> BoxNumber(const QString &text)
 {
     QString plain = text;
@@ -91,6 +130,9 @@ std::optional<double> BoxNumber(const QString &text)
     plain = plain.trimmed();
     if (plain.isEmpty())
         return text.trimmed().isEmpty() ? std::nullopt : std::optional(std::numeric_limits<double>::quiet_NaN());
+    double value = 0;
+    if (ReadWhole(plain, value))
+        return value;
     // The runtime also reads "&H10" as 16: no number the program shows.
     if (plain.startsWith(QLatin1Char('&')) || !GroupedAsShown(plain))
         return std::numeric_limits<double>::quiet_NaN();
@@ -114,6 +156,20 @@ double BoxValue(const QString &text)
     return BoxNumber(text).value_or(0);
 }
 
+double NumberOrZero(const QString &text)
+{
+    QString plain = text;
+    plain.remove(QLatin1Char('%'));
+    plain = plain.trimmed();
+    double value = 0;
+    return ReadWhole(plain, value) && std::isfinite(value) ? value : 0;
+}
+
+QString NumberForm(zv::VarType column)
+{
+    return Sample(column);
+}
+
 QString OutOfRange(const QString &caption, double value, zv::VarType column, Sign sign)
 {
     if (zv::Fits(value, Holding(column)))
@@ -128,17 +184,40 @@ QString OutOfRange(const QString &caption, const QString &text, zv::VarType colu
     if (!value)
         return QString();
     if (std::isnan(*value))
-        return NotANumber(caption, QStringLiteral("from ") + RangeText(column, sign));
+        return NotANumber(caption, Sample(Holding(column)));
     return OutOfRange(caption, *value, column, sign);
+}
+
+int PlacesKept(double value, int least, int most)
+{
+    int places = least;
+    while (places < most &&
+           zv::Round(value, places, zv::Rounding::HalfEven) != zv::Round(value, most, zv::Rounding::HalfEven))
+        ++places;
+    return places;
+}
+
+int QuantityPlaces(double quantity)
+{
+    return quantity == std::floor(quantity) ? 0 : PlacesKept(quantity, 0, kQuantityPlaces);
+}
+
+QString MorePlacesThanKept(const QString &caption, const QString &text, int places)
+{
+    const std::optional<double> value = BoxNumber(text);
+    if (!value || !std::isfinite(*value))
+        return QString();
+    // The nearest double to a decimal of no more places than kept is its own rounding at those places.
+    const double kept = zv::Round(*value, places, zv::Rounding::HalfEven);
+    if (std::fabs(kept - *value) <= std::fabs(*value) * 4 * std::numeric_limits<double>::epsilon())
+        return QString();
+    return caption + QStringLiteral(" has more decimal places than it keeps. Please enter it with at most ") +
+           QString::number(places) + QStringLiteral(" decimal places.");
 }
 
 QString AmountAsKept(double value)
 {
-    int places = 2;
-    while (places < 4 &&
-           zv::Round(value, places, zv::Rounding::HalfEven) != zv::Round(value, 4, zv::Rounding::HalfEven))
-        ++places;
-    return zv::FormatCurrency(zv::Variant(value), places);
+    return zv::FormatCurrency(zv::Variant(value), PlacesKept(value, 2, 4));
 }
 
 QString BoundsText(const Bounds &bounds)
@@ -158,7 +237,7 @@ QString OutsideBounds(const QString &caption, const QString &text, const Bounds 
     if (!box)
         return QString();
     if (std::isnan(*box))
-        return NotANumber(caption, BoundsText(bounds));
+        return NotANumber(caption, Sample(zv::VarType::Double));
     const double value = *box;
     const bool aboveLow = bounds.lowIncluded ? value >= bounds.low : value > bounds.low;
     const bool belowHigh = bounds.highIncluded ? value <= bounds.high : value < bounds.high;

@@ -15,8 +15,8 @@ namespace common {
 // largest whole number: a quantity or a fee is never a fraction of a hundredth beyond 922 trillion.
 enum class Sign { Any, NotNegative };
 
-// The range of a column's type as a user reads it: "-32,768 to 32,767"; "0 to 32,767" for a box that takes
-// no negative figure.
+// The range of a column's type as a user reads it, with the program's symbols: "-32,768 to 32,767"; "0 to
+// 32,767" for a box that takes no negative figure.
 QString RangeText(zv::VarType column, Sign sign = Sign::Any);
 
 // A box's text read whole as the number the user sees: the program's number and currency forms, its
@@ -31,13 +31,39 @@ bool HoldsNumber(const QString &text);
 // The number of a box its checks have passed, as BoxNumber reads it; 0 for an empty box.
 double BoxValue(const QString &text);
 
+// A text read as BoxNumber reads it, 0 for a text that holds no number (or none a Double holds): a
+// figure is worked out from what the box shows or from nothing, never from a part of it.
+double NumberOrZero(const QString &text);
+
+// How a number is typed into a box stored in `column`, with the program's symbols: "1,234.56" ("1.234,56"
+// with a decimal comma), "1,234" for a whole number. A box that holds no number is refused with it.
+QString NumberForm(zv::VarType column);
+
 // Empty when the box's text reads as a number its column holds, and for an empty box (the required
-// checks tell those); otherwise the message naming `caption`, for a text that holds no number too.
+// checks tell those); otherwise the message naming `caption`: the range for a number beyond it, the
+// form to type for a text that holds no number.
 // The range told is the one of `sign`; a negative figure in a box that takes none is left to its own check.
 QString OutOfRange(const QString &caption, const QString &text, zv::VarType column, Sign sign = Sign::Any);
 
 // The same for a number the program worked out from the boxes (a quantity times its price).
 QString OutOfRange(const QString &caption, double value, zv::VarType column, Sign sign = Sign::Any);
+
+// The places a box's figure is kept to where it is stored: a quantity (the units of a managed fund, a trust or
+// a currency are fractions), a price per unit, a dividend rate per share (paid to 6 places).
+constexpr int kQuantityPlaces = 6;
+constexpr int kPricePlaces = 7;
+constexpr int kRatePlaces = 6;
+
+// The fewest places from `least` up to `most` that show `value` as it is kept at `most` places.
+int PlacesKept(double value, int least, int most);
+
+// The places a quantity is shown with: those it has, up to the places it is kept with (35.125 units of a
+// fund are no 35); none for whole units.
+int QuantityPlaces(double quantity);
+
+// Empty when the box's number has no more than `places` decimals (and for a text that holds no number, which
+// the range check names); otherwise the message naming `caption`: the box keeps every place it takes.
+QString MorePlacesThanKept(const QString &caption, const QString &text, int places);
 
 // A stored amount per unit (a dividend rate) as currency with the decimals it has, at least 2 and at most
 // the 4 a currency column keeps: 0.075 is "$0.075", 0.5 "$0.50".

@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/LoggerAndMessages.h"
+#include "common/NumberRange.h"
 #include "registry/Registry.h"
 #include "runtime/Clock.h"
 #include "runtime/Format.h"
@@ -245,10 +246,9 @@ double RoundNumber(double value, double places)
 double PercentValue(QString &text, std::int16_t decimals)
 {
     text.remove(QLatin1Char('%'));
-    double value = 0;
-    if (!zv::TryParseNumber(text.trimmed(), value))
-        return 0;
-    return zv::Round(value, decimals, zv::Rounding::HalfAwayFromZero);
+    // Read whole as a box is: "130,50" with a decimal point is no 13,050.
+    const double value = common::NumberOrZero(text);
+    return value == 0 ? 0 : zv::Round(value, decimals, zv::Rounding::HalfAwayFromZero);
 }
 
 double SafeDivide(double dividend, double divisor)

@@ -1,5 +1,6 @@
 #include "options/PositionSize.h"
 
+#include "common/NumberRange.h"
 #include "common/modFunctions.h"
 #include "options/Worksheet.h"
 
@@ -61,13 +62,7 @@ ModelBoxes EnabledBoxes(int model)
 
 double ReadBox(const QString &text)
 {
-    QString t = text;
-    t.remove(QLatin1Char('%'));
-    t = t.trimmed();
-    double value = 0;
-    if (!zv::TryParseNumber(t, value))
-        value = zv::Val(t);
-    return zv::Round(value, 2, zv::Rounding::HalfAwayFromZero);
+    return zv::Round(common::NumberOrZero(text), 2, zv::Rounding::HalfAwayFromZero);
 }
 
 QString MaxTradePercentText(zv::db::Connection &db)

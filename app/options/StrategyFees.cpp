@@ -2,6 +2,7 @@
 // tax, and the running costs and tax sums. Its rounding differs from the trade window's engine.
 #include "options/Worksheet.h"
 
+#include "common/NumberRange.h"
 #include "common/modFunctions.h"
 
 #include "runtime/Format.h"
@@ -22,8 +23,7 @@ double Pv(const QString &text, int places)
 // A caption read as a number; an empty one (no broker yet, or a Null column) is 0.
 double Num(const QString &text)
 {
-    double v = 0;
-    return zv::TryParseNumber(text.trimmed(), v) ? v : 0;
+    return common::NumberOrZero(text);
 }
 
 QString Plain(double value)
@@ -52,9 +52,9 @@ void CalcBrokerage(Sheet &sheet, SheetTotals &totals, const trade_entry::BrokerS
     auto readBack = [D, &fmt](double x) { return Pv(fmt(x), D); };
     try {
         Constants k;
-        k.F = zv::Val(s.tax) / 100 + 1;
-        const double p = zv::Val(s.percent);
-        const double m = zv::Val(s.minBrokerage);
+        k.F = common::NumberOrZero(s.tax) / 100 + 1;
+        const double p = common::NumberOrZero(s.percent);
+        const double m = common::NumberOrZero(s.minBrokerage);
         const int schedule = s.brokerageSystem;
         if (schedule == 0) {
             k.Rinc = s.percentFeeIncGST ? p / 100 : p / 100 * k.F;

@@ -74,7 +74,7 @@ void Leg(Sheet &sheet, int col, const SheetContext &c, Sums &sums)
                 text = Money(RoundNumber(P.ToDouble(), 2) * Q, -1);
             } else {
                 // The price per contract is rounded to a whole unit before the quantity counts.
-                const double m1 = zv::Val(c.multiplier);
+                const double m1 = common::NumberOrZero(c.multiplier);
                 text = Money(RoundNumber(P.ToDouble() * m1, 0) * Q, 3);
             }
             sheet[row::Total][col] = text;
@@ -248,10 +248,7 @@ QString AfterEditText(int r, const QString &text, int decimals)
     switch (r) {
     case row::OptionCode: return text.toUpper();
     case row::Strike: {
-        double v = 0;
-        if (!zv::TryParseNumber(text.trimmed(), v))
-            v = 0;
-        return Money(v, decimals);
+        return Money(common::NumberOrZero(text), decimals);
     }
     case row::Qty: return zv::FormatNumber(zv::Variant(Read(text, 2)), 0);
     case row::Price:

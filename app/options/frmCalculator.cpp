@@ -4,6 +4,7 @@
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/Look.h"
+#include "common/NumberRange.h"
 #include "common/SettingsStore.h"
 #include "common/Twips.h"
 #include "common/capplog.h"
@@ -28,6 +29,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -206,6 +209,21 @@ void frmCalculator::cmbMMModel_Click()
 void frmCalculator::cmdCalculate_Click()
 {
     try {
+        // A box is read whole or named: "12abc" is no 12. A number too large is left to the arithmetic.
+        const std::pair<const char *, Keybox *> boxes[] = {
+            {"Quantity", txtMMMQty},          {"Price", txtMMMPrice},
+            {"Stop Loss", txtStopLoss},       {"Target", txtTarget},
+            {"Leverage", txtLeverage},        {"% Account to Risk", txtPercent},
+            {"Dollar Risk", txtDollartoRisk}, {"Capital Available", txtCapitalAvailable}};
+        for (const auto &[caption, box] : boxes) {
+            const std::optional<double> value = common::BoxNumber(box->text());
+            if (box->isEnabled() && value && std::isnan(*value)) {
+                ShowMessage(common::OutOfRange(QString::fromLatin1(caption), box->text(), zv::VarType::Double),
+                            zv::ui::buttons::OK, zv::ui::icon::Information);
+                box->setFocus();
+                return;
+            }
+        }
         options::SizeInputs in;
         in.stopLoss = options::ReadBox(txtStopLoss->text());
         in.target = options::ReadBox(txtTarget->text());

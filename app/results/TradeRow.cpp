@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/LotMoney.h"
+#include "common/NumberRange.h"
 #include "common/SettingsStore.h"
 #include "common/StopAlerts.h"
 #include "common/modFunctions.h"
@@ -105,7 +106,8 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
         zv::FormatNumberTo(t[std::size_t(key)], zv::Variant(v), digits);
         row.value[std::size_t(key)] = v;
     };
-    const auto count = [&](int key, double v) { number(key, v, 0); };
+    // A quantity with the places it has: 35.125 units of a fund are no 35.
+    const auto count = [&](int key, double v) { number(key, v, common::QuantityPlaces(v)); };
     const auto date = [&](int key, const zv::Date &d) {
         zv::FormatPictureTo(t[std::size_t(key)], zv::Variant(d), s.dateFormat);
         row.value[std::size_t(key)] = d.Serial();
@@ -342,12 +344,13 @@ void CalculateTradeRow(const ResultRecord &rec, const TradeSettings &s, TradeRow
     {
         const double amount =
             isLong ? totalCost + 2 * feesIn + stampDuty - finance : totalCost - 2 * feesIn - stampDuty + finance;
+        // A price per unit, with the places of the lot's price: a currency pair's 1.0576 is no $1.06.
         double breakeven = 0;
         if (CostHasContractSize(rec, shares))
-            breakeven = zv::Round(PerUnit(amount, shares, qty), 3, zv::Rounding::HalfEven);
+            breakeven = zv::Round(PerUnit(amount, shares, qty), s.decimals, zv::Rounding::HalfEven);
         else if (Round2(amount) > 0)
-            breakeven = zv::Round(SafeDivide(amount, qty), 3, zv::Rounding::HalfEven);
-        money(26, breakeven);
+            breakeven = zv::Round(SafeDivide(amount, qty), s.decimals, zv::Rounding::HalfEven);
+        price(26, breakeven);
     }
     if (isOpen && hasExpiry) {
         const qint64 days = s.today.daysTo(expireDate.ToQDate());

@@ -100,14 +100,28 @@ bool RefuseNotNumber(Keybox *box)
     const QString text = box->text();
     if (text.isEmpty() || common::HoldsNumber(text))
         return false;
-    box->clear();
-    Refuse(QStringLiteral("Value entered was not a number."), box);
+    // The text stays for the trader to mend ("9,90" where the decimal symbol is "."), and the box is
+    // named with the form it takes.
+    const QString named = box->OutOfRange();
+    Refuse(named.isEmpty() ? QStringLiteral("Value entered was not a number. Please enter it as ") +
+                                 common::NumberForm(zv::VarType::Double) + QLatin1Char('.')
+                           : named,
+           box);
     return true;
 }
 
 void CheckNumberOnLeave(Keybox *box)
 {
-    QObject::connect(box, &Keybox::LostFocus, box, [box] { RefuseNotNumber(box); });
+    QObject::connect(box, &Keybox::LostFocus, box, [box] {
+        // The box refused takes the focus back from the one the user went to; that one, holding no number
+        // either, is told when it is left next, not now: two such boxes never hand the focus to and fro.
+        static bool telling = false;
+        if (telling)
+            return;
+        telling = true;
+        RefuseNotNumber(box);
+        telling = false;
+    });
 }
 
 void KeepPlacement(QWidget *editor, bool saving, bool useSize, long width, long height)

@@ -254,9 +254,10 @@ void frmAddBroker::btnSaveBroker_Click()
         b.name = txtBrokerCompanyName->text();
         b.contact = txtContact->text();
         b.webAddress = txtWebSite->text();
-        b.fee = txtFee->text().isEmpty() ? zv::Variant::Null() : zv::Variant(zv::CCur(zv::Variant(txtFee->text())));
+        b.fee = txtFee->text().isEmpty() ? zv::Variant::Null()
+                                         : zv::Variant(zv::CCur(zv::Variant(common::BoxValue(txtFee->text()))));
         b.percentFee =
-            txtPercent->text().isEmpty() ? zv::Variant::Null() : zv::Variant(zv::CDbl(zv::Variant(txtPercent->text())));
+            txtPercent->text().isEmpty() ? zv::Variant::Null() : zv::Variant(common::BoxValue(txtPercent->text()));
         b.clearingHouseFees = common::BoxValue(txtClearingHouseFee->text());
         b.taxRate = zv::Variant(common::BoxValue(txtTaxRate->text()));
         b.contractFee = common::BoxValue(txtBrokeragePerContract->text());

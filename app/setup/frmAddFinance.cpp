@@ -101,6 +101,9 @@ frmAddFinance::frmAddFinance(QWidget *parent) : QWidget(parent)
 
     for (Keybox *box : {txtLong, txtShort, txtDaysinYear})
         setup::CheckNumberOnLeave(box);
+    txtLong->SetStoredAs(zv::VarType::Double, QStringLiteral("% Rate for Long Positions"));
+    txtShort->SetStoredAs(zv::VarType::Double, QStringLiteral("% Rate for Short Positions"));
+    txtDaysinYear->SetStoredAs(zv::VarType::Double, QStringLiteral("Days in Year"));
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
     connect(cmdClose, &QPushButton::clicked, this, [this] { Forms::Unload(this); });
     connect(TopBar, &ctlTopBar::HelpClick, this, [] { cash::ShowHelpTopic(28); });
@@ -151,6 +154,10 @@ void frmAddFinance::cmdSave_Click()
             return setup::Refuse(QStringLiteral("Please enter the rate for short positions."), txtShort);
         if (txtDaysinYear->text().isEmpty())
             return setup::Refuse(QStringLiteral("Please enter the number of days in a year."), txtDaysinYear);
+        // Stored as read: a text the number reader refuses would be stored as a rate of 0.
+        if (setup::RefuseNotNumber(txtLong) || setup::RefuseNotNumber(txtShort) ||
+            setup::RefuseNotNumber(txtDaysinYear))
+            return;
         QString days = txtDaysinYear->text();
         setup::FinanceRecord f;
         f.daysInYear = PercentValue(days, 2);

@@ -1,6 +1,7 @@
 #include "shell/frmAlarm.h"
 
 #include "common/Globals.h"
+#include "common/NumberRange.h"
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
@@ -138,7 +139,7 @@ QString frmAlarm::SeriesText(const QString &optionCode, double strike, double qu
         out += QStringLiteral("  Strike ") + zv::FormatCurrency(zv::Variant(strike), fine ? Decimals : 2);
     }
     if (quantity > 0)
-        out += QStringLiteral("  Qty ") + zv::FormatNumber(zv::Variant(quantity), 0);
+        out += QStringLiteral("  Qty ") + zv::FormatNumber(zv::Variant(quantity), common::QuantityPlaces(quantity));
     return out;
 }
 

@@ -45,7 +45,7 @@ double OpenFeeEngine::Read(const QString &text, int places) const
 
 QString OpenFeeEngine::Money(double value) const
 {
-    return zv::FormatCurrency(zv::Variant(value), decimals_);
+    return zv::FormatCurrency(zv::Variant(value), MoneyPlaces());
 }
 
 // The save stores a box as its text read to 2 places; the box shows that stored amount, still at
@@ -76,11 +76,12 @@ void OpenFeeEngine::Fail(const char *procedure, const zv::Error &e) const
         sink_(QString::fromLatin1(procedure), e);
 }
 
-// The quantity is taken as stored (2 places): rounding it to whole units would value 10.6 as 11.
+// The price and the quantity are taken as stored: rounding the quantity to whole units would value 10.6
+// as 11, and 35.125 units of a fund at 2 places would cost what 35.13 cost.
 double OpenFeeEngine::PositionValue(const FeeBoxes &b, const BrokerSchedule &s) const
 {
-    const double p = Read(b.price, decimals_);
-    const double q = Read(b.qty, 2);
+    const double p = Read(b.price, common::kPricePlaces);
+    const double q = Read(b.qty, common::kQuantityPlaces);
     const double m = Read(b.multiplier, decimals_);
     if (m > 0)
         return s.roundOptionPrice ? q * Round2Even(m * p) : m * p * q;
@@ -104,15 +105,15 @@ void OpenFeeEngine::CalcTotalsOpen(FeeBoxes &b, const BrokerSchedule &s) const
         const double t = 1 + Read(s.tax, 2) / 100;
 
         if (s.brokerageSystem == 0 || s.brokerageSystem == 1) {
-            const double fee = Read(s.minBrokerage, decimals_);
+            const double fee = Read(s.minBrokerage, MoneyPlaces());
             const double minInc = s.minFeeIncGST ? fee : fee * t;
             const double minEx = s.minFeeIncGST ? zv::Div(fee, t) : fee;
             double rateInc = 0, rateEx = 0, testBase = 0, amountBase = 0;
             if (s.brokerageSystem == 0) {
-                const double pct = Read(s.percent, decimals_) / 100;
+                const double pct = Read(s.percent, RatePlaces()) / 100;
                 rateInc = s.percentFeeIncGST ? pct : pct * t;
                 rateEx = s.percentFeeIncGST ? zv::Div(pct, t) : pct;
-                testBase = amountBase = Read(b.premiumNormal, decimals_);
+                testBase = amountBase = Read(b.premiumNormal, MoneyPlaces());
             } else {
                 rateInc = s.minFeeIncGST ? s.contractFee : s.contractFee * t;
                 rateEx = s.minFeeIncGST ? zv::Div(s.contractFee, t) : s.contractFee;
@@ -130,7 +131,7 @@ void OpenFeeEngine::CalcTotalsOpen(FeeBoxes &b, const BrokerSchedule &s) const
         }
 
         const double g = Read(b.brokerageInc, 2) - Read(b.brokerageEx, 2);
-        b.brokerageGST = s.gstBrokerageRound ? Plain(RoundNumber(g, decimals_)) : Amount(g);
+        b.brokerageGST = s.gstBrokerageRound ? Plain(RoundNumber(g, MoneyPlaces())) : Amount(g);
 
         CalcOCHFees(b, s);
 
@@ -152,7 +153,7 @@ void OpenFeeEngine::CalcTotalsOpen(FeeBoxes &b, const BrokerSchedule &s) const
 void OpenFeeEngine::CalcOCHFees(FeeBoxes &b, const BrokerSchedule &s) const
 {
     try {
-        const double t = 1 + zv::Val(s.tax) / 100;
+        const double t = 1 + common::NumberOrZero(s.tax) / 100;
         if (!b.clearingEnabled) {
             b.ochEx = b.ochGST = b.ochInc = QStringLiteral("0");
             return;
@@ -195,7 +196,7 @@ void OpenFeeEngine::CalcShortBrokerageOpen(FeeBoxes &b, const BrokerSchedule &s)
         b.premiumNormal = b.premium;
         const bool isShort = b.longShort != 0;
         if (!lot_money::OpeningIsCredit(lev, isShort))
-            b.premium = Plain(-zv::Val(b.premium));
+            b.premium = Plain(-common::NumberOrZero(b.premium));
         b.total = Money(
             SignedTotal(Read(b.premiumNormal, 2), lev, isShort, Read(b.totalFeesIncGST, 2) + Read(b.stampDuty, 2)));
         b.totalFeesIncGST = Money(Read(b.totalFeesIncGST, 2));
@@ -244,14 +245,16 @@ void OpenFeeEngine::SplitTypedClearingFee(FeeBoxes &b, const BrokerSchedule &s) 
     CalcShortBrokerageOpen(b, s);
 }
 
-QString OpenFeeEngine::FormatPriceText(const QString &text) const
+QString OpenFeeEngine::FormatPriceText(const QString &text, bool keepsPlaces) const
 {
-    if (text.trimmed().isEmpty())
-        return QStringLiteral("0");
-    // A text that holds no number, or one no amount holds, stays as typed for Save to name its box.
-    if (!common::OutOfRange(QString(), text, zv::VarType::Double).isEmpty())
+    // An empty box stays empty for Save to name it: it is no price of 0. A text that holds no number, or
+    // one no amount holds, stays as typed for Save to name its box.
+    if (text.trimmed().isEmpty() || !common::OutOfRange(QString(), text, zv::VarType::Double).isEmpty())
         return text;
-    return zv::FormatNumber(zv::Variant(common::BoxValue(text)), decimals_, true);
+    // "-0" is 0: no price is shown or stored with the sign of nothing.
+    const double value = common::BoxValue(text) == 0 ? 0.0 : common::BoxValue(text);
+    const int places = keepsPlaces ? common::PlacesKept(value, decimals_, common::kPricePlaces) : decimals_;
+    return zv::FormatNumber(zv::Variant(value), places, true);
 }
 
 } // namespace trade_entry

@@ -72,7 +72,9 @@ public:
 
     // A price or strike box after it loses the focus: the number with Decimals places, "0" for an empty
     // box; a text that holds no number, or none an amount holds, as typed.
-    QString FormatPriceText(const QString &text) const;
+    // The places beyond Decimals a price has, up to those it is stored with, stay: the text reads back as
+    // the price stored. A strike (`keepsPlaces` false) shows Decimals places.
+    QString FormatPriceText(const QString &text, bool keepsPlaces = true) const;
 
 private:
     double Read(const QString &text, int places) const;
@@ -84,6 +86,10 @@ private:
     double PositionValue(const FeeBoxes &b, const BrokerSchedule &s) const;
     void Fail(const char *procedure, const zv::Error &e) const;
 
+    // Money is shown and read to the cent at least, and a rate with the places it is given in, however few
+    // places Decimals shows prices with: at 0 places a fee of 12.50 is no 13 and 0.25 % no 0 %.
+    int MoneyPlaces() const { return decimals_ > 2 ? decimals_ : 2; }
+    int RatePlaces() const { return decimals_ > 4 ? decimals_ : 4; }
     int decimals_;
     ErrorSink sink_;
 };

@@ -60,7 +60,9 @@ QString FillCellRefusal(int fill, int column, const QString &text)
     if (column == 0) {
         // Read whole: "12abc" is no price of 12.
         if (!common::HoldsNumber(t))
-            return row + QStringLiteral("the price \"") + text + QStringLiteral("\" is not a number.");
+            return row + QStringLiteral("the price \"") + text +
+                   QStringLiteral("\" is not a number. Please enter it as ") + common::NumberForm(zv::VarType::Double) +
+                   QLatin1Char('.');
         return common::OutOfRange(row + QStringLiteral("the price"), t, zv::VarType::Double);
     }
     if (QString range =

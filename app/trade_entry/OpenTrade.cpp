@@ -22,6 +22,13 @@ bool Blank(const QString &text)
     return text.trimmed().isEmpty();
 }
 
+// The price as stored, with Decimals places or the more it has.
+QString PriceAsKept(const QString &price, int decimals)
+{
+    const double value = PercentValue(price, common::kPricePlaces);
+    return zv::FormatCurrency(zv::Variant(value), common::PlacesKept(value, decimals, common::kPricePlaces));
+}
+
 SaveCheck Refuse(const char *message, const char *focus)
 {
     return {SaveCheck::Refused, QString::fromUtf8(message), QString::fromLatin1(focus)};
@@ -124,6 +131,13 @@ SaveCheck CheckOpenTrade(const OpenTradeEntry &e, const zv::Date &today, int dec
         return range;
     if (SaveCheck terms = RefuseImpossibleTerms(e); terms.outcome != SaveCheck::Pass)
         return terms;
+    // Every place typed is stored, or the box is named: 35.125 units are never kept as 35.13.
+    if (QString places = common::MorePlacesThanKept(QStringLiteral("Opening Price"), e.price, common::kPricePlaces);
+        !places.isEmpty())
+        return {SaveCheck::Refused, places, QStringLiteral("txtPrice")};
+    if (QString places = common::MorePlacesThanKept(QStringLiteral("Quantity"), e.qty, common::kQuantityPlaces);
+        !places.isEmpty())
+        return {SaveCheck::Refused, places, QStringLiteral("txtQty")};
     // A trade opens a positive number of units; 0 and negative quantities alike are refused.
     if (common::BoxValue(e.qty) <= 0)
         return Refuse("How many units are you opening?", "txtQty");
@@ -163,14 +177,13 @@ QString DescribeOpenTrade(const OpenTradeEntry &e, int decimals)
             kind = isShort ? QStringLiteral(" put(s) @ ") : QStringLiteral(" puts(s) @");
         text = (isShort ? QStringLiteral("Sell to open ") : QStringLiteral("Buy to open ")) + e.qty + ' ' +
                e.instrumentText + ' ' + e.optionCode + ' ' + zv::FormatCurrency(common::BoxValue(e.strike), 2) + ' ' +
-               zv::Format(zv::Variant(e.expireDate), QStringLiteral("mmm")) + kind +
-               zv::FormatCurrency(common::BoxValue(e.price), decimals) + QStringLiteral(" for a total of ") + e.total;
+               zv::Format(zv::Variant(e.expireDate), QStringLiteral("mmm")) + kind + PriceAsKept(e.price, decimals) +
+               QStringLiteral(" for a total of ") + e.total;
     } else {
         // The number read, never its first group: "2,000" opens 2000.
         text = QStringLiteral("Open ") + e.longShortText + ' ' + zv::CStr(zv::Variant(common::BoxValue(e.qty))) + ' ' +
-               e.securityCode + ' ' + e.instrumentText + QStringLiteral(" @ ") +
-               zv::FormatCurrency(PercentValue(e.price, decimals), decimals) + QStringLiteral(" for a total of ") +
-               e.total;
+               e.securityCode + ' ' + e.instrumentText + QStringLiteral(" @ ") + PriceAsKept(e.price, decimals) +
+               QStringLiteral(" for a total of ") + e.total;
     }
     const double lev = common::BoxValue(e.leverage);
     if (lev > 0)

@@ -86,8 +86,8 @@ SaveOutcome SaveOpenTrade(const OpenTradeEntry &e, const ConfirmChoice &choice, 
         const bool expires = e.expiryEnabled || e.callPut >= 0;
         rs.SetValue("ExpireDate", expires ? zv::Variant(zv::Date(static_cast<double>(e.expireDate.DayNumber())))
                                           : zv::Variant::Null());
-        rs.SetValue("Opening_Price", PercentValue(e.price, 7));
-        rs.SetValue("Opening_Qty", PercentValue(e.qty, 2));
+        rs.SetValue("Opening_Price", PercentValue(e.price, common::kPricePlaces));
+        rs.SetValue("Opening_Qty", PercentValue(e.qty, common::kQuantityPlaces));
         rs.SetValue("SharesinOption", PercentValue(e.multiplier, 2));
         rs.SetValue("TotalCost", PercentValue(e.premiumTag, 2));
         rs.SetValue("Broker_ID", e.brokerId);

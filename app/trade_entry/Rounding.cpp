@@ -1,5 +1,6 @@
 #include "trade_entry/Rounding.h"
 
+#include "common/NumberRange.h"
 #include "common/modFunctions.h"
 
 #include "runtime/Format.h"
@@ -13,10 +14,7 @@ double PercentValue(QString text, int places)
 
 double ReadFull(const QString &text)
 {
-    QString t = text;
-    t.remove(QLatin1Char('%'));
-    double v = 0;
-    return zv::TryParseNumber(t.trimmed(), v) ? v : 0;
+    return common::NumberOrZero(text);
 }
 
 double RoundNumber(double value, int places)

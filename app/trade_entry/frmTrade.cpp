@@ -624,7 +624,7 @@ void frmTrade::txtPrice_LostFocus()
 
 void frmTrade::txtStrike_LostFocus()
 {
-    txtStrike->setText(Engine().FormatPriceText(txtStrike->text()));
+    txtStrike->setText(Engine().FormatPriceText(txtStrike->text(), false));
 }
 
 FeeBoxes frmTrade::ReadFeeBoxes() const
@@ -689,6 +689,10 @@ void frmTrade::RunEngine(void (trade_entry::OpenFeeEngine::*step)(FeeBoxes &, co
         for (QLabel *figure : {lblPremium, lblPremiumNormal, lblTotal, lblTotalFeesIncGST, lblGstTotal})
             figure->clear();
         SetPremiumTag(lblPremium, QString());
+        // The schedule's fees of that shorter text too; the pass writes them afresh from a text that reads.
+        if (fromSchedule)
+            for (QLineEdit *fee : {txtBrokerageInc, txtBrokerageEx, txtBrokerageGST, txtOCHInc, txtOCHEx, txtOCHGST})
+                fee->clear();
         return;
     }
     FeeBoxes b = ReadFeeBoxes();

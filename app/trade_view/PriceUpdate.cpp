@@ -2,6 +2,7 @@
 
 #include "common/CurrentPrice.h"
 #include "common/InternetState.h"
+#include "common/NumberRange.h"
 #include "common/SettingsStore.h"
 #include "common/modFunctions.h"
 
@@ -164,8 +165,9 @@ bool StopHit(const Lot &l, double price, bool notifications)
 
 QString AlertText(const Lot &l)
 {
-    return QStringLiteral("Your trade for ") + zv::FormatNumber(zv::Variant(l.qty), 0, true) + QLatin1Char(' ') +
-           l.code + QLatin1Char(' ') + l.instrument + QStringLiteral(" has hit your stop loss");
+    return QStringLiteral("Your trade for ") +
+           zv::FormatNumber(zv::Variant(l.qty), common::QuantityPlaces(l.qty), true) + QLatin1Char(' ') + l.code +
+           QLatin1Char(' ') + l.instrument + QStringLiteral(" has hit your stop loss");
 }
 
 } // namespace

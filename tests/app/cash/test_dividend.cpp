@@ -13,25 +13,27 @@ TEST(CalcDividend, TheWorkedExampleAndItsEdges)
 {
     const struct {
         DividendInputs in;
-        int decimals;
         double net, franked, unfranked, imputation;
     } cases[] = {
-        {{"1000", "0.5", "20", "70", "30"}, 2, 480, 350, 150, 150},
-        {{"", "abc", "", "", ""}, 2, 0, 0, 0, 0},
-        // A rate is used as kept, to its 4 places, whatever places the portfolio shows.
-        {{"100", "0.4567", "", "100", ""}, 2, 45.67, 45.67, 0, 0},
-        {{"4000", "0.075", "", "100", ""}, 2, 300, 300, 0, 0},
-        {{"100", "0.4567", "", "100", ""}, 4, 45.67, 45.67, 0, 0},
+        {{"1000", "0.5", "20", "70", "30"}, 480, 350, 150, 150},
+        {{"", "abc", "", "", ""}, 0, 0, 0, 0},
+        // A rate is used as kept, to its 4 places.
+        {{"100", "0.4567", "", "100", ""}, 45.67, 45.67, 0, 0},
+        {{"4000", "0.075", "", "100", ""}, 300, 300, 0, 0},
+        // 1,000 x 0.30 fully franked at 30 %: a credit of 300 x 30 / 70 = 128.5714..., kept to the cent.
+        {{"1000", "0.30", "", "100", "30"}, 300, 300, 0, 128.57},
+        // 35.125 units of a trust at 0.0753: 2.6449125, to the cent 2.64.
+        {{"35.125", "0.0753", "", "0", ""}, 2.64, 0, 2.64, 0},
         // A company tax rate of 100 or more gives no credit instead of a division by zero.
-        {{"1000", "0.5", "0", "100", "100"}, 2, 500, 500, 0, 0},
-        {{"1000", "0.5", "0", "100", "150"}, 2, 500, 500, 0, 0},
-        // Results go halves to even: 0.125 at 2 places is 0.12.
-        {{"1", "0.125", "", "", ""}, 3, 0.125, 0, 0.125, 0},
-        {{"0.5", "0.25", "", "", ""}, 2, 0.12, 0, 0.12, 0},
+        {{"1000", "0.5", "0", "100", "100"}, 500, 500, 0, 0},
+        {{"1000", "0.5", "0", "100", "150"}, 500, 500, 0, 0},
+        // Results go halves to even: 0.125 to the cent is 0.12.
+        {{"1", "0.125", "", "", ""}, 0.12, 0, 0.12, 0},
+        {{"0.5", "0.25", "", "", ""}, 0.12, 0, 0.12, 0},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.in.rate.toStdString() + " at " + std::to_string(c.decimals));
-        const cash::DividendResults r = cash::CalcDividend(c.in, c.decimals);
+        SCOPED_TRACE(c.in.qty.toStdString() + " at " + c.in.rate.toStdString());
+        const cash::DividendResults r = cash::CalcDividend(c.in);
         EXPECT_DOUBLE_EQ(r.net, c.net);
         EXPECT_DOUBLE_EQ(r.franked, c.franked);
         EXPECT_DOUBLE_EQ(r.unfranked, c.unfranked);
@@ -87,6 +89,10 @@ TEST(CheckDividendFigures, RatesAndPercentagesOutsideTheirBoundsAreRefusedByThei
         {"1000", "0.5", "20", "0", "30", DividendBox::None},
         {"1000", "0.5", "20", "70%", "30", DividendBox::None},
         {"1000", "-0.5", "0", "70", "30", DividendBox::Rate},
+        // More places than the rate is kept with: 5,000 x 0.075321 = 376.605 would be worked and stored
+        // as 5,000 x 0.0753 = 376.50.
+        {"5000", "0.075321", "0", "70", "30", DividendBox::Rate},
+        {"5000", "0.0753", "0", "70", "30", DividendBox::None},
         {"1000", "0.5", "-1", "70", "30", DividendBox::Withholding},
         // Above 100 % of the dividend it is withheld from.
         {"1000", "0.5", "500.01", "70", "30", DividendBox::Withholding},

@@ -351,8 +351,7 @@ TEST_F(BankingWindow, TheEntryChecksComeInOrderAndKeepTheWindowOpen)
          "Amount is out of range. Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807."},
         {[e] { e->txtAmount->setText("1e308"); },
          "Amount is out of range. Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807."},
-        {[e] { e->txtAmount->setText("abc"); },
-         "Amount is not a number. Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807."},
+        {[e] { e->txtAmount->setText("abc"); }, "Amount is not a number. Please enter it as 1,234.56."},
         {[e] { e->txtAmount->setText(""); }, "You have not entered an amount to adjust your account by."},
         {[e] { e->txtAmount->setText("12.345"); }, "You have not selected the type of transaction this is."},
         {[e] {

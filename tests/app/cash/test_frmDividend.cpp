@@ -269,10 +269,9 @@ TEST_F(DividendWindow, AFigureOutOfItsBoundsIsNamedAndNothingIsStored)
          "% Dividend Franking is out of range. Please enter a number from 0 to 922,337,203,685,477."},
         {&frmDividend::txtDistributionRate, "1e308",
          "Rate Per Share is out of range. Please enter a number from 0 to 922,337,203,685,477."},
-        {&frmDividend::txtDistributionRate, "NaN",
-         "Rate Per Share is not a number. Please enter a number from 0 to 922,337,203,685,477."},
+        {&frmDividend::txtDistributionRate, "NaN", "Rate Per Share is not a number. Please enter it as 1,234.56."},
         {&frmDividend::txtWithHolding, "1; DROP TABLE tblLog",
-         "Withholding Tax is not a number. Please enter a number from 0 to 922,337,203,685,477."},
+         "Withholding Tax is not a number. Please enter it as 1,234.56."},
     };
     frmDividend *w = Open();
     for (const auto &c : cases) {
@@ -347,6 +346,63 @@ TEST_F(DividendWindow, ARateIsKeptAsTypedAndAnEditBesideItKeepsTheAmount)
                       QString("Dividend Final: BHP 4,000.00 @ $") + kept);
         }
     }
+}
+
+// Money worked out from the boxes is kept to the cent whatever places Decimals shows prices with: at 0
+// places, 1,000 shares at 0.30 fully franked at 30 % carry a credit of 300 x 30 / 70 = 128.5714..., 128.57,
+// never 129; an edit of the franking alone works it out again to the cent (60 %: 180 x 30 / 70 = 77.14).
+TEST_F(DividendWindow, AtNoDecimalPlacesTheCreditsAreKeptToTheCent)
+{
+    Decimals = 0;
+    frmDividend *w = Open();
+    TypeCash(w);
+    w->txtDistributionRate->setText("0.30");
+    w->txtWithHolding->clear();
+    w->txtFranked->setText("100");
+    emit w->txtFranked->KeyUp(0);
+    EXPECT_EQ(w->txtFrankedTotal->text(), "$300.00");
+    EXPECT_EQ(w->txtInputation->text(), "$128.57");
+    emit w->cmdSave->clicked();
+    ASSERT_FALSE(Loaded()) << ui->Last().text.toStdString();
+    const auto id = zv::CLng(scalar("SELECT Dividend_ID FROM tblDividend"));
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Imputation_Credit FROM tblDividend")), 128.57);
+
+    const struct {
+        const char *franking, *shown;
+        double credit;
+    } edits[] = {{"100", "$128.57", 128.57}, {"60", "$77.14", 77.14}};
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.franking);
+        w = Open();
+        w->ShowDividend(id);
+        w->txtFranked->setText(QString::fromLatin1(e.franking));
+        emit w->txtFranked->KeyUp(0);
+        EXPECT_EQ(w->txtInputation->text(), e.shown);
+        emit w->cmdSave->clicked();
+        ASSERT_FALSE(Loaded()) << ui->Last().text.toStdString();
+        EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Imputation_Credit FROM tblDividend")), e.credit);
+        EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT TotalDividend FROM tblDividend")), 300);
+    }
+}
+
+// A rate is kept to the 4 places of its column. One typed with more (5,000 x 0.075321 = 376.605) would be
+// worked and stored as 5,000 x 0.0753 = 376.50: nothing is worked out from it, and Save names the box.
+TEST_F(DividendWindow, ARateWithMorePlacesThanItKeepsIsRefusedByName)
+{
+    frmDividend *w = Open();
+    TypeCash(w);
+    w->txtQty->setText("5000");
+    w->txtWithHolding->clear();
+    w->txtDistributionRate->setText("0.075321");
+    emit w->txtDistributionRate->KeyUp(0);
+    EXPECT_EQ(w->txtNetTotal->text(), "");
+    ui->Reply(zv::ui::result::OK);
+    emit w->cmdSave->clicked();
+    EXPECT_EQ(ui->Last().text,
+              "Rate Per Share has more decimal places than it keeps. Please enter it with at most 4 decimal places.");
+    EXPECT_TRUE(Loaded());
+    EXPECT_EQ(count("tblDividend"), 0);
+    EXPECT_EQ(count("tblLog"), 0);
 }
 
 // The code or the account of a dividend removed while its window was open: Save names it and stores

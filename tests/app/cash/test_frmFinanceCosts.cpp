@@ -182,8 +182,7 @@ TEST_F(FinanceTest, TheChecksOfApplyComeInOrder)
     w->txtAutoFinanceAmount->setText("abc");
     ui->Reply(zv::ui::result::OK);
     emit w->cmdApplyFinance->clicked();
-    EXPECT_EQ(ui->Last().text, "Finance Amount to Add is not a number. Please enter a number from "
-                               "-922,337,203,685,477.5807 to 922,337,203,685,477.5807.");
+    EXPECT_EQ(ui->Last().text, "Finance Amount to Add is not a number. Please enter it as 1,234.56.");
     w->txtAutoFinanceAmount->setText("0.001");
     ui->Reply(zv::ui::result::No);
     emit w->cmdApplyFinance->clicked();
@@ -415,7 +414,7 @@ TEST_F(FinanceTest, ApplyRefusesAPriceItCannotValueTheTradeAt)
         const char *typed, *message;
     } cases[] = {
         {"1e308", "Current Price is out of range. "},
-        {"NaN", "Current Price is not a number. "},
+        {"NaN", "Current Price is not a number. Please enter it as 1,234.56."},
         {"", "Please enter the current price."},
     };
     for (const auto &c : cases) {

@@ -285,6 +285,17 @@ TEST(CloseEngine, LotNetAndResultTakeTheirShareOfTheOrdersFee)
     EXPECT_DOUBLE_EQ(Num(CloseEngine(4).Totals(rows).brokerage), 43.56);
 }
 
+// A fund's units are totalled and shown with the places they have, 35.125 and 14.5 as 49.625.
+TEST(CloseEngine, TheTotalQuantityShowsThePlacesItHas)
+{
+    std::vector<CloseRow> rows{Lot(100, 1, 1), Lot(100, 1, 2)};
+    rows[0].cell[col::CloseQty] = QStringLiteral("35.125");
+    rows[1].cell[col::CloseQty] = QStringLiteral("14.5");
+    EXPECT_EQ(CloseEngine(4).Totals(rows).closeQty, "49.625");
+    rows[1].cell[col::CloseQty] = QStringLiteral("1964.875");
+    EXPECT_EQ(CloseEngine(4).Totals(rows).closeQty, "2000");
+}
+
 TEST(CloseEngine, ValueEqualToTheMinimumIsChargedTheMinimum)
 {
     trade_entry::BrokerSchedule s = PercentBroker();

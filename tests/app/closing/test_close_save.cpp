@@ -366,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
         // It would close no lot and still count as a close made.
         Refusal{"NegativeQty", [](CloseEntry &e) { e.qty = "-5"; }, "Please enter the qty you're closing."},
         Refusal{"LettersQty", [](CloseEntry &e) { e.qty = "abc"; },
-                "Qty to Close is not a number. Please enter a number from 0 to 922,337,203,685,477."},
+                "Qty to Close is not a number. Please enter it as 1,234.56."},
         // Read as one million, not as the 1 before its first comma.
         Refusal{"GroupedQty", [](CloseEntry &e) { e.qty = "1,000,000.00"; },
                 "You can not close more than you opened. Please check your opening Qty."},
@@ -393,8 +393,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "Closing Price is out of range. Please enter a number from -922,337,203,685,477.5807 to "
                 "922,337,203,685,477.5807."},
         Refusal{"PriceHoldingNoNumber", [](CloseEntry &e) { e.price = "inf"; },
-                "Closing Price is not a number. Please enter a number from -922,337,203,685,477.5807 to "
-                "922,337,203,685,477.5807."},
+                "Closing Price is not a number. Please enter it as 1,234.56."},
         // The rows still hold the figures of the price typed before.
         Refusal{"FiguresNotWorkedOut", [](CloseEntry &e) { e.figuresWorkedOut = false; },
                 "The figures could not be worked out from the amounts entered, so nothing has been saved. Please "

@@ -9,6 +9,7 @@
 #include "common/modForms.h"
 #include "controls/grid/Grid.h"
 #include "controls/tabstrip/TabStrip.h"
+#include "runtime/Regional.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -297,9 +298,9 @@ TEST_F(CloseWindow, ABoxBeyondItsAmountsIsNamedAndNothingIsStored)
         QString message;
     } cases[] = {
         {&frmCloseTrade::txtSellPrice, "1e308", "Closing Price is out of range. " + range},
-        {&frmCloseTrade::txtSellPrice, "inf", "Closing Price is not a number. " + range},
+        {&frmCloseTrade::txtSellPrice, "inf", "Closing Price is not a number. Please enter it as 1,234.56."},
         {&frmCloseTrade::txtStampDuty, "1e308", "Stamp Duty is out of range. " + range},
-        {&frmCloseTrade::txtBrokerageInc, "NaN", "Brokerage Inc GST is not a number. " + range},
+        {&frmCloseTrade::txtBrokerageInc, "NaN", "Brokerage Inc GST is not a number. Please enter it as 1,234.56."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -313,6 +314,61 @@ TEST_F(CloseWindow, ABoxBeyondItsAmountsIsNamedAndNothingIsStored)
         EXPECT_TRUE(zv::CBool(Buy(lots[0], "TradeOpen")));
         (w->*c.box)->setText("0");
     }
+}
+
+// A closing price is read whole with the program's symbols or refused by name with the form it takes. Typed
+// key by key, the lot's closing value (100 units) is that of the text in the box, never of the "130" it
+// passed through; a text the reader refuses shows no figures and Save names it.
+TEST_F(CloseWindow, APriceIsReadWholeWithTheProgramsSymbolsAndTheFiguresAreItsOwn)
+{
+    zv::RegionalSettings german = zv::RegionalSettings::Defaults();
+    german.decimal = ",";
+    german.grouping = ".";
+    const struct {
+        bool german;
+        const char *typed, *value; // the first lot's closing value
+        double stored; // 0: refused
+    } cases[] = {
+        {false, "1,205", "$120,500.0000", 1205},
+        {false, "1.205", "$120.5000", 1.205},
+        {false, "1.205,50", "", 0},
+        {false, "130,50", "", 0},
+        {true, "1,205", "$120,5000", 1.205},
+        {true, "1.205", "$120.500,0000", 1205},
+        {true, "1.205,50", "$120.550,0000", 1205.5},
+        {true, "130,50", "$13.050,0000", 130.5},
+        {true, "1,205.50", "", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.german ? " with a decimal comma" : " with a decimal point"));
+        zv::RegionalSettings::SetCurrent(c.german ? german : zv::RegionalSettings::Defaults());
+        // The oldest lot, closed first: 100 at 5.00.
+        const std::int32_t lot = AddLot({.qty = 100, .price = 5, .date = "2024-01-01"});
+        frmCloseTrade *w = Open(lot);
+        ASSERT_TRUE(w);
+        Type(w->txtQtytoClose, "100");
+        Type(w->txtSellPrice, QString::fromLatin1(c.typed));
+        EXPECT_EQ(Column(w, closing::col::TotalSellPrice).value(0), c.value);
+        ui->Clear();
+        if (c.stored == 0) {
+            EXPECT_EQ(w->txtBrokerageInc->text(), "");
+            EXPECT_EQ(w->grdTrades->TextMatrix(w->grdTrades->Rows() - 1, closing::col::ProfitLoss), "");
+            ui->Reply(zv::ui::result::OK);
+            emit w->cmdSave->clicked();
+            ASSERT_EQ(ui->Messages().size(), 1u);
+            EXPECT_EQ(ui->Messages()[0].text, QString("Closing Price is not a number. Please enter it as ") +
+                                                  (c.german ? "1.234,56." : "1,234.56."));
+            EXPECT_TRUE(zv::CBool(Buy(lot, "TradeOpen")));
+            Forms::Unload(w);
+            exec("DELETE FROM tblBuy WHERE Buy_ID = ?", {lot});
+            continue;
+        }
+        ui->Reply(zv::ui::result::Yes);
+        emit w->cmdSave->clicked();
+        EXPECT_FALSE(zv::CBool(Buy(lot, "TradeOpen")));
+        EXPECT_DOUBLE_EQ(Num(Buy(lot, "Closing_Price")), c.stored);
+    }
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
 }
 
 // A listed lot deleted or closed in another window since the listing: Save says so before it asks

@@ -57,6 +57,65 @@ TEST(BoxNumber, ReadsTheTextWholeAsTheProgramShowsNumbers)
     EXPECT_TRUE(std::isinf(*common::BoxNumber(QString(5000, QLatin1Char('9')))));
 }
 
+// With a decimal comma and a grouping point the same rule holds with those symbols: "1,205" is 1.205 and
+// "1.205" is 1,205; a text grouped as the program never writes is no number, and a box refused names the
+// form in the program's symbols. The same texts with a decimal point, for comparison.
+TEST(BoxNumber, ReadsTheProgramsOwnSymbolsWhole)
+{
+    zv::RegionalSettings german = zv::RegionalSettings::Defaults();
+    german.decimal = ",";
+    german.grouping = ".";
+    const struct {
+        bool german;
+        QString typed;
+        bool number;
+        double value;
+    } cases[] = {
+        {true, "1,205", true, 1.205},  {true, "1.205", true, 1205},        {true, "1.205,50", true, 1205.5},
+        {true, "130,50", true, 130.5}, {true, "$1.234,56", true, 1234.56}, {true, "1,205.50", false, 0},
+        {true, "1.20", false, 0},      {true, "12.34.567", false, 0},      {false, "1,205", true, 1205},
+        {false, "1.205", true, 1.205}, {false, "1.205,50", false, 0},      {false, "130,50", false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString() + (c.german ? " with a decimal comma" : ""));
+        zv::RegionalSettings::SetCurrent(c.german ? german : zv::RegionalSettings::Defaults());
+        EXPECT_EQ(common::HoldsNumber(c.typed), c.number);
+        // A figure worked out from a box is of its whole text or of none.
+        EXPECT_DOUBLE_EQ(common::NumberOrZero(c.typed), c.number ? c.value : 0);
+        if (c.number) {
+            EXPECT_DOUBLE_EQ(common::BoxValue(c.typed), c.value);
+        }
+    }
+    zv::RegionalSettings::SetCurrent(german);
+    EXPECT_EQ(common::OutOfRange("Opening Price", "1,205.50", zv::VarType::Double),
+              "Opening Price is not a number. Please enter it as 1.234,56.");
+    EXPECT_EQ(common::OutOfRange("Qty", "1,5x", zv::VarType::Long), "Qty is not a number. Please enter it as 1.234.");
+    EXPECT_EQ(
+        common::OutOfRange("Price", "1e308", zv::VarType::Double),
+        "Price is out of range. Please enter a number from -922.337.203.685.477,5807 to 922.337.203.685.477,5807.");
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+}
+
+// A box keeps every place it takes, or names the places it cannot keep.
+TEST(MorePlacesThanKept, NamesAFigureWithMorePlacesThanItsColumnKeeps)
+{
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+    const struct {
+        const char *typed;
+        int places;
+        bool refused;
+    } cases[] = {
+        {"35.125", 6, false},      {"35.1234567", 6, true}, {"0.075321", 4, true}, {"0.0753", 4, false},
+        {"1,000,000.5", 6, false}, {"0.1", 1, false},       {"abc", 4, false},     {"", 4, false},
+    };
+    for (const auto &c : cases) {
+        const QString message = common::MorePlacesThanKept("Rate", c.typed, c.places);
+        EXPECT_EQ(!message.isEmpty(), c.refused) << c.typed;
+    }
+    EXPECT_EQ(common::MorePlacesThanKept("Rate Per Share", "0.075321", 4),
+              "Rate Per Share has more decimal places than it keeps. Please enter it with at most 4 decimal places.");
+}
+
 // The nine texts of a paste into any box, over the kinds of column a box is stored in.
 TEST(BoxNumber, EachTextIsRefusedByTheBoxNameOrPasses)
 {
@@ -77,10 +136,10 @@ TEST(BoxNumber, EachTextIsRefusedByTheBoxNameOrPasses)
         {"1,000,000.00", zv::VarType::Currency, ""},
         {"1,000,000.00", zv::VarType::Long, ""},
         {"", zv::VarType::Double, ""}, // the required checks tell an empty box
-        {"NaN", zv::VarType::Double, " is not a number. " + kAmounts},
-        {"inf", zv::VarType::Currency, " is not a number. " + kAmounts},
-        {arabic, zv::VarType::Long, " is not a number. " + kWhole},
-        {"1; DELETE FROM tblBuy", zv::VarType::Double, " is not a number. " + kAmounts},
+        {"NaN", zv::VarType::Double, " is not a number. Please enter it as 1,234.56."},
+        {"inf", zv::VarType::Currency, " is not a number. Please enter it as 1,234.56."},
+        {arabic, zv::VarType::Long, " is not a number. Please enter it as 1,234."},
+        {"1; DELETE FROM tblBuy", zv::VarType::Double, " is not a number. Please enter it as 1,234.56."},
         // The largest amount, and a price just past it.
         {"922337203685477", zv::VarType::Double, ""},
         {"922337203685478", zv::VarType::Double, " is out of range. " + kAmounts},
@@ -90,7 +149,7 @@ TEST(BoxNumber, EachTextIsRefusedByTheBoxNameOrPasses)
         EXPECT_EQ(message, c.message.isEmpty() ? QString() : "Tax Rate" + c.message) << c.typed.left(20).toStdString();
     }
     EXPECT_EQ(common::OutsideBounds("Leverage", "NaN", {.low = 0, .high = 100}),
-              "Leverage is not a number. Please enter a number from 0 to 100.");
+              "Leverage is not a number. Please enter it as 1,234.56.");
 }
 
 // A box that takes no negative figure gives its range from 0, up to a whole number a trader can read; the
@@ -100,13 +159,14 @@ TEST(BoxNumber, ABoxWithoutNegativesTellsItsRangeFromNought)
     zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
     const auto none = common::Sign::NotNegative;
     EXPECT_EQ(common::OutOfRange("Quantity", "abc", zv::VarType::Double, none),
-              "Quantity is not a number. Please enter a number from 0 to 922,337,203,685,477.");
+              "Quantity is not a number. Please enter it as 1,234.56.");
     EXPECT_EQ(common::OutOfRange("Minimum Fee", "1e308", zv::VarType::Currency, none),
               "Minimum Fee is out of range. Please enter a number from 0 to 922,337,203,685,477.");
     EXPECT_EQ(common::OutOfRange("Qty", "2x", zv::VarType::Long, none),
-              "Qty is not a number. Please enter a number from 0 to 2,147,483,647.");
+              "Qty is not a number. Please enter it as 1,234.");
     EXPECT_EQ(common::OutOfRange("Quantity", "-5", zv::VarType::Double, none), "");
-    EXPECT_EQ(common::OutOfRange("Price", "abc", zv::VarType::Double), "Price is not a number. " + kAmounts);
+    EXPECT_EQ(common::OutOfRange("Price", "abc", zv::VarType::Double),
+              "Price is not a number. Please enter it as 1,234.56.");
 }
 
 // A rate with the decimals it is kept with, never fewer than 2 nor more than a currency column's 4.

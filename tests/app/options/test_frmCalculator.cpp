@@ -257,6 +257,26 @@ TEST_F(CalculatorWindow, ASumBeyondADoubleIsLoggedAndLeavesTheLastResult)
     EXPECT_EQ(w->lblQty->text(), "400");
 }
 
+// A box is read whole or named: "5,00" where the decimal symbol is "." and "5abc" are no price of 500 or
+// 5; nothing is worked out and the last result stays.
+TEST_F(CalculatorWindow, ABoxHoldingNoNumberIsNamedAndNothingIsWorkedOut)
+{
+    frmCalculator *w = Open();
+    FixedPercentRisk(w);
+    const QString before = w->lblResult->text();
+    for (const char *typed : {"5,00", "5abc"}) {
+        SCOPED_TRACE(typed);
+        ui->Clear();
+        ui->Reply(zv::ui::result::OK);
+        w->txtMMMPrice->setText(QString::fromLatin1(typed));
+        w->cmdCalculate->click();
+        ASSERT_EQ(ui->Messages().size(), 1u);
+        EXPECT_EQ(ui->Messages()[0].text, "Price is not a number. Please enter it as 1,234.56.");
+        EXPECT_EQ(w->lblResult->text(), before);
+        EXPECT_EQ(w->lblQty->text(), "400");
+    }
+}
+
 TEST_F(CalculatorWindow, SubmitTradeFillsANewTradeWindow)
 {
     frmCalculator *w = Open();

@@ -319,14 +319,11 @@ TEST_F(StrategyWindow, ATypedCellWithoutANumberIsRefusedAndKeepsItsValue)
         const char *typed;
         QString message;
     } cases[] = {
-        {row::Qty, "12abc", "The quantity of series 2 is not a number. Please enter a number from 0 to 2,147,483,647."},
-        {row::Qty, "1,2,3", "The quantity of series 2 is not a number. Please enter a number from 0 to 2,147,483,647."},
+        {row::Qty, "12abc", "The quantity of series 2 is not a number. Please enter it as 1,234."},
+        {row::Qty, "1,2,3", "The quantity of series 2 is not a number. Please enter it as 1,234."},
         {row::Qty, "1e308", "The quantity of series 2 is out of range. Please enter a number from 0 to 2,147,483,647."},
-        {row::Price, "--5",
-         "The opening price of series 2 is not a number. Please enter a number from 0 to 922,337,203,685,477."},
-        {row::Strike, "1e",
-         "The strike price of series 2 is not a number. Please enter a number from 0 to "
-         "922,337,203,685,477."},
+        {row::Price, "--5", "The opening price of series 2 is not a number. Please enter it as 1,234.56."},
+        {row::Strike, "1e", "The strike price of series 2 is not a number. Please enter it as 1,234.56."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);

@@ -323,8 +323,7 @@ TEST_F(Regional, LegFiguresBeyondTheArithmeticAreNamed)
          "The quantity of series 2 is out of range. Please enter a number from 0 to 2,147,483,647."},
         {row::Price, 1, "9.2e18",
          "The opening price of series 1 is out of range. Please enter a number from 0 to 922,337,203,685,477."},
-        {row::Price, 3, "NaN",
-         "The opening price of series 3 is not a number. Please enter a number from 0 to 922,337,203,685,477."},
+        {row::Price, 3, "NaN", "The opening price of series 3 is not a number. Please enter it as 1,234.56."},
     };
     for (const auto &c : cases) {
         Sheet sheet;

@@ -273,6 +273,10 @@ const auto kCfd =
     MapRecord{{"Instrument", "CFD"},   {"Multipler", false},   {"Opening_Price", 39.5}, {"Opening_Qty", 100.0},
               {"SharesinOption", 4.0}, {"TotalCost", 15800.0}, {"BrokerageIn", 28.0},   {"OCHFees", 0.0}};
 
+const auto kCurrencyPair =
+    MapRecord{{"Instrument", "Currency"}, {"Code", "EURUSD"},     {"Opening_Price", 1.0523}, {"Opening_Qty", 5000.0},
+              {"TotalCost", 5261.5},      {"BrokerageIn", 13.15}, {"OCHFees", 0.0}};
+
 INSTANTIATE_TEST_SUITE_P(
     ValueAndDays, TradeCell,
     ::testing::Values(
@@ -283,6 +287,16 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"BreakevenOptionZeroMultiplier", With(kOption, {{"SharesinOption", 0.0}}), nullptr, 26, "$0.00"},
         // A CFD's cost was made with its contract size although its instrument has no multiplier flag.
         CellCase{"BreakevenCfdContractSize", kCfd, nullptr, 26, "$39.64"},
+        // EURUSD, 5,000 at 1.0523 with 13.15 of fees, prices at 4 places: 1.0523 + 2 x 13.15 / 5,000 =
+        // 1.05756, at 4 places 1.0576; its target and stop with the same places.
+        CellCase{"BreakevenCurrencyPair", kCurrencyPair, [](TradeSettings &s) { s.decimals = 4; }, 26, "$1.0576"},
+        CellCase{"TargetCurrencyPair", With(kCurrencyPair, {{"Target", 1.06125}}),
+                 [](TradeSettings &s) { s.decimals = 4; }, 10, "$1.0613"},
+        CellCase{"StopCurrencyPair", With(kCurrencyPair, {{"intStopLoss", 1.04875}}),
+                 [](TradeSettings &s) { s.decimals = 4; }, 11, "$1.0488"},
+        // The units of a fund with the places they have.
+        CellCase{"FundUnits", {{"Opening_Qty", 35.125}}, nullptr, 8, "35.125"},
+        CellCase{"WholeUnits", {{"Opening_Qty", 2000.0}}, nullptr, 8, "2,000"},
         CellCase{"StatusCfdContractSize", With(kCfd, {{"tempPrice", 39.7}}),
                  [](TradeSettings &s) { s.includeFees = true; }, 24, "ITM"},
         CellCase{"ShortValueNegative", With(kShort, {{"tempValue", 1050.0}}), nullptr, 25, "-$1,050.00"},
@@ -516,7 +530,7 @@ TEST_F(TradeQuery, RowsOfTheAllQueryReadTheirQualifiedColumns)
     EXPECT_EQ(row.text[6], "Short");
     EXPECT_EQ(row.text[8], "0");
     EXPECT_EQ(row.text[10], "$0.0000");
-    EXPECT_EQ(row.text[26], "$0.00");
+    EXPECT_EQ(row.text[26], "$0.0000"); // a price per unit, as the target beside it
 }
 
 } // namespace

@@ -420,9 +420,9 @@ TEST_F(ReferencesTest, BrokerNumbersBeyondTheirColumnsAreNamedBeforeAnythingIsWr
         {0, &frmAddBroker::txtTaxRate, "Taxrate", "1e999", "GST rate % is out of range. " + positive},
         {0, &frmAddBroker::txtTaxRate, "Taxrate", "1e308", "GST rate % is out of range. " + positive},
         {0, &frmAddBroker::txtTaxRate, "Taxrate", "10", "", 10},
-        {0, &frmAddBroker::txtTaxRate, "Taxrate", "NaN", "GST rate % is not a number. " + positive},
+        {0, &frmAddBroker::txtTaxRate, "Taxrate", "NaN", "GST rate % is not a number. Please enter it as 1,234.56."},
         {0, &frmAddBroker::txtClearingHouseFee, "Clearing_House_Fees", QString::fromUtf8("\u0661"),
-         "Clearing House Fees is not a number. " + positive},
+         "Clearing House Fees is not a number. Please enter it as 1,234.56."},
         // One million as shown, never the 1 before the first comma.
         {0, &frmAddBroker::txtClearingHouseFee, "Clearing_House_Fees", "1,000,000.00", "", 1000000},
         {0, &frmAddBroker::txtTaxRate, "Taxrate", "1,000,000.00", "", 1000000},
@@ -520,25 +520,33 @@ TEST_F(ReferencesTest, AFailedBrokerWriteLeavesTheFormerDefault)
     EXPECT_FALSE(zvtest::LoggedErrors().isEmpty());
 }
 
+// A text that is no number in the program's form ("9,90" where the decimal symbol is ".") is named with
+// the form the box takes and kept for the trader to mend.
 TEST_F(ReferencesTest, NumberBoxesRefuseLettersWhenLeft)
 {
     auto *broker = Add<frmAddBroker>(kBrokers, &frmSetup::cmdAddBroker, "frmAddBroker");
     auto *finance = Add<frmAddFinance>(kFinance, &frmSetup::cmdFinance, "frmAddFinance");
-    for (Keybox *box :
-         {broker->txtFee, broker->txtTaxRate, broker->txtClearingHouseFee, finance->txtLong, finance->txtDaysinYear}) {
-        for (const char *text : {"abc", "", "1,250.50"}) {
+    const std::pair<Keybox *, const char *> boxes[] = {{broker->txtFee, "Minimum Fee"},
+                                                       {broker->txtTaxRate, "GST rate %"},
+                                                       {broker->txtClearingHouseFee, "Clearing House Fees"},
+                                                       {finance->txtLong, "% Rate for Long Positions"},
+                                                       {finance->txtDaysinYear, "Days in Year"}};
+    for (const auto &[box, caption] : boxes) {
+        for (const char *text : {"abc", "", "1,250.50", "9,90"}) {
             ui->Clear();
-            const bool refused = QString::fromLatin1(text) == "abc";
+            const bool refused = QString::fromLatin1(text) == "abc" || QString::fromLatin1(text) == "9,90";
             if (refused)
                 ui->Reply(OK);
             box->setText(QString::fromLatin1(text));
             emit box->LostFocus();
             ASSERT_EQ(ui->Messages().size(), refused ? 1u : 0u) << text;
             if (refused) {
-                EXPECT_EQ(ui->Messages().front().text, "Value entered was not a number.");
-                EXPECT_TRUE(box->text().isEmpty());
+                EXPECT_EQ(ui->Messages().front().text,
+                          QString::fromLatin1(caption) + " is not a number. Please enter it as 1,234.56.");
+                EXPECT_EQ(box->text(), QString::fromLatin1(text));
             }
         }
+        box->clear();
     }
 }
 

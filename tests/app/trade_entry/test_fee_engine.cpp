@@ -1,8 +1,10 @@
+#include "common/NumberRange.h"
 #include "trade_entry/FeeEngine.h"
 #include "trade_entry/OpenTrade.h"
 #include "trade_entry/Rounding.h"
 
 #include "runtime/Regional.h"
+#include "runtime/Value.h"
 
 #include <gtest/gtest.h>
 
@@ -364,15 +366,51 @@ INSTANTIATE_TEST_SUITE_P(Fees, FeeEngineCases, ::testing::ValuesIn(kCases), [](c
     return n;
 });
 
-// A text with no number is kept as typed, for Save to name its box; only an empty box becomes 0.
+// A text with no number is kept as typed, for Save to name its box, and so is an empty box: it is no
+// price of 0. A number is written back in the program's own form with Decimals places or the more it
+// has, and reads back as the same number.
 TEST(FeeEnginePriceText, PriceIsShownWithDecimalsPlacesAndNonNumbersKeptAsTyped)
 {
-    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+    zv::RegionalSettings german = zv::RegionalSettings::Defaults();
+    german.decimal = ",";
+    german.grouping = ".";
+    const struct {
+        bool german;
+        QString typed, shown;
+    } cases[] = {
+        {false, "1.23456", "1.23456"},
+        {false, "1234.5", "1,234.5000"},
+        {false, "2,000", "2,000.0000"},
+        {false, "", ""},
+        {false, "  ", "  "},
+        {false, "-0", "0.0000"},
+        {false, "1,205", "1,205.0000"},
+        {false, "1.205", "1.2050"},
+        {false, "1.205,50", "1.205,50"},
+        {false, "130,50", "130,50"},
+        {true, "1,205", "1,2050"},
+        {true, "1.205", "1.205,0000"},
+        {true, "1.205,50", "1.205,5000"},
+        {true, "130,50", "130,5000"},
+        {true, "-0", "0,0000"},
+        {true, "1,205.50", "1,205.50"},
+        {true, "", ""},
+    };
     OpenFeeEngine engine(4);
-    EXPECT_EQ(engine.FormatPriceText("1.23456"), "1.2346");
-    EXPECT_EQ(engine.FormatPriceText("1234.5"), "1,234.5000");
-    EXPECT_EQ(engine.FormatPriceText("2,000"), "2,000.0000");
-    EXPECT_EQ(engine.FormatPriceText(""), "0");
+    for (const auto &c : cases) {
+        zv::RegionalSettings::SetCurrent(c.german ? german : zv::RegionalSettings::Defaults());
+        const QString shown = engine.FormatPriceText(c.typed);
+        EXPECT_EQ(shown, c.shown) << c.typed.toStdString() << (c.german ? " (German)" : "");
+        if (common::HoldsNumber(c.typed)) {
+            EXPECT_DOUBLE_EQ(common::BoxValue(shown),
+                             zv::Round(common::BoxValue(c.typed), 7, zv::Rounding::HalfAwayFromZero))
+                << c.typed.toStdString();
+        }
+    }
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+    // Past the 7 places a price is stored with, the box shows what is stored; a strike shows Decimals places.
+    EXPECT_EQ(engine.FormatPriceText("1.123456789"), "1.1234568");
+    EXPECT_EQ(engine.FormatPriceText("1.23456", false), "1.2346");
     const QString digits(5000, QLatin1Char('9'));
     for (const QString &typed :
          {QString("abc"), QString("1e"), QString("--5"), QString("1,2,3"), QString("1e308"), digits})
@@ -407,10 +445,11 @@ TEST_P(FeeEngineShowsStoredAmounts, BoxesAndDescriptionCarryTheStoredAmounts)
     for (const auto &[box, want] : c.expect)
         EXPECT_EQ(Box(b, box), want) << c.name << " box " << box;
 
-    // Each box reads back as the amount the save stores: the same number at 2 places.
+    // Each box reads back as the amount the save stores: the same number at 2 places, the cents shown
+    // however few places Decimals has.
     for (const QString *box : {&b.brokerageInc, &b.brokerageEx, &b.brokerageGST, &b.ochInc, &b.ochEx, &b.ochGST,
                                &b.totalFeesIncGST, &b.gstTotal, &b.total}) {
-        const double v = trade_entry::PercentValue(*box, c.decimals);
+        const double v = trade_entry::PercentValue(*box, std::max(c.decimals, 2));
         EXPECT_DOUBLE_EQ(v, trade_entry::PercentValue(*box, 2)) << c.name << " " << box->toStdString();
     }
 
@@ -439,6 +478,16 @@ const StoredCase kStoredCases[] = {
       {"total", "-$5,037.9500"}}},
     {"decimals_2",
      2,
+     "",
+     {{"brokerageInc", "$32.95"},
+      {"brokerageEx", "$29.95"},
+      {"brokerageGST", "$3.00"},
+      {"totalFees", "$32.95"},
+      {"gstTotal", "$3.00"},
+      {"total", "-$5,037.95"}}},
+    // At no places the money keeps its cents: a minimum of 29.95 is no 30, 32.95 with its tax no 33.
+    {"decimals_0",
+     0,
      "",
      {{"brokerageInc", "$32.95"},
       {"brokerageEx", "$29.95"},

@@ -56,15 +56,17 @@ TEST(FillRefusal, NamesTheFirstFillThatCannotBeStored)
     };
     const Row rows[] = {
         {{{"10.50", "100"}, {"11.25", "200"}}, ""},
-        {{{"10.50", "100"}, {"11.25", "200"}, {"abc", "-50"}}, "Row 3: the price \"abc\" is not a number."},
+        {{{"10.50", "100"}, {"11.25", "200"}, {"abc", "-50"}},
+         "Row 3: the price \"abc\" is not a number. Please enter it as 1,234.56."},
         {{{"10.50", "100"}, {"11.25", "-50"}}, "Row 2: the quantity must be more than 0."},
         {{{"10.50", "0"}}, "Row 1: the quantity must be more than 0."},
         {{{"10.50", ""}}, "Row 1: the quantity must be more than 0."},
         {{{"", ""}, {"10", "5"}}, ""}, // an empty row is no fill
         {{{"", "100"}}, ""}, // the entry window asks for the price
-        {{{"12abc", "5"}}, "Row 1: the price \"12abc\" is not a number."}, // never its leading number
+        {{{"12abc", "5"}},
+         "Row 1: the price \"12abc\" is not a number. Please enter it as 1,234.56."}, // never its leading number
         {{{"10", "1e20"}}, "Row 1: the quantity is out of range. Please enter a number from 0 to 2,147,483,647."},
-        {{{"10", "2x"}}, "Row 1: the quantity is not a number. Please enter a number from 0 to 2,147,483,647."},
+        {{{"10", "2x"}}, "Row 1: the quantity is not a number. Please enter it as 1,234."},
         {{{"10", "2,000"}}, ""},
         {{{"1e400", "5"}},
          "Row 1: the price is out of range. Please enter a number from -922,337,203,685,477.5807 to "
@@ -185,7 +187,7 @@ TEST_F(FillsWindow, AWrongFillIsNamedByItsRowAndNothingIsHandedOn)
         int col;
         const char *typed, *message;
     } edits[] = {
-        {0, "abc", "Row 3: the price \"abc\" is not a number."},
+        {0, "abc", "Row 3: the price \"abc\" is not a number. Please enter it as 1,234.56."},
         {1, "-50", "Row 3: the quantity must be more than 0."},
         {1, "2147483600",
          "The total quantity of the fills is out of range. Please enter a number from 0 to 2,147,483,647."},
@@ -206,7 +208,7 @@ TEST_F(FillsWindow, AWrongFillIsNamedByItsRowAndNothingIsHandedOn)
     Fill(3, "abc", "-50");
     ui.Reply(zv::ui::result::OK);
     dlg->btnSave->click();
-    EXPECT_EQ(ui.Last().text, "Row 3: the price \"abc\" is not a number.");
+    EXPECT_EQ(ui.Last().text, "Row 3: the price \"abc\" is not a number. Please enter it as 1,234.56.");
     EXPECT_EQ(price->text(), "");
     EXPECT_EQ(qty->text(), "");
 }

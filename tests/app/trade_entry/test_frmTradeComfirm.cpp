@@ -12,6 +12,7 @@
 #include "trade_entry/frmTradeComfirm.h"
 
 #include "controls/grid/Grid.h"
+#include "runtime/Regional.h"
 
 #include "QStringPrinter.h"
 
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using zv::controls::TabStrip;
@@ -248,10 +250,10 @@ TEST_F(ConfirmTrade, APriceWithoutANumberIsKeptAndRefusedByName)
         QString typed;
         QString message;
     } cases[] = {
-        {"--5", "Opening Price is not a number. " + range},
-        {"1e", "Opening Price is not a number. " + range},
-        {"abc", "Opening Price is not a number. " + range},
-        {"1,2,3", "Opening Price is not a number. " + range},
+        {"--5", "Opening Price is not a number. Please enter it as 1,234.56."},
+        {"1e", "Opening Price is not a number. Please enter it as 1,234.56."},
+        {"abc", "Opening Price is not a number. Please enter it as 1,234.56."},
+        {"1,2,3", "Opening Price is not a number. Please enter it as 1,234.56."},
         {QString(5000, QLatin1Char('9')), "Opening Price is out of range. " + range},
     };
     for (const auto &c : cases) {
@@ -272,6 +274,146 @@ TEST_F(ConfirmTrade, APriceWithoutANumberIsKeptAndRefusedByName)
         Forms::Unload(trade);
         Drain();
     }
+}
+
+// A price is read whole in the form the program shows numbers, with its decimal and grouping symbols, or
+// refused by name with that form: "1,205" is 1.205 with a decimal comma and 1,205 with a decimal point,
+// never 1 nor 1,205 in the wrong one. The position (100 units) follows every key of the box and is never
+// a figure of another text; the box left shows the price in the same form and the lot stores it.
+TEST_F(ConfirmTrade, APriceIsReadWholeWithTheProgramsSymbolsOrRefusedByName)
+{
+    zv::RegionalSettings german = zv::RegionalSettings::Defaults();
+    german.decimal = ",";
+    german.grouping = ".";
+    const struct {
+        bool german;
+        const char *typed, *position, *left;
+        double stored; // 0: refused
+    } cases[] = {
+        {false, "1,205", "-$120,500.0000", "1,205.0000", 1205},
+        {false, "1.205", "-$120.5000", "1.2050", 1.205},
+        {false, "1.205,50", "", "1.205,50", 0},
+        {false, "130,50", "", "130,50", 0},
+        {true, "1,205", "-$120,5000", "1,2050", 1.205},
+        {true, "1.205", "-$120.500,0000", "1.205,0000", 1205},
+        {true, "1.205,50", "-$120.550,0000", "1.205,5000", 1205.5},
+        {true, "130,50", "-$13.050,0000", "130,5000", 130.5},
+        {true, "1,205.50", "", "1,205.50", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.german ? " with a decimal comma" : " with a decimal point"));
+        exec("DELETE FROM tblBuy");
+        exec("DELETE FROM tblLog");
+        zv::RegionalSettings::SetCurrent(c.german ? german : zv::RegionalSettings::Defaults());
+        frmTrade *trade = EnterShareTrade();
+        ASSERT_TRUE(trade);
+        trade->txtQty->setText("100");
+        const QString typed = QString::fromLatin1(c.typed);
+        for (qsizetype keys = 1; keys <= typed.size(); ++keys)
+            trade->txtPrice->setText(typed.left(keys));
+        EXPECT_EQ(trade->lblPremium->text(), c.position);
+        if (c.stored == 0) { // nor the brokerage of the "130" the box passed through
+            EXPECT_EQ(trade->txtBrokerageInc->text(), "");
+        }
+        emit trade->txtPrice->LostFocus();
+        EXPECT_EQ(trade->txtPrice->text(), c.left);
+        EXPECT_EQ(trade->lblPremium->text(), c.position);
+        ui->Clear();
+        if (c.stored == 0) {
+            ui->Reply(zv::ui::result::OK);
+            trade->btnSave->click();
+            Drain();
+            EXPECT_EQ(ui->Last().text, QString("Opening Price is not a number. Please enter it as ") +
+                                           (c.german ? "1.234,56." : "1,234.56."));
+            EXPECT_FALSE(Loaded("frmTradeComfirm"));
+            EXPECT_EQ(count("tblBuy"), 0);
+            Forms::Unload(trade);
+            Drain();
+            continue;
+        }
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(Loaded("frmTradeComfirm"));
+            qobject_cast<frmTradeComfirm *>(LoadedForm.data())->btnSave->click();
+        });
+        trade->btnSave->click();
+        Drain();
+        ASSERT_EQ(count("tblBuy"), 1) << zvtest::LoggedErrors().join("\n").toStdString();
+        EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Price FROM tblBuy")), c.stored);
+        EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT TotalCost FROM tblBuy")), 100 * c.stored);
+    }
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+}
+
+// 35.125 units of a managed fund at 142.37 with 0.25 % brokerage including its tax: 35.125 x 142.37 =
+// 5,000.74625, 5,000.75 to the cent; brokerage 0.25 % of it 12.50; 5,013.25 in all. The confirmation,
+// the lot and the ledger carry the 35.125 units and the same cents.
+TEST_F(ConfirmTrade, AFundsUnitsAreStoredWithEveryPlaceAndTheLedgerAgrees)
+{
+    exec("UPDATE tblBroker SET Fee = 0, Percent_Fee = 0.25, percent_fee_inc_GST = True");
+    frmTrade *trade = EnterShareTrade();
+    ASSERT_TRUE(trade);
+    trade->txtSecurityCode->setText("FUND");
+    trade->txtQty->setText("35.125");
+    trade->txtPrice->setText("142.37");
+    emit trade->txtPrice->LostFocus();
+    EXPECT_EQ(trade->txtBrokerageInc->text(), "$12.5000");
+    EXPECT_EQ(trade->lblTotal->text(), "-$5,013.2500");
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(Loaded("frmTradeComfirm"));
+        auto *confirm = qobject_cast<frmTradeComfirm *>(LoadedForm.data());
+        shown = confirm->lblTradeDetails->text();
+        confirm->btnSave->click();
+    });
+    trade->btnSave->click();
+    Drain();
+    EXPECT_EQ(shown, "Open Long 35.125 FUND Share @ $142.3700 for a total of -$5,013.2500");
+    ASSERT_EQ(count("tblBuy"), 1) << zvtest::LoggedErrors().join("\n").toStdString();
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Qty FROM tblBuy")), 35.125);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT TotalCost FROM tblBuy")), 5000.75);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT BrokerageIn FROM tblBuy")), 12.5);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Debit FROM tblLog")), 5013.25);
+
+    // A quantity with more places than are kept is refused by name, not rounded.
+    trade = EnterShareTrade();
+    ASSERT_TRUE(trade);
+    trade->txtQty->setText("35.1234567");
+    ui->Clear();
+    ui->Reply(zv::ui::result::OK);
+    trade->btnSave->click();
+    Drain();
+    EXPECT_EQ(ui->Last().text,
+              "Quantity has more decimal places than it keeps. Please enter it with at most 6 decimal places.");
+    EXPECT_EQ(count("tblBuy"), 1);
+}
+
+// A price box emptied and left stays empty, and Save names it: no lot at a price of 0 with the minimum
+// brokerage. "-0" is the price 0, shown and stored without a sign.
+TEST_F(ConfirmTrade, AnEmptiedPriceStaysEmptyAndSaveNamesIt)
+{
+    frmTrade *trade = EnterShareTrade();
+    ASSERT_TRUE(trade);
+    trade->txtPrice->setText("");
+    emit trade->txtPrice->LostFocus();
+    EXPECT_EQ(trade->txtPrice->text(), "");
+    ui->Reply(zv::ui::result::OK);
+    trade->btnSave->click();
+    Drain();
+    EXPECT_EQ(ui->Last().text, "You have not specified the opening price for this trade.");
+    EXPECT_FALSE(Loaded("frmTradeComfirm"));
+    EXPECT_EQ(count("tblBuy"), 0);
+
+    trade->txtPrice->setText("-0");
+    emit trade->txtPrice->LostFocus();
+    EXPECT_EQ(trade->txtPrice->text(), "0.0000");
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(Loaded("frmTradeComfirm"));
+        qobject_cast<frmTradeComfirm *>(LoadedForm.data())->btnSave->click();
+    });
+    trade->btnSave->click();
+    Drain();
+    ASSERT_EQ(count("tblBuy"), 1);
+    EXPECT_FALSE(std::signbit(zv::CDbl(scalar("SELECT Opening_Price FROM tblBuy"))));
 }
 
 TEST_F(ConfirmTrade, EditedTradeKeepsItsIdAndOverwritesItsLedgerLine)

@@ -12,8 +12,7 @@ using trade_entry::SaveCheck;
 namespace {
 
 const zv::Date kToday = zv::Date::FromYMD(2026, 12, 15);
-const char *const kPriceNoNumber =
-    "Opening Price is not a number. Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.";
+const char *const kPriceNoNumber = "Opening Price is not a number. Please enter it as 1,234.56.";
 
 // A share trade that passes every check.
 OpenTradeEntry ValidShare()
@@ -94,7 +93,7 @@ const CheckCase kChecks[] = {
     {"a price of 0 passes", [](OpenTradeEntry &e) { e.price = "0"; }, "", ""},
     {"quantity 0", [](OpenTradeEntry &e) { e.qty = "0"; }, "How many units are you opening?", "txtQty"},
     {"quantity of letters", [](OpenTradeEntry &e) { e.qty = "abc"; },
-     "Quantity is not a number. Please enter a number from 0 to 922,337,203,685,477.", "txtQty"},
+     "Quantity is not a number. Please enter it as 1,234.56.", "txtQty"},
     {"a negative quantity", [](OpenTradeEntry &e) { e.qty = "-5"; }, "How many units are you opening?", "txtQty"},
     {"no call or put", [](OpenTradeEntry &e) { e.callPut = -1; }, "Is this a Call or a Put?", "cmbCallPut"},
     {"a future without a multiplier",
@@ -154,10 +153,9 @@ const CheckCase kChecks[] = {
     {"a price of SQL text", [](OpenTradeEntry &e) { e.price = "1); DROP TABLE tblBuy; --"; }, kPriceNoNumber,
      "txtPrice"},
     {"a quantity holding no number", [](OpenTradeEntry &e) { e.qty = "inf"; },
-     "Quantity is not a number. Please enter a number from 0 to 922,337,203,685,477.", "txtQty"},
+     "Quantity is not a number. Please enter it as 1,234.56.", "txtQty"},
     {"a stop loss grouped as no number is shown", [](OpenTradeEntry &e) { e.stopLoss = "1,00"; },
-     "Stop Loss is not a number. Please enter a number from -922,337,203,685,477.5807 to 922,337,203,685,477.5807.",
-     "txtStopLoss"},
+     "Stop Loss is not a number. Please enter it as 1,234.56.", "txtStopLoss"},
     {"a grouped quantity passes", [](OpenTradeEntry &e) { e.qty = "1,000,000.00"; }, "", ""},
     {"a price of -0 passes as 0", [](OpenTradeEntry &e) { e.price = "-0"; }, "", ""},
     {"a position beyond the currency range",
@@ -266,7 +264,7 @@ const DescribeCase kDescriptions[] = {
          e.qty = "1000.50";
          e.price = "1.23456";
      },
-     "Open Long 1000.5 ABC Share @ $1.2346 for a total of -$5,029.95"},
+     "Open Long 1000.5 ABC Share @ $1.23456 for a total of -$5,029.95"}, // the price as stored
 };
 
 INSTANTIATE_TEST_SUITE_P(Trade, Descriptions, ::testing::ValuesIn(kDescriptions), [](const auto &info) {

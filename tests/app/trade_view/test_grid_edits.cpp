@@ -89,8 +89,8 @@ TEST_F(GridEditTest, NumbersBeyondTheirColumnsAreRefusedByName)
         {36, "-500", "Total Margin is out of range. Please enter a number of 0 or more."}, // not stored as 500
         {10, "1e400", "Profit Target is out of range. " + currency},
         {10, "1e308", "Profit Target is out of range. " + currency},
-        {10, "NaN", "Profit Target is not a number. " + currency},
-        {11, "word", "Stop Loss is not a number. " + currency}, // not stored as 0
+        {10, "NaN", "Profit Target is not a number. Please enter it as 1,234.56."},
+        {11, "word", "Stop Loss is not a number. Please enter it as 1,234.56."}, // not stored as 0
     };
     for (const auto &c : cases) {
         const long id = Lot(true, Variant(0.0), Variant(1000.0));
