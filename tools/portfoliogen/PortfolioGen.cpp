@@ -1,10 +1,13 @@
 #include "PortfolioGen.h"
 
+#include "cash/BankEntry.h"
+#include "common/CurrentPrice.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "refdata/DefaultData.h"
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 
@@ -25,6 +28,10 @@ struct Line {
     std::int32_t account = 0, open = 0, close = 0, bank = 0, type = 8;
     QString description;
 };
+
+// The money columns of a bank entry's row: the kind's own carries the amount (a withdrawal's below 0), the
+// others 0, as the bank entry window's save writes them.
+constexpr const char *kBankMoney[] = {"Credit", "Debit", "Interest", "Fees", "GST_Payment", "InterestOut"};
 
 Currency Cents(double value)
 {
@@ -121,6 +128,13 @@ Summary Make(const QString &path, const Options &o)
     lines.reserve(std::size_t(o.ledgerLines));
     // Entered on the day, or up to a few days later; one line in twenty months late.
     auto entered = [&](Date d) { return d.Serial() + (pick(20) == 0 ? uniform(10, 60) : uniform(0, 3)); };
+    // Each code's newest open lot (bought last, the later lot on a day): its price sets the code's current one.
+    struct Newest {
+        Date bought;
+        std::int32_t lot = 0;
+        double price = 0;
+    };
+    std::map<int, Newest> newest;
 
     for (int i = 0; i < lots; ++i) {
         const std::int32_t lot = i + 1;
@@ -187,7 +201,11 @@ Summary Make(const QString &path, const Options &o)
         open.open = lot;
         open.description = QStringLiteral("Bought %1 of code %2 @ %3").arg(qty).arg(code).arg(price);
         lines.push_back(open);
-        if (closed) {
+        if (!closed) {
+            Newest &n = newest[code];
+            if (n.lot == 0 || !(bought < n.bought))
+                n = {bought, lot, price};
+        } else {
             Line close;
             close.date = sold;
             close.entered = entered(sold);
@@ -198,20 +216,28 @@ Summary Make(const QString &path, const Options &o)
             lines.push_back(close);
         }
     }
-    for (int b = 1; int(lines.size()) < o.ledgerLines; ++b) {
+    while (int(lines.size()) < o.ledgerLines) {
         Line bank;
         bank.date = start.AddDays(pick(kDays));
         bank.entered = entered(bank.date);
         bank.account = out.accounts[std::size_t(pick(int(out.accounts.size())))];
-        bank.bank = b;
         bank.type = 1 + pick(7);
-        (pick(3) ? bank.credit : bank.debit) = Cents(uniform(100, 25000));
-        bank.description = bank.credit > Currency() ? QStringLiteral("Deposit") : QStringLiteral("Withdrawal");
+        const bool credits = pick(3) != 0;
+        (credits ? bank.credit : bank.debit) = Cents(uniform(100, 25000));
+        // A kind that moves the cash the other way becomes a plain deposit or withdrawal.
+        if (cash::KindCredits(bank.type) != credits)
+            bank.type = credits ? 1 : 2;
+        bank.description = cash::KindLedgerText(bank.type);
         lines.push_back(bank);
     }
 
     // Entry order gives the line ids; the balances run in date order, then id, per account.
     std::stable_sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) { return a.entered < b.entered; });
+    // A bank entry's row is saved with its line, so both number in entry order.
+    std::int32_t bankId = 0;
+    for (Line &l : lines)
+        if (l.type != 8)
+            l.bank = ++bankId;
     std::vector<std::size_t> order(lines.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -238,6 +264,19 @@ Summary Make(const QString &path, const Options &o)
             {Variant(int(i + 1)), Variant(l.date), Variant(l.description), Variant(l.credit), Variant(l.debit),
              Variant(l.balance), Variant(l.bank), Variant(l.open), Variant(l.close), Variant(l.type),
              Variant(l.account)});
+        if (l.bank == 0)
+            continue;
+        const QString column = cash::KindColumn(l.type);
+        const Currency amount = l.credit > Currency() ? l.credit : l.debit;
+        std::vector<Variant> row{Variant(l.bank)};
+        for (const char *money : kBankMoney)
+            row.emplace_back(column == QLatin1String(money) ? (l.type == 2 ? Currency() - amount : amount)
+                                                            : Currency());
+        row.insert(row.end(), {Variant(l.type), Variant(l.account), Variant(l.date)});
+        c.Execute(QStringLiteral("INSERT INTO tblBank (Bank_ID, Credit, Debit, Interest, Fees, GST_Payment, "
+                                 "InterestOut, Trans_Type, Account_ID, TransDate, AutoTrans, Notes, Reconcile) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, False, Null, False)"),
+                  row);
     }
     // Every lot a share and every open lot priced, so the trade view lists a generated portfolio as it lists a
     // real one (its tabs join the instruments).
@@ -247,8 +286,12 @@ Summary Make(const QString &path, const Options &o)
     if (!share.Eof())
         c.Execute(QStringLiteral("UPDATE tblBuy SET Instrument_ID = ?"), {share.Value("Instrument_ID")});
     share.Close();
-    c.Execute(QStringLiteral("UPDATE tblBuy SET tempPrice = Opening_Price * 1.05, tempValue = TotalCost * 1.05 WHERE "
-                             "TradeOpen = True"));
+    // One current price a security, set as the price update sets it: 5 % above its newest open lot's price,
+    // to the tenth of a cent a quote gives.
+    std::vector<current_price::LotPrice> prices;
+    for (const auto &[code, n] : newest)
+        prices.push_back({long(n.lot), std::round(n.price * 1.05 * 1000.0) / 1000.0});
+    current_price::SetAll(c, prices);
     tx.Commit();
     out.lots = lots;
     out.ledgerLines = int(lines.size());

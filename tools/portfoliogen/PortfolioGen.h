@@ -1,11 +1,12 @@
 #pragma once
 // A portfolio as a trader builds it over ten years: accounts, security codes, trade lots opened and
 // many of them closed, and the cash ledger of all of it (each lot's opening line, the closing line of
-// a closed lot, bank deposits and withdrawals) with exact running balances. Mostly entered in date
-// order, some lines entered late. Each lot holds what entering it and closing it in the program writes: its
-// account's broker (one an account, charging 0.1 % or 19.95 with 10 % tax in it), the default system and
-// finance, the brokerage before and of tax, and a closed lot its gross result. The same options always give
-// the same file.
+// a closed lot, bank entries: mostly deposits and withdrawals, some interest, fees and tax) with exact
+// running balances. Mostly entered in date order, some lines entered late. Each lot holds what entering it
+// and closing it in the program writes: its account's broker (one an account, charging 0.1 % or 19.95 with
+// 10 % tax in it), the default system and finance, the brokerage before and of tax, and a closed lot its
+// gross result; the open lots of a code share one current price. Each bank line has the entry row the bank
+// entry window saves with it. The same options always give the same file.
 #include "runtime/Value.h"
 
 #include <QString>

@@ -3,10 +3,17 @@
 #include "Portfolio.h"
 #include "PortfolioGen.h"
 
+#include "cash/BankEntry.h"
+#include "common/CurrentPrice.h"
 #include "common/Globals.h"
 #include "common/capplog.h"
 #include "common/modFunctions.h"
 #include "db/Recordset.h"
+
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
 
 using zv::Currency;
 using zv::Variant;
@@ -510,6 +517,130 @@ TEST_F(CashLedger, TheGeneratedLotsHoldWhatTheirSavesWrite)
     }
     EXPECT_EQ(lots, 300);
     EXPECT_EQ(closed, 180); // 60 % of 300
+}
+
+// Each generated bank line has the entry the bank entry window would have saved with it, so an entry the
+// trader adds later is numbered past them and gets a line of its own.
+TEST_F(CashLedger, TheGeneratedBankLinesHaveTheirEntries)
+{
+    portfoliogen::Options o;
+    o.lots = 300;
+    o.ledgerLines = 700;
+    o.accounts = 3;
+    o.codes = 20;
+    const QString generated = env->file(QStringLiteral("bank.zvd"));
+    portfoliogen::Make(generated, o);
+    PortfolioConnection->Close();
+    PortfolioConnection->Open(generated);
+    // 700 lines less 300 openings and 180 closes: 220 entries, each read back by the window's reader as the
+    // line naming it says: its kind, amount, date and account.
+    EXPECT_EQ(count(QStringLiteral("tblBank")), 220);
+    zv::db::Recordset lines;
+    lines.Open(QStringLiteral("SELECT Bank_ID, Transaction_Type_ID, Credit, Debit, Log_date, Account_ID FROM tblLog "
+                              "WHERE Bank_ID > 0"),
+               db(), {});
+    int read = 0;
+    for (; !lines.Eof(); lines.MoveNext(), ++read) {
+        const std::int32_t id = zv::CLng(lines("Bank_ID"));
+        SCOPED_TRACE(id);
+        const std::optional<cash::BankEntry> e = cash::ReadBankEntry(id);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->kind, zv::CLng(lines("Transaction_Type_ID")));
+        EXPECT_EQ(zv::Currency::FromDouble(e->amount), zv::CCur(lines("Credit")) + zv::CCur(lines("Debit")));
+        EXPECT_EQ(cash::KindCredits(e->kind), zv::CCur(lines("Credit")) > Currency());
+        EXPECT_EQ(e->date, zv::CDate(lines("Log_date")));
+        EXPECT_EQ(e->accountId, zv::CLng(lines("Account_ID")));
+    }
+    lines.Close();
+    EXPECT_EQ(read, 220);
+
+    // Entry 1 of these options, read as the window reads it: a withdrawal of 1,243.23 from "Trading 2" (id 3)
+    // on 1 January 2015, its account's first line.
+    std::optional<cash::BankEntry> entry = cash::ReadBankEntry(1);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->kind, 2);
+    EXPECT_DOUBLE_EQ(entry->amount, 1243.23);
+    EXPECT_EQ(entry->accountId, 3);
+    EXPECT_EQ(entry->date, zv::Date::FromYMD(2015, 1, 1));
+
+    // The same entry saved again by the window's save: entry 221, line 701, and every column of its row and
+    // line as generated but the ids and the running balance.
+    entry->bankId = 0;
+    EXPECT_EQ(cash::SaveBankEntry(*entry), 221);
+    EXPECT_EQ(count(QStringLiteral("tblLog")), 701);
+    EXPECT_EQ(zv::CLng(scalar(QStringLiteral("SELECT log_ID FROM tblLog WHERE Bank_ID = 1"))), 1);
+    EXPECT_EQ(zv::CLng(scalar(QStringLiteral("SELECT log_ID FROM tblLog WHERE Bank_ID = 221"))), 701);
+    auto row = [&](const char *table, std::int32_t bankId) {
+        zv::db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT * FROM %1 WHERE Bank_ID = ?").arg(QLatin1String(table)), db(),
+                {Variant(bankId)});
+        EXPECT_FALSE(rs.Eof());
+        std::map<QString, Variant> out;
+        for (int i = 0; !rs.Eof() && i < rs.FieldCount(); ++i)
+            out[rs.Fields(i).Name()] = rs.Fields(i).Value();
+        return out;
+    };
+    for (const char *table : {"tblBank", "tblLog"}) {
+        std::map<QString, Variant> generatedRow = row(table, 1), savedRow = row(table, 221);
+        for (const char *apart : {"Bank_ID", "log_ID", "Balance"})
+            generatedRow.erase(QLatin1String(apart)), savedRow.erase(QLatin1String(apart));
+        EXPECT_EQ(generatedRow.size(), savedRow.size());
+        for (const auto &[column, value] : generatedRow)
+            EXPECT_TRUE(value == savedRow[column]) << table << "." << column.toStdString();
+    }
+    // The account's lines by date: -1,243.23 (line 1), -2,486.46 (the new one, later in entry order), then line
+    // 3's deposit of 17,528.29: 15,041.83.
+    const std::vector<double> balances = this->balances(3);
+    ASSERT_GE(balances.size(), 3u);
+    EXPECT_DOUBLE_EQ(balances[0], -1243.23);
+    EXPECT_DOUBLE_EQ(balances[1], -2486.46);
+    EXPECT_DOUBLE_EQ(balances[2], 15041.83);
+}
+
+// A generated open lot carries its security's one current price and its value at it, as the price update
+// writes them.
+TEST_F(CashLedger, TheGeneratedOpenLotsCarryTheirSecuritysPrice)
+{
+    portfoliogen::Options o;
+    o.lots = 300;
+    o.ledgerLines = 700;
+    o.accounts = 3;
+    o.codes = 20;
+    const QString generated = env->file(QStringLiteral("prices.zvd"));
+    portfoliogen::Make(generated, o);
+    PortfolioConnection->Close();
+    PortfolioConnection->Open(generated);
+    // Code 1's newest open lot is lot 288, bought 9 February 2021 @ 58.016: 58.016 x 1.05 = 60.9168, a price of
+    // 60.917 for all its open lots; lot 288 holds 4,100 (249,759.70), lot 256 1,300 (79,192.10).
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar(QStringLiteral("SELECT tempValue FROM tblBuy WHERE Buy_ID = 288"))), 249759.70);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar(QStringLiteral("SELECT tempValue FROM tblBuy WHERE Buy_ID = 256"))), 79192.10);
+
+    // Every code priced again at its own price by the program changes no lot's price or value.
+    auto stored = [&] {
+        zv::db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT Buy_ID, Code_ID, tempPrice, tempValue FROM tblBuy WHERE TradeOpen = True "
+                               "ORDER BY Buy_ID"),
+                db(), {});
+        std::vector<std::tuple<long, long, double, double>> out;
+        for (; !rs.Eof(); rs.MoveNext())
+            out.emplace_back(zv::CLng(rs("Buy_ID")), zv::CLng(rs("Code_ID")), zv::CDbl(rs("tempPrice")),
+                             zv::CDbl(rs("tempValue")));
+        return out;
+    };
+    const auto before = stored();
+    ASSERT_EQ(before.size(), 120u); // 300 lots, 180 closed
+    std::map<long, std::set<double>> prices;
+    for (const auto &[lot, code, price, value] : before)
+        prices[code].insert(price);
+    EXPECT_EQ(prices[1], std::set<double>{60.917});
+    for (const auto &[code, its] : prices)
+        EXPECT_EQ(its.size(), 1u) << "code " << code;
+    std::set<long> codes;
+    for (const auto &[lot, code, price, value] : before)
+        if (codes.insert(code).second) {
+            EXPECT_EQ(current_price::Set(db(), lot, price).refusal, QString());
+        }
+    EXPECT_EQ(stored(), before);
 }
 
 } // namespace
