@@ -43,5 +43,8 @@ bool TryParsePlainNumber(const QString &text, double &out);
 // Reads a date as typed or written (day- or month-first by the regional settings, ISO "yyyy-mm-dd",
 // "yyyy/m/d", month names, an optional time). False when the text is not a date.
 bool TryParseDate(const QString &text, Date &out);
+// The same with the day and month of a number-only date in the order given: a box that shows its dates in
+// a format of its own reads what is typed into it in that format's order.
+bool TryParseDate(const QString &text, Date &out, bool dayFirst);
 
 } // namespace zv
