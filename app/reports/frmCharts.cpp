@@ -63,7 +63,8 @@ long OpeningWidth(const QWidget *chart)
     for (int k = 0; k < 16; ++k)
         months << zv::Format(zv::Variant(zv::Date::FromYMD(2023, 9 + k, 1)), QStringLiteral("mmm yy"));
     const QFontMetrics metrics(chart->font());
-    const int valueAxis = metrics.horizontalAdvance(zv::FormatCurrency(zv::Variant(-88888.88))) + 3 * metrics.height() + 40;
+    const int valueAxis =
+        metrics.horizontalAdvance(zv::FormatCurrency(zv::Variant(-88888.88))) + 3 * metrics.height() + 40;
     const long wanted = qMax(DefaultWidth, Twips::FromPixels(Chart::CategoryRoom(months) + valueAxis) + 140);
     const QScreen *screen = chart->screen();
     if (!screen)

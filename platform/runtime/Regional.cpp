@@ -78,8 +78,9 @@ bool ShortDateOf(const QLocale &l, QString &picture, bool &dayFirst)
     for (const QChar c : order) {
         if (!picture.isEmpty())
             picture += separator;
-        picture += c == QLatin1Char('d') ? QStringLiteral("dd") : c == QLatin1Char('M') ? QStringLiteral("MM")
-                                                                                         : QStringLiteral("yyyy");
+        picture += c == QLatin1Char('d')   ? QStringLiteral("dd")
+                   : c == QLatin1Char('M') ? QStringLiteral("MM")
+                                           : QStringLiteral("yyyy");
     }
     dayFirst = order.indexOf(QLatin1Char('d')) < order.indexOf(QLatin1Char('M'));
     return true;
@@ -124,7 +125,8 @@ RegionalSettings RegionalSettings::FromLocales(const QString &monetary, const QS
 RegionalSettings RegionalSettings::FromEnvironment(const QProcessEnvironment &env)
 {
     auto name = [&env](const char *category) {
-        for (const QString &variable : {QStringLiteral("LC_ALL"), QString::fromLatin1(category), QStringLiteral("LANG")}) {
+        for (const QString &variable :
+             {QStringLiteral("LC_ALL"), QString::fromLatin1(category), QStringLiteral("LANG")}) {
             const QString value = env.value(variable);
             if (!value.isEmpty())
                 return value;

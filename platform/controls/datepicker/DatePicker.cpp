@@ -151,8 +151,7 @@ void DatePicker::CommitTyped()
     // portfolio's own format may set apart from the regional one.
     const QString picture = Picture();
     const qsizetype day = picture.indexOf(QLatin1Char('d')), month = picture.indexOf(QLatin1Char('M'));
-    const bool dayFirst =
-        day >= 0 && month >= 0 ? day < month : zv::RegionalSettings::Current().dayFirst;
+    const bool dayFirst = day >= 0 && month >= 0 ? day < month : zv::RegionalSettings::Current().dayFirst;
     zv::Date d;
     if (!typed.isEmpty() && zv::TryParseDate(typed, d, dayFirst)) {
         SetInternal(d, false);

@@ -58,7 +58,8 @@ QString NumberFormatFor(const NumberLook &look)
         auto section = [&](bool negative) {
             QString form = zv::CurrencyForm(negative);
             const qsizetype at = form.indexOf(QLatin1String("1.00"));
-            return form.left(at).replace(QLatin1Char('$'), sym) + body + form.mid(at + 4).replace(QLatin1Char('$'), sym);
+            return form.left(at).replace(QLatin1Char('$'), sym) + body +
+                   form.mid(at + 4).replace(QLatin1Char('$'), sym);
         };
         return section(false) + QLatin1Char(';') + section(true);
     }

@@ -288,9 +288,8 @@ TEST_F(SetupTest, NullColumnsAndMissingSettingsShowTheWindowsDefaultsAndTheFirst
     for (const auto &v : Settings().GetAllSettings("Settings"))
         order << v.first + "=" + v.second;
     // The default portfolio is left as it was: not stored.
-    EXPECT_EQ(order, QStringList({"Stops=0", "Insurance=0",
-                                  "HighLightColour=255", "MMM=No Model", "Decimals=4", "WorkingPath=", "BackupDays=5",
-                                  "ProfitColour=65280", "ProfitTargets=0", "Dual=0"}));
+    EXPECT_EQ(order, QStringList({"Stops=0", "Insurance=0", "HighLightColour=255", "MMM=No Model", "Decimals=4",
+                                  "WorkingPath=", "BackupDays=5", "ProfitColour=65280", "ProfitTargets=0", "Dual=0"}));
     QStringList dde;
     for (const auto &v : Settings().GetAllSettings("DDESettings"))
         dde << v.first + "=" + v.second;

@@ -43,7 +43,8 @@ TEST(RegionalFromLocale, EachLocaleWritesItsFormsAndReadsThemBack)
         EXPECT_EQ(FormatCurrency(Variant(-1234.56)), QString::fromUtf8(c.negative));
         EXPECT_EQ(Format(Variant(1234.5678), "#,##0.00##"), QString::fromUtf8(c.number));
         EXPECT_EQ(Format(Variant(March5), "Short Date"), QString::fromUtf8(c.shortDate));
-        EXPECT_EQ(FormatPicture(Variant(March5), RegionalSettings::Current().shortDate), QString::fromUtf8(c.shortDate));
+        EXPECT_EQ(FormatPicture(Variant(March5), RegionalSettings::Current().shortDate),
+                  QString::fromUtf8(c.shortDate));
         for (const char *written : {c.positive, c.negative, c.number}) {
             double back = 0;
             ASSERT_TRUE(TryParseNumber(QString::fromUtf8(written), back)) << written;
@@ -79,7 +80,7 @@ TEST(RegionalFromLocale, MonthFirstAndYearFirstOrders)
         const char *name, *shortDate;
         bool dayFirst;
     } cases[] = {
-        {"en_US", "MM/dd/yyyy", false}, {"de_DE", "dd.MM.yyyy", true}, {"sv_SE", "yyyy-MM-dd", false},
+        {"en_US", "MM/dd/yyyy", false}, {"de_DE", "dd.MM.yyyy", true},  {"sv_SE", "yyyy-MM-dd", false},
         {"nl_NL", "dd-MM-yyyy", true},  {"ja_JP", "yyyy/MM/dd", false},
     };
     for (const auto &c : cases) {
