@@ -50,7 +50,7 @@ double Number(const zv::Variant &v)
 
 QString KindText(int kind)
 {
-    return kind >= 0 && kind < KindCount ? QString::fromLatin1(kKinds[kind].text) : QString();
+    return kind >= 0 && kind < KindCount ? InCurrency(QString::fromLatin1(kKinds[kind].text)) : QString();
 }
 
 QString KindLedgerText(int kind)

@@ -31,6 +31,7 @@
 
 // The names the face promises its callers.
 ZV_FACE_CHECK(frmAddBanking, frmAddBankingFace, Edit);
+ZV_FACE_CHECK(frmAddBanking, frmAddBankingFace, ForAccount);
 ZV_FACE_CHECK(frmAddBanking, frmAddBankingFace, lblBank_ID);
 
 namespace {
@@ -133,6 +134,12 @@ void frmAddBanking::Form_Load()
     } catch (const zv::Error &e) {
         LogToAppLog(capplog::Form, kModule, QStringLiteral("Form_Load"), e);
     }
+}
+
+void frmAddBanking::ForAccount(qint32 accountId)
+{
+    if (lblBank_ID->text().isEmpty())
+        SelectComboByData(accountId, cmbAccount);
 }
 
 void frmAddBanking::Edit(qint32 Bank_ID)

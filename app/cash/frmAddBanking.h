@@ -24,6 +24,8 @@ public:
 
     // Loads the stored entry; an id no longer there is told and leaves a new entry.
     Q_INVOKABLE void Edit(qint32 Bank_ID);
+    // A new entry opens on this account.
+    Q_INVOKABLE void ForAccount(qint32 accountId);
 
     ctlTopBar *TopBar = nullptr;
     QFrame *fraMain = nullptr;

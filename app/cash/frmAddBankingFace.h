@@ -11,6 +11,7 @@ inline const QString Name = QStringLiteral("frmAddBanking");
 
 namespace names {
 ZV_FACE_NAME(Edit);
+ZV_FACE_NAME(ForAccount);
 ZV_FACE_NAME(lblBank_ID);
 } // namespace names
 
@@ -18,6 +19,12 @@ ZV_FACE_NAME(lblBank_ID);
 inline void Edit(QWidget *window, std::int32_t bankId)
 {
     Forms::CallByName(window, names::Edit, {QVariant(bankId)});
+}
+
+// A new entry for the account `accountId` (the one the register shows).
+inline void ForAccount(QWidget *window, std::int32_t accountId)
+{
+    Forms::CallByName(window, names::ForAccount, {QVariant(accountId)});
 }
 
 } // namespace frmAddBankingFace

@@ -374,10 +374,14 @@ void frmBanking::FitColumns()
 void frmBanking::cmdAdd_Click()
 {
     try {
-        // An entry window already open comes to the front as it is.
+        // An entry window already open comes to the front as it is; a new one opens on the account shown.
+        const bool open = IsFormLoaded(frmAddBankingFace::Name);
         QWidget *entry = Forms::LoadFormFor(frmAddBankingFace::Name, kModule, QStringLiteral("cmdAdd_Click"));
-        if (entry)
-            modWindows::ShowInFront(entry);
+        if (!entry)
+            return;
+        if (!open && cmbAccount->currentIndex() >= 0)
+            frmAddBankingFace::ForAccount(entry, ChosenId(cmbAccount));
+        modWindows::ShowInFront(entry);
     } catch (const zv::Error &e) {
         LogToAppLog(capplog::Form, kModule, QStringLiteral("cmdAdd_Click"), e);
     }

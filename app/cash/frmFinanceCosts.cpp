@@ -195,7 +195,7 @@ frmFinanceCosts::frmFinanceCosts(QWidget *parent) : cash::OwnedDialog(parent)
                               {"Price", 1080},         {"Qty", 795},      {"Rate Per Day", 1275},
                               {"Finance_ID", 0}};
     for (int c = 0; c < ColumnCount; ++c) {
-        grdFinance->SetTextMatrix(0, c, QString::fromLatin1(columns[c].heading));
+        grdFinance->SetTextMatrix(0, c, InCurrency(QString::fromLatin1(columns[c].heading)));
         grdFinance->SetColWidth(c, columns[c].width);
         grdFinance->SetColAlignment(c, c == colDate || c == colRate ? alignLeftCenter : alignRightCenter);
     }

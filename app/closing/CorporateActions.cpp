@@ -46,10 +46,10 @@ OptionLot ReadOptionLot(zv::db::Connection &db, std::int32_t buyId)
     const double strike = Num(rs.Value("Strike"));
     const double contracts = Num(rs.Value("Opening_Qty"));
     const double underlying = Num(rs.Value("SharesinOption")) * contracts;
-    lot.strike = zv::Format(zv::Variant(strike), QStringLiteral("$########.00"));
+    lot.strike = zv::FormatCurrency(zv::Variant(strike), 2);
     lot.underlying = zv::Format(zv::Variant(underlying), QStringLiteral("###,###,###"));
     lot.contracts = Plain(contracts);
-    lot.totalPrice = zv::Format(zv::Variant(strike * underlying), QStringLiteral("$##,###,###.00"));
+    lot.totalPrice = zv::FormatCurrency(zv::Variant(strike * underlying), 2);
     lot.code = NullfieldText(rs.Value("Code"));
     lot.codeId = zv::CLng(FieldValue(rs.Value("tblBuy.Code_ID")));
     lot.tax = NullfieldText(rs.Value("Taxrate"));

@@ -19,10 +19,10 @@ double BoxValue(const QString &text);
 struct OptionLot {
     bool found = false;
     std::int32_t buyId = 0;
-    QString strike; // "$########.00"
+    QString strike; // in the regional money form, to the cent
     QString underlying; // "###,###,###": contracts x units per contract
     QString contracts; // Opening_Qty, the count the save compares with
-    QString totalPrice; // "$##,###,###.00": strike x underlying
+    QString totalPrice; // the same: strike x underlying
     QString code;
     std::int32_t codeId = 0;
     QString tax; // the opening broker's Taxrate

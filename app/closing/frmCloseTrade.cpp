@@ -307,7 +307,7 @@ void frmCloseTrade::SetupGrid()
     // Only a lot's Close Qty is typed into (grdTrades_BeforeEdit).
     grdTrades->SetEditable(edKbdMouse);
     for (int c = 0; c < col::Count; ++c) {
-        grdTrades->SetTextMatrix(0, c, QString::fromLatin1(kColumns[c].caption));
+        grdTrades->SetTextMatrix(0, c, InCurrency(QString::fromLatin1(kColumns[c].caption)));
         grdTrades->SetColWidth(c, kColumns[c].width);
         grdTrades->SetColHidden(c, !kColumns[c].shown);
         grdTrades->SetColAlignment(c, alignCenterCenter);

@@ -1,5 +1,8 @@
 #include "common/FigureLabels.h"
 
+#include "runtime/Format.h"
+#include "runtime/Regional.h"
+
 #include <QEvent>
 #include <QHelpEvent>
 #include <QPainter>
@@ -14,7 +17,7 @@ namespace {
 int FigureWidth(const QLabel &label)
 {
     const QMargins m = label.contentsMargins();
-    return label.fontMetrics().horizontalAdvance(QStringLiteral("-$999,999.99")) + m.left() + m.right() +
+    return label.fontMetrics().horizontalAdvance(zv::FormatCurrency(zv::Variant(-999999.99))) + m.left() + m.right() +
            2 * label.margin() + 4;
 }
 
@@ -63,6 +66,12 @@ QString SentenceLabel::KeptTogether(const QString &text)
     static const QRegularExpression sign(QStringLiteral("-(?=[\\p{Sc}\\d(.])"));
     QString kept = text;
     kept.replace(sign, QStringLiteral("-") + kWordJoiner);
+    // Nor between an amount and a currency symbol written apart from it ("1.234,56 €", "R$ 1.234,56").
+    const QString symbol = QRegularExpression::escape(zv::RegionalSettings::Current().currencySymbol);
+    if (!symbol.isEmpty()) {
+        const QRegularExpression apart(QStringLiteral("(?<=\\d) (?=%1)|(?<=%1) (?=[\\d-])").arg(symbol));
+        kept.replace(apart, QString(QChar(0x00A0)));
+    }
     return kept;
 }
 

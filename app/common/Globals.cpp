@@ -2,6 +2,7 @@
 
 #include "common/SettingsStore.h"
 #include "runtime/Error.h"
+#include "runtime/Regional.h"
 #include "runtime/Version.h"
 #include "ui/Paths.h"
 
@@ -62,6 +63,13 @@ bool IncludeOpenPositions = false;
 QString TaxName = QStringLiteral("GST");
 QString CurrencySymbol;
 QString ClearingHouseName = QStringLiteral("ACH");
+
+QString InCurrency(QString text)
+{
+    // Before a portfolio has set it, the regional settings' own.
+    const QString &symbol = CurrencySymbol.isEmpty() ? zv::RegionalSettings::Current().currencySymbol : CurrencySymbol;
+    return text.replace(QLatin1Char('$'), symbol);
+}
 double MaxLoss = 0;
 double trailing_stop = 0;
 double TargetProfit = 0;

@@ -77,6 +77,9 @@ extern QString Yourname;
 extern bool IncludeOpenPositions;
 extern QString TaxName;
 extern QString CurrencySymbol;
+// A caption or sentence the program writes with "$" standing for the currency, in the regional symbol:
+// "P & L $" reads "P & L €" where the euro is the user's currency. Texts already stored are not passed here.
+QString InCurrency(QString text);
 extern QString ClearingHouseName;
 extern double MaxLoss;
 extern double trailing_stop;

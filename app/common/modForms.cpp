@@ -275,9 +275,13 @@ void Unload(QWidget *window)
     window->setProperty("zvUnloaded", true);
     window->close();
     window->hide();
-    // A document window lives in a sub-window frame of the main window, which goes with it.
-    if (auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+    // A document window lives in a sub-window frame of the main window, which goes with it. Hidden at once:
+    // the deletion waits for the loop that asked for it, and a dialog's own loop started meanwhile (the
+    // backup's, after every window is closed) would leave the empty frame on show until it ends.
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {
+        frame->hide();
         frame->deleteLater();
+    }
     window->deleteLater();
 }
 

@@ -457,6 +457,10 @@ void ShowInFront(QWidget *window)
         return;
     ShowWindow(window);
     QWidget *frame = PlacementFrame(window);
+    // A document window is the area's active one as well as the top: raised alone, the window that had the
+    // keyboard stays active and comes back over it at its next click or focus.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(frame); sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
     frame->raise();
     frame->activateWindow();
 }

@@ -63,7 +63,8 @@ long OpeningWidth(const QWidget *chart)
     for (int k = 0; k < 16; ++k)
         months << zv::Format(zv::Variant(zv::Date::FromYMD(2023, 9 + k, 1)), QStringLiteral("mmm yy"));
     const QFontMetrics metrics(chart->font());
-    const int valueAxis = metrics.horizontalAdvance(QStringLiteral("-$00,000.00")) + 3 * metrics.height() + 40;
+    const int valueAxis =
+        metrics.horizontalAdvance(zv::FormatCurrency(zv::Variant(-88888.88))) + 3 * metrics.height() + 40;
     const long wanted = qMax(DefaultWidth, Twips::FromPixels(Chart::CategoryRoom(months) + valueAxis) + 140);
     const QScreen *screen = chart->screen();
     if (!screen)
@@ -87,7 +88,7 @@ const QString &frmCharts::FormName()
 QStringList frmCharts::ChartEntries()
 {
     return {QStringLiteral("Portfolio Holdings - by % Value"),
-            QStringLiteral("Portfolio Holdings - by $ Value"),
+            InCurrency(QStringLiteral("Portfolio Holdings - by $ Value")),
             QStringLiteral("Portfolio Holdings - by % Sector"),
             QStringLiteral("Portfolio Holdings - by % Instrument"),
             QStringLiteral("Portfolio Holdings - Breakdown"),
@@ -565,7 +566,7 @@ void frmCharts::ShowHoldings(int mode)
                 chtMain->SetPointsLabelComponent(p, zv::controls::labelPercent);
                 chtMain->SetPointsPercentFormat(p, QStringLiteral("0%"));
             }
-            chtMain->SetPointsValueFormat(p, CurrencySymbol + QStringLiteral("####,####.00"));
+            chtMain->SetPointsValueFormat(p, QStringLiteral("Currency"));
         }
         chtMain->setVisible(true);
         chtMain->SetRepaint(true);

@@ -702,8 +702,11 @@ void frmSetup::SetupProgram()
         }
 
         // Per-user settings.
-        txtDatabase->setText(Settings().GetSetting(kSettings, QStringLiteral("DefaultPortfolio"),
-                                                   Globals::PortfolioFolder() + QStringLiteral("Zvdata.zvd")));
+        // The stored default, or the portfolio in use where none is stored: never a file that is not there.
+        shownDefaultPortfolio_ = Settings().GetSetting(kSettings, QStringLiteral("DefaultPortfolio"), QString());
+        if (shownDefaultPortfolio_.isEmpty())
+            shownDefaultPortfolio_ = PortfolioPath;
+        txtDatabase->setText(shownDefaultPortfolio_);
         txtWorkingpath->setText(Settings().GetSetting(kSettings, QStringLiteral("WorkingPath"), QString()));
         if (txtWorkingpath->text().isEmpty()) {
             // Without a documents folder the box stays empty rather than showing the failure's text.
@@ -824,6 +827,16 @@ void frmSetup::SaveSetup()
         }
         if (RefuseOutOfRange({txtTrail, txtMaxLoss, txtTargetProfit, txtShorttarget, txtTrademaxPercent}))
             return;
+        // Which portfolio opens next changes only when the user names another one that is there.
+        const QString defaultPortfolio = txtDatabase->text().trimmed();
+        const bool newDefault = defaultPortfolio != shownDefaultPortfolio_;
+        if (newDefault && !QFileInfo(defaultPortfolio).isFile()) {
+            showOk(QStringLiteral("The Default Portfolio \"%1\" could not be found. Please choose a portfolio that "
+                                  "exists; the default portfolio has not been changed.")
+                       .arg(defaultPortfolio));
+            txtDatabase->setFocus();
+            return;
+        }
         saveRow();
         Decimals = static_cast<std::int16_t>(places);
 
@@ -836,8 +849,12 @@ void frmSetup::SaveSetup()
             return false;
         };
         const int days = cmbDays->currentIndex() >= 0 ? ChosenId(cmbDays) : 5;
+        if (newDefault) {
+            if (!store(kSettings, "DefaultPortfolio", defaultPortfolio))
+                return;
+            shownDefaultPortfolio_ = defaultPortfolio;
+        }
         const std::pair<const char *, QString> settings[] = {
-            {"DefaultPortfolio", txtDatabase->text()},
             {"Stops", flag(chkHighLightStops)},
             {"Insurance", flag(chkIncludeInsurance)},
             {"HighLightColour", QString::number(cmbColour->BackColor())},

@@ -162,5 +162,7 @@ private:
     bool unloaded_ = false;
     // IncludeFees as last stored: a close without a store puts it back.
     bool storedIncludeFees_ = false;
+    // The default portfolio as the box first showed it: a save stores the box only when the user changed it.
+    QString shownDefaultPortfolio_;
     QColor dialogColour_;
 };

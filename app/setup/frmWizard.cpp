@@ -57,13 +57,13 @@ QString frmWizard::StepText(int step)
             "to enter your current tax rate for your broker.\r\n\r\nYou can access these details at a "
             "later stage by going to Edit > Brokers");
     case 3:
-        return QStringLiteral(
+        return InCurrency(QStringLiteral(
             "Step 3 is to enter your first banking deposit.\r\n\r\nOnce the banking screen is "
             "open:\r\n\r\n1. Press the Add button.\r\n\r\n2. Enter the amount you will start trading with. This "
             "amount will be used to calculate your position size.\r\n\r\n3. Select Deposit $ from the Transaction "
             "Type list.\r\n\r\n4. Select the date of your banking transaction.\r\n\r\n5. Press Save to enter "
             "the transaction.\r\n\r\nYou can access these details at a later stage by going to Portfolio > "
-            "Banking.");
+            "Banking."));
     case 4:
         return QStringLiteral("Step 4 is to enter your trades.\r\n\r\nTo enter a single trade select Trading > Enter "
                               "Trade\r\n\r\nTo enter multiple leg option trades such as spreads and strangles select "

@@ -482,9 +482,9 @@ void RegisterComponentFiles()
     }
 }
 
-void LoadRegionalSettings()
+void LoadRegionalSettings(const QProcessEnvironment &env)
 {
-    zv::RegionalSettings r = zv::RegionalSettings::Defaults();
+    zv::RegionalSettings r = zv::RegionalSettings::FromEnvironment(env);
     auto text = [](const char *name, QString &target) {
         const QString v = Settings().GetSetting(QStringLiteral("Config"), QString::fromLatin1(name), QString());
         if (!v.isEmpty())

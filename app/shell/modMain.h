@@ -1,5 +1,6 @@
 #pragma once
 // The program's entry, its start-up sequence, and the opening of a portfolio.
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -30,8 +31,9 @@ bool ConnectDB(QString &Path);
 // The working folder for a stored working path W: W + "/My Zorvane Portfolio/".
 QString WorkingFolderFor(const QString &storedWorkingPath);
 
-// The regional settings from the "Config" section, over the built-in defaults.
-void LoadRegionalSettings();
+// The regional settings of the user's locale (named in `env`), each overridden by a value stored under
+// the "Config" section: a user's own choice wins.
+void LoadRegionalSettings(const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
 
 // Whether a newer version is published. Without a check set, there is none to offer.
 using UpdateCheck = std::function<bool()>;

@@ -272,9 +272,9 @@ frmTrade::frmTrade(QWidget *parent) : QWidget(parent)
     lblClearingHouseFees = label(fraDetails, "lblClearingHouseFees", QStringLiteral("OCH Fees"));
     lblTotalTax = label(fraDetails, "lblTotalTax", QStringLiteral("Total GST"));
     lblTotalIncTax = label(fraDetails, "lblTotalIncTax", QStringLiteral("Total Fees Inc GST"));
-    lblTarget = label(fraDetails, "lblTarget", QStringLiteral("Target $"));
-    lblStopLoss = label(fraDetails, "lblStopLoss", QStringLiteral("Stop Loss $"));
-    lblmargin = label(fraDetails, "lblmargin", QStringLiteral("Required Margin $"));
+    lblTarget = label(fraDetails, "lblTarget", InCurrency(QStringLiteral("Target $")));
+    lblStopLoss = label(fraDetails, "lblStopLoss", InCurrency(QStringLiteral("Stop Loss $")));
+    lblmargin = label(fraDetails, "lblmargin", InCurrency(QStringLiteral("Required Margin $")));
     auto result = [&](const char *name) {
         // Sized by the window, not by the figure: an enormous total cannot push the columns about.
         auto *l = named(new FigureLabel(fraDetails), name);

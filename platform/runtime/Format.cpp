@@ -1040,6 +1040,21 @@ struct CurrencyWrap {
     QString before[2], after[2]; // [negative]
 };
 
+// The sample form of a sign: the negative one as the settings give it, the positive one without its sign.
+QString SampleForm(const RegionalSettings &rs, bool negative)
+{
+    QString form = rs.negativeCurrency;
+    if (!form.contains(QLatin1String("1.00")))
+        form = QStringLiteral("-$1.00");
+    if (!negative) {
+        form.remove(QLatin1Char('-'));
+        form.remove(QLatin1Char('('));
+        form.remove(QLatin1Char(')'));
+        form = form.trimmed();
+    }
+    return form;
+}
+
 // Worked out again only when the regional form or symbol changes: a register formats thousands of figures.
 const CurrencyWrap &CurrencyWrapOf(const RegionalSettings &rs)
 {
@@ -1050,15 +1065,7 @@ const CurrencyWrap &CurrencyWrapOf(const RegionalSettings &rs)
     wrap.form = rs.negativeCurrency;
     wrap.symbol = rs.currencySymbol;
     for (const bool negative : {false, true}) {
-        QString form = rs.negativeCurrency;
-        if (!form.contains(QLatin1String("1.00")))
-            form = QStringLiteral("-$1.00");
-        if (!negative) {
-            form.remove(QLatin1Char('-'));
-            form.remove(QLatin1Char('('));
-            form.remove(QLatin1Char(')'));
-            form = form.trimmed();
-        }
+        const QString form = SampleForm(rs, negative);
         const qsizetype at = form.indexOf(QLatin1String("1.00"));
         wrap.before[negative] = form.left(at).replace(QLatin1Char('$'), rs.currencySymbol);
         wrap.after[negative] = form.mid(at + 4).replace(QLatin1Char('$'), rs.currencySymbol);
@@ -1239,6 +1246,11 @@ QString LongNumber(const Dec &d, int places, bool grouping)
 }
 
 } // namespace
+
+QString CurrencyForm(bool negative)
+{
+    return SampleForm(RegionalSettings::Current(), negative);
+}
 
 QString FormatCurrency(const Variant &value, int digits)
 {

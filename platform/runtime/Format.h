@@ -19,6 +19,10 @@ QString FormatPicture(const Variant &value, const QString &fmt);
 QString FormatCurrency(const Variant &value, int digits = -1);
 QString FormatNumber(const Variant &value, int digits = -1, bool grouping = true);
 QString FormatPercent(const Variant &value, int digits = -1);
+// The regional currency form of a sign as a sample, "$" standing for the symbol and "1.00" for the
+// number: "$1.00" and "-$1.00", "1.00 $" and "-1.00 $". What writes money in another program's terms
+// (a spreadsheet's number format) builds it from this.
+QString CurrencyForm(bool negative);
 
 // The same texts written over `out`, whose memory is kept: a row worked out again and again (a grid's
 // hundred thousand lots) reuses its texts' room instead of making each text anew.
@@ -39,5 +43,8 @@ bool TryParsePlainNumber(const QString &text, double &out);
 // Reads a date as typed or written (day- or month-first by the regional settings, ISO "yyyy-mm-dd",
 // "yyyy/m/d", month names, an optional time). False when the text is not a date.
 bool TryParseDate(const QString &text, Date &out);
+// The same with the day and month of a number-only date in the order given: a box that shows its dates in
+// a format of its own reads what is typed into it in that format's order.
+bool TryParseDate(const QString &text, Date &out, bool dayFirst);
 
 } // namespace zv

@@ -416,7 +416,11 @@ bool IsYearLike(const Token &t)
 
 bool TryParseDate(const QString &text, Date &out)
 {
-    const RegionalSettings &rs = RegionalSettings::Current();
+    return TryParseDate(text, out, RegionalSettings::Current().dayFirst);
+}
+
+bool TryParseDate(const QString &text, Date &out, bool dayFirst)
+{
     QString t = text.trimmed();
     if (t.isEmpty() || t.size() > 80)
         return false;
@@ -539,8 +543,8 @@ bool TryParseDate(const QString &text, Date &out)
         } else {
             int a = nums[0]->value, b = nums[1]->value;
             y = FullYear(*nums[2]);
-            d = rs.dayFirst ? a : b;
-            m = rs.dayFirst ? b : a;
+            d = dayFirst ? a : b;
+            m = dayFirst ? b : a;
             if (m > 12 && d <= 12) // read the other way round when only that makes a date
                 std::swap(d, m);
         }
@@ -556,8 +560,8 @@ bool TryParseDate(const QString &text, Date &out)
         } else {
             int a = nums[0]->value, b = nums[1]->value;
             y = thisYear;
-            d = rs.dayFirst ? a : b;
-            m = rs.dayFirst ? b : a;
+            d = dayFirst ? a : b;
+            m = dayFirst ? b : a;
             if (m > 12 && d <= 12)
                 std::swap(d, m);
         }

@@ -1,6 +1,8 @@
 #pragma once
 // Regional settings: one object for the process. Nothing reads QLocale::system(); start-up loads the
-// values from the registry's "Config" section, tests pin them.
+// values from the user's locale, found by its name in the environment, then lets the registry's "Config"
+// section override each; tests pin them.
+#include <QProcessEnvironment>
 #include <QString>
 
 namespace zv {
@@ -21,6 +23,14 @@ struct RegionalSettings {
     static const RegionalSettings &Current();
     static void SetCurrent(const RegionalSettings &settings);
     static RegionalSettings Defaults() { return RegionalSettings(); }
+
+    // The settings of the locales named for money (LC_MONETARY), numbers (LC_NUMERIC) and dates
+    // (LC_TIME), each through Qt's own locale data, so a locale the system has not generated works too.
+    // C, POSIX, an empty name and a name Qt does not know keep the defaults of that part.
+    static RegionalSettings FromLocales(const QString &monetary, const QString &numeric, const QString &time);
+    static RegionalSettings FromLocale(const QString &name) { return FromLocales(name, name, name); }
+    // Each part's locale as the C library finds it: LC_ALL, else the part's own LC_ variable, else LANG.
+    static RegionalSettings FromEnvironment(const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
 };
 
 } // namespace zv

@@ -147,8 +147,13 @@ void DatePicker::CommitTyped()
     const QString typed = edit_->text().trimmed();
     if (typed == Text())
         return;
+    // Read in the order the box shows its dates ("dd/MM/yyyy" day-first, "MM/dd/yyyy" month-first), which a
+    // portfolio's own format may set apart from the regional one.
+    const QString picture = Picture();
+    const qsizetype day = picture.indexOf(QLatin1Char('d')), month = picture.indexOf(QLatin1Char('M'));
+    const bool dayFirst = day >= 0 && month >= 0 ? day < month : zv::RegionalSettings::Current().dayFirst;
     zv::Date d;
-    if (!typed.isEmpty() && zv::TryParseDate(typed, d)) {
+    if (!typed.isEmpty() && zv::TryParseDate(typed, d, dayFirst)) {
         SetInternal(d, false);
         emit DateTyped();
         return;

@@ -7,6 +7,7 @@
 #include "controls/grid/GridValues.h"
 #include "controls/grid/GridView.h"
 #include "runtime/Error.h"
+#include "runtime/Format.h"
 #include "runtime/Regional.h"
 #include "runtime/Value.h"
 
@@ -54,8 +55,15 @@ QString NumberFormatFor(const NumberLook &look)
     if (look.percent)
         return body + QLatin1Char('%');
     if (look.currency) {
+        // The regional form of each sign, the symbol quoted where it stands.
         const QString sym = QLatin1String("\"") + rs.currencySymbol + QLatin1String("\"");
-        return sym + body + QLatin1String(";-") + sym + body;
+        auto section = [&](bool negative) {
+            QString form = zv::CurrencyForm(negative);
+            const qsizetype at = form.indexOf(QLatin1String("1.00"));
+            return form.left(at).replace(QLatin1Char('$'), sym) + body +
+                   form.mid(at + 4).replace(QLatin1Char('$'), sym);
+        };
+        return section(false) + QLatin1Char(';') + section(true);
     }
     if (!look.grouped && look.decimals == 0)
         return QString();

@@ -3,6 +3,7 @@
 #include "CashTest.h"
 #include "cash/BankEntry.h"
 #include "cash/CashRegister.h"
+#include "common/Globals.h"
 #include "db/Recordset.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,19 @@ TEST_F(BankEntryTest, ChecksComeInOrder)
         EXPECT_EQ(cash::CheckBankEntry(e, today), c.check) << c.message;
         EXPECT_EQ(cash::CheckMessage(c.check), c.message);
     }
+}
+
+// The kinds and the sentences that name them are in the user's currency; the stored kind is its index.
+TEST(BankEntryTexts, KindsNameTheRegionalCurrency)
+{
+    const QString kept = CurrencySymbol;
+    CurrencySymbol = QStringLiteral("€");
+    EXPECT_EQ(cash::KindText(1), "Deposit €");
+    EXPECT_EQ(cash::KindText(2), "Withdraw €");
+    EXPECT_EQ(cash::KindText(3), "Interest - Income");
+    EXPECT_TRUE(cash::CheckMessage(EntryCheck::NegativeDeposit).contains("choose \"Withdraw €\""));
+    EXPECT_TRUE(cash::CheckMessage(EntryCheck::NegativeWithdrawal).contains("choose \"Deposit €\""));
+    CurrencySymbol = kept;
 }
 
 TEST_F(BankEntryTest, AnEditMovesTheAmountTheSideAndTheAccountOfItsOneLine)

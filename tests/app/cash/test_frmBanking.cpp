@@ -448,6 +448,24 @@ TEST_F(BankingWindow, SaveOfAnEntryDeletedInTheRegisterMeanwhileStoresNothing)
     EXPECT_EQ(e->txtAmount->text(), "150");
 }
 
+TEST_F(BankingWindow, AddOpensOnTheAccountTheRegisterShows)
+{
+    frmBanking *w = Open();
+    const int at = w->cmbAccount->findText("Savings");
+    ASSERT_GE(at, 0);
+    w->cmbAccount->setCurrentIndex(at);
+    emit w->cmbAccount->activated(at);
+    emit w->cmdAdd->clicked();
+    frmAddBanking *e = EntryWindow();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->cmbAccount->currentText(), "Savings");
+    e->txtAmount->setText("100");
+    e->cmbType->setCurrentIndex(1);
+    emit e->btnSave->clicked();
+    Drain();
+    EXPECT_EQ(zv::CLng(scalar("SELECT Account_ID FROM tblBank")), savings);
+}
+
 TEST_F(BankingWindow, LoadGridByNameAndWithoutAnAccount)
 {
     frmBanking *w = Open();

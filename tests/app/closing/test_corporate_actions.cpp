@@ -1,6 +1,7 @@
 // Options exercised, assigned or expired, and splits and consolidations, on a real portfolio.
 #include "ClosingTest.h"
 #include "closing/CorporateActions.h"
+#include "runtime/Regional.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,13 @@ TEST_F(OptionClose, LotDetailsAsTheFramesShowThem)
     EXPECT_EQ(lot.tax, "10");
     EXPECT_EQ(lot.expireDate, zv::Date::FromYMD(2024, 3, 28));
     EXPECT_FALSE(closing::ReadOptionLot(db(), 9999).found);
+
+    // In a German session: 12.50 and 10 x 100 x 12.50 = 12,500.00 in its money form.
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QStringLiteral("de_DE")));
+    const closing::OptionLot german = closing::ReadOptionLot(db(), id);
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+    EXPECT_EQ(german.strike, "12,50 €");
+    EXPECT_EQ(german.totalPrice, "12.500,00 €");
 }
 
 TEST_F(OptionClose, FeesTypedIncludingTaxAreSplit)

@@ -388,6 +388,30 @@ TEST_F(PlacementTest, ClosingAWindowReactivatesTheOneItWasOpenedFrom)
     modWindows::SetDocumentArea(nullptr);
 }
 
+// A window already open behind another, called up again by a key or a menu, becomes the active one on top,
+// with the keyboard: the one that had it does not come back over it.
+TEST_F(PlacementTest, AWindowCalledUpAgainComesToTheFrontAndTakesTheKeyboard)
+{
+    QMdiArea area;
+    modWindows::SetDocumentArea(&area);
+    area.resize(900, 600);
+    area.show();
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    auto *setup = new frmSample(QStringLiteral("frmSetup"));
+    auto *trades = new frmSample(QStringLiteral("frmViewTrade"));
+    for (frmSample *w : {setup, trades}) {
+        modWindows::Dock(w);
+        modWindows::ShowInFront(w);
+    }
+    auto *setupFrame = qobject_cast<QMdiSubWindow *>(modWindows::PlacementFrame(setup));
+    ASSERT_EQ(area.activeSubWindow(), modWindows::PlacementFrame(trades));
+    modWindows::ShowInFront(setup);
+    EXPECT_EQ(area.activeSubWindow(), setupFrame);
+    EXPECT_EQ(area.subWindowList(QMdiArea::StackingOrder).last(), setupFrame);
+    modWindows::SetDocumentArea(nullptr);
+}
+
 TEST_F(PlacementTest, CascadeAndTilesArrangeBesideTheDockedMenuAndLeaveItAsItIs)
 {
     QMdiArea area;

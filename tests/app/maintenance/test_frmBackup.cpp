@@ -9,6 +9,7 @@
 #include "common/capplog.h"
 #include "common/faces/frmBackupFace.h"
 #include "common/modForms.h"
+#include "common/modWindows.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "maintenance/PortfolioFiles.h"
@@ -18,14 +19,18 @@
 #include "shell/modMain.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
+#include <optional>
 #include <sys/stat.h>
 
 using zv::ui::Reply;
@@ -373,4 +378,41 @@ TEST_F(BackupWindow, Screenshots)
     Child<QAbstractButton>(w, "optRestore")->setChecked(true);
     QCoreApplication::processEvents();
     EXPECT_TRUE(w->grab().save(folder + "/frmBackup-restore.png"));
+}
+
+// The backup closes every document window first; none is left on show as an empty frame behind the
+// dialog while it is open.
+TEST_F(BackupWindow, NoClosedWindowLingersBehindTheDialog)
+{
+    main->show();
+    auto *view = new QWidget;
+    Forms::Enter(view, QStringLiteral("frmViewTrade"));
+    new QLabel(QStringLiteral("Open Positions"), view);
+    view->resize(500, 300);
+    modWindows::Dock(view);
+    modWindows::ShowInFront(view);
+    QPointer<QWidget> frame = modWindows::PlacementFrame(view);
+    ASSERT_NE(frame.data(), view);
+    std::optional<bool> shownBehind;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        shownBehind = frame && frame->isVisible();
+        Forms::CallByName(dialog, "btnCancel_Click");
+    });
+    poll.start(10);
+    // Chosen from the menu, as the program's own loop runs it.
+    QEventLoop running;
+    QTimer::singleShot(0, [&] {
+        main->mnuFile[15]->trigger();
+        running.quit();
+    });
+    running.exec();
+    poll.stop();
+    ASSERT_TRUE(shownBehind.has_value()); // the dialog was open
+    EXPECT_FALSE(*shownBehind);
+    Drain();
+    EXPECT_FALSE(frame);
 }

@@ -73,6 +73,7 @@ protected:
         QDir().mkpath(WorkingPath + QStringLiteral("Zvdata/Layouts"));
         documents = env->file(QStringLiteral("docs"));
         QDir().mkpath(documents);
+        PortfolioPath = path;
         zv::ui::SetFolderPath(zv::ui::Folder::Documents, documents);
         setup::Register();
     }
@@ -86,6 +87,7 @@ protected:
         Drain();
         ProgramState::ResetPortfolioSettings();
         WorkingPath.clear();
+        PortfolioPath.clear();
         PortfolioTest::TearDown();
     }
 
@@ -263,7 +265,7 @@ TEST_F(SetupTest, NullColumnsAndMissingSettingsShowTheWindowsDefaultsAndTheFirst
     EXPECT_TRUE(w->cmdTestNotification->isEnabled());
     EXPECT_EQ(w->txtMaxLoss->text(), "");
     EXPECT_EQ(w->txtWorkingpath->text(), ""); // no documents folder: no failure text either
-    EXPECT_EQ(w->txtDatabase->text(), WorkingPath + "Zvdata/Zvdata.zvd");
+    EXPECT_EQ(w->txtDatabase->text(), path); // none stored: the portfolio in use
 
     w->btnSave_Click();
     Drain();
@@ -285,9 +287,9 @@ TEST_F(SetupTest, NullColumnsAndMissingSettingsShowTheWindowsDefaultsAndTheFirst
     QStringList order;
     for (const auto &v : Settings().GetAllSettings("Settings"))
         order << v.first + "=" + v.second;
-    EXPECT_EQ(order, QStringList({"DefaultPortfolio=" + WorkingPath + "Zvdata/Zvdata.zvd", "Stops=0", "Insurance=0",
-                                  "HighLightColour=255", "MMM=No Model", "Decimals=4", "WorkingPath=", "BackupDays=5",
-                                  "ProfitColour=65280", "ProfitTargets=0", "Dual=0"}));
+    // The default portfolio is left as it was: not stored.
+    EXPECT_EQ(order, QStringList({"Stops=0", "Insurance=0", "HighLightColour=255", "MMM=No Model", "Decimals=4",
+                                  "WorkingPath=", "BackupDays=5", "ProfitColour=65280", "ProfitTargets=0", "Dual=0"}));
     QStringList dde;
     for (const auto &v : Settings().GetAllSettings("DDESettings"))
         dde << v.first + "=" + v.second;
@@ -297,6 +299,47 @@ TEST_F(SetupTest, NullColumnsAndMissingSettingsShowTheWindowsDefaultsAndTheFirst
 }
 
 // An empty format is shown as a missing one is, on screen and in the window alike.
+// Which portfolio opens next is the user's choice alone: an unrelated save keeps it, a file that is not
+// there is refused by name and the stored one kept.
+TEST_F(SetupTest, TheDefaultPortfolioIsKeptByOtherSavesAndRefusedWhenItNamesNoFile)
+{
+    const QString kept = env->file(QStringLiteral("kept.zvd"));
+    QFile(kept).open(QIODevice::WriteOnly);
+    Settings().SaveSetting("Settings", "DefaultPortfolio", kept);
+
+    frmSetup *w = Open();
+    EXPECT_EQ(w->txtDatabase->text(), kept);
+    w->chkBrokerage->setChecked(!w->chkBrokerage->isChecked());
+    w->btnSave_Click();
+    Drain();
+    ASSERT_FALSE(Loaded()) << Texts().join('|').toStdString();
+    EXPECT_EQ(Setting("Settings", "DefaultPortfolio"), kept);
+
+    // A stored default whose file has since gone is shown as it is and not rewritten by another save.
+    QFile::remove(kept);
+    w = Open();
+    EXPECT_EQ(w->txtDatabase->text(), kept);
+    w->btnSave_Click();
+    Drain();
+    ASSERT_FALSE(Loaded()) << Texts().join('|').toStdString();
+    EXPECT_EQ(Setting("Settings", "DefaultPortfolio"), kept);
+
+    const QString missing = env->file(QStringLiteral("Zvdata.zvd"));
+    w = Open();
+    w->txtDatabase->setText(missing);
+    w->chkBrokerage->setChecked(!w->chkBrokerage->isChecked());
+    const bool fees = zv::CBool(Global("IncludeFees"));
+    ui->Reply(OK);
+    w->btnSave_Click();
+    Drain();
+    EXPECT_TRUE(Loaded()); // the window stays open with the box to mend
+    EXPECT_EQ(Texts(), QStringList{"The Default Portfolio \"" + missing +
+                                   "\" could not be found. Please choose a portfolio that exists; the default "
+                                   "portfolio has not been changed."});
+    EXPECT_EQ(Setting("Settings", "DefaultPortfolio"), kept);
+    EXPECT_EQ(zv::CBool(Global("IncludeFees")), fees); // nothing stored
+}
+
 TEST_F(SetupTest, AnEmptyDateFormatShowsAndSavesTheProgramsDefault)
 {
     exec("UPDATE tblGlobal SET DateFormat = ''");
@@ -337,7 +380,9 @@ TEST_F(SetupTest, EverySettingRoundTripsThroughASaveAndTheNextOpening)
     Choose(w->cmbDays, "12 Days");
     Choose(w->cmbDefaultMMM, "Fixed Percent Risk");
     w->cmbDecimals->setEditText("3");
-    w->txtDatabase->setText("/data/other.zvd");
+    const QString other = env->file(QStringLiteral("other.zvd"));
+    QFile(other).open(QIODevice::WriteOnly);
+    w->txtDatabase->setText(other);
     w->txtWorkingpath->setText("/data");
     for (QCheckBox *c : {w->chkRules, w->chkDualMode, w->chkAddFess, w->chkNotes, w->chkIncludeInsurance,
                          w->chkHighLightStops, w->chkHighLightProfit, w->chkIncludeOpen})
@@ -377,6 +422,7 @@ TEST_F(SetupTest, EverySettingRoundTripsThroughASaveAndTheNextOpening)
     EXPECT_EQ(DateFormat, "MM/dd/yyyy");
     EXPECT_FALSE(Notifications);
     EXPECT_EQ(Decimals, 3);
+    EXPECT_EQ(Setting("Settings", "DefaultPortfolio"), other);
     EXPECT_EQ(Setting("Settings", "BackupDays"), "12");
     EXPECT_EQ(Setting("Settings", "HighLightColour"), "16711680");
     EXPECT_EQ(Setting("Settings", "Dual"), "1");

@@ -10,6 +10,8 @@
 #include "db/Connection.h"
 #include "db/Files.h"
 #include "registry/Registry.h"
+#include "runtime/Format.h"
+#include "runtime/Regional.h"
 #include "shell/Register.h"
 #include "shell/mdiMain.h"
 #include "shell/modMain.h"
@@ -338,4 +340,27 @@ TEST_F(ShellTest, AlarmsAtStartUpOpenAtEveryStartWithNothingLogged)
         EXPECT_FALSE(QFile::exists(errorLog));
     }
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+}
+
+TEST_F(ShellTest, RegionalSettingsComeFromTheLocaleAndAStoredValueWins)
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+    AppRegistry = std::make_unique<DirectRegistrySettings>();
+    modMain::LoadRegionalSettings(env);
+    // de_DE: "-1.234,56 €", day-first "dd.MM.yyyy".
+    EXPECT_EQ(zv::FormatCurrency(zv::Variant(-1234.56)), "-1.234,56 €");
+    EXPECT_EQ(zv::Format(zv::Variant(zv::Date::FromYMD(2026, 3, 5)), "Short Date"), "05.03.2026");
+
+    // Each stored value overrides its own setting; the rest still follow the locale.
+    SetSetting("Config", "CurrencySymbol", "EUR");
+    SetSetting("Config", "ShortDate", "yyyy-MM-dd");
+    SetSetting("Config", "DayFirst", "False");
+    modMain::LoadRegionalSettings(env);
+    EXPECT_EQ(zv::FormatCurrency(zv::Variant(-1234.56)), "-1.234,56 EUR");
+    EXPECT_EQ(zv::Format(zv::Variant(zv::Date::FromYMD(2026, 3, 5)), "Short Date"), "2026-03-05");
+    zv::Date typed;
+    ASSERT_TRUE(zv::TryParseDate("3.5.2026", typed));
+    EXPECT_EQ(typed, zv::Date::FromYMD(2026, 3, 5)); // month-first by the stored choice
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
 }

@@ -7,6 +7,7 @@
 #include "common/modForms.h"
 #include "controls/tabstrip/TabStrip.h"
 #include "refdata/DefaultData.h"
+#include "runtime/Regional.h"
 #include "trade_entry/frmMultiple.h"
 #include "trade_entry/frmTrade.h"
 #include "trade_entry/frmTradeComfirm.h"
@@ -934,6 +935,16 @@ TEST_F(ConfirmTrade, AnAmountIsNeverBrokenAcrossLines)
     const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS");
     if (!folder.isEmpty())
         confirm->grab().save(folder + "/frmTradeComfirm.png");
+}
+
+// Where the currency symbol stands apart from its amount, the space between them is no place for a line
+// break either; other spaces stay as they are.
+TEST(SentenceLabels, AnAmountKeepsItsSymbolApartFromItOnItsLine)
+{
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QStringLiteral("de_DE")));
+    const QString laid = SentenceLabel::KeptTogether(QStringLiteral("a total of -45.254,69 € today"));
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+    EXPECT_EQ(laid, QString("a total of -") + QChar(0x2060) + "45.254,69" + QChar(0x00A0) + "€ today");
 }
 
 #include "test_frmTradeComfirm.moc"

@@ -164,3 +164,38 @@ TEST(DatePicker, TheCalendarOpensWithinTheScreen)
         picker->CloseCalendar();
     }
 }
+
+// A box that shows its dates in a format of its own reads what is typed into it in that format's order,
+// whatever the regional order: what it writes reads back as the same day.
+TEST(DatePicker, ATypedDateIsReadInTheOrderTheBoxShowsDates)
+{
+    PinnedClock clock;
+    const struct {
+        const char *locale, *format, *typed, *shown;
+        int month, day;
+    } cases[] = {
+        {"en_US", "dd/MM/yyyy", "7/6/2024", "07/06/2024", 6, 7}, // 7 June, though the region is month-first
+        {"de_DE", "MM/dd/yyyy", "6/7/2024", "06/07/2024", 6, 7}, // 7 June, though the region is day-first
+        {"en_US", "", "6/7/2024", "06/07/2024", 6, 7}, // the regional short date, month-first
+        {"de_DE", "", "7.6.2024", "07.06.2024", 6, 7},
+        {"en_US", "dd MMM yyyy", "7/6/2024", "07 Jun 2024", 6, 7}, // the day shown before the month's name
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.format);
+        zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QString::fromLatin1(c.locale)));
+        DatePicker picker;
+        picker.SetFormat(DatePicker::dtpCustom);
+        picker.SetCustomFormat(QString::fromLatin1(c.format));
+        QLineEdit *edit = picker.findChild<QLineEdit *>();
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QString::fromLatin1(c.typed));
+        emit edit->editingFinished();
+        EXPECT_EQ(picker.DateValue(), zv::Date::FromYMD(2024, c.month, c.day));
+        EXPECT_EQ(picker.Text(), QString::fromLatin1(c.shown));
+        // What it shows, typed again, is the same day.
+        edit->setText(picker.Text() + QStringLiteral(" "));
+        emit edit->editingFinished();
+        EXPECT_EQ(picker.DateValue(), zv::Date::FromYMD(2024, c.month, c.day));
+    }
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+}

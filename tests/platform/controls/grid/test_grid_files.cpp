@@ -8,6 +8,7 @@
 #include "Workbook.h"
 #include "ZipMember.h"
 #include "runtime/Error.h"
+#include "runtime/Regional.h"
 #include "runtime/Value.h"
 #include "ui/TestBackend.h"
 
@@ -223,6 +224,34 @@ TEST(GridExport, XlsxWritesWholeFiguresAndDatesWithTheShownFormat)
         EXPECT_EQ(sheet.at(ref).type, cases[i].type);
         EXPECT_EQ(sheet.at(ref).value, cases[i].value);
         EXPECT_EQ(sheet.at(ref).format, cases[i].format);
+    }
+}
+
+// The sheet's number format shows money in the regional form: the symbol where it stands, each sign as
+// written; a spreadsheet's own format always uses "," and "." (it shows them in its user's symbols).
+TEST(GridExport, XlsxCurrencyFormatFollowsTheRegionalForm)
+{
+    const struct {
+        const char *locale, *positive, *negative, *format;
+    } cases[] = {
+        {"de_DE", "1.234,56 €", "-1.234,56 €", "#,##0.00 \"€\";-#,##0.00 \"€\""},
+        {"en_GB", "£1,234.56", "-£1,234.56", "\"£\"#,##0.00;-\"£\"#,##0.00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale);
+        zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QString::fromLatin1(c.locale)));
+        auto g = ShownGrid(3, 2);
+        g->SetTextMatrix(1, 1, QString::fromUtf8(c.positive));
+        g->SetTextMatrix(2, 1, QString::fromUtf8(c.negative));
+        zvtest::TempDir dir;
+        g->SaveGrid(dir.file("money.xlsx"), fileExcel);
+        const auto sheet = zvtest::ReadSheet(dir.file("money.xlsx"));
+        zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+        ASSERT_TRUE(sheet.count("A1") && sheet.count("A2"));
+        EXPECT_EQ(sheet.at("A1").value, "1234.56");
+        EXPECT_EQ(sheet.at("A2").value, "-1234.56");
+        EXPECT_EQ(sheet.at("A1").format, QString::fromUtf8(c.format));
+        EXPECT_EQ(sheet.at("A2").format, QString::fromUtf8(c.format));
     }
 }
 

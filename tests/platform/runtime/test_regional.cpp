@@ -1,0 +1,132 @@
+#include "RegionalGuard.h"
+#include "runtime/Format.h"
+
+#include <gtest/gtest.h>
+
+using namespace zv;
+
+namespace {
+
+// 5 March 2024: the day and the month differ, so a date read the wrong way round shows.
+const Date March5 = Date::FromYMD(2024, 3, 5);
+
+struct LocaleCase {
+    const char *name;
+    const char *positive, *negative; // 1234.56 and -1234.56 as "Currency"
+    const char *number; // 1234.5678 as "#,##0.00##"
+    const char *shortDate; // 5 March 2024 as "Short Date"
+    const char *typed; // 5 March 2024 as a user of the locale types it
+};
+
+// Qt's locale data: de_DE "1.234,56 €" with "dd.MM.yy"; en_US "$1,234.56" (its bracketed negative is the
+// accountants' form) with "M/d/yy"; en_GB "£" with "dd/MM/yyyy"; en_AU "d/M/yy"; fr_FR a narrow
+// no-break space between thousands. Days and months are written with two digits, years with four.
+const LocaleCase kLocales[] = {
+    {"de_DE.UTF-8", "1.234,56 €", "-1.234,56 €", "1.234,5678", "05.03.2024", "5.3.2024"},
+    {"en_US.UTF-8", "$1,234.56", "-$1,234.56", "1,234.5678", "03/05/2024", "3/5/2024"},
+    {"en_GB.UTF-8", "£1,234.56", "-£1,234.56", "1,234.5678", "05/03/2024", "5/3/2024"},
+    {"en_AU.UTF-8", "$1,234.56", "-$1,234.56", "1,234.5678", "05/03/2024", "5/3/2024"},
+    {"fr_FR.UTF-8", "1\u202F234,56 €", "-1\u202F234,56 €", "1\u202F234,5678", "05/03/2024", "5/3/2024"},
+    {"C", "$1,234.56", "-$1,234.56", "1,234.5678", "05/03/2024", "5/3/2024"},
+    {"POSIX", "$1,234.56", "-$1,234.56", "1,234.5678", "05/03/2024", "5/3/2024"},
+    {"C.UTF-8", "$1,234.56", "-$1,234.56", "1,234.5678", "05/03/2024", "5/3/2024"},
+};
+
+} // namespace
+
+TEST(RegionalFromLocale, EachLocaleWritesItsFormsAndReadsThemBack)
+{
+    for (const LocaleCase &c : kLocales) {
+        SCOPED_TRACE(c.name);
+        RegionalGuard guard(RegionalSettings::FromLocale(QString::fromLatin1(c.name)));
+        EXPECT_EQ(Format(Variant(1234.56), "Currency"), QString::fromUtf8(c.positive));
+        EXPECT_EQ(FormatCurrency(Variant(-1234.56)), QString::fromUtf8(c.negative));
+        EXPECT_EQ(Format(Variant(1234.5678), "#,##0.00##"), QString::fromUtf8(c.number));
+        EXPECT_EQ(Format(Variant(March5), "Short Date"), QString::fromUtf8(c.shortDate));
+        EXPECT_EQ(FormatPicture(Variant(March5), RegionalSettings::Current().shortDate),
+                  QString::fromUtf8(c.shortDate));
+        for (const char *written : {c.positive, c.negative, c.number}) {
+            double back = 0;
+            ASSERT_TRUE(TryParseNumber(QString::fromUtf8(written), back)) << written;
+            EXPECT_DOUBLE_EQ(std::abs(back), written == c.number ? 1234.5678 : 1234.56) << written;
+            EXPECT_EQ(back < 0, written == c.negative) << written;
+        }
+        for (const char *written : {c.shortDate, c.typed}) {
+            Date back;
+            ASSERT_TRUE(TryParseDate(QString::fromUtf8(written), back)) << written;
+            EXPECT_EQ(back, March5) << written;
+        }
+    }
+}
+
+TEST(RegionalFromLocale, NoRegionalSettingsGiveTheDefaults)
+{
+    const RegionalSettings d = RegionalSettings::Defaults();
+    for (const char *name : {"C", "POSIX", "C.UTF-8", "", "xx_YY", "en_AU.UTF-8", "en_AU"}) {
+        SCOPED_TRACE(name);
+        const RegionalSettings r = RegionalSettings::FromLocale(QString::fromLatin1(name));
+        EXPECT_EQ(r.currencySymbol, d.currencySymbol);
+        EXPECT_EQ(r.negativeCurrency, d.negativeCurrency);
+        EXPECT_EQ(r.decimal, d.decimal);
+        EXPECT_EQ(r.grouping, d.grouping);
+        EXPECT_EQ(r.shortDate, d.shortDate);
+        EXPECT_EQ(r.dayFirst, d.dayFirst);
+    }
+}
+
+TEST(RegionalFromLocale, MonthFirstAndYearFirstOrders)
+{
+    const struct {
+        const char *name, *shortDate;
+        bool dayFirst;
+    } cases[] = {
+        {"en_US", "MM/dd/yyyy", false}, {"de_DE", "dd.MM.yyyy", true},  {"sv_SE", "yyyy-MM-dd", false},
+        {"nl_NL", "dd-MM-yyyy", true},  {"ja_JP", "yyyy/MM/dd", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const RegionalSettings r = RegionalSettings::FromLocale(QString::fromLatin1(c.name));
+        EXPECT_EQ(r.shortDate, QString::fromLatin1(c.shortDate));
+        EXPECT_EQ(r.dayFirst, c.dayFirst);
+    }
+    // Typed with no year: "3/5" is 5 March month-first, 3 May day-first (the clock's year, 2024).
+    {
+        RegionalGuard guard(RegionalSettings::FromLocale(QStringLiteral("en_US")));
+        Date d;
+        ASSERT_TRUE(TryParseDate(QStringLiteral("3/5"), d));
+        EXPECT_EQ(d, March5);
+    }
+    RegionalGuard guard(RegionalSettings::FromLocale(QStringLiteral("en_GB")));
+    Date d;
+    ASSERT_TRUE(TryParseDate(QStringLiteral("3/5"), d));
+    EXPECT_EQ(d, Date::FromYMD(2024, 5, 3));
+}
+
+TEST(RegionalFromEnvironment, EachPartFollowsItsVariableAndLcAllWins)
+{
+    const struct {
+        std::vector<std::pair<const char *, const char *>> env;
+        const char *symbol, *decimal, *shortDate;
+    } cases[] = {
+        {{}, "$", ".", "dd/MM/yyyy"},
+        {{{"LANG", "de_DE.UTF-8"}}, "€", ",", "dd.MM.yyyy"},
+        // Money from LC_MONETARY, numbers and dates from LANG.
+        {{{"LANG", "en_US.UTF-8"}, {"LC_MONETARY", "de_DE.UTF-8"}}, "€", ".", "MM/dd/yyyy"},
+        {{{"LANG", "en_US.UTF-8"}, {"LC_NUMERIC", "de_DE.UTF-8"}, {"LC_TIME", "en_GB.UTF-8"}}, "$", ",", "dd/MM/yyyy"},
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_ALL", "en_GB.UTF-8"}, {"LC_MONETARY", "de_DE.UTF-8"}}, "£", ".", "dd/MM/yyyy"},
+        // An empty variable is no setting; C in LC_ALL is the defaults whatever else is set.
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_ALL", ""}}, "€", ",", "dd.MM.yyyy"},
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_ALL", "C.UTF-8"}}, "$", ".", "dd/MM/yyyy"},
+    };
+    for (const auto &c : cases) {
+        QProcessEnvironment env(QProcessEnvironment::InheritFromParent);
+        env.clear();
+        for (const auto &[name, value] : c.env)
+            env.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+        SCOPED_TRACE(env.toStringList().join(' ').toStdString());
+        const RegionalSettings r = RegionalSettings::FromEnvironment(env);
+        EXPECT_EQ(r.currencySymbol, QString::fromUtf8(c.symbol));
+        EXPECT_EQ(r.decimal, QString::fromLatin1(c.decimal));
+        EXPECT_EQ(r.shortDate, QString::fromLatin1(c.shortDate));
+    }
+}
