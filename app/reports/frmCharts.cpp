@@ -3,6 +3,7 @@
 #include "common/DateBoxes.h"
 #include "common/Globals.h"
 #include "common/Look.h"
+#include "common/PeriodList.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
 #include "common/modForms.h"
@@ -186,7 +187,9 @@ frmCharts::frmCharts(QWidget *parent) : QWidget(parent)
             picker->SetFormat(DatePicker::dtpCustom);
             picker->SetCustomFormat(DateFormat);
         }
-        connect(picker, &DatePicker::CloseUp, this, [this] { cmbChtType_Click(); });
+        // A date typed and taken applies as a picked one does.
+        connect(picker, &DatePicker::CloseUp, this, [this] { DatesChosen(); });
+        connect(picker, &DatePicker::DateTyped, this, [this] { DatesChosen(); });
     }
     connect(cmbChtType, &QComboBox::activated, this, [this] { cmbChtType_Click(); });
     connect(cmbMonth, &QComboBox::activated, this, [this] { cmbMonth_Click(); });
@@ -449,6 +452,15 @@ void frmCharts::cmbMonth_Click()
     } catch (const zv::Error &e) {
         Report("cmbMonth_Click", e);
     }
+}
+
+void frmCharts::DatesChosen()
+{
+    // Shown only: the chart takes the pickers' range, and a month picked later sets them again.
+    PeriodList::NameTheRange(
+        cmbMonth, dtStartDate->DateValue().ToQDate(), dtEndDate->DateValue().ToQDate(),
+        [this](int item) { return item >= 1 ? cmbMonth->itemData(item).value<zv::Date>().ToQDate() : QDate(); });
+    cmbChtType_Click();
 }
 
 void frmCharts::Filter_Click()

@@ -71,6 +71,8 @@ private:
     void PlaceInformation();
     void cmbChtType_Click();
     void cmbMonth_Click();
+    // A range picked or typed: the month list names it, and the chart is drawn for it.
+    void DatesChosen();
     void Filter_Click();
     void ctlTopBar_HelpClick();
     void SetPeriodEnabled(bool on);

@@ -3,6 +3,7 @@
 #include "common/DateBoxes.h"
 #include "common/Globals.h"
 #include "common/Look.h"
+#include "common/PeriodList.h"
 #include "common/PrintReport.h"
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
@@ -435,9 +436,6 @@ void frmReports::cmbMonth_Click()
         }
         dtStart->setEnabled(true);
         dtEnd->setEnabled(true);
-        // The user's own range keeps the dates the pickers show.
-        if (!cmbMonth->currentData().isValid())
-            return;
         const zv::Date month = cmbMonth->currentData().value<zv::Date>();
         const QScopedValueRollback<bool> showing(showingMonth_, true);
         dtStart->SetValue(reports::FirstOfMonth(month));
@@ -449,16 +447,12 @@ void frmReports::cmbMonth_Click()
 
 void frmReports::DatesChosen()
 {
-    if (showingMonth_ || cmbMonth->currentIndex() <= 0 || !cmbMonth->currentData().isValid())
+    if (showingMonth_ || cmbMonth->currentIndex() == 0)
         return;
-    // A date typed or picked makes the range the user's own: the list no longer names a month.
-    const QString custom = QStringLiteral("Custom");
-    int at = cmbMonth->findText(custom);
-    if (at < 0) {
-        cmbMonth->addItem(custom);
-        at = cmbMonth->count() - 1;
-    }
-    cmbMonth->setCurrentIndex(at);
+    // Shown only: the report takes the pickers' range, and a month picked later sets them again.
+    PeriodList::NameTheRange(cmbMonth, dtStart->DateValue().ToQDate(), dtEnd->DateValue().ToQDate(), [this](int item) {
+        return item >= 1 ? cmbMonth->itemData(item).value<zv::Date>().ToQDate() : QDate();
+    });
 }
 
 reports::ReportChoice frmReports::Choice() const

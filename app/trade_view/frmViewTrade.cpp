@@ -7,6 +7,7 @@
 #include "common/InternetState.h"
 #include "common/Look.h"
 #include "common/LotState.h"
+#include "common/PeriodList.h"
 #include "common/PrintReport.h"
 #include "common/SettingsStore.h"
 #include "common/StopAlerts.h"
@@ -291,7 +292,6 @@ frmViewTrade::frmViewTrade(QWidget *parent) : QWidget(parent)
     cmbMonth = new QComboBox(picMonth);
     cmbMonth->setObjectName(QStringLiteral("cmbMonth"));
     cmbMonth->setMinimumWidth(140);
-    cmbMonth->setPlaceholderText(QStringLiteral("Custom"));
     dtStartDate = new DatePicker(picMonth);
     dtStartDate->setObjectName(QStringLiteral("dtStartDate"));
     dtEndDate = new DatePicker(picMonth);
@@ -722,21 +722,11 @@ bool frmViewTrade::AllTrades() const
 
 void frmViewTrade::ListTheRange()
 {
-    const QDate start = dtStartDate->DateValue().ToQDate(), end = dtEndDate->DateValue().ToQDate();
-    const auto isMonth = [&](int item) {
-        QDate first, last;
-        trade_view::MonthRange(zv::Date(double(cmbMonth->itemData(item).toLongLong())).ToQDate(), first, last);
-        return first == start && last == end;
-    };
-    if (cmbMonth->currentIndex() >= 1 && isMonth(cmbMonth->currentIndex()))
-        return;
-    int listed = -1;
-    for (int item = 1; item < cmbMonth->count() && listed < 0; ++item)
-        if (isMonth(item))
-            listed = item;
-    customRange_ = listed < 0;
     // Shown only: the range stays the pickers', and a month picked later sets them again.
-    cmbMonth->setCurrentIndex(listed);
+    customRange_ = !PeriodList::NameTheRange(
+        cmbMonth, dtStartDate->DateValue().ToQDate(), dtEndDate->DateValue().ToQDate(), [this](int item) {
+            return item >= 1 ? zv::Date(double(cmbMonth->itemData(item).toLongLong())).ToQDate() : QDate();
+        });
 }
 
 QString frmViewTrade::TotalsCaption() const

@@ -19,10 +19,12 @@
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPushButton>
+#include <QTest>
 #include <functional>
 #include <set>
 
@@ -618,6 +620,14 @@ TEST_F(ResultChartsTest, AllTradesRedrawsTheTradesAndLeavesThePickersOff)
     EXPECT_EQ(w->chtMain->ColumnCount(), 1);
     emit w->dtEndDate->CloseUp();
     EXPECT_EQ(w->chtMain->ColumnCount(), 3);
+    EXPECT_EQ(w->cmbMonth->currentIndex(), -1); // 1 May to 4 June is no listed month
+    // A date typed and taken redraws as a picked one does, and May is named again.
+    auto *edit = w->dtEndDate->findChild<QLineEdit *>();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("31/05/2024"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(w->chtMain->ColumnCount(), 1);
+    EXPECT_EQ(w->cmbMonth->currentText(), QStringLiteral("May 2024"));
 }
 
 TEST_F(ResultChartsTest, PiesAfterABarChartTakeThePieSetUp)

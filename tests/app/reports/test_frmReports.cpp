@@ -7,6 +7,7 @@
 #include "report/Report.h"
 #include "report/ReportViewer.h"
 #include "reports/Register.h"
+#include "reports/frmCharts.h"
 #include "reports/frmReports.h"
 #include "shell/frmViewer.h"
 
@@ -19,8 +20,11 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
+#include <QTest>
+#include <functional>
 
 using zv::controls::ExplorerItem;
 using zv::ui::Reply;
@@ -237,23 +241,86 @@ TEST_F(ReportsWindowTest, ADateOfTheUsersOwnSaysCustom)
     frmReports *w = Open();
     May(w);
     w->dtStart->SetValue(zv::Date::FromYMD(2024, 5, 10));
-    EXPECT_EQ(w->cmbMonth->currentText(), "Custom");
-    EXPECT_EQ(w->cmbMonth->count(), 33); // "All", the 31 months, then the user's own
+    EXPECT_EQ(w->cmbMonth->currentIndex(), -1);
+    EXPECT_EQ(w->cmbMonth->placeholderText(), "Custom");
+    EXPECT_EQ(w->cmbMonth->count(), 32); // "All" and the 31 months: the user's own is no item
     EXPECT_FALSE(w->Choice().allDates);
     EXPECT_EQ(w->Choice().start.DayNumber(), zv::Date::FromYMD(2024, 5, 10).DayNumber());
     EXPECT_EQ(w->Choice().end.DayNumber(), zv::Date::FromYMD(2024, 5, 31).DayNumber());
     w->dtEnd->SetValue(zv::Date::FromYMD(2024, 6, 3));
-    EXPECT_EQ(w->cmbMonth->count(), 33); // said once
+    EXPECT_EQ(w->cmbMonth->currentIndex(), -1);
     Choose(w->cmbMonth, 5);
     EXPECT_EQ(w->cmbMonth->currentText(), "February 2024");
     EXPECT_EQ(DayText(w->dtStart), "2024-02-01");
     EXPECT_EQ(DayText(w->dtEnd), "2024-02-29");
     w->dtEnd->SetValue(zv::Date::FromYMD(2024, 3, 3));
-    Choose(w->cmbMonth, 32);
-    EXPECT_EQ(w->cmbMonth->currentText(), "Custom");
+    EXPECT_EQ(w->cmbMonth->currentIndex(), -1);
     EXPECT_TRUE(w->dtStart->isEnabled());
     EXPECT_EQ(DayText(w->dtStart), "2024-02-01");
     EXPECT_EQ(DayText(w->dtEnd), "2024-03-03");
+}
+
+// Each window with a month list beside its From and To boxes: a range typed into the boxes is named by
+// the list, its month when it is one listed, else no item ("Custom"). The clock stands on 14 June 2024:
+// item 1 is June 2024, item n the month n - 1 before it, item 31 December 2021.
+TEST_F(ReportsWindowTest, ThePeriodListNamesATypedRange)
+{
+    Forms::registerForm(frmCharts::FormName(), [] { return new frmCharts; });
+    const struct {
+        const QString &form;
+        const char *start, *end;
+        std::function<void(QWidget *)> ready; // what lets the boxes take dates
+    } windows[] = {
+        {frmReports::FormName(), "dtStart", "dtEnd",
+         [](QWidget *w) { Pick(qobject_cast<frmReports *>(w), QStringLiteral("9I")); }},
+        {frmCharts::FormName(), "dtStartDate", "dtEndDate",
+         [](QWidget *w) { Choose(qobject_cast<frmCharts *>(w)->cmbChtType, 6); }}, // each trade's profit
+    };
+    const struct {
+        const char *start, *end, *named;
+        int item; // -1: none
+    } cases[] = {
+        {"01/07/2025", "31/12/2025", "", -1}, // after the listed months
+        {"01/12/2023", "31/12/2023", "December 2023", 7},
+        {"02/06/2024", "30/06/2024", "", -1}, // a day short of June
+        {"01/02/2024", "29/02/2024", "February 2024", 5}, // a leap February's last day
+        {"01/02/2024", "28/02/2024", "", -1},
+        {"01/12/2021", "31/12/2021", "December 2021", 31}, // the last listed
+        {"01/11/2021", "30/11/2021", "", -1}, // the month before it
+        {"01/05/2024", "30/06/2024", "", -1}, // two listed months
+        {"01/06/2024", "30/06/2024", "June 2024", 1},
+    };
+    const auto type = [](zv::controls::DatePicker *box, const char *text) {
+        auto *edit = box->findChild<QLineEdit *>();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    for (const auto &window : windows) {
+        QWidget *w = Forms::LoadForm(window.form);
+        ASSERT_NE(w, nullptr);
+        w->show();
+        window.ready(w);
+        auto *list = w->findChild<QComboBox *>(QStringLiteral("cmbMonth"));
+        auto *start = w->findChild<zv::controls::DatePicker *>(QLatin1String(window.start));
+        auto *end = w->findChild<zv::controls::DatePicker *>(QLatin1String(window.end));
+        ASSERT_TRUE(list && start && end);
+        ASSERT_TRUE(start->isEnabled() && end->isEnabled());
+        for (const auto &c : cases) {
+            type(start, c.start);
+            type(end, c.end);
+            const std::string at = window.form.toStdString() + " " + c.start + " to " + c.end;
+            EXPECT_EQ(list->currentIndex(), c.item) << at;
+            EXPECT_EQ(list->currentText(), QLatin1String(c.named)) << at;
+            EXPECT_EQ(start->Text(), QLatin1String(c.start)) << at;
+            EXPECT_EQ(end->Text(), QLatin1String(c.end)) << at;
+        }
+        type(start, "01/07/2025");
+        EXPECT_EQ(list->placeholderText(), "Custom");
+        EXPECT_EQ(list->count(), 32) << window.form.toStdString(); // nothing added to the list
+        Forms::Unload(w);
+        Drain();
+    }
 }
 
 TEST_F(ReportsWindowTest, NothingSelectedTellsTheUserAndNeitherPrintsNorExports)
