@@ -307,6 +307,8 @@ void frmDividend::FillHeldQuantity(const QString &routine)
         return;
     try {
         txtQty->setText(zv::CStr(zv::Variant(cash::HeldQuantity(ChosenId(cmbAccount), ChosenId(cmbCode)))));
+        // The figures follow the quantity: worked out from the one before, they would be saved beside this one.
+        CalcDividend();
     } catch (const zv::Error &e) {
         LogToAppLog(capplog::Form, kModule, routine, e);
     }

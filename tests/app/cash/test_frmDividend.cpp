@@ -126,8 +126,11 @@ TEST_F(DividendWindow, TheQuantityIsTheChosenAccountsHoldingAndFollowsTheAccount
     EXPECT_EQ(w->txtQty->text(), "1000"); // as typed
     SelectComboByData(code, w->cmbCode);
     EXPECT_EQ(w->txtQty->text(), "1500");
+    // The figures follow at once: 1,500 x 0.50 - 20 withheld = 730.00; 3,000 x 0.50 - 20 = 1,480.00.
+    EXPECT_EQ(w->txtNetTotal->text(), "$730.00");
     SelectComboByData(savings, w->cmbAccount);
     EXPECT_EQ(w->txtQty->text(), "3000");
+    EXPECT_EQ(w->txtNetTotal->text(), "$1,480.00");
     w->txtDistributionRate->setText("0.2");
     w->txtWithHolding->clear();
     emit w->txtDistributionRate->KeyUp(0);
