@@ -14,7 +14,6 @@
 #include "ui/Ui.h"
 
 #include <cmath>
-#include <limits>
 
 namespace cash {
 
@@ -78,11 +77,22 @@ QString Removed(zv::db::Connection &connection, const DividendRecord &record)
     return QString();
 }
 
+double CompanyTax(const QString &text)
+{
+    return Read(text, 2);
+}
+
+// A quantity with the places it has, at least the 2 a whole count has always been shown with.
+QString SharesText(double shares)
+{
+    return zv::FormatNumber(zv::Variant(shares), common::PlacesKept(shares, 2, common::kQuantityPlaces));
+}
+
 } // namespace
 
 double ImputationCredit(double franked, const QString &companyTax)
 {
-    const double tax = Read(companyTax, 2);
+    const double tax = CompanyTax(companyTax);
     // At 100 % the formula divides by zero, above it the credit would turn negative.
     return tax < 100 ? Even(tax / (100 - tax) * franked, 2) : 0;
 }
@@ -91,8 +101,8 @@ DividendResults CalcDividend(const DividendInputs &in)
 {
     // Every figure as kept, whatever Decimals shows: 0.075 at 2 places would pay 0.08 a share, and a
     // franking credit of 128.57 is no 129. The money is worked out to the cent.
-    const double qty = Read(in.qty, common::kQuantityPlaces);
-    const double rate = Read(in.rate, kRatePlaces);
+    const double qty = SharesOwned(in.qty);
+    const double rate = Read(in.rate, common::kRatePlaces);
     const double withholding = Read(in.withholding, 2);
     const double franking = Read(in.franking, 2);
     DividendResults r;
@@ -105,7 +115,7 @@ DividendResults CalcDividend(const DividendInputs &in)
 
 QString RateNotKept(const QString &rate)
 {
-    return common::MorePlacesThanKept(QStringLiteral("Rate Per Share"), rate, kRatePlaces);
+    return common::MorePlacesThanKept(QStringLiteral("Rate Per Share"), rate, common::kRatePlaces);
 }
 
 DividendRefusal CheckDividendFigures(const DividendRecord &record)
@@ -115,11 +125,11 @@ DividendRefusal CheckDividendFigures(const DividendRecord &record)
     if (QString message = RateNotKept(record.rate); !message.isEmpty())
         return {DividendBox::Rate, message};
     // Read at the places the boxes take, so a figure just past a bound is not rounded into it.
-    const double rate = Read(record.rate, 4);
+    const double rate = Read(record.rate, common::kRatePlaces);
     const double withholding = Read(record.withholding, 4);
     const double franking = Read(record.franking, 4);
     const double tax = Read(record.companyTax, 4);
-    const double gross = rate * Read(record.qty, 3);
+    const double gross = rate * SharesOwned(record.qty);
     if (rate < 0)
         return {DividendBox::Rate, QStringLiteral("The Rate Per Share cannot be negative.")};
     if (withholding < 0)
@@ -150,29 +160,20 @@ LedgerLine DividendLine(const DividendRecord &record)
         line.type = 9;
         line.credit = Read(record.netTotal, 2);
         line.description = QStringLiteral("Dividend ") + record.typeText + QStringLiteral(": ") + record.codeText +
-                           QLatin1Char(' ') + zv::FormatNumber(zv::Variant(Read(record.qty, 2)), 2) +
-                           QStringLiteral(" @ ") + common::AmountAsKept(Read(record.rate, kRatePlaces));
+                           QLatin1Char(' ') + SharesText(SharesOwned(record.qty)) + QStringLiteral(" @ ") +
+                           common::AmountAsKept(Read(record.rate, common::kRatePlaces));
     }
     return line;
 }
 
-std::optional<std::int32_t> ShareCount(const QString &qty)
+double SharesOwned(const QString &qty)
 {
-    const double value = std::nearbyint(Read(qty, 2));
-    if (value > std::numeric_limits<std::int32_t>::max() || value < std::numeric_limits<std::int32_t>::min())
-        return std::nullopt;
-    return static_cast<std::int32_t>(value);
+    return Read(qty, common::kQuantityPlaces);
 }
 
 std::int32_t SaveDividend(const DividendRecord &record)
 {
     const bool cash = !record.reinvested;
-    const std::optional<std::int32_t> shares = cash ? ShareCount(record.qty) : std::optional<std::int32_t>(0);
-    if (!shares) {
-        common::Message(QStringLiteral("The number of shares owned is too large to store. Please check the quantity."),
-                        zv::ui::buttons::OK, zv::ui::icon::Information);
-        return 0;
-    }
     try {
         zv::db::Connection &connection = Globals::Portfolio();
         if (const QString removed = Removed(connection, record); !removed.isEmpty()) {
@@ -205,19 +206,19 @@ std::int32_t SaveDividend(const DividendRecord &record)
             rs.SetValue("ReInvested", record.reinvested);
             const zv::Currency none;
             rs.SetValue("TotalReinvestment", cash ? none : Money(record.totalDividend));
-            rs.SetValue("Distribution_Rate", cash ? zv::Currency::FromDouble(Read(record.rate, kRatePlaces)) : none);
+            rs.SetValue("Distribution_Rate", cash ? Read(record.rate, common::kRatePlaces) : 0.0);
             rs.SetValue("Franked_Amount", cash ? Money(record.frankedTotal) : none);
             rs.SetValue("UnFranked_Amount", cash ? Money(record.unfranked) : none);
             rs.SetValue("WithHoldingTax", cash ? Money(record.withholding) : none);
             rs.SetValue("Imputation_Credit", cash ? Money(record.imputation) : none);
-            rs.SetValue("No_Shares_Owned", *shares);
+            rs.SetValue("No_Shares_Owned", cash ? SharesOwned(record.qty) : 0.0);
             rs.SetValue("Franked_Percent", cash ? Read(record.franking, 2) : 0.0);
             rs.SetValue("TotalDividend", cash ? Read(record.netTotal, 2) : 0.0);
             // The two foreign boxes are stored crossed over, and read back the same way.
             rs.SetValue("ForeignIncome", cash ? Money(record.foreignCredit) : none);
             rs.SetValue("ForeignTaxCredit", cash ? Money(record.foreignIncome) : none);
-            rs.SetValue("Company_Percent",
-                        cash ? static_cast<std::int32_t>(std::nearbyint(Read(record.companyTax, 2))) : 0);
+            // At the places the imputation credit is worked out with: 27.5 %, never 28.
+            rs.SetValue("Company_Percent", cash ? CompanyTax(record.companyTax) : 0.0);
             rs.Update();
             id = zv::CLng(rs.Value("Dividend_ID"));
             rs.Close();
@@ -275,7 +276,7 @@ std::optional<DividendRecord> ReadDividend(std::int32_t dividendId)
     r.foreignCredit = CurrencyText(rs.Value("ForeignIncome"));
     r.totalDividend = CurrencyText(rs.Value("TotalReinvestment"));
     r.companyTax = PercentText(rs.Value("Company_Percent"));
-    r.qty = zv::FormatNumber(FieldValue(rs.Value("No_Shares_Owned")));
+    r.qty = SharesText(Number(rs.Value("No_Shares_Owned")));
     rs.Close();
     return r;
 }

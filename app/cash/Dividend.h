@@ -18,11 +18,6 @@ struct DividendResults {
     double net = 0, franked = 0, unfranked = 0, imputation = 0;
 };
 
-// The places a rate per share is read, stored and shown with: the 4 of its currency column. A rate typed
-// with more is refused by name (RateNotKept): worked out at 4 places it would pay another amount than
-// the one the trader was paid, and stored at 4 it would disagree with the amount kept beside it.
-constexpr int kRatePlaces = 4;
-
 // Inputs read as kept (letters and empty boxes read 0), whatever places the portfolio shows prices with;
 // the money rounded to the cent, halves to even. A company tax rate of 100 or more gives no imputation
 // credit.
@@ -31,7 +26,8 @@ DividendResults CalcDividend(const DividendInputs &inputs);
 // The imputation credit of a franked amount at the company tax rate typed, to the cent.
 double ImputationCredit(double franked, const QString &companyTax);
 
-// The message naming the rate box when the rate has more places than it is kept with; empty otherwise.
+// The message naming the rate box when the rate has more places than the 6 it is read, stored and shown
+// with; empty otherwise. Worked out at fewer it would pay another amount than the trader was paid.
 QString RateNotKept(const QString &rate);
 
 constexpr std::int32_t StatusPaid = 1;
@@ -69,13 +65,13 @@ DividendRefusal CheckDividendFigures(const DividendRecord &record);
 // one credits a positive total and debits the magnitude of one of 0 or less.
 LedgerLine DividendLine(const DividendRecord &record);
 
-// The share count as the whole-number column takes it; nothing when it is beyond the column's range.
-std::optional<std::int32_t> ShareCount(const QString &qty);
+// The quantity owned as it is stored and worked with: a managed fund's units to their places.
+double SharesOwned(const QString &qty);
 
 // Writes the row, then for a paid dividend its one ledger line, for a forecast the removal of the lines
 // it had, and the rebuilt balances: one transaction, so a failure leaves nothing. The dividend's id; 0
-// when it failed (logged under "frmDividend" and "cmdSave_Click"), or the share count does not fit or the
-// code, account or system, or the dividend edited, has been deleted meanwhile (told, naming it).
+// when it failed (logged under "frmDividend" and "cmdSave_Click"), or the code, account or system, or the
+// dividend edited, has been deleted meanwhile (told, naming it).
 std::int32_t SaveDividend(const DividendRecord &record);
 
 // The stored dividend with its boxes' texts as the window shows them (amounts in currency, the franking

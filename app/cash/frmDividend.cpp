@@ -178,12 +178,12 @@ frmDividend::frmDividend(QWidget *parent) : QWidget(parent)
     for (const auto &[box, caption] : amounts)
         box->SetStoredAs(zv::VarType::Currency, QString::fromLatin1(caption));
     // Refused below 0 on Save; a text with no number is told with the range from 0.
-    txtDistributionRate->SetStoredAs(zv::VarType::Currency, QStringLiteral("Rate Per Share"),
-                                     common::Sign::NotNegative);
+    txtDistributionRate->SetStoredAs(zv::VarType::Double, QStringLiteral("Rate Per Share"), common::Sign::NotNegative);
     txtWithHolding->SetStoredAs(zv::VarType::Currency, QStringLiteral("Withholding Tax"), common::Sign::NotNegative);
-    txtQty->SetStoredAs(zv::VarType::Long, QStringLiteral("Qty Shares Owned"));
+    txtQty->SetStoredAs(zv::VarType::Double, QStringLiteral("Qty Shares Owned"));
     txtFranked->SetStoredAs(zv::VarType::Double, QStringLiteral("% Dividend Franking"), common::Sign::NotNegative);
-    txtCompanyTaxRate->SetStoredAs(zv::VarType::Long, QStringLiteral("% Company Tax Rate"), common::Sign::NotNegative);
+    txtCompanyTaxRate->SetStoredAs(zv::VarType::Double, QStringLiteral("% Company Tax Rate"),
+                                   common::Sign::NotNegative);
 
     fraReinvest = new QGroupBox(QStringLiteral("Reinvestment Details"), fraMain);
     fraReinvest->setObjectName(QStringLiteral("fraReinvest"));
@@ -307,6 +307,8 @@ void frmDividend::FillHeldQuantity(const QString &routine)
         return;
     try {
         txtQty->setText(zv::CStr(zv::Variant(cash::HeldQuantity(ChosenId(cmbAccount), ChosenId(cmbCode)))));
+        // The figures follow the quantity: worked out from the one before, they would be saved beside this one.
+        CalcDividend();
     } catch (const zv::Error &e) {
         LogToAppLog(capplog::Form, kModule, routine, e);
     }

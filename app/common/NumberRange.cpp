@@ -217,7 +217,7 @@ QString MorePlacesThanKept(const QString &caption, const QString &text, int plac
 
 QString AmountAsKept(double value)
 {
-    return zv::FormatCurrency(zv::Variant(value), PlacesKept(value, 2, 4));
+    return zv::FormatCurrency(zv::Variant(value), PlacesKept(value, 2, kRatePlaces));
 }
 
 QString BoundsText(const Bounds &bounds)

@@ -66,7 +66,7 @@ int QuantityPlaces(double quantity);
 QString MorePlacesThanKept(const QString &caption, const QString &text, int places);
 
 // A stored amount per unit (a dividend rate) as currency with the decimals it has, at least 2 and at most
-// the 4 a currency column keeps: 0.075 is "$0.075", 0.5 "$0.50".
+// the places a rate is kept with: 0.075 is "$0.075", 0.5 "$0.50".
 QString AmountAsKept(double value);
 
 // The numbers a box takes as a trader or lender sets them (a stop loss % from 0 to below 100, a margin of

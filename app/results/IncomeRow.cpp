@@ -27,7 +27,8 @@ void CalculateIncomeRow(const ResultRecord &rec, const QString &dateFormat, std:
         value[4] = paid.Serial();
     }
     const double shares = rec.Number("No_Shares_Owned");
-    zv::FormatNumberTo(t[5], zv::Variant(shares));
+    // A managed fund's 35.125 units are no 35.13.
+    zv::FormatNumberTo(t[5], zv::Variant(shares), common::PlacesKept(shares, 2, common::kQuantityPlaces));
     value[5] = shares;
     // With the decimals it is kept with: a rate of 0.075 is no 0.08 beside its amount.
     const double rate = rec.Number("Distribution_Rate");

@@ -80,6 +80,8 @@ void Layout::ForgetKind(const QString &table, const QString &column)
 Layout LayoutOf(int version)
 {
     Layout layout = Layout::Current();
+    if (version < 46)
+        UndoStep46(layout);
     if (version < 44)
         UndoStep44(layout);
     if (version < 37)

@@ -49,5 +49,6 @@ void UndoStep27(Layout &layout);
 void UndoStep29(Layout &layout);
 void UndoStep37(Layout &layout);
 void UndoStep44(Layout &layout);
+void UndoStep46(Layout &layout);
 
 } // namespace upgrade

@@ -64,6 +64,7 @@ const clsUpdate::Step *clsUpdate::FindStep(int number)
         {43, &clsUpdate::Update43, true, nullptr},
         {44, &clsUpdate::Update44, false, nullptr},
         {45, &clsUpdate::Update45, true, nullptr},
+        {46, &clsUpdate::Update46, true, nullptr},
     };
     for (const Step &s : steps)
         if (s.number == number)
@@ -333,6 +334,27 @@ void clsUpdate::Update45()
         rs.Update();
     }
     rs.Close();
+}
+
+namespace {
+// A rate per share is paid to 6 places (a Currency column keeps 4), a company tax rate can be 27.5 % and a
+// managed fund's units are fractions (a Long keeps neither).
+const char *const kWidenedBy46[] = {"Distribution_Rate", "Company_Percent", "No_Shares_Owned"};
+} // namespace
+
+void upgrade::UndoStep46(Layout &layout)
+{
+    // A file that step 37 of this release made holds them as Doubles already.
+    for (const char *column : kWidenedBy46)
+        layout.ForgetKind(QStringLiteral("tblDividend"), QLatin1String(column));
+}
+
+// Every value kept, Null staying Null; the key numbers on from where it was and the indexes stay.
+void clsUpdate::Update46()
+{
+    Catalog catalog(*UpdateConnection);
+    for (const char *column : kWidenedBy46)
+        catalog.RetypeColumn(QStringLiteral("tblDividend"), Appended(column, adDouble, 0));
 }
 
 // The first row holds the version as its decimal digits; a table without rows is left as it is.

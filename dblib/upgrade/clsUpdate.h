@@ -74,6 +74,7 @@ private:
     void Update43();
     void Update44();
     void Update45();
+    void Update46();
     void UpdateVersion(std::int16_t version);
 
     // File work after the commit of steps 27, 30 and 37.

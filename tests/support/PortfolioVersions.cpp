@@ -453,6 +453,13 @@ const std::vector<StepUndo> &Undos()
     using refdata::Step39EditedExchanges;
     static const std::vector<StepUndo> undos = [] {
         std::vector<StepUndo> u;
+        u.push_back({46,
+                     {},
+                     {{"tblDividend", "Distribution_Rate", zv::db::adCurrency, 0},
+                      {"tblDividend", "Company_Percent", zv::db::adInteger, 0},
+                      {"tblDividend", "No_Shares_Owned", zv::db::adInteger, 0}},
+                     {},
+                     {}});
         u.push_back({45, {}, {}, {ReportRow(refdata::Step45Report())}, {}});
         u.push_back({44,
                      {{"tblPic", "Picname"}, {"tblRule", "System_ID"}},

@@ -17,8 +17,10 @@ TEST(CalcDividend, TheWorkedExampleAndItsEdges)
     } cases[] = {
         {{"1000", "0.5", "20", "70", "30"}, 480, 350, 150, 150},
         {{"", "abc", "", "", ""}, 0, 0, 0, 0},
-        // A rate is used as kept, to its 4 places.
+        // A rate is used as kept, to its 6 places.
         {{"100", "0.4567", "", "100", ""}, 45.67, 45.67, 0, 0},
+        // 5,000 x 0.075321 = 376.605, a half cent: to even 376.60; the unfranked 0.005 left over to even is 0.00.
+        {{"5000", "0.075321", "", "100", ""}, 376.60, 376.60, 0, 0},
         {{"4000", "0.075", "", "100", ""}, 300, 300, 0, 0},
         // 1,000 x 0.30 fully franked at 30 %: a credit of 300 x 30 / 70 = 128.5714..., kept to the cent.
         {{"1000", "0.30", "", "100", "30"}, 300, 300, 0, 128.57},
@@ -73,6 +75,10 @@ TEST(DividendLine, CashCreditsTheNetAndReinvestmentsOfNothingOrLessAreDebits)
         EXPECT_DOUBLE_EQ(line.debit, c.debit) << c.description;
         EXPECT_EQ(line.description, c.description);
     }
+    // A managed fund's units and a rate to 6 places are told with the places they have.
+    cash.qty = "35.125";
+    cash.rate = "0.075321";
+    EXPECT_EQ(cash::DividendLine(cash).description, "Dividend Final: BHP 35.125 @ $0.075321");
 }
 
 TEST(CheckDividendFigures, RatesAndPercentagesOutsideTheirBoundsAreRefusedByTheirBox)
@@ -89,10 +95,9 @@ TEST(CheckDividendFigures, RatesAndPercentagesOutsideTheirBoundsAreRefusedByThei
         {"1000", "0.5", "20", "0", "30", DividendBox::None},
         {"1000", "0.5", "20", "70%", "30", DividendBox::None},
         {"1000", "-0.5", "0", "70", "30", DividendBox::Rate},
-        // More places than the rate is kept with: 5,000 x 0.075321 = 376.605 would be worked and stored
-        // as 5,000 x 0.0753 = 376.50.
-        {"5000", "0.075321", "0", "70", "30", DividendBox::Rate},
-        {"5000", "0.0753", "0", "70", "30", DividendBox::None},
+        // More places than the 6 a rate is kept with: 0.0753214 would be worked and stored as 0.075321.
+        {"5000", "0.0753214", "0", "70", "30", DividendBox::Rate},
+        {"5000", "0.075321", "0", "70", "30", DividendBox::None},
         {"1000", "0.5", "-1", "70", "30", DividendBox::Withholding},
         // Above 100 % of the dividend it is withheld from.
         {"1000", "0.5", "500.01", "70", "30", DividendBox::Withholding},
@@ -163,8 +168,9 @@ TEST_F(DividendSave, PaidForecastPaidAndReinvestedKeepOneLineInStep)
     DividendRecord r = Paid();
     const std::int32_t id = cash::SaveDividend(r);
     ASSERT_GT(id, 0) << zvtest::LoggedErrors().join("\n").toStdString();
-    EXPECT_EQ(zv::CLng(scalar("SELECT No_Shares_Owned FROM tblDividend")), 1000);
-    EXPECT_EQ(zv::CLng(scalar("SELECT Company_Percent FROM tblDividend")), 30);
+    // Fractional units and a company tax rate as typed, never rounded whole.
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT No_Shares_Owned FROM tblDividend")), 1000.4);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Company_Percent FROM tblDividend")), 30.4);
     EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT ForeignTaxCredit FROM tblDividend")), 11);
     EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT ForeignIncome FROM tblDividend")), 22);
     EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT TotalReinvestment FROM tblDividend")), 0);
@@ -203,7 +209,7 @@ TEST_F(DividendSave, ANewForecastWritesNoLine)
     EXPECT_EQ(count("tblLog"), 0);
 }
 
-TEST_F(DividendSave, AFailedLineOrAnOversizedShareCountLeavesNothing)
+TEST_F(DividendSave, AFailedLineLeavesNothingAndAShareCountBeyondALongIsKept)
 {
     Sqlite("CREATE TRIGGER refuse BEFORE INSERT ON tblLog BEGIN SELECT RAISE(ABORT, 'refused'); END");
     EXPECT_EQ(cash::SaveDividend(Paid()), 0);
@@ -211,12 +217,12 @@ TEST_F(DividendSave, AFailedLineOrAnOversizedShareCountLeavesNothing)
     ASSERT_EQ(zvtest::LoggedErrors().size(), 1);
     EXPECT_TRUE(zvtest::LoggedErrors()[0].contains("CMDSAVE_CLICK"));
 
+    // The count is a Double: 3,000,000,000 units, past a Long, are stored as they are.
+    Sqlite("DROP TRIGGER refuse");
     DividendRecord r = Paid();
     r.qty = "3000000000";
-    ui->Reply(zv::ui::result::OK);
-    EXPECT_EQ(cash::SaveDividend(r), 0);
-    EXPECT_TRUE(ui->Last().text.startsWith("The number of shares owned is too large"));
-    EXPECT_EQ(count("tblDividend"), 0);
+    ASSERT_GT(cash::SaveDividend(r), 0) << zvtest::LoggedErrors().join("\n").toStdString();
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT No_Shares_Owned FROM tblDividend")), 3e9);
 }
 
 TEST_F(DividendSave, ReadBackCrossesTheForeignBoxesAndShowsTheRateAsKept)
@@ -230,10 +236,10 @@ TEST_F(DividendSave, ReadBackCrossesTheForeignBoxesAndShowsTheRateAsKept)
     EXPECT_EQ(back->foreignIncome, "$11.00");
     EXPECT_EQ(back->foreignCredit, "$22.00");
     EXPECT_EQ(back->netTotal, "$480.00");
-    EXPECT_EQ(back->qty, "1,000.00");
-    // Percentages come back as percentages, the company tax rate as the whole number it is stored as.
+    EXPECT_EQ(back->qty, "1,000.40");
+    // Percentages come back as percentages.
     EXPECT_EQ(back->franking, "70.00%");
-    EXPECT_EQ(back->companyTax, "30.00%");
+    EXPECT_EQ(back->companyTax, "30.40%");
     EXPECT_EQ(back->statusId, cash::StatusPaid);
     EXPECT_FALSE(back->reinvested);
     EXPECT_FALSE(cash::ReadDividend(id + 1));

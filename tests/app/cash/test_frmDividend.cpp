@@ -126,8 +126,11 @@ TEST_F(DividendWindow, TheQuantityIsTheChosenAccountsHoldingAndFollowsTheAccount
     EXPECT_EQ(w->txtQty->text(), "1000"); // as typed
     SelectComboByData(code, w->cmbCode);
     EXPECT_EQ(w->txtQty->text(), "1500");
+    // The figures follow at once: 1,500 x 0.50 - 20 withheld = 730.00; 3,000 x 0.50 - 20 = 1,480.00.
+    EXPECT_EQ(w->txtNetTotal->text(), "$730.00");
     SelectComboByData(savings, w->cmbAccount);
     EXPECT_EQ(w->txtQty->text(), "3000");
+    EXPECT_EQ(w->txtNetTotal->text(), "$1,480.00");
     w->txtDistributionRate->setText("0.2");
     w->txtWithHolding->clear();
     emit w->txtDistributionRate->KeyUp(0);
@@ -385,21 +388,66 @@ TEST_F(DividendWindow, AtNoDecimalPlacesTheCreditsAreKeptToTheCent)
     }
 }
 
-// A rate is kept to the 4 places of its column. One typed with more (5,000 x 0.075321 = 376.605) would be
-// worked and stored as 5,000 x 0.0753 = 376.50: nothing is worked out from it, and Save names the box.
+// A rate is paid to 6 places: 5,000 shares at 0.075321 pay 376.605, a half cent, to the cent halves to even
+// 376.60. Fully franked at a company tax rate of 27.5 % the credit is 376.60 x 27.5 / 72.5 = 376.60 x 11 / 29
+// = 4,142.60 / 29 = 142.848..., 142.85. The confirmation, the row and the ledger line agree; an edit of the
+// franking alone (50 %: 5,000 x 0.075321 x 0.5 = 188.3025, 188.30) works the credit from 27.5 % again:
+// 188.30 x 11 / 29 = 2,071.30 / 29 = 71.424..., 71.42 (from 28 % it would be 188.30 x 28 / 72 = 73.23).
+TEST_F(DividendWindow, ARateToSixPlacesAndACompanyRateOf27AndAHalfAreKept)
+{
+    frmDividend *w = Open();
+    TypeCash(w);
+    w->txtQty->setText("5000");
+    w->txtDistributionRate->setText("0.075321");
+    w->txtWithHolding->clear();
+    w->txtFranked->setText("100");
+    w->txtCompanyTaxRate->setText("27.5");
+    emit w->txtCompanyTaxRate->KeyUp(0);
+    EXPECT_EQ(w->txtNetTotal->text(), "$376.60");
+    EXPECT_EQ(w->txtFrankedTotal->text(), "$376.60");
+    EXPECT_EQ(w->txtUnfranked->text(), "$0.00");
+    EXPECT_EQ(w->txtInputation->text(), "$142.85");
+    emit w->cmdSave->clicked();
+    ASSERT_FALSE(Loaded()) << ui->Last().text.toStdString();
+    const auto id = zv::CLng(scalar("SELECT Dividend_ID FROM tblDividend"));
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Distribution_Rate FROM tblDividend")), 0.075321);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Company_Percent FROM tblDividend")), 27.5);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT TotalDividend FROM tblDividend")), 376.60);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Imputation_Credit FROM tblDividend")), 142.85);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Credit FROM tblLog")), 376.60);
+    EXPECT_EQ(zv::CStr(scalar("SELECT Description FROM tblLog")), "Dividend Final: BHP 5,000.00 @ $0.075321");
+    EXPECT_DOUBLE_EQ(LastBalance(main), 376.60);
+
+    w = Open();
+    w->ShowDividend(id);
+    EXPECT_EQ(w->txtDistributionRate->text(), "$0.075321");
+    EXPECT_EQ(w->txtCompanyTaxRate->text(), "27.50%");
+    w->txtFranked->setText("50");
+    emit w->txtFranked->KeyUp(0);
+    EXPECT_EQ(w->txtFrankedTotal->text(), "$188.30");
+    EXPECT_EQ(w->txtInputation->text(), "$71.42");
+    emit w->cmdSave->clicked();
+    ASSERT_FALSE(Loaded()) << ui->Last().text.toStdString();
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Imputation_Credit FROM tblDividend")), 71.42);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Company_Percent FROM tblDividend")), 27.5);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Credit FROM tblLog")), 376.60);
+}
+
+// A rate typed with a seventh place (0.0753214) would be worked and stored as 0.075321: nothing is worked
+// out from it, and Save names the box.
 TEST_F(DividendWindow, ARateWithMorePlacesThanItKeepsIsRefusedByName)
 {
     frmDividend *w = Open();
     TypeCash(w);
     w->txtQty->setText("5000");
     w->txtWithHolding->clear();
-    w->txtDistributionRate->setText("0.075321");
+    w->txtDistributionRate->setText("0.0753214");
     emit w->txtDistributionRate->KeyUp(0);
     EXPECT_EQ(w->txtNetTotal->text(), "");
     ui->Reply(zv::ui::result::OK);
     emit w->cmdSave->clicked();
     EXPECT_EQ(ui->Last().text,
-              "Rate Per Share has more decimal places than it keeps. Please enter it with at most 4 decimal places.");
+              "Rate Per Share has more decimal places than it keeps. Please enter it with at most 6 decimal places.");
     EXPECT_TRUE(Loaded());
     EXPECT_EQ(count("tblDividend"), 0);
     EXPECT_EQ(count("tblLog"), 0);

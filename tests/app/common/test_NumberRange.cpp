@@ -169,13 +169,21 @@ TEST(BoxNumber, ABoxWithoutNegativesTellsItsRangeFromNought)
               "Price is not a number. Please enter it as 1,234.56.");
 }
 
-// A rate with the decimals it is kept with, never fewer than 2 nor more than a currency column's 4.
+// A rate with the decimals it is kept with, never fewer than 2 nor more than the 6 a rate is paid at.
 TEST(AmountAsKept, ShowsTheDecimalsTheAmountHas)
 {
     zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
-    const std::pair<double, const char *> cases[] = {{0.075, "$0.075"}, {0.08, "$0.08"},     {0.5, "$0.50"},
-                                                     {3, "$3.00"},      {1.2345, "$1.2345"}, {1234.5, "$1,234.50"},
-                                                     {0, "$0.00"}};
+    const std::pair<double, const char *> cases[] = {
+        {0.075, "$0.075"},
+        {0.08, "$0.08"},
+        {0.5, "$0.50"},
+        {3, "$3.00"},
+        {1.2345, "$1.2345"},
+        {1234.5, "$1,234.50"},
+        {0, "$0.00"},
+        {0.075321, "$0.075321"},
+        // A seventh place is past what is kept: 0.0753214 shows as 0.075321.
+        {0.0753214, "$0.075321"}};
     for (const auto &[value, shown] : cases)
         EXPECT_EQ(common::AmountAsKept(value), shown) << value;
 }

@@ -207,8 +207,8 @@ TEST_F(CompletePortfolio, ListsEveryTableColumnKindRuleAndIndex)
     }
     EXPECT_EQ(columns, 358u);
     EXPECT_EQ(indexes, 108u);
-    const std::map<Kind, int> wantKinds = {{Kind::Long, 98},   {Kind::Text, 87}, {Kind::Memo, 10}, {Kind::Currency, 59},
-                                           {Kind::Double, 36}, {Kind::Date, 19}, {Kind::YesNo, 49}};
+    const std::map<Kind, int> wantKinds = {{Kind::Long, 96},   {Kind::Text, 87}, {Kind::Memo, 10}, {Kind::Currency, 58},
+                                           {Kind::Double, 39}, {Kind::Date, 19}, {Kind::YesNo, 49}};
     const std::map<Rule, int> wantRules = {{Rule::AutoNumber, 28},  {Rule::WriterKey, 1}, {Rule::NullAllowed, 167},
                                            {Rule::NullOrEmpty, 97}, {Rule::Required, 15}, {Rule::NullDefault1, 1},
                                            {Rule::NeverNull, 49}};

@@ -17,11 +17,11 @@ TEST(SchemaDefs, TotalsByKindAndRule)
         ++rules[c.rule];
     }
     EXPECT_EQ(Columns().size(), 358u);
-    EXPECT_EQ(kinds[Kind::Long], 98);
+    EXPECT_EQ(kinds[Kind::Long], 96);
     EXPECT_EQ(kinds[Kind::Text], 87);
     EXPECT_EQ(kinds[Kind::Memo], 10);
-    EXPECT_EQ(kinds[Kind::Currency], 59);
-    EXPECT_EQ(kinds[Kind::Double], 36);
+    EXPECT_EQ(kinds[Kind::Currency], 58);
+    EXPECT_EQ(kinds[Kind::Double], 39);
     EXPECT_EQ(kinds[Kind::Date], 19);
     EXPECT_EQ(kinds[Kind::YesNo], 49);
     EXPECT_EQ(rules[Rule::AutoNumber], 28);

@@ -75,7 +75,7 @@ TEST(CheckDB, EveryVersionIsAPortfolioOfItsOwnLayout)
 {
     zvtest::TempDir dir;
     // Each side of every step that changes the layout.
-    for (int version : {26, 27, 28, 29, 36, 37, 43, 44, refdata::CurrentVersion}) {
+    for (int version : {26, 27, 28, 29, 36, 37, 43, 44, 45, refdata::CurrentVersion}) {
         const QString path = dir.file(QStringLiteral("v%1.zvd").arg(version));
         zvtest::MakePortfolioOfVersion(path, version);
         EXPECT_EQ(Fault(path), QString()) << version;
@@ -87,7 +87,23 @@ TEST(CheckDB, EveryVersionIsAPortfolioOfItsOwnLayout)
             c.Execute(QStringLiteral("UPDATE tblGlobal SET db_version = ?"),
                       {zv::Variant(QString::number(refdata::CurrentVersion))});
             c.Close();
-            EXPECT_TRUE(Fault(path).startsWith("It lacks what a portfolio of version 45 holds: ")) << version;
+            EXPECT_TRUE(Fault(path).startsWith(
+                QStringLiteral("It lacks what a portfolio of version %1 holds: ").arg(refdata::CurrentVersion)))
+                << version;
         }
     }
+}
+
+// A file stamped with the current version whose dividend figures are still declared as before the
+// version-46 step (a Currency rate, a whole-number company rate and unit count) would round what is saved.
+TEST(CheckDB, DividendFiguresDeclaredAsBeforeStep46AreNotTheCurrentLayout)
+{
+    zvtest::TempDir dir;
+    const QString path = dir.file(QStringLiteral("v45.zvd"));
+    zvtest::MakePortfolioOfVersion(path, 45);
+    Sqlite(path, QStringLiteral("UPDATE tblGlobal SET db_version = '%1';").arg(refdata::CurrentVersion));
+    EXPECT_EQ(Fault(path), QStringLiteral("It is not declared as a portfolio of version %1 is: the type of "
+                                          "tblDividend.Distribution_Rate, the type of tblDividend.No_Shares_Owned, the "
+                                          "type of tblDividend.Company_Percent.")
+                               .arg(refdata::CurrentVersion));
 }

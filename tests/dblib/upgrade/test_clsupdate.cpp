@@ -266,14 +266,14 @@ TEST_P(FromVersion, EndsAsANewFile)
 
     OpenAsProgram(path);
     EXPECT_EQ(path, folder + "Trades.zvd");
-    EXPECT_EQ(Stored(path), "45");
+    EXPECT_EQ(Stored(path), "46");
     EXPECT_TRUE(ui.Messages().empty()) << MessageTexts().join("\n").toStdString();
     EXPECT_TRUE(Copies().empty());
 
     ExpectAsNewFile(path, fresh, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions37To44, FromVersion, ::testing::Range(37, 45));
+INSTANTIATE_TEST_SUITE_P(Versions37To45, FromVersion, ::testing::Range(37, 46));
 
 class FromOlderVersion : public FromVersion {};
 
@@ -288,7 +288,7 @@ TEST_P(FromOlderVersion, EndsAsANewFileWithTheOlderFileKept)
     ui.Reply(zv::ui::result::OK);
     OpenAsProgram(path);
     EXPECT_EQ(path, folder + "Trades.zvd");
-    EXPECT_EQ(Stored(path), "45");
+    EXPECT_EQ(Stored(path), "46");
     const QString copy = QString("Trades.v%1.zvb").arg(GetParam());
     EXPECT_EQ(Copies(), QStringList{copy});
     EXPECT_EQ(Bytes(folder + copy), before);
@@ -315,7 +315,7 @@ TEST_F(Upgrade, StampDutyOutBecomesDoubleKeepingItsValues)
         conn->Execute("INSERT INTO tblBuy (StampDutyOut) VALUES (?)", {Variant::Null()});
     }
     UpdateDB(44, path);
-    EXPECT_EQ(Stored(path), "45");
+    EXPECT_EQ(Stored(path), "46");
     auto conn = OpenPortfolio(path);
     zv::db::Recordset rs;
     rs.Open("SELECT StampDutyOut FROM tblBuy ORDER BY Buy_ID", *conn, {});
@@ -324,6 +324,76 @@ TEST_F(Upgrade, StampDutyOutBecomesDoubleKeepingItsValues)
     rs.MoveNext();
     EXPECT_TRUE(rs.Value("StampDutyOut").IsNull());
     EXPECT_EQ(Scalar(*conn, "SELECT Multipler FROM tblInstruments WHERE Instrument_ID = 5"), Variant(true));
+}
+
+// The rate, the company tax rate and the units of a dividend become Doubles with every value kept: a
+// version-45 file's dividend of 5,000 shares at 0.0753 with a company rate of 28 reads back so, a Null
+// stays Null, the indexes stay and the key numbers on past the highest it ever gave.
+TEST_F(Upgrade, DividendFiguresBecomeDoublesKeepingTheirValues)
+{
+    QString path = Make(45);
+    QStringList indexesBefore;
+    {
+        auto conn = OpenPortfolio(path);
+        for (const zv::db::Index &i : zv::db::Catalog(*conn).GetTable("tblDividend").Indexes)
+            indexesBefore << i.Name;
+        conn->Execute("INSERT INTO tblDividend (Distribution_Rate, Company_Percent, No_Shares_Owned) VALUES (?, ?, ?)",
+                      {Variant(0.0753), Variant(28), Variant(5000)});
+        conn->Execute("INSERT INTO tblDividend (Distribution_Rate) VALUES (?)", {Variant::Null()});
+        conn->Execute("INSERT INTO tblDividend (Distribution_Rate) VALUES (?)", {Variant(1.0)});
+        conn->Execute("DELETE FROM tblDividend WHERE Dividend_ID = 3");
+    }
+    UpdateDB(46, path);
+    EXPECT_TRUE(ui.Messages().empty()) << MessageTexts().join("\n").toStdString();
+    EXPECT_EQ(Stored(path), "46");
+    EXPECT_EQ(zv::com::CreateObject<_clsCheckDB>(zv::com::CLSID_clsCheckDB)->PortfolioFault(path), QString());
+    auto conn = OpenPortfolio(path);
+    const zv::db::Table dividend = zv::db::Catalog(*conn).GetTable("tblDividend");
+    QStringList indexesAfter;
+    for (const zv::db::Index &i : dividend.Indexes)
+        indexesAfter << i.Name;
+    EXPECT_EQ(indexesAfter, indexesBefore);
+    EXPECT_TRUE(dividend.FindColumn("Dividend_ID")->AutoIncrement);
+    zv::db::Recordset rs;
+    rs.Open("SELECT Distribution_Rate, Company_Percent, No_Shares_Owned FROM tblDividend ORDER BY Dividend_ID", *conn,
+            {});
+    for (const char *column : {"Distribution_Rate", "Company_Percent", "No_Shares_Owned"})
+        EXPECT_EQ(rs.Fields(column).FieldKind(), zv::db::Kind::Double) << column;
+    EXPECT_EQ(rs.Value("Distribution_Rate"), Variant(0.0753));
+    EXPECT_EQ(rs.Value("Company_Percent"), Variant(28.0));
+    EXPECT_EQ(rs.Value("No_Shares_Owned"), Variant(5000.0));
+    rs.MoveNext();
+    EXPECT_TRUE(rs.Value("Distribution_Rate").IsNull());
+    rs.Close();
+    // The columns now keep what the older ones could not.
+    conn->Execute("INSERT INTO tblDividend (Distribution_Rate, Company_Percent, No_Shares_Owned) VALUES (?, ?, ?)",
+                  {Variant(0.075321), Variant(27.5), Variant(35.125)});
+    EXPECT_EQ(Count(*conn, "tblDividend", "Dividend_ID > 2"), 1);
+    EXPECT_EQ(Scalar(*conn, "SELECT Distribution_Rate FROM tblDividend WHERE Dividend_ID = 4"), Variant(0.075321));
+    EXPECT_EQ(Scalar(*conn, "SELECT Company_Percent FROM tblDividend WHERE Dividend_ID = 4"), Variant(27.5));
+    EXPECT_EQ(Scalar(*conn, "SELECT No_Shares_Owned FROM tblDividend WHERE Dividend_ID = 4"), Variant(35.125));
+}
+
+// A failure part way through the step leaves every column as it was and the file at 45.
+TEST_F(Upgrade, AFailedDividendStepLeavesTheFileAt45)
+{
+    QString path = Make(45);
+    {
+        auto conn = OpenPortfolio(path);
+        conn->Execute("INSERT INTO tblDividend (Distribution_Rate) VALUES (?)", {Variant(0.0753)});
+        // The last of the three columns is gone: the first two are retyped before the step fails.
+        zv::db::Catalog(*conn).DeleteColumn("tblDividend", "No_Shares_Owned");
+    }
+    ui.Reply(zv::ui::result::OK);
+    UpdateDB(46, path);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_TRUE(ui.Messages().front().text.endsWith(" Update 46")) << MessageTexts().join("\n").toStdString();
+    EXPECT_EQ(Stored(path), "45");
+    auto conn = OpenPortfolio(path);
+    const zv::db::Table dividend = zv::db::Catalog(*conn).GetTable("tblDividend");
+    EXPECT_EQ(dividend.FindColumn("Distribution_Rate")->ColumnKind(), zv::db::Kind::Currency);
+    EXPECT_EQ(dividend.FindColumn("Company_Percent")->ColumnKind(), zv::db::Kind::Long);
+    EXPECT_EQ(Scalar(*conn, "SELECT Distribution_Rate FROM tblDividend"), Variant(zv::Currency::FromDouble(0.0753)));
 }
 
 int CountOf(const QString &path, const QString &table, const QString &where)
@@ -361,7 +431,7 @@ TEST_F(Upgrade, FailedStepIsRolledBackAndResumed)
             catalog.AppendIndex("tblSector", schema::MakeIndex(i));
     }
     OpenAsProgram(path);
-    EXPECT_EQ(Stored(path), "45");
+    EXPECT_EQ(Stored(path), "46");
     for (int id = 52; id <= 58; ++id)
         EXPECT_EQ(CountOf(path, "tblExchanges", QString("Exchange_ID = %1").arg(id)), 1) << id;
     EXPECT_EQ(CountOf(path, "tblSector", "Sector = 'Indices'"), 1);
@@ -396,7 +466,7 @@ TEST_F(Upgrade, RowsAlreadyThereAreRewrittenNotRepeated)
         conn->Execute("INSERT INTO tblReports (ShowName, Key) VALUES ('old', '27')");
     }
     OpenAsProgram(path);
-    EXPECT_EQ(Stored(path), "45");
+    EXPECT_EQ(Stored(path), "46");
     EXPECT_TRUE(ui.Messages().empty());
     auto conn = OpenPortfolio(path);
     EXPECT_EQ(Count(*conn, "tblExchanges", "Exchange_ID = 54"), 1);
@@ -443,7 +513,7 @@ TEST_F(Upgrade, BadInputTouchesNothing)
         int version;
         long error;
     };
-    const Case cases[] = {{"26", 26, 0}, {"46", 46, 0}};
+    const Case cases[] = {{"26", 26, 0}, {"47", 47, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QString path = good;
@@ -497,7 +567,7 @@ TEST_F(Upgrade, BadInputTouchesNothing)
 TEST_F(Upgrade, ChainEnds)
 {
     const std::pair<int, int> ends[] = {{26, 0},  {27, 37}, {36, 37}, {37, 37}, {38, 42}, {41, 42},
-                                        {42, 42}, {43, 43}, {44, 45}, {45, 45}, {46, 0}};
+                                        {42, 42}, {43, 43}, {44, 46}, {45, 46}, {46, 46}, {47, 0}};
     for (const auto &[first, last] : ends)
         EXPECT_EQ(clsUpdate::ChainEnd(first), last) << first;
 }
@@ -906,7 +976,7 @@ TEST_F(Step27, Version26EndsAsANewFileInItsFolderUnderTheRoot)
     ui.Reply(zv::ui::result::OK);
     OpenAsProgram(path);
     EXPECT_EQ(path, Moved());
-    EXPECT_EQ(Stored(path), "45");
+    EXPECT_EQ(Stored(path), "46");
     ASSERT_EQ(ui.Messages().size(), 1u) << MessageTexts().join("\n").toStdString();
     EXPECT_TRUE(ui.Messages().front().text.startsWith("Your Portfolio has been updated to version 4.1."));
     EXPECT_TRUE(ui.Messages().front().text.contains(
@@ -1196,7 +1266,7 @@ TEST_F(Step27, AnotherPortfolioInThePlaceIsNeverReplaced)
         ui.Clear();
 
         EXPECT_EQ(path, c.path);
-        EXPECT_EQ(Stored(path), "45");
+        EXPECT_EQ(Stored(path), "46");
         const auto after = FilesBelow(root + "Trades");
         for (const auto &[file, bytes] : before)
             EXPECT_EQ(after.count(file) ? after.at(file) : QByteArray("(gone)"), bytes) << file.toStdString();
@@ -1243,7 +1313,7 @@ TEST_F(Step27, AFileWhereATitlesFolderGoesIsPassedOver)
         ASSERT_EQ(ui.Messages().size(), 1u);
         EXPECT_FALSE(ui.Messages().front().text.contains(" Update 27")) << MessageTexts().join("\n").toStdString();
         EXPECT_EQ(path, Moved(c.title));
-        EXPECT_EQ(Stored(path), "45");
+        EXPECT_EQ(Stored(path), "46");
         const auto after = FilesBelow(QDir::cleanPath(root));
         for (const auto &[file, bytes] : before)
             EXPECT_EQ(after.count(file) ? after.at(file) : QByteArray("(gone)"), bytes) << file.toStdString();
@@ -1274,7 +1344,7 @@ TEST_F(Step27, APictureAlreadyInPlaceStays)
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_TRUE(ui.Messages().front().text.startsWith("Your Portfolio has been updated"))
         << MessageTexts().join("\n").toStdString();
-    EXPECT_EQ(Stored(path), "45");
+    EXPECT_EQ(Stored(path), "46");
     auto conn = OpenPortfolio(path);
     for (const auto &[id, name, bytes] :
          {std::tuple{1, "pic.jpg", "in place"}, {2, "full.jpg", "named in full"}, {3, "link.jpg", "named in full"}}) {
@@ -1320,7 +1390,7 @@ TEST_F(Step27, WhatTheUpgradeWritesKeepsThePortfoliosMode)
     ui.Reply(zv::ui::result::OK);
     OpenAsProgram(inPlace);
     ui.Clear();
-    EXPECT_EQ(Stored(inPlace), "45");
+    EXPECT_EQ(Stored(inPlace), "46");
     EXPECT_EQ(Mode(inPlace), 0600);
     EXPECT_EQ(Mode(folder + "Later.v29.zvb"), 0600);
 
