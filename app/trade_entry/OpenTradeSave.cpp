@@ -55,8 +55,10 @@ SaveOutcome SaveOpenTrade(const OpenTradeEntry &e, const ConfirmChoice &choice, 
 {
     SaveOutcome out;
     // The code (and its multiplier question) comes before the transaction: no window while it is open.
-    // A CFD's multiplier is its own: the code's contract size, asked about here, is its options'.
-    const double codeSize = MultiplierIsTheCodes(e.instrumentText) ? PercentValue(e.multiplier, 2) : 0;
+    // A CFD's multiplier is its own: the code's contract size, asked about here, is its options'. A shut
+    // box (a share's, whose edit still holds the lot's 1) is no multiplier typed for the code.
+    const double codeSize =
+        e.multiplierEnabled && MultiplierIsTheCodes(e.instrumentText) ? PercentValue(e.multiplier, 2) : 0;
     out.codeId = AddCheckCode(e.securityCode, codeSize);
     if (out.codeId <= 0)
         return out;

@@ -109,13 +109,18 @@ Summary Make(const QString &path, const Options &o)
     const Variant finance =
         DefaultId(c, QStringLiteral("tblFinance"), QStringLiteral("Finance_ID"), QStringLiteral("Default_Finance"));
 
+    // Codes routed as the program routes a code it adds, so that an update prices the generated lots.
+    zv::db::Recordset settings;
+    settings.Open(QStringLiteral("SELECT Default_update FROM tblGlobal"), c, {});
+    const Variant route = settings.Eof() ? Variant() : settings.Value("Default_update");
+    settings.Close();
     for (int k = 0; k < o.codes; ++k) {
         QString code;
         for (int n = k + 26 * 26; n > 0; n /= 26)
             code.prepend(QChar('A' + n % 26));
-        c.Execute(QStringLiteral(
-                      "INSERT INTO tblCodes (Code_ID, Code, Company, exchange_ID, Active) VALUES (?, ?, ?, 8, True)"),
-                  {Variant(k + 1), Variant(code), Variant(QStringLiteral("%1 Holdings Ltd").arg(code))});
+        c.Execute(QStringLiteral("INSERT INTO tblCodes (Code_ID, Code, Company, exchange_ID, Update_Via, Active) "
+                                 "VALUES (?, ?, ?, 8, ?, True)"),
+                  {Variant(k + 1), Variant(code), Variant(QStringLiteral("%1 Holdings Ltd").arg(code)), route});
     }
 
     const Date start = Date::FromYMD(2015, 1, 1);

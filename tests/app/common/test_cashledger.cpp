@@ -517,6 +517,8 @@ TEST_F(CashLedger, TheGeneratedLotsHoldWhatTheirSavesWrite)
     }
     EXPECT_EQ(lots, 300);
     EXPECT_EQ(closed, 180); // 60 % of 300
+    // Every code is priced the way a new file prices a code it adds: from the web (1).
+    EXPECT_EQ(zv::CLng(scalar(QStringLiteral("SELECT Sum(1) FROM tblCodes WHERE Update_Via = 1"))), 20);
 }
 
 // Each generated bank line has the entry the bank entry window would have saved with it, so an entry the

@@ -92,6 +92,31 @@ TEST_F(OpenTradeSave, EditOverwritesItsOwnLedgerLine)
     EXPECT_EQ(zv::CStr(scalar("SELECT Description FROM tblLog")), "second");
 }
 
+// Editing a share lot of a code whose options are 100 a contract: the shut box holds the lot's 1, which is
+// no contract size typed for the code, so nothing asks to change it and the options keep 100.
+TEST_F(OpenTradeSave, AShutMultiplierBoxNeverAsksToChangeTheCodesContractSize)
+{
+    exec("INSERT INTO tblCodes (Code, Company, contract_size, Active) VALUES ('BHP', 'BHP', 100, True)");
+    auto e = Share();
+    e.multiplier = "1";
+    e.multiplierEnabled = false;
+    ui->Clear();
+    ASSERT_TRUE(trade_entry::SaveOpenTrade(e, choice, nullptr, "first", 4).saved);
+    EXPECT_TRUE(ui->Messages().empty());
+    EXPECT_EQ(zv::CLng(scalar("SELECT contract_size FROM tblCodes WHERE Code = 'BHP'")), 100);
+
+    // An option's open box typed 50 still asks.
+    e.instrumentId = 1;
+    e.instrumentText = "Option";
+    e.multiplier = "50";
+    e.multiplierEnabled = true;
+    ui->Reply(zv::ui::result::No);
+    trade_entry::SaveOpenTrade(e, choice, nullptr, "second", 4);
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_TRUE(ui->Messages()[0].text.startsWith("The contract multiplier has changed"));
+    EXPECT_EQ(zv::CLng(scalar("SELECT contract_size FROM tblCodes WHERE Code = 'BHP'")), 100);
+}
+
 // A lot split off another keeps the share of the clearing fee its boxes show when it is edited.
 TEST_F(OpenTradeSave, AnEditedSplitLotKeepsItsClearingFee)
 {
