@@ -459,8 +459,14 @@ void ShowInFront(QWidget *window)
     QWidget *frame = PlacementFrame(window);
     // A document window is the area's active one as well as the top: raised alone, the window that had the
     // keyboard stays active and comes back over it at its next click or focus.
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(frame); sub && sub->mdiArea())
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(frame); sub && sub->mdiArea()) {
         sub->mdiArea()->setActiveSubWindow(sub);
+        // The program's window not active just now (a progress window has just gone), the keyboard goes back
+        // on its activation to the widget that last had it: that widget is made one of this window's, or the
+        // window it was in comes back over this one.
+        if (!sub->isAncestorOf(sub->window()->focusWidget()))
+            sub->setFocus(Qt::OtherFocusReason);
+    }
     frame->raise();
     frame->activateWindow();
 }

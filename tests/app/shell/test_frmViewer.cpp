@@ -21,10 +21,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
 
 using zv::Date;
 using zv::Variant;
@@ -479,6 +483,40 @@ TEST_F(ViewerTest, TheReportPopupRunsTheOpenCataloguesCommands)
     for (QAction *item : items)
         item->trigger();
     EXPECT_EQ(catalogue->calls, QStringList({"Display", "Print", "Export"}));
+    Forms::Unload(catalogue);
+}
+
+// A long report's progress window has the keyboard while the report is laid out; the viewer is shown the
+// moment it goes, before the main window is active again. Then active, the main window keeps the viewer on
+// top: the Display button of the window the report was asked from does not bring that window back over it.
+TEST_F(ViewerTest, TheViewerShownAsALongLayoutsProgressGoesStaysInFront)
+{
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    auto *catalogue = new FakeCatalogue;
+    auto *display = new QPushButton(QStringLiteral("Display"), catalogue);
+    modWindows::Dock(catalogue);
+    modWindows::ShowInFront(catalogue);
+    display->setFocus();
+    ASSERT_TRUE(display->hasFocus());
+
+    // As the report's progress window comes and goes.
+    auto *progress = new QProgressDialog(QApplication::activeWindow());
+    progress->setWindowModality(Qt::ApplicationModal);
+    progress->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(progress));
+    delete progress;
+    PrintReport(printreport::TradeSummaryFile, printreport::TradeSummarySql(), printreport::View, {lot});
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    QCoreApplication::processEvents();
+
+    frmViewer *v = viewer();
+    ASSERT_TRUE(v);
+    QWidget *frame = modWindows::PlacementFrame(v);
+    EXPECT_EQ(main->Area()->activeSubWindow(), frame);
+    EXPECT_EQ(main->Area()->subWindowList(QMdiArea::StackingOrder).last(), frame);
+    EXPECT_FALSE(display->hasFocus());
     Forms::Unload(catalogue);
 }
 
