@@ -303,6 +303,24 @@ TEST_F(TemplatesTest, AShortLotsCostIsItsBuyBackAndItsProceedsItsSale)
     EXPECT_EQ(After(t, "Report total", 3), total);
 }
 
+// Trading Overview's cost is what was paid, as in Profit & Loss Detail: beside May's three long lots (each
+// 1,000.00 paid; nets 84.00, 37.00 and -36.00, brokerage 15.00, 3.00 and 6.00, turnover 2,100.00, 2,040.00
+// and 1,970.00) a short lot sold for 6,000.00 and bought back for 5,000.00, gross 1,000.00, brokerage
+// 19.95 each way: net 960.10, turnover 11,000.00, paid 5,000.00. May: 4 trades, turnover 17,110.00,
+// brokerage 63.90, net 1,045.10, cost 8,000.00, net 1,045.10 x 100 / 8,000.00 = 13.06 % of it.
+TEST_F(TemplatesTest, TradingOverviewCostsAShortLotItsBuyBack)
+{
+    const std::int32_t sale = Closed(abc, share, main, Day(2024, 5, 7), Day(2024, 5, 21), false, 0);
+    exec(QStringLiteral("UPDATE tblBuy SET Long = False, Short = True, TotalCost = 6000, TotalSellPrice = 5000, "
+                        "ProfitLoss = 1000, BrokerageIn = 19.95, BrokerageOut = 19.95, Finance_Total = 0 "
+                        "WHERE Buy_ID = ?"),
+         {zv::Variant(sale)});
+    const QStringList t = Texts(*Build(May(14)));
+    const QStringList may = {"4", Money(17110), Money(63.90), Money(1045.10), Money(8000), "13.06"};
+    EXPECT_EQ(After(t, "May 2024", 6), may);
+    EXPECT_EQ(After(t, "Total", 6), may);
+}
+
 // Interest of the same day into two accounts: each line names its account.
 TEST_F(TemplatesTest, InterestOfAllAccountsNamesEachLinesAccount)
 {
