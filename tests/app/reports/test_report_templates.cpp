@@ -303,6 +303,28 @@ TEST_F(TemplatesTest, AShortLotsCostIsItsBuyBackAndItsProceedsItsSale)
     EXPECT_EQ(After(t, "Report total", 3), total);
 }
 
+// A lot closed with no finance stores none: its Profit & Loss Detail row prints 0.00 under Finance, the
+// amount May's finance total (-1.00 of the first lot, 0.00 of the others) adds for it; its net is its
+// gross 200.00 less no fees.
+TEST_F(TemplatesTest, ALotWithoutFinancePrintsNoneUnderFinance)
+{
+    const std::int32_t plain = Closed(abc, share, main, Day(2024, 5, 8), Day(2024, 5, 22), false, 0);
+    exec(QStringLiteral("UPDATE tblBuy SET TotalCost = 1000, TotalSellPrice = 1200, ProfitLoss = 200, "
+                        "Finance_Total = NULL WHERE Buy_ID = ?"),
+         {zv::Variant(plain)});
+    const std::shared_ptr<Report> report = Build(May(23));
+    const QStringList captions = report->DetailCaptions();
+    const qsizetype bought = captions.indexOf("Bought"), finance = captions.indexOf("Finance"),
+                    net = captions.indexOf("Net after fees");
+    ASSERT_TRUE(bought >= 0 && finance >= 0 && net >= 0);
+    QStringList plainRow;
+    for (const QStringList &row : report->DetailRows())
+        if (row[bought] == "08/05/2024")
+            plainRow << row[finance] << row[net];
+    EXPECT_EQ(plainRow, (QStringList{Money(0), Money(200)}));
+    EXPECT_EQ(After(Texts(*report), "Month total", 5).value(4), Money(-1));
+}
+
 // Trading Overview's cost is what was paid, as in Profit & Loss Detail: beside May's three long lots (each
 // 1,000.00 paid; nets 84.00, 37.00 and -36.00, brokerage 15.00, 3.00 and 6.00, turnover 2,100.00, 2,040.00
 // and 1,970.00) a short lot sold for 6,000.00 and bought back for 5,000.00, gross 1,000.00, brokerage
