@@ -340,6 +340,21 @@ TEST_F(SetupTest, TheDefaultPortfolioIsKeptByOtherSavesAndRefusedWhenItNamesNoFi
     EXPECT_EQ(zv::CBool(Global("IncludeFees")), fees); // nothing stored
 }
 
+// A portfolio opened from its file with no default stored: the box names it as the one that opens each
+// start, and a save of one tick makes it so, so that the next start opens the same portfolio.
+TEST_F(SetupTest, WithNoDefaultStoredASaveKeepsThePortfolioInUseAsTheBoxShowsIt)
+{
+    ASSERT_EQ(Setting("Settings", "DefaultPortfolio"), "<none>");
+    frmSetup *w = Open();
+    EXPECT_EQ(w->txtDatabase->text(), path);
+    w->chkBrokerage->setChecked(!w->chkBrokerage->isChecked());
+    w->btnSave_Click();
+    Drain();
+    ASSERT_FALSE(Loaded()) << Texts().join('|').toStdString();
+    EXPECT_EQ(Setting("Settings", "DefaultPortfolio"), path);
+    EXPECT_TRUE(Texts().isEmpty()) << Texts().join('|').toStdString();
+}
+
 TEST_F(SetupTest, AnEmptyDateFormatShowsAndSavesTheProgramsDefault)
 {
     exec("UPDATE tblGlobal SET DateFormat = ''");
