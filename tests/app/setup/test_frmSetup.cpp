@@ -287,9 +287,10 @@ TEST_F(SetupTest, NullColumnsAndMissingSettingsShowTheWindowsDefaultsAndTheFirst
     QStringList order;
     for (const auto &v : Settings().GetAllSettings("Settings"))
         order << v.first + "=" + v.second;
-    // The default portfolio is left as it was: not stored.
-    EXPECT_EQ(order, QStringList({"Stops=0", "Insurance=0", "HighLightColour=255", "MMM=No Model", "Decimals=4",
-                                  "WorkingPath=", "BackupDays=5", "ProfitColour=65280", "ProfitTargets=0", "Dual=0"}));
+    // None was stored: the portfolio in use, which the box named as the one each start opens, is.
+    EXPECT_EQ(order, QStringList({"DefaultPortfolio=" + path, "Stops=0", "Insurance=0", "HighLightColour=255",
+                                  "MMM=No Model", "Decimals=4", "WorkingPath=", "BackupDays=5", "ProfitColour=65280",
+                                  "ProfitTargets=0", "Dual=0"}));
     QStringList dde;
     for (const auto &v : Settings().GetAllSettings("DDESettings"))
         dde << v.first + "=" + v.second;
