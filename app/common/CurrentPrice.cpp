@@ -192,10 +192,24 @@ double OfOthers(zv::db::Connection &db, long buyId)
     return 0;
 }
 
-void Take(zv::db::Connection &db, long buyId)
+Held HeldBy(zv::db::Connection &db, long buyId)
 {
-    if (const double price = OfOthers(db, buyId); price > 0)
+    const std::vector<Lot> lots = SecurityLots(db, buyId);
+    if (lots.empty() || !lots.front().open)
+        return {};
+    return {lots.front().key, lots.front().price};
+}
+
+void Take(zv::db::Connection &db, long buyId, const Held &before)
+{
+    if (const double price = OfOthers(db, buyId); price > 0) {
         Set(db, buyId, price);
+        return;
+    }
+    if (before.price <= 0)
+        return;
+    if (const std::vector<Lot> lots = SecurityLots(db, buyId); !lots.empty() && lots.front().key == before.key)
+        Set(db, buyId, before.price);
 }
 
 } // namespace current_price

@@ -39,7 +39,16 @@ std::vector<Priced> SetAll(zv::db::Connection &db, const std::vector<LotPrice> &
 // The price the other open lots of lot `buyId`'s security carry; 0 when none of them is priced.
 double OfOthers(zv::db::Connection &db, long buyId);
 
-// A lot just entered (or re-entered) takes its security's current price, when it has one.
-void Take(zv::db::Connection &db, long buyId);
+// What an open lot carries as an edit of it starts: its security and its current price (0: none).
+struct Held {
+    QString key;
+    double price = 0;
+};
+Held HeldBy(zv::db::Connection &db, long buyId);
+
+// A lot just entered (or re-entered) takes its security's current price, when another open lot of it has
+// one; a lot edited without a change of security keeps the price it carried (`before`) when none has, as
+// a lot alone in its security would otherwise lose its price to an edit of its stop.
+void Take(zv::db::Connection &db, long buyId, const Held &before = {});
 
 } // namespace current_price

@@ -93,9 +93,10 @@ void AppendPeriodConditions(QString &sql, std::vector<zv::Variant> &params, cons
 
 namespace {
 
-// A slice below this share of its pie has no room for its label beside its neighbours', and the legend
-// beside the pies names this many slices at the size the window opens at on a 1366 x 768 screen (the
-// "Other" slice of each pie besides): the rest of a pie is summed into its "Other" slice.
+// A slice below this share of its pie has no room for its label beside its neighbours' (the legend still
+// names it), and the legend beside the pies names this many slices at the size the window opens at on a
+// 1366 x 768 screen (the "Other" slice of each pie besides): the rest of a pie is summed into its "Other"
+// slice. Many holdings of a like size are so all named in the legend, never one "Other" of them all.
 constexpr double kReadableShare = 0.03;
 constexpr std::size_t kMostSlices = 8;
 // Of those, the short positions take at most this many when there are holdings too.
@@ -163,16 +164,18 @@ std::size_t ReadableSlices(const std::vector<Holding> &pie)
     return n;
 }
 
-// A pie's slices, sorted largest first: the `kept` largest, then the rest summed into one "Other". Each
-// small slice stands between two large ones, so no two small ones' labels meet.
-void AddPie(std::vector<Slice> &slices, const std::vector<Holding> &pie, int mode, bool isShort, std::size_t kept)
+// A pie's slices, sorted largest first: the `kept` largest, then the rest summed into one "Other"; the
+// slices from the `readable` largest on have no label beside the pie. Each small slice stands between two
+// large ones, so no two small ones' labels meet.
+void AddPie(std::vector<Slice> &slices, const std::vector<Holding> &pie, int mode, bool isShort, std::size_t kept,
+            std::size_t readable)
 {
     // One slice left over is shown as it is, in the room an "Other" would take.
     if (kept + 1 >= pie.size())
         kept = pie.size();
     std::vector<Slice> named;
     for (std::size_t i = 0; i < kept; ++i)
-        named.push_back({HoldingLabel(pie[i], mode, pie), pie[i].value, isShort});
+        named.push_back({HoldingLabel(pie[i], mode, pie), pie[i].value, isShort, false, i < readable});
     for (std::size_t low = 0, high = named.size(); low < high;) {
         slices.push_back(named[low++]);
         if (low < high)
@@ -180,15 +183,18 @@ void AddPie(std::vector<Slice> &slices, const std::vector<Holding> &pie, int mod
     }
     if (kept == pie.size())
         return;
-    double rest = 0;
-    for (std::size_t i = kept; i < pie.size(); ++i)
-        rest += pie[i].value;
+    double rest = 0, total = 0;
+    for (std::size_t i = 0; i < pie.size(); ++i) {
+        total += std::max(0.0, pie[i].value);
+        if (i >= kept)
+            rest += pie[i].value;
+    }
     QString label = QStringLiteral("Other (%1)").arg(pie.size() - kept);
     if (isShort)
         label += QStringLiteral(" short");
     if (mode == 1 || mode == 2)
         label += QLatin1Char(' ') + Currency2(isShort ? -rest : rest);
-    slices.push_back({label, rest, isShort, true});
+    slices.push_back({label, rest, isShort, true, !(total > 0 && rest < total * kReadableShare)});
 }
 
 } // namespace
@@ -260,11 +266,10 @@ std::vector<Slice> HoldingsSlices(zv::db::Connection &db, int mode, const ChartF
         (h.isShort ? owed : held).push_back(h);
     SortLargestFirst(held, mode);
     SortLargestFirst(owed, mode);
-    const std::size_t shorts =
-        std::min(ReadableSlices(owed), held.empty() ? kMostSlices : std::min(owed.size(), kMostShortSlices));
+    const std::size_t shorts = std::min(owed.size(), held.empty() ? kMostSlices : kMostShortSlices);
     std::vector<Slice> slices;
-    AddPie(slices, held, mode, false, std::min(ReadableSlices(held), kMostSlices - shorts));
-    AddPie(slices, owed, mode, true, shorts);
+    AddPie(slices, held, mode, false, std::min(held.size(), kMostSlices - shorts), ReadableSlices(held));
+    AddPie(slices, owed, mode, true, shorts, ReadableSlices(owed));
     return slices;
 }
 

@@ -48,6 +48,7 @@ struct Slice {
     double value = 0;
     bool isShort = false; // a short position's, shown apart from the holdings: what it owes
     bool rest = false; // the "Other" slice, the rest of its pie summed
+    bool labelled = true; // its share has room for a label beside the pie; the legend names it either way
 };
 
 // The period list's months: `today` and the 30 months before it, newest first. A day past the end of

@@ -560,8 +560,11 @@ void frmCharts::ShowHoldings(int mode)
                 named += s.rest ? 0 : s.value;
             }
         chtMain->SetPieStartAngle(90 - 180 * (whole > 0 ? named / whole : 1));
-        // Where each slice is labelled with its name, the legend would only repeat them in the labels' room.
-        if (mode == 2)
+        // Where each slice is labelled with its name, the legend would only repeat them in the labels' room;
+        // a slice too small for a label is named in the legend alone.
+        const bool allLabelled =
+            std::all_of(slices.begin(), slices.end(), [](const reports::Slice &s) { return s.labelled; });
+        if (mode == 2 && allLabelled)
             chtMain->SetShowLegend(false);
         const int n = static_cast<int>(slices.size());
         chtMain->SetColumnLabelCount(n);
@@ -570,7 +573,8 @@ void frmCharts::ShowHoldings(int mode)
             chtMain->SetPointsFillColor(p, ChartColor{c.red, c.green, c.blue});
         }
         for (int p = 1; p <= n; ++p) {
-            chtMain->SetPointsLabelLocation(p, zv::controls::LabelLocation::Outside);
+            chtMain->SetPointsLabelLocation(p, slices[p - 1].labelled ? zv::controls::LabelLocation::Outside
+                                                                      : zv::controls::LabelLocation::None);
             chtMain->SetPointsLabelFontSize(p, 8);
             if (mode == 2) {
                 chtMain->SetPointsLabelComponent(p, zv::controls::labelSeriesName);

@@ -703,10 +703,8 @@ void frmSetup::SetupProgram()
 
         // Per-user settings.
         // The stored default, or the portfolio in use where none is stored: never a file that is not there.
-        shownDefaultPortfolio_ = Settings().GetSetting(kSettings, QStringLiteral("DefaultPortfolio"), QString());
-        if (shownDefaultPortfolio_.isEmpty())
-            shownDefaultPortfolio_ = PortfolioPath;
-        txtDatabase->setText(shownDefaultPortfolio_);
+        storedDefaultPortfolio_ = Settings().GetSetting(kSettings, QStringLiteral("DefaultPortfolio"), QString());
+        txtDatabase->setText(storedDefaultPortfolio_.isEmpty() ? PortfolioPath : storedDefaultPortfolio_);
         txtWorkingpath->setText(Settings().GetSetting(kSettings, QStringLiteral("WorkingPath"), QString()));
         if (txtWorkingpath->text().isEmpty()) {
             // Without a documents folder the box stays empty rather than showing the failure's text.
@@ -827,9 +825,10 @@ void frmSetup::SaveSetup()
         }
         if (RefuseOutOfRange({txtTrail, txtMaxLoss, txtTargetProfit, txtShorttarget, txtTrademaxPercent}))
             return;
-        // Which portfolio opens next changes only when the user names another one that is there.
+        // Which portfolio opens next changes only when the box names one other than the stored default (where
+        // none is stored, the portfolio in use it shows), and only to a file that is there.
         const QString defaultPortfolio = txtDatabase->text().trimmed();
-        const bool newDefault = defaultPortfolio != shownDefaultPortfolio_;
+        const bool newDefault = defaultPortfolio != storedDefaultPortfolio_;
         if (newDefault && !QFileInfo(defaultPortfolio).isFile()) {
             showOk(QStringLiteral("The Default Portfolio \"%1\" could not be found. Please choose a portfolio that "
                                   "exists; the default portfolio has not been changed.")
@@ -852,7 +851,7 @@ void frmSetup::SaveSetup()
         if (newDefault) {
             if (!store(kSettings, "DefaultPortfolio", defaultPortfolio))
                 return;
-            shownDefaultPortfolio_ = defaultPortfolio;
+            storedDefaultPortfolio_ = defaultPortfolio;
         }
         const std::pair<const char *, QString> settings[] = {
             {"Stops", flag(chkHighLightStops)},

@@ -162,7 +162,8 @@ private:
     bool unloaded_ = false;
     // IncludeFees as last stored: a close without a store puts it back.
     bool storedIncludeFees_ = false;
-    // The default portfolio as the box first showed it: a save stores the box only when the user changed it.
-    QString shownDefaultPortfolio_;
+    // The default portfolio as stored ("" when none is): a save stores the box only when it names another
+    // one, and where none is stored the portfolio in use the box shows is the one the user saves.
+    QString storedDefaultPortfolio_;
     QColor dialogColour_;
 };

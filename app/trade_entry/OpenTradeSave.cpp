@@ -70,6 +70,7 @@ SaveOutcome SaveOpenTrade(const OpenTradeEntry &e, const ConfirmChoice &choice, 
         // Closed, deleted or split in another window since it was loaded: writing it would reopen a sold
         // lot, add a new one or undo the other window's change.
         lot_state::RaiseUnlessAsOpened(c, lot_state::Row::Trade, editedId, e.openedAs);
+        const current_price::Held before = editedId > 0 ? current_price::HeldBy(c, editedId) : current_price::Held{};
         zv::db::Recordset rs;
         rs.SetIndex(QStringLiteral("PrimaryKey"));
         rs.Open(QStringLiteral("tblBuy"), c, zv::db::adOpenKeyset, zv::db::adLockOptimistic, zv::db::adCmdTableDirect);
@@ -155,8 +156,8 @@ SaveOutcome SaveOpenTrade(const OpenTradeEntry &e, const ConfirmChoice &choice, 
         if (notesId > 0)
             c.Execute(QStringLiteral("UPDATE tblNotes SET Trade_ID = ? WHERE Notes_ID = ?"),
                       {zv::Variant(buyId), zv::Variant(notesId)});
-        // The lot is priced as the other open lots of its security are.
-        current_price::Take(c, buyId);
+        // The lot is priced as the other open lots of its security are, or keeps its own price.
+        current_price::Take(c, buyId, before);
         tx.Commit();
         out.buyId = buyId;
         out.saved = true;

@@ -1119,14 +1119,18 @@ void frmViewTrade::cmbSystem_Click()
     Rebuild(SelectedTabKey());
 }
 
+// A range picked or typed is the user's choice, as a month picked from the list is: the rebuild it starts
+// must not put this month back over it.
 void frmViewTrade::dtStartDate_CloseUp()
 {
+    blnClick_ = true;
     ListTheRange();
     Rebuild(SelectedTabKey());
 }
 
 void frmViewTrade::dtEndDate_CloseUp()
 {
+    blnClick_ = true;
     ListTheRange();
     Rebuild(SelectedTabKey());
 }

@@ -3,6 +3,7 @@
 
 #include "runtime/Format.h"
 
+#include <algorithm>
 #include <set>
 #include <tuple>
 
@@ -278,9 +279,9 @@ TEST_F(HoldingsTest, EachLotCountsAtItsValueElseItsCostAndShortsStandApart)
     }
 }
 
-// Slices too small to read beside the others, and those beyond the eight the legend has room for, are
-// summed into one "Other" at the end, nothing left out.
-TEST_F(HoldingsTest, SlicesTooSmallToReadAreSummedIntoOther)
+// The eight largest slices are named (the legend's room), the rest summed into one "Other" at the end,
+// nothing left out; a slice too small for a label beside the pie is named in the legend alone.
+TEST_F(HoldingsTest, SlicesBeyondTheLegendsRoomAreSummedIntoOther)
 {
     const struct {
         int big;
@@ -288,13 +289,15 @@ TEST_F(HoldingsTest, SlicesTooSmallToReadAreSummedIntoOther)
         std::size_t slices;
         const char *other; // the last slice's label, "" when no slice is folded
         double otherValue;
+        std::size_t labelled; // slices with a label beside the pie
     } cases[] = {
-        // 8 of the 10 large, then 2 x 10,000 + 50 x 100 = 25,000 (each small one 0.1 % of 105,000).
-        {10, 50, 9, "Other (52) ", 25000},
-        // 100 of 50,100 is 0.2 %, but one slice left over is shown as it is.
-        {5, 1, 6, "", 0},
-        // 60 of 100, each 1.7 % of 6,000: none has room for its label.
-        {0, 60, 1, "Other (60) ", 6000},
+        // 8 of the 10 large, then 2 x 10,000 + 50 x 100 = 25,000 (each small one 0.1 % of 105,000); the
+        // "Other" is 23.8 %, each large one 9.5 %.
+        {10, 50, 9, "Other (52) ", 25000, 9},
+        // 100 of 50,100 is 0.2 %, but one slice left over is shown as it is, without a label.
+        {5, 1, 6, "", 0, 5},
+        // 60 of 100, each 1.7 % of 6,000: 8 named without a label, 52 x 100 = 5,200 (86.7 %) in "Other".
+        {0, 60, 9, "Other (52) ", 5200, 1},
     };
     for (const auto &c : cases) {
         exec(QStringLiteral("DELETE FROM tblBuy"));
@@ -313,6 +316,8 @@ TEST_F(HoldingsTest, SlicesTooSmallToReadAreSummedIntoOther)
         } else {
             EXPECT_FALSE(got.back().label.startsWith(QStringLiteral("Other")));
         }
+        const auto labelled = std::count_if(got.begin(), got.end(), [](const Slice &s) { return s.labelled; });
+        EXPECT_EQ(std::size_t(labelled), c.labelled) << c.big << "/" << c.small;
     }
 }
 

@@ -287,9 +287,10 @@ TEST_F(SetupTest, NullColumnsAndMissingSettingsShowTheWindowsDefaultsAndTheFirst
     QStringList order;
     for (const auto &v : Settings().GetAllSettings("Settings"))
         order << v.first + "=" + v.second;
-    // The default portfolio is left as it was: not stored.
-    EXPECT_EQ(order, QStringList({"Stops=0", "Insurance=0", "HighLightColour=255", "MMM=No Model", "Decimals=4",
-                                  "WorkingPath=", "BackupDays=5", "ProfitColour=65280", "ProfitTargets=0", "Dual=0"}));
+    // None was stored: the portfolio in use, which the box named as the one each start opens, is.
+    EXPECT_EQ(order, QStringList({"DefaultPortfolio=" + path, "Stops=0", "Insurance=0", "HighLightColour=255",
+                                  "MMM=No Model", "Decimals=4", "WorkingPath=", "BackupDays=5", "ProfitColour=65280",
+                                  "ProfitTargets=0", "Dual=0"}));
     QStringList dde;
     for (const auto &v : Settings().GetAllSettings("DDESettings"))
         dde << v.first + "=" + v.second;
@@ -338,6 +339,21 @@ TEST_F(SetupTest, TheDefaultPortfolioIsKeptByOtherSavesAndRefusedWhenItNamesNoFi
                                    "portfolio has not been changed."});
     EXPECT_EQ(Setting("Settings", "DefaultPortfolio"), kept);
     EXPECT_EQ(zv::CBool(Global("IncludeFees")), fees); // nothing stored
+}
+
+// A portfolio opened from its file with no default stored: the box names it as the one that opens each
+// start, and a save of one tick makes it so, so that the next start opens the same portfolio.
+TEST_F(SetupTest, WithNoDefaultStoredASaveKeepsThePortfolioInUseAsTheBoxShowsIt)
+{
+    ASSERT_EQ(Setting("Settings", "DefaultPortfolio"), "<none>");
+    frmSetup *w = Open();
+    EXPECT_EQ(w->txtDatabase->text(), path);
+    w->chkBrokerage->setChecked(!w->chkBrokerage->isChecked());
+    w->btnSave_Click();
+    Drain();
+    ASSERT_FALSE(Loaded()) << Texts().join('|').toStdString();
+    EXPECT_EQ(Setting("Settings", "DefaultPortfolio"), path);
+    EXPECT_TRUE(Texts().isEmpty()) << Texts().join('|').toStdString();
 }
 
 TEST_F(SetupTest, AnEmptyDateFormatShowsAndSavesTheProgramsDefault)

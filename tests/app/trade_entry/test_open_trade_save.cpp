@@ -73,6 +73,41 @@ TEST_F(OpenTradeSave, ANewLotTakesTheCurrentPriceOfItsSecurity)
                      1300); // 200 x 6.5
 }
 
+// A lot alone in its security keeps its current price through an edit that keeps its security (a stop
+// raised, a quantity mended: its value follows the quantity); an edit to another code takes that one's.
+TEST_F(OpenTradeSave, AnEditedLotAloneInItsSecurityKeepsItsPrice)
+{
+    const struct {
+        const char *what;
+        const char *code, *qty, *stop;
+        double price, value;
+    } cases[] = {
+        {"a stop raised", "BHP", "1000", "6.0000", 6.5, 6500}, // 1,000 x 6.50
+        {"the quantity mended", "BHP", "1200", "", 6.5, 7800}, // 1,200 x 6.50
+        {"another code, unpriced", "RIO", "1000", "", 0, 0},
+    };
+    for (const auto &c : cases) {
+        exec("DELETE FROM tblBuy");
+        exec("DELETE FROM tblLog");
+        auto e = Share();
+        const auto first = trade_entry::SaveOpenTrade(e, choice, nullptr, "first", 4);
+        ASSERT_TRUE(first.saved) << c.what;
+        exec("UPDATE tblBuy SET tempPrice = 6.5, tempValue = 6500 WHERE Buy_ID = ?", {first.buyId});
+        e.tradeId = QString::number(first.buyId);
+        e.openedAs = lot_state::OpenedState(db(), lot_state::Row::Trade, first.buyId);
+        e.securityCode = c.code;
+        e.qty = c.qty;
+        e.premiumTag = QString::number(5 * QString(c.qty).toInt());
+        e.stopLoss = c.stop;
+        const auto second = trade_entry::SaveOpenTrade(e, choice, nullptr, "second", 4);
+        ASSERT_TRUE(second.saved) << c.what;
+        EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT tempPrice FROM tblBuy WHERE Buy_ID = ?", {first.buyId})), c.price)
+            << c.what;
+        EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT tempValue FROM tblBuy WHERE Buy_ID = ?", {first.buyId})), c.value)
+            << c.what;
+    }
+}
+
 TEST_F(OpenTradeSave, EditOverwritesItsOwnLedgerLine)
 {
     auto e = Share();

@@ -215,6 +215,38 @@ TEST_F(TradeViewTest, ATypedRangeAppliesOnEnterAndOnLeavingTheBox)
     EXPECT_EQ(view->builds.back().ids, Ids({l4}));
 }
 
+// On a view just opened, before any list is clicked, a date typed into a picker is the range the tab
+// is built for: it is not put back to this month's by the rebuild it starts.
+TEST_F(TradeViewTest, ADateTypedBeforeAnyListIsClickedIsKept)
+{
+    for (const char *tab : {"7I", "4I"}) {
+        RecordingView *view = Open();
+        QApplication::setActiveWindow(view->window());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view->window()));
+        ClickTab(view, tab);
+        ASSERT_EQ(view->cmbMonth->currentIndex(), 1) << tab; // June 2024, the tests' month
+        auto *edit = view->dtStartDate->findChild<QLineEdit *>();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("1/12/2023"));
+        view->builds.clear();
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(view->dtStartDate->Text(), "01/12/2023") << tab;
+        EXPECT_EQ(view->dtEndDate->Text(), "30/06/2024") << tab;
+        EXPECT_EQ(view->cmbMonth->currentIndex(), -1) << tab; // "Custom"
+        ASSERT_FALSE(view->builds.empty()) << tab;
+        if (QLatin1String(tab) == QLatin1String("7I")) {
+            // The dividends of 1 December 2023 and 3 June 2024 both.
+            EXPECT_EQ(view->builds.back().ids, Ids({d1, d2}));
+        } else {
+            EXPECT_EQ(view->builds.back().start, QDate(2023, 12, 1));
+            EXPECT_EQ(view->builds.back().end, QDate(2024, 6, 30));
+        }
+        Forms::Unload(view);
+        Drain();
+    }
+}
+
 // A range typed into the pickers is named by the month list: its month when it is one listed, else no
 // item ("Custom"); the range filters the tabs either way, and picking an item again sets the pickers.
 TEST_F(TradeViewTest, ThePeriodListNamesATypedRange)
