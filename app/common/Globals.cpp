@@ -15,11 +15,11 @@ std::int16_t PopupRow = 0;
 std::int16_t PopupCol = 0;
 std::int32_t Default_Exchange = 0;
 std::int16_t Default_update = 0;
-QString DateFormat = DefaultDateFormat;
+QString DateFormat = QStringLiteral("dd/MM/yyyy");
 
 QString DateFormatOr(const QString &stored)
 {
-    return stored.trimmed().isEmpty() ? DefaultDateFormat : stored;
+    return stored.trimmed().isEmpty() ? zv::RegionalSettings::Current().shortDate : stored;
 }
 
 namespace Globals {
@@ -93,7 +93,7 @@ void ResetPortfolioSettings()
     Default_update = 0;
     Yourname.clear();
     TaxName = QStringLiteral("GST");
-    DateFormat = DefaultDateFormat;
+    DateFormat = DateFormatOr(QString());
     ClearingHouseName = QStringLiteral("ACH");
     MaxLoss = trailing_stop = TargetProfit = ShortTarget = 0;
     DefaultAccountId = DefaultSystemId = DefaultInstrumentId = DefaultBrokerId = DefaultFinanceId = 0;

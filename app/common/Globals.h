@@ -61,12 +61,11 @@ extern std::int32_t Default_Exchange;
 extern std::int16_t Default_update;
 // The portfolio's display date format, for example "dd/MM/yyyy".
 extern QString DateFormat;
-// What the program shows for a portfolio without a date format (Null or empty) and for a user without
-// a decimals setting; the preferences window preselects the same, so that saving it unchanged changes
-// nothing a user sees.
-inline const QString DefaultDateFormat = QStringLiteral("dd/MM/yyyy");
+// What the program shows for a user without a decimals setting; the preferences window preselects the
+// same, so that saving it unchanged changes nothing a user sees.
 inline const QString DefaultDecimals = QStringLiteral("4");
-// The stored date format, or the default when there is none.
+// The stored date format, or, for a portfolio without one (Null or empty), the user's regional short
+// date, so that the same file shows each user's own form.
 QString DateFormatOr(const QString &stored);
 extern bool IncludeFees;
 extern bool askNotes;

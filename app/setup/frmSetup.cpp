@@ -614,8 +614,13 @@ void frmSetup::SetupProgram()
     try {
         // Fixed lists, each chosen from the store where it has a setting.
         fill(cmbTaxname, {QStringLiteral("GST"), QStringLiteral("VAT"), QStringLiteral("Tax")});
-        fill(cmbDateFormat, {QStringLiteral("dd MMM yyyy"), QStringLiteral("ddd MM yyyy"), QStringLiteral("dd/MM/yyyy"),
-                             QStringLiteral("MM/dd/yyyy"), QStringLiteral("MMM dd yyyy")});
+        QStringList dateFormats{QStringLiteral("dd MMM yyyy"), QStringLiteral("ddd MM yyyy"), QStringLiteral("dd/MM/yyyy"),
+                                QStringLiteral("MM/dd/yyyy"), QStringLiteral("MMM dd yyyy")};
+        // The regional short date ("dd.MM.yyyy", "M/d/yyyy" ...) is what a portfolio without a format of
+        // its own shows: the list offers it, so that the box can show it and keep it.
+        if (const QString regional = DateFormatOr(QString()); !dateFormats.contains(regional))
+            dateFormats.append(regional);
+        fill(cmbDateFormat, dateFormats);
         fill(cmbCurrency, {QStringLiteral("$"), QStringLiteral("£"), QStringLiteral("€"), QStringLiteral("¥")});
         fill(cmbDecimals, {"1", "2", "3", "4", "5", "6", "7", "8"});
         QString stored = Settings().GetSetting(kSettings, QStringLiteral("Decimals"), DefaultDecimals);
@@ -689,7 +694,8 @@ void frmSetup::SetupProgram()
                 };
                 choose(cmbTaxname, "TaxName", "GST");
                 // The format the program shows for a missing one, so that an unchanged save keeps it.
-                QString format = DateFormatOr(text(rs("DateFormat")));
+                storedDateFormat_ = text(rs("DateFormat")).trimmed();
+                QString format = DateFormatOr(storedDateFormat_);
                 Findlistindex(cmbDateFormat, format);
                 choose(cmbCurrency, "CurrencyFormat", "$");
                 choose(cmbClearingHouseName, "ClearingHouseName", "ACH");
@@ -782,7 +788,13 @@ bool frmSetup::saveRow()
     rs.SetValue("TaxName", cmbTaxname->currentText());
     rs.SetValue("CurrencyFormat", cmbCurrency->currentText());
     rs.SetValue("ClearingHouseName", cmbClearingHouseName->currentText());
-    rs.SetValue("DateFormat", cmbDateFormat->currentText());
+    // A portfolio that follows the user's regional date keeps following it when the box is left at it,
+    // so the file shows the next user's own form.
+    const QString dateFormat = cmbDateFormat->currentText();
+    if (storedDateFormat_.isEmpty() && dateFormat == DateFormatOr(QString()))
+        rs.SetValue("DateFormat", zv::Variant());
+    else
+        rs.SetValue("DateFormat", dateFormat);
     rs.SetValue("Notifications", chkNotifications->isChecked());
     rs.SetValue("Notifications_Close", chkAutoClose->isChecked());
     if (cmbDefaultExchange->currentIndex() >= 0)

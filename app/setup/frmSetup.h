@@ -165,5 +165,7 @@ private:
     // The default portfolio as stored ("" when none is): a save stores the box only when it names another
     // one, and where none is stored the portfolio in use the box shows is the one the user saves.
     QString storedDefaultPortfolio_;
+    // The portfolio's own date format as stored ("" when it follows the regional short date).
+    QString storedDateFormat_;
     QColor dialogColour_;
 };

@@ -8,6 +8,7 @@
 #include "controls/grid/Grid.h"
 #include "db/Recordset.h"
 #include "refdata/DefaultData.h"
+#include "runtime/Regional.h"
 #include "setup/Register.h"
 #include "setup/frmSetup.h"
 #include "shell/Register.h"
@@ -245,7 +246,7 @@ TEST_F(SetupTest, NullColumnsAndMissingSettingsShowTheWindowsDefaultsAndTheFirst
     frmSetup *w = Open();
     EXPECT_EQ(w->cmbTaxname->currentText(), "GST");
     // The program's own defaults, so that the save below changes nothing a user sees.
-    EXPECT_EQ(w->cmbDateFormat->currentText(), DefaultDateFormat);
+    EXPECT_EQ(w->cmbDateFormat->currentText(), "dd/MM/yyyy"); // the regional short date
     EXPECT_EQ(w->lblDateExample->text(), "14/06/2024");
     EXPECT_EQ(w->cmbClearingHouseName->currentText(), "ACH");
     EXPECT_EQ(w->cmbCurrency->currentText(), "$");
@@ -274,7 +275,7 @@ TEST_F(SetupTest, NullColumnsAndMissingSettingsShowTheWindowsDefaultsAndTheFirst
     EXPECT_TRUE(Global("Yourname").IsNull());
     EXPECT_EQ(zv::CDbl(Global("MaxLoss")), 0.0);
     EXPECT_EQ(zv::CStr(Global("TaxName")), "GST");
-    EXPECT_EQ(zv::CStr(Global("DateFormat")), "dd/MM/yyyy");
+    EXPECT_TRUE(Global("DateFormat").IsNull()); // still following the regional short date
     EXPECT_EQ(zv::CLng(Global("Default_Exchange")), 999); // left as it was
     EXPECT_EQ(zv::CLng(Global("Default_update")), 1);
     EXPECT_EQ(Yourname, "");
@@ -356,17 +357,35 @@ TEST_F(SetupTest, WithNoDefaultStoredASaveKeepsThePortfolioInUseAsTheBoxShowsIt)
     EXPECT_TRUE(Texts().isEmpty()) << Texts().join('|').toStdString();
 }
 
-TEST_F(SetupTest, AnEmptyDateFormatShowsAndSavesTheProgramsDefault)
+// A portfolio without a date format of its own shows each user's regional short date: the list offers
+// it, a save that leaves it keeps the portfolio following the locale, and another choice is stored.
+TEST_F(SetupTest, AnEmptyDateFormatFollowsTheRegionalShortDate)
 {
+    struct Restore {
+        ~Restore() { zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults()); }
+    } restore;
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QStringLiteral("de_DE")));
     exec("UPDATE tblGlobal SET DateFormat = ''");
     DateFormat = DateFormatOr("");
-    EXPECT_EQ(DateFormat, "dd/MM/yyyy");
+    EXPECT_EQ(DateFormat, "dd.MM.yyyy");
     frmSetup *w = Open();
-    EXPECT_EQ(w->cmbDateFormat->currentText(), DateFormat);
+    EXPECT_EQ(w->cmbDateFormat->currentText(), "dd.MM.yyyy");
     w->btnSave_Click();
     Drain();
-    EXPECT_EQ(DateFormat, "dd/MM/yyyy");
-    EXPECT_EQ(zv::CStr(Global("DateFormat")), "dd/MM/yyyy");
+    EXPECT_EQ(DateFormat, "dd.MM.yyyy");
+    EXPECT_TRUE(Global("DateFormat").IsNull());
+
+    // The same file opened by a user in the United States shows month-first dates.
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QStringLiteral("en_US")));
+    EXPECT_EQ(DateFormatOr(QString()), "MM/dd/yyyy");
+
+    // A format chosen is the portfolio's own, whatever the locale.
+    w = Open();
+    Choose(w->cmbDateFormat, "dd MMM yyyy");
+    w->btnSave_Click();
+    Drain();
+    EXPECT_EQ(zv::CStr(Global("DateFormat")), "dd MMM yyyy");
+    EXPECT_EQ(DateFormat, "dd MMM yyyy");
 }
 
 TEST_F(SetupTest, EverySettingRoundTripsThroughASaveAndTheNextOpening)
