@@ -662,6 +662,26 @@ TEST_F(ReferencesTest, FinanceEditorTipWritesItsRatesAsTheBoxesReadThem)
     zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
 }
 
+// Each of the finance list's headers is whole in its column ("Credit/Debit", not "Credit/D..."), and every
+// column is in view without scrolling. The page is chosen after the window's first showing, as a user
+// comes to it, so the widths are the list's own.
+TEST_F(ReferencesTest, FinanceListShowsEachHeaderWhole)
+{
+    Page(kAccounts);
+    auto *setup = Page(kFinance);
+    const Grid &g = *setup->grdFinance;
+    int right = 0;
+    for (int c = 0; c < g.Cols(); ++c) {
+        if (g.ColHidden(c))
+            continue;
+        right += g.ColWidthPx(c);
+        const QString header = g.TextMatrix(0, c);
+        SCOPED_TRACE(header.toStdString());
+        EXPECT_GT(g.ColWidthPx(c), QFontMetrics(g.CellFont(0, c)).horizontalAdvance(header) + 4);
+    }
+    EXPECT_LE(right, g.View()->viewport()->width());
+}
+
 TEST_F(ReferencesTest, InstrumentsPageWritesTicksAtOnceAndMovesTheDefault)
 {
     const long instruments = count("tblInstruments");
