@@ -160,8 +160,9 @@ frmFinanceCosts::frmFinanceCosts(QWidget *parent) : cash::OwnedDialog(parent)
     calc->setColumnMinimumWidth(1, Twips::ToPixels(900));
     calc->setColumnStretch(3, 1);
     lblManualFinance = Label(f, "lblManualFinance",
-                             QStringLiteral("Tip: If you received interest on your trade enter the figure as 50.00 if "
-                                            "you paid interest on the trade enter the figure as -50.00"));
+                             QStringLiteral("Tip: If you received interest on your trade enter the figure as %1 if "
+                                            "you paid interest on the trade enter the figure as %2")
+                                 .arg(zv::FormatNumber(zv::Variant(50.0), 2), zv::FormatNumber(zv::Variant(-50.0), 2)));
     lblManualFinance->setWordWrap(true);
     lblManualFinance->hide();
     form->addWidget(fraCalc, row++, 0, 1, 4);

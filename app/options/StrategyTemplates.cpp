@@ -1,12 +1,14 @@
 #include "options/StrategyTemplates.h"
 
 #include "common/Globals.h"
+#include "common/NumberRange.h"
 #include "common/modFunctions.h"
 
 #include "runtime/Value.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -91,7 +93,14 @@ QString TemplateFileName(const QString &typed)
 
 QString DetailNumber(const QString &text)
 {
-    return QString::number(zv::Val(text), 'g', 15);
+    return QString::number(common::NumberOrZero(text), 'g', 15);
+}
+
+QString DetailBoxText(const QString &field)
+{
+    bool number = false;
+    const double value = QLocale::c().toDouble(field.trimmed(), &number);
+    return number ? zv::CStr(zv::Variant(value)) : field;
 }
 
 QByteArray DetailsFileText(const QStringList &fields, const QString &notes)

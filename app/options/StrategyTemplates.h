@@ -32,8 +32,12 @@ QStringList StrategyListEntries(const QString &folder);
 std::array<QString, kLastLeg> PresetTypes(int position);
 // A typed template name without the characters a template's file name may not hold.
 QString TemplateFileName(const QString &typed);
-// A box's number as a details field: its leading number, with a point.
+// A box's number as a details field, read whole as the box reads it ("25,5" with a decimal comma is 25.5),
+// written with a point whatever the regional settings, so a template reads alike under every locale.
 QString DetailNumber(const QString &text);
+// A details field's number as its box shows it ("25,5" with a decimal comma); a field that is no number as
+// it stands.
+QString DetailBoxText(const QString &field);
 
 // The details file: the eleven fields on line 1 apart by form feeds, then the notes, CRLF lines, UTF-8.
 QByteArray DetailsFileText(const QStringList &fields, const QString &notes);

@@ -1223,6 +1223,8 @@ void frmWriteOption::LoadExtra(const QString &path)
                 QString text = f[3 + i];
                 if (boxes[i] == txtStrategyName)
                     text.remove(QStringLiteral("\r\n"));
+                else
+                    text = options::DetailBoxText(text);
                 boxes[i]->setText(text);
             }
         };

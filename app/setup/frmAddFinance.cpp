@@ -11,6 +11,7 @@
 #include "common/modLists.h"
 #include "common/modWindows.h"
 #include "runtime/Error.h"
+#include "runtime/Format.h"
 #include "setup/EditorSupport.h"
 #include "setup/References.h"
 #include "setup/frmAddFinanceFace.h"
@@ -75,8 +76,11 @@ frmAddFinance::frmAddFinance(QWidget *parent) : QWidget(parent)
     grid->addWidget(cmbStatus, 4, 1);
     grid->addWidget(new QLabel(QStringLiteral("Default Financer"), frame), 5, 0);
     grid->addWidget(cmbDefault, 5, 1);
-    auto *tip = new QLabel(QStringLiteral("Tip: Enter the finance % as the actual rate. E.g. enter 6.25% as 6.25.     "
-                                          "       Entering 0.0625 will result in wrong interest calculations"),
+    // The example figures are written as the rate boxes read them ("6,25" with a decimal comma).
+    const QString rate = zv::FormatNumber(zv::Variant(6.25), 2);
+    auto *tip = new QLabel(QStringLiteral("Tip: Enter the finance % as the actual rate. E.g. enter %1% as %1.     "
+                                          "       Entering %2 will result in wrong interest calculations")
+                               .arg(rate, zv::FormatNumber(zv::Variant(0.0625), 4)),
                            frame);
     tip->setObjectName(QStringLiteral("lblTip"));
     tip->setWordWrap(true);

@@ -3,6 +3,7 @@
 #include "common/Globals.h"
 #include "common/Keybox.h"
 #include "common/Look.h"
+#include "common/NumberRange.h"
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
@@ -774,16 +775,18 @@ bool frmSetup::saveRow()
                                                              {"ACN", txtACN}};
     for (const auto &[column, box] : texts)
         rs.SetValue(column, NullIt(box->text(), false));
-    rs.SetValue("MaxTradePercent", NullIt(txtTrademaxPercent->text(), true));
-    rs.SetValue("MaxLoss", NullIt(txtMaxLoss->text(), true));
-    rs.SetValue("TargetProfit", NullIt(txtTargetProfit->text(), true));
+    // A percentage is stored as its box reads it ("2,5" with a decimal comma is 2.5, never 2); empty is 0.
+    const auto percent = [](const Keybox *box) { return zv::Variant(common::BoxValue(box->text())); };
+    rs.SetValue("MaxTradePercent", percent(txtTrademaxPercent));
+    rs.SetValue("MaxLoss", percent(txtMaxLoss));
+    rs.SetValue("TargetProfit", percent(txtTargetProfit));
     rs.SetValue("IncludeFees", chkBrokerage->isChecked());
     rs.SetValue("askNotes", chkNotes->isChecked());
     rs.SetValue("Save_as_BMP", optBMP->isChecked());
     rs.SetValue("Include_fess_in_PL", chkAddFess->isChecked());
-    rs.SetValue("trailing_stop", NullIt(txtTrail->text(), true));
+    rs.SetValue("trailing_stop", percent(txtTrail));
     rs.SetValue("Enforce_rules", chkRules->isChecked());
-    rs.SetValue("ShortTarget", NullIt(txtShorttarget->text(), true));
+    rs.SetValue("ShortTarget", percent(txtShorttarget));
     rs.SetValue("IncludeOpenPositions", chkIncludeOpen->isChecked());
     rs.SetValue("TaxName", cmbTaxname->currentText());
     rs.SetValue("CurrencyFormat", cmbCurrency->currentText());

@@ -153,9 +153,9 @@ void frmSetup::AddFinance()
         setup::LayoutGrid(grdFinance, {{"", 0, false},
                                        {"Fiancer Name", 2000, false},
                                        {"Long %", 800, true},
-                                       {"Credit/Debit", 950, true},
+                                       {"Credit/Debit", 1150, true},
                                        {"Short %", 800, true},
-                                       {"Credit/Debit", 950, true},
+                                       {"Credit/Debit", 1150, true},
                                        {"Status", 900, true},
                                        {"Edit", 0, true}});
         setup::FillGrid(grdFinance, setup::FinanceRows(Globals::Portfolio()));

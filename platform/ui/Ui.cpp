@@ -78,6 +78,14 @@ void SetWidgetBackend(Backend *backend)
     g_widgetBackend.store(backend);
 }
 
+QString PrintFileName(const QString &docName)
+{
+    QString name = docName;
+    for (const QChar c : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':'), QLatin1Char('.')})
+        name.replace(c, QLatin1Char('-'));
+    return name;
+}
+
 void SetPrinterApplier(PrinterApplier applier)
 {
     g_printerApplier.store(applier);

@@ -145,6 +145,10 @@ struct PrinterSettings {
     QString outputFile; // the dialog's "print to file": a PDF of that name
 };
 
+// A document's name as the print dialog's file name for a PDF: each "/", "\\" and ":" (a report's title holds
+// dates: "Open Positions at 30/06/2024") and each "." (the dialog cuts the name at its last one) becomes "-".
+QString PrintFileName(const QString &docName);
+
 // True when the user confirmed; the printer then carries the chosen settings.
 bool ShowPrinter(PrintRequest request); // request.mode set to Print
 bool ShowPrintSetup(PrintRequest request); // request.mode set to Setup

@@ -186,11 +186,19 @@ bool WidgetBackend::Print(const PrintRequest &request)
                 dialog.setWindowTitle(request.title);
             return dialog.exec() == QDialog::Accepted;
         }
-        QPrintDialog dialog(request.printer, OwnerOf(request.owner));
+        // The dialog offers the document's name as the PDF's file name; the printer keeps its own name for
+        // the print job.
+        QPrinter &printer = *request.printer;
+        const QString docName = printer.docName();
+        if (printer.outputFileName().isEmpty())
+            printer.setDocName(PrintFileName(docName));
+        QPrintDialog dialog(&printer, OwnerOf(request.owner));
         if (!request.title.isEmpty())
             dialog.setWindowTitle(request.title);
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, request.allowPageRange);
-        return dialog.exec() == QDialog::Accepted;
+        const bool accepted = dialog.exec() == QDialog::Accepted;
+        printer.setDocName(docName);
+        return accepted;
     });
 }
 

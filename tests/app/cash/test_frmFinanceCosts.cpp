@@ -18,6 +18,7 @@
 #include "controls/tabstrip/TabStrip.h"
 #include "quotes/WebPriceUpdate.h"
 #include "registry/Registry.h"
+#include "runtime/Regional.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -159,6 +160,31 @@ TEST_F(FinanceTest, ACalculatedEntryThenATypedOneRaiseTheTotalAndStartTheNextPer
     EXPECT_EQ(w->grdFinance->TextMatrix(2, 1), "-$50.00");
     EXPECT_EQ(w->grdFinance->TextMatrix(2, 2), "-");
     EXPECT_EQ(w->grdFinance->TextMatrix(2, 5), "-");
+}
+
+// The tip for a typed entry writes its figures as the amount box reads them: "50,00" and "-50,00" with a
+// decimal comma, where "50.00" would be no number there.
+TEST_F(FinanceTest, TheTypedEntryTipWritesItsFiguresAsTheBoxReadsThem)
+{
+    zv::RegionalSettings german = zv::RegionalSettings::Defaults();
+    german.decimal = ",";
+    german.grouping = ".";
+    const struct {
+        bool german;
+        const char *received, *paid;
+    } cases[] = {{false, "as 50.00 if", "as -50.00"}, {true, "as 50,00 if", "as -50,00"}};
+    const std::int32_t buy = Trade(debit);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.german ? "decimal comma" : "decimal point");
+        zv::RegionalSettings::SetCurrent(c.german ? german : zv::RegionalSettings::Defaults());
+        frmFinanceCosts *w = Open(buy);
+        ASSERT_TRUE(w);
+        const QString tip = w->lblManualFinance->text();
+        EXPECT_TRUE(tip.contains(QString::fromLatin1(c.received))) << tip.toStdString();
+        EXPECT_TRUE(tip.endsWith(QString::fromLatin1(c.paid))) << tip.toStdString();
+        Forms::Unload(w);
+    }
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
 }
 
 TEST_F(FinanceTest, TheChecksOfApplyComeInOrder)

@@ -1430,6 +1430,56 @@ TEST_F(StrategyTemplatesTest, SaveLoadAndTheDetailsFile)
         w->grab().save(folder + "/frmWriteOption_template.png");
 }
 
+// With a decimal comma a template keeps each box's number whole, written with a point so the file reads alike
+// under every locale ("25,5" is 25.5, not the 25 of its leading number), and a loaded template shows each number
+// as the boxes read it again.
+TEST_F(StrategyTemplatesTest, ATemplateKeepsNumbersTypedWithADecimalComma)
+{
+    zv::RegionalSettings german = zv::RegionalSettings::Defaults();
+    german.decimal = ",";
+    german.grouping = ".";
+    zv::RegionalSettings::SetCurrent(german);
+    frmWriteOption *w = Open();
+    BullPutSpread(w);
+    // The legs as typed with a decimal comma.
+    w->grdWrite->SetTextMatrix(row::Strike, 1, "25");
+    w->grdWrite->SetTextMatrix(row::Strike, 2, "24");
+    w->grdWrite->SetTextMatrix(row::Price, 2, "0,4");
+    const struct {
+        Keybox *frmWriteOption::*box;
+        const char *typed, *field;
+    } boxes[] = {
+        {&frmWriteOption::txtSharePrice, "25,5", "25.5"},   {&frmWriteOption::txtVolatility, "32,25", "32.25"},
+        {&frmWriteOption::txtRiskFree, "4,35", "4.35"},     {&frmWriteOption::txtBinomialsteps, "100", "100"},
+        {&frmWriteOption::txtPriceCentre, "1.025", "1025"}, {&frmWriteOption::txtGraphIncrement, "0,5", "0.5"},
+    };
+    for (const auto &b : boxes)
+        (w->*b.box)->setText(QString::fromLatin1(b.typed));
+    w->txtStrategyName->setText("Spread");
+    SaveAs(w, "comma");
+    const QList<QByteArray> fields = Read("comma.zef").split('\r').first().split('\f');
+    ASSERT_EQ(fields.size(), 11);
+    EXPECT_EQ(fields[3], "1000");
+    EXPECT_EQ(fields[4], "25.5");
+    EXPECT_EQ(fields[5], "Spread");
+    const int at[] = {4, 6, 7, 8, 9, 10};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(fields[at[i]], QByteArray(boxes[i].field)) << boxes[i].typed;
+
+    Forms::UnloadAll();
+    Drain();
+    w = Open();
+    ui->Clear();
+    ui->Reply(zv::ui::result::Yes);
+    Choose(w->cmbTradeType, "comma");
+    EXPECT_EQ(w->txtSharesinoption->text(), "1000");
+    EXPECT_EQ(w->txtStrategyName->text(), "Spread");
+    const char *shown[] = {"25,5", "32,25", "4,35", "100", "1025", "0,5"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ((w->*boxes[i].box)->text(), shown[i]) << boxes[i].typed;
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+}
+
 // Once a portfolio is open its folder name has no separator: templates still go into its own folder, and those
 // an earlier version filed beside it ("ZvdataStrategies") come home, unless the folder already has that name.
 TEST_F(StrategyTemplatesTest, TemplatesOfAnOpenPortfolioAndMisplacedOnes)

@@ -678,6 +678,43 @@ TEST_F(SetupTest, PercentagesOutsideTheirRangesAreRefusedByTheirCaptions)
     }
 }
 
+// With a decimal comma each percentage is stored as its box reads it, whole: "2,5" is 2.5 % (the leading
+// number would make it 2), "1.000" a thousand; the next opening shows it as it was typed.
+TEST_F(SetupTest, PercentagesTypedWithADecimalCommaAreStoredWhole)
+{
+    zv::RegionalSettings german = zv::RegionalSettings::Defaults();
+    german.decimal = ",";
+    german.grouping = ".";
+    zv::RegionalSettings::SetCurrent(german);
+    const struct {
+        Keybox *frmSetup::*box;
+        const char *column, *typed;
+        double stored;
+    } cases[] = {
+        {&frmSetup::txtTrail, "trailing_stop", "7,5", 7.5},
+        {&frmSetup::txtMaxLoss, "MaxLoss", "2,5", 2.5},
+        {&frmSetup::txtTargetProfit, "TargetProfit", "1.000", 1000},
+        {&frmSetup::txtShorttarget, "ShortTarget", "12,25", 12.25},
+        {&frmSetup::txtTrademaxPercent, "MaxTradePercent", "2,125", 2.125},
+    };
+    frmSetup *w = Open();
+    for (const auto &c : cases)
+        (w->*c.box)->setText(QString::fromLatin1(c.typed));
+    w->btnSave_Click();
+    Drain();
+    EXPECT_FALSE(Loaded()) << Texts().join('|').toStdString();
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(zv::CDbl(Global(c.column)), c.stored) << c.column;
+    EXPECT_DOUBLE_EQ(MaxLoss, 2.5);
+    EXPECT_DOUBLE_EQ(trailing_stop, 7.5);
+    EXPECT_DOUBLE_EQ(TargetProfit, 1000);
+    EXPECT_DOUBLE_EQ(ShortTarget, 12.25);
+    w = Open();
+    EXPECT_EQ((w->*cases[1].box)->text(), "2,5");
+    EXPECT_EQ((w->*cases[4].box)->text(), "2,125");
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+}
+
 TEST_F(SetupTest, AFailedRowStoreChangesNothingInTheProgram)
 {
     sqlite3 *raw = nullptr;

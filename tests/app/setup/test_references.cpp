@@ -16,6 +16,7 @@
 #include "db/Recordset.h"
 #include "refdata/DefaultData.h"
 #include "runtime/Clock.h"
+#include "runtime/Regional.h"
 #include "setup/Register.h"
 #include "setup/SecurityCodes.h"
 #include "setup/frmAddAccount.h"
@@ -620,6 +621,65 @@ TEST_F(ReferencesTest, FinanceEditorDefaultsChecksRoundingAndTheOnlyDefault)
     EXPECT_EQ(Column(g, 3), (QStringList{"Debit", "Credit"}));
     EXPECT_EQ(Column(g, 5), (QStringList{"Credit", "Debit"}));
     EXPECT_EQ(Column(g, 6), (QStringList{"Active", "Inactive"}));
+}
+
+// The tip's example rate is written as the rate boxes read it, so a trader with a decimal comma who types
+// it as shown has it stored: "6,25" is 6.25 %, where the "6.25" the tip showed is no number there.
+TEST_F(ReferencesTest, FinanceEditorTipWritesItsRatesAsTheBoxesReadThem)
+{
+    zv::RegionalSettings german = zv::RegionalSettings::Defaults();
+    german.decimal = ",";
+    german.grouping = ".";
+    const struct {
+        bool german;
+        const char *tip, *typed;
+    } cases[] = {
+        {false, "E.g. enter 6.25% as 6.25.", "6.25"},
+        {true, "E.g. enter 6,25% as 6,25.", "6,25"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.german ? "decimal comma" : "decimal point");
+        zv::RegionalSettings::SetCurrent(c.german ? german : zv::RegionalSettings::Defaults());
+        exec("DELETE FROM tblFinance");
+        auto *w = Add<frmAddFinance>(kFinance, &frmSetup::cmdFinance, "frmAddFinance");
+        ASSERT_TRUE(w);
+        const auto *tip = w->findChild<QLabel *>(QStringLiteral("lblTip"));
+        ASSERT_TRUE(tip);
+        EXPECT_TRUE(tip->text().contains(QString::fromLatin1(c.tip))) << tip->text().toStdString();
+        EXPECT_TRUE(
+            tip->text().contains(c.german ? QStringLiteral("Entering 0,0625 ") : QStringLiteral("Entering 0.0625 ")))
+            << tip->text().toStdString();
+        w->txtFinancename->setText("Lender");
+        w->txtLong->setText(QString::fromLatin1(c.typed));
+        w->txtShort->setText("2");
+        w->txtDaysinYear->setText("365");
+        EXPECT_TRUE(Save(w->cmdSave, 0).isEmpty());
+        EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Long_percent FROM tblFinance WHERE FinancerName = 'Lender'")), 6.25);
+        for (QWidget *open : Forms::Loaded())
+            Forms::Unload(open); // the next case builds the windows anew under its settings
+        Drain();
+    }
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+}
+
+// Each of the finance list's headers is whole in its column ("Credit/Debit", not "Credit/D..."), and every
+// column is in view without scrolling. The page is chosen after the window's first showing, as a user
+// comes to it, so the widths are the list's own.
+TEST_F(ReferencesTest, FinanceListShowsEachHeaderWhole)
+{
+    Page(kAccounts);
+    auto *setup = Page(kFinance);
+    const Grid &g = *setup->grdFinance;
+    int right = 0;
+    for (int c = 0; c < g.Cols(); ++c) {
+        if (g.ColHidden(c))
+            continue;
+        right += g.ColWidthPx(c);
+        const QString header = g.TextMatrix(0, c);
+        SCOPED_TRACE(header.toStdString());
+        EXPECT_GT(g.ColWidthPx(c), QFontMetrics(g.CellFont(0, c)).horizontalAdvance(header) + 4);
+    }
+    EXPECT_LE(right, g.View()->viewport()->width());
 }
 
 TEST_F(ReferencesTest, InstrumentsPageWritesTicksAtOnceAndMovesTheDefault)

@@ -381,6 +381,51 @@ TEST(WidgetBackend, FileDialogCarriesTheRequestAndGivesBackTheChosenFile)
     }
 }
 
+TEST(PrintFileName, ADocumentNameBecomesOneFileNameInTheDialogsFolder)
+{
+    const struct {
+        const char *docName, *fileName;
+    } cases[] = {
+        {"Open Positions at 30/06/2024", "Open Positions at 30-06-2024"},
+        {"Open Positions at 30.06.2024", "Open Positions at 30-06-2024"},
+        {"Trades 01/07/2024 to 31/12/2024", "Trades 01-07-2024 to 31-12-2024"},
+        {"C:\\Reports\\Banking", "C--Reports-Banking"},
+        {"Banking", "Banking"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PrintFileName(QString::fromLatin1(c.docName)), QString::fromLatin1(c.fileName)) << c.docName;
+}
+
+// While the print dialog is open the printer is named as a file can be (the dialog offers "<name>.pdf" in
+// the home folder, and a date's "/" would name folders that are not there); after it the printer has its
+// own name again. A printer already printing to a file keeps its name throughout.
+TEST(WidgetBackend, PrintDialogOffersTheDocumentsNameAsOneFile)
+{
+    const struct {
+        const char *outputFile, *shown;
+    } cases[] = {{"", "Open Positions at 30-06-2024"}, {"/tmp/chosen.pdf", "Open Positions at 30/06/2024"}};
+    for (const auto &c : cases) {
+        QPrinter printer;
+        if (*c.outputFile)
+            printer.setOutputFileName(QString::fromLatin1(c.outputFile));
+        printer.setDocName(QStringLiteral("Open Positions at 30/06/2024"));
+        QString during;
+        QTimer::singleShot(0, [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            during = printer.docName();
+            qobject_cast<QDialog *>(dialog)->reject();
+        });
+        ScopedBackend widgets(nullptr);
+        PrintRequest p;
+        p.printer = &printer;
+        EXPECT_FALSE(ShowPrinter(p));
+        EXPECT_EQ(during, QString::fromLatin1(c.shown)) << c.outputFile;
+        EXPECT_EQ(printer.docName(), QStringLiteral("Open Positions at 30/06/2024"));
+    }
+}
+
 TEST(WidgetBackend, ColourDialogStartsAtTheGivenColourAndCancelKeepsIt)
 {
     ColorRequest r;
