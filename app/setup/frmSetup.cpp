@@ -615,8 +615,9 @@ void frmSetup::SetupProgram()
     try {
         // Fixed lists, each chosen from the store where it has a setting.
         fill(cmbTaxname, {QStringLiteral("GST"), QStringLiteral("VAT"), QStringLiteral("Tax")});
-        QStringList dateFormats{QStringLiteral("dd MMM yyyy"), QStringLiteral("ddd MM yyyy"), QStringLiteral("dd/MM/yyyy"),
-                                QStringLiteral("MM/dd/yyyy"), QStringLiteral("MMM dd yyyy")};
+        QStringList dateFormats{QStringLiteral("dd MMM yyyy"), QStringLiteral("ddd MM yyyy"),
+                                QStringLiteral("dd/MM/yyyy"), QStringLiteral("MM/dd/yyyy"),
+                                QStringLiteral("MMM dd yyyy")};
         // The regional short date ("dd.MM.yyyy", "M/d/yyyy" ...) is what a portfolio without a format of
         // its own shows: the list offers it, so that the box can show it and keep it.
         if (const QString regional = DateFormatOr(QString()); !dateFormats.contains(regional))
