@@ -49,8 +49,6 @@ const QString kModule = frmBankingFace::Name;
 constexpr long kDefaultWidth = 10515;
 constexpr long kDefaultHeight = 6390;
 constexpr int kMonths = 31;
-// The rows whose texts a column is fitted to.
-constexpr int kFittedRows = 30;
 // The notes give room to other columns down to this width, in twips.
 constexpr int kLeastNotes = 1500;
 
@@ -346,9 +344,12 @@ void frmBanking::FitColumns()
     std::vector<int> before(ColumnCount);
     for (int c = 0; c < ColumnCount; ++c)
         before[std::size_t(c)] = grdBank->ColWidth(c);
-    // The notes are not fitted: they take what the others leave, cut where they must.
-    grdBank->WidenColumnsToText(kFittedRows);
-    grdBank->SetColWidth(colNotes, before[std::size_t(colNotes)]);
+    // The notes are not fitted: they take what the others leave, cut where they must. A running balance
+    // may grow to its widest on any row, and a large amount may come on any: every row is measured.
+    const bool notesHidden = grdBank->ColHidden(colNotes);
+    grdBank->SetColHidden(colNotes, true);
+    grdBank->WidenColumnsToText(grdBank->Rows());
+    grdBank->SetColHidden(colNotes, notesHidden);
     int shown = 0;
     bool widened = false;
     for (int c = 0; c < ColumnCount; ++c) {

@@ -3,6 +3,7 @@
 #include "common/NumberRange.h"
 #include "common/modMessage.h"
 #include "common/modWindows.h"
+#include "runtime/Format.h"
 #include "runtime/Regional.h"
 #include "ui/Ui.h"
 
@@ -42,6 +43,7 @@ Keybox::Keybox(QWidget *parent) : QLineEdit(parent)
 void Keybox::SetDecimals(int places)
 {
     decimals_ = places;
+    updateGeometry();
     if (places < 0) {
         setValidator(nullptr);
         return;
@@ -87,7 +89,13 @@ QSize Keybox::minimumSizeHint() const
         return hint;
     const QMargins margins = textMargins();
     const int frame = hasFrame() ? 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this) : 0;
-    const int text = fontMetrics().horizontalAdvance(QStringLiteral("999,999.99"));
+    // The amount as the box shows it in the regional form: its sign, grouping, the places it keeps
+    // (cents at least) and, with the currency look, the symbol ("-999.999,9900 €" is far wider than
+    // "999,999.99").
+    const zv::Variant amount(-999999.99);
+    const int places = std::max(decimals_, 2);
+    const QString widest = currency_ ? zv::FormatCurrency(amount, places) : zv::FormatNumber(amount, places);
+    const int text = fontMetrics().horizontalAdvance(widest);
     hint.setWidth(std::max(hint.width(), text + margins.left() + margins.right() + frame + 5));
     return hint;
 }

@@ -21,7 +21,11 @@ public:
     // Design settings.
     void SetDecimals(int places); // -1: a text box (no number mask)
     int Decimals() const { return decimals_; }
-    void SetCurrencyLook(bool on) { currency_ = on; }
+    void SetCurrencyLook(bool on)
+    {
+        currency_ = on;
+        updateGeometry();
+    }
     bool CurrencyLook() const { return currency_; }
     void SetUpperCase(bool on) { upper_ = on; }
     void SetShowButton(bool on);
@@ -46,7 +50,8 @@ public:
     // The message when the box's number does not fit its column or its bounds; empty when it fits or no
     // column is set.
     QString OutOfRange() const;
-    // A number box has room for a six-figure amount with cents, beside its button.
+    // A number box has room for a negative six-figure amount with cents (or the more places it keeps),
+    // as the regional settings write it, beside its button.
     QSize minimumSizeHint() const override;
 
     bool DataChanged() const { return dataChanged_; }

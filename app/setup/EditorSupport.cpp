@@ -17,6 +17,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <algorithm>
 
 namespace setup {
 
@@ -166,6 +169,20 @@ void FillGrid(zv::controls::Grid *g, const QStringList &rows)
         g->SetCell(zv::controls::cpPicture, r, editCol, edit);
         g->SetCell(zv::controls::cpPictureAlignment, r, editCol, int(zv::controls::alignCenterCenter));
     }
+    // A name with its "(default)" mark must read whole; the lists are short, so every row is measured.
+    // What that takes beyond the list's room comes out of the names again, down to their laid-out
+    // width, so no column is pushed out of sight. The room is known once the page is laid out.
+    constexpr int names = 1;
+    const int laidOut = g->ColWidthPx(names);
+    g->WidenColumnsToText(g->Rows());
+    QTimer::singleShot(0, g, [g, laidOut] {
+        int shown = 0;
+        for (int c = 0; c < g->Cols(); ++c)
+            shown += g->ColHidden(c) ? 0 : g->ColWidthPx(c);
+        const int over = shown - g->View()->viewport()->width();
+        if (over > 0 && g->ColWidthPx(names) > laidOut)
+            g->SetColWidth(names, zv::controls::PixelsToTwips(std::max(laidOut, g->ColWidthPx(names) - over)));
+    });
 }
 
 int DataRowUnderMouse(const zv::controls::Grid *grid)

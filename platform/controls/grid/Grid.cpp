@@ -1663,6 +1663,8 @@ void Grid::WidenColumnsToText(int rows, bool unsizedOnly)
         if (cols_[std::size_t(c)].hidden || width == 0 || (unsizedOnly && width >= 0))
             continue;
         int widest = 0;
+        // The outline column's texts stand clear of the outline's buttons, on every row.
+        const int indent = detail::OutlineIndent(*this, fixedRows_, c);
         measuredTexts.clear();
         for (const int r : measured) {
             if (RowHidden(r) || !CellPicture(r, c).isNull())
@@ -1688,7 +1690,7 @@ void Grid::WidenColumnsToText(int rows, bool unsizedOnly)
             const bool wraps = wordWrap_ && height >= 2 * lineSpacing;
             // A text that fits even in its font's widest letters needs no measuring (letters of
             // other scripts may come from another font, so only Latin ones are judged so).
-            if (!wraps && text.size() * maxWidth + 8 <= std::max(widest + 8, ColWidthPx(c)) &&
+            if (!wraps && text.size() * maxWidth + 8 + indent <= std::max(widest + 8 + indent, ColWidthPx(c)) &&
                 std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x100; }))
                 continue;
             if (wraps) {
@@ -1709,7 +1711,7 @@ void Grid::WidenColumnsToText(int rows, bool unsizedOnly)
                     widest = std::max(widest, metrics.horizontalAdvance(line));
         }
         // The style keeps three pixels either side of a cell's text, and the grid line takes one.
-        const int needs = widest > 0 ? widest + 8 : 0;
+        const int needs = widest > 0 ? widest + 8 + indent : 0;
         if (needs > ColWidthPx(c))
             SetColWidth(c, needs * kTwipsPerPixel);
     }

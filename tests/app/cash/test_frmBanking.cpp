@@ -558,6 +558,29 @@ TEST_F(BankingWindow, ReopeningKeepsTheLayoutFileAndTheColumnsInView)
     }
 }
 
+// A register longer than the rows first measured: the balance reaches its widest far down, with a large
+// deposit there, and each figure of every row still shows whole.
+TEST_F(BankingWindow, AWideBalanceFarDownTheRegisterShowsWhole)
+{
+    for (int i = 0; i < 40; ++i)
+        Manual(1, 1, zv::Date::FromYMD(2024, 6, 2));
+    Manual(1, 12345678.9, zv::Date::FromYMD(2024, 6, 10));
+    frmBanking *w = Open();
+    ASSERT_TRUE(w);
+    Drain();
+    Grid &g = *w->grdBank;
+    ASSERT_EQ(g.Rows(), 42);
+    EXPECT_EQ(g.TextMatrix(41, frmBanking::colDeposits), "$12,345,678.90");
+    // 40 deposits of $1 before it.
+    EXPECT_EQ(g.TextMatrix(41, frmBanking::colBalance), "$12,345,718.90");
+    for (int c : {int(frmBanking::colWithdrawals), int(frmBanking::colDeposits), int(frmBanking::colBalance)})
+        for (int r = 0; r < g.Rows(); ++r) {
+            const QString text = g.TextDisplay(r, c);
+            EXPECT_GE(g.ColWidthPx(c), QFontMetrics(g.CellFont(r, c)).horizontalAdvance(text) + 7)
+                << text.toStdString() << " row " << r;
+        }
+}
+
 // Not a check: the register and the entry window as a user sees them, for a look by eye.
 TEST_F(BankingWindow, Screenshot)
 {

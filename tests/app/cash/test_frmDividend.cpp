@@ -10,12 +10,14 @@
 #include "common/modLists.h"
 #include "controls/datepicker/DatePicker.h"
 #include "controls/tabstrip/TabStrip.h"
+#include "runtime/Regional.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <gtest/gtest.h>
 
 namespace {
@@ -520,6 +522,38 @@ TEST_F(DividendWindow, AFailedSaveLeavesNothingAndTheWindowOpen)
 }
 
 // Not a check: the window in cash mode, for a look by eye.
+// German money is longer: a six-figure dividend worked out to the four places prices keep, with its
+// symbol after it, shows whole in each result box.
+TEST_F(DividendWindow, ASixFigureResultInGermanMoneyShowsWhole)
+{
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QStringLiteral("de_DE")));
+    struct Restore {
+        ~Restore() { zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults()); }
+    } restore;
+    CurrencySymbol = QStringLiteral("€");
+    Decimals = 4;
+    frmDividend *w = Open();
+    ASSERT_TRUE(w);
+    w->optDRP[1]->click();
+    QCoreApplication::processEvents();
+    w->txtQty->setText("13600");
+    w->txtDistributionRate->setText("73,5");
+    emit w->txtDistributionRate->KeyUp(0);
+    QCoreApplication::processEvents();
+    // 13 600 shares at 73.50 each, nothing withheld or franked.
+    const QString figure = QStringLiteral("999.600,0000 €");
+    EXPECT_EQ(w->txtUnfranked->text(), figure);
+    EXPECT_EQ(w->txtNetTotal->text(), figure);
+    for (const Keybox *box : {w->txtUnfranked, w->txtFrankedTotal, w->txtInputation, w->txtNetTotal}) {
+        const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+        const QMargins margins = box->textMargins();
+        // The edit keeps two pixels either side of its text.
+        EXPECT_GE(box->width() - 2 * frame - margins.left() - margins.right() - 4,
+                  box->fontMetrics().horizontalAdvance(figure))
+            << box->objectName().toStdString();
+    }
+}
+
 TEST_F(DividendWindow, Screenshot)
 {
     const QString folder = qEnvironmentVariable("ZV_SCREENSHOTS");

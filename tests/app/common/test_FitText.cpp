@@ -3,6 +3,7 @@
 #include "common/modForms.h"
 #include "controls/datepicker/DatePicker.h"
 #include "controls/explorerbar/ExplorerBar.h"
+#include "runtime/Regional.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
 #include <gtest/gtest.h>
 
 namespace {
@@ -91,6 +93,33 @@ TEST(FitText, NeverNarrowsAndAFixedWindowStaysFixedLargeEnough)
     EXPECT_GE(amount->width(), advance(amount, QStringLiteral("999,999.99")));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
     EXPECT_GE(window.width(), 300 + advance(amount, QStringLiteral("999,999.99")));
+}
+
+// A number box holds a negative six-figure amount as the regional settings write it, with its symbol
+// when it shows money and to the places it keeps.
+TEST(FitText, ANumberBoxHoldsASixFigureAmountInTheRegionalForm)
+{
+    struct Case {
+        const char *locale; // empty: the built-in settings
+        int places;
+        bool currency;
+        QString widest;
+    };
+    for (const Case &c :
+         {Case{"", 2, false, QStringLiteral("-999,999.99")}, Case{"", 4, true, QStringLiteral("-$999,999.9900")},
+          Case{"de_DE", 2, false, QStringLiteral("-999.999,99")},
+          Case{"de_DE", 4, true, QStringLiteral("-999.999,9900 €")}}) {
+        SCOPED_TRACE(c.widest.toStdString());
+        zv::RegionalSettings::SetCurrent(*c.locale ? zv::RegionalSettings::FromLocale(QString::fromLatin1(c.locale))
+                                                   : zv::RegionalSettings::Defaults());
+        Keybox box;
+        box.SetDecimals(c.places);
+        box.SetCurrencyLook(c.currency);
+        const int frame = 2 * box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &box);
+        // The edit keeps two pixels either side of its text.
+        EXPECT_GE(box.minimumSizeHint().width() - frame - 4, advance(&box, c.widest));
+    }
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
 }
 
 TEST(FitText, AMenuBarFillingItsWindowDoesNotWidenIt)

@@ -682,6 +682,44 @@ TEST_F(ReferencesTest, FinanceListShowsEachHeaderWhole)
     EXPECT_LE(right, g.View()->viewport()->width());
 }
 
+// The names in the account, broker and finance lists read whole with their "(default)" mark, and each
+// list stays in view without scrolling: a name too long for the room the other columns leave is cut
+// rather than push them out of sight.
+TEST_F(ReferencesTest, ReferenceListsShowEachNameWholeAndStayInView)
+{
+    exec("UPDATE tblFinance SET Default_Finance = True");
+    for (const bool longName : {false, true}) {
+        SCOPED_TRACE(longName ? "a long finance name" : "the names as made");
+        if (longName)
+            exec("UPDATE tblFinance SET FinancerName = ?",
+                 {zv::Variant(QStringLiteral("Margin Lending Partners of the Southern Hemisphere Bank"))});
+        for (const int page : {kAccounts, kBrokers, kFinance}) {
+            // Opened on its first page and shown, then the list's page chosen, as a user comes to it.
+            Page(0);
+            frmSetup *setup = Page(page);
+            for (const Grid *g : {setup->grdAccounts, setup->grdbroker, setup->grdFinance}) {
+                if (!g->isVisible())
+                    continue;
+                int right = 0;
+                for (int c = 0; c < g->Cols(); ++c) {
+                    if (g->ColHidden(c))
+                        continue;
+                    right += g->ColWidthPx(c);
+                    for (int r = 0; r < g->Rows() && !longName; ++r) {
+                        const QString text = g->TextMatrix(r, c);
+                        SCOPED_TRACE(text.toStdString());
+                        // The style keeps three pixels either side of the text; the grid line takes one.
+                        EXPECT_GE(g->ColWidthPx(c), QFontMetrics(g->CellFont(r, c)).horizontalAdvance(text) + 7);
+                    }
+                }
+                EXPECT_LE(right, g->View()->viewport()->width());
+            }
+            Forms::UnloadAll();
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
 TEST_F(ReferencesTest, InstrumentsPageWritesTicksAtOnceAndMovesTheDefault)
 {
     const long instruments = count("tblInstruments");

@@ -366,6 +366,26 @@ TEST(GridWiden, TheFirstRowsAndTheGrandTotalWidenTheirColumns)
     EXPECT_EQ(g->ColWidth(0), 3000);
 }
 
+// The outline column draws its texts clear of the outline's buttons: it widens by their room, on the
+// group rows and on the rows inside them alike; a column beside it does not.
+TEST(GridWiden, TheOutlineColumnWidensByTheButtonsRoom)
+{
+    const QString text = QStringLiteral("BDU BDU Holdings Ltd Share Long");
+    auto g = ShownGrid(1, 2);
+    g->SetFixedCols(0);
+    for (int r = 1; r <= 4; ++r)
+        g->AddItem(text + QLatin1Char('\t') + text);
+    g->SetOutlineBar(outlineBarSimple);
+    g->SetOutlineCol(0);
+    g->SetColWidth(0, -1);
+    g->SetColWidth(1, -1);
+    g->WidenColumnsToText(30, true);
+    const int plain = QFontMetrics(g->CellFont(1, 0)).horizontalAdvance(text) + 8;
+    // The outline's button and its margin take 14 pixels at the cell's left.
+    EXPECT_EQ(g->ColWidthPx(0), plain + 14);
+    EXPECT_EQ(g->ColWidthPx(1), plain);
+}
+
 // A text repeated down a column is measured once; the same text in another column, in another font or in
 // a row tall enough to wrap it is measured again, each widening its column as it alone would.
 TEST(GridWiden, ARepeatedTextWidensEveryColumnItStandsIn)
