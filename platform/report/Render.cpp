@@ -1,16 +1,21 @@
 // Drawing the page model with QPainter: on the viewer, a printer or a PDF writer alike.
 #include "report/Internal.h"
 
+#include "db/Files.h"
 #include "runtime/Error.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPrinter>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 
 namespace zv::report {
@@ -268,9 +273,26 @@ void Report::PrintTo(QPrinter &printer)
     }
     if (printer.outputFormat() == QPrinter::NativeFormat && printer.printerName().isEmpty())
         zv::Raise(err::PrintFailed, QStringLiteral("There is no printer to print on. %1").arg(NoPrinterHint()));
+    // A PDF printed to a file is written under a work name beside it and takes the file's name only
+    // once whole: a stop midway (a cancel, a failure, the program killed) leaves what stood there before.
+    const QString target = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    QString part;
+    if (!target.isEmpty()) {
+        const QFileInfo info(target);
+        part = zv::db::WorkFileName(info.absolutePath() + QLatin1Char('/'), info.fileName(), "part");
+        QFile::remove(part); // this process's own name: only a leftover can stand there
+        printer.setOutputFileName(part);
+    }
+    const auto putBack = [&] {
+        if (!target.isEmpty())
+            printer.setOutputFileName(target);
+    };
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&printer)) {
+        putBack();
+        QFile::remove(part);
         zv::Raise(err::PrintFailed, QStringLiteral("The printer could not be started. %1").arg(NoPrinterHint()));
+    }
     const double pxPerMm = printer.resolution() / 25.4;
     try {
         work.Phase(QStringLiteral("Printing the pages"), last - first + 1);
@@ -283,17 +305,32 @@ void Report::PrintTo(QPrinter &printer)
             detail::DrawPage(painter, pages[std::size_t(p - 1)], pxPerMm);
         }
     } catch (const zv::Error &e) {
+        // Nothing reaches the printer, and no file of a half print is kept.
         if (e.Number() == err::Cancelled) {
-            // Nothing reaches the printer; a file being printed to is not left half written.
             printer.abort();
             painter.end();
-            if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-                QFile::remove(printer.outputFileName());
         }
+        putBack();
+        QFile::remove(part);
         throw;
     }
-    if (!painter.end() || printer.printerState() == QPrinter::Error)
+    const bool printed = painter.end() && printer.printerState() != QPrinter::Error;
+    putBack();
+    if (!printed) {
+        QFile::remove(part);
         zv::Raise(err::PrintFailed, QStringLiteral("The printer failed."));
+    }
+    if (!target.isEmpty()) {
+        // A file replaced keeps its own permissions, as it did when it was written over in place.
+        if (QFileInfo::exists(target))
+            QFile::setPermissions(part, QFile::permissions(target));
+        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+            const int error = errno;
+            QFile::remove(part);
+            zv::Raise(err::PrintFailed, QStringLiteral("The PDF could not be saved as %1: %2")
+                                            .arg(QDir::toNativeSeparators(target), qt_error_string(error)));
+        }
+    }
 }
 
 } // namespace zv::report

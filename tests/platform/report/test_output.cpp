@@ -350,6 +350,66 @@ TEST_F(ReportTest, PrintsOnAPdfPrinterAndItsPageRange)
     EXPECT_EQ(PdfPages(dir.file(QStringLiteral("part.pdf"))), 2);
 }
 
+// A PDF printed to a file is never half written under its name: while the pages are being printed the
+// name still holds the earlier file, which a print stopped midway leaves as it was; a whole print
+// takes the name, with the earlier file's permissions, and leaves nothing else in the folder.
+TEST_F(ReportTest, APrintToAPdfFileReplacesTheEarlierFileOnlyWhenWhole)
+{
+    auto r = Sample(600);
+    const int pages = r->PageCount();
+    ASSERT_GT(pages, 3);
+    const QString file = dir.file(QStringLiteral("printed.pdf"));
+    const QByteArray earlier = "%PDF-1.4 an earlier print\n";
+    struct Case {
+        const char *name;
+        bool cancel;
+    };
+    for (const Case c : {Case{"whole", false}, Case{"cancelled", true}}) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(earlier);
+        }
+        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        QByteArray seenMidway;
+        r->SetProgress([&](const QString &what, int done, int) {
+            if (what != QStringLiteral("Printing the pages") || done != 2)
+                return true;
+            seenMidway = ReadAll(file);
+            return !c.cancel;
+        });
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        if (c.cancel)
+            EXPECT_EQ(ErrorOf([&] { r->PrintTo(printer); }), zv::report::err::Cancelled);
+        else
+            r->PrintTo(printer);
+        EXPECT_EQ(seenMidway, earlier);
+        EXPECT_EQ(printer.outputFileName(), file);
+        if (c.cancel)
+            EXPECT_EQ(ReadAll(file), earlier);
+        else
+            EXPECT_EQ(PdfPages(file), pages);
+        constexpr QFile::Permissions kModeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                 QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                                 QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        EXPECT_EQ(QFile::permissions(file) & kModeBits, QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("printed.pdf")});
+    }
+    r->SetProgress({});
+
+    // A printer that cannot start writes nothing and keeps the file name it was given.
+    QPrinter nowhere(QPrinter::HighResolution);
+    nowhere.setOutputFormat(QPrinter::PdfFormat);
+    const QString missing = dir.file(QStringLiteral("no such folder/out.pdf"));
+    nowhere.setOutputFileName(missing);
+    EXPECT_EQ(ErrorOf([&] { r->PrintTo(nowhere); }), zv::report::err::PrintFailed);
+    EXPECT_EQ(nowhere.outputFileName(), missing);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("printed.pdf")});
+}
+
 TEST_F(ReportTest, PrintOutAsksNothingAndPrintSetupStaysWithTheReport)
 {
     TestBackend ui;
