@@ -51,6 +51,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QTabBar>
 #include <QTableView>
 #include <QTimer>
@@ -1171,11 +1172,13 @@ void frmWriteOption::WriteDetails(const QString &path)
         fields << txtStrategyName->text();
         for (Keybox *box : {txtVolatility, txtRiskFree, txtBinomialsteps, txtPriceCentre, txtGraphIncrement})
             fields << options::DetailNumber(box->text());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        // Written beside the file and renamed over it once whole: a stop midway keeps the earlier details.
+        QSaveFile file(path);
+        file.setDirectWriteFallback(true); // a folder that takes no new file still takes the template's
+        if (!file.open(QIODevice::WriteOnly))
             zv::Raise(75, QStringLiteral("Path/File access error: ") + path);
         const QByteArray text = options::DetailsFileText(fields, txtStrategyNotes->toPlainText());
-        if (file.write(text) != text.size())
+        if (file.write(text) != text.size() || !file.commit())
             zv::Raise(75, QStringLiteral("Path/File access error: ") + path);
     } catch (const zv::Error &e) {
         Report("WriteDetails", e);
