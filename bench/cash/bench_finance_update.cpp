@@ -22,6 +22,8 @@
 #include "runtime/Clock.h"
 #include "runtime/Value.h"
 
+#include "BenchClock.h"
+
 #include <QApplication>
 #include <QDate>
 #include <QEventLoop>
@@ -38,20 +40,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-// The processor time of the whole process (every thread, user and system), in milliseconds: what a busy
-// machine or one of two cores makes the trader wait for.
-double CpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+using zvbench::Clock;
+using zvbench::CpuMs;
+using zvbench::Ms;
 
 constexpr int kTrades = 1000;
 const zv::Date kStart = zv::Date::FromYMD(2023, 6, 14);

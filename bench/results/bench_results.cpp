@@ -34,6 +34,8 @@
 #include "runtime/Clock.h"
 #include "runtime/Memory.h"
 
+#include "BenchClock.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
@@ -57,7 +59,7 @@
 namespace {
 
 using zv::controls::Grid;
-using Clock = std::chrono::steady_clock;
+using zvbench::Clock;
 
 const char *kAll = "SELECT tblCodes.Code, tblCodes.Company, tblExchanges.ExchangeCode, tblBuy.*, tblBuy.TradeOpen, "
                    "tblInstruments.Instrument, tblInstruments.Multipler, tblSystem.SystemName, tblAccount.Accountname, "
@@ -299,14 +301,7 @@ double Since(Clock::time_point t0)
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-// The processor time of the whole process, every thread, in ms: what a machine of two cores, or a busy
-// one, waits on.
-double CpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
-}
+using zvbench::CpuMs;
 
 // What the program finds around the window: its settings, its layout folder, a clock inside the
 // generated ten years, and a message seam that answers nothing (a message is a failure).

@@ -15,6 +15,8 @@
 #include "quotes/WebPriceUpdate.h"
 #include "registry/Registry.h"
 
+#include "BenchClock.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -28,19 +30,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-// The processor time of the whole process (every thread, user and system), in milliseconds.
-double CpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+using zvbench::Clock;
+using zvbench::CpuMs;
+using zvbench::Ms;
 
 constexpr int kLots = 400;
 constexpr int kCodes = 100;
