@@ -153,7 +153,7 @@ std::int32_t SaveBankEntry(const BankEntry &entry, const QString &formName, cons
         }
         return bankId;
     } catch (const zv::Error &e) {
-        if (lot_state::IsRefusal(e.Number(), e.Description()))
+        if (lot_state::IsRefusal(e))
             ShowMessage(e.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
         else
             LogToAppLog(capplog::Form, formName, routineName, e);

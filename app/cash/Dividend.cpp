@@ -237,7 +237,7 @@ std::int32_t SaveDividend(const DividendRecord &record)
         }
         return id;
     } catch (const zv::Error &e) {
-        if (lot_state::IsRefusal(e.Number(), e.Description()))
+        if (lot_state::IsRefusal(e))
             common::Message(e.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
         else
             LogToAppLog(capplog::Form, kModule, QStringLiteral("cmdSave_Click"), e);

@@ -654,7 +654,8 @@ void frmCloseTrade::cmdSave_Click()
     e.priceChanged = txtSellPrice->DataChanged();
     e.figuresWorkedOut = figuresWorkedOut_;
 
-    // Another window may have deleted or closed a listed lot since: said before anything is asked.
+    // Another window may have deleted, closed, split or consolidated a listed lot since: said before anything is
+    // asked, and checked again inside the save.
     try {
         if (const QString gone = closing::ListedLotsRefusal(Globals::Portfolio(), rows_); !gone.isEmpty()) {
             ShowMessage(gone, zv::ui::buttons::OK, zv::ui::icon::Information);

@@ -182,7 +182,7 @@ NoteSaved SaveNote(const NoteSave &note, const QString &module)
         out.codeId = codeId;
         out.saved = true;
     } catch (const zv::Error &e) {
-        if (lot_state::IsRefusal(e.Number(), e.Description()))
+        if (lot_state::IsRefusal(e))
             ShowMessage(e.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
         else
             LogToAppLog(capplog::Form, module, QStringLiteral("btnSave_Click"), e);

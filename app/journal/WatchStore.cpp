@@ -112,7 +112,7 @@ bool SaveWatch(std::vector<WatchRow> &rows, const QString &module)
         rs.Close();
         tx.Commit();
     } catch (const zv::Error &e) {
-        if (lot_state::IsRefusal(e.Number(), e.Description()))
+        if (lot_state::IsRefusal(e))
             ShowMessage(e.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
         else
             LogToAppLog(capplog::Form, module, QStringLiteral("SaveWatch"), e);

@@ -278,7 +278,7 @@ StrategySaveOutcome SaveStrategy(zv::db::Connection &c, const StrategyDetails &d
         out.saved = true;
     } catch (const zv::Error &e) {
         // Rolled back by now: nothing of this save is stored.
-        if (lot_state::IsRefusal(e.Number(), e.Description()))
+        if (lot_state::IsRefusal(e))
             ShowMessage(e.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
         else
             LogToAppLog(capplog::Form, module, routine, e);

@@ -210,7 +210,7 @@ void frmAddCode::btnSave_Click()
         Forms::Unload(this);
     } catch (const zv::Error &e) {
         // A refusal has stored nothing and keeps the window as typed.
-        if (lot_state::IsRefusal(e.Number(), e.Description()))
+        if (lot_state::IsRefusal(e))
             ShowMessage(e.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
         else
             LogToAppLog(capplog::Form, kModule, QStringLiteral("btnSave_Click"), e);

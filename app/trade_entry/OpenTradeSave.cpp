@@ -69,7 +69,7 @@ SaveOutcome SaveOpenTrade(const OpenTradeEntry &e, const ConfirmChoice &choice, 
         zv::db::Transaction tx(c);
         // Closed, deleted or split in another window since it was loaded: writing it would reopen a sold
         // lot, add a new one or undo the other window's change.
-        lot_state::RaiseUnlessAsOpened(c, lot_state::Row::Trade, editedId, e.openedAs);
+        lot_state::RaiseUnlessAsOpened(c, lot_state::Row::Trade, editedId, e.opened);
         const current_price::Held before = editedId > 0 ? current_price::HeldBy(c, editedId) : current_price::Held{};
         zv::db::Recordset rs;
         rs.SetIndex(QStringLiteral("PrimaryKey"));
@@ -163,7 +163,7 @@ SaveOutcome SaveOpenTrade(const OpenTradeEntry &e, const ConfirmChoice &choice, 
         out.saved = true;
     } catch (const zv::Error &err) {
         // The transaction has rolled back by now: nothing of this save is stored.
-        if (lot_state::IsRefusal(err.Number(), err.Description())) {
+        if (lot_state::IsRefusal(err)) {
             out.refused = true;
             ShowMessage(err.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
         } else {

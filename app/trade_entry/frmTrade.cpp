@@ -798,7 +798,7 @@ trade_entry::OpenTradeEntry frmTrade::Entry() const
     e.insurance = lblInsurance->text();
     e.writeId = lblWrite_ID->text();
     e.notesId = lblNotes_ID->text();
-    e.openedAs = openedAs_;
+    e.opened = opened_;
     return e;
 }
 
@@ -808,8 +808,8 @@ void frmTrade::btnSave_Click()
         const trade_entry::OpenTradeEntry entry = Entry();
         // Told before any question; the save asks again inside its transaction.
         if (const QString refusal =
-                lot_state::EditRefusal(Globals::Portfolio(), lot_state::Row::Trade,
-                                       static_cast<std::int32_t>(zv::Val(entry.tradeId)), entry.openedAs);
+                lot_state::AsOpenedRefusal(Globals::Portfolio(), lot_state::Row::Trade,
+                                           static_cast<std::int32_t>(zv::Val(entry.tradeId)), entry.opened);
             !refusal.isEmpty()) {
             ShowMessage(refusal, zv::ui::buttons::OK, zv::ui::icon::Information);
             return;
@@ -916,7 +916,7 @@ void frmTrade::EditTradeOpen(int Buy_ID)
             lblPremium->setText(shown.premium);
             SetPremiumTag(lblPremium, lblPremiumNormal->text());
             lblTotal->setText(shown.total);
-            openedAs_ = lot_state::OpenedState(Globals::Portfolio(), lot_state::Row::Trade, Buy_ID);
+            opened_ = lot_state::Opened::Read(Globals::Portfolio(), lot_state::Row::Trade, Buy_ID);
         }
     } catch (const zv::Error &e) {
         Report("ShowTrade", e);

@@ -147,5 +147,5 @@ private:
     mutable bool figuresFailed_ = false;
     // The lot as EditTradeOpen loaded it, so that a save finds whether another window has closed,
     // deleted or changed it since.
-    QString openedAs_;
+    lot_state::Opened opened_;
 };

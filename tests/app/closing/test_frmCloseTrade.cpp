@@ -371,9 +371,9 @@ TEST_F(CloseWindow, APriceIsReadWholeWithTheProgramsSymbolsAndTheFiguresAreItsOw
     zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
 }
 
-// A listed lot deleted or closed in another window since the listing: Save says so before it asks
-// anything, nothing of the close is stored and nothing is logged, and the window keeps its entries.
-TEST_F(CloseWindow, ALotDeletedOrClosedMeanwhileIsSaidPlainlyAndNothingIsStored)
+// A listed lot deleted, closed or consolidated in another window since the listing: Save says so before
+// it asks anything, nothing of the close is stored and nothing is logged, and the window keeps its entries.
+TEST_F(CloseWindow, ALotDeletedClosedOrConsolidatedMeanwhileIsSaidPlainlyAndNothingIsStored)
 {
     const struct {
         const char *name;
@@ -382,7 +382,12 @@ TEST_F(CloseWindow, ALotDeletedOrClosedMeanwhileIsSaidPlainlyAndNothingIsStored)
     } cases[] = {
         {"deleted", "DELETE FROM tblBuy WHERE Buy_ID = ?",
          "This trade has been deleted in another window, so nothing has been saved."},
-        {"closed", "UPDATE tblBuy SET TradeOpen = False WHERE Buy_ID = ?", "This trade has already been closed."},
+        {"closed", "UPDATE tblBuy SET TradeOpen = False WHERE Buy_ID = ?",
+         "This trade has been closed in another window, so nothing has been saved."},
+        // 1 for 2: 50 at 5.50 become 25 at 11.00.
+        {"consolidated", "UPDATE tblBuy SET Opening_Qty = 25, Opening_Price = 11 WHERE Buy_ID = ?",
+         "The trade opened on 10/03/2024 has been changed in another window (quantity 50 is now 25, opening price "
+         "$5.50 is now $11.00), so nothing has been saved."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -468,8 +468,10 @@ TEST_F(ConfirmTrade, AnEditOfALotClosedDeletedOrSplitInAnotherWindowIsToldAndSto
          "This trade has been deleted in another window, so nothing has been saved."},
         {"deleted, confirmation", Deleted, true,
          "This trade has been deleted in another window, so nothing has been saved."},
+        // Two for one: 1,000 at 5.00 opened today (14 June 2024) become 2,000 at 2.50.
         {"split, confirmation", Split, true,
-         "This trade has been changed in another window, so nothing has been saved."},
+         "The trade opened on 14/06/2024 has been changed in another window (quantity 1,000 is now 2,000, opening "
+         "price $5.00 is now $2.50), so nothing has been saved."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -94,7 +94,7 @@ TEST_F(OpenTradeSave, AnEditedLotAloneInItsSecurityKeepsItsPrice)
         ASSERT_TRUE(first.saved) << c.what;
         exec("UPDATE tblBuy SET tempPrice = 6.5, tempValue = 6500 WHERE Buy_ID = ?", {first.buyId});
         e.tradeId = QString::number(first.buyId);
-        e.openedAs = lot_state::OpenedState(db(), lot_state::Row::Trade, first.buyId);
+        e.opened = lot_state::Opened::Read(db(), lot_state::Row::Trade, first.buyId);
         e.securityCode = c.code;
         e.qty = c.qty;
         e.premiumTag = QString::number(5 * QString(c.qty).toInt());
@@ -114,7 +114,7 @@ TEST_F(OpenTradeSave, EditOverwritesItsOwnLedgerLine)
     const auto first = trade_entry::SaveOpenTrade(e, choice, nullptr, "first", 4);
     ASSERT_TRUE(first.saved);
     e.tradeId = QString::number(first.buyId);
-    e.openedAs = lot_state::OpenedState(db(), lot_state::Row::Trade, first.buyId);
+    e.opened = lot_state::Opened::Read(db(), lot_state::Row::Trade, first.buyId);
     // A price update meanwhile is no change to what the edit was opened on.
     exec("UPDATE tblBuy SET tempPrice = 5.2, tempValue = 5200 WHERE Buy_ID = ?", {first.buyId});
     e.longShort = 1; // now an unleveraged short: a credit of value less fees
@@ -211,7 +211,10 @@ TEST_F(OpenTradeSave, AnEditOfALotClosedDeletedOrSplitMeanwhileStoresNothing)
     } cases[] = {
         {"closed", Closed, "This trade has been closed in another window, so nothing has been saved."},
         {"deleted", Deleted, "This trade has been deleted in another window, so nothing has been saved."},
-        {"split", Split, "This trade has been changed in another window, so nothing has been saved."},
+        // Two for one: 1,000 at 8.00 opened on 14 June 2024 become 2,000 at 4.00.
+        {"split", Split,
+         "The trade opened on 14/06/2024 has been changed in another window (quantity 1,000 is now 2,000, opening "
+         "price $8.00 is now $4.00), so nothing has been saved."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,7 +227,7 @@ TEST_F(OpenTradeSave, AnEditOfALotClosedDeletedOrSplitMeanwhileStoresNothing)
         const auto opened = trade_entry::SaveOpenTrade(e, choice, nullptr, "Open Long 1000 KKK", 4);
         ASSERT_TRUE(opened.saved);
         const std::int32_t id = opened.buyId;
-        e.openedAs = lot_state::OpenedState(db(), lot_state::Row::Trade, id);
+        e.opened = lot_state::Opened::Read(db(), lot_state::Row::Trade, id);
         if (c.change == Deleted) {
             exec("DELETE FROM tblLog WHERE Trade_IDOpen = ?", {id});
             exec("DELETE FROM tblBuy WHERE Buy_ID = ?", {id});
