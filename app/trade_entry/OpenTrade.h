@@ -45,7 +45,8 @@ struct OpenTradeEntry {
     QString total; // lblTotal
     // hidden labels
     QString tradeId, accountId, systemId, financeId, insurance, writeId, notesId;
-    // The edited lot as the window loaded it; nothing remembered for a new trade.
+    // The edited lot as the window loaded it, with what its save writes when nothing is typed; nothing
+    // remembered for a new trade.
     lot_state::Opened opened;
 };
 

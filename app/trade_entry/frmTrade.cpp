@@ -20,6 +20,7 @@
 #include "controls/grid/Grid.h"
 #include "shell/ProductPages.h"
 #include "trade_entry/BrokerScheduleLabels.h"
+#include "trade_entry/OpenTradeSave.h"
 #include "trade_entry/Rounding.h"
 #include "trade_entry/TradeQueries.h"
 #include "trade_entry/frmMultiple.h"
@@ -47,6 +48,7 @@
 
 // The names the face promises its callers.
 ZV_FACE_CHECK(frmTrade, frmTradeFace, EditTradeOpen);
+ZV_FACE_CHECK(frmTrade, frmTradeFace, EditsLot);
 ZV_FACE_CHECK(frmTrade, frmTradeFace, lblTrade_ID);
 ZV_FACE_CHECK(frmTrade, frmTradeFace, lblNotes_ID);
 ZV_FACE_CHECK(frmTrade, frmTradeFace, txtSecurityCode);
@@ -851,8 +853,16 @@ void frmTrade::btnCancel_Click()
     }
 }
 
+bool frmTrade::EditsLot(int Buy_ID) const
+{
+    return Buy_ID > 0 && opened_.Remembers() && zv::Val(lblTrade_ID->text()) == Buy_ID;
+}
+
 void frmTrade::EditTradeOpen(int Buy_ID)
 {
+    // Asked again for the lot it shows: the trader's typing stays.
+    if (EditsLot(Buy_ID))
+        return;
     blnLoading = true;
     std::unique_ptr<zv::db::Recordset> rs;
     try {
@@ -925,4 +935,7 @@ void frmTrade::EditTradeOpen(int Buy_ID)
     // Cleared on every path: a failed load must not leave the window without its recalculations.
     blnLoading = false;
     txtPrice->SetDataChanged(false);
+    // What a save writes with nothing typed, so that it tells the trader's changes from another window's.
+    if (opened_.Remembers())
+        opened_.SetUntouched(trade_entry::UntouchedColumns(Entry(), Decimals));
 }
