@@ -520,7 +520,7 @@ void frmFinanceCosts::cmdApplyFinance_Click()
         txtAutoFinanceAmount->clear();
         ShowFinance();
     } catch (const zv::Error &e) {
-        if (lot_state::IsRefusal(e.Number(), e.Description()))
+        if (lot_state::IsRefusal(e))
             Ask(e.Description(), zv::ui::buttons::OK);
         else
             LogToAppLog(capplog::Form, kModule, QStringLiteral("cmdApplyFinance_Click"), e);

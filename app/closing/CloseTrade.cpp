@@ -101,6 +101,7 @@ Position ListPosition(zv::db::Connection &db, std::int32_t buyId, int decimals, 
         row.cell[col::System] = NullfieldText(rs.Value("SystemName"));
         row.openDay = static_cast<double>(bought.DayNumber());
         row.openPrice = price;
+        row.opened = lot_state::Opened::ListedLot(rs);
         pos.openTotal += qty;
         pos.rows.push_back(std::move(row));
     }
@@ -263,11 +264,19 @@ CloseRefusal CheckClose(const CloseEntry &e, const CloseEngine &engine, const QS
     return {};
 }
 
+namespace {
+
+std::int32_t LotId(const CloseRow &row)
+{
+    return static_cast<std::int32_t>(zv::Val(row.cell[col::BuyId]));
+}
+
+} // namespace
+
 QString ListedLotsRefusal(zv::db::Connection &db, const std::vector<CloseRow> &rows)
 {
     for (const CloseRow &row : rows)
-        if (QString refusal =
-                lot_state::Refusal(lot_state::Of(db, static_cast<std::int32_t>(zv::Val(row.cell[col::BuyId]))));
+        if (QString refusal = lot_state::AsOpenedRefusal(db, lot_state::Row::Trade, LotId(row), row.opened);
             !refusal.isEmpty())
             return refusal;
     return QString();
@@ -280,13 +289,15 @@ CloseOutcome SaveClose(const CloseEntry &e, int decimals)
         zv::db::Connection &c = Globals::Portfolio();
         zv::db::Transaction tx(c);
         const double price = Read(e.price, 7);
+        // Every listed lot before anything is written: the allocation and the figures are worked out from all of them.
+        for (const CloseRow &row : e.rows)
+            lot_state::RaiseUnlessAsOpened(c, lot_state::Row::Trade, LotId(row), row.opened);
         std::vector<std::int32_t> accounts;
         for (const CloseRow &row : e.rows) {
             const double q = common::NumberOrZero(row.cell[col::CloseQty]);
             if (!(q > 0))
                 continue;
-            const std::int32_t id = static_cast<std::int32_t>(zv::Val(row.cell[col::BuyId]));
-            lot_state::RaiseUnless(c, id);
+            const std::int32_t id = LotId(row);
             zv::db::Recordset lot;
             lot.SetIndex(QStringLiteral("PrimaryKey"));
             lot.Open(QStringLiteral("tblBuy"), c, zv::db::adOpenStatic, zv::db::adLockOptimistic,
@@ -375,7 +386,7 @@ CloseOutcome SaveClose(const CloseEntry &e, int decimals)
     } catch (const zv::Error &err) {
         out = CloseOutcome();
         // The transaction has rolled back: nothing of the close is stored.
-        if (lot_state::IsRefusal(err.Number(), err.Description()))
+        if (lot_state::IsRefusal(err))
             ShowMessage(err.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
         else
             LogToAppLog(capplog::Form, QStringLiteral("frmCloseTrade"), QStringLiteral("cmdSave_Click"), err);

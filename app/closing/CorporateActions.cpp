@@ -56,6 +56,7 @@ OptionLot ReadOptionLot(zv::db::Connection &db, std::int32_t buyId)
     const zv::Variant expiry = rs.Value("ExpireDate");
     if (!expiry.IsNull() && !expiry.IsEmpty())
         lot.expireDate = zv::CDate(expiry);
+    lot.opened = lot_state::Opened::Read(db, lot_state::Row::Trade, lot.buyId);
     return lot;
 }
 
@@ -104,7 +105,7 @@ ExpireResult ExpireTrade(const ExpireEntry &e)
     try {
         zv::db::Connection &c = Globals::Portfolio();
         zv::db::Transaction tx(c);
-        lot_state::RaiseUnless(c, e.buyId);
+        lot_state::RaiseUnlessAsOpened(c, lot_state::Row::Trade, e.buyId, e.opened);
         const QString query = QStringLiteral("SELECT tblBuy.*, tblCodes.Code, tblInstruments.Instrument FROM (tblBuy "
                                              "INNER JOIN tblCodes ON tblBuy.Code_ID = tblCodes.Code_ID) INNER JOIN "
                                              "tblInstruments ON tblBuy.Instrument_ID = tblInstruments.Instrument_ID "
@@ -174,11 +175,13 @@ ExpireResult ExpireTrade(const ExpireEntry &e)
         tx.Commit();
     } catch (const zv::Error &err) {
         // Rolled back by now: nothing of the close is stored.
-        if (lot_state::IsRefusal(err.Number(), err.Description()) ||
-            (err.Number() == kRefused && err.Description() == kNotFound)) {
+        if (lot_state::IsRefusal(err) || (err.Number() == kRefused && err.Description() == kNotFound)) {
             ShowMessage(err.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
-            return err.Description() == lot_state::ClosedMessage() ? ExpireResult::AlreadyClosed
-                                                                   : ExpireResult::NotFound;
+            if (err.Description() == lot_state::ClosedMeanwhileMessage())
+                return ExpireResult::AlreadyClosed;
+            if (err.Description() == lot_state::GoneMessage() || err.Description() == kNotFound)
+                return ExpireResult::NotFound;
+            return ExpireResult::Changed;
         }
         LogToAppLog(capplog::Form, QStringLiteral("frmExerciseExpire"), QStringLiteral("ExpireTrade"), err);
         return ExpireResult::Failed;

@@ -170,6 +170,7 @@ void frmWatchList::Form_Load()
         if (grdWatch->Rows() == 1)
             grdWatch->SetRows(2);
         grdWatch->SetCell(cpPicture, grdWatch->Rows() - 1, colNew, imgNew_);
+        RememberStored();
     } catch (const zv::Error &e) {
         Log("Form_Load", e);
     }
@@ -300,18 +301,8 @@ bool frmWatchList::SaveWatch()
 {
     Grid &g = *grdWatch;
     std::vector<journal::WatchRow> rows;
-    for (int r = 1; r < g.Rows(); ++r) {
-        journal::WatchRow row;
-        row.watchId = g.TextMatrix(r, colId).toInt();
-        row.marked = g.IsChecked(r, colDelete);
-        row.code = g.TextMatrix(r, colCode);
-        const QVariant date = g.Cell(cpData, r, colDate);
-        if (!g.TextMatrix(r, colDate).isEmpty() && date.isValid())
-            row.watchDate = zv::Date(date.toDouble());
-        row.reason = g.TextMatrix(r, colReason);
-        row.instrumentId = int(g.Cell(cpValue, r, colType).toDouble());
-        rows.push_back(std::move(row));
-    }
+    for (int r = 1; r < g.Rows(); ++r)
+        rows.push_back(RowAt(r));
     if (!journal::SaveWatch(rows, kModule)) {
         // Lines deleted in another watch list leave this one too, so that the next save keeps the rest.
         for (int i = int(rows.size()) - 1; i >= 0; --i)
@@ -321,7 +312,45 @@ bool frmWatchList::SaveWatch()
     }
     for (std::size_t i = 0; i < rows.size(); ++i)
         g.SetTextMatrix(int(i) + 1, colId, rows[i].watchId > 0 ? QString::number(rows[i].watchId) : QString());
+    // Still open on what it has stored (a report printed from it): later saves tell the trader's changes from that.
+    try {
+        RememberStored();
+    } catch (const zv::Error &e) {
+        Log("SaveWatch", e);
+    }
     return true;
+}
+
+journal::WatchRow frmWatchList::RowAt(int r) const
+{
+    Grid &g = *grdWatch;
+    journal::WatchRow row;
+    row.watchId = g.TextMatrix(r, colId).toInt();
+    row.marked = g.IsChecked(r, colDelete);
+    row.code = g.TextMatrix(r, colCode);
+    const QVariant date = g.Cell(cpData, r, colDate);
+    if (!g.TextMatrix(r, colDate).isEmpty() && date.isValid())
+        row.watchDate = zv::Date(date.toDouble());
+    row.reason = g.TextMatrix(r, colReason);
+    row.instrumentId = int(g.Cell(cpValue, r, colType).toDouble());
+    row.opened = stored_.value(row.watchId);
+    return row;
+}
+
+void frmWatchList::RememberStored()
+{
+    stored_.clear();
+    const zv::Date today = zv::Clock::Today();
+    for (int r = 1; r < grdWatch->Rows(); ++r) {
+        const journal::WatchRow row = RowAt(r);
+        if (row.watchId <= 0)
+            continue;
+        lot_state::Opened opened =
+            lot_state::Opened::Read(Globals::Portfolio(), lot_state::Row::WatchLine, row.watchId);
+        opened.SetUntouched(
+            journal::WatchColumns(row, zv::CLng(FieldValue(opened.Value(QStringLiteral("Code_ID")))), today));
+        stored_.insert(row.watchId, opened);
+    }
 }
 
 void frmWatchList::btnCancel_Click()

@@ -1305,8 +1305,8 @@ void frmWriteOption::btnSave_Click()
                 ShowMessage(gone, zv::ui::buttons::OK, zv::ui::icon::Information);
                 return;
             }
-        if (const QString gone = lot_state::EditRefusal(Globals::Portfolio(), lot_state::Row::Strategy,
-                                                        static_cast<std::int32_t>(zv::Val(d.writeId)));
+        if (const QString gone = lot_state::AsOpenedRefusal(Globals::Portfolio(), lot_state::Row::Strategy,
+                                                            static_cast<std::int32_t>(zv::Val(d.writeId)), d.asOpened);
             !gone.isEmpty()) {
             ShowMessage(gone, zv::ui::buttons::OK, zv::ui::icon::Information);
             return;

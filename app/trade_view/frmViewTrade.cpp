@@ -1645,9 +1645,16 @@ void frmViewTrade::mnuGrid_Click(int Index)
             // Closed since the menu was shown: the trade window edits an open lot only.
             if (!lot.open)
                 return Refuse(lot_state::ClosedMessage());
-            // The trade window starts afresh: an entry in progress there is dropped.
-            if (IsFormLoaded(frmTradeFace::Name))
-                Forms::Unload(LoadedForm);
+            // The trade window starts afresh: an entry in progress there is dropped, unless it is the edit of
+            // this very lot, which comes forward with the trader's typing.
+            if (IsFormLoaded(frmTradeFace::Name)) {
+                QWidget *open = LoadedForm;
+                if (frmTradeFace::Edits(open, int(id))) {
+                    modWindows::ShowInFront(open);
+                    break;
+                }
+                Forms::Unload(open);
+            }
             QWidget *trade = Forms::LoadFormFor(frmTradeFace::Name, kMain, QStringLiteral("mnuGrid_Click"));
             if (!trade)
                 return;

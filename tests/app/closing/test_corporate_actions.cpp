@@ -29,6 +29,7 @@ protected:
         e.contracts = lot.contracts;
         e.date = zv::Date::FromYMD(2024, 3, 20);
         e.code = lot.code;
+        e.opened = lot.opened;
         return e;
     }
 };
@@ -138,13 +139,53 @@ TEST_F(OptionClose, ClosedOrMissingLotIsRefusedWithNothingWritten)
     const double sold = Num(Buy(id, "Closing_Qty"));
     ui->Reply(zv::ui::result::OK).Reply(zv::ui::result::OK);
     EXPECT_EQ(closing::ExpireTrade(Exercise(id, "10")), closing::ExpireResult::AlreadyClosed);
-    EXPECT_EQ(ui->Requests().back().text, "This trade has already been closed.");
+    EXPECT_EQ(ui->Requests().back().text, "This trade has been closed in another window, so nothing has been saved.");
     closing::ExpireEntry gone = Exercise(id, "10");
     gone.buyId = 9999;
     EXPECT_EQ(closing::ExpireTrade(gone), closing::ExpireResult::NotFound);
     EXPECT_EQ(ui->Requests().back().text, "This trade has been deleted in another window, so nothing has been saved.");
     EXPECT_EQ(count("tblLog"), lines);
     EXPECT_DOUBLE_EQ(Num(Buy(id, "Closing_Qty")), sold);
+}
+
+// The option consolidated 1 for 2 in another window after the window read it: 10 contracts at 0.25
+// (cost 10 x 100 x 0.25 = 250.00) are now 5 at 250.00 / (5 x 100) = 0.50. An exercise of all, of some
+// and an expiry are refused naming the change, and no table holds anything of them.
+TEST_F(OptionClose, ALotConsolidatedMeanwhileIsRefusedAndNothingIsStored)
+{
+    const struct {
+        const char *name;
+        int mode;
+        const char *count;
+    } cases[] = {{"all exercised", 1, "10"}, {"some exercised", 1, "3"}, {"expired", 0, ""}};
+    const QStringList tables = {"tblBuy", "tblLog", "tblSplit"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int32_t id = AddOption(10, 0.25);
+        closing::ExpireEntry e = Exercise(id, c.count);
+        e.mode = c.mode;
+        e.isExercise = c.mode > 0;
+        closing::SplitEntry split;
+        split.codeId = code;
+        split.instrumentId = 1;
+        split.code = "BHP";
+        split.held = "1";
+        split.now = "2";
+        split.date = zv::Date::FromYMD(2024, 3, 15);
+        ASSERT_TRUE(closing::SaveSplit(split, Decimals));
+        const QString before = digest(tables);
+        ui->Clear();
+        ui->Reply(zv::ui::result::OK);
+        EXPECT_EQ(closing::ExpireTrade(e), closing::ExpireResult::Changed);
+        ASSERT_EQ(ui->Requests().size(), 1u);
+        EXPECT_EQ(ui->Requests().back().text, "The trade opened on 01/03/2024 has been changed in another window "
+                                              "(quantity 10 is now 5, opening price $0.25 is now $0.50), so nothing "
+                                              "has been saved.");
+        EXPECT_EQ(digest(tables), before);
+        EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+        for (const QString &table : tables)
+            exec("DELETE FROM " + table);
+    }
 }
 
 TEST_F(OptionClose, FailureAfterTheSplitLeavesTheLotWholeAndOpen)

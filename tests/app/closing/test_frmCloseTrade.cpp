@@ -2,6 +2,7 @@
 // object name.
 #include "ClosingWindowTest.h"
 #include "TradeViewStandIn.h"
+#include "closing/CorporateActions.h"
 #include "closing/Register.h"
 #include "closing/frmCloseTrade.h"
 #include "common/Keybox.h"
@@ -10,6 +11,7 @@
 #include "controls/grid/Grid.h"
 #include "controls/tabstrip/TabStrip.h"
 #include "runtime/Regional.h"
+#include "shell/frmAlert.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -371,9 +373,9 @@ TEST_F(CloseWindow, APriceIsReadWholeWithTheProgramsSymbolsAndTheFiguresAreItsOw
     zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
 }
 
-// A listed lot deleted or closed in another window since the listing: Save says so before it asks
-// anything, nothing of the close is stored and nothing is logged, and the window keeps its entries.
-TEST_F(CloseWindow, ALotDeletedOrClosedMeanwhileIsSaidPlainlyAndNothingIsStored)
+// A listed lot deleted, closed or consolidated in another window since the listing: Save says so before
+// it asks anything, nothing of the close is stored and nothing is logged, and the window keeps its entries.
+TEST_F(CloseWindow, ALotDeletedClosedOrConsolidatedMeanwhileIsSaidPlainlyAndNothingIsStored)
 {
     const struct {
         const char *name;
@@ -382,7 +384,12 @@ TEST_F(CloseWindow, ALotDeletedOrClosedMeanwhileIsSaidPlainlyAndNothingIsStored)
     } cases[] = {
         {"deleted", "DELETE FROM tblBuy WHERE Buy_ID = ?",
          "This trade has been deleted in another window, so nothing has been saved."},
-        {"closed", "UPDATE tblBuy SET TradeOpen = False WHERE Buy_ID = ?", "This trade has already been closed."},
+        {"closed", "UPDATE tblBuy SET TradeOpen = False WHERE Buy_ID = ?",
+         "This trade has been closed in another window, so nothing has been saved."},
+        // 1 for 2: 50 at 5.50 become 25 at 11.00.
+        {"consolidated", "UPDATE tblBuy SET Opening_Qty = 25, Opening_Price = 11 WHERE Buy_ID = ?",
+         "The trade opened on 10/03/2024 has been changed in another window (quantity 50 is now 25, opening price "
+         "$5.50 is now $11.00), so nothing has been saved."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -409,6 +416,44 @@ TEST_F(CloseWindow, ALotDeletedOrClosedMeanwhileIsSaidPlainlyAndNothingIsStored)
         exec("DELETE FROM tblBuy WHERE Buy_ID = ?", {lots[1]});
         lots[1] = AddLot({.qty = 50, .price = 5.5, .date = "2024-03-10"});
     }
+}
+
+// The stop-loss notice's "Close the Trade..." lists the lot; a 1-for-2 consolidation in another window
+// then makes the 100 at 5.00 50 at 10.00 (and the others 25 at 11.00, 100 at 9.60): Save refuses, naming
+// the change, and stores nothing at all.
+TEST_F(CloseWindow, TheNoticesCloseOfALotConsolidatedMeanwhileStoresNothing)
+{
+    auto *notice = new frmAlert();
+    notice->DisplayAlert(QStringLiteral("Your trade for 100 BHP Shares has hit your stop loss"),
+                         QStringLiteral("A Stop Loss Was Triggered"), lots[0], 5000, 1);
+    QTest::mouseClick(notice->findChild<QLabel *>("lblViewTrade"), Qt::LeftButton);
+    ASSERT_TRUE(IsFormLoaded(frmCloseTradeFace::Name));
+    auto *w = qobject_cast<frmCloseTrade *>(LoadedForm.data());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->lblCode->text(), "BHP");
+    Type(w->txtQtytoClose, "100");
+    Type(w->txtSellPrice, "6");
+
+    closing::SplitEntry split;
+    split.codeId = code;
+    split.instrumentId = 2;
+    split.company = "BHP";
+    split.code = "BHP";
+    split.held = "1";
+    split.now = "2";
+    split.date = zv::Date::FromYMD(2024, 6, 13);
+    ASSERT_TRUE(closing::SaveSplit(split, Decimals));
+    const QStringList tables = {"tblBuy", "tblLog", "tblMultipleEntry", "tblSplit"};
+    const QString before = digest(tables);
+    ui->Clear();
+    ui->Reply(zv::ui::result::OK);
+    emit w->cmdSave->clicked();
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_EQ(ui->Messages()[0].text, "The trade opened on 03/03/2024 has been changed in another window (quantity "
+                                      "100 is now 50, opening price $5.00 is now $10.00), so nothing has been saved.");
+    EXPECT_EQ(digest(tables), before);
+    EXPECT_TRUE(IsFormLoaded(frmCloseTradeFace::Name));
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
 }
 
 // 2,000 @ 4.50 closed from the 5,620 lot sells from that lot: 9,000 - 8,144.80 - its share of the entry

@@ -17,6 +17,7 @@
 #include "refdata/DefaultData.h"
 #include "runtime/Clock.h"
 #include "runtime/Regional.h"
+#include "setup/References.h"
 #include "setup/Register.h"
 #include "setup/SecurityCodes.h"
 #include "setup/frmAddAccount.h"
@@ -974,6 +975,55 @@ TEST_F(CodesTest, EditCodeLeavesNothingOfThePreviousCodeAndTradeEntryPrefills)
     EXPECT_EQ(setup::DividendPage("A&B"),
               "https://www.asx.com.au/asx/markets/DividendSearchResults.jsp?method=get&template=F1001&ASXCodes=A%26B"
               "&view=all");
+}
+
+// A code open in its editor while Preferences' "Set all codes to this exchange" moves every code to
+// Frankfurt: the code's save keeps Frankfurt and the name the trader typed; with the exchange changed here
+// too it is refused, nothing stored. Opened again for the code it shows, the editor keeps the typing.
+TEST_F(CodesTest, ASaveKeepsTheExchangeEveryCodeWasMovedToMeanwhile)
+{
+    const std::int32_t frankfurt =
+        zv::CLng(scalar("SELECT Exchange_ID FROM tblExchanges WHERE ExchangeName = 'Frankfurt Stock Exchange (FRA)'"));
+    ASSERT_NE(frankfurt, first);
+    ASSERT_NE(frankfurt, second);
+    const struct {
+        const char *name;
+        std::int32_t typedExchange; // 0: left as opened
+        std::int32_t stored;
+        QStringList told;
+    } cases[] = {
+        {"exchange left", 0, frankfurt, {}},
+        {"exchange changed here too",
+         second,
+         frankfurt,
+         {"The Exchange of this code has been changed in another window while you changed it here, so nothing has "
+          "been saved."}},
+        {"the same exchange chosen here", frankfurt, frankfurt, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("UPDATE tblCodes SET exchange_ID = ?, Company = 'Co' WHERE Code = 'ZZZ'", {first});
+        auto *e = qobject_cast<frmAddCode *>(Forms::LoadForm(QStringLiteral("frmAddCode")));
+        const std::int32_t id = zv::CLng(Column("Code_ID", "ZZZ"));
+        e->EditCode(id);
+        e->txtCompanyName->setText("Zed Holdings");
+        if (c.typedExchange)
+            SelectComboByData(c.typedExchange, e->cmbExchange);
+        // Asked for the same code again, the editor keeps what was typed.
+        e->EditCode(id);
+        EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
+        EXPECT_EQ(e->txtCompanyName->text(), "Zed Holdings");
+        setup::SetEveryCodeExchange(db(), frankfurt);
+        const QString before = digest({"tblCodes"});
+        EXPECT_EQ(Save(e->btnSave, int(c.told.size())), c.told);
+        EXPECT_EQ(zv::CLng(Column("exchange_ID", "ZZZ")), c.stored);
+        if (c.told.isEmpty())
+            EXPECT_EQ(zv::CStr(Column("Company", "ZZZ")), "Zed Holdings");
+        else
+            EXPECT_EQ(digest({"tblCodes"}), before);
+        Forms::UnloadAll();
+        Drain();
+    }
 }
 
 // A new code starts with the portfolio's default exchange and update method, whether the list's Add or a

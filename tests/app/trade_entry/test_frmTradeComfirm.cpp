@@ -11,6 +11,8 @@
 #include "trade_entry/frmMultiple.h"
 #include "trade_entry/frmTrade.h"
 #include "trade_entry/frmTradeComfirm.h"
+#include "trade_entry/frmTradeFace.h"
+#include "trade_view/TradeGridEdits.h"
 
 #include "controls/grid/Grid.h"
 #include "runtime/Regional.h"
@@ -468,8 +470,10 @@ TEST_F(ConfirmTrade, AnEditOfALotClosedDeletedOrSplitInAnotherWindowIsToldAndSto
          "This trade has been deleted in another window, so nothing has been saved."},
         {"deleted, confirmation", Deleted, true,
          "This trade has been deleted in another window, so nothing has been saved."},
+        // Two for one: 1,000 at 5.00 opened today (14 June 2024) become 2,000 at 2.50.
         {"split, confirmation", Split, true,
-         "This trade has been changed in another window, so nothing has been saved."},
+         "The trade opened on 14/06/2024 has been changed in another window (quantity 1,000 is now 2,000, opening "
+         "price $5.00 is now $2.50), so nothing has been saved."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -945,6 +949,40 @@ TEST(SentenceLabels, AnAmountKeepsItsSymbolApartFromItOnItsLine)
     const QString laid = SentenceLabel::KeptTogether(QStringLiteral("a total of -45.254,69 € today"));
     zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
     EXPECT_EQ(laid, QString("a total of -") + QChar(0x2060) + "45.254,69" + QChar(0x00A0) + "€ today");
+}
+
+// Edit Trade open on a lot of 1,000 BHP at 5.00 with a stop of 4.50; the trader types a quantity of 800;
+// View Trades' Stop Loss cell tightens the stop to 4.80; Edit Trade asked for the lot again comes forward
+// with the 800 kept; saved, the lot holds 800 (cost 4,000.00, a debit of 4,000.00 + 29.95 = 4,029.95) and
+// the stop of 4.80.
+TEST_F(ConfirmTrade, EditTradeSavedAfterTheGridTightenedTheStopKeepsTheTighterStop)
+{
+    frmTrade *entered = EnterShareTrade();
+    ASSERT_TRUE(entered);
+    entered->txtStopLoss->setText(QStringLiteral("4.50"));
+    Confirm()->btnSave->click();
+    Drain();
+    ASSERT_EQ(count("tblBuy"), 1);
+    const std::int32_t id = zv::CLng(scalar("SELECT Buy_ID FROM tblBuy"));
+
+    auto *trade = qobject_cast<frmTrade *>(Forms::LoadForm(QStringLiteral("frmTrade")));
+    trade->lblTrade_ID->setText(QString::number(id));
+    trade->EditTradeOpen(id);
+    EXPECT_FALSE(frmTradeFace::Edits(trade, id + 1));
+    trade->txtQty->setText(QStringLiteral("800"));
+    ASSERT_EQ(trade_view::StoreGridEdit(db(), id, 11, QStringLiteral("4.80"), Decimals),
+              trade_view::EditOutcome::Stored);
+    ASSERT_TRUE(frmTradeFace::Edits(trade, id));
+    frmTradeFace::EditTradeOpen(trade, id);
+    EXPECT_EQ(trade->txtQty->text(), "800");
+
+    Confirm()->btnSave->click();
+    Drain();
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT intStopLoss FROM tblBuy")), 4.8);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Qty FROM tblBuy")), 800);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT TotalCost FROM tblBuy")), 4000);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Debit FROM tblLog WHERE Trade_IDOpen = ?", {id})), 4029.95);
 }
 
 #include "test_frmTradeComfirm.moc"

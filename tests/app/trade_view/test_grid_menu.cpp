@@ -98,7 +98,10 @@ public:
     Q_INVOKABLE void EditTradeOpen(int id)
     {
         calls << QStringLiteral("EditTradeOpen %1 of %2").arg(id).arg(findChild<QLabel *>("lblTrade_ID")->text());
+        edits = id;
     }
+    Q_INVOKABLE bool EditsLot(int id) const { return id > 0 && id == edits; }
+    int edits = 0;
     QString Label(const char *name) const { return findChild<QLabel *>(name)->text(); }
     QComboBox *List(const char *name) const { return findChild<QComboBox *>(name); }
     QStringList calls;
@@ -449,6 +452,8 @@ TEST_F(GridMenuTest, EditTradeOfALotClosedSinceTheMenuOpenedRefuses)
     EXPECT_FALSE(Primed("frmTrade"));
 }
 
+// Edit Trade on the lot the trade window already edits brings that window forward as the trader left it;
+// on another lot the window starts afresh.
 TEST_F(GridMenuTest, EditTradeStartsTheTradeWindowAfreshAndAStrategyLegReusesIt)
 {
     Tab("3I");
@@ -459,14 +464,20 @@ TEST_F(GridMenuTest, EditTradeStartsTheTradeWindowAfreshAndAStrategyLegReusesIt)
     EXPECT_EQ(first->calls, QStringList({QStringLiteral("EditTradeOpen %1 of %1").arg(l1)}));
     Item(6)->trigger();
     Drain();
+    ASSERT_TRUE(first); // the same window, not loaded again
+    EXPECT_EQ(first->calls.size(), 1);
+    ASSERT_TRUE(RightClickLot(l3));
+    Item(6)->trigger();
+    Drain();
     EXPECT_FALSE(first); // unloaded, a new one edits
     PrimedStandIn *second = Primed("frmTrade");
     ASSERT_TRUE(second);
+    EXPECT_EQ(second->calls, QStringList({QStringLiteral("EditTradeOpen %1 of %1").arg(l3)}));
 
     Item(10)->trigger(); // "Add Leg to Strategy"
     EXPECT_EQ(Primed("frmTrade"), second);
     EXPECT_EQ(second->Label("lblWrite_ID"),
-              zv::CStr(scalar("SELECT Write_ID FROM tblBuy WHERE Buy_ID = ?", {Variant(int(l1))})));
+              zv::CStr(scalar("SELECT Write_ID FROM tblBuy WHERE Buy_ID = ?", {Variant(int(l3))})));
     EXPECT_EQ(second->windowTitle(), "Adding trade to strategy");
 
     ASSERT_TRUE(RightClickLot(l5));
