@@ -284,6 +284,19 @@ Digits DigitsOf(const Dec &d, int places)
     return out;
 }
 
+// Whether the grouping symbol stands before the last `digits` whole digits: the lowest group has three,
+// each above it `upper` (3, or 2 for lakhs and crores).
+bool SeparatorBefore(qsizetype digits, int upper)
+{
+    return digits >= 3 && (digits - 3) % (upper > 0 ? upper : 3) == 0;
+}
+
+// How many grouping symbols a whole part of `size` digits takes.
+qsizetype Separators(qsizetype size, int upper)
+{
+    return size <= 3 ? 0 : 1 + (size - 4) / (upper > 0 ? upper : 3);
+}
+
 // The plain regional number: leading zero, regional decimal, optional grouping, no sign; appended to `s`
 // with room kept for `extra` characters more.
 void AppendPlainNumber(QString &s, const Digits &g, bool grouping, qsizetype extra = 0)
@@ -293,14 +306,22 @@ void AppendPlainNumber(QString &s, const Digits &g, bool grouping, qsizetype ext
     const std::string &whole = g.whole.empty() ? zero : g.whole;
     const auto size = static_cast<qsizetype>(whole.size());
     const QString &sep = grouping ? rs.grouping : QString();
-    const qsizetype seps = sep.isEmpty() ? 0 : (size - 1) / 3;
+    const qsizetype seps = sep.isEmpty() ? 0 : Separators(size, rs.upperGroups);
     const auto places = static_cast<qsizetype>(g.fraction.size());
     s.reserve(s.size() + size + seps * sep.size() + (places > 0 ? rs.decimal.size() + places : 0) + extra);
-    const qsizetype lead = seps == 0 ? size : size - seps * 3;
-    s.append(QLatin1String(whole.data(), lead));
-    for (qsizetype i = lead; i < size; i += 3) {
-        s.append(sep);
-        s.append(QLatin1String(whole.data() + i, 3));
+    if (seps == 0 || rs.upperGroups == 3) {
+        const qsizetype lead = size - seps * 3;
+        s.append(QLatin1String(whole.data(), lead));
+        for (qsizetype i = lead; i < size; i += 3) {
+            s.append(sep);
+            s.append(QLatin1String(whole.data() + i, 3));
+        }
+    } else {
+        for (qsizetype i = 0; i < size; ++i) {
+            if (i > 0 && SeparatorBefore(size - i, rs.upperGroups))
+                s.append(sep);
+            s.append(QLatin1Char(whole[size_t(i)]));
+        }
     }
     if (places > 0) {
         s.append(rs.decimal);
@@ -392,12 +413,20 @@ void PutPlainNumber(TextBuffer &b, const ShortDigits &g, bool grouping)
     const char *whole = g.wholeSize > 0 ? g.whole : "0";
     const qsizetype size = g.wholeSize > 0 ? g.wholeSize : 1;
     const QStringView sep = grouping ? QStringView(rs.grouping) : QStringView();
-    const qsizetype seps = sep.isEmpty() ? 0 : (size - 1) / 3;
-    const qsizetype lead = seps == 0 ? size : size - seps * 3;
-    b.Put(whole, lead);
-    for (qsizetype i = lead; i < size; i += 3) {
-        b.Put(sep);
-        b.Put(whole + i, 3);
+    const qsizetype seps = sep.isEmpty() ? 0 : Separators(size, rs.upperGroups);
+    if (seps == 0 || rs.upperGroups == 3) {
+        const qsizetype lead = size - seps * 3;
+        b.Put(whole, lead);
+        for (qsizetype i = lead; i < size; i += 3) {
+            b.Put(sep);
+            b.Put(whole + i, 3);
+        }
+    } else {
+        for (qsizetype i = 0; i < size; ++i) {
+            if (i > 0 && SeparatorBefore(size - i, rs.upperGroups))
+                b.Put(sep);
+            b.Put(whole + i, 1);
+        }
     }
     if (g.places > 0) {
         b.Put(rs.decimal);
@@ -681,7 +710,7 @@ QString NumberSection(const QString &fmt, Dec value, bool &allZero)
         auto digitText = [&](int index) { // index: 0 = leftmost digit of `whole`
             QString s(QChar(whole[static_cast<size_t>(index)]));
             int fromRight = static_cast<int>(whole.size()) - 1 - index;
-            if (grouping && fromRight > 0 && fromRight % 3 == 0)
+            if (grouping && SeparatorBefore(fromRight, rs.upperGroups))
                 s += sep;
             return s;
         };

@@ -13,6 +13,7 @@ struct RegionalSettings {
     QString currencySymbol = QStringLiteral("$");
     QString negativeCurrency = QStringLiteral("-$1.00"); // the sample form: "-$1.00", "($1.00)", "$-1.00", "-1.00$" ...
     QString grouping = QStringLiteral(",");
+    int upperGroups = 3; // digits in each group left of the lowest three: 2 writes 12,34,567.89
     QString decimal = QStringLiteral(".");
     int twoDigitYearStart = 1930; // "29" is 2029, "30" is 1930
     QString longTime = QStringLiteral("h:mm:ss tt"); // picture dialect; the time part of a date as text

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -341,6 +342,57 @@ TEST_F(ConfirmTrade, APriceIsReadWholeWithTheProgramsSymbolsOrRefusedByName)
         ASSERT_EQ(count("tblBuy"), 1) << zvtest::LoggedErrors().join("\n").toStdString();
         EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Price FROM tblBuy")), c.stored);
         EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT TotalCost FROM tblBuy")), 100 * c.stored);
+    }
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+}
+
+// A price typed key by key as a keyboard types it in each locale: a space for the no-break space that groups
+// French figures, an apostrophe for the Swiss one. A comma under a decimal point reaches the box and the
+// price is named, never stored a hundred times over without it.
+TEST_F(ConfirmTrade, APriceTypedOnTheKeyboardIsReadInTheLocalesFormOrRefusedByName)
+{
+    const struct {
+        const char *locale, *keys;
+        double stored; // 0: refused
+        const char *message;
+    } cases[] = {
+        {"fr_FR", "1 234,56", 1234.56, ""},
+        {"fr_FR", "55.80", 0, "Opening Price is not a number. Please enter it as 1 234,56."},
+        {"de_CH", "1'234.56", 1234.56, ""},
+        {"de_CH", "1234,56", 0, "Opening Price is not a number. Please enter it as 1'234.56."},
+        {"en_IN", "1,23,456.78", 123456.78, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.keys);
+        exec("DELETE FROM tblBuy");
+        exec("DELETE FROM tblLog");
+        zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QString::fromLatin1(c.locale)));
+        frmTrade *trade = EnterShareTrade();
+        ASSERT_TRUE(trade);
+        trade->txtQty->setText("1");
+        trade->txtPrice->clear();
+        QTest::keyClicks(trade->txtPrice, QString::fromLatin1(c.keys));
+        EXPECT_EQ(trade->txtPrice->text(), QString::fromLatin1(c.keys)); // every key kept
+        ui->Clear();
+        if (c.stored == 0) {
+            ui->Reply(zv::ui::result::OK);
+            trade->btnSave->click();
+            Drain();
+            ASSERT_EQ(ui->Messages().size(), 1u);
+            EXPECT_EQ(ui->Last().text, QString::fromLatin1(c.message));
+            EXPECT_EQ(count("tblBuy"), 0);
+            Forms::Unload(trade);
+            Drain();
+            continue;
+        }
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(Loaded("frmTradeComfirm"));
+            qobject_cast<frmTradeComfirm *>(LoadedForm.data())->btnSave->click();
+        });
+        trade->btnSave->click();
+        Drain();
+        ASSERT_EQ(count("tblBuy"), 1) << zvtest::LoggedErrors().join("\n").toStdString();
+        EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Price FROM tblBuy")), c.stored);
     }
     zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
 }

@@ -130,3 +130,17 @@ TEST(RegionalFromEnvironment, EachPartFollowsItsVariableAndLcAllWins)
         EXPECT_EQ(r.shortDate, QString::fromLatin1(c.shortDate));
     }
 }
+
+// Lakhs and crores where the locale groups so, in money and numbers alike, read back as written.
+TEST(RegionalFromLocale, TheIndianGroupingIsWrittenAndRead)
+{
+    RegionalGuard guard(RegionalSettings::FromLocale(QStringLiteral("en_IN")));
+    EXPECT_EQ(FormatCurrency(Variant(-12345678.9)), QString::fromUtf8("-₹1,23,45,678.90"));
+    EXPECT_EQ(FormatNumber(Variant(123456.78), 2), "1,23,456.78");
+    EXPECT_EQ(Format(Variant(1234567.0), "#,##0"), "12,34,567");
+    EXPECT_EQ(Format(Variant(999.5), "#,##0.00"), "999.50");
+    EXPECT_EQ(Format(Variant(1000.0), "#,##0"), "1,000");
+    double back = 0;
+    ASSERT_TRUE(TryParseNumber(QStringLiteral("12,34,567"), back));
+    EXPECT_EQ(back, 1234567);
+}
