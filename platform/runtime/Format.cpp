@@ -2,6 +2,7 @@
 #include "runtime/Error.h"
 #include "runtime/Internal.h"
 #include "runtime/Regional.h"
+#include <QLocale>
 #include <QStringList>
 #include <algorithm>
 #include <charconv>
@@ -17,16 +18,55 @@ const char *const MonthLong[] = {"January", "February", "March",     "April",   
                                  "July",    "August",   "September", "October", "November", "December"};
 const char *const DayLong[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
-QString MonthName(int m, bool abbreviated)
+// Names in the regional settings' language; the C locale's are the English tables, written without a
+// text made for each.
+bool EnglishNames()
 {
-    QString s = QLatin1String(MonthLong[m - 1]);
-    return abbreviated ? s.left(3) : s;
+    return RegionalSettings::Current().dateNames.language() == QLocale::C;
 }
 
+// A month named beside a day of it takes the form a date gives it ("5 grudnia"), one named alone the form
+// a heading gives it ("grudzień 2026").
+QString MonthName(int m, bool abbreviated, bool beside_day)
+{
+    if (EnglishNames()) {
+        QString s = QLatin1String(MonthLong[m - 1]);
+        return abbreviated ? s.left(3) : s;
+    }
+    const QLocale &l = RegionalSettings::Current().dateNames;
+    const QLocale::FormatType type = abbreviated ? QLocale::ShortFormat : QLocale::LongFormat;
+    return beside_day ? l.monthName(m, type) : l.standaloneMonthName(m, type);
+}
+
+// `weekday` 1 for Sunday to 7 for Saturday.
 QString DayName(int weekday, bool abbreviated)
 {
-    QString s = QLatin1String(DayLong[weekday - 1]);
-    return abbreviated ? s.left(3) : s;
+    if (EnglishNames()) {
+        QString s = QLatin1String(DayLong[weekday - 1]);
+        return abbreviated ? s.left(3) : s;
+    }
+    return RegionalSettings::Current().dateNames.dayName(weekday == 1 ? 7 : weekday - 1,
+                                                         abbreviated ? QLocale::ShortFormat : QLocale::LongFormat);
+}
+
+// Whether a picture ("dd MMMM yyyy") writes the day's number, outside its quoted texts.
+bool PictureHasDay(const QString &f)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < f.size();) {
+        if (f[i] == QLatin1Char('\'')) {
+            quoted = !quoted;
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < f.size() && f[j] == f[i])
+            ++j;
+        if (!quoted && f[i] == QLatin1Char('d') && j - i <= 2)
+            return true;
+        i = j;
+    }
+    return false;
 }
 
 QString Two(int v)
@@ -122,6 +162,7 @@ void FormatPictureTo(QString &out, const Variant &value, const QString &fmt)
     Parts p = PartsOf(date);
     // "h"/"hh" count twelve hours only beside an AM/PM marker, as the picker shows them
     const bool twelve = f.contains(QLatin1Char('t'));
+    const bool english = EnglishNames();
     // Room for the parts that grow (a month or day name), so the text is usually allocated once. Only when
     // short of it: QString::reserve makes the text anew when asked for just the room it has.
     if (out.capacity() < f.size() + 8)
@@ -135,16 +176,20 @@ void FormatPictureTo(QString &out, const Variant &value, const QString &fmt)
                 AppendWhole(out, p.day);
             else if (n == 2)
                 AppendTwo(out, p.day);
-            else
+            else if (english)
                 AppendName(out, DayLong[p.weekday - 1], n == 3);
+            else
+                out.append(DayName(p.weekday, n == 3));
             break;
         case 'M':
             if (n == 1)
                 AppendWhole(out, p.month);
             else if (n == 2)
                 AppendTwo(out, p.month);
-            else
+            else if (english)
                 AppendName(out, MonthLong[p.month - 1], n == 3);
+            else
+                out.append(MonthName(p.month, n == 3, PictureHasDay(f)));
             break;
         case 'y':
             if (n == 1)
@@ -960,6 +1005,8 @@ QString FormatDatePattern(const QString &fmt, Date date)
         if (minute)
             toks[i].kind = QLatin1Char('n');
     }
+    const bool withDay =
+        std::any_of(toks.begin(), toks.end(), [](const Tok &t) { return t.kind == QLatin1Char('d') && t.count <= 2; });
     QString out;
     const Variant dv(date);
     for (const Tok &t : toks) {
@@ -986,7 +1033,7 @@ QString FormatDatePattern(const QString &fmt, Date date)
             else if (n == 2)
                 out += Two(p.month);
             else
-                out += MonthName(p.month, n == 3);
+                out += MonthName(p.month, n == 3, withDay);
             break;
         case 'y':
             if (n == 1)

@@ -130,8 +130,11 @@ RegionalSettings RegionalSettings::FromLocales(const QString &monetary, const QS
             r.upperGroups = UpperGroupsOf(l);
         }
     }
-    if (LocaleOf(time, l))
+    if (LocaleOf(time, l)) {
         ShortDateOf(l, r.shortDate, r.dayFirst);
+        r.longDate = Plain(l.dateFormat(QLocale::LongFormat));
+        r.dateNames = l;
+    }
     return r;
 }
 

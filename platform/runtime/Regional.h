@@ -2,6 +2,7 @@
 // Regional settings: one object for the process. Nothing reads QLocale::system(); start-up loads the
 // values from the user's locale, found by its name in the environment, then lets the registry's "Config"
 // section override each; tests pin them.
+#include <QLocale>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -20,6 +21,7 @@ struct RegionalSettings {
     QString longDate = QStringLiteral("dddd, d MMMM yyyy"); // picture dialect
     int currencyDigits = 2; // decimals of "Currency" and FormatCurrency's default
     int numberDigits = 2; // decimals of FormatNumber's default
+    QLocale dateNames = QLocale::c(); // month and day names, read and written; the C locale's are English
 
     static const RegionalSettings &Current();
     static void SetCurrent(const RegionalSettings &settings);

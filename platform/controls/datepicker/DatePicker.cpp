@@ -99,7 +99,7 @@ void DatePicker::SetCustomFormat(const QString &format)
 QString DatePicker::Picture() const
 {
     switch (format_) {
-    case dtpLongDate: return QStringLiteral("dddd, d MMMM yyyy");
+    case dtpLongDate: return zv::RegionalSettings::Current().longDate;
     case dtpTime: return QStringLiteral("h:mm:ss tt");
     case dtpCustom:
         if (!customFormat_.isEmpty())
