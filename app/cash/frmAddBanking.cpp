@@ -175,7 +175,7 @@ void frmAddBanking::btnSave_Click()
         ~Done() { flag = false; }
     } release{saving_};
 
-    if (RefuseOutOfRange({txtAmount}))
+    if (DateBoxes::RefuseUnreadDates({dtpBankDate}) || RefuseOutOfRange({txtAmount}))
         return;
     cash::BankEntry entry;
     QString amountText = txtAmount->text();

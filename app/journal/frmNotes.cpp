@@ -419,6 +419,8 @@ void frmNotes::Update(int ID, bool blnIsNotes)
 
 bool frmNotes::btnSave_Click()
 {
+    if (DateBoxes::RefuseUnreadDates({dtDate}))
+        return false;
     journal::NoteSave n;
     n.notesId = Number(lblRec_ID);
     n.tradeId = lblTrade_ID->text();
