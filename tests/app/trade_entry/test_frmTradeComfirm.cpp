@@ -355,14 +355,16 @@ TEST_F(ConfirmTrade, APriceTypedOnTheKeyboardIsReadInTheLocalesFormOrRefusedByNa
 {
     const struct {
         const char *locale, *keys;
+        const char *left; // the box's text once left: the locale's own form, or as typed when refused
         double stored; // 0: refused
         const char *message;
     } cases[] = {
-        {"fr_FR", "1 234,56", 1234.56, ""},
-        {"fr_FR", "55.80", 0, "Opening Price is not a number. Please enter it as 1 234,56."},
-        {"de_CH", "1'234.56", 1234.56, ""},
-        {"de_CH", "1234,56", 0, "Opening Price is not a number. Please enter it as 1'234.56."},
-        {"en_IN", "1,23,456.78", 123456.78, ""},
+        {"fr_FR", "1 234,56", "1\u202F234,5600", 1234.56, ""},
+        {"fr_FR", "55.80", "55.80", 0, "Opening Price is not a number. Please enter it as 1 234,56."},
+        {"sv_SE", "1 234,56", "1\u00A0234,5600", 1234.56, ""},
+        {"de_CH", "1'234.56", "1\u2019234.5600", 1234.56, ""},
+        {"de_CH", "1234,56", "1234,56", 0, "Opening Price is not a number. Please enter it as 1'234.56."},
+        {"en_IN", "1,23,456.78", "1,23,456.7800", 123456.78, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.keys);
@@ -375,6 +377,8 @@ TEST_F(ConfirmTrade, APriceTypedOnTheKeyboardIsReadInTheLocalesFormOrRefusedByNa
         trade->txtPrice->clear();
         QTest::keyClicks(trade->txtPrice, QString::fromLatin1(c.keys));
         EXPECT_EQ(trade->txtPrice->text(), QString::fromLatin1(c.keys)); // every key kept
+        emit trade->txtPrice->LostFocus();
+        EXPECT_EQ(trade->txtPrice->text(), QString::fromUtf8(c.left));
         ui->Clear();
         if (c.stored == 0) {
             ui->Reply(zv::ui::result::OK);
