@@ -179,7 +179,7 @@ void frmAddBanking::btnSave_Click()
         ~Done() { flag = false; }
     } release{saving_};
 
-    if (RefuseOutOfRange({txtAmount}))
+    if (DateBoxes::RefuseUnreadDates({dtpBankDate}) || RefuseOutOfRange({txtAmount}))
         return;
     const cash::BankEntry entry = Entry();
 

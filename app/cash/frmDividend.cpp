@@ -426,6 +426,8 @@ void frmDividend::cmdSave_Click()
 
     // Only the boxes the payment's kind stores. Before the net total is asked for: a figure out of range
     // leaves it unworked.
+    if (DateBoxes::RefuseUnreadDates({dtDividendDate}))
+        return;
     if (drp ? RefuseOutOfRange({txtTotalDividend})
             : RefuseOutOfRange({txtQty, txtDistributionRate, txtWithHolding, txtFranked, txtCompanyTaxRate,
                                 txtForeginIncome, txtForeginCredit, txtUnfranked, txtFrankedTotal, txtInputation,

@@ -463,6 +463,8 @@ void frmFinanceCosts::cmdApplyFinance_Click()
 {
     if (LotGone("cmdApplyFinance_Click"))
         return;
+    if (DateBoxes::RefuseUnreadDates({dtFinanceDate}))
+        return;
     // The entry is worked out at the price in the box, and stored beside it.
     if (!txtCurrentPrice_Finished())
         return;

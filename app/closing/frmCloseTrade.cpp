@@ -638,6 +638,8 @@ void frmCloseTrade::lblWebSite_Click()
 
 void frmCloseTrade::cmdSave_Click()
 {
+    if (DateBoxes::RefuseUnreadDates({dtSellDate}))
+        return;
     closing::CloseEntry e;
     e.rows = rows_;
     e.qty = txtQtytoClose->text();

@@ -353,6 +353,8 @@ void frmExerciseExpire::ExpireTrade(bool isExercise, int index)
 {
     if (index < 0 || index > 4)
         return;
+    if (DateBoxes::RefuseUnreadDates({index > 0 ? dtpExerciseDate[index] : dtpExpiredate}))
+        return;
     if (RefuseOutOfRange({index > 0 ? txtExerciseQty[index] : nullptr, txtOCHFees, txtOCHEx, txtOCHGST, txtBrokerage,
                           txtBrokerageEX, txtBrokerageGST}))
         return;

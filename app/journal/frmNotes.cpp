@@ -456,6 +456,8 @@ void frmNotes::Update(int ID, bool blnIsNotes)
 
 bool frmNotes::btnSave_Click()
 {
+    if (DateBoxes::RefuseUnreadDates({dtDate}))
+        return false;
     const journal::NoteSave n = Entry();
     const journal::NoteSaved saved = journal::SaveNote(n, kModule);
     if (!saved.saved)

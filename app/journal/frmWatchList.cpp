@@ -39,7 +39,6 @@ constexpr int Tw = modWindows::TwipsPerPixel;
 enum Column { colId = 0, colNew = 1, colDelete = 2, colCode = 3, colDate = 4, colReason = 5, colType = 6, colCount };
 // Each column's share of the grid's width in the built-in setup.
 constexpr double kShares[colCount] = {0, 0.04, 0.04, 0.10, 0.10, 0.50, 0.08};
-const QString kShown = QStringLiteral("dd mmm yyyy");
 constexpr long kGrey = 0x808080;
 
 void Place(QWidget *w, int left, int top, int width, int height)
@@ -75,7 +74,7 @@ frmWatchList::frmWatchList(QWidget *parent) : QWidget(parent)
     dtPick->setObjectName(QStringLiteral("dtPick"));
     Place(dtPick, 4515, 4365, 1875, 315);
     dtPick->SetFormat(DatePicker::dtpCustom);
-    dtPick->SetCustomFormat(QStringLiteral("dd MMM yyyy"));
+    dtPick->SetCustomFormat(DateFormat);
     dtPick->setVisible(false);
 
     imgNew_ = Look::Picture(QStringLiteral("grid-add.svg"), QSize(18, 18));
@@ -158,6 +157,7 @@ void frmWatchList::Form_Load()
     loaded_ = true;
     try {
         StartupWindowpos(this, false, true, true, true, true, 12000, 4740);
+        dtPick->SetCustomFormat(DateFormat);
         if (!LoadLayout())
             GridSetup();
         grdWatch->SetRows(1);
@@ -245,7 +245,7 @@ void frmWatchList::AddEntryRow(const QString &watchId, const QString &code, cons
     g.SetTextMatrix(row, colType, type);
 }
 
-// The date is kept as the cell's data; the cell shows it "dd mmm yyyy".
+// The date is kept as the cell's data; the cell shows it as every other window shows dates.
 void frmWatchList::SetDateCell(int row, const QVariant &date)
 {
     if (!date.isValid()) {
@@ -255,7 +255,7 @@ void frmWatchList::SetDateCell(int row, const QVariant &date)
     }
     const zv::Date d(date.toDouble());
     grdWatch->SetCell(cpData, row, colDate, QVariant(d.Serial()));
-    grdWatch->SetTextMatrix(row, colDate, zv::Format(zv::Variant(d), kShown));
+    grdWatch->SetTextMatrix(row, colDate, zv::FormatPicture(zv::Variant(d), DateFormat));
 }
 
 void frmWatchList::Form_Unload()

@@ -210,20 +210,15 @@ void frmCalculator::cmdCalculate_Click()
 {
     try {
         // A box is read whole or named: "12abc" is no 12. A number too large is left to the arithmetic.
-        const std::pair<const char *, Keybox *> boxes[] = {
-            {"Quantity", txtMMMQty},          {"Price", txtMMMPrice},
-            {"Stop Loss", txtStopLoss},       {"Target", txtTarget},
-            {"Leverage", txtLeverage},        {"% Account to Risk", txtPercent},
-            {"Dollar Risk", txtDollartoRisk}, {"Capital Available", txtCapitalAvailable}};
-        for (const auto &[caption, box] : boxes) {
-            const std::optional<double> value = common::BoxNumber(box->text());
-            if (box->isEnabled() && value && std::isnan(*value)) {
-                ShowMessage(common::OutOfRange(QString::fromLatin1(caption), box->text(), zv::VarType::Double),
-                            zv::ui::buttons::OK, zv::ui::icon::Information);
-                box->setFocus();
-                return;
-            }
-        }
+        if (RefuseNonNumbers({{QStringLiteral("Quantity"), txtMMMQty},
+                              {QStringLiteral("Price"), txtMMMPrice},
+                              {QStringLiteral("Stop Loss"), txtStopLoss},
+                              {QStringLiteral("Target"), txtTarget},
+                              {QStringLiteral("Leverage"), txtLeverage},
+                              {QStringLiteral("% Account to Risk"), txtPercent},
+                              {QStringLiteral("Dollar Risk"), txtDollartoRisk},
+                              {QStringLiteral("Capital Available"), txtCapitalAvailable}}))
+            return;
         options::SizeInputs in;
         in.stopLoss = options::ReadBox(txtStopLoss->text());
         in.target = options::ReadBox(txtTarget->text());

@@ -220,6 +220,16 @@ void frmCoveredcall::Form_Load()
 
 void frmCoveredcall::CalcProfit()
 {
+    // A brokerage that holds no number would be worked out as none.
+    if (RefuseNonNumbers({{QStringLiteral("Strike Price"), txtStrikePrice},
+                          {QStringLiteral("Shares in option"), txtSharesinoption},
+                          {QStringLiteral("Option Price"), txtOptionPrice},
+                          {QStringLiteral("Option Brokerage"), txtoptionbrokerage},
+                          {QStringLiteral("Stock Price"), txtStockPrice},
+                          {QStringLiteral("Stock Brokerage"), txtStockBrokerage},
+                          {QStringLiteral("# of Contracts"), txtQty},
+                          {QStringLiteral("Stock (Not Exercised)"), txtStocknotExercised}}))
+        return;
     options::CoveredCallInputs in;
     in.strike = txtStrikePrice->text();
     in.expiry = dtexpiry->DateValue();

@@ -1270,6 +1270,8 @@ void frmWriteOption::btnDelete_Click()
 void frmWriteOption::btnSave_Click()
 {
     try {
+        if (DateBoxes::RefuseUnreadDates({dtBuyDate}))
+            return;
         if (!CalculateSheet())
             return;
         options::StrategyDetails d;

@@ -807,6 +807,8 @@ trade_entry::OpenTradeEntry frmTrade::Entry() const
 void frmTrade::btnSave_Click()
 {
     try {
+        if (DateBoxes::RefuseUnreadDates({dtBuyDate, dtExpire}))
+            return;
         const trade_entry::OpenTradeEntry entry = Entry();
         // Told before any question; the save asks again inside its transaction.
         if (const QString refusal =

@@ -1,6 +1,7 @@
 #include "runtime/Regional.h"
 
 #include <QLocale>
+#include <QStringList>
 
 namespace zv {
 
@@ -86,6 +87,17 @@ bool ShortDateOf(const QLocale &l, QString &picture, bool &dayFirst)
     return true;
 }
 
+// The size of the groups above the lowest one, as the locale writes a large number: 3 for most, 2 where
+// lakhs and crores are grouped ("12,34,56,789").
+int UpperGroupsOf(const QLocale &l)
+{
+    const QString grouping = l.groupSeparator();
+    if (grouping.isEmpty())
+        return 3;
+    const QStringList groups = l.toString(qlonglong(123456789)).split(grouping);
+    return groups.size() >= 3 && groups[groups.size() - 2].size() == 2 ? 2 : 3;
+}
+
 } // namespace
 
 // Set once at start-up (and by tests) on the user-interface thread, before anything formats.
@@ -115,10 +127,14 @@ RegionalSettings RegionalSettings::FromLocales(const QString &monetary, const QS
         if (!decimal.isEmpty() && decimal != grouping) {
             r.decimal = decimal;
             r.grouping = grouping;
+            r.upperGroups = UpperGroupsOf(l);
         }
     }
-    if (LocaleOf(time, l))
+    if (LocaleOf(time, l)) {
         ShortDateOf(l, r.shortDate, r.dayFirst);
+        r.longDate = Plain(l.dateFormat(QLocale::LongFormat));
+        r.dateNames = l;
+    }
     return r;
 }
 

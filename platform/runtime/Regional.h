@@ -2,6 +2,7 @@
 // Regional settings: one object for the process. Nothing reads QLocale::system(); start-up loads the
 // values from the user's locale, found by its name in the environment, then lets the registry's "Config"
 // section override each; tests pin them.
+#include <QLocale>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -13,12 +14,14 @@ struct RegionalSettings {
     QString currencySymbol = QStringLiteral("$");
     QString negativeCurrency = QStringLiteral("-$1.00"); // the sample form: "-$1.00", "($1.00)", "$-1.00", "-1.00$" ...
     QString grouping = QStringLiteral(",");
+    int upperGroups = 3; // digits in each group left of the lowest three: 2 writes 12,34,567.89
     QString decimal = QStringLiteral(".");
     int twoDigitYearStart = 1930; // "29" is 2029, "30" is 1930
     QString longTime = QStringLiteral("h:mm:ss tt"); // picture dialect; the time part of a date as text
     QString longDate = QStringLiteral("dddd, d MMMM yyyy"); // picture dialect
     int currencyDigits = 2; // decimals of "Currency" and FormatCurrency's default
     int numberDigits = 2; // decimals of FormatNumber's default
+    QLocale dateNames = QLocale::c(); // month and day names, read and written; the C locale's are English
 
     static const RegionalSettings &Current();
     static void SetCurrent(const RegionalSettings &settings);

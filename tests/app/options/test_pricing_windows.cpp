@@ -17,6 +17,7 @@
 
 #include "runtime/Clock.h"
 #include "runtime/Format.h"
+#include "runtime/Regional.h"
 
 #include "QStringPrinter.h"
 
@@ -247,6 +248,60 @@ TEST_F(PricingCalculators, OptionPricingReplacesOldFiguresWithZerosWhenNothingIs
         Drain();
     }
     EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+}
+
+// With a decimal comma a figure typed with a point holds no number: it is named, as every other window names
+// it, and nothing is priced at a rate or volatility of 0. The same figures with a comma price the option.
+TEST_F(PricingCalculators, OptionPricingNamesAFigureInAnotherLocalesForm)
+{
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QStringLiteral("de_DE")));
+    const struct {
+        const char *box, *typed;
+        const char *message; // "" when priced
+    } cases[] = {
+        {"txtInterestRate", "5.5", "Interest rate is not a number. Please enter it as 1.234,56."},
+        {"txtVolatility", "25.5", "Security volatility is not a number. Please enter it as 1.234,56."},
+        {"txtStockPrice", "1234,56 x", "Current security price is not a number. Please enter it as 1.234,56."},
+        {"txtInterestRate", "5,5", ""},
+        {"txtVolatility", "25,5", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        frmOptionPrice *w = Pricing();
+        // At the money, in the German forms.
+        w->txtStockPrice->setText("100");
+        w->txtExercisePrice->setText(QString::fromUtf8("100,00 €"));
+        w->txtInterestRate->setText("5");
+        w->txtTimeToMaturity->setText("365");
+        w->txtVolatility->setText("20");
+        w->txtDividend->setText("0");
+        w->txtCallPrice->setText("10,45");
+        w->txtPutPrice->setText("5,57");
+        ui->Clear();
+        w->btnCalculate->click();
+        ASSERT_TRUE(ui->Messages().empty()) << ui->Last().text.toStdString();
+        const QStringList priced = Figures(w);
+        ASSERT_NE(priced[0], "0,0000");
+        auto *box = w->findChild<Keybox *>(QString::fromLatin1(c.box));
+        ASSERT_TRUE(box);
+        box->setText(QString::fromLatin1(c.typed));
+        ui->Clear();
+        if (*c.message)
+            ui->Reply(zv::ui::result::OK);
+        w->btnCalculate->click();
+        if (*c.message) {
+            ASSERT_EQ(ui->Messages().size(), 1u);
+            EXPECT_EQ(ui->Last().text, QString::fromLatin1(c.message));
+            EXPECT_EQ(Figures(w), priced); // nothing worked out from the text
+        } else {
+            EXPECT_TRUE(ui->Messages().empty());
+            EXPECT_NE(Figures(w), priced); // priced at the new figure
+            EXPECT_NE(Figures(w)[0], "0,0000");
+        }
+        Forms::Unload(w);
+        Drain();
+    }
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
 }
 
 // Steps beyond 16 bits are no answer of the library: logged, and the figures stay.

@@ -83,6 +83,27 @@ INSTANTIATE_TEST_SUITE_P(
                       DateGrouping{"year", {"2024"}}),
     [](const auto &info) { return std::string(info.param.by); });
 
+// A month's group header, and a template's "mmmm yyyy", name the month in the language of the user's dates.
+TEST_F(ReportTest, MonthHeadersAreNamedInTheUsersLanguage)
+{
+    const struct {
+        const char *locale;
+        QStringList labels;
+    } cases[] = {
+        {"de_DE", {"Mai 2024", "Mai 2024", "Juli 2024", "Juli 2024"}},
+        {"fr_FR", {"mai 2024", "mai 2024", "juillet 2024", "juillet 2024"}},
+    };
+    for (const auto &c : cases) {
+        zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QString::fromLatin1(c.locale)));
+        auto r = Report::FromText(Rpt(QStringLiteral("group column=When by=month\n"
+                                                     "band groupheader group=1 height=5\nfield w=40 h=5 value=group\n"
+                                                     "field x=40 w=40 h=5 value=group format=\"mmmm yyyy\"")));
+        r->SetDataSource(Rows(QStringLiteral("When"), {{D(2024, 7, 2)}, {D(2024, 5, 18)}}));
+        EXPECT_EQ(AllTexts(*r), c.labels) << c.locale;
+    }
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+}
+
 TEST_F(ReportTest, ComputedFieldsDivideByZeroAsZero)
 {
     auto r = Report::FromText(
