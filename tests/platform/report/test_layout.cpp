@@ -257,6 +257,63 @@ TEST_F(ReportTest, AGroupRunningOntoAPageRepeatsItsCaptionAndKeepsItsTotalWithAR
     }
 }
 
+// A report of totals alone (no detail band): the last group's total goes over with the totals after it,
+// so the report's total never stands alone on its last page.
+TEST_F(ReportTest, TheTotalsOfAReportOfTotalsKeepWithItsLastRows)
+{
+    // A4 with 10 mm margins: the body runs from 20 mm (under the 10 mm page header) to 287 mm, 26 totals of
+    // 10 mm at most (20 + 260 = 280; a 27th would end at 290).
+    const QString report = QStringLiteral("report paper=A4 margins=\"10 10 10 10\"\n");
+    const QString heads = QStringLiteral("band pageheader height=10\ntext w=40 h=10 text=\"Heads\"\n");
+    const QString byCode = QStringLiteral("group column=Code\n");
+    const QString codeTotals = QStringLiteral("band groupfooter group=1 height=10\nfield w=40 h=10 value=group\n");
+    const QString byAccountAndCode = QStringLiteral("group column=Account\ngroup column=Code\n");
+    const QString accountAndCodeTotals =
+        QStringLiteral("band groupfooter group=1 height=10\ntext w=40 h=10 text=\"Account total\"\n"
+                       "band groupfooter group=2 height=10\nfield w=40 h=10 value=group\n");
+    const QString total = QStringLiteral("band reportfooter height=10\ntext w=40 h=10 text=\"Total\"");
+    struct Case {
+        const char *name;
+        QString groups, totals;
+        int codes;
+        int firstPageCodes; // 0: one page
+        QStringList secondPage;
+    };
+    const Case cases[] = {
+        // 25 code totals end at 270 mm, the report's at 280: one page.
+        {"25 codes", byCode, codeTotals, 25, 0, {}},
+        // The 26th code's total ends at 280 mm and the report's would end at 290: both go over.
+        {"26 codes", byCode, codeTotals, 26, 25, {"Heads", "C26", "Total"}},
+        // 25 code totals end at 270 mm, the account's at 280, the report's would end at 290: the last code's
+        // total goes over with both.
+        {"25 codes of one account",
+         byAccountAndCode,
+         accountAndCodeTotals,
+         25,
+         24,
+         {"Heads", "C25", "Account total", "Total"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RowTable rows;
+        for (const char *col : {"Account", "Code"})
+            rows.AddColumn(QLatin1String(col));
+        for (int i = 1; i <= c.codes; ++i)
+            rows.AddRow({Variant("A"), Variant(QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0')))});
+        auto r = Report::FromText(Rpt(report + c.groups + heads + c.totals + total));
+        r->SetDataSource(std::move(rows));
+        ASSERT_EQ(r->PageCount(), c.firstPageCodes ? 2 : 1);
+        if (!c.firstPageCodes) {
+            EXPECT_EQ(r->Pages()[0].Texts().last(), "Total");
+            continue;
+        }
+        const QStringList first = r->Pages()[0].Texts();
+        EXPECT_EQ(first.size(), 1 + c.firstPageCodes);
+        EXPECT_EQ(first.last(), QStringLiteral("C%1").arg(c.firstPageCodes, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(r->Pages()[1].Texts(), c.secondPage);
+    }
+}
+
 // Rows straight from a recordset of a join: columns by name and by "table.column".
 TEST_F(ReportTest, RowsFromARecordsetByQualifiedName)
 {
