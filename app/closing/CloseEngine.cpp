@@ -316,10 +316,14 @@ void CloseEngine::ShareFees(std::vector<CloseRow> &rows, const std::vector<doubl
 
 void CloseEngine::ClearFigures(std::vector<CloseRow> &rows, CloseBoxes &b, bool fees)
 {
-    // Quantities the trader typed into the lots are entries, not figures: they stay.
+    // Quantities the trader typed into the lots are entries, not figures: they stay, with the share of the
+    // lot's costs they close. A lot closing nothing shows its costs whole, as when it was listed.
     for (CloseRow &row : rows) {
-        if (!b.allocation.typed)
+        if (!b.allocation.typed) {
             row.cell[col::CloseQty].clear();
+            if (row.costs)
+                row.cell[col::Costs] = zv::FormatCurrency(zv::Variant(CostsAgainstLot(*row.costs)));
+        }
         for (const int c : {col::ProfitLoss, col::ProfitLossPercent, col::Brokerage, col::Tax, col::TotalSellPrice,
                             col::BrokerageInc, col::BrokerageEx, col::BrokerageGST, col::OCHEx, col::OCHInc,
                             col::OCHGST, col::Total, col::GSTTotal, col::StampDuty})

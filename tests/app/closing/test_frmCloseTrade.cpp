@@ -423,6 +423,31 @@ TEST_F(CloseWindow, NoFigureStandsBesideABoxThatHoldsNoneTheCloseTakes)
     }
 }
 
+// A lot's costs shown are the share of them its close takes; once the quantity holds none the close takes,
+// the lot shows them whole again, as when it was listed: 40 of its 100 units take 8.00 of its 20.00.
+TEST_F(CloseWindow, ALotClosingNothingShowsItsCostsWhole)
+{
+    exec("UPDATE tblBuy SET Brokerage_Ex_In = 18.18, Brokerage_GST_In = 1.82 WHERE Buy_ID = ?", {lots[0]});
+    frmCloseTrade *w = Open(lots[0]);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(Column(w, col::Costs).value(0), "-$20.00");
+    Type(w->txtSellPrice, "6");
+    const struct {
+        const char *qty;
+        const char *costs;
+    } steps[] = {{"40", "-$8.00"}, {"40.5", "-$20.00"}, {"40", "-$8.00"}, {"", "-$20.00"}};
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.qty);
+        if (*s.qty) {
+            Type(w->txtQtytoClose, s.qty);
+        } else {
+            w->txtQtytoClose->selectAll();
+            QTest::keyClick(w->txtQtytoClose, Qt::Key_Backspace); // emptied as the user empties it
+        }
+        EXPECT_EQ(Column(w, col::Costs).value(0), s.costs);
+    }
+}
+
 // A listed lot deleted or closed in another window since the listing: Save says so before it asks
 // anything, nothing of the close is stored and nothing is logged, and the window keeps its entries.
 TEST_F(CloseWindow, ALotDeletedOrClosedMeanwhileIsSaidPlainlyAndNothingIsStored)
