@@ -11,8 +11,8 @@
 //
 // A click on View for the banking and the banking transactions reports, "All", on the same portfolio: the
 // statement, the reading and ordering of its rows and the layout under one progress, from the click.
-// Target: the progress window 0.4 s after the click (its first step then); no stretch without a step
-// longer than the 50 ms its window paints at but the statement's own run, itself under 0.4 s.
+// Target: the progress window shown within 0.4 s of the click (its first step from 0.35 s); no stretch without
+// a step longer than the 50 ms its window paints at but the statement's own run, itself under 0.35 s.
 #include "PortfolioGen.h"
 #include "common/Globals.h"
 #include "db/Recordset.h"
@@ -312,12 +312,12 @@ void BM_BankingProgress(benchmark::State &state)
             report->Prepare();
         }
         const Clock::time_point end = Clock::now();
-        // The window comes with the first step told 400 ms or more after the click.
+        // The window comes with the first step told 350 ms or more after the click, to be on the screen by 0.4 s.
         double shown = ms(click, end), query = 0, gap = 0, layoutFrom = 0;
         Clock::time_point before = click;
         for (std::size_t i = 0; i < told.size(); ++i) {
             const double at = ms(click, told[i].first);
-            if (at >= 400 && shown == ms(click, end))
+            if (at >= 350 && shown == ms(click, end))
                 shown = at;
             if (i > 0 && told[i - 1].second == QLatin1String("Running the query") &&
                 told[i].second != told[i - 1].second)

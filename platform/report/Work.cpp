@@ -14,8 +14,9 @@ namespace zv::report::detail {
 
 namespace {
 
-// The window comes only after a while, so a short report shows nothing; events run at most this often.
-qint64 quietMs = 400;
+// The window comes only after a while, so a short report shows nothing; and early enough to be on the screen
+// 0.4 s after the work began (the toolkit takes some tens of ms to show it). Events run at most this often.
+qint64 quietMs = 350;
 constexpr qint64 kEventsMs = 50;
 
 bool OnProgramThread()
