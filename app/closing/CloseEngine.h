@@ -102,7 +102,8 @@ public:
     // the quantity reads 0 or the price is empty (the result is then false).
     bool CalcProfit(std::vector<CloseRow> &rows, CloseBoxes &b, const trade_entry::BrokerSchedule &s) const;
     // Every figure worked out from the boxes taken off the lots (and off the fee boxes with `fees`),
-    // when the boxes hold no text they can be worked out from.
+    // when the boxes hold no text they can be worked out from; a lot then closing nothing shows its costs
+    // whole.
     static void ClearFigures(std::vector<CloseRow> &rows, CloseBoxes &b, bool fees);
     // Fees typed as totals, spread over the lots by closed quantity; nothing without a quantity.
     void CalcManualBrokerage(std::vector<CloseRow> &rows, CloseBoxes &b) const;

@@ -197,6 +197,25 @@ QString MoreThanOpened(const QString &qty, const QString &openTotal)
     return QString();
 }
 
+namespace {
+
+// Lots are stored in whole units; only the whole position may carry a fraction.
+bool WholeUnitsOrAll(const QString &qty, const QString &openTotal)
+{
+    const double asked = Read(qty, 2);
+    return asked == std::floor(asked) || asked == Read(openTotal, 2);
+}
+
+const common::Bounds kPriceBounds{.low = 0};
+
+} // namespace
+
+bool FiguresCanBeWorkedOut(const QString &qty, const QString &openTotal, const QString &price)
+{
+    return common::HoldsNumber(qty) && common::BoxValue(qty) > 0 && WholeUnitsOrAll(qty, openTotal) &&
+           common::HoldsNumber(price) && common::OutsideBounds(QString(), price, kPriceBounds).isEmpty();
+}
+
 CloseRefusal CheckClose(const CloseEntry &e, const CloseEngine &engine, const QString &dateFormat)
 {
     // Before any box is read as a number: one too big for its column would end in an overflow.
@@ -204,9 +223,13 @@ CloseRefusal CheckClose(const CloseEntry &e, const CloseEngine &engine, const QS
             common::OutOfRange(QStringLiteral("Qty to Close"), e.qty, zv::VarType::Double, common::Sign::NotNegative);
         !range.isEmpty())
         return {range, CloseFocus::Qty};
-    if (QString range = common::OutOfRange(QStringLiteral("Closing Price"), e.price, zv::VarType::Double);
+    if (QString range = common::OutOfRange(QStringLiteral("Closing Price"), e.price, zv::VarType::Double,
+                                           common::Sign::NotNegative);
         !range.isEmpty())
         return {range, CloseFocus::Price};
+    // Nothing is sold or bought back for less than nothing.
+    if (QString below = common::OutsideBounds(QStringLiteral("Closing Price"), e.price, kPriceBounds); !below.isEmpty())
+        return {below, CloseFocus::Price};
     if (QString range = common::OutOfRange(QStringLiteral("Brokerage"), e.brokerageEx, zv::VarType::Currency);
         !range.isEmpty())
         return {range, CloseFocus::None};
@@ -219,14 +242,17 @@ CloseRefusal CheckClose(const CloseEntry &e, const CloseEngine &engine, const QS
                                                    r.cell[c], zv::VarType::Currency);
                 !range.isEmpty())
                 return {range, CloseFocus::Price};
-    if (!e.figuresWorkedOut)
-        return {common::FiguresNotWorkedOut(), CloseFocus::Price};
     // A quantity below 0 would close no lot and still count as a close made.
     const double qty = Read(e.qty, 7);
     if (e.qty.trimmed().isEmpty() || qty <= 0)
         return {QStringLiteral("Please enter the qty you're closing."), CloseFocus::Qty};
     if (e.price.trimmed().isEmpty())
         return {QStringLiteral("Please enter the closing price."), CloseFocus::Price};
+    if (!WholeUnitsOrAll(e.qty, e.openTotal))
+        return {QStringLiteral("Please enter a whole number of units to close."), CloseFocus::Qty};
+    // Named after the boxes the window clears its figures for, which say better what is wrong.
+    if (!e.figuresWorkedOut)
+        return {common::FiguresNotWorkedOut(), CloseFocus::Price};
     if (e.brokerageEx.trimmed().isEmpty())
         return {QStringLiteral("Please enter the brokerage amount. Enter ") + zv::FormatCurrency(zv::Variant(0.0)) +
                     QStringLiteral(" if no brokerage was charged."),
@@ -239,11 +265,7 @@ CloseRefusal CheckClose(const CloseEntry &e, const CloseEngine &engine, const QS
                     QStringLiteral(". Please adjust the close date."),
                 CloseFocus::Date};
 
-    // Lots are stored in whole units; only the whole position may carry a fraction.
-    const double open = Read(e.openTotal, 2);
     const double asked = Read(e.qty, 2);
-    if (asked != std::floor(asked) && asked != open)
-        return {QStringLiteral("Please enter a whole number of units to close."), CloseFocus::Qty};
     if (QString more = MoreThanOpened(e.qty, e.openTotal); !more.isEmpty())
         return {more, CloseFocus::Qty};
     CloseBoxes boxes;

@@ -89,6 +89,11 @@ QString ClosingValueOutOfRange(const QString &qty, const QString &price, const s
 // The message when `qty` closes more than the position's `openTotal`; empty when it does not.
 QString MoreThanOpened(const QString &qty, const QString &openTotal);
 
+// Whether a close's figures can be worked out from its quantity and price as the boxes show them: both hold a
+// number the close takes (a price of 0 or more; a quantity above 0, in whole units or the whole position).
+// Figures shown for any other text would be those of another quantity or price than the boxes show.
+bool FiguresCanBeWorkedOut(const QString &qty, const QString &openTotal, const QString &price);
+
 // The checks before the question, in order.
 CloseRefusal CheckClose(const CloseEntry &entry, const CloseEngine &engine, const QString &dateFormat);
 

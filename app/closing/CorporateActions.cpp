@@ -1,8 +1,8 @@
 #include "closing/CorporateActions.h"
 
 #include "closing/LotFields.h"
+#include "common/CurrentPrice.h"
 #include "common/Globals.h"
-#include "common/LotMoney.h"
 #include "common/LotState.h"
 #include "common/NumberRange.h"
 #include "common/capplog.h"
@@ -270,10 +270,10 @@ bool SaveSplit(const SplitEntry &e, int decimals)
                 lots.SetValue("Target",
                               zv::Round(Num(lots.Value("Target")) * std::fabs(move), decimals, zv::Rounding::HalfEven));
             }
-            // Without a price the lot has no value yet, as trade entry and a close's split leave it.
-            lots.SetValue("tempValue",
-                          lot_money::KnownValue(Num(lots.Value("tempPrice")), newQty, Num(lots.Value("SharesinOption")))
-                              .value_or(0.0));
+            // Without a price the lot has no value yet, as trade entry and a close's split leave it; a priced
+            // one is valued at its rescaled price below.
+            if (!(Num(lots.Value("tempPrice")) > 0))
+                lots.SetValue("tempValue", 0.0);
             lots.Update();
 
             const std::int32_t buyId = zv::CLng(FieldValue(lots.Value("Buy_ID")));
@@ -288,6 +288,8 @@ bool SaveSplit(const SplitEntry &e, int decimals)
         }
         split.Close();
         lots.Close();
+        // The lots' current price moves with their units, so the position is worth what it was.
+        current_price::Rescale(c, e.codeId, e.instrumentId, held, now);
         ReSyncLog(lastAccount);
         tx.Commit();
     } catch (const zv::Error &err) {

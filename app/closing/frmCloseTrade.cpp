@@ -444,8 +444,12 @@ void frmCloseTrade::CalcProfit()
 {
     // A box the figures cannot be worked out from is named on Save; meanwhile nothing is worked out, so
     // typing a number too large for its column raises no error on each key.
+    // Nor from a box that holds no quantity or price the close takes (emptied, "4.50" units, a price below 0):
+    // figures of an earlier text would stand beside it.
     if (!HoldAmounts({txtQtytoClose, txtSellPrice, txtStampDuty}) ||
-        !closing::ClosingValueOutOfRange(txtQtytoClose->text(), txtSellPrice->text(), rows_).isEmpty()) {
+        !closing::ClosingValueOutOfRange(txtQtytoClose->text(), txtSellPrice->text(), rows_).isEmpty() ||
+        !closing::FiguresCanBeWorkedOut(txtQtytoClose->text(), txtQtytoClose->property("Tag").toString(),
+                                        txtSellPrice->text())) {
         ClearFigures(true);
         return;
     }

@@ -274,6 +274,11 @@ QString AmountAsKept(double value)
     return zv::FormatCurrency(zv::Variant(value), PlacesKept(value, 2, kRatePlaces));
 }
 
+QString PriceAsKept(double value, int least)
+{
+    return zv::FormatCurrency(zv::Variant(value), PlacesKept(value, least, kPricePlaces));
+}
+
 QString BoundsText(const Bounds &bounds)
 {
     if (!std::isfinite(bounds.high))

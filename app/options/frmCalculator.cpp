@@ -134,7 +134,14 @@ frmCalculator::frmCalculator(QWidget *parent) : QWidget(parent)
     outer->addWidget(TopBar);
     outer->addLayout(body, 1);
 
-    connect(cmbMMModel, &QComboBox::activated, this, [this] { cmbMMModel_Click(); });
+    connect(cmbMMModel, &QComboBox::activated, this, [this] {
+        ClearResult();
+        cmbMMModel_Click();
+    });
+    // The result was worked out from what the boxes held: a change takes it away.
+    for (Keybox *k : {txtMMMQty, txtMMMPrice, txtStopLoss, txtTarget, txtLeverage, txtPercent, txtDollartoRisk,
+                      txtCapitalAvailable})
+        connect(k, &Keybox::Change, this, [this] { ClearResult(); });
     connect(cmdCalculate, &QPushButton::clicked, this, [this] { cmdCalculate_Click(); });
     connect(cmdNext, &QPushButton::clicked, this, [this] { cmdNext_Click(); });
     connect(cmdClose, &QPushButton::clicked, this, [this] { Forms::Unload(this); });
@@ -206,6 +213,12 @@ void frmCalculator::cmbMMModel_Click()
     txtDollartoRisk->setEnabled(on.dollarRisk);
 }
 
+void frmCalculator::ClearResult()
+{
+    lblResult->clear();
+    lblQty->clear();
+}
+
 void frmCalculator::cmdCalculate_Click()
 {
     try {
@@ -230,6 +243,13 @@ void frmCalculator::cmdCalculate_Click()
         in.dollarRisk = options::ReadBox(txtDollartoRisk->text());
         in.model = cmbMMModel->currentIndex();
         in.decimals = Decimals;
+        // An empty box is no 0: the price and the boxes the model works from must each hold a number.
+        const options::ModelBoxes on = options::EnabledBoxes(in.model);
+        in.complete = common::HoldsNumber(txtMMMPrice->text()) &&
+                      (!on.quantity || common::HoldsNumber(txtMMMQty->text())) &&
+                      (!on.percent || common::HoldsNumber(txtPercent->text())) &&
+                      (!on.capital || common::HoldsNumber(txtCapitalAvailable->text())) &&
+                      (!on.dollarRisk || common::HoldsNumber(txtDollartoRisk->text()));
 
         const options::SizeOutcome out = options::CalculateSize(in);
         if (out.leverageRefused) {

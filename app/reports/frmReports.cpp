@@ -484,7 +484,7 @@ reports::ReportChoice frmReports::Choice() const
     return c;
 }
 
-bool frmReports::SetDataForReport()
+bool frmReports::SetDataForReport(zv::report::Task &task)
 {
     if (!opened_)
         return false;
@@ -522,6 +522,7 @@ bool frmReports::SetDataForReport()
         return true;
     try {
         SqlText = data.sql;
+        task.Phase(QStringLiteral("Running the query"));
         zv::db::Recordset rs;
         rs.Open(data.sql, Globals::Portfolio(), zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText,
                 data.params);
@@ -538,7 +539,8 @@ bool frmReports::SetDataForReport()
         return true;
     } catch (const zv::Error &e) {
         modWindows::ClearWaitCursors();
-        Log("SetDataForReport", e);
+        if (e.Number() != zv::report::err::Cancelled)
+            Log("SetDataForReport", e);
         return false;
     }
 }
@@ -565,11 +567,16 @@ void frmReports::cmdView_Click()
         // Made the current report only once it is filled, so File > "Print" never gets a template
         // without its rows.
         opened_ = printreport::OpenTemplate(path);
-        const bool filled = SetDataForReport();
-        std::shared_ptr<zv::report::Report> report = std::move(opened_);
-        // A long report is laid out with its progress shown; cancelled, nothing is shown or printed.
-        if (!filled || !report->Prepare())
-            return;
+        std::shared_ptr<zv::report::Report> report = opened_;
+        {
+            // A long report is read, ordered and laid out under one progress window, shown a moment after
+            // the click whichever of them is under way; cancelled, nothing is shown or printed.
+            zv::report::Task task(*report, QStringLiteral("Preparing"));
+            const bool filled = SetDataForReport(task);
+            opened_.reset();
+            if (!filled || !report->Prepare())
+                return;
+        }
         CurrentReport = report;
         blnAbandoned = false;
         frmViewerFace::ShowReport(report, FormName(), QStringLiteral("cmdView_Click"));
@@ -601,7 +608,7 @@ void frmReports::Exportreport()
         if (blnAbandoned || !CurrentReport)
             return;
         QCoreApplication::processEvents();
-        CurrentReport->Export(this);
+        printreport::ExportReport(*CurrentReport, this);
     } catch (const zv::Error &e) {
         modWindows::ClearWaitCursors();
         if (e.Number() == zv::report::err::ExportFailed) {

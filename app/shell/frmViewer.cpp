@@ -135,7 +135,7 @@ void frmViewer::ctlTopBar_Exportreport()
 {
     try {
         if (CurrentReport)
-            CurrentReport->Export(this);
+            printreport::ExportReport(*CurrentReport, this);
     } catch (const zv::Error &e) {
         if (e.Number() == zv::report::err::ExportFailed) {
             MessageText = QStringLiteral("Error exporting report.");

@@ -6,6 +6,7 @@
 #include "common/Application.h"
 #include "common/Globals.h"
 #include "common/Look.h"
+#include "common/PrintReport.h"
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/faces/frmUpdateFace.h"
@@ -728,6 +729,7 @@ void Startup(const QString &commandLine)
         RegisterComponentFiles();
         AppRegistry = std::make_unique<AddonSettings>(QStringLiteral("Zorvane Software"), App::Title());
         LoadRegionalSettings();
+        printreport::WatchPrintWorkFiles();
 
         step = 6;
         // The documents folder is made with its parents when it is missing; the user is told when it cannot be.

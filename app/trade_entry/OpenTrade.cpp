@@ -25,8 +25,7 @@ bool Blank(const QString &text)
 // The price as stored, with Decimals places or the more it has.
 QString PriceAsKept(const QString &price, int decimals)
 {
-    const double value = PercentValue(price, common::kPricePlaces);
-    return zv::FormatCurrency(zv::Variant(value), common::PlacesKept(value, decimals, common::kPricePlaces));
+    return common::PriceAsKept(PercentValue(price, common::kPricePlaces), decimals);
 }
 
 SaveCheck Refuse(const char *message, const char *focus)

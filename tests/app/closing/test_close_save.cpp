@@ -428,12 +428,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Numbers their columns cannot hold are named before anything is read from them.
         Refusal{"QtyBeyondADouble", [](CloseEntry &e) { e.qty = "1e400"; },
                 "Qty to Close is out of range. Please enter a number from 0 to 922,337,203,685,477."},
+        // A price takes no negative figure: its range is told from 0.
         Refusal{"PriceBeyondADouble", [](CloseEntry &e) { e.price = "1e400"; },
-                "Closing Price is out of range. Please enter a number from -922,337,203,685,477.5807 to "
-                "922,337,203,685,477.5807."},
+                "Closing Price is out of range. Please enter a number from 0 to 922,337,203,685,477."},
         Refusal{"PriceADoubleHoldsButNoAmount", [](CloseEntry &e) { e.price = "1e308"; },
-                "Closing Price is out of range. Please enter a number from -922,337,203,685,477.5807 to "
-                "922,337,203,685,477.5807."},
+                "Closing Price is out of range. Please enter a number from 0 to 922,337,203,685,477."},
+        // Nothing is sold or bought back for less than nothing, however little less.
+        Refusal{"PriceBelowZero", [](CloseEntry &e) { e.price = "-0.01"; },
+                "Closing Price is out of range. Please enter a number of 0 or more."},
         Refusal{"PriceHoldingNoNumber", [](CloseEntry &e) { e.price = "inf"; },
                 "Closing Price is not a number. Please enter it as 1,234.56."},
         // The rows still hold the figures of the price typed before.

@@ -126,6 +126,9 @@ protected:
         return out;
     }
 
+    // Every result empty and the frame's caption its own.
+    static QStringList NoResults() { return QStringList(16, QString()) << QStringLiteral("Results"); }
+
     // Docked in a document area as large as the program's, at the default size: every control lies
     // inside the window and no two controls of a row overlap.
     static void ExpectAllControlsInside(QWidget *w)
@@ -321,7 +324,7 @@ TEST_F(PricingCalculators, OptionPricingLogsAnOverflowOfTheStepsAndKeepsItsFigur
 
 // ---- covered call
 
-TEST_F(PricingCalculators, CoveredCallShowsTheWorkedExampleAndARefusalChangesNothing)
+TEST_F(PricingCalculators, CoveredCallShowsTheWorkedExampleAndARefusalLeavesNoOldFigure)
 {
     frmCoveredcall *w = CoveredCall();
     ASSERT_TRUE(w);
@@ -350,7 +353,7 @@ TEST_F(PricingCalculators, CoveredCallShowsTheWorkedExampleAndARefusalChangesNot
     EXPECT_EQ(Results(w), example);
     EXPECT_TRUE(ui->Messages().empty());
 
-    // An expiry of today is refused with its message; the results stay.
+    // An expiry of today is refused with its message; the results of the boxes before are gone.
     w->dtexpiry->SetValue(zv::Clock::Today());
     w->txtStrikePrice->setText("60");
     ui->Reply(zv::ui::result::OK);
@@ -360,7 +363,7 @@ TEST_F(PricingCalculators, CoveredCallShowsTheWorkedExampleAndARefusalChangesNot
     EXPECT_EQ(ui->Last().buttons, 0);
     EXPECT_EQ(ui->Last().icon, 2);
     EXPECT_EQ(MessageText, "Expiry date must be at least one day form today.");
-    EXPECT_EQ(Results(w), example);
+    EXPECT_EQ(Results(w), NoResults());
     EXPECT_EQ(w->dtexpiry->DateValue(), zv::Clock::Today());
 
     // A break-even of 0 empties "% Move" beside the fresh figures.
@@ -371,6 +374,52 @@ TEST_F(PricingCalculators, CoveredCallShowsTheWorkedExampleAndARefusalChangesNot
     EXPECT_EQ(w->lblPercentMove->text(), "");
     EXPECT_EQ(w->lblBreakEven->text(), "$0.00");
     EXPECT_EQ(w->lblExercisedIncome->text(), "$5,000.00");
+}
+
+// A box changed after a calculation, emptied or holding no number, leaves no figure of what it held; a box
+// holding no number is named by its caption on Calculate.
+TEST_F(PricingCalculators, CoveredCallShowsNoFigureOfABoxChangedSince)
+{
+    const struct {
+        const char *name;
+        Keybox *frmCoveredcall::*box;
+        const char *typed;
+        const char *message; // on Calculate; nullptr: none, the figures worked out afresh
+    } cases[] = {
+        {"the stock price emptied", &frmCoveredcall::txtStockPrice, "", "What is the current price of the stock?"},
+        {"the option price emptied after 1e3", &frmCoveredcall::txtOptionPrice, "",
+         "What is the price of the option "
+         "contract?"},
+        {"a brokerage of no number", &frmCoveredcall::txtoptionbrokerage, "1e",
+         "Brokerage is not a number. Please enter it as 1,234.56."},
+        {"a contract more", &frmCoveredcall::txtQty, "2", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        frmCoveredcall *w = CoveredCall();
+        ASSERT_TRUE(w);
+        Example(w);
+        if (QString(c.name).endsWith("1e3")) {
+            (w->*c.box)->setText("1e3");
+            w->btnCalculate->click();
+        }
+        ASSERT_NE(w->lblMaxGain->text(), "");
+        ui->Clear();
+        (w->*c.box)->setText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(Results(w), NoResults());
+        if (c.message)
+            ui->Reply(zv::ui::result::OK);
+        w->btnCalculate->click();
+        if (!c.message) {
+            // Two contracts: 200 shares bought at 48 for 9,600, less 2 x 100 x 2 = 400 of premium, 9,200 at risk.
+            EXPECT_TRUE(ui->Messages().empty());
+            EXPECT_EQ(w->lblMaxRisk->text(), "$9,200.00");
+            continue;
+        }
+        ASSERT_EQ(ui->Messages().size(), 1u);
+        EXPECT_EQ(ui->Last().text, c.message);
+        EXPECT_EQ(Results(w), NoResults());
+    }
 }
 
 TEST_F(PricingCalculators, CoveredCallRefusalsFocusTheirBoxAndEnterInTheDateMovesOn)

@@ -464,6 +464,44 @@ TEST_F(ReportsWindowTest, PrintPrintsWithoutADialogAndExportAsksThroughTheSaveDi
     EXPECT_EQ(QString::fromUtf8(f.readAll()).count(QStringLiteral("\r\n")), 3); // heading and two lots
 }
 
+// The export dialog opens in the portfolio's folder, proposing the report's name; then in the folder the
+// last export went to, while that folder is there.
+TEST_F(ReportsWindowTest, ExportOpensInTheFolderOfTheLastExportElseThePortfolios)
+{
+    Template("rptProfitLoss.rpt");
+    frmReports *w = Open();
+    Pick(w, "9I");
+    May(w);
+    const QString folder = env->file("exports");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct {
+        const char *step;
+        QString writeTo; // "": the dialog is cancelled
+        QString opensIn;
+    } steps[] = {
+        {"first", folder + "/lots.csv", "/home/ann/"},
+        {"after an export", QString(), folder},
+        {"after a cancelled one", folder + "/again.csv", folder},
+        {"its folder gone", QString(), "/home/ann/"},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        if (QLatin1String(s.step) == QLatin1String("its folder gone")) {
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+        }
+        ui->Clear();
+        ui->Push(s.writeTo.isEmpty() ? Reply::Cancel() : Reply::File(s.writeTo, 2));
+        w->Exportreport();
+        ASSERT_FALSE(ui->Requests().empty());
+        EXPECT_EQ(ui->Requests()[0].kind, RequestKind::Save);
+        EXPECT_EQ(ui->Requests()[0].initialDir, s.opensIn);
+        EXPECT_EQ(ui->Requests()[0].fileName, "Test") << "the report's title";
+        if (!s.writeTo.isEmpty()) {
+            EXPECT_TRUE(QFile::exists(s.writeTo));
+        }
+    }
+}
+
 // Not a check: the catalogue with a report chosen and the viewer showing it, for a look by eye. The
 // templates are the installed ones when the build has them.
 TEST_F(ReportsWindowTest, Screenshot)

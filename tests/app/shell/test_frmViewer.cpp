@@ -6,6 +6,7 @@
 
 #include "common/Globals.h"
 #include "common/PrintReport.h"
+#include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
 #include "common/modForms.h"
@@ -29,6 +30,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <unistd.h>
 
 using zv::Date;
 using zv::Variant;
@@ -416,6 +418,53 @@ TEST_F(ViewerTest, AFailedPrintIsFollowedByAWorkingPdfPrintFromTheViewer)
     viewer()->ctlTopBar_Printreport();
     EXPECT_GT(QFileInfo(pdf.outputFile).size(), 0);
     EXPECT_EQ(zvtest::LoggedErrors().size(), logged + 1);
+}
+
+// A print to PDF under way keeps its folder among the settings until it is over; a start removes the work
+// files that prints stopped midway left in the folders kept, and forgets a folder once none of a running
+// program is left there (or it is gone).
+TEST_F(ViewerTest, AStartClearsTheWorkFilesOfAPrintToPdfStoppedMidway)
+{
+    const QString section = QStringLiteral("Print Work Folders");
+    const QString stopped = env->file("stopped/"), running = env->file("running/"), gone = env->file("gone/");
+    for (const QString &folder : {stopped, running})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    // 2,147,483,647 is beyond any process id the system gives; the parent of the test runs.
+    const QString dead = stopped + ".report.pdf.2147483647.part";
+    const QString alive = running + QStringLiteral(".report.pdf.%1.part").arg(::getppid());
+    for (const QString &file : {dead, alive}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    Settings().SaveSetting(section, "a", stopped);
+    Settings().SaveSetting(section, "b", running);
+    Settings().SaveSetting(section, "c", gone);
+
+    printreport::WatchPrintWorkFiles();
+    EXPECT_FALSE(QFile::exists(dead));
+    EXPECT_TRUE(QFile::exists(alive));
+    EXPECT_EQ(Settings().GetAllSettings(section), (QList<QPair<QString, QString>>{{"b", running}}));
+
+    PrintReport(printreport::TradeSummaryFile, printreport::TradeSummarySql(), printreport::Prepare, {lot});
+    ASSERT_TRUE(CurrentReport);
+    const QString pdf = env->file("printed.pdf");
+    CurrentReport->Printer().setOutputFormat(QPrinter::PdfFormat);
+    CurrentReport->Printer().setOutputFileName(pdf);
+    QStringList keptMidway;
+    CurrentReport->SetProgress([&](const QString &what, int, int) {
+        if (what == QStringLiteral("Printing the pages") && keptMidway.isEmpty())
+            for (const auto &kept : Settings().GetAllSettings(section))
+                keptMidway << kept.second;
+        return true;
+    });
+    ui->Reply(zv::ui::result::OK); // "Saved to ..."
+    EXPECT_TRUE(CurrentReport->PrintOut(false));
+    CurrentReport->SetProgress({});
+    zv::report::SetWorkFolderHook({});
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+    keptMidway.sort();
+    EXPECT_EQ(keptMidway, (QStringList{QFileInfo(pdf).absolutePath() + "/", running}));
+    EXPECT_EQ(Settings().GetAllSettings(section), (QList<QPair<QString, QString>>{{"b", running}}));
 }
 
 TEST_F(ViewerTest, TheTradeSummaryShowsBothSidesTheResultAndTheFinanceCosts)
