@@ -391,7 +391,7 @@ TEST_F(PricingCalculators, CoveredCallShowsNoFigureOfABoxChangedSince)
          "What is the price of the option "
          "contract?"},
         {"a brokerage of no number", &frmCoveredcall::txtoptionbrokerage, "1e",
-         "Brokerage is not a number. Please enter it as 1,234.56."},
+         "Option Brokerage is not a number. Please enter it as 1,234.56."},
         {"a contract more", &frmCoveredcall::txtQty, "2", nullptr},
     };
     for (const auto &c : cases) {
