@@ -5,6 +5,7 @@
 #include "TradeViewTest.h"
 #include "ZipMember.h"
 
+#include "common/ctlTopBar.h"
 #include "common/modLists.h"
 #include "common/modWindows.h"
 #include "controls/datepicker/DatePicker.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -561,6 +563,46 @@ TEST_F(TradeViewTest, PrintAsksForThePrinterThroughTheSeam)
     RecordingView *view = Open();
     ui->Push(Reply::Cancel());
     view->ctlTopBar_Printreport();
+    ASSERT_EQ(ui->Requests().size(), 1u);
+    EXPECT_EQ(ui->Last().kind, zv::ui::RequestKind::Print);
+    EXPECT_TRUE(LoggedErrors().isEmpty());
+}
+
+// Print and export by key alone: the strip's keys from the grid, and the print icon reached by Tab with
+// its popup worked by the arrows.
+TEST_F(TradeViewTest, PrintAndExportByKey)
+{
+    RecordingView *view = Open();
+    PortfolioPath = path;
+    QApplication::setActiveWindow(view->window());
+    QWidget *grid = view->grdOptions()->View();
+    grid->setFocus();
+
+    ui->Push(Reply::Cancel());
+    QTest::keyClick(grid, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(ui->Requests().size(), 1u);
+    EXPECT_EQ(ui->Last().kind, zv::ui::RequestKind::Print);
+
+    ui->Clear();
+    zv::ui::DesktopRecorder desktop;
+    ui->Push(Reply::File(env->file("by key.xls"))).Reply(result::No);
+    QTest::keyClick(grid, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QFile::exists(env->file("by key.xlsx")));
+    EXPECT_EQ(ui->Requests().size(), 2u); // the file's name, then whether to open it
+
+    // Shift+Tab from the window's first box goes round to the strip's help icon, then its print icon.
+    ui->Clear();
+    view->cmbMonth->setFocus();
+    QWidget *print = view->TopBar->findChild<QWidget *>("imgPrint");
+    for (int i = 0; i < 40 && QApplication::focusWidget() != print; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), print);
+    QTest::keyClick(print, Qt::Key_Return);
+    QMenu *menu = view->TopBar->PopupMenu();
+    ASSERT_TRUE(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_Down); // "Print": the trade view's popup has no "Display"
+    ui->Push(Reply::Cancel());
+    QTest::keyClick(menu, Qt::Key_Return);
     ASSERT_EQ(ui->Requests().size(), 1u);
     EXPECT_EQ(ui->Last().kind, zv::ui::RequestKind::Print);
     EXPECT_TRUE(LoggedErrors().isEmpty());
