@@ -1,6 +1,7 @@
 #include "common/ctlTopBar.h"
 
 #include "common/Look.h"
+#include "common/TabOrder.h"
 #include "common/Twips.h"
 
 #include <QAction>
@@ -83,33 +84,22 @@ protected:
     }
 };
 
-// Puts `second` right after `first` in the Tab order. The toolkit takes a move of the window's first
-// widget after its last one as done already (Tab goes round from the one to the other), though the
-// window would still open on that widget; such a widget is moved one stop inward first.
-void placeAfter(QWidget *first, QWidget *second)
-{
-    QWidget::setTabOrder(first, second);
-    if (first->nextInFocusChain() == second)
-        return;
-    QWidget *inward = second->nextInFocusChain();
-    while (inward != second && (inward == first || !(inward->focusPolicy() & Qt::TabFocus)))
-        inward = inward->nextInFocusChain();
-    if (inward == second)
-        return;
-    QWidget::setTabOrder(inward, second);
-    QWidget::setTabOrder(first, second);
-}
-
 // A picture of the strip that the Tab key reaches: the focus shows as a light frame round it, and Space
 // or Enter presses it as a click does.
 class StripIcon : public QLabel {
 public:
-    StripIcon(QWidget *parent, std::function<void()> press) : QLabel(parent), press_(std::move(press))
+    StripIcon(QWidget *parent, std::function<void()> press, std::function<void(Qt::FocusReason)> focused)
+        : QLabel(parent), press_(std::move(press)), focused_(std::move(focused))
     {
         setFocusPolicy(Qt::TabFocus);
     }
 
 protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QLabel::focusInEvent(event);
+        focused_(event->reason());
+    }
     void paintEvent(QPaintEvent *event) override
     {
         if (hasFocus()) {
@@ -135,7 +125,21 @@ protected:
 
 private:
     std::function<void()> press_;
+    std::function<void(Qt::FocusReason)> focused_;
 };
+
+// The window the strip heads: its document frame's content, its dock's, or the top-level window.
+QWidget *hostOf(QWidget *strip)
+{
+    QWidget *host = strip;
+    while (!host->isWindow()) {
+        QWidget *parent = host->parentWidget();
+        if (!parent || qobject_cast<QMdiSubWindow *>(parent) || qobject_cast<QDockWidget *>(parent))
+            break;
+        host = parent;
+    }
+    return host;
+}
 
 } // namespace
 
@@ -191,14 +195,16 @@ ctlTopBar::ctlTopBar(QWidget *parent) : QWidget(parent)
     lblCaption->setTextFormat(Qt::PlainText);
     lblCaption->move(Twips::ToPixels(105), Twips::ToPixels(75));
 
-    imgHelp = new StripIcon(this, [this] { emit HelpClick(); });
+    imgHelp = new StripIcon(
+        this, [this] { emit HelpClick(); }, [this](Qt::FocusReason why) { iconFocused(why); });
     imgHelp->setObjectName(QStringLiteral("imgHelp"));
     imgHelp->setPixmap(Look::Picture(QStringLiteral("help.svg"), QSize(16, 16)));
     imgHelp->setGeometry(0, (StripHeight - 16) / 2, 16, 16);
     imgHelp->setCursor(Qt::PointingHandCursor);
     imgHelp->installEventFilter(this);
 
-    imgPrint = new StripIcon(this, [this] { printIconClicked(true); });
+    imgPrint = new StripIcon(
+        this, [this] { printIconClicked(true); }, [this](Qt::FocusReason why) { iconFocused(why); });
     imgPrint->setObjectName(QStringLiteral("imgPrint"));
     imgPrint->setPixmap(Look::Picture(QStringLiteral("print.svg"), QSize(24, 24)));
     imgPrint->setGeometry(0, (StripHeight - 24) / 2, 24, 24);
@@ -352,27 +358,37 @@ void ctlTopBar::ExportByKey()
 void ctlTopBar::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // By now the window has made its own boxes and buttons.
-    iconsLastInTabOrder();
+    // By now the window has made its own boxes and buttons, as a rule.
+    IconsLastInTabOrder();
 }
 
-void ctlTopBar::iconsLastInTabOrder()
+bool ctlTopBar::IconsLastInTabOrder()
 {
-    // The window the strip heads: its document frame's content, its dock's or the top-level window.
-    QWidget *host = this;
-    while (!host->isWindow()) {
-        QWidget *parent = host->parentWidget();
-        if (!parent || qobject_cast<QMdiSubWindow *>(parent) || qobject_cast<QDockWidget *>(parent))
-            break;
-        host = parent;
-    }
+    QWidget *host = hostOf(this);
     QWidget *last = nullptr;
     for (QWidget *w = host->nextInFocusChain(); w && w != host; w = w->nextInFocusChain())
         if (w != imgPrint && w != imgHelp && host->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) &&
             !w->focusProxy())
             last = w;
-    if (!last)
+    if (!last || (last->nextInFocusChain() == imgPrint && imgPrint->nextInFocusChain() == imgHelp))
+        return false;
+    TabOrder::After(last, imgPrint);
+    TabOrder::After(imgPrint, imgHelp);
+    return true;
+}
+
+void ctlTopBar::iconFocused(Qt::FocusReason why)
+{
+    // A window that opens on an icon made boxes after the strip was first shown, so they stand after the
+    // icons: the icons go last again and the window's own first box takes the focus. An icon the user
+    // had reached keeps it.
+    if (why != Qt::ActiveWindowFocusReason || !IconsLastInTabOrder())
         return;
-    placeAfter(last, imgPrint);
-    placeAfter(imgPrint, imgHelp);
+    QWidget *host = hostOf(this);
+    for (QWidget *w = host->nextInFocusChain(); w && w != host; w = w->nextInFocusChain())
+        if (host->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+            if (w != imgPrint && w != imgHelp)
+                w->setFocus(why);
+            return;
+        }
 }

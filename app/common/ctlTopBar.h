@@ -42,6 +42,11 @@ public:
     // The title strip with a print icon of that window, or null. PrintKey and ExportKey there use it.
     static ctlTopBar *PrintingOfWindow(QWidget *widget);
 
+    // Puts the icons after the window's other boxes and buttons in its Tab order, as the strip does when it
+    // is shown; a window that makes more of them after its first showing calls it again. False when they
+    // stood there already.
+    bool IconsLastInTabOrder();
+
     // What the print icon and the popup's Print or Export raise, as the keys raise it.
     void PrintByKey();
     void ExportByKey();
@@ -67,7 +72,7 @@ protected:
 private:
     void printIconClicked(bool byKey);
     void arrange();
-    void iconsLastInTabOrder();
+    void iconFocused(Qt::FocusReason why);
     void nameTheKeys();
 
     QLabel *imgTop;

@@ -6,6 +6,7 @@
 #include "common/PeriodList.h"
 #include "common/PrintReport.h"
 #include "common/SettingsStore.h"
+#include "common/TabOrder.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
 #include "common/faces/frmReportsFace.h"
@@ -222,6 +223,36 @@ frmReports::frmReports(QWidget *parent) : QWidget(parent)
     resize(DefaultWidth / Tw, DefaultHeight / Tw);
     modWindows::Dock(this);
     Form_Load();
+    ReportsFirstInTabOrder();
+}
+
+void frmReports::ReportsFirstInTabOrder()
+{
+    // The list of reports stands first on the left and is the window's first choice: Tab reaches the
+    // groups and their reports before the boxes and buttons on the right, and the window opens on them.
+    auto *panel = findChild<QWidget *>(QStringLiteral("picRight"), Qt::FindDirectChildrenOnly);
+    if (!panel)
+        return;
+    QWidget *last = nullptr;
+    std::vector<QWidget *> boxes;
+    for (QWidget *w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+            continue;
+        if (ctlExplorerBar->isAncestorOf(w))
+            last = w;
+        else if (panel->isAncestorOf(w))
+            boxes.push_back(w);
+    }
+    if (!last)
+        return;
+    for (QWidget *box : boxes) {
+        TabOrder::After(last, box);
+        last = box;
+    }
+    TopBar->IconsLastInTabOrder();
+    // Shown while it loaded, the window may have chosen a button on the right to open on.
+    if (ctlExplorerBar->GroupCount() > 0 && (!focusWidget() || !ctlExplorerBar->isAncestorOf(focusWidget())))
+        ctlExplorerBar->Group(0)->setFocus(Qt::OtherFocusReason);
 }
 
 frmReports::~frmReports()
@@ -391,8 +422,9 @@ void frmReports::cmdMore_Click()
     // The report popup is the main window's, so its items reach this window through the main window.
     QMdiArea *area = modWindows::DocumentArea();
     QWidget *main = area ? area->window() : nullptr;
+    // Pressed by key the menu hangs below the button rather than wherever the mouse was left.
     if (auto *menu = main ? main->findChild<QMenu *>(QStringLiteral("mnuPrint")) : nullptr)
-        menu->popup(QCursor::pos());
+        menu->popup(cmdMore->underMouse() ? QCursor::pos() : cmdMore->mapToGlobal(QPoint(0, cmdMore->height())));
 }
 
 void frmReports::menuBar_ButtonClick(zv::controls::ExplorerItem *item)

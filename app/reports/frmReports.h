@@ -85,6 +85,7 @@ protected:
 private:
     QSize leastSize() const;
     void Form_Load();
+    void ReportsFirstInTabOrder();
     void Form_Unload();
     void LoadList();
     void cmbMonth_Click();

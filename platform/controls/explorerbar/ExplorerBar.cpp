@@ -3,11 +3,14 @@
 #include "controls/imagelist/ImageList.h"
 #include "runtime/Error.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zv::controls {
 
@@ -73,6 +76,26 @@ void ExplorerItem::SetDescription(const QString &description)
     setToolTip(description);
 }
 
+void ExplorerItem::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down: group_->Bar()->Step(this, event->key() == Qt::Key_Down ? 1 : -1); return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: click(); return;
+        default: break;
+        }
+    }
+    QToolButton::keyPressEvent(event);
+}
+
+void ExplorerItem::focusInEvent(QFocusEvent *event)
+{
+    QToolButton::focusInEvent(event);
+    group_->Bar()->ensureWidgetVisible(this);
+}
+
 // ---------------------------------------------------------------- group
 
 ExplorerGroup::ExplorerGroup(ExplorerBar *bar, const QString &key, const QString &caption)
@@ -95,6 +118,7 @@ ExplorerGroup::ExplorerGroup(ExplorerBar *bar, const QString &key, const QString
     outer->addWidget(body_);
     setFrameShape(QFrame::NoFrame);
     setToolTip(QString());
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 int ExplorerGroup::TitleHeight() const
@@ -154,6 +178,8 @@ ExplorerItem *ExplorerGroup::AddItem(const QString &key, const QString &caption,
     auto *item = new ExplorerItem(this, key, caption, iconIndex);
     item->setParent(body_);
     bodyLayout_->addWidget(item);
+    // Tab reaches the item after its group's title and the items before it, whenever it was added.
+    QWidget::setTabOrder(items_.empty() ? static_cast<QWidget *>(this) : items_.back(), item);
     items_.push_back(item);
     return item;
 }
@@ -206,13 +232,57 @@ void ExplorerGroup::paintEvent(QPaintEvent *event)
         arrow << QPoint(cx - 4, cy - 2) << QPoint(cx + 4, cy - 2) << QPoint(cx, cy + 3);
     p.setBrush(palette().color(QPalette::WindowText));
     p.drawPolygon(arrow);
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = title.adjusted(2, 2, -2, -2);
+        focus.backgroundColor = palette().color(QPalette::Mid);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+    }
+}
+
+void ExplorerGroup::Toggle(bool open)
+{
+    if (IsExpanded() == open)
+        return;
+    SetState(open ? 1 : 0);
+    emit bar_->GroupStateChanged(this);
+}
+
+void ExplorerGroup::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: Toggle(!IsExpanded()); return;
+        case Qt::Key_Left: Toggle(false); return;
+        case Qt::Key_Right: Toggle(true); return;
+        case Qt::Key_Up:
+        case Qt::Key_Down: bar_->Step(this, event->key() == Qt::Key_Down ? 1 : -1); return;
+        default: break;
+        }
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void ExplorerGroup::focusInEvent(QFocusEvent *event)
+{
+    QFrame::focusInEvent(event);
+    update();
+    bar_->ensureVisible(0, pos().y(), 0, TitleHeight());
+}
+
+void ExplorerGroup::focusOutEvent(QFocusEvent *event)
+{
+    QFrame::focusOutEvent(event);
+    update();
 }
 
 void ExplorerGroup::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && event->position().y() < TitleHeight()) {
-        SetState(IsExpanded() ? 0 : 1);
-        emit bar_->GroupStateChanged(this);
+        Toggle(!IsExpanded());
         return;
     }
     QFrame::mousePressEvent(event);
@@ -275,6 +345,36 @@ ExplorerGroup *ExplorerBar::Group(const QString &key) const
         if (g->Key() == key)
             return g;
     return nullptr;
+}
+
+std::vector<QWidget *> ExplorerBar::Stops() const
+{
+    std::vector<QWidget *> stops;
+    for (ExplorerGroup *g : groups_) {
+        if (g->isHidden() || !g->isEnabled())
+            continue;
+        stops.push_back(g);
+        if (g->IsExpanded())
+            for (ExplorerItem *item : g->items_)
+                if (!item->isHidden() && item->isEnabled())
+                    stops.push_back(item);
+    }
+    return stops;
+}
+
+void ExplorerBar::Step(QWidget *from, int step)
+{
+    const std::vector<QWidget *> stops = Stops();
+    const auto at = std::find(stops.begin(), stops.end(), from);
+    if (at == stops.end())
+        return;
+    const auto index = (at - stops.begin()) + step;
+    if (index < 0 || index >= std::ptrdiff_t(stops.size()))
+        return;
+    QWidget *to = stops[std::size_t(index)];
+    to->setFocus(Qt::OtherFocusReason);
+    if (auto *item = qobject_cast<ExplorerItem *>(to))
+        emit ItemClick(item);
 }
 
 void ExplorerBar::Clear()

@@ -4,6 +4,9 @@
 // state number; each item a key, a caption, an icon and a description. Clicking an item raises ItemClick.
 // State 0 folds a group; any other number leaves it open (1 is the state a new group starts in); the
 // number reads back as it was set.
+// By key: a group's title and then its items stand in the Tab order; Space or Enter on a title folds
+// or opens the group (Left folds it, Right opens it), on an item clicks it; Up and Down go from title
+// to item to title in the order shown, and an item reached so is clicked, as a list chooses its row.
 #include "controls/grid/GridTypes.h"
 
 #include <QFrame>
@@ -38,6 +41,10 @@ public:
     ExplorerGroup *Group() const { return group_; }
     QVariant Tag() const { return tag_; }
     void SetTag(const QVariant &tag) { tag_ = tag; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     ExplorerGroup *group_;
@@ -78,10 +85,14 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     friend class ExplorerBar;
     void Refresh();
+    void Toggle(bool open);
     int TitleHeight() const;
 
     ExplorerBar *bar_;
@@ -122,6 +133,10 @@ signals:
 private:
     friend class ExplorerGroup;
     friend class ExplorerItem;
+    // The titles and the items of open groups, top to bottom.
+    std::vector<QWidget *> Stops() const;
+    // Moves the focus from `from` to the stop `step` places on; an item reached is clicked.
+    void Step(QWidget *from, int step);
     QWidget *content_;
     QVBoxLayout *layout_;
     std::vector<ExplorerGroup *> groups_;

@@ -287,3 +287,26 @@ TEST(ctlTopBar, TheIconsTooltipsNameTheirKeys)
     bar.setEnableMenu(false);
     EXPECT_EQ(part(bar, "imgPrint")->toolTip(), "Print (Ctrl+Shift+P)");
 }
+
+// A window that makes its boxes after its strip was first shown: coming to the front it opens on its own
+// first box, not on the strip's icon; an icon the user reached by Tab keeps the focus.
+TEST(ctlTopBar, AWindowThatMadeItsBoxesLateOpensOnItsFirstBox)
+{
+    QWidget host;
+    ctlTopBar *bar = stripAtTheTop(host);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    auto *box = new QLineEdit(&host);
+    host.layout()->addWidget(box);
+    box->show();
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(&host);
+    EXPECT_EQ(QApplication::focusWidget(), box);
+
+    QTest::keyClick(box, Qt::Key_Tab);
+    QLabel *help = part(*bar, "imgHelp");
+    ASSERT_EQ(QApplication::focusWidget(), help);
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(&host);
+    EXPECT_EQ(QApplication::focusWidget(), help);
+}

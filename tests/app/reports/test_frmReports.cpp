@@ -13,6 +13,7 @@
 
 #include "common/faces/frmViewerFace.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTest>
 #include <functional>
 
@@ -372,6 +374,59 @@ TEST_F(ReportsWindowTest, DisplayFillsTheTemplateAndShowsItInTheViewer)
     ASSERT_NE(viewer, nullptr);
     // It opens at the page's real size.
     EXPECT_EQ(viewer->rptViewer->Zoom(), 100);
+}
+
+// By keys alone: the window opens on the first group's title; Enter opens the group, the arrows choose
+// a report, Tab reaches the period list, and Alt+D or Space on "Display" shows the report.
+TEST_F(ReportsWindowTest, AGroupIsOpenedAndAReportDisplayedByKeys)
+{
+    Template("rptProfitLoss.rpt");
+    for (const bool byAccessKey : {true, false}) {
+        SCOPED_TRACE(byAccessKey ? "Alt+D" : "Space on Display");
+        frmReports *w = Open();
+        w->show();
+        QApplication::setActiveWindow(w->window());
+        auto focus = [] { return QApplication::focusWidget(); };
+        zv::controls::ExplorerGroup *first = w->ctlExplorerBar->Group(0);
+        ASSERT_EQ(focus(), first);
+        ASSERT_FALSE(first->IsExpanded()); // no stored state: every group starts folded
+        QTest::keyClick(focus(), Qt::Key_Return);
+        EXPECT_TRUE(first->IsExpanded());
+        int group = -1;
+        ExplorerItem *wanted = Entry(w, "9I", &group);
+        ASSERT_EQ(group, 0);
+        for (int i = 0; i < 20 && focus() != wanted; ++i)
+            QTest::keyClick(focus(), Qt::Key_Down);
+        ASSERT_EQ(focus(), wanted);
+        EXPECT_EQ(w->lblReport->text(), zv::controls::CaptionText(wanted->Caption()));
+        ASSERT_TRUE(w->fraDate->isVisible());
+
+        for (int i = 0; i < 40 && focus() != w->cmbMonth; ++i)
+            QTest::keyClick(focus(), Qt::Key_Tab);
+        ASSERT_EQ(focus(), w->cmbMonth);
+        QTest::keyClick(focus(), Qt::Key_Down); // the current month, then May 2024
+        EXPECT_EQ(DayText(w->dtStart), "2024-05-01");
+
+        if (byAccessKey) {
+            QTest::keyClick(focus(), Qt::Key_D, Qt::AltModifier);
+            // An access key presses its button as a click shown on screen, a moment later.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w->Abandoned(); }, 2000));
+        } else {
+            for (int i = 0; i < 40 && focus() != w->cmdView; ++i)
+                QTest::keyClick(focus(), Qt::Key_Tab);
+            ASSERT_EQ(focus(), w->cmdView);
+            QTest::keyClick(focus(), Qt::Key_Space);
+        }
+        EXPECT_TRUE(ui->Requests().empty());
+        EXPECT_FALSE(w->Abandoned());
+        ASSERT_TRUE(CurrentReport);
+        EXPECT_EQ(CurrentReport->Rows().RowCount(), 2); // the two lots closed in May
+        EXPECT_TRUE(IsFormLoaded(frmViewerFace::Name));
+        Forms::UnloadAll();
+        Drain();
+        CurrentReport.reset();
+        Settings().SaveSetting("Settings", "ReportBar1", "0");
+    }
 }
 
 TEST_F(ReportsWindowTest, ReversedDatesAndEmptyFiltersShowNoReport)

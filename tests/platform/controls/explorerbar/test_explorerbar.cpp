@@ -89,3 +89,69 @@ TEST(ExplorerBar, CaptionsHideTheAccessKeyMarkAndShowDoubledAmpersandsOnce)
     ExplorerBar bar;
     EXPECT_EQ(bar.AddGroup("1I", " &Trading")->Caption(), " &Trading");
 }
+
+// Titles and items by key alone: from the first title of a bar whose first group starts folded, each
+// key leaves the focus where the table says and clicks the items it names.
+TEST(ExplorerBar, TitlesAndItemsByKey)
+{
+    QWidget window;
+    auto *bar = new ExplorerBar(&window);
+    bar->setGeometry(0, 0, 260, 400);
+    ExplorerGroup *pl = bar->AddGroup("1ID", "Profit && Loss");
+    ExplorerGroup *trading = bar->AddGroup("2ID", "Trading Reports");
+    // Items added once every group stands, as the reports window adds them.
+    pl->AddItem("9I", "Profit and Loss")->setObjectName("pl9");
+    pl->AddItem("1I", "Income")->setObjectName("pl1");
+    trading->AddItem("4I", "Closed Trades")->setObjectName("tr4");
+    pl->setObjectName("title1");
+    trading->setObjectName("title2");
+    pl->SetState(0);
+    window.resize(260, 400);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    pl->setFocus();
+
+    QStringList clicks, folds;
+    QObject::connect(bar, &ExplorerBar::ItemClick, [&](ExplorerItem *item) { clicks << item->objectName(); });
+    QObject::connect(bar, &ExplorerBar::GroupStateChanged,
+                     [&](ExplorerGroup *g) { folds << g->objectName() + (g->IsExpanded() ? "+" : "-"); });
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char *focus;
+        const char *clicked; // items clicked by this key
+        const char *folded; // groups folded (-) or opened (+) by this key
+    } steps[] = {
+        {Qt::Key_Tab, Qt::NoModifier, "title2", "", ""}, // the folded group's items are passed by
+        {Qt::Key_Backtab, Qt::ShiftModifier, "title1", "", ""},
+        {Qt::Key_Return, Qt::NoModifier, "title1", "", "title1+"},
+        {Qt::Key_Tab, Qt::NoModifier, "pl9", "", ""}, // Tab only moves
+        {Qt::Key_Up, Qt::NoModifier, "title1", "", ""},
+        {Qt::Key_Down, Qt::NoModifier, "pl9", "pl9", ""}, // the arrows choose the item they reach
+        {Qt::Key_Down, Qt::NoModifier, "pl1", "pl1", ""},
+        {Qt::Key_Down, Qt::NoModifier, "title2", "", ""},
+        {Qt::Key_Down, Qt::NoModifier, "tr4", "tr4", ""},
+        {Qt::Key_Down, Qt::NoModifier, "tr4", "", ""}, // the last stop
+        {Qt::Key_Enter, Qt::NoModifier, "tr4", "tr4", ""},
+        {Qt::Key_Space, Qt::NoModifier, "tr4", "tr4", ""},
+        {Qt::Key_Up, Qt::NoModifier, "title2", "", ""},
+        {Qt::Key_Space, Qt::NoModifier, "title2", "", "title2-"},
+        {Qt::Key_Right, Qt::NoModifier, "title2", "", "title2+"},
+        {Qt::Key_Right, Qt::NoModifier, "title2", "", ""}, // open already
+        {Qt::Key_Up, Qt::NoModifier, "pl1", "pl1", ""},
+        {Qt::Key_Up, Qt::NoModifier, "pl9", "pl9", ""},
+        {Qt::Key_Up, Qt::NoModifier, "title1", "", ""},
+        {Qt::Key_Left, Qt::NoModifier, "title1", "", "title1-"},
+        {Qt::Key_Down, Qt::NoModifier, "title2", "", ""},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(testing::Message() << "key " << s.key << " towards " << s.focus);
+        clicks.clear();
+        folds.clear();
+        QTest::keyClick(QApplication::focusWidget(), s.key, s.mods);
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), s.focus);
+        EXPECT_EQ(clicks.join(",").toStdString(), s.clicked);
+        EXPECT_EQ(folds.join(",").toStdString(), s.folded);
+    }
+}
