@@ -84,7 +84,7 @@ protected:
     }
 };
 
-// A picture of the strip that the Tab key reaches: the focus shows as a light frame round it, and Space
+// A picture of the strip that the Tab key reaches: the focus shows as a light patch under it, edged dark, and Space
 // or Enter presses it as a click does.
 class StripIcon : public QLabel {
 public:
@@ -105,8 +105,8 @@ protected:
         if (hasFocus()) {
             QPainter p(this);
             p.setRenderHint(QPainter::Antialiasing);
-            p.setBrush(QColor(255, 255, 255, 90));
-            p.setPen(QPen(Qt::white, 1));
+            p.setBrush(QColor(255, 255, 255, 170));
+            p.setPen(QPen(QColor(0, 0, 128), 1));
             p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
         }
         QLabel::paintEvent(event);

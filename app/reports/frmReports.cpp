@@ -122,6 +122,7 @@ frmReports::frmReports(QWidget *parent) : QWidget(parent)
     imList3->Add(Look::Picture(QStringLiteral("menu-item.svg"), QSize(16, 16)));
     ctlExplorerBar = named(new zv::controls::ExplorerBar(this), "ctlExplorerBar");
     ctlExplorerBar->setFocusPolicy(Qt::NoFocus);
+    ctlExplorerBar->SetChooseByArrows(true);
 
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("picRight"));
@@ -223,6 +224,8 @@ frmReports::frmReports(QWidget *parent) : QWidget(parent)
     resize(DefaultWidth / Tw, DefaultHeight / Tw);
     modWindows::Dock(this);
     Form_Load();
+    // The list's width follows the reports it lists.
+    arrange();
     ReportsFirstInTabOrder();
 }
 
@@ -380,13 +383,18 @@ void frmReports::closeEvent(QCloseEvent *event)
 void frmReports::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    arrange();
+}
+
+void frmReports::arrange()
+{
     const QSize least = leastSize();
     if (minimumSize() != least)
         setMinimumSize(least);
     const int w = std::max(width(), least.width()), h = std::max(height(), least.height());
     const int strip = ctlTopBar::HeightTwips / Tw;
     TopBar->setGeometry(0, 0, w, strip);
-    const int bar = BarWidth / Tw;
+    const int bar = barWidth();
     ctlExplorerBar->setGeometry(0, strip, bar, std::max(0, h - strip));
     if (QWidget *panel = findChild<QWidget *>(QStringLiteral("picRight"), Qt::FindDirectChildrenOnly))
         panel->setGeometry(bar, strip, std::max(0, w - bar), std::max(0, h - strip));
@@ -397,7 +405,13 @@ QSize frmReports::leastSize() const
     // The list of reports at its width beside the report's boxes at the least their column lays them in.
     const auto *panel = findChild<QWidget *>(QStringLiteral("picRight"), Qt::FindDirectChildrenOnly);
     const QSize boxes = panel ? panel->minimumSizeHint() : QSize();
-    return {BarWidth / Tw + boxes.width(), ctlTopBar::HeightTwips / Tw + boxes.height()};
+    return {barWidth() + boxes.width(), ctlTopBar::HeightTwips / Tw + boxes.height()};
+}
+
+int frmReports::barWidth() const
+{
+    // Wider where the fonts make a report's caption wider than the list was drawn for.
+    return std::max(BarWidth / Tw, ctlExplorerBar->WholeWidth());
 }
 
 bool frmReports::event(QEvent *event)

@@ -84,6 +84,8 @@ protected:
 
 private:
     QSize leastSize() const;
+    int barWidth() const;
+    void arrange();
     void Form_Load();
     void ReportsFirstInTabOrder();
     void Form_Unload();

@@ -8,7 +8,10 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleOptionFocusRect>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -76,6 +79,24 @@ void ExplorerItem::SetDescription(const QString &description)
     setToolTip(description);
 }
 
+QSize ExplorerItem::minimumSizeHint() const
+{
+    const QSize full = sizeHint();
+    return {std::min(full.width(), iconSize().width() + 6 * fontMetrics().averageCharWidth()), full.height()};
+}
+
+void ExplorerItem::paintEvent(QPaintEvent *)
+{
+    QStylePainter p(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    const int missing = sizeHint().width() - width();
+    if (missing > 0)
+        option.text = fontMetrics().elidedText(option.text, Qt::ElideRight,
+                                               fontMetrics().horizontalAdvance(option.text) - missing);
+    p.drawComplexControl(QStyle::CC_ToolButton, option);
+}
+
 void ExplorerItem::keyPressEvent(QKeyEvent *event)
 {
     if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
@@ -93,7 +114,7 @@ void ExplorerItem::keyPressEvent(QKeyEvent *event)
 void ExplorerItem::focusInEvent(QFocusEvent *event)
 {
     QToolButton::focusInEvent(event);
-    group_->Bar()->ensureWidgetVisible(this);
+    group_->Bar()->ScrollTo(this, height());
 }
 
 // ---------------------------------------------------------------- group
@@ -270,7 +291,7 @@ void ExplorerGroup::focusInEvent(QFocusEvent *event)
 {
     QFrame::focusInEvent(event);
     update();
-    bar_->ensureVisible(0, pos().y(), 0, TitleHeight());
+    bar_->ScrollTo(this, TitleHeight());
 }
 
 void ExplorerGroup::focusOutEvent(QFocusEvent *event)
@@ -300,6 +321,19 @@ ExplorerBar::ExplorerBar(QWidget *parent) : QScrollArea(parent)
     setWidget(content_);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+int ExplorerBar::WholeWidth() const
+{
+    int widest = 0;
+    for (ExplorerGroup *g : groups_) {
+        const QMargins inner = g->bodyLayout_->contentsMargins();
+        for (ExplorerItem *item : g->items_)
+            widest = std::max(widest, item->sizeHint().width() + inner.left() + inner.right());
+    }
+    const QMargins outer = layout_->contentsMargins();
+    return widest + outer.left() + outer.right() + 2 * frameWidth() +
+           style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
 }
 
 void ExplorerBar::SetRedraw(bool redraw)
@@ -362,6 +396,25 @@ std::vector<QWidget *> ExplorerBar::Stops() const
     return stops;
 }
 
+bool ExplorerBar::focusNextPrevChild(bool next)
+{
+    // The stop Tab reaches scrolls itself into view, up or down only; the scroll area would scroll sideways
+    // too, to show the whole of a line wider than the bar.
+    return QWidget::focusNextPrevChild(next);
+}
+
+void ExplorerBar::ScrollTo(QWidget *stop, int height)
+{
+    // Up or down only: the bar never scrolls sideways.
+    QScrollBar *bar = verticalScrollBar();
+    const int top = stop->mapTo(content_, QPoint(0, 0)).y();
+    const int shown = viewport()->height();
+    if (top < bar->value())
+        bar->setValue(top);
+    else if (top + height > bar->value() + shown)
+        bar->setValue(std::min(top, top + height - shown));
+}
+
 void ExplorerBar::Step(QWidget *from, int step)
 {
     const std::vector<QWidget *> stops = Stops();
@@ -373,7 +426,7 @@ void ExplorerBar::Step(QWidget *from, int step)
         return;
     QWidget *to = stops[std::size_t(index)];
     to->setFocus(Qt::OtherFocusReason);
-    if (auto *item = qobject_cast<ExplorerItem *>(to))
+    if (auto *item = qobject_cast<ExplorerItem *>(to); item && chooseByArrows_)
         emit ItemClick(item);
 }
 

@@ -429,6 +429,32 @@ TEST_F(ReportsWindowTest, AGroupIsOpenedAndAReportDisplayedByKeys)
     }
 }
 
+// Where the fonts draw a caption wider than the list was drawn for, the list widens: every caption shows
+// whole and the groups' titles stand within the list, at the first opening and at the size kept from it.
+TEST_F(ReportsWindowTest, TheListShowsEveryCaptionWhole)
+{
+    exec("INSERT INTO tblReports (ShowName, ReportName, Description, HasDate, HasCode, Group_ID, IconIndex, [Key], "
+         "level, HasAccount, HasInstrument, HasSystem) VALUES ('Current Open Positions By Date, Code and Account', "
+         "'x.rpt', NULL, False, False, 2, 1, '90', 0, False, False, False)");
+    for (const char *opening : {"first", "again"}) {
+        SCOPED_TRACE(opening);
+        frmReports *w = Open();
+        for (int g = 0; g < w->ctlExplorerBar->GroupCount(); ++g)
+            w->ctlExplorerBar->Group(g)->SetState(1);
+        w->show();
+        QCoreApplication::processEvents();
+        zv::controls::ExplorerBar *bar = w->ctlExplorerBar;
+        EXPECT_LE(bar->widget()->width(), bar->viewport()->width());
+        ExplorerItem *longest = Entry(w, "90I");
+        ASSERT_NE(longest, nullptr);
+        EXPECT_GE(longest->width(), longest->sizeHint().width());
+        for (int g = 0; g < bar->GroupCount(); ++g)
+            EXPECT_LE(bar->Group(g)->geometry().right(), bar->viewport()->width()) << g;
+        Forms::Unload(w);
+        Drain();
+    }
+}
+
 TEST_F(ReportsWindowTest, ReversedDatesAndEmptyFiltersShowNoReport)
 {
     Template("rptProfitLoss.rpt");

@@ -4,6 +4,7 @@
 #include "runtime/Error.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ TEST(ExplorerBar, TitlesAndItemsByKey)
 {
     QWidget window;
     auto *bar = new ExplorerBar(&window);
-    bar->setGeometry(0, 0, 260, 400);
+    bar->setGeometry(0, 0, 260, 150);
     ExplorerGroup *pl = bar->AddGroup("1ID", "Profit && Loss");
     ExplorerGroup *trading = bar->AddGroup("2ID", "Trading Reports");
     // Items added once every group stands, as the reports window adds them.
@@ -107,9 +108,10 @@ TEST(ExplorerBar, TitlesAndItemsByKey)
     trading->setObjectName("title2");
     pl->SetState(0);
     window.resize(260, 400);
+    // Its lines wider than it shows, as a long caption makes them, and fewer than it holds.
+    bar->widget()->setMinimumWidth(300);
     window.show();
     QApplication::setActiveWindow(&window);
-    pl->setFocus();
 
     QStringList clicks, folds;
     QObject::connect(bar, &ExplorerBar::ItemClick, [&](ExplorerItem *item) { clicks << item->objectName(); });
@@ -127,7 +129,7 @@ TEST(ExplorerBar, TitlesAndItemsByKey)
         {Qt::Key_Return, Qt::NoModifier, "title1", "", "title1+"},
         {Qt::Key_Tab, Qt::NoModifier, "pl9", "", ""}, // Tab only moves
         {Qt::Key_Up, Qt::NoModifier, "title1", "", ""},
-        {Qt::Key_Down, Qt::NoModifier, "pl9", "pl9", ""}, // the arrows choose the item they reach
+        {Qt::Key_Down, Qt::NoModifier, "pl9", "pl9", ""}, // the arrows choose the item they reach, if set to
         {Qt::Key_Down, Qt::NoModifier, "pl1", "pl1", ""},
         {Qt::Key_Down, Qt::NoModifier, "title2", "", ""},
         {Qt::Key_Down, Qt::NoModifier, "tr4", "tr4", ""},
@@ -144,14 +146,46 @@ TEST(ExplorerBar, TitlesAndItemsByKey)
         {Qt::Key_Left, Qt::NoModifier, "title1", "", "title1-"},
         {Qt::Key_Down, Qt::NoModifier, "title2", "", ""},
     };
-    for (const auto &s : steps) {
-        SCOPED_TRACE(testing::Message() << "key " << s.key << " towards " << s.focus);
-        clicks.clear();
-        folds.clear();
-        QTest::keyClick(QApplication::focusWidget(), s.key, s.mods);
-        ASSERT_TRUE(QApplication::focusWidget());
-        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), s.focus);
-        EXPECT_EQ(clicks.join(",").toStdString(), s.clicked);
-        EXPECT_EQ(folds.join(",").toStdString(), s.folded);
+    // The steps leave the groups folded and open as they found them.
+    for (const bool choose : {true, false}) {
+        bar->SetChooseByArrows(choose);
+        pl->setFocus();
+        for (const auto &s : steps) {
+            SCOPED_TRACE(testing::Message()
+                         << "choosing by arrows " << choose << ", key " << s.key << " towards " << s.focus);
+            clicks.clear();
+            folds.clear();
+            QTest::keyClick(QApplication::focusWidget(), s.key, s.mods);
+            ASSERT_TRUE(QApplication::focusWidget());
+            EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), s.focus);
+            const bool arrow = s.key == Qt::Key_Up || s.key == Qt::Key_Down;
+            EXPECT_EQ(clicks.join(",").toStdString(), arrow && !choose ? "" : s.clicked);
+            EXPECT_EQ(folds.join(",").toStdString(), s.folded);
+            // The stop reached shows, scrolled to up or down, never sideways.
+            EXPECT_EQ(bar->horizontalScrollBar()->value(), 0);
+            const int top = QApplication::focusWidget()->mapTo(bar->viewport(), QPoint(0, 0)).y();
+            EXPECT_GE(top, 0);
+            EXPECT_LE(top + 16, bar->viewport()->height());
+        }
     }
+}
+
+// A caption wider than the bar is cut short: the bar never grows wider than it shows, so each title shows
+// whole with its arrow, and a caption that fits shows whole.
+TEST(ExplorerBar, ALongCaptionIsCutShortAndTheLinesStayWithinTheBar)
+{
+    QWidget window;
+    auto *bar = new ExplorerBar(&window);
+    bar->setGeometry(0, 0, 160, 300);
+    ExplorerGroup *trading = bar->AddGroup("2ID", "Trading Reports");
+    ExplorerItem *longest = trading->AddItem("9I", "Current Open Positions By Date By Account", 0);
+    ExplorerItem *shortest = trading->AddItem("4I", "Trades", 0);
+    window.resize(160, 300);
+    window.show();
+    QCoreApplication::processEvents();
+
+    EXPECT_LE(bar->widget()->width(), bar->viewport()->width());
+    EXPECT_LE(trading->geometry().right(), bar->viewport()->width());
+    EXPECT_LT(longest->width(), longest->sizeHint().width());
+    EXPECT_GE(shortest->width(), shortest->sizeHint().width());
 }
