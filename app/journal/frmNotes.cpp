@@ -151,6 +151,8 @@ QWidget *frmNotes::NewBox(QWidget *parent, const char *control)
     if (f->multiLine) {
         auto *text = new QPlainTextEdit(parent);
         text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        // Tab goes on to the next box, as from the one-line boxes, rather than typing into this one.
+        text->setTabChangesFocus(true);
         if (f->maxLength > 0) {
             const int max = f->maxLength;
             // A multi-line box has no length of its own: text beyond the column is cut as it is typed.

@@ -250,6 +250,7 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
     notesHolder_->setFixedHeight(Twips::ToPixels(kNotesHeight));
     txtStrategyNotes = named(new QPlainTextEdit(fraStrategy), "txtStrategyNotes");
     txtStrategyNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtStrategyNotes->setTabChangesFocus(true);
     btnSaveStrategy = named(new QPushButton(QStringLiteral("Save Template"), assign), "btnSaveStrategy");
     btnDelete = named(new QPushButton(QStringLiteral("Delete Template"), assign), "btnDelete");
     auto *assignLayout = new QGridLayout(assign);

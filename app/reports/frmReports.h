@@ -86,7 +86,10 @@ protected:
 
 private:
     QSize leastSize() const;
+    int barWidth() const;
+    void arrange();
     void Form_Load();
+    void ReportsFirstInTabOrder();
     void Form_Unload();
     void LoadList();
     void cmbMonth_Click();

@@ -45,7 +45,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
@@ -1523,7 +1522,7 @@ void frmViewTrade::grdOptions_MouseDown(int Button, int, double, double)
         g.SetCol(PopupCol);
         if (QAction *hide = Item(menu, 1))
             hide->setText(QStringLiteral("Hide Column '") + g.TextMatrix(0, g.Col()) + QLatin1Char('\''));
-        menu->popup(QCursor::pos());
+        menu->popup(g.MenuPlace());
     } catch (const zv::Error &e) {
         Log("grdOptions_MouseDown", e);
     }

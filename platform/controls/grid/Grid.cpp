@@ -158,6 +158,7 @@ int KeyCodeFromQt(int key)
     case Qt::Key_Down: return 40;
     case Qt::Key_Insert: return 45;
     case Qt::Key_Delete: return 46;
+    case Qt::Key_Menu: return 93;
     default: return key & 0xFFFF;
     }
 }
@@ -2685,10 +2686,40 @@ bool Grid::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void Grid::MenuKey()
+{
+    const QModelIndex index = view_->ModelIndex(row_, col_);
+    if (!index.isValid())
+        return;
+    view_->scrollTo(index);
+    QWidget *viewport = view_->viewport();
+    const QRect cell = view_->visualRect(index);
+    const QRect shown = cell.intersected(viewport->rect());
+    if (shown.isEmpty())
+        return;
+    // A right click at the middle of the current cell, with its menu below the cell.
+    const QPoint gp = viewport->mapTo(this, shown.center());
+    mouseRow_ = row_;
+    mouseCol_ = col_;
+    menuPlace_ = viewport->mapToGlobal(QPoint(shown.left(), std::min(cell.bottom() + 1, viewport->height() - 1)));
+    const double x = PixelsToTwips(gp.x()), y = PixelsToTwips(gp.y());
+    menuByKey_ = true;
+    bool cancel = false;
+    emit BeforeMouseDown(mbRight, 0, x, y, cancel);
+    if (!cancel)
+        emit MouseDown(mbRight, 0, x, y);
+    menuByKey_ = false;
+}
+
+QPoint Grid::MenuPlace() const
+{
+    return menuByKey_ ? menuPlace_ : QCursor::pos();
+}
+
 void Grid::PopupMenu(QMenu *menu)
 {
     if (menu)
-        menu->exec(QCursor::pos());
+        menu->exec(MenuPlace());
 }
 
 } // namespace zv::controls

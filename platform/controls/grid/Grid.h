@@ -251,8 +251,12 @@ public:
                    int marginTB = -1);
     bool PrintGrid(QPrinter &printer, const QString &docName = QString(), int orientation = 0, int marginLR = -1,
                    int marginTB = -1);
-    // Pops the menu up at the mouse cursor.
+    // Pops the menu up where MenuPlace says.
     void PopupMenu(QMenu *menu);
+    // Where a menu the right button's press raises belongs, in screen coordinates: at the mouse, or, while
+    // the press comes from the menu keys (the Menu key, Shift+F10, as a right click on the current cell),
+    // just below the current cell, beside its row.
+    QPoint MenuPlace() const;
 
     QTableView *View() const;
 
@@ -374,6 +378,7 @@ private:
     void MapPoint(const QPoint &gridPos, int &row, int &col) const;
     void UpdateMouse(const QPoint &gridPos);
     void ToggleOutlineAt(int row);
+    void MenuKey();
     void ApplyHeaderModes();
     void ColumnDragged(int logical, int oldVisual, int newVisual);
     void ScrollChanged();
@@ -430,6 +435,8 @@ private:
     bool spansPending_ = false;
     int lastTop_ = 0, lastLeft_ = 0;
     int pressRow_ = -1, pressCol_ = -1;
+    bool menuByKey_ = false; // the right button's press under way is the menu keys'
+    QPoint menuPlace_;
     int editRow_ = -1, editCol_ = -1;
     bool editAllowed_ = false; // the edit now starting passed BeforeEdit and StartEdit
 };

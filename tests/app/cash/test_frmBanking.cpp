@@ -518,6 +518,28 @@ TEST_F(BankingWindow, PrintsLandscapeAndExportsWhatItShows)
     EXPECT_TRUE(strings.contains("Banking Transaction: Credit"));
 }
 
+// The register's print and export keys, from its grid.
+TEST_F(BankingWindow, PrintsAndExportsByKey)
+{
+    Manual(1, 1000, zv::Date::FromYMD(2024, 6, 2));
+    frmBanking *w = Open();
+    QApplication::setActiveWindow(w->window());
+    QWidget *grid = w->grdBank->View();
+    grid->setFocus();
+    zv::ui::PrinterSettings toFile;
+    toFile.outputFile = env->file("by key.pdf");
+    ui->Push(Reply::Printer(toFile));
+    QTest::keyClick(grid, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(ui->Last().kind, zv::ui::RequestKind::Print);
+    EXPECT_FALSE(zvtest::PdfPages(toFile.outputFile).isEmpty());
+
+    ui->Push(Reply::File(env->file("by key.xls"))).Reply(result::No);
+    QTest::keyClick(grid, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    const QString strings = QString::fromUtf8(zvtest::ZipMember(env->file("by key.xlsx"), "xl/sharedStrings.xml"));
+    EXPECT_TRUE(strings.contains("Deposits"));
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+}
+
 // The layout the register stores is the one it read: opened and closed again and again, the file
 // stays as it was first written. Every column but the notes shows its texts whole, and none is pushed
 // out of sight: the notes give up what the others need.

@@ -343,6 +343,30 @@ TEST_F(ViewerTest, ExportWritesTheChosenFileAndTellsOnlyOfAFailedWrite)
     EXPECT_EQ(viewer(), v);
 }
 
+// The viewer's print and export keys work on the report it shows.
+TEST_F(ViewerTest, PrintAndExportByKey)
+{
+    PrintReport(printreport::TradeSummaryFile, printreport::TradeSummarySql(), printreport::View, {lot});
+    frmViewer *v = viewer();
+    ASSERT_TRUE(v);
+    QApplication::setActiveWindow(v->window());
+    v->rptViewer->setFocus();
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && v->isAncestorOf(focus));
+
+    const QString csv = env->file("by key.csv");
+    ui->Push(Reply::File(csv, 2));
+    QTest::keyClick(focus, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QFileInfo(csv).size() > 0);
+
+    zv::ui::PrinterSettings pdf;
+    pdf.outputFile = env->file("by key.pdf");
+    ui->Push(Reply::Printer(pdf));
+    ui->Reply(zv::ui::result::OK);
+    QTest::keyClick(focus, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_GT(QFileInfo(pdf.outputFile).size(), 0);
+}
+
 TEST_F(ViewerTest, ExportAndPrintModesGoStraightToTheirOutput)
 {
     const QString html = env->file("strategy.html");

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTableView>
+#include <QTest>
 #include <QUrlQuery>
 
 using namespace zvtest;
@@ -413,6 +414,57 @@ TEST_F(GridMenuTest, TheCloseExerciseAndCorporateItemsPrimeTheirWindows)
     EXPECT_EQ(Primed("frmDividend")->List("cmbSystem")->currentText(), "Trend");
     Corporate(2)->trigger();
     EXPECT_EQ(Primed("frmCodeChange")->List("cmbOldCode")->currentText(), "BHP");
+    EXPECT_TRUE(ui->Messages().empty());
+    EXPECT_TRUE(LoggedErrors().isEmpty());
+}
+
+// Shift+F10 and the Menu key on a row reached by the arrows open the menu a right click there opens,
+// beside the row; "Close Trade", reached by the arrows and Enter, opens the close window for that lot.
+TEST_F(GridMenuTest, TheMenuKeysOpenTheRowsMenuWhoseItemsWorkByKey)
+{
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    } keys[] = {{Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}};
+    int closes = 0;
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.key);
+        Tab("3I");
+        Grid *g = view->grdOptions();
+        QApplication::setActiveWindow(main);
+        g->View()->setFocus();
+        g->Select(1, 2);
+        const int row = view->RowOf(l3); // a short put
+        ASSERT_GT(row, 0);
+        for (int r = 1; r < row; ++r)
+            QTest::keyClick(g->View(), Qt::Key_Down);
+        ASSERT_EQ(g->Row(), row);
+        QTest::keyClick(g->View(), k.key, k.mods);
+        ASSERT_TRUE(Menu()->isVisible());
+        EXPECT_EQ(PopupRow, row);
+        EXPECT_EQ(PopupCol, 2);
+        EXPECT_EQ(Shown(), QStringList({"Edit Trade", "Close Position", "Add Leg to Strategy", "Delete Trade",
+                                        "Corporate Action", "Finance Costs"}));
+        EXPECT_EQ(CloseState(), "+Close Trade, +Assign Option, +Mark as Expired");
+        // Beside the row: the menu hangs from the current cell's lower edge.
+        QTableView *v = g->View();
+        const QRect cell = v->visualRect(v->currentIndex());
+        const QPoint below = v->viewport()->mapToGlobal(QPoint(cell.left(), cell.bottom() + 1));
+        EXPECT_EQ(Menu()->geometry().topLeft(), below);
+
+        for (int i = 0; i < 20 && Menu()->activeAction() != Item(9); ++i)
+            QTest::keyClick(Menu(), Qt::Key_Down);
+        ASSERT_EQ(Menu()->activeAction(), Item(9)) << "Close Position";
+        QTest::keyClick(Menu(), Qt::Key_Right);
+        QMenu *close = Item(9)->menu();
+        ASSERT_TRUE(close->isVisible());
+        EXPECT_EQ(close->activeAction(), Close(0));
+        QTest::keyClick(close, Qt::Key_Return);
+        EXPECT_FALSE(Menu()->isVisible());
+        ASSERT_TRUE(Primed("frmCloseTrade"));
+        ASSERT_EQ(Primed("frmCloseTrade")->calls.size(), std::size_t(++closes));
+        EXPECT_EQ(Primed("frmCloseTrade")->calls.last(), QStringLiteral("ShowLot %1").arg(l3));
+    }
     EXPECT_TRUE(ui->Messages().empty());
     EXPECT_TRUE(LoggedErrors().isEmpty());
 }
