@@ -1,6 +1,9 @@
 #include "runtime/Regional.h"
 
+#include <QCoreApplication>
 #include <QLocale>
+#include <clocale>
+#include <cstring>
 
 namespace zv {
 
@@ -86,7 +89,23 @@ bool ShortDateOf(const QLocale &l, QString &picture, bool &dayFirst)
     return true;
 }
 
+void AtApplicationStart()
+{
+    KeepCNumberConversions();
+}
+
 } // namespace
+
+// Right after the application object has put the process into the environment's locale.
+Q_COREAPP_STARTUP_FUNCTION(AtApplicationStart)
+
+void KeepCNumberConversions()
+{
+    // Asking is harmless beside other threads' conversions; only a change writes the process's locale.
+    const char *now = std::setlocale(LC_NUMERIC, nullptr);
+    if (!now || std::strcmp(now, "C") != 0)
+        std::setlocale(LC_NUMERIC, "C");
+}
 
 // Set once at start-up (and by tests) on the user-interface thread, before anything formats.
 const RegionalSettings &RegionalSettings::Current()
@@ -96,6 +115,7 @@ const RegionalSettings &RegionalSettings::Current()
 
 void RegionalSettings::SetCurrent(const RegionalSettings &settings)
 {
+    KeepCNumberConversions();
     Store() = settings;
 }
 

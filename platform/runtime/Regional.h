@@ -33,4 +33,11 @@ struct RegionalSettings {
     static RegionalSettings FromEnvironment(const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
 };
 
+// The C library's own number conversions (printf, strtod and the libraries built on them: the spreadsheet
+// writer's cells) keep the point and no grouping whatever the user's locale, so what goes into or comes
+// out of a file is in the file's form. Qt puts the process into the environment's locale as its
+// application starts: every process linking this library has its numbers put back then, and SetCurrent
+// does it again. The other parts (the characters above all) stay as the locale has them.
+void KeepCNumberConversions();
+
 } // namespace zv

@@ -1,6 +1,9 @@
+#include "CLocale.h"
+#include "QStringPrinter.h"
 #include "RegionalGuard.h"
 #include "runtime/Format.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -128,5 +131,27 @@ TEST(RegionalFromEnvironment, EachPartFollowsItsVariableAndLcAllWins)
         EXPECT_EQ(r.currencySymbol, QString::fromUtf8(c.symbol));
         EXPECT_EQ(r.decimal, QString::fromLatin1(c.decimal));
         EXPECT_EQ(r.shortDate, QString::fromLatin1(c.shortDate));
+    }
+}
+
+// A process started in a decimal-comma locale, as the program and its tools are: the regional settings take
+// the locale's decimal, while the C library's conversions (what a spreadsheet writer prints into its cells,
+// what a reader of a file's numbers takes) keep the point and the characters stay the locale's.
+TEST(RegionalProcess, TheCLibraryKeepsThePointInEveryLocale)
+{
+    const struct {
+        const char *name, *decimal;
+    } cases[] = {{"de_DE.UTF-8", ","}, {"fr_FR.UTF-8", ","}, {"en_US.UTF-8", "."}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto env = zvtest::LocaleEnvironment(QString::fromLatin1(c.name));
+        if (!env)
+            GTEST_SKIP() << c.name << " is not generated and localedef cannot build it";
+        QProcess probe;
+        probe.setProcessEnvironment(*env);
+        probe.start(QStringLiteral(ZV_LOCALE_PROBE), {});
+        ASSERT_TRUE(probe.waitForFinished(30000));
+        EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()),
+                  QStringLiteral("39.32 read %1 %2\n").arg(QLatin1String(c.decimal), QLatin1String(c.name)));
     }
 }
