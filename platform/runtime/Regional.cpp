@@ -142,6 +142,25 @@ RegionalSettings RegionalSettings::FromLocales(const QString &monetary, const QS
     return r;
 }
 
+bool RegionalSettings::OverrideNumberSymbols(const QString &userDecimal, const QString &userGrouping)
+{
+    if (!userDecimal.isEmpty() && !userGrouping.isEmpty()) {
+        if (userDecimal == userGrouping)
+            return false;
+        decimal = userDecimal;
+        grouping = userGrouping;
+    } else if (!userDecimal.isEmpty()) {
+        if (userDecimal == grouping)
+            grouping = decimal;
+        decimal = userDecimal;
+    } else if (!userGrouping.isEmpty()) {
+        if (userGrouping == decimal)
+            decimal = grouping;
+        grouping = userGrouping;
+    }
+    return true;
+}
+
 RegionalSettings RegionalSettings::FromEnvironment(const QProcessEnvironment &env)
 {
     auto name = [&env](const char *category) {
