@@ -442,6 +442,60 @@ TEST_F(ViewResults, EachTabsExportReadsAsShownInEveryLocale)
     EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
 }
 
+// A price far down the list, past the rows whose texts size a new layout, shows whole at the locale's
+// length, also when the layout was laid out under another locale, where the price read "$12,345.6789", and
+// is read back from its file.
+TEST_F(ViewResults, AFigureFarDownShowsWholeAtTheLocalesLength)
+{
+    Decimals = 4;
+    using zv::Variant;
+    for (int day = 1; day <= 40; ++day)
+        exec(
+            "INSERT INTO tblBuy (Code_ID, BuyDate, TradeOpen, Instrument_ID, Long, Opening_Price, Opening_Qty, "
+            "TotalCost) VALUES (?, ?, True, 1, True, ?, 100, ?)",
+            {Variant(int(bhp)), Variant(zv::Date::FromYMD(2024, 6, 1 + (day - 1) % 28)), Variant(1.5), Variant(150.0)});
+    const long far = Insert("tblBuy", "Buy_ID",
+                            "INSERT INTO tblBuy (Code_ID, BuyDate, TradeOpen, Instrument_ID, Long, Opening_Price, "
+                            "Opening_Qty, TotalCost) VALUES (?, ?, True, 1, True, 12345.6789, 100, 1234567.89)",
+                            {Variant(int(bhp)), Variant(zv::Date::FromYMD(2024, 6, 29))});
+    struct Restore {
+        ~Restore() { zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults()); }
+    } restore;
+    const auto farRow = [&](const zv::controls::Grid &grid) {
+        for (int r = 1; r < grid.Rows(); ++r)
+            if (grid.TextMatrix(r, grid.ColIndex("39")) == QString::number(far))
+                return r;
+        return -1;
+    };
+    const char *const keys[] = {"7", "10"}; // "(A) Opening Price", "Profit Target"
+    const struct {
+        const char *locale, *symbol, *price;
+    } sessions[] = {{"C", "$", "$12,345.6789"}, {"de_CH", "CHF", "12’345.6789 CHF"}};
+    for (const auto &session : sessions) {
+        SCOPED_TRACE(session.locale);
+        zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QString::fromLatin1(session.locale)));
+        CurrencySymbol = QString::fromUtf8(session.symbol);
+        frmViewTradeResults *view = OpenResults();
+        ASSERT_NE(view, nullptr);
+        ClickTab(view, "1I");
+        const zv::controls::Grid &grid = *view->grdOptions();
+        const int row = farRow(grid);
+        ASSERT_GT(row, 31); // below the rows a new layout is sized by
+        for (const char *key : keys) {
+            SCOPED_TRACE(key);
+            const int col = grid.ColIndex(key);
+            const QString price = QString::fromUtf8(session.price);
+            ASSERT_EQ(grid.TextMatrix(row, col), price);
+            // The text, three pixels either side and the grid line.
+            EXPECT_GE(grid.ColWidthPx(col), QFontMetrics(grid.CellFont(row, col)).horizontalAdvance(price) + 8);
+        }
+        // The layout is kept as the window closes.
+        Forms::UnloadAll();
+        Drain();
+        ASSERT_TRUE(QFile::exists(LayoutPath("Trade")));
+    }
+}
+
 // ---- the Results tab
 
 class ViewMonth : public ViewResults {
