@@ -522,7 +522,7 @@ TEST_F(BankingWindow, PrintsLandscapeAndExportsWhatItShows)
 }
 
 // Under a decimal-comma locale (the process's C library in it, as Qt leaves it at start-up) the exported
-// register holds its amounts and running balances as numbers, cents included.
+// register holds its amounts and running balances as numbers, cents included, and its days as dates.
 TEST_F(BankingWindow, TheExportHoldsTheCentsOfEveryBalanceInEveryLocale)
 {
     Manual(1, 1000.55, zv::Date::FromYMD(2024, 6, 2));
@@ -547,15 +547,27 @@ TEST_F(BankingWindow, TheExportHoldsTheCentsOfEveryBalanceInEveryLocale)
         ASSERT_FALSE(sheet.empty());
         EXPECT_EQ(zvtest::SheetDisagreements(sheet, *w->grdBank), QStringList());
         int balance = -1;
-        for (int c = 0; sheet.count(zvtest::CellRef(c, 1)); ++c)
+        int date = -1;
+        for (int c = 0; sheet.count(zvtest::CellRef(c, 1)); ++c) {
             if (sheet.at(zvtest::CellRef(c, 1)).value == "Balance")
                 balance = c;
+            if (sheet.at(zvtest::CellRef(c, 1)).value == "Date")
+                date = c;
+        }
         ASSERT_GE(balance, 0);
+        ASSERT_GE(date, 0);
         QStringList balances;
-        for (int r = 2; sheet.count(zvtest::CellRef(balance, r)); ++r)
+        QStringList days;
+        for (int r = 2; sheet.count(zvtest::CellRef(balance, r)); ++r) {
             balances << sheet.at(zvtest::CellRef(balance, r)).value;
+            const zvtest::SheetCell &day = sheet.at(zvtest::CellRef(date, r));
+            days << day.type + QLatin1Char(' ') + day.value;
+        }
         // 1,000.55; less 250.10 is 750.45; less 9.90 is 740.55.
         EXPECT_EQ(balances, QStringList({"1000.55", "750.45", "740.55"}));
+        // Days whose day and month could trade places go out as dates all the same: 2 June 2024 is
+        // day 45445 counted from 30 December 1899, 5 June three days on, 10 June eight.
+        EXPECT_EQ(days, QStringList({"n 45445", "n 45448", "n 45453"}));
         Close(w);
     }
 }
