@@ -504,8 +504,17 @@ void LoadRegionalSettings(const QProcessEnvironment &env)
     text("ShortDate", r.shortDate);
     text("CurrencySymbol", r.currencySymbol);
     text("NegativeCurrency", r.negativeCurrency);
-    text("DigitGrouping", r.grouping);
-    text("DecimalSymbol", r.decimal);
+    QString decimal, grouping;
+    text("DecimalSymbol", decimal);
+    text("DigitGrouping", grouping);
+    if (!r.OverrideNumberSymbols(decimal, grouping) && AppLog)
+        AppLog->LogValues(capplog::Module, QStringLiteral("modMain"), QStringLiteral("LoadRegionalSettings"),
+                          zv::err::InvalidCall,
+                          QStringLiteral("The DecimalSymbol and the DigitGrouping set under Config are both \"%1\": "
+                                         "a number would read two ways, so the locale's \"%2\" and \"%3\" are "
+                                         "kept.")
+                              .arg(decimal, r.decimal, r.grouping),
+                          false);
     text("LongTime", r.longTime);
     text("LongDate", r.longDate);
     number("TwoDigitYearStart", r.twoDigitYearStart);

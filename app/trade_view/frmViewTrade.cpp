@@ -840,11 +840,20 @@ void frmViewTrade::Rebuild(const QString &key)
         }
         blnBuilding_ = false;
         // Columns never sized (a layout's defaults, a column a layout change brought in) are as wide as
-        // their header and the figures of their first rows; that is no change of the user's to keep.
-        // The others keep the widths they were given.
+        // their header, the texts of their first rows and every figure they hold; that is no change of the
+        // user's to keep. The others keep the widths they were given.
         const bool unchanged = Arrangement(*grdOptions_) == layoutKept_;
+        std::vector<int> before(std::size_t(grdOptions_->Cols()));
+        for (int c = 0; c < grdOptions_->Cols(); ++c)
+            before[std::size_t(c)] = grdOptions_->ColWidth(c);
         grdOptions_->WidenColumnsToText(kFittedRows, true);
+        std::vector<int> sized;
+        for (int c = 0; c < grdOptions_->Cols(); ++c)
+            if (grdOptions_->ColWidth(c) != before[std::size_t(c)])
+                sized.push_back(c);
         WidenForTotals(*grdOptions_);
+        for (const int c : sized)
+            fitted_.insert(grdOptions_->ColKey(c), grdOptions_->ColWidth(c));
         if (unchanged)
             layoutKept_ = Arrangement(*grdOptions_);
 
@@ -933,11 +942,29 @@ void frmViewTrade::SaveLayout(const char *routine, bool always)
     const QString arrangement = Arrangement(*grdOptions_);
     if (!always && arrangement == layoutKept_)
         return;
+    // A column still as wide as a build made it is written unsized, as the user left it: read again, it
+    // fits what it holds then, in the forms of the locale then.
+    Grid &g = *grdOptions_;
+    std::vector<std::pair<int, int>> given;
+    for (int c = 0; c < g.Cols(); ++c)
+        if (const auto it = fitted_.constFind(g.ColKey(c)); it != fitted_.cend() && *it == g.ColWidth(c))
+            given.emplace_back(c, *it);
+    const int redraw = g.Redraw();
+    g.SetRedraw(redrawNone);
+    for (const auto &[c, width] : given)
+        g.SetColWidth(c, -1);
+    const auto putBack = [&] {
+        for (const auto &[c, width] : given)
+            g.SetColWidth(c, width);
+        g.SetRedraw(redraw);
+    };
     try {
         // The layout without its rows, which every build makes again.
-        grdOptions_->SaveGrid(trade_view::LayoutFile(tag), fileLayout);
+        g.SaveGrid(trade_view::LayoutFile(tag), fileLayout);
+        putBack();
         layoutKept_ = arrangement;
     } catch (const zv::Error &e) {
+        putBack();
         // A layout that cannot be kept is no reason to stop: logged, without a message each time.
         LogToAppLog(capplog::Form, kModule, QString::fromLatin1(routine), e, false);
     }
@@ -947,6 +974,7 @@ void frmViewTrade::SaveLayout(const char *routine, bool always)
 
 void frmViewTrade::SetupGrid(int layout)
 {
+    fitted_.clear();
     SetupGridOnce(layout, true);
     // Which cells take typing is BeforeEdit's choice, whatever a loaded file set.
     grdOptions_->SetEditable(edKbdMouse);

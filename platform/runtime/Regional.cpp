@@ -1,7 +1,10 @@
 #include "runtime/Regional.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QStringList>
+#include <clocale>
+#include <cstring>
 
 namespace zv {
 
@@ -98,7 +101,23 @@ int UpperGroupsOf(const QLocale &l)
     return groups.size() >= 3 && groups[groups.size() - 2].size() == 2 ? 2 : 3;
 }
 
+void AtApplicationStart()
+{
+    KeepCNumberConversions();
+}
+
 } // namespace
+
+// Right after the application object has put the process into the environment's locale.
+Q_COREAPP_STARTUP_FUNCTION(AtApplicationStart)
+
+void KeepCNumberConversions()
+{
+    // Asking is harmless beside other threads' conversions; only a change writes the process's locale.
+    const char *now = std::setlocale(LC_NUMERIC, nullptr);
+    if (!now || std::strcmp(now, "C") != 0)
+        std::setlocale(LC_NUMERIC, "C");
+}
 
 // Set once at start-up (and by tests) on the user-interface thread, before anything formats.
 const RegionalSettings &RegionalSettings::Current()
@@ -108,6 +127,7 @@ const RegionalSettings &RegionalSettings::Current()
 
 void RegionalSettings::SetCurrent(const RegionalSettings &settings)
 {
+    KeepCNumberConversions();
     Store() = settings;
 }
 
@@ -136,6 +156,25 @@ RegionalSettings RegionalSettings::FromLocales(const QString &monetary, const QS
         r.dateNames = l;
     }
     return r;
+}
+
+bool RegionalSettings::OverrideNumberSymbols(const QString &userDecimal, const QString &userGrouping)
+{
+    if (!userDecimal.isEmpty() && !userGrouping.isEmpty()) {
+        if (userDecimal == userGrouping)
+            return false;
+        decimal = userDecimal;
+        grouping = userGrouping;
+    } else if (!userDecimal.isEmpty()) {
+        if (userDecimal == grouping)
+            grouping = decimal;
+        decimal = userDecimal;
+    } else if (!userGrouping.isEmpty()) {
+        if (userGrouping == decimal)
+            decimal = grouping;
+        grouping = userGrouping;
+    }
+    return true;
 }
 
 RegionalSettings RegionalSettings::FromEnvironment(const QProcessEnvironment &env)

@@ -34,6 +34,18 @@ struct RegionalSettings {
     static RegionalSettings FromLocale(const QString &name) { return FromLocales(name, name, name); }
     // Each part's locale as the C library finds it: LC_ALL, else the part's own LC_ variable, else LANG.
     static RegionalSettings FromEnvironment(const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
+
+    // A user's own decimal and grouping symbols over these (an empty one leaves its symbol as it is). A number
+    // reads one way only: one symbol set to what the other is takes the pair, the other swapped in ("," alone
+    // under en_US gives "1.234,56"); both set alike are refused, the pair kept as it was, and false returned.
+    bool OverrideNumberSymbols(const QString &userDecimal, const QString &userGrouping);
 };
+
+// The C library's own number conversions (printf, strtod and the libraries built on them: the spreadsheet
+// writer's cells) keep the point and no grouping whatever the user's locale, so what goes into or comes
+// out of a file is in the file's form. Qt puts the process into the environment's locale as its
+// application starts: every process linking this library has its numbers put back then, and SetCurrent
+// does it again. The other parts (the characters above all) stay as the locale has them.
+void KeepCNumberConversions();
 
 } // namespace zv

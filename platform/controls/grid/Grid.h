@@ -141,8 +141,9 @@ public:
     int ColWidthPx(int col) const; // pixels, as drawn
     void SetColWidth(int col, int twips); // -1 the default
     // Widens each shown column too narrow for the text of its header rows, of the first `rows` rows
-    // after them and of its grand totals, as it is drawn; a text spread over merged cells has their
-    // room. Never narrows. With `unsizedOnly`, only the columns still of the default width.
+    // after them and of its grand totals, and for its widest figure (a text read as a number, not a date)
+    // in any row, as it is drawn; a text spread over merged cells has their room. Never narrows. With
+    // `unsizedOnly`, only the columns still of the default width.
     void WidenColumnsToText(int rows = 30, bool unsizedOnly = false);
     QString ColFormat(int col) const;
     void SetColFormat(int col, const QString &format);
@@ -304,6 +305,9 @@ private:
     friend struct GridPrinter;
 
     using CellStyle = detail::CellStyle;
+
+    // The advance of the widest figure each of `columns` holds in any row, hidden ones included; 0 none.
+    std::vector<int> WidestFigures(const std::vector<int> &columns) const;
 
     template <typename T>
     static QVariant ToCellValue(const T &v)

@@ -389,6 +389,8 @@ struct Row {
     CellText Text(std::size_t col) const;
     // The same text as a string, in one step.
     QString String(std::size_t col) const;
+    // Its length, read from the block without copying it.
+    qsizetype TextSize(std::size_t col) const { return StoredAt(cells[col]).size; }
     bool HasText(std::size_t col) const
     {
         const std::uint32_t at = cells[col].entry;

@@ -1,6 +1,9 @@
+#include "CLocale.h"
+#include "QStringPrinter.h"
 #include "RegionalGuard.h"
 #include "runtime/Format.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -205,4 +208,57 @@ TEST(RegionalFromLocale, TheIndianGroupingIsWrittenAndRead)
     double back = 0;
     ASSERT_TRUE(TryParseNumber(QStringLiteral("12,34,567"), back));
     EXPECT_EQ(back, 1234567);
+}
+
+// A user's own decimal or grouping symbol over the locale's: a number has one meaning, so one symbol set to
+// the other's takes the pair, and both set alike are refused, the locale's pair kept.
+TEST(RegionalOverride, OneSymbolSetAsTheOtherTakesThePairAndBothAlikeAreRefused)
+{
+    const struct {
+        const char *locale, *decimal, *grouping; // the user's ("" none)
+        bool taken;
+        const char *shown; // -1234.56 as money
+        const char *typed; // 1234.56 as the user now types it
+    } cases[] = {
+        {"en_US", ",", "", true, "-$1.234,56", "1.234,56"},
+        {"en_US", "", ".", true, "-$1.234,56", "1.234,56"},
+        {"de_DE", ".", "", true, "-1,234.56 €", "1,234.56"},
+        {"de_DE", "", ",", true, "-1,234.56 €", "1,234.56"},
+        {"en_US", ",", " ", true, "-$1 234,56", "1 234,56"},
+        {"en_US", ".", "", true, "-$1,234.56", "1,234.56"}, // the locale's own
+        {"en_US", ",", ",", false, "-$1,234.56", "1,234.56"},
+        {"de_DE", ".", ".", false, "-1.234,56 €", "1.234,56"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " decimal \"" + c.decimal + "\" grouping \"" + c.grouping + "\"");
+        RegionalSettings r = RegionalSettings::FromLocale(QString::fromLatin1(c.locale));
+        EXPECT_EQ(r.OverrideNumberSymbols(QString::fromLatin1(c.decimal), QString::fromLatin1(c.grouping)), c.taken);
+        RegionalGuard guard(r);
+        EXPECT_EQ(FormatCurrency(Variant(-1234.56)), QString::fromUtf8(c.shown));
+        double read = 0;
+        ASSERT_TRUE(TryParseNumber(QString::fromLatin1(c.typed), read));
+        EXPECT_DOUBLE_EQ(read, 1234.56);
+    }
+}
+
+// A process started in a decimal-comma locale, as the program and its tools are: the regional settings take
+// the locale's decimal, while the C library's conversions (what a spreadsheet writer prints into its cells,
+// what a reader of a file's numbers takes) keep the point and the characters stay the locale's.
+TEST(RegionalProcess, TheCLibraryKeepsThePointInEveryLocale)
+{
+    const struct {
+        const char *name, *decimal;
+    } cases[] = {{"de_DE.UTF-8", ","}, {"fr_FR.UTF-8", ","}, {"en_US.UTF-8", "."}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto env = zvtest::LocaleEnvironment(QString::fromLatin1(c.name));
+        if (!env)
+            GTEST_SKIP() << c.name << " is not generated and localedef cannot build it";
+        QProcess probe;
+        probe.setProcessEnvironment(*env);
+        probe.start(QStringLiteral(ZV_LOCALE_PROBE), {});
+        ASSERT_TRUE(probe.waitForFinished(30000));
+        EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()),
+                  QStringLiteral("39.32 read %1 %2\n").arg(QLatin1String(c.decimal), QLatin1String(c.name)));
+    }
 }
