@@ -33,6 +33,8 @@
 #include <QVBoxLayout>
 
 ZV_FACE_CHECK(frmAddCode, frmAddCodeFace, EditCode);
+ZV_FACE_CHECK(frmAddCode, frmAddCodeFace, HoldsNewCode);
+ZV_FACE_CHECK(frmAddCode, frmAddCodeFace, StartAfresh);
 ZV_FACE_CHECK(frmAddCode, frmAddCodeFace, txtCode);
 ZV_FACE_CHECK(frmAddCode, frmAddCodeFace, txtCompanyName);
 ZV_FACE_CHECK(frmAddCode, frmAddCodeFace, cmbExchange);
@@ -129,6 +131,18 @@ void frmAddCode::clearAll()
     lblCode_ID->clear();
     storedCode_.clear();
     opened_ = lot_state::Opened();
+}
+
+bool frmAddCode::HoldsNewCode(const QString &code) const
+{
+    return lblCode_ID->text().isEmpty() && !code.isEmpty() && txtCode->text().compare(code, Qt::CaseInsensitive) == 0;
+}
+
+void frmAddCode::StartAfresh()
+{
+    clearAll();
+    // As a new editor opens: the blank group, stored as none.
+    cmbSector->setCurrentIndex(cmbSector->findData(0));
 }
 
 void frmAddCode::EditCode(qint32 Code_ID)

@@ -20,6 +20,10 @@ public:
     // Loads the code with that Code_ID; the next save rewrites what the trader changed of it. An id no row
     // has changes nothing, and so does the code the editor already shows, as the trader typed it.
     Q_INVOKABLE void EditCode(qint32 Code_ID);
+    // Whether the editor holds `code` as a new code, not yet stored: asked for it again, it keeps the typing.
+    Q_INVOKABLE bool HoldsNewCode(const QString &code) const;
+    // Empties every box and forgets the code shown, so that the next save adds a new code.
+    Q_INVOKABLE void StartAfresh();
     void btnSave_Click();
     void txtExDate_ButtonClick();
 

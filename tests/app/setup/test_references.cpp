@@ -1026,6 +1026,58 @@ TEST_F(CodesTest, ASaveKeepsTheExchangeEveryCodeWasMovedToMeanwhile)
     }
 }
 
+// A trade's unknown code asked of an editor that holds another code, stored or being added, starts that
+// new code afresh: its save adds the new code and leaves the row shown before as it was. The new code it
+// already holds comes forward with what the trader typed.
+TEST_F(CodesTest, AskedForANewCodeTheEditorStartsAfreshUnlessItHoldsThatCode)
+{
+    Default_Exchange = second;
+    const std::int32_t zzz = zv::CLng(Column("Code_ID", "ZZZ"));
+    const struct {
+        const char *name;
+        bool editsZzz; // false: the editor holds the new code NEWCO
+        const char *asked;
+        bool kept;
+    } cases[] = {
+        {"stored code shown, a new code asked", true, "NEWCO", false},
+        {"new code held, another new code asked", false, "OTHER", false},
+        {"new code held, asked again", false, "newco", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *e = qobject_cast<frmAddCode *>(Forms::LoadForm(QStringLiteral("frmAddCode")));
+        if (c.editsZzz)
+            e->EditCode(zzz);
+        else
+            ShowCodeEditorFor("NEWCO");
+        e->txtCompanyName->setText("Typed Holdings");
+        SelectComboByData(first, e->cmbExchange);
+        ShowCodeEditorFor(c.asked);
+        ASSERT_EQ(Loaded<frmAddCode>("frmAddCode"), e);
+        EXPECT_TRUE(e->lblCode_ID->text().isEmpty());
+        EXPECT_EQ(e->txtCompanyName->text(), c.kept ? "Typed Holdings" : "");
+        EXPECT_EQ(ChosenId(e->cmbExchange), c.kept ? first : second);
+        EXPECT_TRUE(Save(e->btnSave, 0).isEmpty());
+        // ZZZ as the fixture stored it; the new code added once, under the code the editor shows.
+        EXPECT_EQ(zv::CStr(scalar("SELECT Code FROM tblCodes WHERE Code_ID = ?", {zzz})), "ZZZ");
+        EXPECT_EQ(zv::CStr(Column("Company", "ZZZ")), "Co");
+        EXPECT_EQ(zv::CLng(Column("exchange_ID", "ZZZ")), first);
+        const QString added = c.kept ? QStringLiteral("NEWCO") : QString::fromLatin1(c.asked);
+        EXPECT_EQ(count("tblCodes"), 4);
+        const zv::Variant company = Column("Company", added.toLatin1().constData());
+        if (c.kept)
+            EXPECT_EQ(zv::CStr(company), "Typed Holdings");
+        else
+            EXPECT_TRUE(company.IsNull());
+        // No group, as a new editor saves it.
+        const zv::Variant sector = Column("Sector_ID", added.toLatin1().constData());
+        EXPECT_TRUE(!sector.IsNull() && zv::CLng(sector) == 0);
+        exec("DELETE FROM tblCodes WHERE Code = ?", {zv::Variant(added)});
+        Forms::UnloadAll();
+        Drain();
+    }
+}
+
 // A new code starts with the portfolio's default exchange and update method, whether the list's Add or a
 // trade's unknown code opened the editor.
 TEST_F(CodesTest, BothRoadsIntoTheEditorStartWithTheDefaults)
