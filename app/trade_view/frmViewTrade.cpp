@@ -209,6 +209,23 @@ std::vector<int> RepeatedColumns(const Grid &grid)
     return {record};
 }
 
+// The dividend window for the dividend `id` (0: a new one). One open on another stored dividend starts
+// afresh, so that nothing of that dividend, its row least of all, reaches the save of this one; so does a
+// new one in progress when a stored dividend is asked for. The window already on `id`, or on a new
+// dividend when a new one is asked for, comes forward as the trader left it.
+QWidget *DividendWindow(std::int32_t id, const QString &module, const QString &routine)
+{
+    const QString name = QStringLiteral("frmDividend");
+    if (IsFormLoaded(name)) {
+        QWidget *open = LoadedForm;
+        const auto *label = open->findChild<QLabel *>(QStringLiteral("lblDividend_ID"));
+        const auto shown = static_cast<std::int32_t>(label ? zv::Val(label->text()) : 0);
+        if (shown != id)
+            Forms::Unload(open);
+    }
+    return Forms::LoadFormFor(name, module, routine);
+}
+
 } // namespace
 
 frmViewTrade::frmViewTrade(QWidget *parent) : QWidget(parent)
@@ -1208,8 +1225,7 @@ void frmViewTrade::chkGroup_Click()
 void frmViewTrade::cmdAddDividend_Click()
 {
     try {
-        if (QWidget *dividend =
-                Forms::LoadFormFor(QStringLiteral("frmDividend"), kModule, QStringLiteral("cmdAddDividend_Click")))
+        if (QWidget *dividend = DividendWindow(0, kModule, QStringLiteral("cmdAddDividend_Click")))
             modWindows::ShowInFront(dividend);
     } catch (const zv::Error &e) {
         Log("cmdAddDividend_Click", e);
@@ -1694,8 +1710,7 @@ void frmViewTrade::mnuGrid_Click(int Index)
             const long id = RowId(PopupRow, "0");
             if (!trade_view::DividendExists(db, id))
                 return Refuse(noDividend);
-            QWidget *dividend =
-                Forms::LoadFormFor(QStringLiteral("frmDividend"), kMain, QStringLiteral("mnuGrid_Click"));
+            QWidget *dividend = DividendWindow(std::int32_t(id), kMain, QStringLiteral("mnuGrid_Click"));
             if (!dividend)
                 return;
             Forms::CallByName(dividend, "ShowDividend", {QVariant(qint32(id))});
@@ -1865,7 +1880,7 @@ void frmViewTrade::mnuCorporate_Click(int Index)
         switch (Index) {
         case 0: frmSplitFace::Open(std::int32_t(lot.buyId), kMain, routine); break;
         case 1:
-            if (QWidget *dividend = Forms::LoadFormFor(QStringLiteral("frmDividend"), kMain, routine)) {
+            if (QWidget *dividend = DividendWindow(0, kMain, routine)) {
                 modWindows::ShowInFront(dividend);
                 // Paid into the lot's account, on what that account holds, and booked to the lot's system.
                 SelectInList(dividend, "cmbAccount", lot.accountId);

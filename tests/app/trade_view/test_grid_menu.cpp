@@ -81,7 +81,7 @@ public:
     explicit PrimedStandIn(const QString &name)
     {
         Forms::Enter(this, name);
-        for (const char *name : {"lblTrade_ID", "lblWrite_ID", "lblConvert_ID"})
+        for (const char *name : {"lblTrade_ID", "lblWrite_ID", "lblConvert_ID", "lblDividend_ID"})
             (new QLabel(this))->setObjectName(name);
         for (const char *list : {"cmbCode", "cmbOldCode", "cmbAccount", "cmbSystem"}) {
             auto *combo = new QComboBox(this);
@@ -102,6 +102,7 @@ public:
         edits = id;
     }
     Q_INVOKABLE bool EditsLot(int id) const { return id > 0 && id == edits; }
+    Q_INVOKABLE void ShowDividend(qint32 id) { calls << QStringLiteral("ShowDividend %1").arg(id); }
     int edits = 0;
     QString Label(const char *name) const { return findChild<QLabel *>(name)->text(); }
     QComboBox *List(const char *name) const { return findChild<QComboBox *>(name); }
@@ -464,6 +465,52 @@ TEST_F(GridMenuTest, TheMenuKeysOpenTheRowsMenuWhoseItemsWorkByKey)
         ASSERT_TRUE(Primed("frmCloseTrade"));
         ASSERT_EQ(Primed("frmCloseTrade")->calls.size(), std::size_t(++closes));
         EXPECT_EQ(Primed("frmCloseTrade")->calls.last(), QStringLiteral("ShowLot %1").arg(l3));
+    }
+    EXPECT_TRUE(ui->Messages().empty());
+    EXPECT_TRUE(LoggedErrors().isEmpty());
+}
+
+// A dividend asked of the dividend window while it holds another, stored or new, starts the window afresh,
+// so that nothing of the other, its row least of all, reaches this one's save. The dividend it holds comes
+// forward as the trader left it.
+TEST_F(GridMenuTest, TheDividendWindowStartsAfreshForAnotherDividend)
+{
+    const QString stored = QString::number(d1);
+    const QString another = QString::number(d1 + 100);
+    const auto lotsDividend = [this] {
+        Tab("3I");
+        ASSERT_TRUE(RightClickLot(l1));
+        Corporate(1)->trigger();
+    };
+    const auto editDividend = [this] {
+        Tab("7I");
+        ASSERT_TRUE(RightClick(view->RowOf(d1)));
+        Item(7)->trigger();
+    };
+    const struct {
+        const char *name;
+        QString shown; // the window's dividend; "" for a new one typed in
+        std::function<void()> ask;
+        bool kept;
+    } cases[] = {
+        {"another stored dividend shown, the lot's new one asked", another, lotsDividend, false},
+        {"a new dividend typed, the lot's new one asked", "", lotsDividend, true},
+        {"another stored dividend shown, the stored one asked", another, editDividend, false},
+        {"a new dividend typed, the stored one asked", "", editDividend, false},
+        {"the stored dividend shown, asked again", stored, editDividend, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<PrimedStandIn> before = static_cast<PrimedStandIn *>(Forms::LoadForm("frmDividend"));
+        before->findChild<QLabel *>("lblDividend_ID")->setText(c.shown);
+        c.ask();
+        Drain();
+        PrimedStandIn *now = Primed("frmDividend");
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now == before.data(), c.kept);
+        EXPECT_EQ(bool(before), c.kept);
+        Forms::Unload(now);
+        Drain();
     }
     EXPECT_TRUE(ui->Messages().empty());
     EXPECT_TRUE(LoggedErrors().isEmpty());
