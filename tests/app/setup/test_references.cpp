@@ -1026,6 +1026,24 @@ TEST_F(CodesTest, ASaveKeepsTheExchangeEveryCodeWasMovedToMeanwhile)
     }
 }
 
+// Preferences' "Set all codes to this exchange" refills an open code list, as a code's save does: every
+// code, the one whose exchange had no row before included, is listed under the exchange chosen.
+TEST_F(CodesTest, SettingEveryCodesExchangeRefillsTheOpenList)
+{
+    auto *list = List();
+    ASSERT_EQ(ReferencesTest::Column(*list->grdCodes, 1), (QStringList{"AAA", "ZZZ"}));
+    auto *setup = Page(kCodes);
+    const int chosen = setup->cmbUpdateCodesExchange->findData(second);
+    ASSERT_GE(chosen, 0);
+    setup->cmbUpdateCodesExchange->setCurrentIndex(chosen);
+    const QString name = setup->cmbUpdateCodesExchange->currentText();
+    ui->Clear();
+    ui->Reply(Yes);
+    setup->cmbUpdateExchange->click();
+    EXPECT_EQ(ReferencesTest::Column(*list->grdCodes, 1), (QStringList{"AAA", "LOST", "ZZZ"}));
+    EXPECT_EQ(ReferencesTest::Column(*list->grdCodes, 3), (QStringList{name, name, name}));
+}
+
 // A trade's unknown code asked of an editor that holds another code, stored or being added, starts that
 // new code afresh: its save adds the new code and leaves the row shown before as it was. The new code it
 // already holds comes forward with what the trader typed.
