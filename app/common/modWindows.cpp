@@ -8,16 +8,20 @@
 #include "runtime/Value.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <optional>
 
 namespace modWindows {
@@ -414,6 +418,7 @@ void Dock(QWidget *window, Qt::WindowFlags flags)
         });
     frame->setWidget(window);
     area->addSubWindow(frame, flags);
+    CloseByCtrlF4(frame);
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
     frame->setWindowIcon(Look::ProgramIcon()); // else the frame shows the style's generic icon
     frame->resize(window->size() + (frame->size() - frame->contentsRect().size()));
@@ -424,6 +429,24 @@ void Dock(QWidget *window, Qt::WindowFlags flags)
     static auto *least = new KeepLeastSize;
     frame->installEventFilter(least);
     window->installEventFilter(least);
+}
+
+void CloseByCtrlF4(QMdiSubWindow *frame)
+{
+    if (!frame)
+        return;
+    const QKeySequence key(Qt::CTRL | Qt::Key_F4);
+    const QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    // The frame's own Close, in its window menu: shown and usable only while the frame has its close box.
+    for (QAction *action : frame->systemMenu() ? frame->systemMenu()->actions() : QList<QAction *>()) {
+        QList<QKeySequence> keys = action->shortcuts();
+        const bool isClose = std::any_of(keys.cbegin(), keys.cend(),
+                                         [&closeKeys](const QKeySequence &k) { return closeKeys.contains(k); });
+        if (!isClose || keys.contains(key))
+            continue;
+        keys.append(key);
+        action->setShortcuts(keys);
+    }
 }
 
 QSize DocumentAreaSize()

@@ -10,6 +10,7 @@
 #include <Qt>
 
 class QMdiArea;
+class QMdiSubWindow;
 class QWidget;
 
 // Restores (Saving false) or stores (Saving true) the placement of `Window` under the settings section
@@ -27,6 +28,10 @@ constexpr int TwipsPerPixel = Twips::PerPixel;
 
 // Puts `window` into the main window's document area, when the program has one.
 void Dock(QWidget *window, Qt::WindowFlags flags = {});
+// Ctrl+F4 closes `frame` as its close box does, wherever the focus is inside it, on every platform (the
+// toolkit gives a document frame Ctrl+W alone on X11). A frame drawn without a close box keeps without a key.
+// Dock does this for every window it docks.
+void CloseByCtrlF4(QMdiSubWindow *frame);
 // The inner size of the document area in pixels; empty without a main window.
 QSize DocumentAreaSize();
 // The main window makes its document area known here; windows never ask for the main window itself.
