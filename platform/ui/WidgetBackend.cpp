@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -64,6 +65,62 @@ QMessageBox::StandardButton BoxButton(int code)
     default: return QMessageBox::NoButton;
     }
 }
+
+// The windows as they last took the keyboard, latest last. The latest going while it still has the keyboard
+// (the window system may or may not have told of the loss yet) hands it to the latest one still on show, and
+// so does news that a window already gone has it (news that came after its going); a window going after
+// the user moved on to another hands nothing.
+class KeyboardKeeper : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::WindowActivate && type != QEvent::Hide) || !watched->isWidgetType())
+            return false;
+        auto *window = static_cast<QWidget *>(watched);
+        const Qt::WindowType kind = window->windowType();
+        if (!window->isWindow() || kind == Qt::Popup || kind == Qt::ToolTip || kind == Qt::SplashScreen)
+            return false;
+        order_.removeIf([](const QPointer<QWidget> &w) { return w.isNull(); });
+        const bool latest = !order_.isEmpty() && order_.last() == window;
+        order_.removeIf([window](const QPointer<QWidget> &w) { return w == window; });
+        if (type == QEvent::WindowActivate) {
+            if (window->isVisible())
+                order_.append(window);
+            else
+                handBack();
+            return false;
+        }
+        QWidget *active = QApplication::activeWindow();
+        if (latest && (!active || active == window))
+            handBack();
+        return false;
+    }
+
+private:
+    void handBack()
+    {
+        for (auto it = order_.crbegin(); it != order_.crend(); ++it) {
+            QWidget *back = *it;
+            if (back->isVisible() && !back->isMinimized()) {
+                back->activateWindow();
+                return;
+            }
+        }
+    }
+
+    QList<QPointer<QWidget>> order_;
+};
+
+void KeepTheKeyboard()
+{
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        auto *keeper = new KeyboardKeeper;
+        keeper->setParent(app);
+        app->installEventFilter(keeper);
+    }
+}
+Q_COREAPP_STARTUP_FUNCTION(KeepTheKeyboard)
 
 } // namespace
 

@@ -1,16 +1,20 @@
 // The keys every window answers alike, by key events only: Escape presses the window's Close or Cancel,
 // Enter the focused button, Ctrl+F4 closes a document window, a list with nothing chosen opens with nothing
-// highlighted.
+// highlighted; and after a message or a modal window has closed, the window under it has the keyboard again
+// with the focus where it was.
 #include "AppEnvironment.h"
 #include "common/WindowKeys.h"
 #include "common/modForms.h"
+#include "common/modMessage.h"
 #include "common/modWindows.h"
+#include "ui/Ui.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -20,7 +24,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -86,6 +92,16 @@ protected:
     }
     zvtest::AppEnvironment env;
 };
+
+// Runs `act` once the modal window is up; the modal run blocks until it closes.
+void whenModal(std::function<void(QWidget *)> act)
+{
+    QTimer::singleShot(0, [act] {
+        QWidget *modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr) << "no modal window is open";
+        act(modal);
+    });
+}
 
 } // namespace
 
@@ -184,6 +200,105 @@ TEST_F(WindowKeysTest, AClosedListWithNothingChosenOpensWithNothingHighlighted)
         EXPECT_EQ(w->cmbSide->currentIndex(), shown); // the entry the highlight showed
         delete w;
     }
+}
+
+TEST_F(WindowKeysTest, AfterAMessageOrModalWindowTheWindowUnderItHasTheKeyboardWithItsFocus)
+{
+    enum Kind { ProgramMessage, SystemMessage, ModalWindow };
+    const struct {
+        const char *what;
+        Kind kind;
+        // Answered once the window system has told that it has the keyboard, or at once, before that news
+        // (as a fast typist or a script does), so that the news comes after the window has gone.
+        bool afterItHasTheKeyboard;
+    } cases[] = {
+        {"the program's message window, answered by Enter", ProgramMessage, true},
+        {"the program's message window, answered by Enter at once", ProgramMessage, false},
+        {"a plain system box, answered by Enter", SystemMessage, true},
+        {"a plain system box, answered by Enter at once", SystemMessage, false},
+        {"a modal window of the program, closed by Escape", ModalWindow, true},
+        {"a modal window of the program, closed by Escape at once", ModalWindow, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto *w = open(new frmKeys);
+        w->txtPrice->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), w->txtPrice);
+        QWidget *answered = nullptr;
+        const Qt::Key answer = c.kind == ModalWindow ? Qt::Key_Escape : Qt::Key_Return;
+        const bool wait = c.afterItHasTheKeyboard;
+        whenModal([&answered, answer, wait](QWidget *modal) {
+            answered = modal;
+            if (wait) {
+                EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
+            }
+            QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, answer);
+        });
+        if (c.kind == ProgramMessage) {
+            EXPECT_EQ(
+                ShowMessage(QStringLiteral("The trade was saved."), zv::ui::buttons::OK, zv::ui::icon::Information),
+                zv::ui::result::OK);
+        } else if (c.kind == SystemMessage) {
+            EXPECT_EQ(zv::ui::Show(QStringLiteral("The trade was saved."), zv::ui::buttons::OK,
+                                   zv::ui::icon::Information, QString(), zv::ui::BoxStyle::System),
+                      zv::ui::result::OK);
+        } else {
+            auto *modal = new frmKeys;
+            modal->setWindowFlag(Qt::Dialog);
+            // Its Close unloads it, as the program's modal windows' do.
+            QObject::connect(modal->cmdClose, &QPushButton::clicked, modal, [modal] { Forms::Unload(modal); });
+            Forms::ShowModal(modal);
+        }
+        ASSERT_NE(answered, nullptr);
+        // The window system's news of the closing comes after the modal run has ended.
+        QTest::qWait(50);
+        EXPECT_EQ(QApplication::activeWindow(), w);
+        EXPECT_EQ(QApplication::focusWidget(), w->txtPrice);
+        // And the window's keys are its own again: Escape reaches its Close.
+        if (QWidget *focus = QApplication::focusWidget())
+            QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_EQ(w->presses, QStringList{"Close"});
+        delete w;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(WindowKeysTest, InTheMainWindowTheDocumentWindowGetsItsFocusBack)
+{
+    QMainWindow main;
+    auto *area = new QMdiArea;
+    main.setCentralWidget(area);
+    modWindows::SetDocumentArea(area);
+    main.resize(900, 700);
+    auto *other = new frmKeys;
+    modWindows::Dock(other);
+    auto *w = new frmKeys;
+    modWindows::Dock(w);
+    main.show();
+    modWindows::ShowInFront(other);
+    modWindows::ShowInFront(w);
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    w->chkInsured->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), w->chkInsured);
+    for (const bool wait : {true, false}) {
+        SCOPED_TRACE(wait);
+        whenModal([wait](QWidget *modal) {
+            if (wait) {
+                EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
+            }
+            QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, Qt::Key_Return);
+        });
+        ShowMessage(QStringLiteral("To view this screen again select Show Welcome Screen from the help menu."),
+                    zv::ui::buttons::OK, zv::ui::icon::Information);
+        QTest::qWait(50);
+        EXPECT_EQ(QApplication::activeWindow(), &main);
+        EXPECT_EQ(QApplication::focusWidget(), w->chkInsured);
+        EXPECT_EQ(static_cast<QWidget *>(area->activeSubWindow()), modWindows::PlacementFrame(w));
+    }
+    delete w;
+    delete other;
+    modWindows::SetDocumentArea(nullptr);
 }
 
 // A document frame as X11 makes it: its Close is Ctrl+W, and it knows nothing of Ctrl+F4.
