@@ -3,6 +3,7 @@
 #include "common/Look.h"
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
+#include "common/ctlTopBar.h"
 #include "common/modForms.h"
 #include "runtime/Error.h"
 #include "runtime/Value.h"
@@ -180,6 +181,20 @@ public:
     }
     static void follow(QMdiSubWindow *frame) { FollowLeastSize(frame->widget()); }
 };
+
+bool inTitleStrip(const QWidget *control, const QWidget *window)
+{
+    for (const QWidget *up = control; up && up != window; up = up->parentWidget())
+        if (qobject_cast<const ctlTopBar *>(up))
+            return true;
+    return false;
+}
+
+bool canTakeFocus(const QWidget *control, const QWidget *window)
+{
+    return control && control != window && window->isAncestorOf(control) && control->isVisibleTo(window) &&
+           control->isEnabled() && control->focusPolicy() != Qt::NoFocus && !inTitleStrip(control, window);
+}
 
 // A window that cannot fit beside the docked menu lies over it: the menu, when it is activated, goes
 // back under it rather than hiding the window's left part.
@@ -488,10 +503,31 @@ void ShowInFront(QWidget *window)
         // on its activation to the widget that last had it: that widget is made one of this window's, or the
         // window it was in comes back over this one.
         if (!sub->isAncestorOf(sub->window()->focusWidget()))
-            sub->setFocus(Qt::OtherFocusReason);
+            GiveFocusInside(window);
     }
     frame->raise();
     frame->activateWindow();
+}
+
+void GiveFocusInside(QWidget *window)
+{
+    if (!window)
+        return;
+    if (window->focusPolicy() != Qt::NoFocus) {
+        window->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (QWidget *own = window->focusWidget(); canTakeFocus(own, window)) {
+        own->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QWidget *next = window->nextInFocusChain(); next && next != window; next = next->nextInFocusChain()) {
+        if (canTakeFocus(next, window) && (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    window->setFocus(Qt::OtherFocusReason);
 }
 
 void LetGoOfPressedButtons(QWidget *window)

@@ -69,6 +69,10 @@ QWidget *PlacementFrame(QWidget *window);
 void ShowWindow(QWidget *window);
 // Shows a window and brings it, with its frame, to the front as the active one.
 void ShowInFront(QWidget *window);
+// Puts the focus on one of the window's controls, so that it shows where the keys go and the window's keys
+// (Escape) reach the window: the one the window gave it to itself, else its first control in Tab order past
+// its title strip; the window as a whole when it has none (or takes the focus itself).
+void GiveFocusInside(QWidget *window);
 // After a box refused a text as the focus left it: a press on a button (Save) that took the focus reaches
 // the button once the message has closed, its release went to the message. The window's buttons are let
 // go (on the next turn of the event loop), so no later release clicks one.

@@ -4,7 +4,6 @@
 #include "common/Look.h"
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
-#include "common/ctlTopBar.h"
 #include "common/faces/frmRulesFace.h"
 #include "common/faces/frmSystemsFace.h"
 #include "common/modForms.h"
@@ -116,36 +115,10 @@ void showInFront(QWidget *w)
     bringToFront(w);
 }
 
-bool inTitleStrip(const QWidget *control, const QWidget *window)
-{
-    for (const QWidget *up = control; up && up != window; up = up->parentWidget())
-        if (qobject_cast<const ctlTopBar *>(up))
-            return true;
-    return false;
-}
-
-// The focus goes to a control, so that it shows where the keys go: the one the window gave it to itself, else
-// its first control in Tab order past its title strip. A window that takes the focus as a whole keeps it.
+// The focus goes to one of the window's controls, so that it shows where the keys go.
 void giveFocus(QWidget *w)
 {
-    if (!w)
-        return;
-    if (w->focusPolicy() != Qt::NoFocus) {
-        w->setFocus();
-        return;
-    }
-    if (QWidget *own = w->focusWidget(); own && own != w && w->isAncestorOf(own) && !inTitleStrip(own, w)) {
-        own->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    for (QWidget *next = w->nextInFocusChain(); next && next != w; next = next->nextInFocusChain()) {
-        if (w->isAncestorOf(next) && next->isVisibleTo(w) && next->isEnabled() &&
-            (next->focusPolicy() & Qt::TabFocus) && !inTitleStrip(next, w)) {
-            next->setFocus(Qt::TabFocusReason);
-            return;
-        }
-    }
-    w->setFocus();
+    modWindows::GiveFocusInside(w);
 }
 
 // Loads (or finds) the window, lets pending messages run, shows it in front with the focus.

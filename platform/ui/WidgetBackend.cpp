@@ -69,7 +69,8 @@ QMessageBox::StandardButton BoxButton(int code)
 // The windows as they last took the keyboard, latest last. The latest going while it still has the keyboard
 // (the window system may or may not have told of the loss yet) hands it to the latest one still on show, and
 // so does news that a window already gone has it (news that came after its going); a window going after
-// the user moved on to another hands nothing.
+// the user moved on to another hands nothing. A window taking the keyboard shows its focus as the one before
+// it did.
 class KeyboardKeeper : public QObject {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -85,10 +86,12 @@ public:
         const bool latest = !order_.isEmpty() && order_.last() == window;
         order_.removeIf([window](const QPointer<QWidget> &w) { return w == window; });
         if (type == QEvent::WindowActivate) {
-            if (window->isVisible())
-                order_.append(window);
-            else
+            if (!window->isVisible()) {
                 handBack();
+                return false;
+            }
+            showFocusAsBefore(window);
+            order_.append(window);
             return false;
         }
         QWidget *active = QApplication::activeWindow();
@@ -98,6 +101,19 @@ public:
     }
 
 private:
+    // A window taking the keyboard from one that shows where its focus is (the user has moved it by keys)
+    // shows its own from the start, not only once Tab has been pressed in it.
+    void showFocusAsBefore(QWidget *window)
+    {
+        const QWidget *before = order_.isEmpty() ? nullptr : order_.last().data();
+        if (!before || !before->testAttribute(Qt::WA_KeyboardFocusChange) ||
+            window->testAttribute(Qt::WA_KeyboardFocusChange))
+            return;
+        window->setAttribute(Qt::WA_KeyboardFocusChange);
+        if (QWidget *focus = window->focusWidget())
+            focus->update();
+    }
+
     void handBack()
     {
         for (auto it = order_.crbegin(); it != order_.crend(); ++it) {

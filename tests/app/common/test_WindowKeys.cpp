@@ -4,6 +4,7 @@
 // with the focus where it was.
 #include "AppEnvironment.h"
 #include "common/WindowKeys.h"
+#include "common/ctlTopBar.h"
 #include "common/modForms.h"
 #include "common/modMessage.h"
 #include "common/modWindows.h"
@@ -222,8 +223,10 @@ TEST_F(WindowKeysTest, AfterAMessageOrModalWindowTheWindowUnderItHasTheKeyboardW
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         auto *w = open(new frmKeys);
-        w->txtPrice->setFocus(Qt::TabFocusReason);
+        w->txtCode->setFocus();
+        QTest::keyClick(w->txtCode, Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), w->txtPrice);
+        ASSERT_TRUE(w->testAttribute(Qt::WA_KeyboardFocusChange)); // the focus is shown
         QWidget *answered = nullptr;
         const Qt::Key answer = c.kind == ModalWindow ? Qt::Key_Escape : Qt::Key_Return;
         const bool wait = c.afterItHasTheKeyboard;
@@ -254,12 +257,84 @@ TEST_F(WindowKeysTest, AfterAMessageOrModalWindowTheWindowUnderItHasTheKeyboardW
         QTest::qWait(50);
         EXPECT_EQ(QApplication::activeWindow(), w);
         EXPECT_EQ(QApplication::focusWidget(), w->txtPrice);
+        EXPECT_TRUE(w->testAttribute(Qt::WA_KeyboardFocusChange));
         // And the window's keys are its own again: Escape reaches its Close.
         if (QWidget *focus = QApplication::focusWidget())
             QTest::keyClick(focus, Qt::Key_Escape);
         EXPECT_EQ(w->presses, QStringList{"Close"});
         delete w;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(WindowKeysTest, AWindowOpenedFromOneWhoseFocusIsShownShowsItsOwnAtOnce)
+{
+    const struct {
+        const char *what;
+        bool movedByTab;
+    } cases[] = {{"the focus moved by Tab", true}, {"the focus only where the window put it", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto *w = open(new frmKeys);
+        w->txtCode->setFocus();
+        if (c.movedByTab)
+            QTest::keyClick(w->txtCode, Qt::Key_Tab);
+        ASSERT_EQ(w->testAttribute(Qt::WA_KeyboardFocusChange), c.movedByTab);
+        bool shown = !c.movedByTab;
+        whenModal([&shown](QWidget *modal) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
+            shown = modal->testAttribute(Qt::WA_KeyboardFocusChange);
+            QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, Qt::Key_Escape);
+        });
+        auto *modal = new frmKeys;
+        modal->setWindowFlag(Qt::Dialog);
+        QObject::connect(modal->cmdClose, &QPushButton::clicked, modal, [modal] { Forms::Unload(modal); });
+        Forms::ShowModal(modal);
+        EXPECT_EQ(shown, c.movedByTab);
+        delete w;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(WindowKeysTest, AWindowGivenTheFocusHasItOnAControlPastItsTitleStrip)
+{
+    enum Setup { AsBuilt, OwnChoice, FirstHidden, FirstDisabled, NoControls };
+    const struct {
+        const char *what;
+        Setup setup;
+        const char *focus; // the control given the focus; empty for the window itself
+    } cases[] = {
+        {"its first control past the title strip's button", AsBuilt, "txtCode"},
+        {"the control it chose itself", OwnChoice, "txtPrice"},
+        {"the first control hidden", FirstHidden, "txtPrice"},
+        {"the first control disabled", FirstDisabled, "txtPrice"},
+        {"a window without a control", NoControls, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto *w = new frmKeys;
+        // The title strip's own button comes first in Tab order.
+        auto *strip = new ctlTopBar(w);
+        auto *stripButton = new QPushButton(QStringLiteral("Print"), strip);
+        stripButton->setFocusPolicy(Qt::StrongFocus);
+        QWidget::setTabOrder(stripButton, w->txtCode);
+        if (c.setup == OwnChoice)
+            w->txtPrice->setFocus();
+        if (c.setup == FirstHidden)
+            w->txtCode->hide();
+        if (c.setup == FirstDisabled)
+            w->txtCode->setEnabled(false);
+        if (c.setup == NoControls)
+            for (QWidget *control : w->findChildren<QWidget *>())
+                control->setFocusPolicy(Qt::NoFocus);
+        open(w);
+        modWindows::GiveFocusInside(w);
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_EQ(QApplication::focusWidget(), *c.focus ? w->findChild<QWidget *>(QLatin1String(c.focus)) : w);
+        // Where the keys now go, the window's own Escape is heard.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(w->presses, QStringList{"Close"});
+        delete w;
     }
 }
 
