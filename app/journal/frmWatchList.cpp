@@ -567,7 +567,7 @@ void frmWatchList::dtPick_CloseUp()
     grdWatch->View()->setFocus();
 }
 
-void frmWatchList::dtPick_KeyDown(int keyCode)
+void frmWatchList::dtPick_KeyDown(int &keyCode)
 {
     if (keyCode == 27) {
         if (grdWatch->Row() > 0)
@@ -575,6 +575,7 @@ void frmWatchList::dtPick_KeyDown(int keyCode)
         dtPick->SetValue(dtPick->DateValue()); // what was typed is dropped, not read on the way out
         HidePicker();
         grdWatch->View()->setFocus();
+        keyCode = 0; // taken here: the window's own Escape (Save and Close) is not meant
     } else if (keyCode == 13) {
         // Once the picker has read what was typed.
         QTimer::singleShot(0, this, [this] {

@@ -75,7 +75,7 @@ private:
     void grdWatch_MouseMove();
     void dtPick_Click();
     void dtPick_CloseUp();
-    void dtPick_KeyDown(int keyCode);
+    void dtPick_KeyDown(int &keyCode);
     void dtPick_LostFocus();
     void ctlTopBar_HelpClick();
 

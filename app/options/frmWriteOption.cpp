@@ -502,6 +502,7 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
             grdWrite->SetTextMatrix(grdWrite->Row(), grdWrite->Col(), dtPick->Tag().toString());
             dtPick->SetValue(dtPick->DateValue()); // what was typed is dropped, not read on the way out
             HidePicker();
+            keyCode = 0; // taken here: the window's own Escape (Close) is not meant
         } else if (keyCode == 13) {
             // Once the picker has read what was typed into it.
             QTimer::singleShot(0, this, [this] { HidePicker(); });

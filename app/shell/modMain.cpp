@@ -848,6 +848,8 @@ void Startup(const QString &commandLine)
 
         step = 13;
         main->show();
+        // The keyboard is the program's from the start; without a window manager no one else would give it.
+        main->activateWindow();
 
         step = 15;
         associateFileType();

@@ -204,6 +204,7 @@ TEST_F(WatchListWindow, DateCellsTypedPickedAndEscaped)
     auto *w = Open();
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    const QPointer<QWidget> alive(w);
     Grid &g = *w->grdWatch;
     g.SetRows(3); // a new row with an empty date below the entry
     enum Action { Type, TypeAndEscape, DoubleClickAndPick, EscapeTheCalendar, EscapeThePicker };
@@ -266,6 +267,7 @@ TEST_F(WatchListWindow, DateCellsTypedPickedAndEscaped)
         }
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
+        ASSERT_TRUE(alive && alive->isVisible()) << "Escape there is the cell's, not the window's Save and Close";
         EXPECT_FALSE(g.IsEditing());
         EXPECT_FALSE(w->dtPick->isVisible());
         EXPECT_EQ(g.TextMatrix(c.row, 4), c.after);

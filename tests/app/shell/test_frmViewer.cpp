@@ -309,8 +309,14 @@ TEST_F(ViewerTest, TheViewerFollowsItsWindowBelowTheTitleStrip)
     frmViewer *v = viewer();
     ASSERT_TRUE(v);
     v->resize(600, 400);
-    const int top = ctlTopBar::HeightTwips / 15 + 50 / 15;
-    EXPECT_EQ(v->rptViewer->geometry(), QRect(0, top, 600, 400 - top));
+    const int gap = 50 / 15; // 3 pixels
+    const int top = ctlTopBar::HeightTwips / 15 + gap;
+    // The Close button stands at the bottom right, a gap from the bottom and two from the right edge; the
+    // viewer ends a gap above it.
+    const QRect close = v->cmdClose->geometry();
+    EXPECT_EQ(close.bottom() + 1 + gap, 400);
+    EXPECT_EQ(close.right() + 1 + 2 * gap, 600);
+    EXPECT_EQ(v->rptViewer->geometry(), QRect(0, top, 600, close.top() - gap - top));
     const QRect before = v->rptViewer->geometry();
     v->resize(300, top - 1);
     EXPECT_EQ(v->rptViewer->geometry(), before);
@@ -594,3 +600,40 @@ TEST_F(ViewerTest, TheViewerShownAsALongLayoutsProgressGoesStaysInFront)
 }
 
 #include "test_frmViewer.moc"
+
+TEST_F(ViewerTest, CloseEscapeAndCtrlF4CloseTheViewerByKeys)
+{
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    const struct {
+        const char *what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool onClose; // the focus on the Close button, else on the report's pages
+    } cases[] = {
+        {"Enter on Close", Qt::Key_Return, Qt::NoModifier, true},
+        {"Space on Close", Qt::Key_Space, Qt::NoModifier, true},
+        {"Escape on the pages", Qt::Key_Escape, Qt::NoModifier, false},
+        {"Escape on Close", Qt::Key_Escape, Qt::NoModifier, true},
+        {"Ctrl+F4 on the pages", Qt::Key_F4, Qt::ControlModifier, false},
+        {"Ctrl+F4 on Close", Qt::Key_F4, Qt::ControlModifier, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PrintReport(printreport::TradeSummaryFile, printreport::TradeSummarySql(), printreport::View, {lot});
+        frmViewer *v = viewer();
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->cmdClose->text(), "&Close");
+        EXPECT_TRUE(v->cmdClose->isVisible());
+        EXPECT_TRUE(main->mnuFile[8]->isEnabled());
+        QWidget *focus =
+            c.onClose ? static_cast<QWidget *>(v->cmdClose) : v->rptViewer->findChild<QWidget *>("scrPages");
+        ASSERT_TRUE(focus);
+        focus->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+        QTest::keyClick(focus, c.key, c.modifiers);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(viewer());
+        EXPECT_FALSE(main->mnuFile[8]->isEnabled()); // closed as its close box closes it
+    }
+}
