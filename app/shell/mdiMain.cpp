@@ -552,6 +552,7 @@ bool mdiMain::MDIForm_Load()
     try {
         instance_ = std::make_unique<zv::ui::SingleInstance>(zv::ui::SingleInstanceKey(zv::reg::Root()));
         if (!instance_->Start()) {
+            refused_ = true;
             zv::ui::Exit(0);
             return false;
         }
@@ -910,6 +911,8 @@ void mdiMain::closeEvent(QCloseEvent *event)
 
 void mdiMain::MDIForm_QueryUnload(int &Cancel, bool askQuestions)
 {
+    if (refused_)
+        return;
     try {
         if (askQuestions) {
             MessageText = QStringLiteral("Are you sure you want to exit ") + App::Title() + QStringLiteral("?");
@@ -989,7 +992,8 @@ void mdiMain::MDIForm_Unload(int)
     std::optional<zv::reg::Batch> placements(std::in_place);
     // Every step runs whatever the one before it did.
     try {
-        StartupWindowpos(this, true, true, true, true, true, 0, 0);
+        if (!refused_)
+            StartupWindowpos(this, true, true, true, true, true, 0, 0);
     } catch (...) {
     }
     try {

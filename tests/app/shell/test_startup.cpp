@@ -202,6 +202,14 @@ TEST_F(ShellTest, SecondInstanceEndsAndLeavesTheRunningOneAlone)
     SetSetting("Settings", "WorkingPath", Docs());
     modMain::Startup(QString());
     ASSERT_TRUE(mdiMain::Instance());
+    // What the next start reopens and where it puts the main window, as the last exit left them.
+    SetSetting("Layout", "frmViewTrade", "frmViewTrade");
+    SetSetting("Layout", "frmReports", "frmReports");
+    const QString placement = "Window Startup\\mdiMain";
+    const QStringList placed = {"Top", "Left", "Width", "Height", "State", "Visible"};
+    const QStringList stored = {"300", "450", "9000", "7000", "0", "True"};
+    for (int i = 0; i < placed.size(); ++i)
+        SetSetting(placement, placed[i], stored[i]);
 
     QProcess second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -223,6 +231,10 @@ TEST_F(ShellTest, SecondInstanceEndsAndLeavesTheRunningOneAlone)
     EXPECT_EQ(PortfolioPath, path);
     EXPECT_EQ(Setting("MRUFiles", "1"), path);
     EXPECT_EQ(Setting("MRUFiles", "2"), "<none>");
+    EXPECT_EQ(Setting("Layout", "frmViewTrade"), "frmViewTrade");
+    EXPECT_EQ(Setting("Layout", "frmReports"), "frmReports");
+    for (int i = 0; i < placed.size(); ++i)
+        EXPECT_EQ(Setting(placement, placed[i]), stored[i]) << placed[i].toStdString();
 }
 
 // Answers the password window once it is up: each step types a text and presses a button.
