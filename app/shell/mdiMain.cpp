@@ -545,6 +545,12 @@ void mdiMain::bringToFront()
     activateWindow();
     setWindowFlag(Qt::WindowStaysOnTopHint, false);
     show();
+    // A window waiting for an answer stays over it: without a window manager nothing else would keep it there,
+    // and the program would seem to take no click.
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 bool mdiMain::MDIForm_Load()
