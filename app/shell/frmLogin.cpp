@@ -30,6 +30,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -51,6 +52,44 @@ QPixmap listIcon(int kind)
 {
     return Look::Picture(QLatin1String(listIcons[(kind - 1) % 5]), listIconSize);
 }
+
+// A caption that opens a page: a stop of Tab like the lists' links, Enter or Space opening it as a click does; its
+// focus shows as a light patch edged dark under it, as the title strips' icons show theirs.
+class KeyLink : public QLabel {
+public:
+    KeyLink(const QString &text, QWidget *parent, std::function<void()> press)
+        : QLabel(text, parent), press_(std::move(press))
+    {
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (hasFocus()) {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(QColor(255, 255, 255, 170));
+            p.setPen(QPen(QColor(0, 0, 128), 1));
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        }
+        QLabel::paintEvent(event);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const int key = event->key();
+        if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat() &&
+            (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            event->accept();
+            press_();
+            return;
+        }
+        QLabel::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> press_;
+};
 
 } // namespace
 
@@ -76,7 +115,7 @@ frmLogin::frmLogin(QWidget *parent) : QWidget(parent)
     imgTell->setGeometry(twips(8250, 165, 480, 480));
     imgTell->setPixmap(listIcon(5));
     imgTell->setToolTip(QStringLiteral("Click here to tell a friend about Zorvane"));
-    lblTell = new QLabel(QStringLiteral("Get 6 Months Free Upgrades!"), this);
+    lblTell = new KeyLink(QStringLiteral("Get 6 Months Free Upgrades!"), this, [this] { lblTell_Click(); });
     lblTell->setObjectName(QStringLiteral("lblTell"));
     lblTell->setFont(Look::ProgramFont(9, true));
     lblTell->move(8655 / Tw, 315 / Tw);
@@ -139,6 +178,9 @@ frmLogin::frmLogin(QWidget *parent) : QWidget(parent)
         list->setTabKeyNavigation(true);
         list->installEventFilter(this);
     }
+    // The referral link comes after the quick links, the last of the links before Close.
+    setTabOrder(lstHelp, lblTell);
+    setTabOrder(lblTell, btnClose);
 
     // Queued: a click may refill the list whose entry was clicked.
     connect(

@@ -545,6 +545,12 @@ void mdiMain::bringToFront()
     activateWindow();
     setWindowFlag(Qt::WindowStaysOnTopHint, false);
     show();
+    // A window waiting for an answer stays over it: without a window manager nothing else would keep it there,
+    // and the program would seem to take no click.
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 bool mdiMain::MDIForm_Load()
@@ -552,6 +558,7 @@ bool mdiMain::MDIForm_Load()
     try {
         instance_ = std::make_unique<zv::ui::SingleInstance>(zv::ui::SingleInstanceKey(zv::reg::Root()));
         if (!instance_->Start()) {
+            refused_ = true;
             zv::ui::Exit(0);
             return false;
         }
@@ -910,6 +917,8 @@ void mdiMain::closeEvent(QCloseEvent *event)
 
 void mdiMain::MDIForm_QueryUnload(int &Cancel, bool askQuestions)
 {
+    if (refused_)
+        return;
     try {
         if (askQuestions) {
             MessageText = QStringLiteral("Are you sure you want to exit ") + App::Title() + QStringLiteral("?");
@@ -989,7 +998,8 @@ void mdiMain::MDIForm_Unload(int)
     std::optional<zv::reg::Batch> placements(std::in_place);
     // Every step runs whatever the one before it did.
     try {
-        StartupWindowpos(this, true, true, true, true, true, 0, 0);
+        if (!refused_)
+            StartupWindowpos(this, true, true, true, true, true, 0, 0);
     } catch (...) {
     }
     try {

@@ -137,5 +137,8 @@ private:
     bool dual_ = false;
     bool shuttingDown_ = false;
     bool unloaded_ = false;
+    // Loaded by a start that found the program already running: what that program and its next start
+    // read (the open windows, this window's placement) is theirs, and this one writes none of it.
+    bool refused_ = false;
     std::unique_ptr<zv::ui::SingleInstance> instance_;
 };

@@ -1,6 +1,6 @@
-// Writing a report out: PDF (the pages as printed), CSV (the detail rows as printed) and HTML (the
-// pages, each text placed where it prints). Every file goes through a QSaveFile, so a failed
-// write leaves no partial file behind.
+// Writing a report out: PDF (the pages as printed), CSV (the detail rows, or a report's totals, its figures in the
+// file's own form) and HTML (the pages, each text placed where it prints). Every file goes through a QSaveFile,
+// so a failed write leaves no partial file behind.
 #include "report/Internal.h"
 
 #include "runtime/Error.h"
@@ -107,9 +107,8 @@ void Report::ExportTo(const QString &fileName, ExportFormat format)
                 quoted << CsvCell(c);
             out += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
         };
-        line(DetailCaptions());
-        for (const QStringList &row : DetailRows())
-            line(row);
+        for (const QStringList &cells : CsvLines())
+            line(cells);
         WriteText(fileName, out);
         return;
     }

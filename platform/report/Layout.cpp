@@ -8,6 +8,8 @@
 #include "runtime/Regional.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace zv::report {
 
@@ -71,8 +73,15 @@ public:
     explicit Layout(Report &r, bool counting = false) : r_(r), t_(*r.t_), counting_(counting) { FindGroups(); }
 
     std::vector<Page> Run(int totalPages);
-    std::vector<QStringList> DetailRows();
+    // `files`: each figure in a file's own form (the CSV's), else as printed.
+    std::vector<QStringList> DetailRows(bool files = false);
     static std::vector<const Element *> DetailFields(const Template &t);
+    // A report of totals alone: the group and report bands it prints, one line each in the order printed, a
+    // column for each left edge their texts and fields start at. Empty when the report has detail fields
+    // or its group and report bands hold no field.
+    static std::vector<double> SummaryColumns(const Template &t);
+    static QStringList SummaryCaptions(const Template &t);
+    std::vector<QStringList> SummaryLines();
 
 private:
     struct Context {
@@ -85,6 +94,11 @@ private:
     int GroupEnd(int level, int row) const; // level from 0
     QString Formula(const QString &name) const;
     QString Text(const Element &e, const Context &c) const;
+    // A field's figure in a file's own form; none when the field shows no figure (a date, a word, a text).
+    std::optional<QString> FileFigure(const Element &e, const Context &c) const;
+    QString FileText(const Element &e, const Context &c) const;
+    Context SummaryScope(const Element &e, const Context &c) const;
+    double CalcValue(const Element &e, const Context &c) const;
     bool IsFigure(const Element &e, const Context &c) const;
     Variant Summary(const Element &e, const Context &c) const;
     QString Format(const Variant &v, const FormatSpec &f) const;
@@ -256,23 +270,83 @@ QString Layout::Text(const Element &e, const Context &c) const
     case Element::Value::Pages: return total_ > 0 ? QString::number(total_) : QString();
     case Element::Value::RecordNumber: return c.row < 0 ? QString() : QString::number(c.row + 1);
     case Element::Value::Group: return GroupLabel(c, e);
-    case Element::Value::Summary: {
-        Context whole = c;
-        if (e.reportScope)
-            whole.from = 0, whole.to = int(r_.bound_.size());
-        return Format(Summary(e, whole), e.format);
-    }
-    case Element::Value::Calc: {
-        Context whole = c;
-        if (e.reportScope)
-            whole.from = 0, whole.to = int(r_.bound_.size());
-        const double v = detail::Evaluate(*e.calc, [&](const Expr &ref) {
-            return detail::Number(Summary(e.parts[std::size_t(ref.ref.mid(1).toInt())], whole));
-        });
-        return Format(Variant(v), e.format);
-    }
+    case Element::Value::Summary: return Format(Summary(e, SummaryScope(e, c)), e.format);
+    case Element::Value::Calc: return Format(Variant(CalcValue(e, c)), e.format);
     }
     return QString();
+}
+
+Layout::Context Layout::SummaryScope(const Element &e, const Context &c) const
+{
+    Context whole = c;
+    if (e.reportScope)
+        whole.from = 0, whole.to = int(r_.bound_.size());
+    return whole;
+}
+
+double Layout::CalcValue(const Element &e, const Context &c) const
+{
+    const Context whole = SummaryScope(e, c);
+    return detail::Evaluate(*e.calc, [&](const Expr &ref) {
+        return detail::Number(Summary(e.parts[std::size_t(ref.ref.mid(1).toInt())], whole));
+    });
+}
+
+std::optional<QString> Layout::FileFigure(const Element &e, const Context &c) const
+{
+    if (e.kind != Element::Kind::Field)
+        return std::nullopt;
+    Variant v;
+    switch (e.value) {
+    case Element::Value::Column:
+        if (c.row < 0)
+            return std::nullopt;
+        v = r_.bound_[std::size_t(c.row)][std::size_t(e.slot)];
+        break;
+    case Element::Value::Summary: v = Summary(e, SummaryScope(e, c)); break;
+    case Element::Value::Calc: v = Variant(CalcValue(e, c)); break;
+    case Element::Value::RecordNumber:
+        if (c.row < 0)
+            return std::nullopt;
+        v = Variant(long(c.row + 1));
+        break;
+    case Element::Value::Group: {
+        const int level = c.group > 0 ? c.group : int(t_.groups.size());
+        if (level < 1 || c.row < 0)
+            return std::nullopt;
+        v = r_.Key(c.row, level - 1);
+        break;
+    }
+    default: return std::nullopt; // formulas, the title and page numbers are texts
+    }
+    auto arg = [&](const QString &s) { return s.startsWith(QLatin1Char('@')) ? Formula(s.mid(1)) : s; };
+    auto places = [&](int regional) {
+        bool ok = false;
+        const int n = arg(e.format.digits).trimmed().toInt(&ok);
+        return ok && n >= 0 && n <= 15 ? n : regional;
+    };
+    const RegionalSettings &rs = RegionalSettings::Current();
+    QString out;
+    bool figure = false;
+    switch (e.format.kind) {
+    case FormatSpec::Kind::Default: figure = zv::FileFigure(v, QString(), out); break;
+    case FormatSpec::Kind::Format: figure = zv::FileFigure(v, arg(e.format.pattern), out); break;
+    case FormatSpec::Kind::Picture: break; // a date
+    case FormatSpec::Kind::Number: figure = zv::FileFigure(v, places(rs.numberDigits), out); break;
+    case FormatSpec::Kind::Currency: figure = zv::FileFigure(v, places(rs.currencyDigits), out); break;
+    // The fraction the percent stands for: two places more.
+    case FormatSpec::Kind::Percent: figure = zv::FileFigure(v, places(rs.numberDigits) + 2, out); break;
+    }
+    if (!figure)
+        return std::nullopt;
+    return out;
+}
+
+QString Layout::FileText(const Element &e, const Context &c) const
+{
+    if (std::optional<QString> figure = FileFigure(e, c))
+        return *figure;
+    return Text(e, c);
 }
 
 // A field that holds a number: its text is a figure, which is never cut.
@@ -486,7 +560,7 @@ std::vector<const Element *> Layout::DetailFields(const Template &t)
     return fields;
 }
 
-std::vector<QStringList> Layout::DetailRows()
+std::vector<QStringList> Layout::DetailRows(bool files)
 {
     const std::vector<const Element *> fields = DetailFields(t_);
     const int n = int(r_.bound_.size());
@@ -502,9 +576,130 @@ std::vector<QStringList> Layout::DetailRows()
         Context c{row, levels ? start : 0, levels ? GroupEnd(levels - 1, start) : n, 0};
         QStringList cells;
         for (const Element *e : fields)
-            cells << Text(*e, c);
+            cells << (files ? FileText(*e, c) : Text(*e, c));
         out.push_back(cells);
     }
+    return out;
+}
+
+namespace {
+
+// The bands a report of totals prints besides its headers and footers of pages: the group headers, outermost
+// first, the group footers, innermost first, then the report footer.
+std::vector<const Band *> SummaryBands(const Template &t)
+{
+    std::vector<const Band *> bands;
+    const int levels = int(t.groups.size());
+    for (int level = 1; level <= levels; ++level)
+        if (const Band *b = t.FindBand(BandKind::GroupHeader, level))
+            bands.push_back(b);
+    for (int level = levels; level >= 1; --level)
+        if (const Band *b = t.FindBand(BandKind::GroupFooter, level))
+            bands.push_back(b);
+    if (const Band *b = t.FindBand(BandKind::ReportFooter))
+        bands.push_back(b);
+    return bands;
+}
+
+bool Written(const Element &e)
+{
+    return e.kind == Element::Kind::Text || e.kind == Element::Kind::Field;
+}
+
+// Left edges a hundredth of a millimetre apart are one column's.
+long long EdgeOf(const Element &e)
+{
+    return std::llround(e.rect.x() * 100);
+}
+
+} // namespace
+
+std::vector<double> Layout::SummaryColumns(const Template &t)
+{
+    if (!DetailFields(t).empty())
+        return {};
+    bool anyField = false;
+    std::vector<long long> edges;
+    for (const Band *b : SummaryBands(t))
+        for (const Element &e : b->elements)
+            if (Written(e)) {
+                anyField = anyField || e.kind == Element::Kind::Field;
+                edges.push_back(EdgeOf(e));
+            }
+    if (!anyField)
+        return {};
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<double> columns;
+    for (long long edge : edges)
+        columns.push_back(double(edge) / 100);
+    return columns;
+}
+
+QStringList Layout::SummaryCaptions(const Template &t)
+{
+    const std::vector<double> columns = SummaryColumns(t);
+    QStringList given(qsizetype(columns.size())), fallback(qsizetype(columns.size()));
+    for (const Band *b : SummaryBands(t))
+        for (const Element &e : b->elements) {
+            if (!Written(e))
+                continue;
+            const auto at = std::lower_bound(columns.begin(), columns.end(), double(EdgeOf(e)) / 100 - 0.001);
+            const qsizetype i = qsizetype(at - columns.begin());
+            // The first caption a band gives the column names it; else the first field's value.
+            if (e.captioned && given[i].isEmpty())
+                given[i] = e.caption;
+            if (e.kind == Element::Kind::Field && fallback[i].isEmpty())
+                fallback[i] = e.caption;
+        }
+    for (qsizetype i = 0; i < given.size(); ++i)
+        if (given[i].isEmpty())
+            given[i] = fallback[i];
+    return given;
+}
+
+std::vector<QStringList> Layout::SummaryLines()
+{
+    const std::vector<double> columns = SummaryColumns(t_);
+    const int n = int(r_.bound_.size());
+    const int levels = int(t_.groups.size());
+    std::vector<QStringList> out;
+    if (columns.empty())
+        return out;
+    auto line = [&](const Band *band, const Context &c) {
+        if (!band)
+            return;
+        QStringList cells(qsizetype(columns.size()));
+        for (const Element &e : band->elements) {
+            if (!Written(e))
+                continue;
+            const auto at = std::lower_bound(columns.begin(), columns.end(), double(EdgeOf(e)) / 100 - 0.001);
+            QString &cell = cells[qsizetype(at - columns.begin())];
+            const QString text = FileText(e, c);
+            cell = cell.isEmpty() ? text : cell + QLatin1Char(' ') + text;
+        }
+        out.push_back(cells);
+    };
+    std::vector<int> groupStart(std::size_t(levels), 0);
+    for (int row = 0; row < n; ++row) {
+        if ((row & 255) == 0)
+            detail::Work::StepOf(r_, row);
+        for (int level = 0; level < levels; ++level) {
+            if (row != 0 && GroupEnd(level, row - 1) != row)
+                continue;
+            groupStart[std::size_t(level)] = row;
+            line(t_.FindBand(BandKind::GroupHeader, level + 1), Context{row, row, GroupEnd(level, row), level + 1});
+        }
+        for (int level = levels - 1; level >= 0; --level) {
+            const int start = groupStart[std::size_t(level)];
+            if (GroupEnd(level, start) == row + 1)
+                line(t_.FindBand(BandKind::GroupFooter, level + 1), Context{row, start, row + 1, level + 1});
+        }
+    }
+    Context all;
+    all.row = n > 0 ? n - 1 : -1;
+    all.to = n;
+    line(t_.FindBand(BandKind::ReportFooter), all);
     return out;
 }
 
@@ -555,6 +750,23 @@ std::vector<QStringList> Report::DetailRows()
 {
     detail::Work::PhaseOf(*this, QStringLiteral("Writing the rows"), int(bound_.size()));
     return Layout(*this).DetailRows();
+}
+
+std::vector<QStringList> Report::CsvLines()
+{
+    detail::Work::PhaseOf(*this, QStringLiteral("Writing the rows"), int(bound_.size()));
+    std::vector<QStringList> lines;
+    Layout layout(*this);
+    if (!Layout::SummaryColumns(*t_).empty()) {
+        lines.push_back(Layout::SummaryCaptions(*t_));
+        for (QStringList &line : layout.SummaryLines())
+            lines.push_back(std::move(line));
+        return lines;
+    }
+    lines.push_back(DetailCaptions());
+    for (QStringList &row : layout.DetailRows(true))
+        lines.push_back(std::move(row));
+    return lines;
 }
 
 } // namespace zv::report

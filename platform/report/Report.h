@@ -102,6 +102,10 @@ public:
     // The detail rows as printed: one list of texts per row, the detail band's fields left to right.
     QStringList DetailCaptions() const;
     std::vector<QStringList> DetailRows();
+    // The CSV export's lines, its heading first: a line per detail row, or in a report of totals alone (no field
+    // in its detail band) a line per group and report band it prints; each figure in a file's own form, a point
+    // decimal without grouping or symbol ("-1234.56") whatever the regional settings, the rest as printed.
+    std::vector<QStringList> CsvLines();
 
     // The report's printer: the default printer until print setup changes it.
     QPrinter &Printer();

@@ -464,6 +464,7 @@ void Reader::ReadField(Element &e, const Template &t) const
     const QString lower = v.toLower();
     e.format = ReadFormat(t);
     e.caption = Attr("caption", v);
+    e.captioned = Has("caption");
     const QString scope = Attr("scope", QStringLiteral("band")).toLower();
     if (scope != QLatin1String("band") && scope != QLatin1String("report"))
         Fail(QStringLiteral("scope=%1 is neither band nor report").arg(scope));
@@ -577,11 +578,13 @@ Element Reader::ReadElement(const Template &t)
         return e;
     }
     if (k == QLatin1String("text")) {
-        Allow({"x", "y", "w", "h", "font", "size", "bold", "italic", "align", "valign", "color", "text"});
+        Allow({"x", "y", "w", "h", "font", "size", "bold", "italic", "align", "valign", "color", "text", "caption"});
         e.kind = Element::Kind::Text;
         ReadLook(e);
         e.color = color("color", Qt::black);
         e.segments = ReadSegments(Attr("text"), t);
+        e.caption = Attr("caption");
+        e.captioned = Has("caption");
         return e;
     }
     Allow({"x", "y", "w", "h", "font", "size", "bold", "italic", "align", "valign", "color", "value", "format",

@@ -67,7 +67,8 @@ struct Element {
     SummaryKind summary = SummaryKind::Count;
     bool reportScope = false;
     FormatSpec format;
-    QString caption; // the column heading of a detail field in CSV
+    QString caption; // the element's column heading in CSV: given, else a field's value
+    bool captioned = false; // the caption was given
     int slot = -1; // bound: the column's place in a row
     // Calc: arithmetic over summaries; its references "#n" stand for parts[n], each a summary.
     std::shared_ptr<Expr> calc;

@@ -1272,6 +1272,167 @@ QString Format(const Variant &value, const QString &fmt)
 
 namespace {
 
+// Places that show every digit of `d`: its trailing zeros dropped.
+int OwnPlaces(const Dec &d)
+{
+    if (d.magnitude == 0)
+        return 0;
+    std::uint64_t m = d.magnitude;
+    int e = d.exponent;
+    while (m % 10 == 0) {
+        m /= 10;
+        ++e;
+    }
+    return e < 0 ? -e : 0;
+}
+
+// `g` in the file's form, its point moved `shift` places to the left (to the right when below 0).
+QString FileText(const Digits &g, bool negative, int shift)
+{
+    std::string all = g.whole + g.fraction;
+    long long point = static_cast<long long>(g.whole.size()) - shift;
+    if (point < 1) {
+        all.insert(0, static_cast<size_t>(1 - point), '0');
+        point = 1;
+    }
+    if (point > static_cast<long long>(all.size()))
+        all.append(static_cast<size_t>(point) - all.size(), '0');
+    size_t lead = 0;
+    while (lead + 1 < static_cast<size_t>(point) && all[lead] == '0')
+        ++lead;
+    QString out;
+    if (negative && !g.IsZero())
+        out += QLatin1Char('-');
+    out += QLatin1String(all.data() + lead, static_cast<qsizetype>(point) - static_cast<qsizetype>(lead));
+    if (static_cast<size_t>(point) < all.size()) {
+        out += QLatin1Char('.');
+        out += QLatin1String(all.data() + point, static_cast<qsizetype>(all.size()) - static_cast<qsizetype>(point));
+    }
+    return out;
+}
+
+QString FileText(const Dec &d, int places)
+{
+    return FileText(DigitsOf(d, places == AllPlaces ? OwnPlaces(d) : std::clamp(places, 0, 60)), d.negative, 0);
+}
+
+// A number section's figure as NumberSection shows it: its decimals (the optional ones' trailing zeros dropped),
+// scaled by its percent signs and closing commas, and put back to the value's own scale.
+QString FileSectionText(const QString &fmt, const Dec &value, bool negative)
+{
+    const std::vector<NumToken> toks = NumTokens(fmt);
+    size_t expAt = toks.size(), pointAt = toks.size();
+    for (size_t i = 0; i < toks.size(); ++i) {
+        if (toks[i].type == NumToken::Exponent && expAt == toks.size())
+            expAt = i;
+        if (toks[i].type == NumToken::Point && pointAt == toks.size() && i < expAt)
+            pointAt = i;
+    }
+    // A figure in scientific form is written whole.
+    if (expAt < toks.size())
+        return FileText(Dec{negative, value.magnitude, value.exponent}, AllPlaces);
+    size_t lastWholeDigit = toks.size();
+    for (size_t i = 0; i < pointAt; ++i)
+        if (toks[i].type == NumToken::Zero || toks[i].type == NumToken::Hash)
+            lastWholeDigit = i;
+    int fracPlaces = 0, fracMin = 0, percents = 0, scale = 0;
+    bool wholeDigit = false;
+    for (size_t i = 0; i < toks.size(); ++i) {
+        const NumToken &k = toks[i];
+        const bool isDigit = k.type == NumToken::Zero || k.type == NumToken::Hash;
+        if (k.type == NumToken::Percent)
+            ++percents;
+        if (i < pointAt) {
+            wholeDigit = wholeDigit || isDigit;
+            if (k.type == NumToken::Comma && wholeDigit && !(lastWholeDigit != toks.size() && i < lastWholeDigit))
+                ++scale;
+        } else if (i > pointAt && isDigit) {
+            ++fracPlaces;
+            if (k.type == NumToken::Zero)
+                fracMin = fracPlaces;
+        }
+    }
+    const int shift = 2 * percents - 3 * scale;
+    Dec shown = value;
+    shown.negative = false;
+    shown.exponent += shift;
+    Digits g = DigitsOf(shown, fracPlaces);
+    while (static_cast<int>(g.fraction.size()) > fracMin && g.fraction.back() == '0')
+        g.fraction.pop_back();
+    return FileText(g, negative, shift);
+}
+
+} // namespace
+
+bool FileFigure(const Variant &value, int places, QString &out)
+{
+    Dec d;
+    if (value.IsNull() || value.IsEmpty() || !NumericValue(value, d))
+        return false;
+    out = FileText(d, places);
+    return true;
+}
+
+bool FileFigure(const Variant &value, const QString &fmt, QString &out)
+{
+    if (value.IsNull() || value.IsEmpty())
+        return false;
+    Dec d;
+    if (fmt.isEmpty()) {
+        // The value's own text: a figure for a number only.
+        switch (value.Type()) {
+        case VarType::Integer:
+        case VarType::Long:
+        case VarType::Double:
+        case VarType::Currency: break;
+        default: return false;
+        }
+        if (!NumericValue(value, d))
+            return false;
+        out = FileText(d, AllPlaces);
+        return true;
+    }
+    bool handled = false;
+    NamedFormat(fmt, Variant::Null(), handled);
+    if (handled) {
+        const QString n = fmt.trimmed().toLower();
+        int places = 0;
+        if (n == QLatin1String("general number") || n == QLatin1String("scientific"))
+            places = AllPlaces;
+        else if (n == QLatin1String("currency"))
+            places = RegionalSettings::Current().currencyDigits;
+        else if (n == QLatin1String("fixed") || n == QLatin1String("standard"))
+            places = 2;
+        else if (n == QLatin1String("percent"))
+            places = 4;
+        else
+            return false; // a word or a date
+        if (!NumericValue(value, d))
+            return false;
+        out = FileText(d, places);
+        return true;
+    }
+    const QStringList sections = Sections(fmt);
+    const Kind kind = KindOf(sections[0]);
+    if ((kind != Kind::Number && kind != Kind::Literal) || !NumericValue(value, d))
+        return false;
+    // The section that shows the value, as FormatNumberPattern chooses it.
+    if (d.magnitude == 0 && sections.size() >= 3 && !sections[2].isEmpty()) {
+        if (KindOf(sections[2]) != Kind::Number)
+            return false;
+        out = FileSectionText(sections[2], Dec{}, false);
+        return true;
+    }
+    const bool ownNegative = d.negative && sections.size() >= 2 && !sections[1].isEmpty();
+    const QString &section = ownNegative ? sections[1] : sections[0];
+    if (KindOf(section) != Kind::Number)
+        return false;
+    out = FileSectionText(section, d, d.negative);
+    return true;
+}
+
+namespace {
+
 // `b`'s text over `out`, in its memory when there is room.
 void Overwrite(QString &out, const TextBuffer &b)
 {

@@ -24,6 +24,19 @@ QString FormatPercent(const Variant &value, int digits = -1);
 // (a spreadsheet's number format) builds it from this.
 QString CurrencyForm(bool negative);
 
+// A figure as the formatters above show it, in a file's own form whatever the regional settings: a point for the
+// decimal, no grouping, no symbol and no other text, a leading "-" ("-1234.56"), rounded as shown (halves away
+// from zero, no minus for a figure that shows as zero). False, `out` left as it was, when the value shows no
+// figure: Null, Empty, a text that is no number, or a format that shows it as a date, a text or a word ("Yes",
+// "Long"). What a spreadsheet reads whatever its locale: a CSV file's numbers, for one.
+//  FileFigure(value, places, out): as FormatNumber and FormatCurrency show it with `places` decimals;
+//                                  AllPlaces: every digit the value has (15 significant at most).
+//  FileFigure(value, fmt, out):    as Format(value, fmt) shows it; a percent is the fraction it stands for
+//                                  ("0.00%" showing 12.50% gives 0.1250), as a spreadsheet holds it.
+constexpr int AllPlaces = -1;
+bool FileFigure(const Variant &value, int places, QString &out);
+bool FileFigure(const Variant &value, const QString &fmt, QString &out);
+
 // The same texts written over `out`, whose memory is kept: a row worked out again and again (a grid's
 // hundred thousand lots) reuses its texts' room instead of making each text anew.
 void FormatPictureTo(QString &out, const Variant &value, const QString &fmt);

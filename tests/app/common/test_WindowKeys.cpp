@@ -3,6 +3,7 @@
 // highlighted; and after a message or a modal window has closed, the window under it has the keyboard again
 // with the focus where it was.
 #include "AppEnvironment.h"
+#include "BuiltHelp.h"
 #include "common/WindowKeys.h"
 #include "common/ctlTopBar.h"
 #include "common/modForms.h"
@@ -430,4 +431,36 @@ TEST_F(WindowKeysTest, CtrlF4ClosesADocumentWindowWhereverItsFocusButNotOneDrawn
         delete w.data();
         delete frame.data();
     }
+}
+
+TEST_F(WindowKeysTest, AfterTheHelpWindowClosesByEscapeTheWindowHasTheKeyboardAndF1OpensHelpAgain)
+{
+    zvtest::UseBuiltHelp();
+    auto *w = new frmKeys;
+    auto *strip = new ctlTopBar(w);
+    strip->setEnableHelp(true);
+    QObject::connect(strip, &ctlTopBar::HelpClick, w, [] {
+        AppHelp->SetHHTopicID(4);
+        AppHelp->SetHHWindow(QStringLiteral("Main"));
+        AppHelp->HHDisplayTopicID(nullptr);
+    });
+    open(w);
+    w->txtPrice->setFocus(Qt::TabFocusReason);
+    for (int time = 1; time <= 3; ++time) {
+        SCOPED_TRACE(time);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        QPointer<QWidget> help = AppHelp->HelpWindow();
+        ASSERT_TRUE(help) << "F1 opens the help window";
+        ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The window system's news of the closing comes after.
+        QTest::qWait(50);
+        EXPECT_FALSE(help) << "Escape closes the help window";
+        EXPECT_EQ(QApplication::activeWindow(), w);
+        ASSERT_EQ(QApplication::focusWidget(), w->txtPrice);
+    }
+    EXPECT_TRUE(w->presses.isEmpty());
+    zvtest::ReleaseHelp();
+    delete w;
 }

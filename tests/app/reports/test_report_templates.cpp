@@ -10,6 +10,7 @@
 #include "runtime/Error.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <memory>
 
@@ -124,6 +125,42 @@ TEST_F(TemplatesTest, ProfitAndLossMonthsAndTotalsAreTheSumsOfTheirLots)
     const QStringList detail = Texts(*Build(May(23)));
     EXPECT_EQ(After(detail, "Month total", 6),
               (QStringList{Money(3000), Money(3110), Money(110), Money(24), Money(-1), Money(85)}));
+}
+
+// The month summary's CSV holds what it prints, a line a month and its total, its figures in the file's form.
+TEST_F(TemplatesTest, ProfitAndLossExportsItsMonthsAndTotalToCsv)
+{
+    reports::ReportChoice c = May(9);
+    c.allDates = true;
+    auto report = Build(c);
+    zvtest::TempDir out;
+    const QString path = out.file(QStringLiteral("pl.csv"));
+    report->ExportTo(path, zv::report::ExportFormat::Csv);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    // As printed above: May 110 gross, 24 fees, -1 finance, 85 net over three lots; June's lot without amounts.
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("Month,Lots,Gross,Fees,Finance,Net after fees\r\n"
+                                                             "May 2024,3,110.00,24.00,-1.00,85.00\r\n"
+                                                             "June 2024,1,0.00,0.00,0.00,0.00\r\n"
+                                                             "Total,4,110.00,24.00,-1.00,85.00\r\n"));
+}
+
+// No report that prints figures exports a CSV without them: every column is named and some line follows.
+TEST_F(TemplatesTest, EveryCatalogueReportWithFiguresExportsThemToCsv)
+{
+    for (const reports::CatalogueRow &row : reports::ReadCatalogue(db())) {
+        SCOPED_TRACE(row.key.toStdString() + " " + row.reportName.toStdString());
+        auto report = Build(May(reports::EntryKeyNumber(row.key)));
+        ASSERT_TRUE(report);
+        const std::vector<QStringList> lines = report->CsvLines();
+        ASSERT_FALSE(lines.empty());
+        // A blank form (the trade planner) has no field at all.
+        if (row.reportName == QLatin1String("rptTradeplan.rpt"))
+            continue;
+        ASSERT_FALSE(lines[0].isEmpty());
+        EXPECT_FALSE(lines[0].contains(QString())) << lines[0].join(u',').toStdString();
+        EXPECT_GE(lines.size(), 2u);
+    }
 }
 
 // Current Open Positions after a consolidation without a price: the open lot carries the value the

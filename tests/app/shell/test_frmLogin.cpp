@@ -256,41 +256,57 @@ TEST_F(LoginTest, TabReachesEveryEntryAndEnterOpensTheOneReached)
     main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main));
     ASSERT_EQ(w->lstFiles->count(), 3);
-    // From the check box on: the recent portfolio, "Create New...", "Open...", the three quick links, Close,
-    // and round to the check box.
+    // From the check box on: the recent portfolio, "Create New...", "Open...", the three quick links, the referral
+    // link, Close, and round to the check box.
     w->chkShow->setFocus(Qt::TabFocusReason);
     QStringList reached;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 9; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget *f = QApplication::focusWidget();
         if (auto *list = qobject_cast<QListWidget *>(f))
             reached << list->currentItem()->text();
         else if (auto *button = qobject_cast<QAbstractButton *>(f))
             reached << button->text();
+        else if (auto *label = qobject_cast<QLabel *>(f))
+            reached << label->text();
         else
             reached << QStringLiteral("?");
     }
     EXPECT_EQ(reached,
               (QStringList{w->lstFiles->item(0)->text(), "Create New Zorvane Portfolio...", "Open Zorvane Portfolio...",
                            w->lstHelp->item(0)->text(), "View the online Zorvane tutorials",
-                           "View the Zorvane help file", "Close", "Don't show again"}));
-    // Shift+Tab from the Close button comes back to the last quick link.
+                           "View the Zorvane help file", "Get 6 Months Free Upgrades!", "Close", "Don't show again"}));
+    // Shift+Tab from the Close button comes back to the referral link, then to the last quick link.
     w->btnClose->setFocus(Qt::TabFocusReason);
     QTest::keyClick(w->btnClose, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w->lblTell);
+    QTest::keyClick(w->lblTell, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), w->lstHelp);
     EXPECT_EQ(w->lstHelp->currentRow(), 2);
 
-    // Enter on a quick link opens that link; on "Create New...", the new-portfolio window.
+    // Enter on a quick link opens that link; Enter and Space on the referral link its page; Enter on "Create
+    // New...", the new-portfolio window.
     zv::ui::DesktopRecorder desktop;
     w->chkShow->setFocus(Qt::TabFocusReason);
     QTest::keyClick(w->chkShow, Qt::Key_Backtab, Qt::ShiftModifier); // round to Close
     QTest::keyClick(w->btnClose, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(w->lblTell, Qt::Key_Backtab, Qt::ShiftModifier);
     QTest::keyClick(w->lstHelp, Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_EQ(w->lstHelp->currentItem()->text(), "View the online Zorvane tutorials");
     QTest::keyClick(w->lstHelp, Qt::Key_Enter, Qt::KeypadModifier);
     QCoreApplication::processEvents();
     ASSERT_EQ(desktop.Requests().size(), 1);
     EXPECT_EQ(desktop.Requests()[0].url.toString(), ProductPages::TutorialsPage());
+    w->btnClose->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w->btnClose, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), w->lblTell);
+    QTest::keyClick(w->lblTell, Qt::Key_Return);
+    QTest::keyClick(w->lblTell, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(desktop.Requests().size(), 3);
+    EXPECT_EQ(desktop.Requests()[1].url.toString(), ProductPages::ReferFriendPage());
+    EXPECT_EQ(desktop.Requests()[2].url.toString(), ProductPages::ReferFriendPage());
+    EXPECT_TRUE(IsFormLoaded("frmLogin"));
     w->chkShow->setFocus(Qt::TabFocusReason);
     QTest::keyClick(w->chkShow, Qt::Key_Tab);
     QTest::keyClick(w->lstFiles, Qt::Key_Tab);

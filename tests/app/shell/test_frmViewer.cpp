@@ -339,8 +339,8 @@ TEST_F(ViewerTest, ExportWritesTheChosenFileAndTellsOnlyOfAFailedWrite)
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const QString content = QString::fromUtf8(written.readAll());
     EXPECT_TRUE(content.startsWith("Date,Quantity,Price,Trade value,Rate %,Days,Amount\r\n")) << content.toStdString();
-    EXPECT_TRUE(content.contains("31/03/2024,1000,41.2500,\"$41,250.00\",8.95,31,$101.37\r\n"))
-        << content.toStdString();
+    // Money as a figure a spreadsheet reads in any locale: no symbol, no grouping.
+    EXPECT_TRUE(content.contains("31/03/2024,1000,41.2500,41250.00,8.95,31,101.37\r\n")) << content.toStdString();
 
     ui->Push(Reply::File(env->file("no such folder/trade.pdf"), 1));
     ui->Reply(zv::ui::result::OK);

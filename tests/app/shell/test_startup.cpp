@@ -16,8 +16,10 @@
 #include "shell/mdiMain.h"
 #include "shell/modMain.h"
 #include "ui/Paths.h"
+#include "ui/SingleInstance.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,6 +27,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <memory>
 
@@ -202,6 +205,14 @@ TEST_F(ShellTest, SecondInstanceEndsAndLeavesTheRunningOneAlone)
     SetSetting("Settings", "WorkingPath", Docs());
     modMain::Startup(QString());
     ASSERT_TRUE(mdiMain::Instance());
+    // What the next start reopens and where it puts the main window, as the last exit left them.
+    SetSetting("Layout", "frmViewTrade", "frmViewTrade");
+    SetSetting("Layout", "frmReports", "frmReports");
+    const QString placement = "Window Startup\\mdiMain";
+    const QStringList placed = {"Top", "Left", "Width", "Height", "State", "Visible"};
+    const QStringList stored = {"300", "450", "9000", "7000", "0", "True"};
+    for (int i = 0; i < placed.size(); ++i)
+        SetSetting(placement, placed[i], stored[i]);
 
     QProcess second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -223,6 +234,50 @@ TEST_F(ShellTest, SecondInstanceEndsAndLeavesTheRunningOneAlone)
     EXPECT_EQ(PortfolioPath, path);
     EXPECT_EQ(Setting("MRUFiles", "1"), path);
     EXPECT_EQ(Setting("MRUFiles", "2"), "<none>");
+    EXPECT_EQ(Setting("Layout", "frmViewTrade"), "frmViewTrade");
+    EXPECT_EQ(Setting("Layout", "frmReports"), "frmReports");
+    for (int i = 0; i < placed.size(); ++i)
+        EXPECT_EQ(Setting(placement, placed[i]), stored[i]) << placed[i].toStdString();
+}
+
+// A start refused while the running program shows a modal window brings the program to the front with that
+// window still over it: the window that waits for an answer is never left under the main window.
+TEST_F(ShellTest, ASecondStartBringsTheProgramToTheFrontWithItsOpenDialogOverIt)
+{
+    MakePortfolio(Working() + "Zvdata/Zvdata.zvd");
+    SetSetting("Settings", "WorkingPath", Docs());
+    modMain::Startup(QString());
+    mdiMain *main = mdiMain::Instance();
+    ASSERT_TRUE(main);
+    // Brought to the front, the main window is shown anew, top-most for a moment and then not.
+    struct Shows : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            count += e->type() == QEvent::Show;
+            return false;
+        }
+    } shows;
+    main->installEventFilter(&shows);
+    QDialog dialog(main);
+    QWidget *activeAfter = nullptr;
+    QTimer::singleShot(0, &dialog, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        zv::ui::SingleInstance second(zv::ui::SingleInstanceKey(zv::reg::Root()));
+        EXPECT_FALSE(second.Start());
+        QElapsedTimer t;
+        t.start();
+        while (shows.count < 2 && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // The window system's news of the activations comes after.
+        QTest::qWait(50);
+        activeAfter = QApplication::activeWindow();
+        dialog.reject();
+    });
+    dialog.exec();
+    main->removeEventFilter(&shows);
+    EXPECT_GE(shows.count, 2);
+    EXPECT_EQ(activeAfter, &dialog);
 }
 
 // Answers the password window once it is up: each step types a text and presses a button.

@@ -134,6 +134,109 @@ TEST_F(ReportTest, CsvHoldsTheDetailRowsAsPrinted)
     EXPECT_EQ(rows[6], (QStringList{"<ANZ>&", "25.00"}));
 }
 
+// A decimal-comma locale with the symbol after the figure, as a German user's.
+zv::RegionalSettings Comma()
+{
+    zv::RegionalSettings rs;
+    rs.currencySymbol = QStringLiteral("€");
+    rs.negativeCurrency = QStringLiteral("-1.00 $");
+    rs.grouping = QStringLiteral(".");
+    rs.decimal = QStringLiteral(",");
+    return rs;
+}
+
+// A report of totals alone, as the month summaries are: a line per month it prints and its total line, headed by
+// the captions its fields carry, its figures in the file's form whatever the locale shows them in.
+TEST_F(ReportTest, CsvOfAReportOfTotalsHoldsItsGroupAndTotalLines)
+{
+    const QString totals = Rpt(QStringLiteral(
+        "group column=Sold by=month\n"
+        "band pageheader height=8\ntext x=0.5 w=40 h=8 text=Month\ntext x=41 w=20 h=8 text=Lots\n"
+        "text x=62 w=30 h=8 text=Net\n"
+        "band groupfooter group=1 height=5\nfield x=0.5 w=40 h=5 value=group caption=Month\n"
+        "field x=41 w=20 h=5 value=count() decimals=0 caption=Lots\n"
+        "field x=62 w=30 h=5 value=sum(Profit) currency=2 caption=Net\n"
+        "band reportfooter height=7\ntext x=0.5 w=40 h=7 bold=1 text=Total\n"
+        "field x=41 w=20 h=7 value=count() decimals=0\nfield x=62 w=30 h=7 value=sum(Profit) currency=2\n"
+        "band pagefooter height=6\ntext w=186 h=6 text=\"Page {page} of {pages}\""));
+    const RowTable rows = Rows(QStringLiteral("Sold|Profit"), {{Date::FromYMD(2024, 1, 15), 1250.5},
+                                                               {Date::FromYMD(2024, 1, 3), -20.0},
+                                                               {Date::FromYMD(2024, 3, 31), -2500.0},
+                                                               {Date::FromYMD(2024, 2, 29), Variant::Null()}});
+    const struct {
+        const char *what;
+        zv::RegionalSettings regional;
+        QString printedTotal;
+    } locales[] = {
+        {"the defaults", zv::RegionalSettings::Defaults(), QStringLiteral("-$1,269.50")},
+        {"a decimal comma", Comma(), QStringLiteral("-1.269,50 €")},
+    };
+    for (const auto &l : locales) {
+        SCOPED_TRACE(l.what);
+        zv::RegionalSettings::SetCurrent(l.regional);
+        auto r = Report::FromText(totals);
+        r->SetDataSource(rows);
+        // The print shows the locale's money: 1250.50 - 20 - 2500 = -1269.50.
+        EXPECT_TRUE(AllTexts(*r).contains(l.printedTotal));
+        const QString path = dir.file(QStringLiteral("totals.csv"));
+        r->ExportTo(path, ExportFormat::Csv);
+        const auto lines = ParseCsv(QString::fromUtf8(ReadAll(path)));
+        // January: 1250.50 - 20 = 1230.50 over two lots; February's lot has no amount; March: -2500.
+        EXPECT_EQ(lines, (std::vector<QStringList>{{"Month", "Lots", "Net"},
+                                                   {"January 2024", "2", "1230.50"},
+                                                   {"February 2024", "1", "0.00"},
+                                                   {"March 2024", "1", "-2500.00"},
+                                                   {"Total", "4", "-1269.50"}}));
+
+        // With no rows it still prints, and writes, its total.
+        r->SetDataSource(Rows(QStringLiteral("Sold|Profit"), {}));
+        r->ExportTo(path, ExportFormat::Csv);
+        EXPECT_EQ(ParseCsv(QString::fromUtf8(ReadAll(path))),
+                  (std::vector<QStringList>{{"Month", "Lots", "Net"}, {"Total", "0", "0.00"}}));
+    }
+}
+
+// A detail row's figures are written in the file's form under every locale, each as its field rounds it; dates,
+// words and texts as printed. Which field is a figure follows its format, never its text.
+TEST_F(ReportTest, CsvFiguresKeepThePointWhateverTheLocaleAndTextsStayAsPrinted)
+{
+    zv::RegionalSettings::SetCurrent(Comma());
+    auto r = Report::FromText(Rpt(
+        QStringLiteral("formula name=Note\n"
+                       "band detail height=5\n"
+                       "field x=0 w=15 h=5 value=Code caption=Code\n"
+                       "field x=15 w=15 h=5 value=Sold picture=dd/MM/yyyy caption=Sold\n"
+                       "field x=30 w=15 h=5 value=Qty format=\"#,##0\" caption=Qty\n"
+                       "field x=45 w=15 h=5 value=Price decimals=4 caption=Price\n"
+                       "field x=60 w=15 h=5 value=Net currency=2 caption=Net\n"
+                       "field x=75 w=15 h=5 value=Rate caption=Rate\n"
+                       "field x=90 w=15 h=5 value=Side format=\"\\\"Long\\\";\\\"Short\\\";\\\" \\\"\" caption=Side\n"
+                       "field x=105 w=15 h=5 value=Done format=Yes/No caption=Done\n"
+                       "field x=120 w=15 h=5 value=Ref caption=Ref\n"
+                       "field x=135 w=15 h=5 value=@Note caption=Note\n"
+                       "field x=150 w=15 h=5 value=\"=sum(Net) * 100 / sum(Qty)\" decimals=2 caption=Per100\n"
+                       "field x=165 w=10 h=5 value=recordnumber caption=No")));
+    r->SetFormulaText(QStringLiteral("Note"), QStringLiteral("1,5"));
+    r->SetDataSource(Rows(QStringLiteral("Code|Sold|Qty|Price|Net|Rate|Side|Done|Ref"),
+                          {{"BHP", Date::FromYMD(2024, 5, 2), 12000, 41.25, -1234.567, 8.5, 1, true, "1.234"},
+                           {"CBA", Variant::Null(), 500, 0.00125, 0.0, 2, -1, false, "x"}}));
+    // The print, for contrast: the locale's forms.
+    EXPECT_EQ(r->DetailRows()[0], (QStringList{"BHP", "02/05/2024", "12.000", "41,2500", "-1.234,57 €", "8,5", "Long",
+                                               "Yes", "1.234", "1,5", "-9,88", "1"}));
+    const QString path = dir.file(QStringLiteral("rows.csv"));
+    r->ExportTo(path, ExportFormat::Csv);
+    const auto lines = ParseCsv(QString::fromUtf8(ReadAll(path)));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], (QStringList{"Code", "Sold", "Qty", "Price", "Net", "Rate", "Side", "Done", "Ref", "Note",
+                                     "Per100", "No"}));
+    // Per100 is taken over the row's summaries, the whole report here: (-1234.567 + 0) x 100 / 12500 = -9.88;
+    // 0.00125 at four places is 0.0013, its half away from zero. The text "1.234" and the formula stay as given.
+    EXPECT_EQ(lines[1], (QStringList{"BHP", "02/05/2024", "12000", "41.2500", "-1234.57", "8.5", "Long", "Yes", "1.234",
+                                     "1,5", "-9.88", "1"}));
+    EXPECT_EQ(lines[2],
+              (QStringList{"CBA", "", "500", "0.0013", "0.00", "2", "Short", "No", "x", "1,5", "-9.88", "2"}));
+}
+
 TEST_F(ReportTest, HtmlHoldsEveryPageTextEscaped)
 {
     auto r = Sample(40);

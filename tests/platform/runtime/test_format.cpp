@@ -148,6 +148,83 @@ TEST(FormatNumbers, RegionalHelpersFollowTheSettings)
 
 // The texts of the formatter before it worked its figures out in whole numbers, pinned from it: ties at
 // the places shown and at the 15th digit, -0, huge and tiny figures, every negative form, several places.
+// A file's figures keep the point, no grouping and no symbol under a decimal-comma locale, rounded as the
+// regional texts beside them round, and only where the format shows a figure.
+TEST(FormatNumbers, FileFiguresAreInTheFilesOwnFormWhateverTheLocale)
+{
+    RegionalSettings rs;
+    rs.currencySymbol = QStringLiteral("€");
+    rs.negativeCurrency = QStringLiteral("-1.00 $");
+    rs.grouping = QStringLiteral(".");
+    rs.decimal = QStringLiteral(",");
+    RegionalGuard guard(rs);
+    // What the same figures show as, for contrast.
+    EXPECT_EQ(FormatCurrency(Variant(-1234.5), 2), "-1.234,50 €");
+    EXPECT_EQ(Format(Variant(0.125), "0.00%"), "12,50%");
+
+    const struct {
+        Variant value;
+        int places;
+        const char *expected; // nullptr: no figure
+    } byPlaces[] = {
+        {Variant(-1234.5), 2, "-1234.50"},
+        {Variant(Currency::FromScaled(12345678)), 2, "1234.57"}, // 1234.5678: the 8 rounds the 6 up
+        {Variant(2.675), 2, "2.68"}, // 15 digits read 2.675, whose half goes away from zero
+        {Variant(-0.004), 2, "0.00"}, // rounds to zero: no minus
+        {Variant(1234567), 0, "1234567"},
+        {Variant(0.5), 0, "1"},
+        {Variant(1234.5), AllPlaces, "1234.5"},
+        {Variant(0.1 + 0.2), AllPlaces, "0.3"}, // 0.30000000000000004 at 15 digits
+        {Variant(-42), AllPlaces, "-42"},
+        {Variant(QStringLiteral("abc")), 2, nullptr},
+        {Variant::Null(), 2, nullptr},
+        {Variant(), 2, nullptr},
+    };
+    for (const auto &c : byPlaces) {
+        SCOPED_TRACE(testing::Message() << CStr(c.value.IsNull() ? Variant("Null") : c.value).toStdString() << " at "
+                                        << c.places);
+        QString out = QStringLiteral("kept");
+        EXPECT_EQ(FileFigure(c.value, c.places, out), c.expected != nullptr);
+        EXPECT_EQ(out.toStdString(), c.expected ? std::string(c.expected) : std::string("kept"));
+    }
+
+    const struct {
+        Variant value;
+        const char *fmt;
+        const char *expected; // nullptr: no figure
+    } byFormat[] = {
+        {Variant(1234.5), "#,##0", "1235"},
+        {Variant(0.1234567), "#,##0.00####", "0.123457"}, // six places at most, the 7th rounds the 6th up
+        {Variant(1.5), "#,##0.00####", "1.50"}, // two places at least
+        {Variant(0.125), "0.00%", "0.1250"}, // shows 12.50%
+        {Variant(-1234.567), "#,##0.00;(#,##0.00)", "-1234.57"}, // shows (1.234,57)
+        {Variant(0), "0.00;-0.00;0", "0"},
+        {Variant(0), "0.00;-0.00;\"nil\"", nullptr},
+        {Variant(1234567), "#,##0,", "1235000"}, // shows 1.235, in thousands
+        {Variant(1), "\"Long\";\"Short\";\" \"", nullptr},
+        {Variant(-1234.5), "Currency", "-1234.50"},
+        {Variant(1234.5), "Standard", "1234.50"},
+        {Variant(0.5), "Percent", "0.5000"}, // shows 50,00%
+        {Variant(1234.5), "General Number", "1234.5"},
+        {Variant(1), "Yes/No", nullptr},
+        {Variant(March5), "Short Date", nullptr},
+        {Variant(March5), "mmmm yyyy", nullptr},
+        {Variant(QStringLiteral("abc")), "0.00", nullptr},
+        {Variant(7), "", "7"},
+        {Variant(Currency::FromScaled(-12345)), "", "-1.2345"},
+        {Variant(true), "", nullptr}, // shows True
+        {Variant(QStringLiteral("12")), "", nullptr}, // a text shows as it is
+        {Variant(March5), "", nullptr},
+    };
+    for (const auto &c : byFormat) {
+        SCOPED_TRACE(testing::Message() << "format \"" << c.fmt << "\" of "
+                                        << CStr(c.value.IsNull() ? Variant("Null") : c.value).toStdString());
+        QString out = QStringLiteral("kept");
+        EXPECT_EQ(FileFigure(c.value, QString::fromUtf8(c.fmt), out), c.expected != nullptr);
+        EXPECT_EQ(out.toStdString(), c.expected ? std::string(c.expected) : std::string("kept"));
+    }
+}
+
 TEST(FormatNumbers, CurrencyAndNumberTextsKeepThoseOfTheTextConversion)
 {
     struct Case {
