@@ -1428,6 +1428,9 @@ QString Grid::TextDisplay(int row, int col) const
         return held.toString();
     }
     double v = 0;
+    // "17.01.2027" also reads as a number grouped by points: under a date picture it is the date.
+    if (ownFormat && detail::IsDatePicture(format) && detail::ReadDate(text, v))
+        return detail::FormatDateSerial(v, format);
     if (detail::ReadNumber(text, v))
         return detail::FormatNumber(v, format);
     // A cell's own format shows its date among cells of other kinds, as a date column shows its dates.

@@ -105,6 +105,34 @@ QString FormatDateSerial(double serial, const QString &format)
     return zv::Format(zv::Variant(zv::Date(serial)), format);
 }
 
+bool IsDatePicture(const QString &format)
+{
+    bool datePart = false;
+    for (const QChar c : format) {
+        switch (c.toLower().unicode()) {
+        case 'd':
+        case 'y': datePart = true; break;
+        case 'm':
+        case 'h':
+        case 'n':
+        case 's':
+        case 'w':
+        case 'q':
+        case 't':
+        case 'a':
+        case 'p':
+        case '/':
+        case '.':
+        case '-':
+        case ':':
+        case ',':
+        case ' ': break;
+        default: return false;
+        }
+    }
+    return datePart;
+}
+
 bool ReadsTrue(QStringView text)
 {
     const QStringView t = text.trimmed();

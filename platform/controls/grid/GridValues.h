@@ -14,6 +14,9 @@ bool ReadDate(QStringView text, double &serial);
 // case; "number" is a plain number: grouped, up to four decimals, no trailing zeros.
 QString FormatNumber(double value, const QString &format);
 QString FormatDateSerial(double serial, const QString &format);
+// A picture made of day, month, year and time parts only ("dd.MM.yyyy", "mmm dd yyyy"), as DateFormat is;
+// no named format is one.
+bool IsDatePicture(const QString &format);
 // "True", "-1" and numbers other than 0 are ticked.
 bool ReadsTrue(QStringView text);
 

@@ -990,6 +990,48 @@ TEST_F(PricedStrategy, SingleLegDeltaAndBackToTheNet)
     EXPECT_FALSE(c->SeriesStyle(1).secondaryAxis);
 }
 
+TEST_F(PricedStrategy, OneLongCallsGreekCurves)
+{
+    // One long call at 100 bought for 3.00, 30 days out, 5 % and 25 %; points at 80, 82.5 .. 120.
+    frmWriteOption *w = Open();
+    zv::controls::Grid *g = w->grdWrite;
+    g->SetTextMatrix(row::Type, 1, "Long Call");
+    g->SetTextMatrix(row::Strike, 1, "$100.00");
+    g->SetTextMatrix(row::Qty, 1, "1");
+    g->SetTextMatrix(row::Price, 1, "3");
+    g->SetTextMatrix(row::Expiry, 1, zv::Format(zv::Variant(w->dtBuyDate->DateValue().AddDays(30)), "Short Date"));
+    w->txtSharesinoption->setText("100");
+    w->txtSharePrice->setText("100");
+    w->txtRiskFree->setText("5");
+    w->txtVolatility->setText("25");
+    QTest::keyClick(w->txtCode, Qt::Key_F5);
+    w->txtGraphIncrement->setText("2.5");
+    zv::controls::Chart *c = w->chtProfit;
+    Choose(w->cmbTrade, "Series 1");
+
+    // T = 30/365, v√T = 0.071673. At S = 90, 100, 110: d1 = (ln(S/100) + 0.08125 T) / 0.071673
+    // = -1.37685, 0.09317, 1.42297, so delta = N(d1) = 0.0843, 0.5371, 0.9226. Theta a day =
+    // (-S φ(d1) 0.25 / (2√T) - 5 e^(-0.05 T) N(d1 - 0.071673)) / 365 = (-6.0674 - 0.3672) / 365,
+    // (-17.3189 - 2.5325) / 365, (-6.9520 - 4.5398) / 365 = -0.0176, -0.0544, -0.0315.
+    struct Curve {
+        const char *measure;
+        double at90, at100, at110;
+    };
+    for (const Curve &k : {Curve{"Delta", 0.0843, 0.5371, 0.9226}, Curve{"Theta", -0.0176, -0.0544, -0.0315}}) {
+        Choose(w->cmbMeasure, k.measure);
+        EXPECT_EQ(c->AxisTitle(zv::controls::ChartAxis::SecondValue), k.measure);
+        const std::vector<double> points = Series(c, 1);
+        EXPECT_NEAR(points[4], k.at90, 1e-9) << k.measure;
+        EXPECT_NEAR(points[8], k.at100, 1e-9) << k.measure;
+        EXPECT_NEAR(points[12], k.at110, 1e-9) << k.measure;
+    }
+
+    // The net position draws its profit whatever measure is chosen: at 110, (10 - 3) x 100 = 700.
+    Choose(w->cmbTrade, "Net Position");
+    ASSERT_EQ(c->SeriesCount(), 2);
+    EXPECT_DOUBLE_EQ(Series(c, 1)[12], 700);
+}
+
 // ---- saving a strategy
 
 class StrategySaveTest : public StrategyWindow {

@@ -2,6 +2,7 @@
 #include "GridTestSupport.h"
 
 #include "runtime/Error.h"
+#include "runtime/Regional.h"
 
 #include <QEventLoop>
 #include <QHeaderView>
@@ -184,6 +185,34 @@ TEST(GridCells, FormatsApplyToNumbersAndDatesOnly)
     EXPECT_EQ(g->TextMatrix(1, 0), "22/01/2027");
     EXPECT_EQ(g->TextDisplay(2, 0), "soon");
     EXPECT_DOUBLE_EQ(g->Cell(cpValue, 1, 1).toDouble(), 1234.5);
+}
+
+// A cell's own date picture shows a date text as that date in every locale, also where the text would
+// read as a number grouped by points; a number picture still shows numbers.
+TEST(GridCells, ADatePictureShowsItsDateInEveryLocale)
+{
+    const struct {
+        const char *locale;
+        const char *picture;
+        const char *date; // 17 January 2027 as the locale writes it
+        const char *two; // "2" under "0.00"
+    } cases[] = {
+        {"C", "dd/MM/yyyy", "17/01/2027", "2.00"},
+        {"de_DE", "dd.MM.yyyy", "17.01.2027", "2,00"},
+        {"de_CH", "dd.MM.yyyy", "17.01.2027", "2.00"},
+        {"fr_FR", "dd/MM/yyyy", "17/01/2027", "2,00"},
+    };
+    for (const auto &c : cases) {
+        zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QString::fromLatin1(c.locale)));
+        auto g = ShownGrid(3, 3);
+        g->SetCell(cpCustomFormat, 1, 1, QString::fromLatin1(c.picture));
+        g->SetTextMatrix(1, 1, c.date);
+        g->SetCell(cpCustomFormat, 2, 1, "0.00");
+        g->SetTextMatrix(2, 1, "2");
+        EXPECT_EQ(g->TextDisplay(1, 1).toStdString(), c.date) << c.locale;
+        EXPECT_EQ(g->TextDisplay(2, 1).toStdString(), c.two) << c.locale;
+    }
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
 }
 
 // Text stays readable on every fill the windows give their rows: a colour that clashes with its
