@@ -1,6 +1,7 @@
 #include "runtime/Regional.h"
 
 #include <QLocale>
+#include <atomic>
 
 namespace zv {
 
@@ -10,6 +11,8 @@ RegionalSettings &Store()
     static RegionalSettings s;
     return s;
 }
+
+std::atomic<std::uint64_t> generation{1};
 
 // The locale a name stands for; nothing for C, POSIX and names Qt does not know.
 bool LocaleOf(const QString &name, QLocale &out)
@@ -97,6 +100,12 @@ const RegionalSettings &RegionalSettings::Current()
 void RegionalSettings::SetCurrent(const RegionalSettings &settings)
 {
     Store() = settings;
+    generation.fetch_add(1, std::memory_order_release);
+}
+
+std::uint64_t RegionalSettings::Generation()
+{
+    return generation.load(std::memory_order_acquire);
 }
 
 RegionalSettings RegionalSettings::FromLocales(const QString &monetary, const QString &numeric, const QString &time)
