@@ -371,11 +371,10 @@ struct Row {
     RowArray<Cell> cells;
     // Every cell's entry, one after another: a head of its text's length and kind, the cell's exact
     // figure when it has one (see Figure), then the text. A grid of millions of cells keeps one block a
-    // row instead of one a cell. A text of only Latin-1 characters takes a byte each, any other two
-    // (native UTF-16, at whatever offset it falls). The head is a byte for texts under 32 characters, a
-    // byte more for each further 7 bits of length. An entry replaced by a longer one leaves its room
-    // unused until the row's unused room outweighs its entries. A figure without a text is an entry of an
-    // empty text.
+    // row instead of one a cell. A text of narrow characters takes a byte each (see NarrowByte), any other
+    // two (UTF-16, the low byte first, at whatever offset it falls). The head is a byte for texts under 32 characters,
+    // a byte more for each further 7 bits of length. An entry replaced by a longer one leaves its room unused until the
+    // row's unused room outweighs its entries. A figure without a text is an entry of an empty text.
     RowArray<std::uint8_t> chars;
     std::uint32_t unused = 0; // bytes
     int height = -1; // twips; -1 the default
@@ -402,7 +401,7 @@ struct Row {
     // The bytes `text` takes in the block, with its exact figure.
     static std::size_t Room(QStringView text, const Figure &figure)
     {
-        return Room(std::size_t(text.size()), !IsLatin1(text), figure.size);
+        return Room(std::size_t(text.size()), !IsNarrow(text), figure.size);
     }
     // The exact figure a rounded text shows; NaN when the text is all there is.
     double Value(std::size_t col) const
@@ -444,14 +443,8 @@ private:
         bool wide = false; // two bytes a character
         std::uint32_t Bytes() const { return wide ? size * 2 : size; }
     };
-    static bool IsLatin1(QStringView text)
-    {
-        const char16_t *at = text.utf16();
-        char16_t all = 0;
-        for (qsizetype i = 0; i < text.size(); ++i)
-            all |= at[i];
-        return all < 0x100;
-    }
+    // Every character has a byte of its own (see NarrowByte).
+    static bool IsNarrow(QStringView text);
     static std::uint32_t HeadSize(std::uint32_t size)
     {
         std::uint32_t head = 1;

@@ -565,6 +565,10 @@ TEST(GridStorage, TextsOfOneAndTwoBytesACharacterReplaceEachOtherInARow)
         {"Latin-1 to wide, longer", 6, QStringLiteral("\u20ac\u20ac\u20ac")},
         {"wide to U+00FF", 3, QStringLiteral("\u00ff")},
         {"the first wide character", 0, QStringLiteral("Caf\u00e9 \u0100")},
+        // The euro and the narrow space are kept a byte each, in the bytes of Latin-1's control characters.
+        {"money of a byte a character", 2, QStringLiteral("-1\u202f234,56 \u20ac")},
+        {"a control character beside the euro", 2, QStringLiteral("\u0080\u20ac\u009f\u202f")},
+        {"control characters alone", 3, QStringLiteral("\u0080\u009f")},
         {"emptied", 1, QString()},
         {"63 characters", 4, repeat(63, u'\u00e9')},
         {"64 characters", 4, repeat(64, u'a')},
@@ -622,7 +626,8 @@ TEST(GridStorage, SortAndSubtotalsOverAColumnOfBothKinds)
     // Texts whose order differs by case, by Latin-1 letters above 0x7f and by wide ones that fold alike
     // (U+00B5 and U+03BC), and an empty one; each row tagged so its moves show.
     const QStringList texts = QStringLiteral("zulu,Apple,\u00e9t\u00e9,\u00b5m,\u20ac5,apple,Zulu,\u00c9t\u00e9,"
-                                             "\u03bcm,\u00df,ss,\u00ff,\u0178,\u6771\u4eac,a,ab,B,\u00e0,,\u00c0x")
+                                             "\u03bcm,\u00df,ss,\u00ff,\u0178,\u6771\u4eac,a,ab,B,\u00e0,,\u00c0x,"
+                                             "\u0080,\u009f5,\u202f5,5\u2019,\u20ac,\u20aca")
                                   .split(QLatin1Char(','));
     const int n = int(texts.size());
     const auto fill = [&] {
