@@ -624,6 +624,8 @@ void ViewArgs(benchmark::internal::Benchmark *b)
     for (int t = 0; t < int(std::size(kViewTabs)); ++t)
         for (int lots : {10000, 50000, 100000})
             b->Args({t, lots});
+    // "All" at 500,000 lots, to be run on two cores (taskset -c 0,1): its click within 5 s.
+    b->Args({1, 500000});
 }
 
 // The process's resident size and its peak since the last reset, in MiB, as the kernel counts them.
