@@ -597,6 +597,30 @@ QString Row::String(std::size_t col) const
     return text;
 }
 
+void Row::ColsHolding(std::string_view set, std::vector<int> &cols) const
+{
+    // An ASCII character is its own byte in a narrow text, its low byte beside a zero in a wide one.
+    std::array<bool, 0x80> in{};
+    for (const char c : set)
+        if (std::uint8_t(c) < 0x80)
+            in[std::uint8_t(c)] = true;
+    for (std::size_t col = 0; col < cells.size(); ++col) {
+        if (cells[col].entry == 0)
+            continue;
+        const Stored s = StoredAt(cells[col]);
+        bool holds = false;
+        if (s.wide) {
+            for (std::uint32_t i = 0; i < s.size && !holds; ++i)
+                holds = s.at[2 * i + 1] == 0 && s.at[2 * i] < 0x80 && in[s.at[2 * i]];
+        } else {
+            for (std::uint32_t i = 0; i < s.size && !holds; ++i)
+                holds = s.at[i] < 0x80 && in[s.at[i]];
+        }
+        if (holds)
+            cols.push_back(int(col));
+    }
+}
+
 bool Row::SameText(std::size_t col, const Row &other, std::size_t otherCol) const
 {
     // The texts alone: a figure beside one is no part of it.
@@ -1149,6 +1173,13 @@ detail::CellText Grid::CellText(int row, int col) const
 {
     CheckCell(row, col);
     return TextAt(row, col);
+}
+
+void Grid::ColsHolding(int row, std::string_view set, std::vector<int> &cols) const
+{
+    CheckRow(row);
+    cols.clear();
+    rows_[std::size_t(row)].ColsHolding(set, cols);
 }
 
 void Grid::EndPacking()

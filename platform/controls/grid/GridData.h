@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -388,6 +389,9 @@ struct Row {
     CellText Text(std::size_t col) const;
     // The same text as a string, in one step.
     QString String(std::size_t col) const;
+    // The columns whose texts hold one of the ASCII characters of `set`, looked for where the texts lie,
+    // added to `cols` in their order.
+    void ColsHolding(std::string_view set, std::vector<int> &cols) const;
     bool HasText(std::size_t col) const
     {
         const std::uint32_t at = cells[col].entry;

@@ -4,6 +4,7 @@
 
 #include "TempDir.h"
 #include "ZipMember.h"
+#include "runtime/Error.h"
 
 #include <QFile>
 #include <QPixmap>
@@ -802,4 +803,47 @@ TEST(GridStorage, ALargeBuildsRowsEachKeepTheirOwnTextsToTheLast)
     }
     g.reset();
     QThreadPool::globalInstance()->waitForDone();
+}
+
+// The columns whose texts hold a sign are found where the texts lie, of a byte a character or two, short
+// or long, with a figure beside them or without a text at all.
+TEST(GridStorage, TheColumnsHoldingACharacterAreFoundInEitherKindOfText)
+{
+    struct Case {
+        const char16_t *text;
+        double figure; // NaN: none
+        bool holds; // a '-' or a '('
+    };
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {u"-310.50", -310.5, true},
+        {u"1,250.00", 1250, false},
+        {u"(12.00)", none, true},
+        {u"-1.234,56\u00a0\u20ac", none, true}, // a byte a character, the euro among the extras
+        {u"1\u202f234,56 \u20ac", none, false},
+        {u"\u2212"
+         u"5",
+         none, false}, // the minus sign is no hyphen
+        {u"\u65e5-", none, true}, // two bytes a character
+        {u"\u65e5\u672c", none, false},
+        {u"\u0100\u012d", none, false}, // two bytes whose low bytes are '-' and '\0' next to each other
+        {u"", 7.5, false}, // a figure without a text
+        {u"", none, false},
+        {u"a text well over thirty-one characters long", none, true},
+        {u"a text well over thirty one characters long", none, false},
+    };
+    const int cols = int(std::size(cases));
+    auto g = ShownGrid(2, cols);
+    for (int c = 0; c < cols; ++c)
+        g->SetTextMatrix(1, c, QString::fromUtf16(cases[c].text), cases[c].figure);
+    std::vector<int> expected;
+    for (int c = 0; c < cols; ++c)
+        if (cases[c].holds)
+            expected.push_back(c);
+    std::vector<int> found = {99}; // what was there before goes
+    g->ColsHolding(1, "-(", found);
+    EXPECT_EQ(found, expected);
+    g->ColsHolding(1, "", found);
+    EXPECT_TRUE(found.empty());
+    EXPECT_THROW(g->ColsHolding(2, "-", found), zv::Error);
 }
