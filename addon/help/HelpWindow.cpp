@@ -27,6 +27,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -261,7 +262,17 @@ HelpWindow::HelpWindow(const QString &collection) : source_(QFileInfo(collection
     }
 }
 
-HelpWindow::~HelpWindow() = default;
+HelpWindow::~HelpWindow()
+{
+    // The engine builds its contents and index on threads of its own, and the index thread reads the engine's
+    // collection file name as it starts: on a busy machine that can be after the engine has let go of it, and
+    // the thread then copies a freed string. The engine waits for both threads as it is destroyed anyway;
+    // waiting here, before it is, keeps that read safe.
+    const QHelpContentModel *contents = engine_->contentModel();
+    const QHelpIndexModel *index = engine_->indexModel();
+    while (contents->isCreatingContents() || index->isCreatingIndex())
+        QThread::msleep(1);
+}
 
 QUrl HelpWindow::UrlOf(const QString &path) const
 {

@@ -103,6 +103,25 @@ QString CheckMessage(EntryCheck check)
     return QString();
 }
 
+lot_state::Columns BankColumns(const BankEntry &entry)
+{
+    lot_state::Columns columns;
+    const QString column = KindColumn(entry.kind);
+    const zv::Currency amount = zv::Currency::FromDouble(entry.amount);
+    for (const char *money : kMoneyColumns) {
+        zv::Currency value;
+        if (column == QLatin1String(money))
+            value = entry.kind == 2 ? zv::Currency() - amount : amount;
+        columns.push_back({QString::fromLatin1(money), value, QStringLiteral("Amount")});
+    }
+    columns.push_back({QStringLiteral("Trans_Type"), entry.kind, QStringLiteral("Transaction Type")});
+    columns.push_back({QStringLiteral("Account_ID"), entry.accountId, QStringLiteral("Account")});
+    columns.push_back({QStringLiteral("TransDate"), zv::Date(std::floor(entry.date.Serial())), QStringLiteral("Date")});
+    columns.push_back({QStringLiteral("Notes"), entry.notes.isEmpty() ? zv::Variant::Null() : zv::Variant(entry.notes),
+                       QStringLiteral("Notes")});
+    return columns;
+}
+
 std::int32_t SaveBankEntry(const BankEntry &entry, const QString &formName, const QString &routineName)
 {
     if (!Savable(entry.kind))
@@ -114,7 +133,7 @@ std::int32_t SaveBankEntry(const BankEntry &entry, const QString &formName, cons
             // The row, its ledger line and the balances stand or fall together.
             common::JoinedTransaction transaction(connection);
             // Deleted in the register meanwhile: the edit must not come back as a new entry.
-            lot_state::RaiseUnlessAsOpened(connection, lot_state::Row::BankEntry, entry.bankId);
+            lot_state::RaiseUnlessAsOpened(connection, lot_state::Row::BankEntry, entry.bankId, entry.opened);
             zv::db::Recordset bank;
             bank.SetIndex(QStringLiteral("PrimaryKey"));
             bank.Open(QStringLiteral("tblBank"), connection, zv::db::adOpenStatic, zv::db::adLockOptimistic,
@@ -126,34 +145,35 @@ std::int32_t SaveBankEntry(const BankEntry &entry, const QString &formName, cons
             }
             if (!found)
                 bank.AddNew();
-            const QString column = KindColumn(entry.kind);
-            const zv::Currency amount = zv::Currency::FromDouble(entry.amount);
-            for (const char *money : kMoneyColumns) {
-                zv::Currency value;
-                if (column == QLatin1String(money))
-                    value = entry.kind == 2 ? zv::Currency() - amount : amount;
-                bank.SetValue(money, value);
-            }
-            bank.SetValue("Trans_Type", entry.kind);
-            bank.SetValue("Account_ID", entry.accountId);
-            bank.SetValue("TransDate", zv::Date(std::floor(entry.date.Serial())));
+            const bool kept = lot_state::PutEdited(bank, lot_state::Row::BankEntry, entry.opened, BankColumns(entry));
             bank.SetValue("AutoTrans", false);
-            bank.SetValue("Notes", entry.notes.isEmpty() ? zv::Variant::Null() : zv::Variant(entry.notes));
             bank.Update();
             bankId = zv::CLng(bank.Value("Bank_ID"));
+            // The ledger line of the entry as it is now stored, when what the trader left is another window's.
+            BankEntry stored = entry;
+            if (kept) {
+                stored.kind = zv::CLng(FieldValue(bank.Value("Trans_Type")));
+                const QString column = KindColumn(stored.kind);
+                // A withdrawal is stored with its sign turned.
+                const double amount = column.isEmpty() ? 0 : Number(bank.Value(column));
+                stored.amount = stored.kind == 2 ? -amount : amount;
+                stored.date = zv::CDate(bank.Value("TransDate"));
+                stored.accountId = zv::CLng(FieldValue(bank.Value("Account_ID")));
+                stored.notes = NullfieldText(bank.Value("Notes"));
+            }
             bank.Close();
 
-            const QString description = entry.notes.isEmpty() ? KindLedgerText(entry.kind) : entry.notes;
-            const bool credit = KindCredits(entry.kind);
-            AddTransLog(credit ? entry.amount : 0, credit ? 0 : entry.amount, description, bankId, 0, false,
-                        StorageDate(entry.date), 0, entry.kind, entry.accountId, 0, 0, 0);
+            const QString description = stored.notes.isEmpty() ? KindLedgerText(stored.kind) : stored.notes;
+            const bool credit = KindCredits(stored.kind);
+            AddTransLog(credit ? stored.amount : 0, credit ? 0 : stored.amount, description, bankId, 0, false,
+                        StorageDate(stored.date), 0, stored.kind, stored.accountId, 0, 0, 0);
             // Every account is rebuilt, so an entry moved to another account leaves both right.
-            ReSyncLog(entry.accountId);
+            ReSyncLog(stored.accountId);
             transaction.Commit();
         }
         return bankId;
     } catch (const zv::Error &e) {
-        if (lot_state::IsRefusal(e.Number(), e.Description()))
+        if (lot_state::IsRefusal(e))
             ShowMessage(e.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
         else
             LogToAppLog(capplog::Form, formName, routineName, e);

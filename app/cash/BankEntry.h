@@ -1,6 +1,8 @@
 #pragma once
 // Manual bank entries (tblBank) and their one cash-ledger line each: the kinds, the checks of an entry,
 // its save, its reading back and the removal of a ledger line with its entry.
+#include "common/LotState.h"
+
 #include "runtime/Value.h"
 
 #include <QString>
@@ -26,6 +28,7 @@ struct BankEntry {
     zv::Date date;
     std::int32_t accountId = 0;
     QString notes;
+    lot_state::Opened opened; // the stored entry as its window opened it; nothing for a new one
 };
 
 // The first check an entry fails, in the order the user is told. A deposit or a withdrawal is an amount
@@ -34,9 +37,14 @@ enum class EntryCheck { Ok, Amount, Kind, NegativeDeposit, NegativeWithdrawal, F
 EntryCheck CheckBankEntry(const BankEntry &entry, const zv::Date &today);
 QString CheckMessage(EntryCheck check);
 
+// The entry's columns as its save writes them.
+lot_state::Columns BankColumns(const BankEntry &entry);
+
 // Writes the entry's row, its ledger line and the rebuilt balances as one transaction, so a failure
-// leaves nothing behind. Returns the entry's Bank_ID; 0 when it failed (logged under `formName` and
-// `routineName`), or when the entry edited has been deleted meanwhile (told; nothing stored).
+// leaves nothing behind. An edit writes only what the trader changed (BankColumns of the entry against
+// the untouched ones `opened` holds), and refuses a column another window changed too. Returns the entry's Bank_ID; 0
+// when it failed (logged under `formName` and `routineName`), or when the entry edited has been deleted meanwhile
+// (told; nothing stored).
 std::int32_t SaveBankEntry(const BankEntry &entry, const QString &formName = QStringLiteral("frmAddBanking"),
                            const QString &routineName = QStringLiteral("btnSave_Click"));
 

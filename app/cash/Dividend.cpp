@@ -171,89 +171,11 @@ double SharesOwned(const QString &qty)
     return Read(qty, common::kQuantityPlaces);
 }
 
-std::int32_t SaveDividend(const DividendRecord &record)
-{
-    const bool cash = !record.reinvested;
-    try {
-        zv::db::Connection &connection = Globals::Portfolio();
-        if (const QString removed = Removed(connection, record); !removed.isEmpty()) {
-            common::Message(removed, zv::ui::buttons::OK, zv::ui::icon::Information);
-            return 0;
-        }
-        std::int32_t id = 0;
-        {
-            // The row, its ledger line and the balances stand or fall together.
-            common::JoinedTransaction transaction(connection);
-            lot_state::RaiseUnlessAsOpened(connection, lot_state::Row::Dividend, record.dividendId);
-            zv::db::Recordset rs;
-            rs.SetIndex(QStringLiteral("PrimaryKey"));
-            rs.Open(QStringLiteral("tblDividend"), connection, zv::db::adOpenStatic, zv::db::adLockOptimistic,
-                    zv::db::adCmdTableDirect);
-            bool found = false;
-            if (record.dividendId > 0) {
-                rs.Seek(zv::Variant(record.dividendId));
-                found = !rs.Eof();
-            }
-            if (!found)
-                rs.AddNew();
-            rs.SetValue("Account_ID", record.accountId);
-            rs.SetValue("Code_ID", record.codeId);
-            rs.SetValue("System_ID", record.systemId);
-            rs.SetValue("Payment_Type_ID", 1);
-            rs.SetValue("Date_Paid", zv::Date(std::floor(record.datePaid.Serial())));
-            rs.SetValue("Dividend_Status_ID", record.statusId);
-            rs.SetValue("Dividend_Type_ID", record.typeId);
-            rs.SetValue("ReInvested", record.reinvested);
-            const zv::Currency none;
-            rs.SetValue("TotalReinvestment", cash ? none : Money(record.totalDividend));
-            rs.SetValue("Distribution_Rate", cash ? Read(record.rate, common::kRatePlaces) : 0.0);
-            rs.SetValue("Franked_Amount", cash ? Money(record.frankedTotal) : none);
-            rs.SetValue("UnFranked_Amount", cash ? Money(record.unfranked) : none);
-            rs.SetValue("WithHoldingTax", cash ? Money(record.withholding) : none);
-            rs.SetValue("Imputation_Credit", cash ? Money(record.imputation) : none);
-            rs.SetValue("No_Shares_Owned", cash ? SharesOwned(record.qty) : 0.0);
-            rs.SetValue("Franked_Percent", cash ? Read(record.franking, 2) : 0.0);
-            rs.SetValue("TotalDividend", cash ? Read(record.netTotal, 2) : 0.0);
-            // The two foreign boxes are stored crossed over, and read back the same way.
-            rs.SetValue("ForeignIncome", cash ? Money(record.foreignCredit) : none);
-            rs.SetValue("ForeignTaxCredit", cash ? Money(record.foreignIncome) : none);
-            // At the places the imputation credit is worked out with: 27.5 %, never 28.
-            rs.SetValue("Company_Percent", cash ? CompanyTax(record.companyTax) : 0.0);
-            rs.Update();
-            id = zv::CLng(rs.Value("Dividend_ID"));
-            rs.Close();
+namespace {
 
-            if (record.statusId == StatusPaid) {
-                const LedgerLine line = DividendLine(record);
-                AddTransLog(line.credit, line.debit, line.description, 0, 0, false, StorageDate(record.datePaid), 0,
-                            line.type, record.accountId, id, 0, 0);
-                ReSyncLog(record.accountId);
-            } else if (record.dividendId > 0) {
-                connection.Execute(QStringLiteral("DELETE FROM tblLog WHERE Dividend_ID = ?"),
-                                   {zv::Variant(record.dividendId)});
-                ReSyncLog(record.accountId);
-            }
-            transaction.Commit();
-        }
-        return id;
-    } catch (const zv::Error &e) {
-        if (lot_state::IsRefusal(e.Number(), e.Description()))
-            common::Message(e.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
-        else
-            LogToAppLog(capplog::Form, kModule, QStringLiteral("cmdSave_Click"), e);
-    }
-    return 0;
-}
-
-std::optional<DividendRecord> ReadDividend(std::int32_t dividendId)
+// The stored row as the window shows it: ids and the boxes' texts (no list texts).
+DividendRecord FromRow(const zv::db::Recordset &rs)
 {
-    zv::db::Recordset rs;
-    rs.SetIndex(QStringLiteral("PrimaryKey"));
-    rs.Open(QStringLiteral("tblDividend"), Globals::Portfolio(), zv::db::adOpenStatic, zv::db::adLockReadOnly,
-            zv::db::adCmdTableDirect);
-    rs.Seek(zv::Variant(dividendId));
-    if (rs.Eof())
-        return std::nullopt;
     DividendRecord r;
     r.dividendId = zv::CLng(rs.Value("Dividend_ID"));
     r.reinvested = zv::CBool(FieldValue(rs.Value("ReInvested")));
@@ -277,6 +199,132 @@ std::optional<DividendRecord> ReadDividend(std::int32_t dividendId)
     r.totalDividend = CurrencyText(rs.Value("TotalReinvestment"));
     r.companyTax = PercentText(rs.Value("Company_Percent"));
     r.qty = SharesText(Number(rs.Value("No_Shares_Owned")));
+    return r;
+}
+
+QString NameOf(zv::db::Connection &connection, const QString &sql, std::int32_t id)
+{
+    zv::db::Recordset rs;
+    rs.Open(sql, connection, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText, {zv::Variant(id)});
+    return rs.Eof() ? QString() : NullfieldText(rs.Fields(0).Value());
+}
+
+// `record` as the row `rs` now holds it, with the names of the code and type it holds.
+DividendRecord AsStored(zv::db::Connection &connection, const zv::db::Recordset &rs, const DividendRecord &record)
+{
+    DividendRecord stored = FromRow(rs);
+    stored.opened = record.opened;
+    stored.codeText =
+        stored.codeId == record.codeId
+            ? record.codeText
+            : NameOf(connection, QStringLiteral("SELECT Code FROM tblCodes WHERE Code_ID = ?"), stored.codeId);
+    stored.typeText =
+        stored.typeId == record.typeId
+            ? record.typeText
+            : NameOf(connection,
+                     QStringLiteral("SELECT Dividend_Type FROM tblType_Dividend WHERE Dividend_Type_ID = ?"),
+                     stored.typeId);
+    stored.accountText = record.accountText;
+    stored.systemText = record.systemText;
+    return stored;
+}
+
+} // namespace
+
+lot_state::Columns DividendColumns(const DividendRecord &record)
+{
+    const bool cash = !record.reinvested;
+    const zv::Currency none;
+    return {
+        {"Account_ID", record.accountId, "Account"},
+        {"Code_ID", record.codeId, "Code"},
+        {"System_ID", record.systemId, "System"},
+        {"Date_Paid", zv::Date(std::floor(record.datePaid.Serial())), "Dividend Pay Date"},
+        {"Dividend_Status_ID", record.statusId, "Dividend Status"},
+        {"Dividend_Type_ID", record.typeId, "Dividend Type"},
+        {"ReInvested", record.reinvested, "Reinvested"},
+        {"TotalReinvestment", cash ? zv::Variant(none) : zv::Variant(Money(record.totalDividend)), "Total Dividend"},
+        {"Distribution_Rate", cash ? Read(record.rate, common::kRatePlaces) : 0.0, "Rate Per Share"},
+        {"Franked_Amount", cash ? Money(record.frankedTotal) : none, "Franked Amount"},
+        {"UnFranked_Amount", cash ? Money(record.unfranked) : none, "Unfranked Amount"},
+        {"WithHoldingTax", cash ? Money(record.withholding) : none, "Withholding Tax"},
+        {"Imputation_Credit", cash ? Money(record.imputation) : none, "Imputation Credit"},
+        {"No_Shares_Owned", cash ? SharesOwned(record.qty) : 0.0, "Qty Shares Owned"},
+        {"Franked_Percent", cash ? Read(record.franking, 2) : 0.0, "Franking"},
+        {"TotalDividend", cash ? Read(record.netTotal, 2) : 0.0, "Net Total Dividend"},
+        // The two foreign boxes are stored crossed over, and read back the same way.
+        {"ForeignIncome", cash ? Money(record.foreignCredit) : none, "Foreign Credits"},
+        {"ForeignTaxCredit", cash ? Money(record.foreignIncome) : none, "Foreign Income"},
+        // At the places the imputation credit is worked out with: 27.5 %, never 28.
+        {"Company_Percent", cash ? CompanyTax(record.companyTax) : 0.0, "Company Tax Rate"},
+    };
+}
+
+std::int32_t SaveDividend(const DividendRecord &record)
+{
+    try {
+        zv::db::Connection &connection = Globals::Portfolio();
+        if (const QString removed = Removed(connection, record); !removed.isEmpty()) {
+            common::Message(removed, zv::ui::buttons::OK, zv::ui::icon::Information);
+            return 0;
+        }
+        std::int32_t id = 0;
+        {
+            // The row, its ledger line and the balances stand or fall together.
+            common::JoinedTransaction transaction(connection);
+            lot_state::RaiseUnlessAsOpened(connection, lot_state::Row::Dividend, record.dividendId, record.opened);
+            zv::db::Recordset rs;
+            rs.SetIndex(QStringLiteral("PrimaryKey"));
+            rs.Open(QStringLiteral("tblDividend"), connection, zv::db::adOpenStatic, zv::db::adLockOptimistic,
+                    zv::db::adCmdTableDirect);
+            bool found = false;
+            if (record.dividendId > 0) {
+                rs.Seek(zv::Variant(record.dividendId));
+                found = !rs.Eof();
+            }
+            if (!found)
+                rs.AddNew();
+            const bool kept =
+                lot_state::PutEdited(rs, lot_state::Row::Dividend, record.opened, DividendColumns(record));
+            rs.SetValue("Payment_Type_ID", 1);
+            rs.Update();
+            id = zv::CLng(rs.Value("Dividend_ID"));
+            // The ledger line of the dividend as stored, when what the trader left holds another window's figures.
+            const DividendRecord stored = kept ? AsStored(connection, rs, record) : record;
+            rs.Close();
+
+            if (stored.statusId == StatusPaid) {
+                const LedgerLine line = DividendLine(stored);
+                AddTransLog(line.credit, line.debit, line.description, 0, 0, false, StorageDate(stored.datePaid), 0,
+                            line.type, stored.accountId, id, 0, 0);
+                ReSyncLog(stored.accountId);
+            } else if (record.dividendId > 0) {
+                connection.Execute(QStringLiteral("DELETE FROM tblLog WHERE Dividend_ID = ?"),
+                                   {zv::Variant(record.dividendId)});
+                ReSyncLog(stored.accountId);
+            }
+            transaction.Commit();
+        }
+        return id;
+    } catch (const zv::Error &e) {
+        if (lot_state::IsRefusal(e))
+            common::Message(e.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
+        else
+            LogToAppLog(capplog::Form, kModule, QStringLiteral("cmdSave_Click"), e);
+    }
+    return 0;
+}
+
+std::optional<DividendRecord> ReadDividend(std::int32_t dividendId)
+{
+    zv::db::Recordset rs;
+    rs.SetIndex(QStringLiteral("PrimaryKey"));
+    rs.Open(QStringLiteral("tblDividend"), Globals::Portfolio(), zv::db::adOpenStatic, zv::db::adLockReadOnly,
+            zv::db::adCmdTableDirect);
+    rs.Seek(zv::Variant(dividendId));
+    if (rs.Eof())
+        return std::nullopt;
+    DividendRecord r = FromRow(rs);
     rs.Close();
     return r;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // A dividend or distribution (tblDividend) and its one cash-ledger line: the calculation the window runs
 // while the user types, the columns each mode stores, the line of a paid dividend, and the save.
+#include "common/LotState.h"
+
 #include "runtime/Value.h"
 
 #include <QString>
@@ -42,6 +44,7 @@ struct DividendRecord {
     QString typeText, codeText, accountText, systemText;
     QString qty, rate, withholding, franking, companyTax, foreignIncome, foreignCredit;
     QString unfranked, frankedTotal, imputation, netTotal, totalDividend;
+    lot_state::Opened opened; // the stored dividend as its window opened it; nothing for a new one
 };
 
 struct LedgerLine {
@@ -68,7 +71,11 @@ LedgerLine DividendLine(const DividendRecord &record);
 // The quantity owned as it is stored and worked with: a managed fund's units to their places.
 double SharesOwned(const QString &qty);
 
-// Writes the row, then for a paid dividend its one ledger line, for a forecast the removal of the lines
+// The dividend's columns as its save writes them.
+lot_state::Columns DividendColumns(const DividendRecord &record);
+
+// Writes the row (of an edit, only what the trader changed: a column another window changed too is
+// refused), then for a paid dividend its one ledger line, for a forecast the removal of the lines
 // it had, and the rebuilt balances: one transaction, so a failure leaves nothing. The dividend's id; 0
 // when it failed (logged under "frmDividend" and "cmdSave_Click"), or the code, account or system, or the
 // dividend edited, has been deleted meanwhile (told, naming it).

@@ -144,6 +144,8 @@ void frmAddBanking::ForAccount(qint32 accountId)
 
 void frmAddBanking::Edit(qint32 Bank_ID)
 {
+    if (opened_.Remembers() && zv::Val(lblBank_ID->text()) == Bank_ID)
+        return;
     try {
         const std::optional<cash::BankEntry> entry = cash::ReadBankEntry(Bank_ID);
         if (!entry) {
@@ -159,6 +161,8 @@ void frmAddBanking::Edit(qint32 Bank_ID)
         dtpBankDate->SetValue(entry->date);
         txtMemo->setPlainText(entry->notes);
         SelectComboByData(entry->accountId, cmbAccount);
+        opened_ = lot_state::Opened::Read(Globals::Portfolio(), lot_state::Row::BankEntry, Bank_ID);
+        opened_.SetUntouched(cash::BankColumns(Entry()));
     } catch (const zv::Error &e) {
         LogToAppLog(capplog::Form, kModule, QStringLiteral("Edit"), e);
     }
@@ -175,16 +179,9 @@ void frmAddBanking::btnSave_Click()
         ~Done() { flag = false; }
     } release{saving_};
 
-    if (RefuseOutOfRange({txtAmount}))
+    if (DateBoxes::RefuseUnreadDates({dtpBankDate}) || RefuseOutOfRange({txtAmount}))
         return;
-    cash::BankEntry entry;
-    QString amountText = txtAmount->text();
-    entry.amount = PercentValue(amountText, 2);
-    entry.kind = cmbType->currentIndex();
-    entry.date = dtpBankDate->DateValue();
-    entry.accountId = cmbAccount->currentIndex() >= 0 ? ChosenId(cmbAccount) : 0;
-    entry.notes = txtMemo->toPlainText();
-    entry.bankId = static_cast<std::int32_t>(zv::Val(lblBank_ID->text()));
+    const cash::BankEntry entry = Entry();
 
     const cash::EntryCheck check = cash::CheckBankEntry(entry, zv::Clock::Today());
     if (check != cash::EntryCheck::Ok) {
@@ -209,6 +206,20 @@ void frmAddBanking::btnSave_Click()
     lblBank_ID->setText(QString::number(bankId));
     frmBankingFace::Refresh();
     Forms::Unload(this);
+}
+
+cash::BankEntry frmAddBanking::Entry() const
+{
+    cash::BankEntry entry;
+    QString amountText = txtAmount->text();
+    entry.amount = PercentValue(amountText, 2);
+    entry.kind = cmbType->currentIndex();
+    entry.date = dtpBankDate->DateValue();
+    entry.accountId = cmbAccount->currentIndex() >= 0 ? ChosenId(cmbAccount) : 0;
+    entry.notes = txtMemo->toPlainText();
+    entry.bankId = static_cast<std::int32_t>(zv::Val(lblBank_ID->text()));
+    entry.opened = opened_;
+    return entry;
 }
 
 void frmAddBanking::saveState()

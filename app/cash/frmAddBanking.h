@@ -1,6 +1,8 @@
 #pragma once
 // "Account Entry": one manual cash movement of an account (deposit, withdrawal, interest, fees, trading
 // costs, tax payment, interest paid), new or loaded by Edit.
+#include "cash/BankEntry.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -22,7 +24,8 @@ public:
     explicit frmAddBanking(QWidget *parent = nullptr);
     ~frmAddBanking() override;
 
-    // Loads the stored entry; an id no longer there is told and leaves a new entry.
+    // Loads the stored entry; an id no longer there is told and leaves a new entry. The entry the window
+    // already shows stays as the trader typed it.
     Q_INVOKABLE void Edit(qint32 Bank_ID);
     // A new entry opens on this account.
     Q_INVOKABLE void ForAccount(qint32 accountId);
@@ -45,7 +48,10 @@ private:
     void Form_Load();
     void btnSave_Click();
     void saveState();
+    // The entry as the boxes hold it.
+    cash::BankEntry Entry() const;
 
+    lot_state::Opened opened_; // the stored entry as Edit loaded it
     bool saved_ = false;
     bool saving_ = false;
 };

@@ -287,6 +287,7 @@ void frmBanking::LoadGrid()
         // Lines come by date, so a day's text is made once for all its lines.
         zv::Variant day;
         QString dayText;
+        double daySerial = std::nan("");
         int r = 0;
         for (; !rs.Eof(); rs.MoveNext()) {
             ++r;
@@ -305,8 +306,13 @@ void frmBanking::LoadGrid()
             if (r == 1 || !(date == day)) {
                 day = date;
                 dayText = zv::FormatPicture(date, DateFormat);
+                daySerial = date.IsDate() ? std::floor(zv::CDate(date).Serial()) : std::nan("");
             }
-            put(colDate, dayText);
+            // The day goes with its text, so an export writes a date whatever the date form.
+            if (!dayText.isEmpty() && !std::isnan(daySerial))
+                grdBank->SetTextMatrix(r, colDate, dayText, daySerial);
+            else
+                put(colDate, dayText);
             put(colNotes, NullfieldText(rs.Fields(7).Value()));
             put(colTransId, NullfieldText(rs.Fields(8).Value()));
             put(colAccount, NullfieldText(rs.Fields(9).Value()));

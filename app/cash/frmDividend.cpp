@@ -426,6 +426,8 @@ void frmDividend::cmdSave_Click()
 
     // Only the boxes the payment's kind stores. Before the net total is asked for: a figure out of range
     // leaves it unworked.
+    if (DateBoxes::RefuseUnreadDates({dtDividendDate}))
+        return;
     if (drp ? RefuseOutOfRange({txtTotalDividend})
             : RefuseOutOfRange({txtQty, txtDistributionRate, txtWithHolding, txtFranked, txtCompanyTaxRate,
                                 txtForeginIncome, txtForeginCredit, txtUnfranked, txtFrankedTotal, txtInputation,
@@ -436,9 +438,33 @@ void frmDividend::cmdSave_Click()
         return refuse(places, txtDistributionRate);
     if (!drp && txtNetTotal->text().isEmpty())
         return refuse(QStringLiteral("Please enter a net total for this dividend."), txtNetTotal);
+    const cash::DividendRecord r = Record();
+    if (const cash::DividendRefusal refusal = cash::CheckDividendFigures(r); !refusal.message.isEmpty()) {
+        Keybox *box = refusal.box == cash::DividendBox::Rate          ? txtDistributionRate
+                      : refusal.box == cash::DividendBox::Withholding ? txtWithHolding
+                      : refusal.box == cash::DividendBox::Franking    ? txtFranked
+                                                                      : txtCompanyTaxRate;
+        return refuse(refusal.message, box);
+    }
+    std::int32_t id = 0;
+    {
+        modWindows::WaitCursor hourglass;
+        id = cash::SaveDividend(r);
+    }
+    if (id == 0)
+        return; // told by the save; the window stays open
+    lblDividend_ID->setText(QString::number(id));
+    if (IsFormLoaded(frmViewTradeFace::Name))
+        RefreshTradeView(LoadedForm);
+    frmBankingFace::Refresh();
+    Forms::Unload(this);
+}
+
+cash::DividendRecord frmDividend::Record() const
+{
     cash::DividendRecord r;
     r.dividendId = static_cast<std::int32_t>(zv::Val(lblDividend_ID->text()));
-    r.reinvested = drp;
+    r.reinvested = optDRP[0]->isChecked();
     r.accountId = ChosenId(cmbAccount);
     r.codeId = ChosenId(cmbCode);
     r.systemId = ChosenId(cmbSystem);
@@ -461,29 +487,15 @@ void frmDividend::cmdSave_Click()
     r.imputation = txtInputation->text();
     r.netTotal = txtNetTotal->text();
     r.totalDividend = txtTotalDividend->text();
-    if (const cash::DividendRefusal refusal = cash::CheckDividendFigures(r); !refusal.message.isEmpty()) {
-        Keybox *box = refusal.box == cash::DividendBox::Rate          ? txtDistributionRate
-                      : refusal.box == cash::DividendBox::Withholding ? txtWithHolding
-                      : refusal.box == cash::DividendBox::Franking    ? txtFranked
-                                                                      : txtCompanyTaxRate;
-        return refuse(refusal.message, box);
-    }
-    std::int32_t id = 0;
-    {
-        modWindows::WaitCursor hourglass;
-        id = cash::SaveDividend(r);
-    }
-    if (id == 0)
-        return; // told by the save; the window stays open
-    lblDividend_ID->setText(QString::number(id));
-    if (IsFormLoaded(frmViewTradeFace::Name))
-        RefreshTradeView(LoadedForm);
-    frmBankingFace::Refresh();
-    Forms::Unload(this);
+    r.opened = opened_;
+    return r;
 }
 
 void frmDividend::ShowDividend(qint32 lngDividend_ID)
 {
+    // Asked again for the dividend it shows: the trader's typing stays.
+    if (opened_.Remembers() && zv::Val(lblDividend_ID->text()) == lngDividend_ID)
+        return;
     try {
         const std::optional<cash::DividendRecord> r = cash::ReadDividend(lngDividend_ID);
         if (!r)
@@ -511,6 +523,8 @@ void frmDividend::ShowDividend(qint32 lngDividend_ID)
         txtQty->setText(r->qty);
         // Its figures stand as stored until an input they depend on is edited.
         workedFrom_ = Inputs();
+        opened_ = lot_state::Opened::Read(Globals::Portfolio(), lot_state::Row::Dividend, r->dividendId);
+        opened_.SetUntouched(cash::DividendColumns(Record()));
     } catch (const zv::Error &e) {
         LogToAppLog(capplog::Form, kModule, QStringLiteral("ShowDividend"), e);
     }

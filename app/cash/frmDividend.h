@@ -25,7 +25,8 @@ public:
     explicit frmDividend(QWidget *parent = nullptr);
     ~frmDividend() override;
 
-    // Loads the stored dividend; an id not stored leaves the window as it is.
+    // Loads the stored dividend; an id not stored leaves the window as it is, and so does the dividend it
+    // already shows, as the trader typed it.
     Q_INVOKABLE void ShowDividend(qint32 lngDividend_ID);
 
     ctlTopBar *TopBar = nullptr;
@@ -81,10 +82,13 @@ private:
     void cmdSave_Click();
     void saveState();
     cash::DividendInputs Inputs() const;
+    // The dividend as the boxes and lists hold it.
+    cash::DividendRecord Record() const;
 
     // The inputs as the result boxes were last worked out from, or loaded with: a result is worked out again
     // only when an input it depends on has changed since, so an edit of the franking keeps the net total.
     cash::DividendInputs workedFrom_;
+    lot_state::Opened opened_; // the stored dividend as ShowDividend loaded it
     bool saved_ = false;
     bool saving_ = false;
 };

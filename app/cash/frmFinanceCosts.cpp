@@ -247,7 +247,11 @@ frmFinanceCosts::frmFinanceCosts(QWidget *parent) : cash::OwnedDialog(parent)
     });
     // A price revalues the trade once it is typed (Enter, leaving the box, Apply), never a key on the
     // way; leaving it for Close drops it.
-    connect(txtCurrentPrice, &QLineEdit::textEdited, this, [this] { priceTyped_ = true; });
+    connect(txtCurrentPrice, &QLineEdit::textEdited, this, [this] {
+        priceTyped_ = true;
+        // The figures shown were worked out at the price the box held before.
+        ClearPriceFigures();
+    });
     connect(txtCurrentPrice, &QLineEdit::editingFinished, this, [this] {
         if (!unloaded_ && QApplication::focusWidget() != cmdCancel)
             txtCurrentPrice_Finished();
@@ -388,6 +392,11 @@ void frmFinanceCosts::cmbFinanceProvider_Click()
         dblFinanceDays_ = cash::FinanceDays(start, end);
         if (!chosen)
             return;
+        // The trade is valued at the price in the box only once the box holds one it took.
+        if (priceTyped_ || !common::HoldsNumber(txtCurrentPrice->text())) {
+            ClearPriceFigures();
+            return;
+        }
         // No year to divide by gives no amount: the box keeps what it showed.
         const auto amount = cash::FinanceAmount(
             {lblRate->text(), lblCurrentValue->text(), daysInYearTag_, start, end, signTag_ == QLatin1String("-1")});
@@ -415,6 +424,14 @@ void frmFinanceCosts::optTotalFinance_Click()
     lblManualFinance->show();
     cmdApplyFinance->setEnabled(true);
     txtAutoFinanceAmount->clear();
+}
+
+void frmFinanceCosts::ClearPriceFigures()
+{
+    lblTopCalc->clear();
+    // A typed amount is the user's own, not worked out from the price.
+    if (optCalcFinace->isChecked())
+        txtAutoFinanceAmount->clear();
 }
 
 bool frmFinanceCosts::txtCurrentPrice_Finished()
@@ -462,6 +479,8 @@ bool frmFinanceCosts::LotGone(const char *routine)
 void frmFinanceCosts::cmdApplyFinance_Click()
 {
     if (LotGone("cmdApplyFinance_Click"))
+        return;
+    if (DateBoxes::RefuseUnreadDates({dtFinanceDate}))
         return;
     // The entry is worked out at the price in the box, and stored beside it.
     if (!txtCurrentPrice_Finished())
@@ -520,7 +539,7 @@ void frmFinanceCosts::cmdApplyFinance_Click()
         txtAutoFinanceAmount->clear();
         ShowFinance();
     } catch (const zv::Error &e) {
-        if (lot_state::IsRefusal(e.Number(), e.Description()))
+        if (lot_state::IsRefusal(e))
             Ask(e.Description(), zv::ui::buttons::OK);
         else
             LogToAppLog(capplog::Form, kModule, QStringLiteral("cmdApplyFinance_Click"), e);

@@ -72,6 +72,8 @@ public:
     // Takes a typed price as the trade's current one; false when the box's price is refused or could
     // not be stored (told), and the trade keeps its value.
     bool txtCurrentPrice_Finished();
+    // The figures worked out at the price (the value times the rate, the amount worked out) taken away.
+    void ClearPriceFigures();
     void optCalcFinace_Click();
     void optTotalFinance_Click();
 

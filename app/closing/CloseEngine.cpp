@@ -316,11 +316,19 @@ void CloseEngine::ShareFees(std::vector<CloseRow> &rows, const std::vector<doubl
 
 void CloseEngine::ClearFigures(std::vector<CloseRow> &rows, CloseBoxes &b, bool fees)
 {
-    for (CloseRow &row : rows)
-        for (const int c : {col::CloseQty, col::ProfitLoss, col::ProfitLossPercent, col::Brokerage, col::Tax,
-                            col::TotalSellPrice, col::BrokerageInc, col::BrokerageEx, col::BrokerageGST, col::OCHEx,
-                            col::OCHInc, col::OCHGST, col::Total, col::GSTTotal, col::StampDuty})
+    // Quantities the trader typed into the lots are entries, not figures: they stay, with the share of the
+    // lot's costs they close. A lot closing nothing shows its costs whole, as when it was listed.
+    for (CloseRow &row : rows) {
+        if (!b.allocation.typed) {
+            row.cell[col::CloseQty].clear();
+            if (row.costs)
+                row.cell[col::Costs] = zv::FormatCurrency(zv::Variant(CostsAgainstLot(*row.costs)));
+        }
+        for (const int c : {col::ProfitLoss, col::ProfitLossPercent, col::Brokerage, col::Tax, col::TotalSellPrice,
+                            col::BrokerageInc, col::BrokerageEx, col::BrokerageGST, col::OCHEx, col::OCHInc,
+                            col::OCHGST, col::Total, col::GSTTotal, col::StampDuty})
             row.cell[c].clear();
+    }
     if (fees)
         b.brokerageInc = b.brokerageEx = b.gst = b.ochInc = b.ochEx = b.ochGST = QString();
 }

@@ -3,6 +3,7 @@
 // closing fees from the broker's schedule or from typed totals, its net and its result. It works on
 // the texts of the lot grid and the fee boxes, so what the window shows is what the engine read and
 // wrote; the window copies them in and out.
+#include "common/LotState.h"
 #include "common/modFunctions.h"
 #include "trade_entry/FeeEngine.h"
 
@@ -51,6 +52,8 @@ struct CloseRow {
     // The lot's entry costs and finance as listed; with them a partly closed lot counts only the
     // closed part's share, as the split will leave it.
     std::optional<LotCosts> costs;
+    // The lot as listed: the close acts on it only while it is still that lot.
+    lot_state::Opened opened;
 };
 
 // How the quantity to close is spread over the listed lots.
@@ -99,7 +102,8 @@ public:
     // the quantity reads 0 or the price is empty (the result is then false).
     bool CalcProfit(std::vector<CloseRow> &rows, CloseBoxes &b, const trade_entry::BrokerSchedule &s) const;
     // Every figure worked out from the boxes taken off the lots (and off the fee boxes with `fees`),
-    // when the boxes hold no text they can be worked out from.
+    // when the boxes hold no text they can be worked out from; a lot then closing nothing shows its costs
+    // whole.
     static void ClearFigures(std::vector<CloseRow> &rows, CloseBoxes &b, bool fees);
     // Fees typed as totals, spread over the lots by closed quantity; nothing without a quantity.
     void CalcManualBrokerage(std::vector<CloseRow> &rows, CloseBoxes &b) const;

@@ -101,6 +101,7 @@ Position ListPosition(zv::db::Connection &db, std::int32_t buyId, int decimals, 
         row.cell[col::System] = NullfieldText(rs.Value("SystemName"));
         row.openDay = static_cast<double>(bought.DayNumber());
         row.openPrice = price;
+        row.opened = lot_state::Opened::ListedLot(rs);
         pos.openTotal += qty;
         pos.rows.push_back(std::move(row));
     }
@@ -196,6 +197,25 @@ QString MoreThanOpened(const QString &qty, const QString &openTotal)
     return QString();
 }
 
+namespace {
+
+// Lots are stored in whole units; only the whole position may carry a fraction.
+bool WholeUnitsOrAll(const QString &qty, const QString &openTotal)
+{
+    const double asked = Read(qty, 2);
+    return asked == std::floor(asked) || asked == Read(openTotal, 2);
+}
+
+const common::Bounds kPriceBounds{.low = 0};
+
+} // namespace
+
+bool FiguresCanBeWorkedOut(const QString &qty, const QString &openTotal, const QString &price)
+{
+    return common::HoldsNumber(qty) && common::BoxValue(qty) > 0 && WholeUnitsOrAll(qty, openTotal) &&
+           common::HoldsNumber(price) && common::OutsideBounds(QString(), price, kPriceBounds).isEmpty();
+}
+
 CloseRefusal CheckClose(const CloseEntry &e, const CloseEngine &engine, const QString &dateFormat)
 {
     // Before any box is read as a number: one too big for its column would end in an overflow.
@@ -203,9 +223,13 @@ CloseRefusal CheckClose(const CloseEntry &e, const CloseEngine &engine, const QS
             common::OutOfRange(QStringLiteral("Qty to Close"), e.qty, zv::VarType::Double, common::Sign::NotNegative);
         !range.isEmpty())
         return {range, CloseFocus::Qty};
-    if (QString range = common::OutOfRange(QStringLiteral("Closing Price"), e.price, zv::VarType::Double);
+    if (QString range = common::OutOfRange(QStringLiteral("Closing Price"), e.price, zv::VarType::Double,
+                                           common::Sign::NotNegative);
         !range.isEmpty())
         return {range, CloseFocus::Price};
+    // Nothing is sold or bought back for less than nothing.
+    if (QString below = common::OutsideBounds(QStringLiteral("Closing Price"), e.price, kPriceBounds); !below.isEmpty())
+        return {below, CloseFocus::Price};
     if (QString range = common::OutOfRange(QStringLiteral("Brokerage"), e.brokerageEx, zv::VarType::Currency);
         !range.isEmpty())
         return {range, CloseFocus::None};
@@ -218,14 +242,17 @@ CloseRefusal CheckClose(const CloseEntry &e, const CloseEngine &engine, const QS
                                                    r.cell[c], zv::VarType::Currency);
                 !range.isEmpty())
                 return {range, CloseFocus::Price};
-    if (!e.figuresWorkedOut)
-        return {common::FiguresNotWorkedOut(), CloseFocus::Price};
     // A quantity below 0 would close no lot and still count as a close made.
     const double qty = Read(e.qty, 7);
     if (e.qty.trimmed().isEmpty() || qty <= 0)
         return {QStringLiteral("Please enter the qty you're closing."), CloseFocus::Qty};
     if (e.price.trimmed().isEmpty())
         return {QStringLiteral("Please enter the closing price."), CloseFocus::Price};
+    if (!WholeUnitsOrAll(e.qty, e.openTotal))
+        return {QStringLiteral("Please enter a whole number of units to close."), CloseFocus::Qty};
+    // Named after the boxes the window clears its figures for, which say better what is wrong.
+    if (!e.figuresWorkedOut)
+        return {common::FiguresNotWorkedOut(), CloseFocus::Price};
     if (e.brokerageEx.trimmed().isEmpty())
         return {QStringLiteral("Please enter the brokerage amount. Enter ") + zv::FormatCurrency(zv::Variant(0.0)) +
                     QStringLiteral(" if no brokerage was charged."),
@@ -238,11 +265,7 @@ CloseRefusal CheckClose(const CloseEntry &e, const CloseEngine &engine, const QS
                     QStringLiteral(". Please adjust the close date."),
                 CloseFocus::Date};
 
-    // Lots are stored in whole units; only the whole position may carry a fraction.
-    const double open = Read(e.openTotal, 2);
     const double asked = Read(e.qty, 2);
-    if (asked != std::floor(asked) && asked != open)
-        return {QStringLiteral("Please enter a whole number of units to close."), CloseFocus::Qty};
     if (QString more = MoreThanOpened(e.qty, e.openTotal); !more.isEmpty())
         return {more, CloseFocus::Qty};
     CloseBoxes boxes;
@@ -263,11 +286,19 @@ CloseRefusal CheckClose(const CloseEntry &e, const CloseEngine &engine, const QS
     return {};
 }
 
+namespace {
+
+std::int32_t LotId(const CloseRow &row)
+{
+    return static_cast<std::int32_t>(zv::Val(row.cell[col::BuyId]));
+}
+
+} // namespace
+
 QString ListedLotsRefusal(zv::db::Connection &db, const std::vector<CloseRow> &rows)
 {
     for (const CloseRow &row : rows)
-        if (QString refusal =
-                lot_state::Refusal(lot_state::Of(db, static_cast<std::int32_t>(zv::Val(row.cell[col::BuyId]))));
+        if (QString refusal = lot_state::AsOpenedRefusal(db, lot_state::Row::Trade, LotId(row), row.opened);
             !refusal.isEmpty())
             return refusal;
     return QString();
@@ -280,13 +311,15 @@ CloseOutcome SaveClose(const CloseEntry &e, int decimals)
         zv::db::Connection &c = Globals::Portfolio();
         zv::db::Transaction tx(c);
         const double price = Read(e.price, 7);
+        // Every listed lot before anything is written: the allocation and the figures are worked out from all of them.
+        for (const CloseRow &row : e.rows)
+            lot_state::RaiseUnlessAsOpened(c, lot_state::Row::Trade, LotId(row), row.opened);
         std::vector<std::int32_t> accounts;
         for (const CloseRow &row : e.rows) {
             const double q = common::NumberOrZero(row.cell[col::CloseQty]);
             if (!(q > 0))
                 continue;
-            const std::int32_t id = static_cast<std::int32_t>(zv::Val(row.cell[col::BuyId]));
-            lot_state::RaiseUnless(c, id);
+            const std::int32_t id = LotId(row);
             zv::db::Recordset lot;
             lot.SetIndex(QStringLiteral("PrimaryKey"));
             lot.Open(QStringLiteral("tblBuy"), c, zv::db::adOpenStatic, zv::db::adLockOptimistic,
@@ -375,7 +408,7 @@ CloseOutcome SaveClose(const CloseEntry &e, int decimals)
     } catch (const zv::Error &err) {
         out = CloseOutcome();
         // The transaction has rolled back: nothing of the close is stored.
-        if (lot_state::IsRefusal(err.Number(), err.Description()))
+        if (lot_state::IsRefusal(err))
             ShowMessage(err.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
         else
             LogToAppLog(capplog::Form, QStringLiteral("frmCloseTrade"), QStringLiteral("cmdSave_Click"), err);

@@ -89,11 +89,16 @@ QString ClosingValueOutOfRange(const QString &qty, const QString &price, const s
 // The message when `qty` closes more than the position's `openTotal`; empty when it does not.
 QString MoreThanOpened(const QString &qty, const QString &openTotal);
 
+// Whether a close's figures can be worked out from its quantity and price as the boxes show them: both hold a
+// number the close takes (a price of 0 or more; a quantity above 0, in whole units or the whole position).
+// Figures shown for any other text would be those of another quantity or price than the boxes show.
+bool FiguresCanBeWorkedOut(const QString &qty, const QString &openTotal, const QString &price);
+
 // The checks before the question, in order.
 CloseRefusal CheckClose(const CloseEntry &entry, const CloseEngine &engine, const QString &dateFormat);
 
-// Empty when every listed lot is still there and open; otherwise what to say: another window deleted or
-// closed one since the lots were listed.
+// Empty when every listed lot is still there, open and of the code, quantity and price it was listed with;
+// otherwise what to say: another window deleted, closed, split or consolidated one since the listing.
 QString ListedLotsRefusal(zv::db::Connection &db, const std::vector<CloseRow> &rows);
 
 struct CloseOutcome {
@@ -101,7 +106,7 @@ struct CloseOutcome {
     std::int32_t firstClosed = 0; // the first lot written, for its note
     bool fillsStored = false;
 };
-// Writes the close. A lot no longer there or open refuses it with a message; a failure is logged under
+// Writes the close. A listed lot no longer as it was listed refuses it with a message; a failure is logged under
 // "frmCloseTrade" / "cmdSave_Click". Either way nothing is written.
 CloseOutcome SaveClose(const CloseEntry &entry, int decimals);
 

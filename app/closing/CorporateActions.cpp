@@ -1,8 +1,8 @@
 #include "closing/CorporateActions.h"
 
 #include "closing/LotFields.h"
+#include "common/CurrentPrice.h"
 #include "common/Globals.h"
-#include "common/LotMoney.h"
 #include "common/LotState.h"
 #include "common/NumberRange.h"
 #include "common/capplog.h"
@@ -56,6 +56,7 @@ OptionLot ReadOptionLot(zv::db::Connection &db, std::int32_t buyId)
     const zv::Variant expiry = rs.Value("ExpireDate");
     if (!expiry.IsNull() && !expiry.IsEmpty())
         lot.expireDate = zv::CDate(expiry);
+    lot.opened = lot_state::Opened::Read(db, lot_state::Row::Trade, lot.buyId);
     return lot;
 }
 
@@ -104,7 +105,7 @@ ExpireResult ExpireTrade(const ExpireEntry &e)
     try {
         zv::db::Connection &c = Globals::Portfolio();
         zv::db::Transaction tx(c);
-        lot_state::RaiseUnless(c, e.buyId);
+        lot_state::RaiseUnlessAsOpened(c, lot_state::Row::Trade, e.buyId, e.opened);
         const QString query = QStringLiteral("SELECT tblBuy.*, tblCodes.Code, tblInstruments.Instrument FROM (tblBuy "
                                              "INNER JOIN tblCodes ON tblBuy.Code_ID = tblCodes.Code_ID) INNER JOIN "
                                              "tblInstruments ON tblBuy.Instrument_ID = tblInstruments.Instrument_ID "
@@ -174,11 +175,13 @@ ExpireResult ExpireTrade(const ExpireEntry &e)
         tx.Commit();
     } catch (const zv::Error &err) {
         // Rolled back by now: nothing of the close is stored.
-        if (lot_state::IsRefusal(err.Number(), err.Description()) ||
-            (err.Number() == kRefused && err.Description() == kNotFound)) {
+        if (lot_state::IsRefusal(err) || (err.Number() == kRefused && err.Description() == kNotFound)) {
             ShowMessage(err.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
-            return err.Description() == lot_state::ClosedMessage() ? ExpireResult::AlreadyClosed
-                                                                   : ExpireResult::NotFound;
+            if (err.Description() == lot_state::ClosedMeanwhileMessage())
+                return ExpireResult::AlreadyClosed;
+            if (err.Description() == lot_state::GoneMessage() || err.Description() == kNotFound)
+                return ExpireResult::NotFound;
+            return ExpireResult::Changed;
         }
         LogToAppLog(capplog::Form, QStringLiteral("frmExerciseExpire"), QStringLiteral("ExpireTrade"), err);
         return ExpireResult::Failed;
@@ -267,10 +270,10 @@ bool SaveSplit(const SplitEntry &e, int decimals)
                 lots.SetValue("Target",
                               zv::Round(Num(lots.Value("Target")) * std::fabs(move), decimals, zv::Rounding::HalfEven));
             }
-            // Without a price the lot has no value yet, as trade entry and a close's split leave it.
-            lots.SetValue("tempValue",
-                          lot_money::KnownValue(Num(lots.Value("tempPrice")), newQty, Num(lots.Value("SharesinOption")))
-                              .value_or(0.0));
+            // Without a price the lot has no value yet, as trade entry and a close's split leave it; a priced
+            // one is valued at its rescaled price below.
+            if (!(Num(lots.Value("tempPrice")) > 0))
+                lots.SetValue("tempValue", 0.0);
             lots.Update();
 
             const std::int32_t buyId = zv::CLng(FieldValue(lots.Value("Buy_ID")));
@@ -285,6 +288,8 @@ bool SaveSplit(const SplitEntry &e, int decimals)
         }
         split.Close();
         lots.Close();
+        // The lots' current price moves with their units, so the position is worth what it was.
+        current_price::Rescale(c, e.codeId, e.instrumentId, held, now);
         ReSyncLog(lastAccount);
         tx.Commit();
     } catch (const zv::Error &err) {

@@ -1,6 +1,8 @@
 #pragma once
 // An option lot closed by exercise, assignment or expiry, and a security's open lots rescaled by a
 // split or consolidation. Each save is one transaction that ends with one rebuild of the balances.
+#include "common/LotState.h"
+
 #include "db/Connection.h"
 #include "runtime/Value.h"
 
@@ -27,6 +29,7 @@ struct OptionLot {
     std::int32_t codeId = 0;
     QString tax; // the opening broker's Taxrate
     zv::Date expireDate;
+    lot_state::Opened opened; // the lot as read, which the save acts on only while it is still that lot
 };
 // The lot with its opening broker and code; not found when either is missing.
 OptionLot ReadOptionLot(zv::db::Connection &db, std::int32_t buyId);
@@ -48,16 +51,17 @@ struct ExpireEntry {
     zv::Date date;
     QString code; // lblCode
     QString och, ochEx, ochGST, brokerage, brokerageEx, brokerageGST;
+    lot_state::Opened opened; // the lot as the window read it
 };
 // The count checks of an exercise; "" when it may go ahead (an expiry has none).
 QString CheckExpire(const ExpireEntry &entry);
 // The question before the save.
 QString ExpireQuestion(const ExpireEntry &entry, const QString &dateFormat);
 
-enum class ExpireResult { Saved, NotFound, AlreadyClosed, Failed };
-// Closes the lot (splitting off the contracts not exercised). Messages for a lot missing or closed
-// meanwhile are shown here; a failure is logged under "frmExerciseExpire" / "ExpireTrade". Only
-// Saved writes anything.
+enum class ExpireResult { Saved, NotFound, AlreadyClosed, Changed, Failed };
+// Closes the lot (splitting off the contracts not exercised). Messages for a lot missing, closed or
+// changed (split, consolidated, moved to another code) since the window read it are shown here; a failure is logged
+// under "frmExerciseExpire" / "ExpireTrade". Only Saved writes anything.
 ExpireResult ExpireTrade(const ExpireEntry &entry);
 
 // ---- splits and consolidations

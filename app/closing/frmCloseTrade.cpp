@@ -9,6 +9,7 @@
 #include "common/ctlTopBar.h"
 #include "common/faces/frmBankingFace.h"
 #include "common/faces/frmCloseTradeFace.h"
+#include "common/faces/frmNotesFace.h"
 #include "common/faces/frmViewTradeFace.h"
 #include "common/modForms.h"
 #include "common/modFunctions.h"
@@ -443,8 +444,12 @@ void frmCloseTrade::CalcProfit()
 {
     // A box the figures cannot be worked out from is named on Save; meanwhile nothing is worked out, so
     // typing a number too large for its column raises no error on each key.
+    // Nor from a box that holds no quantity or price the close takes (emptied, "4.50" units, a price below 0):
+    // figures of an earlier text would stand beside it.
     if (!HoldAmounts({txtQtytoClose, txtSellPrice, txtStampDuty}) ||
-        !closing::ClosingValueOutOfRange(txtQtytoClose->text(), txtSellPrice->text(), rows_).isEmpty()) {
+        !closing::ClosingValueOutOfRange(txtQtytoClose->text(), txtSellPrice->text(), rows_).isEmpty() ||
+        !closing::FiguresCanBeWorkedOut(txtQtytoClose->text(), txtQtytoClose->property("Tag").toString(),
+                                        txtSellPrice->text())) {
         ClearFigures(true);
         return;
     }
@@ -637,6 +642,8 @@ void frmCloseTrade::lblWebSite_Click()
 
 void frmCloseTrade::cmdSave_Click()
 {
+    if (DateBoxes::RefuseUnreadDates({dtSellDate}))
+        return;
     closing::CloseEntry e;
     e.rows = rows_;
     e.qty = txtQtytoClose->text();
@@ -654,7 +661,8 @@ void frmCloseTrade::cmdSave_Click()
     e.priceChanged = txtSellPrice->DataChanged();
     e.figuresWorkedOut = figuresWorkedOut_;
 
-    // Another window may have deleted or closed a listed lot since: said before anything is asked.
+    // Another window may have deleted, closed, split or consolidated a listed lot since: said before anything is
+    // asked, and checked again inside the save.
     try {
         if (const QString gone = closing::ListedLotsRefusal(Globals::Portfolio(), rows_); !gone.isEmpty()) {
             ShowMessage(gone, zv::ui::buttons::OK, zv::ui::icon::Information);
@@ -704,17 +712,15 @@ void frmCloseTrade::cmdSave_Click()
     if (outcome.fillsStored && fillWindow)
         Forms::Unload(fillWindow);
 
-    const QString notesName = QStringLiteral("frmNotes");
-    if (askNotes && Forms::IsRegistered(notesName) &&
+    if (askNotes && Forms::IsRegistered(frmNotesFace::Name) &&
         ShowMessage(QStringLiteral("Do you wish to add some notes about this trade?"), zv::ui::buttons::YesNo,
                     zv::ui::icon::Information) == zv::ui::result::Yes) {
-        if (QWidget *notes = Forms::LoadFormFor(notesName, kModule, QStringLiteral("cmdSave_Click"))) {
-            Forms::CallByName(notes, "Update", {QVariant(outcome.firstClosed), QVariant(true)});
-            Forms::SetChildText(notes, "lblCode", e.code);
-            if (auto *bar = notes->findChild<ctlTopBar *>(QStringLiteral("ctlTopBar")))
-                bar->setCaption(QStringLiteral("Trade Notes for ") + e.code);
+        // Opened as every window opens a trade's entry: another entry shown there is not carried into this one,
+        // and the entry of this trade already open keeps what was typed in it.
+        if (QWidget *notes =
+                frmNotesFace::OpenForTrade(outcome.firstClosed, e.code, QStringLiteral("Trade Notes for ") + e.code,
+                                           kModule, QStringLiteral("cmdSave_Click")))
             modWindows::ShowInFront(notes);
-        }
     }
     if (IsFormLoaded(frmViewTradeFace::Name))
         RefreshTradeView(LoadedForm);

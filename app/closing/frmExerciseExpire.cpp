@@ -298,6 +298,7 @@ void frmExerciseExpire::UpdateTradeDetails()
         if (!lot.found)
             return;
         lblTrade_ID->setText(QString::number(lot.buyId));
+        opened_ = lot.opened;
         for (int i = 1; i < 5; ++i) {
             lblStrikePrice[i]->setText(lot.strike);
             lblQty[i]->setText(lot.underlying);
@@ -352,6 +353,8 @@ void frmExerciseExpire::ExpireTrade(bool isExercise, int index)
 {
     if (index < 0 || index > 4)
         return;
+    if (DateBoxes::RefuseUnreadDates({index > 0 ? dtpExerciseDate[index] : dtpExpiredate}))
+        return;
     if (RefuseOutOfRange({index > 0 ? txtExerciseQty[index] : nullptr, txtOCHFees, txtOCHEx, txtOCHGST, txtBrokerage,
                           txtBrokerageEX, txtBrokerageGST}))
         return;
@@ -373,11 +376,14 @@ void frmExerciseExpire::ExpireTrade(bool isExercise, int index)
     e.brokerage = txtBrokerage->text();
     e.brokerageEx = txtBrokerageEX->text();
     e.brokerageGST = txtBrokerageGST->text();
+    e.opened = opened_;
 
-    // Another window may have deleted or closed the lot since it was read: said before anything is asked,
-    // and the window closes as the save would.
+    // Another window may have deleted, closed, split or consolidated the lot since it was read: said before
+    // anything is asked, and the window closes as the save would.
     try {
-        if (const QString gone = lot_state::Refusal(lot_state::Of(Globals::Portfolio(), e.buyId)); !gone.isEmpty()) {
+        if (const QString gone =
+                lot_state::AsOpenedRefusal(Globals::Portfolio(), lot_state::Row::Trade, e.buyId, e.opened);
+            !gone.isEmpty()) {
             ShowMessage(gone, zv::ui::buttons::OK, zv::ui::icon::Information);
             if (IsFormLoaded(frmViewTradeFace::Name))
                 RefreshTradeView(LoadedForm);

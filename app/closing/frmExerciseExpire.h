@@ -2,6 +2,8 @@
 // "Exercise or Expire Option": one option lot closed without a sale, exercised (an assignment too) or
 // expired, wholly or for some of its contracts, with the fees typed. The opener writes the lot id
 // into lblTrade_ID and selects the mode; the save is closing::ExpireTrade.
+#include "common/LotState.h"
+
 #include "runtime/Error.h"
 
 #include <QWidget>
@@ -69,4 +71,5 @@ private:
     void Report(const char *routine, const zv::Error &e) const;
 
     bool unloaded_ = false;
+    lot_state::Opened opened_; // the lot as UpdateTradeDetails read it
 };

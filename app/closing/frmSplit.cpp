@@ -178,6 +178,8 @@ void frmSplit::CalcSplit()
 
 void frmSplit::cmdSave_Click()
 {
+    if (DateBoxes::RefuseUnreadDates({dtSplitDate}))
+        return;
     closing::SplitEntry e;
     e.codeId = static_cast<std::int32_t>(closing::BoxValue(lblcode_ID->text()));
     e.instrumentId = static_cast<std::int32_t>(closing::BoxValue(lblInstrument_ID->text()));

@@ -65,10 +65,15 @@ void ShowCodeEditorFor(const QString &code, QObject *owner, std::function<void(c
     delete editor->findChild<CodeEditorReturn *>(QString::fromLatin1(kReturnName), Qt::FindDirectChildrenOnly);
     if (owner && saved)
         new CodeEditorReturn(editor, owner, std::move(saved));
-    if (auto *box = editor->findChild<QLineEdit *>(QString::fromLatin1(frmAddCodeFace::names::txtCode)))
-        box->setText(code);
-    SelectNewCodeDefaults(editor->findChild<QComboBox *>(QString::fromLatin1(frmAddCodeFace::names::cmbExchange)),
-                          editor->findChild<QComboBox *>(QString::fromLatin1(frmAddCodeFace::names::cmbUpdateVia)));
+    // Another code than the one it holds, stored or being added, starts afresh: nothing of that code, its row
+    // least of all, may reach this one's save. The new code it already holds keeps what the trader typed.
+    if (!frmAddCodeFace::HoldsNewCode(editor, code)) {
+        frmAddCodeFace::StartAfresh(editor);
+        if (auto *box = editor->findChild<QLineEdit *>(QString::fromLatin1(frmAddCodeFace::names::txtCode)))
+            box->setText(code);
+        SelectNewCodeDefaults(editor->findChild<QComboBox *>(QString::fromLatin1(frmAddCodeFace::names::cmbExchange)),
+                              editor->findChild<QComboBox *>(QString::fromLatin1(frmAddCodeFace::names::cmbUpdateVia)));
+    }
     modWindows::ShowWindow(editor);
     modWindows::PlacementFrame(editor)->raise();
     if (auto *name = editor->findChild<QWidget *>(QString::fromLatin1(frmAddCodeFace::names::txtCompanyName)))

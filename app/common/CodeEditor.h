@@ -10,9 +10,10 @@ class QWidget;
 // The longest security code the portfolio stores (tblCodes.Code) and its boxes take.
 constexpr int CodeLength = 10;
 
-// Opens the code editor by name with the code, the portfolio's default exchange and update method
-// filled in and the company name focused; nothing when that window is not there. When the editor
-// closes with Save, `saved` runs with the code as stored, unless `owner` has gone by then.
+// Opens the code editor by name on the new code, the portfolio's default exchange and update method
+// filled in and the company name focused; nothing when that window is not there. An editor open on
+// another code, stored or new, starts afresh; one that holds this new code comes forward as typed. When
+// the editor closes with Save, `saved` runs with the code as stored, unless `owner` has gone by then.
 void ShowCodeEditorFor(const QString &code, QObject *owner = nullptr,
                        std::function<void(const QString &code)> saved = {});
 

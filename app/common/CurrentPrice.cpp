@@ -6,10 +6,12 @@
 #include "common/modFunctions.h"
 
 #include "db/Recordset.h"
+#include "runtime/Error.h"
 #include "runtime/Value.h"
 
 #include <QHash>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace current_price {
@@ -181,6 +183,42 @@ std::vector<Priced> SetAll(zv::db::Connection &db, const std::vector<LotPrice> &
     }
     transaction.Commit();
     return out;
+}
+
+void Rescale(zv::db::Connection &db, std::int32_t codeId, std::int32_t instrumentId, double held, double now)
+{
+    if (held == 0 || now == 0)
+        return;
+    common::JoinedTransaction transaction(db);
+    std::vector<QString> keys; // in the order first met
+    QHash<QString, std::vector<Lot>> bySecurity;
+    {
+        zv::db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT ") + kColumns +
+                    QStringLiteral(" FROM tblBuy WHERE Code_ID = ? AND Instrument_ID = ? AND TradeOpen = True "
+                                   "ORDER BY Buy_ID"),
+                db, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText,
+                {zv::Variant(codeId), zv::Variant(instrumentId)});
+        for (; !rs.Eof(); rs.MoveNext()) {
+            Lot l = Read(rs);
+            if (!bySecurity.contains(l.key))
+                keys.push_back(l.key);
+            bySecurity[l.key].push_back(std::move(l));
+        }
+        rs.Close();
+    }
+    const double factor = std::fabs(now / held);
+    for (const QString &key : keys) {
+        std::vector<Lot> &lots = bySecurity[key];
+        const auto priced = std::find_if(lots.cbegin(), lots.cend(), [](const Lot &l) { return l.price > 0; });
+        if (priced == lots.cend())
+            continue;
+        // Kept to the places the price column keeps, so each value is its lot's units at the stored price.
+        const double price = zv::Round(priced->price * factor, 4, zv::Rounding::HalfEven);
+        if (const Priced r = Store(db, std::move(lots), price, false); !r.refusal.isEmpty())
+            zv::Raise(zv::err::Overflow, r.refusal);
+    }
+    transaction.Commit();
 }
 
 double OfOthers(zv::db::Connection &db, long buyId)

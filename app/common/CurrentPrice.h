@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 namespace current_price {
@@ -45,6 +46,13 @@ struct Held {
     double price = 0;
 };
 Held HeldBy(zv::db::Connection &db, long buyId);
+
+// A split or consolidation has rescaled the open lots of a code and instrument from `held` units to `now`:
+// each of its securities' current price moves the other way (held / now of 6.00 for 2 for 1 is 3.00),
+// so what its lots are worth stays, and a lot entered later takes the rescaled price. In one
+// transaction (joined with the caller's); raises, storing none of it, when a price or value no longer fits
+// its column. Unpriced securities stay unpriced.
+void Rescale(zv::db::Connection &db, std::int32_t codeId, std::int32_t instrumentId, double held, double now);
 
 // A lot just entered (or re-entered) takes its security's current price, when another open lot of it has
 // one; a lot edited without a change of security keeps the price it carried (`before`) when none has, as

@@ -49,9 +49,13 @@ void Keybox::SetDecimals(int places)
         return;
     }
     const auto &rs = zv::RegionalSettings::Current();
-    const QString allowed = QRegularExpression::escape(rs.currencySymbol + rs.grouping + rs.decimal);
+    // Either decimal symbol and the keyboard's stand-ins for a grouping one reach the box, so a figure
+    // typed in another locale's form is refused by name rather than kept without its symbol ("1234,56"
+    // under a decimal point is no 123456).
+    const QString allowed = QRegularExpression::escape(rs.currencySymbol + rs.grouping + rs.decimal +
+                                                       QStringLiteral(".,'") + QChar(0x00A0) + QChar(0x202F));
     setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[-+0-9%() eE.") + allowed + QStringLiteral("]*")), this));
+        QRegularExpression(QStringLiteral("[-+0-9%() eE") + allowed + QStringLiteral("]*")), this));
 }
 
 void Keybox::SetLimit(int length)
@@ -138,6 +142,20 @@ bool RefuseOutOfRange(std::initializer_list<Keybox *> boxes)
         if (message.isEmpty())
             continue;
         ShowMessage(message, zv::ui::buttons::OK, zv::ui::icon::Information);
+        box->setFocus();
+        return true;
+    }
+    return false;
+}
+
+bool RefuseNonNumbers(std::initializer_list<std::pair<QString, Keybox *>> boxes)
+{
+    for (const auto &[caption, box] : boxes) {
+        const std::optional<double> value = common::BoxNumber(box->text());
+        if (!box->isEnabled() || !value || !std::isnan(*value))
+            continue;
+        ShowMessage(common::OutOfRange(caption, box->text(), zv::VarType::Double), zv::ui::buttons::OK,
+                    zv::ui::icon::Information);
         box->setFocus();
         return true;
     }

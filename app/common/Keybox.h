@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 class QToolButton;
 
@@ -88,6 +89,11 @@ bool HoldAmounts(std::initializer_list<const Keybox *> boxes);
 // Before a save: the first of the boxes whose number its column cannot hold is named in a message and
 // gets the focus. True when one was refused.
 bool RefuseOutOfRange(std::initializer_list<Keybox *> boxes);
+
+// Before a calculation: the first enabled box whose text holds no number is named by its caption in a
+// message and gets the focus, as a save names it; a figure nothing is worked out from, a number however
+// large is left to the sums. True when one was refused.
+bool RefuseNonNumbers(std::initializer_list<std::pair<QString, Keybox *>> boxes);
 
 // A check of a whole figure (the quantity closed against the quantity held) waits until the figure is
 // whole: it runs when the box is left for another control of `form`, never at a key, so no key of

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace common {
 
@@ -25,33 +26,86 @@ bool Digit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// The grouping of a text, checked against how the program groups: one to three digits, then groups
-// of exactly three, in the whole part only.
-bool GroupedAsShown(const QString &text)
+bool SpaceLike(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F) || c == QChar(0x2009);
+}
+
+bool ApostropheLike(QChar c)
+{
+    return c == QLatin1Char('\'') || c == QChar(0x2019);
+}
+
+// What a keyboard types for the grouping symbol: a space for the no-break spaces, an apostrophe for the
+// typographic one; any other symbol is on the keys.
+QString KeyboardGrouping()
 {
     const QString &grouping = zv::RegionalSettings::Current().grouping;
+    if (grouping.size() == 1 && SpaceLike(grouping[0]))
+        return QStringLiteral(" ");
+    if (grouping.size() == 1 && ApostropheLike(grouping[0]))
+        return QStringLiteral("'");
+    return grouping;
+}
+
+// The text with the keyboard's stand-ins for a grouping symbol, between two digits, made that symbol:
+// "1 234,56" typed with the space bar is 1\u202F234,56. A stand-in anywhere else stays as typed.
+QString WithGroupingSymbol(const QString &text)
+{
+    const QString &grouping = zv::RegionalSettings::Current().grouping;
+    if (grouping.size() != 1)
+        return text;
+    const QChar symbol = grouping[0];
+    const bool spaces = SpaceLike(symbol), apostrophes = ApostropheLike(symbol);
+    if (!spaces && !apostrophes)
+        return text;
+    QString out = text;
+    for (qsizetype i = 1; i + 1 < out.size(); ++i) {
+        const QChar c = out[i];
+        if (c != symbol && ((spaces && SpaceLike(c)) || (apostrophes && ApostropheLike(c))) && Digit(out[i - 1]) &&
+            Digit(out[i + 1]))
+            out[i] = symbol;
+    }
+    return out;
+}
+
+// The grouping of a text, checked against how the program groups: the lowest group of three digits, each
+// above it of the locale's size (three, or two for lakhs and crores) or of three, the highest of one digit
+// up to that size, in the whole part only.
+bool GroupedAsShown(const QString &text)
+{
+    const zv::RegionalSettings &rs = zv::RegionalSettings::Current();
+    const QString &grouping = rs.grouping;
     if (grouping.isEmpty() || !text.contains(grouping))
         return true;
     qsizetype i = 0;
     while (i < text.size() && !Digit(text[i]))
         ++i;
-    int run = 0;
-    bool grouped = false;
+    std::vector<int> runs{0};
     while (i < text.size()) {
         if (Digit(text[i])) {
-            ++run;
+            ++runs.back();
             ++i;
         } else if (QStringView(text).mid(i).startsWith(grouping)) {
-            if (grouped ? run != 3 : run < 1 || run > 3)
-                return false;
-            grouped = true;
-            run = 0;
+            runs.push_back(0);
             i += grouping.size();
         } else {
             break;
         }
     }
-    return (!grouped || run == 3) && !QStringView(text).mid(i).contains(grouping);
+    if (QStringView(text).mid(i).contains(grouping))
+        return false;
+    if (runs.size() == 1)
+        return true;
+    auto groupedBy = [&runs](int upper) {
+        if (runs.back() != 3 || runs.front() < 1 || runs.front() > upper)
+            return false;
+        for (size_t k = 1; k + 1 < runs.size(); ++k)
+            if (runs[k] != upper)
+                return false;
+        return true;
+    };
+    return groupedBy(3) || (rs.upperGroups != 3 && groupedBy(rs.upperGroups));
 }
 
 // The range of a column written with "," grouping and "." decimal.
@@ -73,8 +127,8 @@ QString RangeFigures(zv::VarType column, Sign sign)
     }
 }
 
-// A figure written with the program's symbols: the range texts below are written with "," grouping and
-// "." decimal.
+// A figure written with the program's symbols as a keyboard types them: the range texts below are written
+// with "," grouping and "." decimal.
 QString Regional(const QString &figure)
 {
     const zv::RegionalSettings &rs = zv::RegionalSettings::Current();
@@ -82,7 +136,7 @@ QString Regional(const QString &figure)
     out.reserve(figure.size());
     for (const QChar c : figure) {
         if (c == QLatin1Char(','))
-            out += rs.grouping;
+            out += KeyboardGrouping();
         else if (c == QLatin1Char('.'))
             out += rs.decimal;
         else
@@ -125,7 +179,7 @@ QString RangeText(zv::VarType column, Sign sign)
 
 std::optional<double> BoxNumber(const QString &text)
 {
-    QString plain = text;
+    QString plain = WithGroupingSymbol(text);
     plain.remove(QLatin1Char('%'));
     plain = plain.trimmed();
     if (plain.isEmpty())
@@ -158,7 +212,7 @@ double BoxValue(const QString &text)
 
 double NumberOrZero(const QString &text)
 {
-    QString plain = text;
+    QString plain = WithGroupingSymbol(text);
     plain.remove(QLatin1Char('%'));
     plain = plain.trimmed();
     double value = 0;
@@ -218,6 +272,11 @@ QString MorePlacesThanKept(const QString &caption, const QString &text, int plac
 QString AmountAsKept(double value)
 {
     return zv::FormatCurrency(zv::Variant(value), PlacesKept(value, 2, kRatePlaces));
+}
+
+QString PriceAsKept(double value, int least)
+{
+    return zv::FormatCurrency(zv::Variant(value), PlacesKept(value, least, kPricePlaces));
 }
 
 QString BoundsText(const Bounds &bounds)

@@ -69,6 +69,10 @@ QString MorePlacesThanKept(const QString &caption, const QString &text, int plac
 // the places a rate is kept with: 0.075 is "$0.075", 0.5 "$0.50".
 QString AmountAsKept(double value);
 
+// A price per unit as currency with the decimals it is kept with, at least `least`: 5.1479 is "$5.1479",
+// 6 "$6.00" (with 2).
+QString PriceAsKept(double value, int least);
+
 // The numbers a box takes as a trader or lender sets them (a stop loss % from 0 to below 100, a margin of
 // 0 or more), beside the column that stores them.
 struct Bounds {

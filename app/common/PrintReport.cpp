@@ -1,18 +1,33 @@
 #include "common/PrintReport.h"
 
 #include "common/Globals.h"
+#include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/faces/frmViewerFace.h"
+#include "common/modFile.h"
 #include "common/modFunctions.h"
 #include "common/modMessage.h"
 #include "common/modWindows.h"
+#include "db/Files.h"
 #include "report/Report.h"
 #include "ui/Ui.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
 
 namespace {
 
 const QString kModule = QStringLiteral("modFunctions");
 const QString kRoutine = QStringLiteral("PrintReport");
+const QString kSettings = QStringLiteral("Settings");
+const QString kExportFolder = QStringLiteral("ReportExportPath");
+// The folders of the prints to PDF under way, each under a key made from its path.
+const QString kPrintFolders = QStringLiteral("Print Work Folders");
+
+QString FolderKey(const QString &folder)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
 
 void tell(const QString &text, const QString &footer = QString())
 {
@@ -77,6 +92,37 @@ QString StrategySummarySql()
         " WHERE (((tblWrite.Write_ID)=?));");
 }
 
+QString ExportFolder()
+{
+    const QString last = Settings().GetSetting(kSettings, kExportFolder);
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString portfolio = GetFolderOfPath(PortfolioPath);
+    return portfolio == QLatin1String("-1") ? QString() : portfolio;
+}
+
+bool ExportReport(zv::report::Report &report, QWidget *owner)
+{
+    QString written;
+    if (!report.Export(owner, ExportFolder(), &written))
+        return false;
+    Settings().SaveSetting(kSettings, kExportFolder, QFileInfo(written).absolutePath());
+    return true;
+}
+
+void WatchPrintWorkFiles()
+{
+    for (const auto &[key, folder] : Settings().GetAllSettings(kPrintFolders))
+        if (folder.isEmpty() || !QFileInfo(folder).isDir() || zv::db::RemoveStaleWorkFiles(folder) == 0)
+            Settings().DeleteSetting(kPrintFolders, key);
+    zv::report::SetWorkFolderHook([](const QString &folder, bool begun) {
+        if (begun)
+            Settings().SaveSetting(kPrintFolders, FolderKey(folder), folder);
+        else
+            Settings().DeleteSetting(kPrintFolders, FolderKey(folder));
+    });
+}
+
 void LogFailure(int moduleType, const QString &module, const QString &routine, const zv::Error &error)
 {
     modWindows::ClearWaitCursors();
@@ -116,7 +162,7 @@ void PrintReport(const QString &ReportFile, const QString &Sql, short Mode, cons
         switch (Mode) {
         case printreport::View: frmViewerFace::ShowReport(report, kModule, kRoutine); break;
         case printreport::Print: report->PrintOut(false); break;
-        case printreport::Export: report->Export(); break;
+        case printreport::Export: printreport::ExportReport(*report); break;
         default: break;
         }
     } catch (const zv::Error &e) {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+class QWidget;
+
 namespace zv {
 class Error;
 }
@@ -42,6 +44,18 @@ inline const QString TradeSummaryFile = QStringLiteral("rptViewTrade.rpt");
 inline const QString StrategySummaryFile = QStringLiteral("rptViewStratgey.rpt");
 QString TradeSummarySql();
 QString StrategySummarySql();
+
+// The folder a report's export dialog opens in: the one the last export was written to while it is
+// there, else the portfolio's; "" without either.
+QString ExportFolder();
+// The report's export dialog (Report::Export) in ExportFolder(), proposing the report's name; the folder
+// of the file written is kept for the next export. False when nothing was written.
+bool ExportReport(zv::report::Report &report, QWidget *owner = nullptr);
+
+// At the program's start: removes the work files that prints to PDF stopped midway (the program killed)
+// left in the folders they were writing to, as each print there does too, and from now on keeps the
+// folder of each print to PDF under way, so that the next start finds it.
+void WatchPrintWorkFiles();
 
 // Hands a failure of a report command to the logger under `module` and `routine`. A printer that
 // could not print is told as such: the logger would read its number as an unwritable portfolio.

@@ -3,6 +3,7 @@
 #include "common/JoinedTransaction.h"
 #include "common/LoggerAndMessages.h"
 #include "common/LotMoney.h"
+#include "common/NumberRange.h"
 #include "common/modFunctions.h"
 #include "runtime/Format.h"
 #include "ui/Ui.h"
@@ -48,7 +49,7 @@ QString SplitDescription(const zv::db::Recordset &lot, const QString &code)
 {
     QString text = QStringLiteral("Split Trade: Opened ") + zv::CStr(zv::Variant(Number(lot.Value("Opening_Qty")))) +
                    QLatin1Char(' ') + code + QStringLiteral(" @ ") +
-                   zv::Format(zv::Variant(Number(lot.Value("Opening_Price"))), QStringLiteral("Currency"));
+                   common::PriceAsKept(Number(lot.Value("Opening_Price")), 2);
     const double lvg = Number(lot.Value("LVG"));
     if (lvg > 0)
         text += QStringLiteral(" with ") + zv::CStr(zv::Variant(lvg)) + QStringLiteral("% leverage");

@@ -4,6 +4,7 @@
 #include "common/SettingsStore.h"
 #include "common/Twips.h"
 #include "common/modForms.h"
+#include "runtime/Regional.h"
 #include "ui/WidgetBackend.h"
 
 #include "ui/Desktop.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QUrl>
 
@@ -177,6 +179,12 @@ void frmMessage::Layout(const QString &Text, int Buttons, int Icon, const QStrin
     // Line breaks arrive as CR LF, LF or a lone CR.
     QString shown = Text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // A figure grouped with spaces, as the messages write it to be typed ("1 234,56"), stays on one line.
+    const QString &grouping = zv::RegionalSettings::Current().grouping;
+    if (grouping.size() == 1 && grouping[0].isSpace()) {
+        static const QRegularExpression betweenDigits(QStringLiteral("(?<=\\d) (?=\\d)"));
+        shown.replace(betweenDigits, QString(QChar(0x00A0)));
+    }
     messagelabel->setText(shown);
     messagelabel->resize(messagelabel->width(), px(labelHeight()));
 

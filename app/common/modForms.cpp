@@ -1,6 +1,7 @@
 #include "common/modForms.h"
 
 #include "common/FitText.h"
+#include "common/WindowKeys.h"
 #include "common/capplog.h"
 
 #include <QCoreApplication>
@@ -247,6 +248,7 @@ void Enter(QWidget *window, const QString &designName)
     entries().append({window, window, designName});
     QObject::connect(window, &QObject::destroyed, [](QObject *obj) { forget(obj); });
     window->installEventFilter(&closeUnloads());
+    WindowKeys::Attach(window);
     FitText::AtFirstShow(window);
 }
 

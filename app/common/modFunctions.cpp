@@ -204,7 +204,9 @@ bool ReadTypedDate(const QString &typed, zv::Date &out)
         out = zv::Date::FromQDate(date);
         return true;
     }
-    return zv::TryParseDate(text, out);
+    // Numbers alone are read in the order the dates are shown in.
+    const qsizetype day = DateFormat.indexOf(QLatin1Char('d')), month = DateFormat.indexOf(QLatin1Char('M'));
+    return day >= 0 && month >= 0 ? zv::TryParseDate(text, out, day < month) : zv::TryParseDate(text, out);
 }
 
 QString NotADateMessage(const QString &box, const QString &typed)

@@ -3,6 +3,7 @@
 #include "common/LoggerAndMessages.h"
 #include "common/modFunctions.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QRegularExpression>
@@ -24,6 +25,41 @@ void remember(QComboBox *list, bool filter, const QString &sql, const QString &i
     list->setProperty(kSource, QStringList{filter ? QStringLiteral("1") : QStringLiteral("0"), sql, idColumn,
                                            textColumn, first, secondColumn});
 }
+
+// On the list itself: its view is watched once the list is first opened, by a key or a press.
+constexpr const char *kViewWatched = "zvNothingHighlighted";
+
+class NothingHighlighted : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (auto *list = qobject_cast<QComboBox *>(watched)) {
+            const QEvent::Type type = event->type();
+            if ((type == QEvent::KeyPress || type == QEvent::MouseButtonPress) && !list->isEditable() &&
+                !list->property(kViewWatched).toBool()) {
+                list->setProperty(kViewWatched, true);
+                list->view()->installEventFilter(this);
+            }
+            return false;
+        }
+        if (event->type() != QEvent::FocusIn)
+            return false;
+        auto *view = qobject_cast<QAbstractItemView *>(watched);
+        // The view's own focus handling first: that is what makes the first entry current.
+        static_cast<QObject *>(watched)->event(event);
+        for (QObject *up = view ? view->parent() : nullptr; up; up = up->parent()) {
+            auto *list = qobject_cast<QComboBox *>(up);
+            if (!list)
+                continue;
+            if (list->currentIndex() < 0 && view->selectionModel()) {
+                view->selectionModel()->clearSelection();
+                view->selectionModel()->clearCurrentIndex();
+            }
+            break;
+        }
+        return true;
+    }
+};
 
 bool readsTable(const QString &sql, const QString &table)
 {
@@ -175,6 +211,13 @@ void ReferenceSaved(const QString &table)
         if (index < 0 && list->isEditable())
             list->setEditText(typed);
     }
+}
+
+void OpenWithNothingHighlighted(QComboBox *list)
+{
+    static auto *const filter = new NothingHighlighted;
+    if (list)
+        list->installEventFilter(filter);
 }
 
 std::int32_t ChosenId(const QComboBox *list)

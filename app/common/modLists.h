@@ -41,5 +41,9 @@ void FillFilterList(QComboBox *list, const QString &first, const QString &sql, c
 // FillFilterList filled from a query reading it is filled again, keeping its chosen item (quietly, as the
 // choice does not change; a chosen row no longer listed leaves nothing chosen).
 void ReferenceSaved(const QString &table);
+// A closed list with nothing chosen opens with nothing highlighted: Down then highlights its first entry,
+// and Enter chooses the entry the highlight shows. (Its view would otherwise take the first entry as its
+// current one unseen, and Down go on to the second.) Every window's lists get it when first shown.
+void OpenWithNothingHighlighted(QComboBox *list);
 // The item data of the chosen item; 0 when nothing is chosen.
 std::int32_t ChosenId(const QComboBox *list);

@@ -3,21 +3,26 @@
 #include "common/Look.h"
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
+#include "common/ctlTopBar.h"
 #include "common/modForms.h"
 #include "runtime/Error.h"
 #include "runtime/Value.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <optional>
 
 namespace modWindows {
@@ -176,6 +181,20 @@ public:
     }
     static void follow(QMdiSubWindow *frame) { FollowLeastSize(frame->widget()); }
 };
+
+bool inTitleStrip(const QWidget *control, const QWidget *window)
+{
+    for (const QWidget *up = control; up && up != window; up = up->parentWidget())
+        if (qobject_cast<const ctlTopBar *>(up))
+            return true;
+    return false;
+}
+
+bool canTakeFocus(const QWidget *control, const QWidget *window)
+{
+    return control && control != window && window->isAncestorOf(control) && control->isVisibleTo(window) &&
+           control->isEnabled() && control->focusPolicy() != Qt::NoFocus && !inTitleStrip(control, window);
+}
 
 // A window that cannot fit beside the docked menu lies over it: the menu, when it is activated, goes
 // back under it rather than hiding the window's left part.
@@ -414,6 +433,7 @@ void Dock(QWidget *window, Qt::WindowFlags flags)
         });
     frame->setWidget(window);
     area->addSubWindow(frame, flags);
+    CloseByCtrlF4(frame);
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
     frame->setWindowIcon(Look::ProgramIcon()); // else the frame shows the style's generic icon
     frame->resize(window->size() + (frame->size() - frame->contentsRect().size()));
@@ -424,6 +444,24 @@ void Dock(QWidget *window, Qt::WindowFlags flags)
     static auto *least = new KeepLeastSize;
     frame->installEventFilter(least);
     window->installEventFilter(least);
+}
+
+void CloseByCtrlF4(QMdiSubWindow *frame)
+{
+    if (!frame)
+        return;
+    const QKeySequence key(Qt::CTRL | Qt::Key_F4);
+    const QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    // The frame's own Close, in its window menu: shown and usable only while the frame has its close box.
+    for (QAction *action : frame->systemMenu() ? frame->systemMenu()->actions() : QList<QAction *>()) {
+        QList<QKeySequence> keys = action->shortcuts();
+        const bool isClose = std::any_of(keys.cbegin(), keys.cend(),
+                                         [&closeKeys](const QKeySequence &k) { return closeKeys.contains(k); });
+        if (!isClose || keys.contains(key))
+            continue;
+        keys.append(key);
+        action->setShortcuts(keys);
+    }
 }
 
 QSize DocumentAreaSize()
@@ -465,10 +503,31 @@ void ShowInFront(QWidget *window)
         // on its activation to the widget that last had it: that widget is made one of this window's, or the
         // window it was in comes back over this one.
         if (!sub->isAncestorOf(sub->window()->focusWidget()))
-            sub->setFocus(Qt::OtherFocusReason);
+            GiveFocusInside(window);
     }
     frame->raise();
     frame->activateWindow();
+}
+
+void GiveFocusInside(QWidget *window)
+{
+    if (!window)
+        return;
+    if (window->focusPolicy() != Qt::NoFocus) {
+        window->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (QWidget *own = window->focusWidget(); canTakeFocus(own, window)) {
+        own->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QWidget *next = window->nextInFocusChain(); next && next != window; next = next->nextInFocusChain()) {
+        if (canTakeFocus(next, window) && (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    window->setFocus(Qt::OtherFocusReason);
 }
 
 void LetGoOfPressedButtons(QWidget *window)

@@ -10,6 +10,7 @@
 #include <Qt>
 
 class QMdiArea;
+class QMdiSubWindow;
 class QWidget;
 
 // Restores (Saving false) or stores (Saving true) the placement of `Window` under the settings section
@@ -27,6 +28,10 @@ constexpr int TwipsPerPixel = Twips::PerPixel;
 
 // Puts `window` into the main window's document area, when the program has one.
 void Dock(QWidget *window, Qt::WindowFlags flags = {});
+// Ctrl+F4 closes `frame` as its close box does, wherever the focus is inside it, on every platform (the
+// toolkit gives a document frame Ctrl+W alone on X11). A frame drawn without a close box keeps without a key.
+// Dock does this for every window it docks.
+void CloseByCtrlF4(QMdiSubWindow *frame);
 // The inner size of the document area in pixels; empty without a main window.
 QSize DocumentAreaSize();
 // The main window makes its document area known here; windows never ask for the main window itself.
@@ -64,6 +69,10 @@ QWidget *PlacementFrame(QWidget *window);
 void ShowWindow(QWidget *window);
 // Shows a window and brings it, with its frame, to the front as the active one.
 void ShowInFront(QWidget *window);
+// Puts the focus on one of the window's controls, so that it shows where the keys go and the window's keys
+// (Escape) reach the window: the one the window gave it to itself, else its first control in Tab order past
+// its title strip; the window as a whole when it has none (or takes the focus itself).
+void GiveFocusInside(QWidget *window);
 // After a box refused a text as the focus left it: a press on a button (Save) that took the focus reaches
 // the button once the message has closed, its release went to the message. The window's buttons are let
 // go (on the next turn of the event loop), so no later release clicks one.

@@ -12,7 +12,10 @@
 #include "runtime/Error.h"
 #include "ui/Ui.h"
 
+#include <QByteArray>
 #include <QFileInfo>
+
+#include <utility>
 
 namespace journal {
 
@@ -139,6 +142,55 @@ std::optional<NoteEntry> ReadNote(zv::db::Connection &connection, std::int32_t i
     return e;
 }
 
+namespace {
+
+// The column as the window labels its box: "SupportResistance" as "Support Resistance".
+QString Caption(const char *column)
+{
+    static const std::pair<const char *, const char *> labels[] = {{"Notes", "Extra Notes"},
+                                                                   {"Open", "Open for Day"},
+                                                                   {"Close", "Close for Day"},
+                                                                   {"Volume", "Share Volume"},
+                                                                   {"Bullishup", "Bullish"},
+                                                                   {"BearishDown", "Bearish"},
+                                                                   {"WeeklyandDaily", "Weekly and Daily in Sync"},
+                                                                   {"DoDiffrent", "What I Would Do Different"}};
+    for (const auto &[name, label] : labels)
+        if (qstrcmp(name, column) == 0)
+            return QString::fromLatin1(label);
+    QString text;
+    for (const QChar ch : QString::fromLatin1(column)) {
+        if (ch.isUpper() && !text.isEmpty() && !text.back().isUpper() && text.back() != QLatin1Char(' '))
+            text += QLatin1Char(' ');
+        text += ch == QLatin1Char('_') ? QLatin1Char(' ') : ch;
+    }
+    return text;
+}
+
+} // namespace
+
+lot_state::Columns NoteColumns(const NoteSave &note, std::int32_t codeId)
+{
+    lot_state::Columns columns;
+    columns.push_back({QStringLiteral("Code_ID"), codeId, QStringLiteral("Code")});
+    const QString trade = note.tradeId.trimmed();
+    columns.push_back({QStringLiteral("Trade_ID"),
+                       trade.isEmpty() ? zv::Variant::Null() : zv::Variant(std::int32_t(zv::Val(trade))),
+                       QStringLiteral("Trade")});
+    for (const NoteField &f : NoteBoxes())
+        columns.push_back({QString::fromLatin1(f.column), TextOrNull(note.texts.value(QString::fromLatin1(f.column))),
+                           Caption(f.column)});
+    for (const char *column : EmaColumns)
+        columns.push_back(
+            {QString::fromLatin1(column), TextOrNull(note.texts.value(QString::fromLatin1(column))), Caption(column)});
+    columns.push_back({QStringLiteral("Lastupdate"), zv::Variant(StorageDate(note.date)), QStringLiteral("Date")});
+    for (std::size_t i = 0; i < IndicatorColumns.size(); ++i)
+        if (note.indicators[i])
+            columns.push_back({QString::fromLatin1(IndicatorColumns[i]), TextOrNull(*note.indicators[i]),
+                               Caption(IndicatorColumns[i])});
+    return columns;
+}
+
 NoteSaved SaveNote(const NoteSave &note, const QString &module)
 {
     modWindows::WaitCursor hourglass;
@@ -157,24 +209,13 @@ NoteSaved SaveNote(const NoteSave &note, const QString &module)
         }
         zv::db::Transaction tx(c);
         // Deleted in another window since it was opened: the edit must not come back as a new entry.
-        lot_state::RaiseUnlessAsOpened(c, lot_state::Row::Note, note.notesId);
+        lot_state::RaiseUnlessAsOpened(c, lot_state::Row::Note, note.notesId, note.opened);
         zv::db::Recordset rs;
         OpenNotesTable(rs, c, QStringLiteral("PrimaryKey"));
         rs.Seek(zv::Variant(note.notesId));
         if (rs.Eof())
             rs.AddNew();
-        rs.SetValue("Code_ID", codeId);
-        const QString trade = note.tradeId.trimmed();
-        rs.SetValue("Trade_ID", trade.isEmpty() ? zv::Variant::Null() : zv::Variant(std::int32_t(zv::Val(trade))));
-        for (const NoteField &f : NoteBoxes())
-            rs.SetValue(f.column, TextOrNull(note.texts.value(QString::fromLatin1(f.column))));
-        for (const char *column : EmaColumns)
-            rs.SetValue(column, TextOrNull(note.texts.value(QString::fromLatin1(column))));
-        rs.SetValue("Lastupdate", zv::Variant(StorageDate(note.date)));
-        for (std::size_t i = 0; i < IndicatorColumns.size(); ++i) {
-            if (note.indicators[i])
-                rs.SetValue(IndicatorColumns[i], TextOrNull(*note.indicators[i]));
-        }
+        lot_state::PutEdited(rs, lot_state::Row::Note, note.opened, NoteColumns(note, codeId));
         rs.Update();
         out.notesId = zv::CLng(rs.Value("Notes_ID"));
         rs.Close();
@@ -182,7 +223,7 @@ NoteSaved SaveNote(const NoteSave &note, const QString &module)
         out.codeId = codeId;
         out.saved = true;
     } catch (const zv::Error &e) {
-        if (lot_state::IsRefusal(e.Number(), e.Description()))
+        if (lot_state::IsRefusal(e))
             ShowMessage(e.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
         else
             LogToAppLog(capplog::Form, module, QStringLiteral("btnSave_Click"), e);

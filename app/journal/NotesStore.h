@@ -1,6 +1,8 @@
 #pragma once
 // The trade journal's store: one tblNotes row per trade or code, its screen-shot rows in tblPic and the
 // names of the screen-shot files.
+#include "common/LotState.h"
+
 #include "db/Connection.h"
 #include "runtime/Value.h"
 
@@ -59,7 +61,11 @@ struct NoteSave {
     zv::Date date;
     QHash<QString, QString> texts;
     std::array<std::optional<QString>, 5> indicators;
+    lot_state::Opened opened; // the stored entry as its window opened it; nothing for a new one
 };
+
+// The entry's columns as its save writes them, `codeId` the code's row.
+lot_state::Columns NoteColumns(const NoteSave &note, std::int32_t codeId);
 
 struct NoteSaved {
     bool saved = false;
@@ -67,7 +73,8 @@ struct NoteSaved {
     std::int32_t codeId = 0;
 };
 
-// Adds the row (`notesId` 0) or edits it. A code tblCodes lacks stores Code_ID 0. A failure stores
+// Adds the row (`notesId` 0) or edits it: of an edit, only what the trader changed, a column changed here
+// and in another window too refused with the message. A code tblCodes lacks stores Code_ID 0. A failure stores
 // nothing, is logged under `module` as "btnSave_Click" and gives saved false; so does an entry deleted
 // since it was opened, which is told instead.
 NoteSaved SaveNote(const NoteSave &note, const QString &module);

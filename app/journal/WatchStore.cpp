@@ -53,6 +53,16 @@ QString WatchReportSql()
                           "tblInstruments.Instrument_ID");
 }
 
+lot_state::Columns WatchColumns(const WatchRow &row, std::int32_t codeId, const zv::Date &today)
+{
+    return {
+        {"Code_ID", codeId, "Security Code"},
+        {"Reason", row.reason, "Reason"},
+        {"WatchDate", row.watchDate.IsDate() ? row.watchDate : zv::Variant(today), "Date"},
+        {"Instrument_ID", row.instrumentId, "Type"},
+    };
+}
+
 bool SaveWatch(std::vector<WatchRow> &rows, const QString &module)
 {
     modWindows::WaitCursor hourglass;
@@ -100,11 +110,9 @@ bool SaveWatch(std::vector<WatchRow> &rows, const QString &module)
                 throw zv::Error(5, QStringLiteral("The security code %1 could not be stored.").arg(code));
             if (isNew)
                 rs.AddNew();
-            rs.SetValue("Code_ID", codeId);
-            rs.SetValue("Reason", row.reason);
-            const bool hasDate = row.watchDate.IsDate();
-            rs.SetValue("WatchDate", hasDate ? row.watchDate : zv::Variant(today));
-            rs.SetValue("Instrument_ID", row.instrumentId);
+            // What the trader left of a stored line keeps what another window stored meanwhile.
+            lot_state::PutEdited(rs, lot_state::Row::WatchLine, isNew ? lot_state::Opened() : row.opened,
+                                 WatchColumns(row, codeId, today));
             rs.Update();
             if (isNew)
                 added.emplace_back(i, zv::CLng(rs.Value("Watch_ID")));
@@ -112,7 +120,7 @@ bool SaveWatch(std::vector<WatchRow> &rows, const QString &module)
         rs.Close();
         tx.Commit();
     } catch (const zv::Error &e) {
-        if (lot_state::IsRefusal(e.Number(), e.Description()))
+        if (lot_state::IsRefusal(e))
             ShowMessage(e.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
         else
             LogToAppLog(capplog::Form, module, QStringLiteral("SaveWatch"), e);

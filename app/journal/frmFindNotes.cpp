@@ -22,9 +22,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -72,6 +74,7 @@ frmFindNotes::frmFindNotes(QWidget *parent) : QWidget(parent)
     tvNotes->setColumnCount(1);
     tvNotes->setRootIsDecorated(true);
     tvNotes->viewport()->installEventFilter(this);
+    tvNotes->installEventFilter(this);
 
     fraMonth = new QFrame(this);
     fraMonth->setObjectName(QStringLiteral("fraMonth"));
@@ -210,7 +213,7 @@ void frmFindNotes::NodeClick(QTreeWidgetItem *node)
     }
 }
 
-void frmFindNotes::ShowPopup()
+void frmFindNotes::ShowPopup(const QPoint &at)
 {
     try {
         if (strNodeKey.startsWith(QLatin1String("ID")))
@@ -219,7 +222,7 @@ void frmFindNotes::ShowPopup()
         mdiMainFace::SetMenuItemVisible(kMenu, 0, isNew);
         mdiMainFace::SetMenuItemVisible(kMenu, 1, !isNew);
         mdiMainFace::SetMenuItemVisible(kMenu, 2, !isNew);
-        mdiMainFace::PopupMenu(kMenu);
+        mdiMainFace::PopupMenuAt(kMenu, at);
     } catch (const zv::Error &e) {
         Log("tvNotes_MouseUp", e);
     }
@@ -242,7 +245,22 @@ bool frmFindNotes::eventFilter(QObject *watched, QEvent *event)
             }
         } else if (event->type() == QEvent::MouseButtonRelease &&
                    static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
-            ShowPopup();
+            ShowPopup(QCursor::pos());
+            return true;
+        }
+    } else if (watched == tvNotes && event->type() == QEvent::KeyPress) {
+        // The Menu key and Shift+F10 are a right click on the current node, the menu just below it.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool menuKey =
+            key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && (key->modifiers() & Qt::ShiftModifier));
+        if (menuKey) {
+            if (QTreeWidgetItem *item = tvNotes->currentItem()) {
+                blnNoClick = true;
+                NodeClick(item);
+                tvNotes->scrollToItem(item);
+                const QRect rect = tvNotes->visualItemRect(item);
+                ShowPopup(tvNotes->viewport()->mapToGlobal(rect.bottomLeft()));
+            }
             return true;
         }
     }

@@ -28,8 +28,8 @@ public:
     // The click rule on the tree's selected node; nothing without one.
     Q_INVOKABLE void tvNotes_NodeClick();
     void NodeClick(QTreeWidgetItem *node);
-    // The popup for the node last clicked, at the mouse.
-    void ShowPopup();
+    // The popup for the node last clicked, its top left corner at the screen point `at`.
+    void ShowPopup(const QPoint &at);
 
     // Item data of a node: its key, the code as stored and the code node's text.
     static constexpr int KeyRole = Qt::UserRole;

@@ -35,6 +35,7 @@
 using namespace zv::controls;
 
 ZV_FACE_CHECK(frmNotes, frmNotesFace, ResetEntry);
+ZV_FACE_CHECK(frmNotes, frmNotesFace, Shows);
 ZV_FACE_CHECK(frmNotes, frmNotesFace, Update);
 ZV_FACE_CHECK(frmNotes, frmNotesFace, LoadScreenShots);
 ZV_FACE_CHECK(frmNotes, frmNotesFace, SaveEntry);
@@ -150,6 +151,8 @@ QWidget *frmNotes::NewBox(QWidget *parent, const char *control)
     if (f->multiLine) {
         auto *text = new QPlainTextEdit(parent);
         text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        // Tab goes on to the next box, as from the one-line boxes, rather than typing into this one.
+        text->setTabChangesFocus(true);
         if (f->maxLength > 0) {
             const int max = f->maxLength;
             // A multi-line box has no length of its own: text beyond the column is cut as it is typed.
@@ -386,6 +389,41 @@ void frmNotes::ResetEntry()
     TopBar->setCaption(kCaption);
     grdPicture->SetRows(1);
     tabStrip->SetSelected(QStringLiteral("1I"));
+    opened_ = lot_state::Opened();
+}
+
+bool frmNotes::Shows(int ID, bool blnIsNotes) const
+{
+    if (ID <= 0)
+        return false;
+    return blnIsNotes ? Number(lblTrade_ID) == ID : Number(lblRec_ID) == ID;
+}
+
+journal::NoteSave frmNotes::Entry() const
+{
+    journal::NoteSave n;
+    n.notesId = Number(lblRec_ID);
+    n.tradeId = lblTrade_ID->text();
+    n.codeId = Number(lblcode_ID);
+    n.code = lblCode->text();
+    n.date = dtDate->IsEmpty() ? zv::Clock::Today() : dtDate->DateValue();
+    for (auto it = boxes_.cbegin(); it != boxes_.cend(); ++it)
+        n.texts.insert(it.key(), BoxText(it.key()));
+    for (std::size_t i = 0; i < journal::EmaColumns.size(); ++i)
+        n.texts.insert(QString::fromLatin1(journal::EmaColumns[i]), cmbEMA[i]->currentText());
+    for (std::size_t i = 0; i < journal::IndicatorColumns.size(); ++i) {
+        if (cmbIndicator[i]->currentIndex() >= 0)
+            n.indicators[i] = cmbIndicator[i]->currentText();
+    }
+    n.opened = opened_;
+    return n;
+}
+
+void frmNotes::RememberStored()
+{
+    opened_ = lot_state::Opened::Read(Globals::Portfolio(), lot_state::Row::Note, Number(lblRec_ID));
+    const journal::NoteSave shown = Entry();
+    opened_.SetUntouched(journal::NoteColumns(shown, shown.codeId));
 }
 
 void frmNotes::Update(int ID, bool blnIsNotes)
@@ -412,6 +450,7 @@ void frmNotes::Update(int ID, bool blnIsNotes)
             if (e->indicators[i])
                 SelectComboByText(*e->indicators[i], cmbIndicator[i]);
         }
+        RememberStored();
     } catch (const zv::Error &err) {
         LogToAppLog(capplog::Form, kModule, QStringLiteral("Update"), err);
     }
@@ -419,28 +458,25 @@ void frmNotes::Update(int ID, bool blnIsNotes)
 
 bool frmNotes::btnSave_Click()
 {
-    journal::NoteSave n;
-    n.notesId = Number(lblRec_ID);
-    n.tradeId = lblTrade_ID->text();
-    n.codeId = Number(lblcode_ID);
-    n.code = lblCode->text();
-    n.date = dtDate->IsEmpty() ? zv::Clock::Today() : dtDate->DateValue();
-    for (auto it = boxes_.cbegin(); it != boxes_.cend(); ++it)
-        n.texts.insert(it.key(), BoxText(it.key()));
-    for (std::size_t i = 0; i < journal::EmaColumns.size(); ++i)
-        n.texts.insert(QString::fromLatin1(journal::EmaColumns[i]), cmbEMA[i]->currentText());
-    for (std::size_t i = 0; i < journal::IndicatorColumns.size(); ++i) {
-        if (cmbIndicator[i]->currentIndex() >= 0)
-            n.indicators[i] = cmbIndicator[i]->currentText();
-    }
+    if (DateBoxes::RefuseUnreadDates({dtDate}))
+        return false;
+    const journal::NoteSave n = Entry();
     const journal::NoteSaved saved = journal::SaveNote(n, kModule);
     if (!saved.saved)
         return false;
     lblRec_ID->setText(QString::number(saved.notesId));
     if (saved.codeId > 0)
         lblcode_ID->setText(QString::number(saved.codeId));
-    if (!blnLoading)
+    if (!blnLoading) {
         Forms::Unload(this);
+        return true;
+    }
+    // Still open on what it has stored: a later save tells the trader's changes from that.
+    try {
+        RememberStored();
+    } catch (const zv::Error &err) {
+        LogToAppLog(capplog::Form, kModule, QStringLiteral("btnSave_Click"), err);
+    }
     return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The trade notes window: one journal entry about a trade or a code, its analysis on six tabs and the
 // list of its screen shots.
+#include "journal/NotesStore.h"
+
 #include <QHash>
 #include <QPixmap>
 #include <QString>
@@ -31,6 +33,8 @@ public:
     // Shows the stored entry `ID`: a Notes_ID, or with blnIsNotes a trade's Buy_ID. A trade without an
     // entry leaves a new entry tied to that trade.
     Q_INVOKABLE void Update(int ID, bool blnIsNotes);
+    // Whether the window shows the entry Update(ID, blnIsNotes) would show (stored or not yet).
+    Q_INVOKABLE bool Shows(int ID, bool blnIsNotes) const;
     // Stores the entry; closes the window unless blnLoading. False (logged, window open) when it failed.
     Q_INVOKABLE bool btnSave_Click();
     // Stores the entry and keeps the window open: its Notes_ID, 0 when the save failed.
@@ -80,8 +84,13 @@ private:
     void grdPicture_Click();
     void Report(short mode, const char *routine);
     void ctlTopBar_HelpClick();
+    // The entry as the window holds it.
+    journal::NoteSave Entry() const;
+    // The stored entry the window shows, as it shows it now.
+    void RememberStored();
 
     QHash<QString, QWidget *> boxes_; // column -> box
+    lot_state::Opened opened_;
     QPixmap imgButton_;
     bool placed_ = false;
     bool unloaded_ = false;

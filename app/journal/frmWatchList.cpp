@@ -39,7 +39,6 @@ constexpr int Tw = modWindows::TwipsPerPixel;
 enum Column { colId = 0, colNew = 1, colDelete = 2, colCode = 3, colDate = 4, colReason = 5, colType = 6, colCount };
 // Each column's share of the grid's width in the built-in setup.
 constexpr double kShares[colCount] = {0, 0.04, 0.04, 0.10, 0.10, 0.50, 0.08};
-const QString kShown = QStringLiteral("dd mmm yyyy");
 constexpr long kGrey = 0x808080;
 
 void Place(QWidget *w, int left, int top, int width, int height)
@@ -75,7 +74,7 @@ frmWatchList::frmWatchList(QWidget *parent) : QWidget(parent)
     dtPick->setObjectName(QStringLiteral("dtPick"));
     Place(dtPick, 4515, 4365, 1875, 315);
     dtPick->SetFormat(DatePicker::dtpCustom);
-    dtPick->SetCustomFormat(QStringLiteral("dd MMM yyyy"));
+    dtPick->SetCustomFormat(DateFormat);
     dtPick->setVisible(false);
 
     imgNew_ = Look::Picture(QStringLiteral("grid-add.svg"), QSize(18, 18));
@@ -158,6 +157,7 @@ void frmWatchList::Form_Load()
     loaded_ = true;
     try {
         StartupWindowpos(this, false, true, true, true, true, 12000, 4740);
+        dtPick->SetCustomFormat(DateFormat);
         if (!LoadLayout())
             GridSetup();
         grdWatch->SetRows(1);
@@ -170,6 +170,7 @@ void frmWatchList::Form_Load()
         if (grdWatch->Rows() == 1)
             grdWatch->SetRows(2);
         grdWatch->SetCell(cpPicture, grdWatch->Rows() - 1, colNew, imgNew_);
+        RememberStored();
     } catch (const zv::Error &e) {
         Log("Form_Load", e);
     }
@@ -244,7 +245,7 @@ void frmWatchList::AddEntryRow(const QString &watchId, const QString &code, cons
     g.SetTextMatrix(row, colType, type);
 }
 
-// The date is kept as the cell's data; the cell shows it "dd mmm yyyy".
+// The date is kept as the cell's data; the cell shows it as every other window shows dates.
 void frmWatchList::SetDateCell(int row, const QVariant &date)
 {
     if (!date.isValid()) {
@@ -254,7 +255,7 @@ void frmWatchList::SetDateCell(int row, const QVariant &date)
     }
     const zv::Date d(date.toDouble());
     grdWatch->SetCell(cpData, row, colDate, QVariant(d.Serial()));
-    grdWatch->SetTextMatrix(row, colDate, zv::Format(zv::Variant(d), kShown));
+    grdWatch->SetTextMatrix(row, colDate, zv::FormatPicture(zv::Variant(d), DateFormat));
 }
 
 void frmWatchList::Form_Unload()
@@ -300,18 +301,8 @@ bool frmWatchList::SaveWatch()
 {
     Grid &g = *grdWatch;
     std::vector<journal::WatchRow> rows;
-    for (int r = 1; r < g.Rows(); ++r) {
-        journal::WatchRow row;
-        row.watchId = g.TextMatrix(r, colId).toInt();
-        row.marked = g.IsChecked(r, colDelete);
-        row.code = g.TextMatrix(r, colCode);
-        const QVariant date = g.Cell(cpData, r, colDate);
-        if (!g.TextMatrix(r, colDate).isEmpty() && date.isValid())
-            row.watchDate = zv::Date(date.toDouble());
-        row.reason = g.TextMatrix(r, colReason);
-        row.instrumentId = int(g.Cell(cpValue, r, colType).toDouble());
-        rows.push_back(std::move(row));
-    }
+    for (int r = 1; r < g.Rows(); ++r)
+        rows.push_back(RowAt(r));
     if (!journal::SaveWatch(rows, kModule)) {
         // Lines deleted in another watch list leave this one too, so that the next save keeps the rest.
         for (int i = int(rows.size()) - 1; i >= 0; --i)
@@ -321,7 +312,45 @@ bool frmWatchList::SaveWatch()
     }
     for (std::size_t i = 0; i < rows.size(); ++i)
         g.SetTextMatrix(int(i) + 1, colId, rows[i].watchId > 0 ? QString::number(rows[i].watchId) : QString());
+    // Still open on what it has stored (a report printed from it): later saves tell the trader's changes from that.
+    try {
+        RememberStored();
+    } catch (const zv::Error &e) {
+        Log("SaveWatch", e);
+    }
     return true;
+}
+
+journal::WatchRow frmWatchList::RowAt(int r) const
+{
+    Grid &g = *grdWatch;
+    journal::WatchRow row;
+    row.watchId = g.TextMatrix(r, colId).toInt();
+    row.marked = g.IsChecked(r, colDelete);
+    row.code = g.TextMatrix(r, colCode);
+    const QVariant date = g.Cell(cpData, r, colDate);
+    if (!g.TextMatrix(r, colDate).isEmpty() && date.isValid())
+        row.watchDate = zv::Date(date.toDouble());
+    row.reason = g.TextMatrix(r, colReason);
+    row.instrumentId = int(g.Cell(cpValue, r, colType).toDouble());
+    row.opened = stored_.value(row.watchId);
+    return row;
+}
+
+void frmWatchList::RememberStored()
+{
+    stored_.clear();
+    const zv::Date today = zv::Clock::Today();
+    for (int r = 1; r < grdWatch->Rows(); ++r) {
+        const journal::WatchRow row = RowAt(r);
+        if (row.watchId <= 0)
+            continue;
+        lot_state::Opened opened =
+            lot_state::Opened::Read(Globals::Portfolio(), lot_state::Row::WatchLine, row.watchId);
+        opened.SetUntouched(
+            journal::WatchColumns(row, zv::CLng(FieldValue(opened.Value(QStringLiteral("Code_ID")))), today));
+        stored_.insert(row.watchId, opened);
+    }
 }
 
 void frmWatchList::btnCancel_Click()
@@ -538,7 +567,7 @@ void frmWatchList::dtPick_CloseUp()
     grdWatch->View()->setFocus();
 }
 
-void frmWatchList::dtPick_KeyDown(int keyCode)
+void frmWatchList::dtPick_KeyDown(int &keyCode)
 {
     if (keyCode == 27) {
         if (grdWatch->Row() > 0)
@@ -546,6 +575,7 @@ void frmWatchList::dtPick_KeyDown(int keyCode)
         dtPick->SetValue(dtPick->DateValue()); // what was typed is dropped, not read on the way out
         HidePicker();
         grdWatch->View()->setFocus();
+        keyCode = 0; // taken here: the window's own Escape (Save and Close) is not meant
     } else if (keyCode == 13) {
         // Once the picker has read what was typed.
         QTimer::singleShot(0, this, [this] {

@@ -1,5 +1,8 @@
 #pragma once
 // The watch list: the codes the trader keeps an eye on, edited in one grid and stored on request.
+#include "journal/WatchStore.h"
+
+#include <QHash>
 #include <QPixmap>
 #include <QString>
 #include <QVariant>
@@ -56,6 +59,10 @@ private:
     void MarkRowLook(int row);
     void Report(short mode, const char *routine);
     void Log(const char *routine, const zv::Error &e);
+    // The grid row `r` as the save takes it.
+    journal::WatchRow RowAt(int r) const;
+    // Each stored line as the grid shows it now, so that a save writes back only what the trader changed.
+    void RememberStored();
 
     void grdWatch_BeforeEdit(int row, int col, bool &cancel);
     void grdWatch_StartEdit(int row, int col, bool &cancel);
@@ -68,11 +75,12 @@ private:
     void grdWatch_MouseMove();
     void dtPick_Click();
     void dtPick_CloseUp();
-    void dtPick_KeyDown(int keyCode);
+    void dtPick_KeyDown(int &keyCode);
     void dtPick_LostFocus();
     void ctlTopBar_HelpClick();
 
     QString reportSql_;
+    QHash<int, lot_state::Opened> stored_; // each stored line as listed (or last saved), by Watch_ID
     QPixmap imgNew_; // the add-row picture
     bool loaded_ = false;
     bool unloaded_ = false;

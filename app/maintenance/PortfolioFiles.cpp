@@ -10,7 +10,6 @@
 #include "runtime/Error.h"
 #include "runtime/Regional.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +17,6 @@
 #include <QStorageInfo>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <optional>
@@ -66,11 +64,6 @@ mode_t ModeOf(const QString &path)
 void SetMode(const QString &path, mode_t mode)
 {
     zv::db::SetFileMode(path, mode);
-}
-
-bool IsRunning(qint64 pid)
-{
-    return pid == QCoreApplication::applicationPid() || ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 QByteArray HexDigestLine(const QByteArray &digest, const QString &fileName)
@@ -334,7 +327,7 @@ CheckedRestore::CheckedRestore(const QString &backup, const QString &portfolio, 
     if (!refusal_.isEmpty())
         return;
     const QString folder = FolderOf(portfolio);
-    RemoveStaleWorkFiles(folder);
+    zv::db::RemoveStaleWorkFiles(folder);
     copy_ = WorkFileName(folder, QFileInfo(portfolio).fileName(), "restore");
     try {
         // What is checked from here on is the copy, which nobody else writes, and it is what is restored.
@@ -390,7 +383,7 @@ QStringList CheckedRestore::Restore(const QString &screenShots, const Progress &
     if (::lstat(QFile::encodeName(shots).constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
         skipped << QStringLiteral("Screen Shots");
     } else if (QFileInfo(shots).isDir()) {
-        RemoveStaleWorkFiles(screenShots);
+        zv::db::RemoveStaleWorkFiles(screenShots);
         CopyFolderFiles(shots + QLatin1Char('/'), screenShots, mode, progress, false, &skipped);
     }
     if (!skipped.isEmpty() && AppLog)
@@ -399,17 +392,6 @@ QStringList CheckedRestore::Restore(const QString &screenShots, const Progress &
                               .arg(shots, skipped.join(QStringLiteral(", "))),
                           false);
     return skipped;
-}
-
-void RemoveStaleWorkFiles(const QString &folder)
-{
-    static const QRegularExpression work(QStringLiteral("^\\..+\\.([0-9]+)\\.(part|restore)$"));
-    QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QRegularExpressionMatch m = work.match(name);
-        if (m.hasMatch() && !IsRunning(m.captured(1).toLongLong()))
-            dir.remove(name);
-    }
 }
 
 ExclusiveLock::ExclusiveLock(const QString &path)
@@ -441,7 +423,7 @@ void BackupPortfolio(const QString &portfolio, const QString &backupFile, const 
     const QString folder = FolderOf(backupFile);
     if (!QDir().mkpath(folder))
         RaiseFor(QFileInfo(QDir::cleanPath(folder)).exists() ? EEXIST : EACCES, folder);
-    RemoveStaleWorkFiles(folder);
+    zv::db::RemoveStaleWorkFiles(folder);
     const QString digestFile = DigestFileOf(backupFile);
     // The previous digest goes before the new copy takes the backup's name, and the new digest comes
     // after it: a stop between the steps leaves a backup with its own digest or with none, never one
@@ -465,7 +447,7 @@ void BackupPortfolio(const QString &portfolio, const QString &backupFile, const 
         throw;
     }
     if (!screenShots.isEmpty()) {
-        RemoveStaleWorkFiles(folder + QStringLiteral("Screen Shots/"));
+        zv::db::RemoveStaleWorkFiles(folder + QStringLiteral("Screen Shots/"));
         CopyFolderFiles(screenShots, folder + QStringLiteral("Screen Shots/"), ModeOf(portfolio), progress);
     }
 }
@@ -483,7 +465,7 @@ void CompactPortfolio(const QString &portfolio, const Progress &yield)
     const QString compact = folder + QStringLiteral("Compact.zvb");
     const QString kept = folder + TitleOf(portfolio) + QStringLiteral(".bkp");
     ExclusiveLock lock(portfolio);
-    RemoveStaleWorkFiles(folder);
+    zv::db::RemoveStaleWorkFiles(folder);
     QFile::remove(kept);
     QFile::remove(compact);
     if (yield)

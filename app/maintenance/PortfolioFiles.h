@@ -87,9 +87,6 @@ private:
     DigestCheck digest_ = DigestCheck::None;
 };
 
-// Removes the work files (".<name>.<pid>.part", ".<name>.<pid>.restore") that processes no longer
-// running left in `folder`; a running process's are left alone.
-void RemoveStaleWorkFiles(const QString &folder);
 // Raises unless the integrity check of the file says "ok".
 void CheckPortfolioFile(const QString &path);
 

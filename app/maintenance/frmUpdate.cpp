@@ -177,6 +177,7 @@ frmUpdate::frmUpdate(QWidget *parent) : QWidget(parent), timeoutMs_(maintenance:
     btnCancel[1] = Button(fraError, "btnCancel_1", QStringLiteral("&Cancel"));
     txtError = new QPlainTextEdit(fraError);
     txtError->setObjectName(QStringLiteral("txtError"));
+    txtError->setTabChangesFocus(true);
     lblVersion = Label(this, "lblVersion");
     lblSubject = Label(this, "lblSubject");
     lblVersion->hide();

@@ -126,8 +126,10 @@ SizeOutcome CalculateSize(const SizeInputs &in)
 
     double units = Q;
     QString size, risk;
-    bool refused = false;
-    switch (in.model) {
+    // A model works from the price and its boxes; one holding no number leaves nothing to work out.
+    const bool known = in.model >= int(MoneyModel::None) && in.model <= int(MoneyModel::FixedPercentRisk);
+    bool refused = known && !in.complete;
+    switch (refused ? -1 : in.model) {
     case int(MoneyModel::None):
         size = Amount(Q * P * f, -1);
         risk = Amount(std::abs((P - SL) * Q), 2);
@@ -159,7 +161,11 @@ SizeOutcome CalculateSize(const SizeInputs &in)
         size = Amount(units * P * f, D);
         risk = Amount(std::abs(Cap * pct / 100), D);
         break;
-    default: out.units = WholeUnits(Q); return out;
+    default:
+        if (refused)
+            break;
+        out.units = WholeUnits(Q);
+        return out;
     }
     if (refused) {
         out.result = kMissingData;

@@ -47,6 +47,8 @@ struct SizeInputs {
     double capital = 0; // Cap
     double dollarRisk = 0; // DR
     int decimals = 2; // the program's price places
+    // The price and each box the model works from (EnabledBoxes) hold a number: an empty one is no 0.
+    bool complete = true;
 };
 
 struct SizeOutcome {

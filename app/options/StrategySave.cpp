@@ -198,22 +198,27 @@ StrategySaveOutcome SaveStrategy(zv::db::Connection &c, const StrategyDetails &d
         if (convertId > 0)
             lot_state::RaiseUnless(c, convertId, /*mustBeOpen=*/false);
         // A strategy whose last leg was deleted meanwhile is gone with it: no new one in its place.
-        lot_state::RaiseUnlessAsOpened(c, lot_state::Row::Strategy, static_cast<std::int32_t>(zv::Val(d.writeId)));
+        lot_state::RaiseUnlessAsOpened(c, lot_state::Row::Strategy, static_cast<std::int32_t>(zv::Val(d.writeId)),
+                                       d.asOpened);
         zv::db::Recordset w;
         w.SetIndex(QStringLiteral("Write_ID"));
         w.Open(QStringLiteral("tblWrite"), c, zv::db::adOpenKeyset, zv::db::adLockOptimistic, zv::db::adCmdTableDirect);
         w.Seek(zv::Variant(static_cast<std::int32_t>(zv::Val(d.writeId))));
         if (w.Eof())
             w.AddNew();
-        w.SetValue("Code_ID", codeId);
-        w.SetValue("BrokerageTotal", zv::Variant(zv::Currency::FromDouble(brokerageTotal)));
-        w.SetValue("OCHFeesTotal", zv::Variant(zv::Currency::FromDouble(ochTotal)));
-        w.SetValue("Broker_ID", d.brokerId);
-        w.SetValue("Write_Date", DateValue(d.opened));
-        w.SetValue("GST", Read(d.gst, 2));
-        w.SetValue("SharePrice", Read(d.sharePrice, 2));
-        w.SetValue("StrategyName", name);
-        w.SetValue("Strategy_notes", d.notes.isEmpty() ? zv::Variant::Null() : zv::Variant(d.notes));
+        lot_state::PutEdited(
+            w, lot_state::Row::Strategy, d.asOpened,
+            {
+                {"Code_ID", codeId, "Code"},
+                {"BrokerageTotal", zv::Currency::FromDouble(brokerageTotal), "Brokerage"},
+                {"OCHFeesTotal", zv::Currency::FromDouble(ochTotal), "Clearing Fees"},
+                {"Broker_ID", d.brokerId, "Broker"},
+                {"Write_Date", DateValue(d.opened), "Open Date"},
+                {"GST", Read(d.gst, 2), "Tax"},
+                {"SharePrice", Read(d.sharePrice, 2), "Share Price"},
+                {"StrategyName", name, "Strategy Name"},
+                {"Strategy_notes", d.notes.isEmpty() ? zv::Variant::Null() : zv::Variant(d.notes), "Notes"},
+            });
         w.Update();
         out.writeId = zv::CLng(w.Value("Write_ID"));
         w.Close();
@@ -278,7 +283,7 @@ StrategySaveOutcome SaveStrategy(zv::db::Connection &c, const StrategyDetails &d
         out.saved = true;
     } catch (const zv::Error &e) {
         // Rolled back by now: nothing of this save is stored.
-        if (lot_state::IsRefusal(e.Number(), e.Description()))
+        if (lot_state::IsRefusal(e))
             ShowMessage(e.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
         else
             LogToAppLog(capplog::Form, module, routine, e);

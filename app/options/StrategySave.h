@@ -2,6 +2,7 @@
 // Saving a strategy: one tblWrite row, and per leg an open trade in tblBuy with its cash-ledger line,
 // all in one transaction. The window gathers its boxes into StrategyDetails, recalculates the sheet,
 // asks the refusal and the question here, and calls SaveStrategy.
+#include "common/LotState.h"
 #include "options/Worksheet.h"
 
 #include "db/Connection.h"
@@ -32,6 +33,8 @@ struct StrategyDetails {
     QString convertId; // lblConvert_ID: a trade to attach
     QString gst; // lblGST
     int decimals = 2; // Decimals
+    // The strategy row as the window opened it; nothing remembered for a new one, whose header is written whole.
+    lot_state::Opened asOpened;
 };
 
 // The message of the first detail or leg that stops the save, "" when it may go on.

@@ -259,7 +259,13 @@ QString AfterEditText(int r, const QString &text, int decimals)
 
 QString BrokerEntryText(const QString &company, const zv::Variant &fee, const QString &currencySymbol)
 {
-    return company + QLatin1Char(' ') + currencySymbol + zv::Format(FieldValue(fee), QStringLiteral("####.00"));
+    // The symbol where the regional money form puts it: "$29.95", "29,95 €".
+    const QString form = zv::CurrencyForm(false);
+    const qsizetype at = form.indexOf(QLatin1String("1.00"));
+    const QString symbol = QStringLiteral("$");
+    return company + QLatin1Char(' ') + QString(form.left(at)).replace(symbol, currencySymbol) +
+           zv::Format(FieldValue(fee), QStringLiteral("####.00")) +
+           QString(form.mid(at + 4)).replace(symbol, currencySymbol);
 }
 
 QString CentreText(const QString &text)

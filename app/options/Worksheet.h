@@ -97,7 +97,8 @@ QString TypedCellRefusal(int row, int col, const QString &text);
 // The text a cell of `row` shows after the user typed `text` into it.
 QString AfterEditText(int row, const QString &text, int decimals);
 
-// The broker list's entry: company name, a space, the minimum fee as symbol + "####.00".
+// The broker list's entry: company name, a space, the minimum fee as "####.00" with the symbol where the
+// regional money form puts it ("$29.95", "9,90 €").
 QString BrokerEntryText(const QString &company, const zv::Variant &fee, const QString &currencySymbol);
 
 // The graph centre as a plain number rounded to 2 places (from the security price or as typed).

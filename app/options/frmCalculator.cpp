@@ -134,7 +134,14 @@ frmCalculator::frmCalculator(QWidget *parent) : QWidget(parent)
     outer->addWidget(TopBar);
     outer->addLayout(body, 1);
 
-    connect(cmbMMModel, &QComboBox::activated, this, [this] { cmbMMModel_Click(); });
+    connect(cmbMMModel, &QComboBox::activated, this, [this] {
+        ClearResult();
+        cmbMMModel_Click();
+    });
+    // The result was worked out from what the boxes held: a change takes it away.
+    for (Keybox *k : {txtMMMQty, txtMMMPrice, txtStopLoss, txtTarget, txtLeverage, txtPercent, txtDollartoRisk,
+                      txtCapitalAvailable})
+        connect(k, &Keybox::Change, this, [this] { ClearResult(); });
     connect(cmdCalculate, &QPushButton::clicked, this, [this] { cmdCalculate_Click(); });
     connect(cmdNext, &QPushButton::clicked, this, [this] { cmdNext_Click(); });
     connect(cmdClose, &QPushButton::clicked, this, [this] { Forms::Unload(this); });
@@ -206,24 +213,25 @@ void frmCalculator::cmbMMModel_Click()
     txtDollartoRisk->setEnabled(on.dollarRisk);
 }
 
+void frmCalculator::ClearResult()
+{
+    lblResult->clear();
+    lblQty->clear();
+}
+
 void frmCalculator::cmdCalculate_Click()
 {
     try {
         // A box is read whole or named: "12abc" is no 12. A number too large is left to the arithmetic.
-        const std::pair<const char *, Keybox *> boxes[] = {
-            {"Quantity", txtMMMQty},          {"Price", txtMMMPrice},
-            {"Stop Loss", txtStopLoss},       {"Target", txtTarget},
-            {"Leverage", txtLeverage},        {"% Account to Risk", txtPercent},
-            {"Dollar Risk", txtDollartoRisk}, {"Capital Available", txtCapitalAvailable}};
-        for (const auto &[caption, box] : boxes) {
-            const std::optional<double> value = common::BoxNumber(box->text());
-            if (box->isEnabled() && value && std::isnan(*value)) {
-                ShowMessage(common::OutOfRange(QString::fromLatin1(caption), box->text(), zv::VarType::Double),
-                            zv::ui::buttons::OK, zv::ui::icon::Information);
-                box->setFocus();
-                return;
-            }
-        }
+        if (RefuseNonNumbers({{QStringLiteral("Quantity"), txtMMMQty},
+                              {QStringLiteral("Price"), txtMMMPrice},
+                              {QStringLiteral("Stop Loss"), txtStopLoss},
+                              {QStringLiteral("Target"), txtTarget},
+                              {QStringLiteral("Leverage"), txtLeverage},
+                              {QStringLiteral("% Account to Risk"), txtPercent},
+                              {QStringLiteral("Dollar Risk"), txtDollartoRisk},
+                              {QStringLiteral("Capital Available"), txtCapitalAvailable}}))
+            return;
         options::SizeInputs in;
         in.stopLoss = options::ReadBox(txtStopLoss->text());
         in.target = options::ReadBox(txtTarget->text());
@@ -235,6 +243,13 @@ void frmCalculator::cmdCalculate_Click()
         in.dollarRisk = options::ReadBox(txtDollartoRisk->text());
         in.model = cmbMMModel->currentIndex();
         in.decimals = Decimals;
+        // An empty box is no 0: the price and the boxes the model works from must each hold a number.
+        const options::ModelBoxes on = options::EnabledBoxes(in.model);
+        in.complete = common::HoldsNumber(txtMMMPrice->text()) &&
+                      (!on.quantity || common::HoldsNumber(txtMMMQty->text())) &&
+                      (!on.percent || common::HoldsNumber(txtPercent->text())) &&
+                      (!on.capital || common::HoldsNumber(txtCapitalAvailable->text())) &&
+                      (!on.dollarRisk || common::HoldsNumber(txtDollartoRisk->text()));
 
         const options::SizeOutcome out = options::CalculateSize(in);
         if (out.leverageRefused) {

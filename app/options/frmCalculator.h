@@ -46,5 +46,7 @@ protected:
 private:
     void Form_Load();
     void Form_Unload();
+    // The result and its units taken away: they were worked out from what the boxes held before.
+    void ClearResult();
     bool unloaded_ = false;
 };

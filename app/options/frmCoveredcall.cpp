@@ -187,6 +187,17 @@ frmCoveredcall::frmCoveredcall(QWidget *parent) : QWidget(parent)
     main->addWidget(TopBar);
     main->addLayout(body, 1);
 
+    // A box is named by its caption when it holds no number; every figure goes into an amount.
+    const std::pair<Keybox *, const char *> captions[] = {
+        {txtStrikePrice, "Strike Price"}, {txtSharesinoption, "Shares in option"},
+        {txtOptionPrice, "Option Price"}, {txtoptionbrokerage, "Option Brokerage"},
+        {txtStockPrice, "Stock Price"},   {txtStockBrokerage, "Stock Brokerage"},
+        {txtQty, "# of Contracts"},       {txtStocknotExercised, "Stock (Not Exercised)"}};
+    for (const auto &[box, text] : captions) {
+        box->SetStoredAs(zv::VarType::Double, QString::fromLatin1(text));
+        connect(box, &Keybox::Change, this, [this] { ClearResults(); });
+    }
+    connect(dtexpiry, &DatePicker::Change, this, [this] { ClearResults(); });
     connect(btnCalculate, &QPushButton::clicked, this, [this] { CalcProfit(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { Forms::Unload(this); });
     connect(dtexpiry, &DatePicker::KeyDown, this, [this](int &keyCode, int) {
@@ -218,8 +229,28 @@ void frmCoveredcall::Form_Load()
     }
 }
 
+QList<QLabel *> frmCoveredcall::ResultLabels() const
+{
+    return {lblStockExercised, lblStockNon,    lblStockHeld, lblExercisedIncome, lblIncomeNon, lblIncomeHeld,
+            lblExercisedYied,  lblYieldNon,    lblYieldHeld, lblExercisedYearly, lblYearlyNon, lblYearlyHeld,
+            lblBreakEven,      lblPercentMove, lblMaxGain,   lblMaxRisk};
+}
+
+void frmCoveredcall::ClearResults()
+{
+    for (QLabel *label : ResultLabels())
+        if (label)
+            label->clear();
+    if (fraResults)
+        fraResults->setTitle(QStringLiteral("Results"));
+}
+
 void frmCoveredcall::CalcProfit()
 {
+    ClearResults();
+    if (RefuseOutOfRange({txtStrikePrice, txtSharesinoption, txtOptionPrice, txtoptionbrokerage, txtStockPrice,
+                          txtStockBrokerage, txtQty, txtStocknotExercised}))
+        return;
     options::CoveredCallInputs in;
     in.strike = txtStrikePrice->text();
     in.expiry = dtexpiry->DateValue();

@@ -3,6 +3,7 @@
 // them, for the option exercised, not exercised and the shares sold, and not exercised and held; the
 // break-even, the move to it, the maximum gain and risk. The sums are options::CalcProfit
 // (CoveredCall.h). Each opening is a window of its own.
+#include <QList>
 #include <QWidget>
 
 class QGroupBox;
@@ -51,6 +52,9 @@ protected:
 private:
     void Form_Load();
     void SavePlacement();
+    // Every result taken away: they were worked out from what the boxes held before.
+    void ClearResults();
+    QList<QLabel *> ResultLabels() const;
 
     bool saved_ = false;
 };

@@ -211,6 +211,17 @@ void frmOptionPrice::optMethod_Click(int index)
 
 void frmOptionPrice::CalcOptions()
 {
+    // Every figure prices the option: one that holds no number is named, never priced as 0.
+    if (RefuseNonNumbers({{QStringLiteral("Current security price"), txtStockPrice},
+                          {QStringLiteral("Exercise price"), txtExercisePrice},
+                          {QStringLiteral("Interest rate"), txtInterestRate},
+                          {QStringLiteral("Days till expiry"), txtTimeToMaturity},
+                          {QStringLiteral("Security volatility"), txtVolatility},
+                          {QStringLiteral("Dividend rate"), txtDividend},
+                          {QStringLiteral("Steps"), txtSteps},
+                          {QStringLiteral("Call price"), txtCallPrice},
+                          {QStringLiteral("Put price"), txtPutPrice}}))
+        return;
     options::OptionInputs in;
     in.stockPrice = txtStockPrice->text();
     in.exercisePrice = txtExercisePrice->text();

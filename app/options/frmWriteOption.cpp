@@ -250,6 +250,7 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
     notesHolder_->setFixedHeight(Twips::ToPixels(kNotesHeight));
     txtStrategyNotes = named(new QPlainTextEdit(fraStrategy), "txtStrategyNotes");
     txtStrategyNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtStrategyNotes->setTabChangesFocus(true);
     btnSaveStrategy = named(new QPushButton(QStringLiteral("Save Template"), assign), "btnSaveStrategy");
     btnDelete = named(new QPushButton(QStringLiteral("Delete Template"), assign), "btnDelete");
     auto *assignLayout = new QGridLayout(assign);
@@ -501,6 +502,7 @@ frmWriteOption::frmWriteOption(QWidget *parent) : QWidget(parent)
             grdWrite->SetTextMatrix(grdWrite->Row(), grdWrite->Col(), dtPick->Tag().toString());
             dtPick->SetValue(dtPick->DateValue()); // what was typed is dropped, not read on the way out
             HidePicker();
+            keyCode = 0; // taken here: the window's own Escape (Close) is not meant
         } else if (keyCode == 13) {
             // Once the picker has read what was typed into it.
             QTimer::singleShot(0, this, [this] { HidePicker(); });
@@ -1270,6 +1272,8 @@ void frmWriteOption::btnDelete_Click()
 void frmWriteOption::btnSave_Click()
 {
     try {
+        if (DateBoxes::RefuseUnreadDates({dtBuyDate}))
+            return;
         if (!CalculateSheet())
             return;
         options::StrategyDetails d;
@@ -1305,8 +1309,8 @@ void frmWriteOption::btnSave_Click()
                 ShowMessage(gone, zv::ui::buttons::OK, zv::ui::icon::Information);
                 return;
             }
-        if (const QString gone = lot_state::EditRefusal(Globals::Portfolio(), lot_state::Row::Strategy,
-                                                        static_cast<std::int32_t>(zv::Val(d.writeId)));
+        if (const QString gone = lot_state::AsOpenedRefusal(Globals::Portfolio(), lot_state::Row::Strategy,
+                                                            static_cast<std::int32_t>(zv::Val(d.writeId)), d.asOpened);
             !gone.isEmpty()) {
             ShowMessage(gone, zv::ui::buttons::OK, zv::ui::icon::Information);
             return;

@@ -6,6 +6,7 @@
 #include "common/PeriodList.h"
 #include "common/PrintReport.h"
 #include "common/SettingsStore.h"
+#include "common/TabOrder.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
 #include "common/faces/frmReportsFace.h"
@@ -121,6 +122,7 @@ frmReports::frmReports(QWidget *parent) : QWidget(parent)
     imList3->Add(Look::Picture(QStringLiteral("menu-item.svg"), QSize(16, 16)));
     ctlExplorerBar = named(new zv::controls::ExplorerBar(this), "ctlExplorerBar");
     ctlExplorerBar->setFocusPolicy(Qt::NoFocus);
+    ctlExplorerBar->SetChooseByArrows(true);
 
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("picRight"));
@@ -222,6 +224,38 @@ frmReports::frmReports(QWidget *parent) : QWidget(parent)
     resize(DefaultWidth / Tw, DefaultHeight / Tw);
     modWindows::Dock(this);
     Form_Load();
+    // The list's width follows the reports it lists.
+    arrange();
+    ReportsFirstInTabOrder();
+}
+
+void frmReports::ReportsFirstInTabOrder()
+{
+    // The list of reports stands first on the left and is the window's first choice: Tab reaches the
+    // groups and their reports before the boxes and buttons on the right, and the window opens on them.
+    auto *panel = findChild<QWidget *>(QStringLiteral("picRight"), Qt::FindDirectChildrenOnly);
+    if (!panel)
+        return;
+    QWidget *last = nullptr;
+    std::vector<QWidget *> boxes;
+    for (QWidget *w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+            continue;
+        if (ctlExplorerBar->isAncestorOf(w))
+            last = w;
+        else if (panel->isAncestorOf(w))
+            boxes.push_back(w);
+    }
+    if (!last)
+        return;
+    for (QWidget *box : boxes) {
+        TabOrder::After(last, box);
+        last = box;
+    }
+    TopBar->IconsLastInTabOrder();
+    // Shown while it loaded, the window may have chosen a button on the right to open on.
+    if (ctlExplorerBar->GroupCount() > 0 && (!focusWidget() || !ctlExplorerBar->isAncestorOf(focusWidget())))
+        ctlExplorerBar->Group(0)->setFocus(Qt::OtherFocusReason);
 }
 
 frmReports::~frmReports()
@@ -349,13 +383,18 @@ void frmReports::closeEvent(QCloseEvent *event)
 void frmReports::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    arrange();
+}
+
+void frmReports::arrange()
+{
     const QSize least = leastSize();
     if (minimumSize() != least)
         setMinimumSize(least);
     const int w = std::max(width(), least.width()), h = std::max(height(), least.height());
     const int strip = ctlTopBar::HeightTwips / Tw;
     TopBar->setGeometry(0, 0, w, strip);
-    const int bar = BarWidth / Tw;
+    const int bar = barWidth();
     ctlExplorerBar->setGeometry(0, strip, bar, std::max(0, h - strip));
     if (QWidget *panel = findChild<QWidget *>(QStringLiteral("picRight"), Qt::FindDirectChildrenOnly))
         panel->setGeometry(bar, strip, std::max(0, w - bar), std::max(0, h - strip));
@@ -366,7 +405,13 @@ QSize frmReports::leastSize() const
     // The list of reports at its width beside the report's boxes at the least their column lays them in.
     const auto *panel = findChild<QWidget *>(QStringLiteral("picRight"), Qt::FindDirectChildrenOnly);
     const QSize boxes = panel ? panel->minimumSizeHint() : QSize();
-    return {BarWidth / Tw + boxes.width(), ctlTopBar::HeightTwips / Tw + boxes.height()};
+    return {barWidth() + boxes.width(), ctlTopBar::HeightTwips / Tw + boxes.height()};
+}
+
+int frmReports::barWidth() const
+{
+    // Wider where the fonts make a report's caption wider than the list was drawn for.
+    return std::max(BarWidth / Tw, ctlExplorerBar->WholeWidth());
 }
 
 bool frmReports::event(QEvent *event)
@@ -391,8 +436,9 @@ void frmReports::cmdMore_Click()
     // The report popup is the main window's, so its items reach this window through the main window.
     QMdiArea *area = modWindows::DocumentArea();
     QWidget *main = area ? area->window() : nullptr;
+    // Pressed by key the menu hangs below the button rather than wherever the mouse was left.
     if (auto *menu = main ? main->findChild<QMenu *>(QStringLiteral("mnuPrint")) : nullptr)
-        menu->popup(QCursor::pos());
+        menu->popup(cmdMore->underMouse() ? QCursor::pos() : cmdMore->mapToGlobal(QPoint(0, cmdMore->height())));
 }
 
 void frmReports::menuBar_ButtonClick(zv::controls::ExplorerItem *item)
@@ -484,7 +530,7 @@ reports::ReportChoice frmReports::Choice() const
     return c;
 }
 
-bool frmReports::SetDataForReport()
+bool frmReports::SetDataForReport(zv::report::Task &task)
 {
     if (!opened_)
         return false;
@@ -522,6 +568,7 @@ bool frmReports::SetDataForReport()
         return true;
     try {
         SqlText = data.sql;
+        task.Phase(QStringLiteral("Running the query"));
         zv::db::Recordset rs;
         rs.Open(data.sql, Globals::Portfolio(), zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText,
                 data.params);
@@ -538,7 +585,8 @@ bool frmReports::SetDataForReport()
         return true;
     } catch (const zv::Error &e) {
         modWindows::ClearWaitCursors();
-        Log("SetDataForReport", e);
+        if (e.Number() != zv::report::err::Cancelled)
+            Log("SetDataForReport", e);
         return false;
     }
 }
@@ -565,11 +613,16 @@ void frmReports::cmdView_Click()
         // Made the current report only once it is filled, so File > "Print" never gets a template
         // without its rows.
         opened_ = printreport::OpenTemplate(path);
-        const bool filled = SetDataForReport();
-        std::shared_ptr<zv::report::Report> report = std::move(opened_);
-        // A long report is laid out with its progress shown; cancelled, nothing is shown or printed.
-        if (!filled || !report->Prepare())
-            return;
+        std::shared_ptr<zv::report::Report> report = opened_;
+        {
+            // A long report is read, ordered and laid out under one progress window, shown a moment after
+            // the click whichever of them is under way; cancelled, nothing is shown or printed.
+            zv::report::Task task(*report, QStringLiteral("Preparing"));
+            const bool filled = SetDataForReport(task);
+            opened_.reset();
+            if (!filled || !report->Prepare())
+                return;
+        }
         CurrentReport = report;
         blnAbandoned = false;
         frmViewerFace::ShowReport(report, FormName(), QStringLiteral("cmdView_Click"));
@@ -601,7 +654,7 @@ void frmReports::Exportreport()
         if (blnAbandoned || !CurrentReport)
             return;
         QCoreApplication::processEvents();
-        CurrentReport->Export(this);
+        printreport::ExportReport(*CurrentReport, this);
     } catch (const zv::Error &e) {
         modWindows::ClearWaitCursors();
         if (e.Number() == zv::report::err::ExportFailed) {

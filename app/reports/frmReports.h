@@ -22,7 +22,8 @@ class ImageList;
 } // namespace zv::controls
 namespace zv::report {
 class Report;
-}
+class Task;
+} // namespace zv::report
 
 class frmReports : public QWidget {
     Q_OBJECT
@@ -46,8 +47,9 @@ public:
     void menuBar_ButtonClick(zv::controls::ExplorerItem *item);
     // The window's state as the data selection reads it.
     reports::ReportChoice Choice() const;
-    // Runs the selected report's statement into CurrentReport; false when nothing is to be shown.
-    bool SetDataForReport();
+    // Runs the selected report's statement into the template being filled, its phases told to `task`;
+    // false when nothing is to be shown (its progress cancelled among them).
+    bool SetDataForReport(zv::report::Task &task);
 
     bool Abandoned() const { return blnAbandoned; }
     const QString &SelectedKey() const { return selectedKey_; }
@@ -84,7 +86,10 @@ protected:
 
 private:
     QSize leastSize() const;
+    int barWidth() const;
+    void arrange();
     void Form_Load();
+    void ReportsFirstInTabOrder();
     void Form_Unload();
     void LoadList();
     void cmbMonth_Click();

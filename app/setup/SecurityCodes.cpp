@@ -66,10 +66,28 @@ bool CodeTaken(zv::db::Connection &db, const QString &code, std::int32_t exceptI
     return taken;
 }
 
+lot_state::Columns CodeColumns(const CodeRecord &code)
+{
+    lot_state::Columns columns = {
+        {"Code", zv::Variant(code.code), "Security Code"},
+        {"Company", code.company.isEmpty() ? zv::Variant::Null() : zv::Variant(code.company), "Security Name"},
+        {"DividendAmount", zv::Variant(code.dividendAmount), "Amount Payable"},
+        {"contract_size", zv::Variant(code.contractSize), "Contract Size"},
+        {"exchange_ID", zv::Variant(code.exchangeId), "Exchange"},
+        {"contract_type", zv::Variant(code.contractType), "Option Type"},
+        {"Update_Via", zv::Variant(code.updateVia), "Update Via"},
+    };
+    if (!code.dividendDate.IsEmpty())
+        columns.push_back({QStringLiteral("DividendDate"), code.dividendDate, QStringLiteral("Ex Dividend Date")});
+    if (!code.sectorId.IsEmpty())
+        columns.push_back({QStringLiteral("Sector_ID"), code.sectorId, QStringLiteral("GICS Group")});
+    return columns;
+}
+
 std::int32_t SaveCode(zv::db::Connection &db, const CodeRecord &code)
 {
     common::JoinedTransaction transaction(db);
-    lot_state::RaiseUnlessAsOpened(db, lot_state::Row::Code, code.id);
+    lot_state::RaiseUnlessAsOpened(db, lot_state::Row::Code, code.id, code.opened);
     zv::db::Recordset rs;
     OpenCodes(rs, db);
     bool found = false;
@@ -79,17 +97,7 @@ std::int32_t SaveCode(zv::db::Connection &db, const CodeRecord &code)
     }
     if (!found)
         rs.AddNew();
-    rs.SetValue("Code", zv::Variant(code.code));
-    rs.SetValue("Company", code.company.isEmpty() ? zv::Variant::Null() : zv::Variant(code.company));
-    if (!code.dividendDate.IsEmpty())
-        rs.SetValue("DividendDate", code.dividendDate);
-    rs.SetValue("DividendAmount", zv::Variant(code.dividendAmount));
-    rs.SetValue("contract_size", zv::Variant(code.contractSize));
-    rs.SetValue("exchange_ID", zv::Variant(code.exchangeId));
-    rs.SetValue("contract_type", zv::Variant(code.contractType));
-    if (!code.sectorId.IsEmpty())
-        rs.SetValue("Sector_ID", code.sectorId);
-    rs.SetValue("Update_Via", zv::Variant(code.updateVia));
+    lot_state::PutEdited(rs, lot_state::Row::Code, code.opened, CodeColumns(code));
     rs.Update();
     const std::int32_t saved = zv::CLng(rs("Code_ID"));
     rs.Close();

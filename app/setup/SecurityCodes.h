@@ -1,5 +1,7 @@
 #pragma once
 // The security codes as their list and editor keep them, and the exchange's dividend page for a code.
+#include "common/LotState.h"
+
 #include "db/Connection.h"
 #include "runtime/Value.h"
 
@@ -21,6 +23,7 @@ struct CodeRecord {
     zv::Variant sectorId; // Empty: left as it is
     std::int32_t updateVia = -1; // 0 the DDE link, 1 the web quote, -1 none
     std::int32_t exchangeId = 0;
+    lot_state::Opened opened; // the stored code as its editor opened it; nothing for a new one
 };
 
 std::optional<CodeRecord> ReadCode(zv::db::Connection &db, std::int32_t id);
@@ -29,8 +32,13 @@ std::optional<CodeRecord> ReadCode(zv::db::Connection &db, std::int32_t id);
 // regard to case).
 bool CodeTaken(zv::db::Connection &db, const QString &code, std::int32_t exceptId);
 
+// The code's columns as its save writes them; an Empty date or sector is not written.
+lot_state::Columns CodeColumns(const CodeRecord &code);
+
 // Writes the row (a new one for id 0) and returns its key; an Empty date or sector is left as stored.
-// A code deleted since it was read raises the refusal of lot_state and writes nothing.
+// An edit writes only what the trader changed, so that what another window stored meanwhile (every code
+// moved to another exchange) stays. A code deleted since it was read, or a column changed both here and
+// in another window, raises the refusal of lot_state and writes nothing.
 std::int32_t SaveCode(zv::db::Connection &db, const CodeRecord &code);
 
 // The list's rows for exchange `exchangeId` (0 or less: every exchange), sorted by code: the key, the

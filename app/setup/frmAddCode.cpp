@@ -33,6 +33,8 @@
 #include <QVBoxLayout>
 
 ZV_FACE_CHECK(frmAddCode, frmAddCodeFace, EditCode);
+ZV_FACE_CHECK(frmAddCode, frmAddCodeFace, HoldsNewCode);
+ZV_FACE_CHECK(frmAddCode, frmAddCodeFace, StartAfresh);
 ZV_FACE_CHECK(frmAddCode, frmAddCodeFace, txtCode);
 ZV_FACE_CHECK(frmAddCode, frmAddCodeFace, txtCompanyName);
 ZV_FACE_CHECK(frmAddCode, frmAddCodeFace, cmbExchange);
@@ -128,10 +130,26 @@ void frmAddCode::clearAll()
         list->setCurrentIndex(-1);
     lblCode_ID->clear();
     storedCode_.clear();
+    opened_ = lot_state::Opened();
+}
+
+bool frmAddCode::HoldsNewCode(const QString &code) const
+{
+    return lblCode_ID->text().isEmpty() && !code.isEmpty() && txtCode->text().compare(code, Qt::CaseInsensitive) == 0;
+}
+
+void frmAddCode::StartAfresh()
+{
+    clearAll();
+    // As a new editor opens: the blank group, stored as none.
+    cmbSector->setCurrentIndex(cmbSector->findData(0));
 }
 
 void frmAddCode::EditCode(qint32 Code_ID)
 {
+    // Asked again for the code it shows: the trader's typing stays.
+    if (opened_.Remembers() && zv::Val(lblCode_ID->text()) == Code_ID)
+        return;
     modWindows::WaitCursor hourglass;
     try {
         const std::optional<setup::CodeRecord> c = setup::ReadCode(Globals::Portfolio(), Code_ID);
@@ -154,6 +172,8 @@ void frmAddCode::EditCode(qint32 Code_ID)
         lblCode_ID->setText(QString::number(c->id));
         SelectComboByData(c->exchangeId, cmbExchange);
         storedCode_ = c->code;
+        opened_ = lot_state::Opened::Read(Globals::Portfolio(), lot_state::Row::Code, c->id);
+        opened_.SetUntouched(setup::CodeColumns(Record()));
     } catch (const zv::Error &e) {
         LogToAppLog(capplog::Form, kModule, QStringLiteral("EditCode"), e);
     }
@@ -166,25 +186,19 @@ void frmAddCode::btnSave_Click()
             return setup::Refuse(QStringLiteral("You must supply a security code before saving."), txtCode);
         if (cmbExchange->currentIndex() < 0)
             return setup::Refuse(QStringLiteral("Please select what exchange this security code is from."));
-        setup::CodeRecord c;
-        c.id = static_cast<std::int32_t>(zv::Val(lblCode_ID->text()));
-        c.code = txtCode->text();
+        const std::int32_t id = static_cast<std::int32_t>(zv::Val(lblCode_ID->text()));
+        const QString code = txtCode->text();
         // Every look-up by code must find one row; an edit that keeps its code is left alone.
-        const bool sameCode = c.id != 0 && c.code.compare(storedCode_, Qt::CaseInsensitive) == 0;
-        if (!sameCode && setup::CodeTaken(Globals::Portfolio(), c.code, c.id))
-            return setup::Refuse(QStringLiteral("The security code ") + c.code +
+        const bool sameCode = id != 0 && code.compare(storedCode_, Qt::CaseInsensitive) == 0;
+        if (!sameCode && setup::CodeTaken(Globals::Portfolio(), code, id))
+            return setup::Refuse(QStringLiteral("The security code ") + code +
                                      QStringLiteral(" is already on file. Please edit that code instead."),
                                  txtCode);
         const QString dateText = txtExDate->text().trimmed();
-        if (dateText.isEmpty()) {
-            c.dividendDate = zv::Variant::Null();
-        } else if (zv::IsDate(zv::Variant(dateText))) {
-            c.dividendDate = zv::Variant(zv::CDate(zv::Variant(dateText)));
-        } else {
+        if (!dateText.isEmpty() && !zv::IsDate(zv::Variant(dateText)))
             return setup::Refuse(QStringLiteral("The ex dividend date is not a date. Please enter a date or leave "
                                                 "the box empty."),
                                  txtExDate);
-        }
         if (RefuseOutOfRange({txtDividendAmount, txtContractsize}))
             return;
         // Trade entry proposes the size as the units a contract holds.
@@ -192,16 +206,7 @@ void frmAddCode::btnSave_Click()
                                                        {.low = 0, .lowIncluded = false});
             !size.isEmpty())
             return setup::Refuse(size, txtContractsize);
-        c.company = txtCompanyName->text();
-        QString amount = txtDividendAmount->text();
-        c.dividendAmount = PercentValue(amount, Decimals);
-        QString size = txtContractsize->text();
-        c.contractSize = static_cast<std::int32_t>(PercentValue(size, Decimals));
-        c.exchangeId = ChosenId(cmbExchange);
-        c.contractType = cmbContractType->currentIndex();
-        if (cmbSector->currentIndex() >= 0)
-            c.sectorId = zv::Variant(ChosenId(cmbSector));
-        c.updateVia = cmbUpdateVia->currentIndex();
+        const setup::CodeRecord c = Record();
         setup::SaveCode(Globals::Portfolio(), c);
         ReferenceSaved(QStringLiteral("tblCodes"));
         clearAll();
@@ -210,11 +215,34 @@ void frmAddCode::btnSave_Click()
         Forms::Unload(this);
     } catch (const zv::Error &e) {
         // A refusal has stored nothing and keeps the window as typed.
-        if (lot_state::IsRefusal(e.Number(), e.Description()))
+        if (lot_state::IsRefusal(e))
             ShowMessage(e.Description(), zv::ui::buttons::OK, zv::ui::icon::Information);
         else
             LogToAppLog(capplog::Form, kModule, QStringLiteral("btnSave_Click"), e);
     }
+}
+
+setup::CodeRecord frmAddCode::Record() const
+{
+    setup::CodeRecord c;
+    c.id = static_cast<std::int32_t>(zv::Val(lblCode_ID->text()));
+    c.code = txtCode->text();
+    const QString dateText = txtExDate->text().trimmed();
+    c.dividendDate = dateText.isEmpty() || !zv::IsDate(zv::Variant(dateText))
+                         ? zv::Variant::Null()
+                         : zv::Variant(zv::CDate(zv::Variant(dateText)));
+    c.company = txtCompanyName->text();
+    QString amount = txtDividendAmount->text();
+    c.dividendAmount = PercentValue(amount, Decimals);
+    QString size = txtContractsize->text();
+    c.contractSize = static_cast<std::int32_t>(PercentValue(size, Decimals));
+    c.exchangeId = ChosenId(cmbExchange);
+    c.contractType = cmbContractType->currentIndex();
+    if (cmbSector->currentIndex() >= 0)
+        c.sectorId = zv::Variant(ChosenId(cmbSector));
+    c.updateVia = cmbUpdateVia->currentIndex();
+    c.opened = opened_;
+    return c;
 }
 
 void frmAddCode::txtExDate_ButtonClick()

@@ -1,6 +1,8 @@
 #pragma once
 // "Security Codes" editor: adds a security code or changes one; the trade windows open it prefilled
 // for a code the portfolio does not know.
+#include "setup/SecurityCodes.h"
+
 #include <QWidget>
 
 class Keybox;
@@ -15,8 +17,13 @@ public:
     explicit frmAddCode(QWidget *parent = nullptr);
     ~frmAddCode() override;
 
-    // Loads the code with that Code_ID; the next save rewrites it. An id no row has changes nothing.
+    // Loads the code with that Code_ID; the next save rewrites what the trader changed of it. An id no row
+    // has changes nothing, and so does the code the editor already shows, as the trader typed it.
     Q_INVOKABLE void EditCode(qint32 Code_ID);
+    // Whether the editor holds `code` as a new code, not yet stored: asked for it again, it keeps the typing.
+    Q_INVOKABLE bool HoldsNewCode(const QString &code) const;
+    // Empties every box and forgets the code shown, so that the next save adds a new code.
+    Q_INVOKABLE void StartAfresh();
     void btnSave_Click();
     void txtExDate_ButtonClick();
 
@@ -34,6 +41,9 @@ protected:
 private:
     void clearAll();
     void Form_Unload();
+    // The code as the boxes hold it.
+    setup::CodeRecord Record() const;
     bool unloaded_ = false;
     QString storedCode_; // the code text of the row being edited
+    lot_state::Opened opened_; // that row as EditCode loaded it
 };

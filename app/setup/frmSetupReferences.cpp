@@ -2,6 +2,7 @@
 // the instruments, and the global code updates.
 #include "common/Globals.h"
 #include "common/Look.h"
+#include "common/faces/frmCodesFace.h"
 #include "common/faces/frmSetupFace.h"
 #include "common/modForms.h"
 #include "common/modLists.h"
@@ -234,6 +235,8 @@ void frmSetup::cmbUpdateExchange_Click()
                       QStringLiteral(" as the exchange.\r\nDo you wish to proceed?")))
             return;
         setup::SetEveryCodeExchange(Globals::Portfolio(), cmbUpdateCodesExchange->itemData(chosen).toInt());
+        // The open code list shows each code's exchange, as a code's save leaves it.
+        frmCodesFace::RefreshAll();
     } catch (const zv::Error &e) {
         Report("cmbUpdateExchange_Click", e);
     }

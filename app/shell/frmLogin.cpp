@@ -19,7 +19,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -131,6 +133,12 @@ frmLogin::frmLogin(QWidget *parent) : QWidget(parent)
     btnClose = new QPushButton(QStringLiteral("Close"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setGeometry(twips(8805, 4965, 2100, 315));
+
+    // Each entry of both lists is a stop of Tab and Shift+Tab, as links are; Enter opens the entry.
+    for (QListWidget *list : {lstFiles, lstHelp}) {
+        list->setTabKeyNavigation(true);
+        list->installEventFilter(this);
+    }
 
     // Queued: a click may refill the list whose entry was clicked.
     connect(
@@ -354,6 +362,34 @@ void frmLogin::btnClose_Click()
 
 bool frmLogin::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == lstFiles || watched == lstHelp) {
+        auto *list = static_cast<QListWidget *>(watched);
+        if (event->type() == QEvent::FocusIn && list->count() > 0) {
+            // Tabbed into from before, its first entry; from after, its last.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason == Qt::TabFocusReason)
+                list->setCurrentRow(0);
+            else if (reason == Qt::BacktabFocusReason)
+                list->setCurrentRow(list->count() - 1);
+        } else if (event->type() == QEvent::FocusOut) {
+            // Left by Tab or a click: only the list with the focus shows an entry chosen.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason)
+                list->clearSelection();
+        } else if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !key->isAutoRepeat() &&
+                list->currentItem()) {
+                // Queued, as a click is: the entry may refill its own list.
+                QMetaObject::invokeMethod(
+                    this, [this, list] { list == lstFiles ? lstFiles_Click() : lstHelp_Click(); },
+                    Qt::QueuedConnection);
+                return true;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if ((watched == lblTell || watched == imgTell) && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         lblTell_Click();

@@ -115,10 +115,10 @@ void showInFront(QWidget *w)
     bringToFront(w);
 }
 
+// The focus goes to one of the window's controls, so that it shows where the keys go.
 void giveFocus(QWidget *w)
 {
-    if (w)
-        w->setFocus();
+    modWindows::GiveFocusInside(w);
 }
 
 // Loads (or finds) the window, lets pending messages run, shows it in front with the focus.

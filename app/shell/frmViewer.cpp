@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QPushButton>
 
 ZV_FACE_CHECK(frmViewer, frmViewerFace, rptViewer);
 
@@ -26,7 +27,7 @@ constexpr long kDesignWidth = 10005;
 constexpr long kDesignHeight = 7695;
 constexpr long kDefaultWidth = 10125;
 constexpr long kDefaultHeight = 8145;
-constexpr int kGapTwips = 50; // between the title strip and the viewer
+constexpr int kGapTwips = 50; // between the title strip and the viewer, and below the viewer
 
 // File > "Print" is usable exactly while a viewer is open.
 void enableFilePrint(bool on)
@@ -53,10 +54,17 @@ frmViewer::frmViewer(QWidget *parent) : QWidget(parent)
     rptViewer = new zv::report::ReportViewer(this);
     rptViewer->setObjectName(QLatin1String(frmViewerFace::names::rptViewer));
 
+    cmdClose = new QPushButton(QStringLiteral("&Close"), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdClose->setAutoDefault(false);
+    cmdClose->setMinimumWidth(Twips::ToPixels(1200));
+    cmdClose->resize(cmdClose->sizeHint().expandedTo(cmdClose->minimumSize()));
+
     connect(TopBar, &ctlTopBar::HelpClick, this, [this] { ctlTopBar_HelpClick(); });
     connect(TopBar, &ctlTopBar::Printreport, this, [this] { ctlTopBar_Printreport(); });
     connect(TopBar, &ctlTopBar::Exportreport, this, [this] { ctlTopBar_Exportreport(); });
     connect(rptViewer, &zv::report::ReportViewer::reportShown, this, [this] { rptViewer_ReportShown(); });
+    connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
 
     resize(Twips::ToPixels(kDesignWidth), Twips::ToPixels(kDesignHeight));
     modWindows::Dock(this);
@@ -88,8 +96,11 @@ void frmViewer::Form_Resize()
 {
     const int barHeight = Twips::ToPixels(ctlTopBar::HeightTwips);
     TopBar->setGeometry(0, 0, width(), barHeight);
-    const int top = barHeight + Twips::ToPixels(kGapTwips);
-    const int height = this->height() - top;
+    const int gap = Twips::ToPixels(kGapTwips);
+    const int top = barHeight + gap;
+    const QSize button = cmdClose->size();
+    cmdClose->move(qMax(0, width() - button.width() - 2 * gap), qMax(top, this->height() - button.height() - gap));
+    const int height = cmdClose->y() - gap - top;
     // Too small a window keeps the viewer where it was.
     if (height < 0)
         return;
@@ -135,7 +146,7 @@ void frmViewer::ctlTopBar_Exportreport()
 {
     try {
         if (CurrentReport)
-            CurrentReport->Export(this);
+            printreport::ExportReport(*CurrentReport, this);
     } catch (const zv::Error &e) {
         if (e.Number() == zv::report::err::ExportFailed) {
             MessageText = QStringLiteral("Error exporting report.");
@@ -144,6 +155,11 @@ void frmViewer::ctlTopBar_Exportreport()
         }
         log(QStringLiteral("ctlTopBar_Exportreport"), e);
     }
+}
+
+void frmViewer::cmdClose_Click()
+{
+    Forms::Unload(this);
 }
 
 void frmViewer::rptViewer_ReportShown()

@@ -4,6 +4,7 @@
 // CurrentReport (frmViewerFace::ShowReport). While it is open, File > "Print" prints that report.
 #include <QWidget>
 
+class QPushButton;
 class ctlTopBar;
 
 namespace zv {
@@ -21,6 +22,8 @@ public:
 
     ctlTopBar *TopBar;
     zv::report::ReportViewer *rptViewer;
+    // Below the viewer, at the right; Escape presses it too.
+    QPushButton *cmdClose;
 
     void Form_Load();
     void Form_Resize();
@@ -28,6 +31,7 @@ public:
     void ctlTopBar_HelpClick();
     void ctlTopBar_Printreport();
     void ctlTopBar_Exportreport();
+    void cmdClose_Click();
     // The viewer took a report: a minimised window comes back to its normal size.
     void rptViewer_ReportShown();
 

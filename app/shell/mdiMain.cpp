@@ -59,6 +59,7 @@
 ZV_FACE_CHECK(mdiMain, mdiMainFace, SetPanelText);
 ZV_FACE_CHECK(mdiMain, mdiMainFace, SetMenuItemVisible);
 ZV_FACE_CHECK(mdiMain, mdiMainFace, PopupMenu);
+ZV_FACE_CHECK(mdiMain, mdiMainFace, PopupMenuAt);
 ZV_FACE_CHECK(mdiMain, mdiMainFace, ShowOwnerAndFees);
 
 namespace {
@@ -1029,8 +1030,13 @@ void mdiMain::SetMenuItemVisible(const QString &menu, int index, bool visible)
 
 void mdiMain::PopupMenu(const QString &menu)
 {
+    PopupMenuAt(menu, QCursor::pos());
+}
+
+void mdiMain::PopupMenuAt(const QString &menu, const QPoint &at)
+{
     if (auto *m = findChild<QMenu *>(menu))
-        m->popup(QCursor::pos());
+        m->popup(at);
 }
 
 void mdiMain::mnuTree_Click(int Index)

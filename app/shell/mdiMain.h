@@ -47,6 +47,7 @@ public:
     // The hidden context menus (mnuTreeView ...): an item shown or hidden, the menu popped up at the mouse.
     Q_INVOKABLE void SetMenuItemVisible(const QString &menu, int index, bool visible);
     Q_INVOKABLE void PopupMenu(const QString &menu);
+    Q_INVOKABLE void PopupMenuAt(const QString &menu, const QPoint &at);
     void SetPanelTag(int number, const QString &tag);
     // Panel 5's fees warning picture, shown or hidden.
     void SetFeesWarning(bool warn);

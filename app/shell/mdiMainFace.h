@@ -2,6 +2,7 @@
 // The main window, as the other windows reach it.
 #include "common/modForms.h"
 
+#include <QPoint>
 #include <QString>
 
 namespace mdiMainFace {
@@ -13,6 +14,7 @@ namespace names {
 ZV_FACE_NAME(SetPanelText);
 ZV_FACE_NAME(SetMenuItemVisible);
 ZV_FACE_NAME(PopupMenu);
+ZV_FACE_NAME(PopupMenuAt);
 ZV_FACE_NAME(ShowOwnerAndFees);
 } // namespace names
 
@@ -45,6 +47,12 @@ inline bool SetMenuItemVisible(const QString &menu, int index, bool visible)
 inline bool PopupMenu(const QString &menu)
 {
     return Forms::CallByName(Find(), names::PopupMenu, {menu});
+}
+
+// The same, with its top left corner at the screen point `at` (beside the row a key opened it for).
+inline bool PopupMenuAt(const QString &menu, const QPoint &at)
+{
+    return Forms::CallByName(Find(), names::PopupMenuAt, {menu, at});
 }
 
 } // namespace mdiMainFace

@@ -6,6 +6,7 @@
 #include "common/Application.h"
 #include "common/Globals.h"
 #include "common/Look.h"
+#include "common/PrintReport.h"
 #include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/faces/frmUpdateFace.h"
@@ -503,8 +504,17 @@ void LoadRegionalSettings(const QProcessEnvironment &env)
     text("ShortDate", r.shortDate);
     text("CurrencySymbol", r.currencySymbol);
     text("NegativeCurrency", r.negativeCurrency);
-    text("DigitGrouping", r.grouping);
-    text("DecimalSymbol", r.decimal);
+    QString decimal, grouping;
+    text("DecimalSymbol", decimal);
+    text("DigitGrouping", grouping);
+    if (!r.OverrideNumberSymbols(decimal, grouping) && AppLog)
+        AppLog->LogValues(capplog::Module, QStringLiteral("modMain"), QStringLiteral("LoadRegionalSettings"),
+                          zv::err::InvalidCall,
+                          QStringLiteral("The DecimalSymbol and the DigitGrouping set under Config are both \"%1\": "
+                                         "a number would read two ways, so the locale's \"%2\" and \"%3\" are "
+                                         "kept.")
+                              .arg(decimal, r.decimal, r.grouping),
+                          false);
     text("LongTime", r.longTime);
     text("LongDate", r.longDate);
     number("TwoDigitYearStart", r.twoDigitYearStart);
@@ -728,6 +738,7 @@ void Startup(const QString &commandLine)
         RegisterComponentFiles();
         AppRegistry = std::make_unique<AddonSettings>(QStringLiteral("Zorvane Software"), App::Title());
         LoadRegionalSettings();
+        printreport::WatchPrintWorkFiles();
 
         step = 6;
         // The documents folder is made with its parents when it is missing; the user is told when it cannot be.
@@ -837,6 +848,8 @@ void Startup(const QString &commandLine)
 
         step = 13;
         main->show();
+        // The keyboard is the program's from the start; without a window manager no one else would give it.
+        main->activateWindow();
 
         step = 15;
         associateFileType();

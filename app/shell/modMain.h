@@ -32,7 +32,8 @@ bool ConnectDB(QString &Path);
 QString WorkingFolderFor(const QString &storedWorkingPath);
 
 // The regional settings of the user's locale (named in `env`), each overridden by a value stored under
-// the "Config" section: a user's own choice wins.
+// the "Config" section: a user's own choice wins. A decimal symbol or grouping stored as the other symbol
+// takes the pair; both stored alike are refused with a line in the error log.
 void LoadRegionalSettings(const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
 
 // Whether a newer version is published. Without a check set, there is none to offer.

@@ -25,8 +25,7 @@ bool Blank(const QString &text)
 // The price as stored, with Decimals places or the more it has.
 QString PriceAsKept(const QString &price, int decimals)
 {
-    const double value = PercentValue(price, common::kPricePlaces);
-    return zv::FormatCurrency(zv::Variant(value), common::PlacesKept(value, decimals, common::kPricePlaces));
+    return common::PriceAsKept(PercentValue(price, common::kPricePlaces), decimals);
 }
 
 SaveCheck Refuse(const char *message, const char *focus)
@@ -73,8 +72,8 @@ SaveCheck RefuseOutOfRange(const OpenTradeEntry &e)
     return {};
 }
 
-// Loan terms no lender gives: leverage is the percent of the position paid, a margin is money put up,
-// and a contract holds units.
+// Terms no market or lender gives: a unit costs nothing or more, leverage is the percent of the position
+// paid, a margin is money put up, and a contract holds units.
 SaveCheck RefuseImpossibleTerms(const OpenTradeEntry &e)
 {
     const struct {
@@ -82,6 +81,7 @@ SaveCheck RefuseImpossibleTerms(const OpenTradeEntry &e)
         common::Bounds bounds;
         const char *caption, *focus;
     } boxes[] = {
+        {e.price, {.low = 0}, "Opening Price", "txtPrice"},
         {e.multiplier, {.low = 0}, "Contract Multipler", "txtNumberofShares"},
         {e.leverage, {.low = 0, .high = 100}, "Leverage", "txtLeverage"},
         {e.margin, {.low = 0}, "Required Margin", "txtMargin"},

@@ -2,6 +2,8 @@
 // The opening side of a trade as the trade window holds it, and what is done with it without a
 // window: the checks before the save, the one-line description, the cash-ledger amount and the
 // position shown for a stored trade.
+#include "common/LotState.h"
+
 #include "runtime/Value.h"
 
 #include <QString>
@@ -43,8 +45,9 @@ struct OpenTradeEntry {
     QString total; // lblTotal
     // hidden labels
     QString tradeId, accountId, systemId, financeId, insurance, writeId, notesId;
-    // The edited lot as the window loaded it (lot_state::OpenedState); "" for a new trade.
-    QString openedAs;
+    // The edited lot as the window loaded it, with what its save writes when nothing is typed; nothing
+    // remembered for a new trade.
+    lot_state::Opened opened;
 };
 
 // The outcome of the save's checks: the first failing check's message and the control to correct,

@@ -20,6 +20,7 @@
 #include "controls/grid/Grid.h"
 #include "shell/ProductPages.h"
 #include "trade_entry/BrokerScheduleLabels.h"
+#include "trade_entry/OpenTradeSave.h"
 #include "trade_entry/Rounding.h"
 #include "trade_entry/TradeQueries.h"
 #include "trade_entry/frmMultiple.h"
@@ -47,6 +48,7 @@
 
 // The names the face promises its callers.
 ZV_FACE_CHECK(frmTrade, frmTradeFace, EditTradeOpen);
+ZV_FACE_CHECK(frmTrade, frmTradeFace, EditsLot);
 ZV_FACE_CHECK(frmTrade, frmTradeFace, lblTrade_ID);
 ZV_FACE_CHECK(frmTrade, frmTradeFace, lblNotes_ID);
 ZV_FACE_CHECK(frmTrade, frmTradeFace, txtSecurityCode);
@@ -798,18 +800,20 @@ trade_entry::OpenTradeEntry frmTrade::Entry() const
     e.insurance = lblInsurance->text();
     e.writeId = lblWrite_ID->text();
     e.notesId = lblNotes_ID->text();
-    e.openedAs = openedAs_;
+    e.opened = opened_;
     return e;
 }
 
 void frmTrade::btnSave_Click()
 {
     try {
+        if (DateBoxes::RefuseUnreadDates({dtBuyDate, dtExpire}))
+            return;
         const trade_entry::OpenTradeEntry entry = Entry();
         // Told before any question; the save asks again inside its transaction.
         if (const QString refusal =
-                lot_state::EditRefusal(Globals::Portfolio(), lot_state::Row::Trade,
-                                       static_cast<std::int32_t>(zv::Val(entry.tradeId)), entry.openedAs);
+                lot_state::AsOpenedRefusal(Globals::Portfolio(), lot_state::Row::Trade,
+                                           static_cast<std::int32_t>(zv::Val(entry.tradeId)), entry.opened);
             !refusal.isEmpty()) {
             ShowMessage(refusal, zv::ui::buttons::OK, zv::ui::icon::Information);
             return;
@@ -851,8 +855,16 @@ void frmTrade::btnCancel_Click()
     }
 }
 
+bool frmTrade::EditsLot(int Buy_ID) const
+{
+    return Buy_ID > 0 && opened_.Remembers() && zv::Val(lblTrade_ID->text()) == Buy_ID;
+}
+
 void frmTrade::EditTradeOpen(int Buy_ID)
 {
+    // Asked again for the lot it shows: the trader's typing stays.
+    if (EditsLot(Buy_ID))
+        return;
     blnLoading = true;
     std::unique_ptr<zv::db::Recordset> rs;
     try {
@@ -916,7 +928,7 @@ void frmTrade::EditTradeOpen(int Buy_ID)
             lblPremium->setText(shown.premium);
             SetPremiumTag(lblPremium, lblPremiumNormal->text());
             lblTotal->setText(shown.total);
-            openedAs_ = lot_state::OpenedState(Globals::Portfolio(), lot_state::Row::Trade, Buy_ID);
+            opened_ = lot_state::Opened::Read(Globals::Portfolio(), lot_state::Row::Trade, Buy_ID);
         }
     } catch (const zv::Error &e) {
         Report("ShowTrade", e);
@@ -925,4 +937,7 @@ void frmTrade::EditTradeOpen(int Buy_ID)
     // Cleared on every path: a failed load must not leave the window without its recalculations.
     blnLoading = false;
     txtPrice->SetDataChanged(false);
+    // What a save writes with nothing typed, so that it tells the trader's changes from another window's.
+    if (opened_.Remembers())
+        opened_.SetUntouched(trade_entry::UntouchedColumns(Entry(), Decimals));
 }

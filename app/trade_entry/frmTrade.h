@@ -27,6 +27,8 @@ public:
 
     // Loads the stored trade `Buy_ID` into the window for editing its opening side.
     Q_INVOKABLE void EditTradeOpen(int Buy_ID);
+    // Whether the window holds the edit of the stored lot `Buy_ID`.
+    Q_INVOKABLE bool EditsLot(int Buy_ID) const;
 
     // The entries as the checks, the description and the save read them.
     trade_entry::OpenTradeEntry Entry() const;
@@ -146,6 +148,6 @@ private:
     // The figures shown were not worked out from the boxes as they stand: a save would store old ones.
     mutable bool figuresFailed_ = false;
     // The lot as EditTradeOpen loaded it, so that a save finds whether another window has closed,
-    // deleted or changed it since.
-    QString openedAs_;
+    // deleted or changed it since, and writes back only what the trader changed.
+    lot_state::Opened opened_;
 };

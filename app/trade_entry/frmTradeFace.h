@@ -11,6 +11,7 @@ inline const QString Name = QStringLiteral("frmTrade");
 // The names callers use, checked against the window by its own source.
 namespace names {
 ZV_FACE_NAME(EditTradeOpen);
+ZV_FACE_NAME(EditsLot);
 ZV_FACE_NAME(lblTrade_ID);
 ZV_FACE_NAME(lblNotes_ID);
 ZV_FACE_NAME(txtSecurityCode);
@@ -21,7 +22,15 @@ ZV_FACE_NAME(txtTarget);
 ZV_FACE_NAME(txtPrice);
 } // namespace names
 
-// Shows the stored lot `buyId` for editing; false when the window is not there.
+// Whether the window is the edit of the stored lot `buyId`.
+inline bool Edits(QWidget *window, int buyId)
+{
+    const auto shown = Forms::CallByNameResult(window, names::EditsLot, {buyId});
+    return shown && shown->toBool();
+}
+
+// Shows the stored lot `buyId` for editing; false when the window is not there. Asked for the lot it already
+// edits, the window keeps what the trader typed.
 inline bool EditTradeOpen(QWidget *window, int buyId)
 {
     return Forms::CallByName(window, names::EditTradeOpen, {buyId});

@@ -45,7 +45,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
@@ -215,6 +214,23 @@ std::vector<int> RepeatedColumns(const Grid &grid)
         if (grid.TextMatrix(r, record) != grid.TextMatrix(r, number))
             return {};
     return {record};
+}
+
+// The dividend window for the dividend `id` (0: a new one). One open on another stored dividend starts
+// afresh, so that nothing of that dividend, its row least of all, reaches the save of this one; so does a
+// new one in progress when a stored dividend is asked for. The window already on `id`, or on a new
+// dividend when a new one is asked for, comes forward as the trader left it.
+QWidget *DividendWindow(std::int32_t id, const QString &module, const QString &routine)
+{
+    const QString name = QStringLiteral("frmDividend");
+    if (IsFormLoaded(name)) {
+        QWidget *open = LoadedForm;
+        const auto *label = open->findChild<QLabel *>(QStringLiteral("lblDividend_ID"));
+        const auto shown = static_cast<std::int32_t>(label ? zv::Val(label->text()) : 0);
+        if (shown != id)
+            Forms::Unload(open);
+    }
+    return Forms::LoadFormFor(name, module, routine);
 }
 
 } // namespace
@@ -848,11 +864,20 @@ void frmViewTrade::Rebuild(const QString &key)
         }
         blnBuilding_ = false;
         // Columns never sized (a layout's defaults, a column a layout change brought in) are as wide as
-        // their header and the figures of their first rows; that is no change of the user's to keep.
-        // The others keep the widths they were given.
+        // their header, the texts of their first rows and every figure they hold; that is no change of the
+        // user's to keep. The others keep the widths they were given.
         const bool unchanged = Arrangement(*grdOptions_) == layoutKept_;
+        std::vector<int> before(std::size_t(grdOptions_->Cols()));
+        for (int c = 0; c < grdOptions_->Cols(); ++c)
+            before[std::size_t(c)] = grdOptions_->ColWidth(c);
         grdOptions_->WidenColumnsToText(kFittedRows, true);
+        std::vector<int> sized;
+        for (int c = 0; c < grdOptions_->Cols(); ++c)
+            if (grdOptions_->ColWidth(c) != before[std::size_t(c)])
+                sized.push_back(c);
         WidenForTotals(*grdOptions_);
+        for (const int c : sized)
+            fitted_.insert(grdOptions_->ColKey(c), grdOptions_->ColWidth(c));
         if (unchanged)
             layoutKept_ = Arrangement(*grdOptions_);
 
@@ -941,11 +966,29 @@ void frmViewTrade::SaveLayout(const char *routine, bool always)
     const QString arrangement = Arrangement(*grdOptions_);
     if (!always && arrangement == layoutKept_)
         return;
+    // A column still as wide as a build made it is written unsized, as the user left it: read again, it
+    // fits what it holds then, in the forms of the locale then.
+    Grid &g = *grdOptions_;
+    std::vector<std::pair<int, int>> given;
+    for (int c = 0; c < g.Cols(); ++c)
+        if (const auto it = fitted_.constFind(g.ColKey(c)); it != fitted_.cend() && *it == g.ColWidth(c))
+            given.emplace_back(c, *it);
+    const int redraw = g.Redraw();
+    g.SetRedraw(redrawNone);
+    for (const auto &[c, width] : given)
+        g.SetColWidth(c, -1);
+    const auto putBack = [&] {
+        for (const auto &[c, width] : given)
+            g.SetColWidth(c, width);
+        g.SetRedraw(redraw);
+    };
     try {
         // The layout without its rows, which every build makes again.
-        grdOptions_->SaveGrid(trade_view::LayoutFile(tag), fileLayout);
+        g.SaveGrid(trade_view::LayoutFile(tag), fileLayout);
+        putBack();
         layoutKept_ = arrangement;
     } catch (const zv::Error &e) {
+        putBack();
         // A layout that cannot be kept is no reason to stop: logged, without a message each time.
         LogToAppLog(capplog::Form, kModule, QString::fromLatin1(routine), e, false);
     }
@@ -955,6 +998,7 @@ void frmViewTrade::SaveLayout(const char *routine, bool always)
 
 void frmViewTrade::SetupGrid(int layout)
 {
+    fitted_.clear();
     SetupGridOnce(layout, true);
     // Which cells take typing is BeforeEdit's choice, whatever a loaded file set.
     grdOptions_->SetEditable(edKbdMouse);
@@ -1188,8 +1232,7 @@ void frmViewTrade::chkGroup_Click()
 void frmViewTrade::cmdAddDividend_Click()
 {
     try {
-        if (QWidget *dividend =
-                Forms::LoadFormFor(QStringLiteral("frmDividend"), kModule, QStringLiteral("cmdAddDividend_Click")))
+        if (QWidget *dividend = DividendWindow(0, kModule, QStringLiteral("cmdAddDividend_Click")))
             modWindows::ShowInFront(dividend);
     } catch (const zv::Error &e) {
         Log("cmdAddDividend_Click", e);
@@ -1530,7 +1573,7 @@ void frmViewTrade::grdOptions_MouseDown(int Button, int, double, double)
         g.SetCol(PopupCol);
         if (QAction *hide = Item(menu, 1))
             hide->setText(QStringLiteral("Hide Column '") + g.TextMatrix(0, g.Col()) + QLatin1Char('\''));
-        menu->popup(QCursor::pos());
+        menu->popup(g.MenuPlace());
     } catch (const zv::Error &e) {
         Log("grdOptions_MouseDown", e);
     }
@@ -1652,9 +1695,16 @@ void frmViewTrade::mnuGrid_Click(int Index)
             // Closed since the menu was shown: the trade window edits an open lot only.
             if (!lot.open)
                 return Refuse(lot_state::ClosedMessage());
-            // The trade window starts afresh: an entry in progress there is dropped.
-            if (IsFormLoaded(frmTradeFace::Name))
-                Forms::Unload(LoadedForm);
+            // The trade window starts afresh: an entry in progress there is dropped, unless it is the edit of
+            // this very lot, which comes forward with the trader's typing.
+            if (IsFormLoaded(frmTradeFace::Name)) {
+                QWidget *open = LoadedForm;
+                if (frmTradeFace::Edits(open, int(id))) {
+                    modWindows::ShowInFront(open);
+                    break;
+                }
+                Forms::Unload(open);
+            }
             QWidget *trade = Forms::LoadFormFor(frmTradeFace::Name, kMain, QStringLiteral("mnuGrid_Click"));
             if (!trade)
                 return;
@@ -1667,8 +1717,7 @@ void frmViewTrade::mnuGrid_Click(int Index)
             const long id = RowId(PopupRow, "0");
             if (!trade_view::DividendExists(db, id))
                 return Refuse(noDividend);
-            QWidget *dividend =
-                Forms::LoadFormFor(QStringLiteral("frmDividend"), kMain, QStringLiteral("mnuGrid_Click"));
+            QWidget *dividend = DividendWindow(std::int32_t(id), kMain, QStringLiteral("mnuGrid_Click"));
             if (!dividend)
                 return;
             Forms::CallByName(dividend, "ShowDividend", {QVariant(qint32(id))});
@@ -1838,7 +1887,7 @@ void frmViewTrade::mnuCorporate_Click(int Index)
         switch (Index) {
         case 0: frmSplitFace::Open(std::int32_t(lot.buyId), kMain, routine); break;
         case 1:
-            if (QWidget *dividend = Forms::LoadFormFor(QStringLiteral("frmDividend"), kMain, routine)) {
+            if (QWidget *dividend = DividendWindow(0, kMain, routine)) {
                 modWindows::ShowInFront(dividend);
                 // Paid into the lot's account, on what that account holds, and booked to the lot's system.
                 SelectInList(dividend, "cmbAccount", lot.accountId);

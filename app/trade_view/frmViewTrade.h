@@ -7,6 +7,7 @@
 #include "runtime/Value.h"
 
 #include <QDate>
+#include <QHash>
 #include <QPixmap>
 #include <QWidget>
 #include <vector>
@@ -192,6 +193,8 @@ private:
     int movingLeftCol_ = 0; // LeftCol when a column move starts
     QPixmap imgButton_, imgNote_;
     QString layoutKept_; // the layout as last read or written
+    // The widths the builds gave columns never sized, by key: no width of the user's, so not written.
+    QHash<QString, int> fitted_;
     // The highlighted row and the fore colours and underlines the build gave it.
     void RestoreHoverRow();
     int hoverRow_ = 0;

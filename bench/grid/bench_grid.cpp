@@ -2,7 +2,9 @@
 // baselines holding the same texts: the floor, one flat vector the texts are copied into, and a bare
 // QStandardItemModel (an object per cell, so a weak baseline). Subtotal and sort, and the grid file
 // both ways. Timings never include destroying what was filled, on any side.
-// Targets: the fill within twice the bare model's time; subtotal plus sort under the fill's own time.
+// Targets: the fill within twice the bare model's time; subtotal plus sort under the fill's own time; fitting
+// the columns to their headers, grand totals and widest figures (every row read for those) a quarter of the
+// fill's time at most.
 #include "controls/grid/Grid.h"
 
 #include <QApplication>
@@ -225,6 +227,7 @@ int main(int argc, char **argv)
     model.reset();
     const double fill = Millis([&] { g = GridFill(); });
     const double totals = Millis([&] { SubtotalAndSort(*g); });
+    const double figures = Millis([&] { g->WidenColumnsToText(0); });
     g.reset();
     std::printf("flat vector fill (floor):     %8.1f ms\n", floor);
     std::printf("bare model fill:              %8.1f ms\n", bare);
@@ -233,5 +236,7 @@ int main(int argc, char **argv)
     std::printf("grid fill / flat floor:       %8.2f\n", fill / floor);
     std::printf("grid fill / bare model fill:  %8.2f (target <= 2)\n", fill / bare);
     std::printf("subtotal+sort / grid fill:    %8.2f (target < 1)\n", totals / fill);
+    std::printf("widen to figures:             %8.1f ms\n", figures);
+    std::printf("widen to figures / grid fill: %8.2f (target < 0.25)\n", figures / fill);
     return 0;
 }

@@ -8,6 +8,11 @@
 // pages) exported to PDF, from its bound rows to the file, beside drawing the same pages, already laid
 // out, into a PDF with the engine's own drawing.
 // Target: the export within 1.5x of the drawing alone.
+//
+// A click on View for the banking and the banking transactions reports, "All", on the same portfolio: the
+// statement, the reading and ordering of its rows and the layout under one progress, from the click.
+// Target: the progress window shown within 0.4 s of the click (its first step from 0.35 s); no stretch without
+// a step longer than the 50 ms its window paints at but the statement's own run, itself under 0.35 s.
 #include "PortfolioGen.h"
 #include "common/Globals.h"
 #include "db/Recordset.h"
@@ -377,6 +382,82 @@ void BM_BankingExportGaps(benchmark::State &state)
 }
 
 BENCHMARK(BM_BankingExportGaps)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A click on View for the banking reports, "All", as the reports window does it: the statement run, its rows
+// read and ordered, the pages laid out, all under one task whose progress hook notes when it is told.
+void BM_BankingProgress(benchmark::State &state)
+{
+    const QString path = Dir().filePath(QStringLiteral("banking.zvd"));
+    if (!QFile::exists(path)) {
+        portfoliogen::Options o;
+        o.lots = 4000;
+        portfoliogen::Make(path, o);
+    }
+    PortfolioConnection = std::make_unique<zv::db::Connection>();
+    PortfolioConnection->Open(path);
+    PortfolioPath = path;
+    DateFormat = QStringLiteral("dd/MM/yyyy");
+    const bool transactions = state.range(0) == 5;
+    reports::ReportChoice choice;
+    choice.entryKey = transactions ? QStringLiteral("5I") : QStringLiteral("15I");
+    choice.allDates = true;
+    choice.start = zv::Date::FromYMD(2024, 6, 1);
+    choice.end = zv::Date::FromYMD(2024, 6, 30);
+    choice.dateShown = choice.accountShown = true;
+    const QString rpt = transactions ? QStringLiteral(ZV_BIN_DIR "/Reports/rptBankTransactions.rpt")
+                                     : QStringLiteral(ZV_BIN_DIR "/Reports/rptBanking.rpt");
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    for (auto _ : state) {
+        const Clock::time_point click = Clock::now();
+        auto report = zv::report::Report::Open(rpt);
+        std::vector<std::pair<Clock::time_point, QString>> told;
+        report->SetProgress([&](const QString &what, int, int) {
+            told.emplace_back(Clock::now(), what);
+            return true;
+        });
+        const reports::ReportData data = reports::SelectReportData(choice);
+        long rows = 0;
+        {
+            zv::report::Task task(*report, QStringLiteral("Preparing"));
+            task.Phase(QStringLiteral("Running the query"));
+            zv::db::Recordset rs;
+            rs.Open(data.sql, *PortfolioConnection, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly,
+                    zv::db::adCmdText, data.params);
+            rows = rs.RecordCount();
+            report->SetDataSource(rs);
+            report->Prepare();
+        }
+        const Clock::time_point end = Clock::now();
+        // The window comes with the first step told 350 ms or more after the click, to be on the screen by 0.4 s.
+        double shown = ms(click, end), query = 0, gap = 0, layoutFrom = 0;
+        Clock::time_point before = click;
+        for (std::size_t i = 0; i < told.size(); ++i) {
+            const double at = ms(click, told[i].first);
+            if (at >= 350 && shown == ms(click, end))
+                shown = at;
+            if (i > 0 && told[i - 1].second == QLatin1String("Running the query") &&
+                told[i].second != told[i - 1].second)
+                query = ms(before, told[i].first);
+            else
+                gap = std::max(gap, ms(before, told[i].first));
+            if (layoutFrom == 0 && told[i].second == QLatin1String("Laying out the pages"))
+                layoutFrom = at;
+            before = told[i].first;
+        }
+        gap = std::max(gap, ms(before, end));
+        state.counters["window_ms"] = shown;
+        state.counters["query_ms"] = query;
+        state.counters["gap_ms"] = gap;
+        state.counters["layout_from_ms"] = layoutFrom;
+        state.counters["total_ms"] = ms(click, end);
+        state.counters["rows"] = double(rows);
+    }
+    PortfolioConnection.reset();
+}
+
+BENCHMARK(BM_BankingProgress)->Arg(5)->Arg(15)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -423,7 +423,7 @@ QString FreeName(const QString &title, const QString &extension, const std::func
 {
     QString candidate = title + extension;
     for (int n = 2; !usable(candidate); ++n)
-        candidate = QStringLiteral("%1 (%2)%3").arg(title).arg(n).arg(extension);
+        candidate = QStringLiteral("%1 (%2)%3").arg(title, QString::number(n), extension);
     return candidate;
 }
 

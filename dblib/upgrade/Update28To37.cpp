@@ -503,8 +503,7 @@ void clsUpdate::CutLongCodes()
             zv::Raise(kDuplicateValues,
                       QStringLiteral("The codes %1 and %2 would both become %3 when cut to %4 characters. Rename "
                                      "one of them in the copy kept before the upgrade and open it again.")
-                          .arg(other->text, c.text, c.cut)
-                          .arg(kCodeLength));
+                          .arg(other->text, c.text, c.cut, QString::number(kCodeLength)));
         byCut.insert(key, &c);
     }
     for (const Code &c : codes) {

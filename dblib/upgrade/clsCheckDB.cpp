@@ -182,16 +182,15 @@ QString LayoutFault(zv::db::Connection &c, int version)
         }
     }
     if (!missing.isEmpty())
-        return QStringLiteral("It lacks what a portfolio of version %1 holds: %2.").arg(version).arg(Listed(missing));
+        return QStringLiteral("It lacks what a portfolio of version %1 holds: %2.")
+            .arg(QString::number(version), Listed(missing));
     if (const QStringList foreign = ForeignParts(c, catalog, layout, version); !foreign.isEmpty())
         return QStringLiteral("It holds what no portfolio of version %1 holds, which could refuse or change Zorvane's "
                               "own saves: %2.")
-            .arg(version)
-            .arg(Listed(foreign));
+            .arg(QString::number(version), Listed(foreign));
     if (!unlike.isEmpty())
         return QStringLiteral("It is not declared as a portfolio of version %1 is: %2.")
-            .arg(version)
-            .arg(Listed(unlike));
+            .arg(QString::number(version), Listed(unlike));
     return {};
 }
 

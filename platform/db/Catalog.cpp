@@ -85,7 +85,7 @@ QString ColumnSql(const Column &c, bool primaryKey)
     case adVarWChar: {
         const int n = c.DefinedSize > 0 ? c.DefinedSize : 255;
         sql += (c.Type == adWChar ? QStringLiteral("CHAR(%1)") : QStringLiteral("VARCHAR(%1)")).arg(n) + notNull +
-               QStringLiteral(" COLLATE NOCASE CHECK(length(%1) <= %2)").arg(name).arg(n);
+               QStringLiteral(" COLLATE NOCASE CHECK(length(%1) <= %2)").arg(name, QString::number(n));
         if (!c.AllowZeroLength)
             sql += QStringLiteral(" CHECK(%1 <> '')").arg(name);
         break;
@@ -100,8 +100,8 @@ QString ColumnSql(const Column &c, bool primaryKey)
     case adDate: sql += QStringLiteral("DATETEXT") + notNull; break;
     case adBoolean: return sql + QStringLiteral("BOOLEAN NOT NULL DEFAULT 0 CHECK(%1 IN (-1,0))").arg(name);
     default:
-        RaiseDb(err::Other,
-                QStringLiteral("The data type %1 of column %2 is not supported.").arg(int(c.Type)).arg(c.Name));
+        RaiseDb(err::Other, QStringLiteral("The data type %1 of column %2 is not supported.")
+                                .arg(QString::number(int(c.Type)), c.Name));
     }
     if (!c.Default.IsEmpty() && !c.Default.IsNull())
         sql += QStringLiteral(" DEFAULT ") + Literal(NormaliseFor(c.ColumnKind(), c.Default));

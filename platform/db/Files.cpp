@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -209,6 +211,48 @@ QString WorkFileName(const QString &folder, const QString &name, const char *kin
 {
     return folder + QStringLiteral(".") + name +
            QStringLiteral(".%1.%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(kind));
+}
+
+namespace {
+
+bool IsRunning(qint64 pid)
+{
+    return pid == QCoreApplication::applicationPid() || ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+} // namespace
+
+int RemoveStaleWorkFiles(const QString &folder)
+{
+    static const QRegularExpression work(QStringLiteral("^\\..+\\.([0-9]+)\\.(part|restore)$"));
+    QDir dir(folder);
+    int left = 0;
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch m = work.match(name);
+        if (!m.hasMatch())
+            continue;
+        if (IsRunning(m.captured(1).toLongLong()) || !dir.remove(name))
+            ++left;
+    }
+    return left;
+}
+
+unsigned NewFileMode()
+{
+    // The mask is read where the system tells it without changing it; else it is set and put back at once.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const unsigned mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return 0666u & ~mask;
+            }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666u & ~unsigned(mask);
 }
 
 QByteArray SafeCopy(const QString &source, const QString &target, const Progress &yield,

@@ -51,6 +51,12 @@ QByteArray FileDigest(const QString &path, const Progress &yield = {});
 // dot keeps it out of the file dialogs' way; the process id keeps two programs apart.
 QString WorkFileName(const QString &folder, const QString &name, const char *kind);
 
+// Removes the work files (".<name>.<pid>.part", ".<name>.<pid>.restore") that processes no longer
+// running left in `folder`; a running process's are left alone. The number left there.
+int RemoveStaleWorkFiles(const QString &folder);
+// The bits a file made now gets when it asks for no others: 0666 less the process's umask.
+unsigned NewFileMode();
+
 // Copies `source` to `target`: written to a work file beside the target, synced, compared with the
 // source (size and digest), then renamed over any previous target. The copy gets `mode`, or the
 // source's own bits without it. On failure the work file is removed, a previous target stays byte for

@@ -452,14 +452,20 @@ std::vector<Page> Layout::Run(int totalPages)
         Context d{row, levels ? groupStart[std::size_t(levels - 1)] : 0, levels ? GroupEnd(levels - 1, row) : n, 0};
         Place(detailBand, d, totals);
         lastRow_ = row;
-        // Footers of the groups that end here, innermost first.
+        // Footers of the groups that end here, innermost first. Each takes the totals after it along (the
+        // outer groups' ending here, the report's after the last row): a report of totals alone has no
+        // detail row to keep them with its last one.
         for (int level = levels - 1; level >= 0; --level) {
             const int start = groupStart[std::size_t(level)];
             if (GroupEnd(level, start) != row + 1)
                 continue;
+            double after = row == n - 1 ? height(reportFooter) : 0;
+            for (int outer = level - 1; outer >= 0; --outer)
+                if (GroupEnd(outer, groupStart[std::size_t(outer)]) == row + 1)
+                    after += height(t_.FindBand(BandKind::GroupFooter, outer + 1));
             Context c{row, start, row + 1, level + 1};
             openCount_ = std::size_t(level) + 1;
-            Place(t_.FindBand(BandKind::GroupFooter, level + 1), c);
+            Place(t_.FindBand(BandKind::GroupFooter, level + 1), c, after);
             openCount_ = std::size_t(level);
         }
     }

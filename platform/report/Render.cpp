@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zv::report {
 
@@ -256,6 +258,17 @@ QString NoPrinterHint()
 
 } // namespace
 
+namespace {
+
+WorkFolderFn workFolderHook;
+
+} // namespace
+
+void SetWorkFolderHook(WorkFolderFn hook)
+{
+    workFolderHook = std::move(hook);
+}
+
 void Report::PrintTo(QPrinter &printer)
 {
     detail::Work work(*this, QStringLiteral("Printing"));
@@ -275,18 +288,38 @@ void Report::PrintTo(QPrinter &printer)
         zv::Raise(err::PrintFailed, QStringLiteral("There is no printer to print on. %1").arg(NoPrinterHint()));
     // A PDF printed to a file is written under a work name beside it and takes the file's name only
     // once whole: a stop midway (a cancel, a failure, the program killed) leaves what stood there before.
+    // The work files that prints (or copies) of programs no longer running left in the folder go first. A work
+    // file is its owner's alone to read: a report half written is nobody else's; the PDF gets its bits once
+    // whole.
     const QString target = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
-    QString part;
+    QString part, folder;
     if (!target.isEmpty()) {
         const QFileInfo info(target);
-        part = zv::db::WorkFileName(info.absolutePath() + QLatin1Char('/'), info.fileName(), "part");
+        folder = info.absolutePath() + QLatin1Char('/');
+        if (workFolderHook)
+            workFolderHook(folder, true);
+        zv::db::RemoveStaleWorkFiles(folder);
+        part = zv::db::WorkFileName(folder, info.fileName(), "part");
         QFile::remove(part); // this process's own name: only a leftover can stand there
+        try {
+            ::close(zv::db::CreateWithMode(part, 0600));
+        } catch (const zv::Error &) {
+            // Left to the printer, which says it could not start.
+        }
         printer.setOutputFileName(part);
     }
     const auto putBack = [&] {
         if (!target.isEmpty())
             printer.setOutputFileName(target);
     };
+    struct Ended {
+        const QString &folder;
+        ~Ended()
+        {
+            if (!folder.isEmpty() && workFolderHook)
+                workFolderHook(folder, false);
+        }
+    } ended{folder};
     QPainter painter;
     if (!painter.begin(&printer)) {
         putBack();
@@ -321,9 +354,12 @@ void Report::PrintTo(QPrinter &printer)
         zv::Raise(err::PrintFailed, QStringLiteral("The printer failed."));
     }
     if (!target.isEmpty()) {
-        // A file replaced keeps its own permissions, as it did when it was written over in place.
+        // A file replaced keeps its own permissions, as it did when it was written over in place; a new one
+        // gets those of any new file.
         if (QFileInfo::exists(target))
             QFile::setPermissions(part, QFile::permissions(target));
+        else
+            ::chmod(QFile::encodeName(part).constData(), mode_t(zv::db::NewFileMode())); // else it stays its owner's
         if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
             const int error = errno;
             QFile::remove(part);

@@ -6,6 +6,7 @@
 #include "report/Internal.h"
 #include "report/Template.h"
 
+#include "db/Recordset.h"
 #include "runtime/Error.h"
 #include "runtime/Regional.h"
 #include "ui/Ui.h"
@@ -16,6 +17,8 @@
 #include <QPrinter>
 #include <QStringDecoder>
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <functional>
 #include <numeric>
 
@@ -148,7 +151,12 @@ void Report::SetFormulaText(const QString &name, const QString &text)
 
 void Report::SetDataSource(zv::db::Recordset &rs)
 {
-    Bind(RowTable::FromRecordset(rs, int(t_->computed.size())));
+    std::function<void(int)> read;
+    if (work_) {
+        detail::Work::PhaseOf(*this, QStringLiteral("Reading the rows"), int(rs.RecordCount()));
+        read = [this](int done) { detail::Work::StepOf(*this, done); };
+    }
+    Bind(RowTable::FromRecordset(rs, int(t_->computed.size()), read));
 }
 
 void Report::SetDataSource(RowTable rows)
@@ -229,10 +237,24 @@ void Report::Bind(RowTable rows)
                       .arg(missing.size() > 1 ? QStringLiteral("s") : QString(), missing.join(QStringLiteral(", "))));
     ForEachName(*t_, [&](const QString &name, int &slot, int before) { slot = resolve(name, before); });
 
-    // The rows are moved, not copied: a large report holds them once.
+    // The rows are moved, not copied: a large report holds them once. Under a long piece of work the passes
+    // over them tell their steps, a row of each pass or a comparison of the sort (some n log2 n of them) a
+    // step; a cancel leaves the report's rows as they were.
     std::vector<std::vector<Variant>> bound = rows.TakeRows();
+    const qint64 n = qint64(bound.size());
+    const bool sorted = !t_->groups.empty() || !t_->sorts.empty();
+    const qint64 comparisons = sorted && n > 1 ? n * qint64(std::ceil(std::log2(double(n)))) : 0;
+    const qint64 total = std::min<qint64>((t_->computed.empty() ? 2 : 3) * n + comparisons, INT_MAX);
+    qint64 done = 0;
+    auto step = [&] {
+        if ((++done & 4095) == 0 && work_)
+            detail::Work::StepOf(*this, int(std::min(done, total)));
+    };
+    if (work_)
+        detail::Work::PhaseOf(*this, QStringLiteral("Ordering the rows"), int(total));
     if (!t_->computed.empty())
         for (std::vector<Variant> &row : bound) {
+            step();
             row.reserve(row.size() + t_->computed.size());
             for (const Computed &c : t_->computed)
                 row.emplace_back(Evaluate(*c.expr, row));
@@ -242,12 +264,15 @@ void Report::Bind(RowTable rows)
     const std::size_t levels = t_->groups.size();
     std::vector<Variant> keys;
     keys.reserve(bound.size() * levels);
-    for (std::size_t r = 0; r < bound.size(); ++r)
+    for (std::size_t r = 0; r < bound.size(); ++r) {
+        step();
         for (const GroupSpec &g : t_->groups)
             keys.push_back(detail::GroupKey(bound[r][std::size_t(g.slot)], g.by));
+    }
     std::vector<std::size_t> order(bound.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        step();
         for (std::size_t g = 0; g < t_->groups.size(); ++g) {
             const int c = detail::Compare(keys[a * levels + g], keys[b * levels + g]);
             if (c != 0)
@@ -260,15 +285,18 @@ void Report::Bind(RowTable rows)
         }
         return false;
     });
-    bound_.clear();
-    keys_.clear();
-    bound_.reserve(order.size());
-    keys_.reserve(keys.size());
+    std::vector<std::vector<Variant>> ordered;
+    std::vector<Variant> orderedKeys;
+    ordered.reserve(order.size());
+    orderedKeys.reserve(keys.size());
     for (std::size_t i : order) {
-        bound_.push_back(std::move(bound[i]));
+        step();
+        ordered.push_back(std::move(bound[i]));
         for (std::size_t g = 0; g < levels; ++g)
-            keys_.push_back(std::move(keys[i * levels + g]));
+            orderedKeys.push_back(std::move(keys[i * levels + g]));
     }
+    bound_ = std::move(ordered);
+    keys_ = std::move(orderedKeys);
     given_ = std::move(order);
     columns_ = std::move(rows);
     Invalidate();
@@ -381,15 +409,34 @@ bool Report::PrintOut(bool prompt, QWidget *owner)
     return true;
 }
 
-bool Report::Export(QWidget *owner)
+QString Report::ExportName() const
+{
+    QString name = title_;
+    for (QChar &c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringView(u"/\\:*?\"<>|").contains(c))
+            c = QLatin1Char('-');
+    auto trimmed = [](QString text) {
+        while (!text.isEmpty() && (text.front().isSpace() || text.front() == QLatin1Char('.')))
+            text.remove(0, 1);
+        while (!text.isEmpty() && (text.back().isSpace() || text.back() == QLatin1Char('.')))
+            text.chop(1);
+        return text;
+    };
+    name = trimmed(name);
+    if (name.isEmpty() && !fileName_.isEmpty())
+        name = trimmed(QFileInfo(fileName_).completeBaseName());
+    return name.isEmpty() ? QStringLiteral("Report") : name;
+}
+
+bool Report::Export(QWidget *owner, const QString &folder, QString *written)
 {
     zv::ui::FileRequest request;
     request.title = QStringLiteral("Export Report");
     request.filter = QStringLiteral("PDF Files (*.pdf)|*.pdf|CSV Files (*.csv)|*.csv|HTML Files (*.html)|*.html;*.htm");
     request.flags = zv::ui::fileflag::OverwritePrompt | zv::ui::fileflag::PathMustExist;
     request.owner = owner;
-    if (!fileName_.isEmpty())
-        request.fileName = QFileInfo(fileName_).completeBaseName();
+    request.initialDir = folder;
+    request.fileName = ExportName();
     const zv::ui::FileResult chosen = zv::ui::ShowSave(request);
     if (!chosen.accepted || chosen.fileName.isEmpty())
         return false;
@@ -413,6 +460,8 @@ bool Report::Export(QWidget *owner)
             return false;
         throw;
     }
+    if (written)
+        *written = file;
     return true;
 }
 

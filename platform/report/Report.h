@@ -114,8 +114,13 @@ public:
     void PrintTo(QPrinter &printer);
 
     // Asks for format and file through the save dialog and writes it; false when the dialog or the
-    // export's progress is cancelled.
-    bool Export(QWidget *owner = nullptr);
+    // export's progress is cancelled. The dialog opens in `folder` (given: the toolkit's own choice),
+    // proposing ExportName(); `written`, when given, gets the file written.
+    bool Export(QWidget *owner = nullptr, const QString &folder = QString(), QString *written = nullptr);
+    // The name an export proposes: the title, each character a file name may not hold on any system
+    // ('/', '\\', ':', '*', '?', '"', '<', '>', '|' and controls) a '-', without blanks or dots at its ends;
+    // the template's file name without its extension for a title that leaves nothing, else "Report".
+    QString ExportName() const;
     // Writes the file; a failed write raises err::ExportFailed and leaves no partial file.
     void ExportTo(const QString &fileName, ExportFormat format);
 
@@ -147,6 +152,39 @@ private:
 
     friend class Layout;
     friend class detail::Work;
+};
+
+// Told the folder of each PDF a print writes to a file: before its work file is made there (`begun`), and
+// once the print is over, whole or not (`begun` false). A folder told begun and never over holds the work file
+// of a print stopped midway, which a later print there, or RemoveStaleWorkFiles (db/Files.h), removes.
+using WorkFolderFn = std::function<void(const QString &folder, bool begun)>;
+void SetWorkFolderHook(WorkFolderFn hook);
+
+// A long piece of work on a report made of several calls, shown as one from its start: reading the rows
+// (SetDataSource), ordering them and laying them out (Prepare), with a phase of the caller's own before
+// them (running the query) told too. Its progress window comes once the task has run for a moment,
+// whichever call is under way, and each call's phase is told in it; a call cancelled from it raises
+// err::Cancelled (Prepare gives false). The report's progress hook, when set, is told instead.
+//
+//   zv::report::Task task(*report, "Preparing");
+//   task.Phase("Running the query");
+//   rs.Open(...);
+//   report->SetDataSource(rs);
+//   if (!report->Prepare()) return;
+class Task {
+public:
+    Task(Report &report, const QString &what);
+    ~Task();
+    Task(const Task &) = delete;
+    Task &operator=(const Task &) = delete;
+
+    // What is being done now, of how many steps (0: not counted).
+    void Phase(const QString &label, int total = 0);
+    void Step(int done);
+
+private:
+    Report &report_;
+    std::unique_ptr<detail::Work> work_; // begun while another runs on the report: that one keeps the steps
 };
 
 } // namespace zv::report

@@ -6,7 +6,7 @@
 
 namespace zv::report {
 
-RowTable RowTable::FromRecordset(zv::db::Recordset &rs, int spare)
+RowTable RowTable::FromRecordset(zv::db::Recordset &rs, int spare, const std::function<void(int read)> &read)
 {
     RowTable t;
     const int n = rs.FieldCount();
@@ -19,12 +19,19 @@ RowTable RowTable::FromRecordset(zv::db::Recordset &rs, int spare)
     if (rs.Eof() && rs.Bof())
         return t;
     rs.MoveFirst();
-    for (; !rs.Eof(); rs.MoveNext()) {
-        std::vector<Variant> row;
-        row.reserve(std::size_t(n + std::max(0, spare)));
-        for (const zv::db::Field &f : fields)
-            row.push_back(f.Value());
-        t.rows_.push_back(std::move(row));
+    try {
+        for (; !rs.Eof(); rs.MoveNext()) {
+            if (read && (t.rows_.size() & 255) == 0)
+                read(int(t.rows_.size()));
+            std::vector<Variant> row;
+            row.reserve(std::size_t(n + std::max(0, spare)));
+            for (const zv::db::Field &f : fields)
+                row.push_back(f.Value());
+            t.rows_.push_back(std::move(row));
+        }
+    } catch (...) {
+        rs.MoveFirst();
+        throw;
     }
     rs.MoveFirst();
     return t;

@@ -4,6 +4,7 @@
 #include "runtime/Value.h"
 
 #include <QString>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -21,8 +22,10 @@ public:
     };
 
     // Every column and row of `rs` from its first row, its filter applied; left on its first row.
-    // `spare`: room kept in each row for values the caller adds.
-    static RowTable FromRecordset(zv::db::Recordset &rs, int spare = 0);
+    // `spare`: room kept in each row for values the caller adds. `read`, when given, is told the number
+    // of rows read so far every 256 rows; what it raises ends the reading (the recordset is left on its
+    // first row again).
+    static RowTable FromRecordset(zv::db::Recordset &rs, int spare = 0, const std::function<void(int read)> &read = {});
 
     int AddColumn(const QString &name, const QString &qualified = QString());
     void AddRow(std::vector<Variant> values); // padded with Null or cut to the columns

@@ -19,8 +19,9 @@ namespace zv::report::detail {
 
 namespace {
 
-// The window comes only after a while, so a short report shows nothing; events run at most this often.
-qint64 quietMs = 400;
+// The window comes only after a while, so a short report shows nothing; and early enough to be on the screen
+// 0.4 s after the work began (the toolkit takes some tens of ms to show it). Events run at most this often.
+qint64 quietMs = 350;
 constexpr qint64 kEventsMs = 50;
 
 bool OnProgramThread()
@@ -95,8 +96,9 @@ void Work::Events(bool now)
         window_->setMinimumWidth(360);
     }
     window_->setLabelText(label_);
-    window_->setMaximum(std::max(total_, 1));
-    window_->setValue(std::clamp(done_, 0, std::max(total_, 1)));
+    // A phase of steps it cannot count shows that it is busy.
+    window_->setMaximum(std::max(total_, 0));
+    window_->setValue(total_ > 0 ? std::clamp(done_, 0, total_) : 0);
     window_->show();
     QCoreApplication::processEvents();
     if (window_ && window_->wasCanceled())
@@ -143,3 +145,22 @@ void Work::Aside(const std::function<void()> &work)
 }
 
 } // namespace zv::report::detail
+
+namespace zv::report {
+
+Task::Task(Report &report, const QString &what) : report_(report), work_(std::make_unique<detail::Work>(report, what))
+{}
+
+Task::~Task() = default;
+
+void Task::Phase(const QString &label, int total)
+{
+    detail::Work::PhaseOf(report_, label, total);
+}
+
+void Task::Step(int done)
+{
+    detail::Work::StepOf(report_, done);
+}
+
+} // namespace zv::report

@@ -2,6 +2,7 @@
 #include "runtime/Error.h"
 #include "runtime/Internal.h"
 #include "runtime/Regional.h"
+#include <QLocale>
 #include <QStringList>
 #include <algorithm>
 #include <charconv>
@@ -17,16 +18,55 @@ const char *const MonthLong[] = {"January", "February", "March",     "April",   
                                  "July",    "August",   "September", "October", "November", "December"};
 const char *const DayLong[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
-QString MonthName(int m, bool abbreviated)
+// Names in the regional settings' language; the C locale's are the English tables, written without a
+// text made for each.
+bool EnglishNames()
 {
-    QString s = QLatin1String(MonthLong[m - 1]);
-    return abbreviated ? s.left(3) : s;
+    return RegionalSettings::Current().dateNames.language() == QLocale::C;
 }
 
+// A month named beside a day of it takes the form a date gives it ("5 grudnia"), one named alone the form
+// a heading gives it ("grudzień 2026").
+QString MonthName(int m, bool abbreviated, bool beside_day)
+{
+    if (EnglishNames()) {
+        QString s = QLatin1String(MonthLong[m - 1]);
+        return abbreviated ? s.left(3) : s;
+    }
+    const QLocale &l = RegionalSettings::Current().dateNames;
+    const QLocale::FormatType type = abbreviated ? QLocale::ShortFormat : QLocale::LongFormat;
+    return beside_day ? l.monthName(m, type) : l.standaloneMonthName(m, type);
+}
+
+// `weekday` 1 for Sunday to 7 for Saturday.
 QString DayName(int weekday, bool abbreviated)
 {
-    QString s = QLatin1String(DayLong[weekday - 1]);
-    return abbreviated ? s.left(3) : s;
+    if (EnglishNames()) {
+        QString s = QLatin1String(DayLong[weekday - 1]);
+        return abbreviated ? s.left(3) : s;
+    }
+    return RegionalSettings::Current().dateNames.dayName(weekday == 1 ? 7 : weekday - 1,
+                                                         abbreviated ? QLocale::ShortFormat : QLocale::LongFormat);
+}
+
+// Whether a picture ("dd MMMM yyyy") writes the day's number, outside its quoted texts.
+bool PictureHasDay(const QString &f)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < f.size();) {
+        if (f[i] == QLatin1Char('\'')) {
+            quoted = !quoted;
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < f.size() && f[j] == f[i])
+            ++j;
+        if (!quoted && f[i] == QLatin1Char('d') && j - i <= 2)
+            return true;
+        i = j;
+    }
+    return false;
 }
 
 QString Two(int v)
@@ -122,6 +162,7 @@ void FormatPictureTo(QString &out, const Variant &value, const QString &fmt)
     Parts p = PartsOf(date);
     // "h"/"hh" count twelve hours only beside an AM/PM marker, as the picker shows them
     const bool twelve = f.contains(QLatin1Char('t'));
+    const bool english = EnglishNames();
     // Room for the parts that grow (a month or day name), so the text is usually allocated once. Only when
     // short of it: QString::reserve makes the text anew when asked for just the room it has.
     if (out.capacity() < f.size() + 8)
@@ -135,16 +176,20 @@ void FormatPictureTo(QString &out, const Variant &value, const QString &fmt)
                 AppendWhole(out, p.day);
             else if (n == 2)
                 AppendTwo(out, p.day);
-            else
+            else if (english)
                 AppendName(out, DayLong[p.weekday - 1], n == 3);
+            else
+                out.append(DayName(p.weekday, n == 3));
             break;
         case 'M':
             if (n == 1)
                 AppendWhole(out, p.month);
             else if (n == 2)
                 AppendTwo(out, p.month);
-            else
+            else if (english)
                 AppendName(out, MonthLong[p.month - 1], n == 3);
+            else
+                out.append(MonthName(p.month, n == 3, PictureHasDay(f)));
             break;
         case 'y':
             if (n == 1)
@@ -284,6 +329,19 @@ Digits DigitsOf(const Dec &d, int places)
     return out;
 }
 
+// Whether the grouping symbol stands before the last `digits` whole digits: the lowest group has three,
+// each above it `upper` (3, or 2 for lakhs and crores).
+bool SeparatorBefore(qsizetype digits, int upper)
+{
+    return digits >= 3 && (digits - 3) % (upper > 0 ? upper : 3) == 0;
+}
+
+// How many grouping symbols a whole part of `size` digits takes.
+qsizetype Separators(qsizetype size, int upper)
+{
+    return size <= 3 ? 0 : 1 + (size - 4) / (upper > 0 ? upper : 3);
+}
+
 // The plain regional number: leading zero, regional decimal, optional grouping, no sign; appended to `s`
 // with room kept for `extra` characters more.
 void AppendPlainNumber(QString &s, const Digits &g, bool grouping, qsizetype extra = 0)
@@ -293,14 +351,22 @@ void AppendPlainNumber(QString &s, const Digits &g, bool grouping, qsizetype ext
     const std::string &whole = g.whole.empty() ? zero : g.whole;
     const auto size = static_cast<qsizetype>(whole.size());
     const QString &sep = grouping ? rs.grouping : QString();
-    const qsizetype seps = sep.isEmpty() ? 0 : (size - 1) / 3;
+    const qsizetype seps = sep.isEmpty() ? 0 : Separators(size, rs.upperGroups);
     const auto places = static_cast<qsizetype>(g.fraction.size());
     s.reserve(s.size() + size + seps * sep.size() + (places > 0 ? rs.decimal.size() + places : 0) + extra);
-    const qsizetype lead = seps == 0 ? size : size - seps * 3;
-    s.append(QLatin1String(whole.data(), lead));
-    for (qsizetype i = lead; i < size; i += 3) {
-        s.append(sep);
-        s.append(QLatin1String(whole.data() + i, 3));
+    if (seps == 0 || rs.upperGroups == 3) {
+        const qsizetype lead = size - seps * 3;
+        s.append(QLatin1String(whole.data(), lead));
+        for (qsizetype i = lead; i < size; i += 3) {
+            s.append(sep);
+            s.append(QLatin1String(whole.data() + i, 3));
+        }
+    } else {
+        for (qsizetype i = 0; i < size; ++i) {
+            if (i > 0 && SeparatorBefore(size - i, rs.upperGroups))
+                s.append(sep);
+            s.append(QLatin1Char(whole[size_t(i)]));
+        }
     }
     if (places > 0) {
         s.append(rs.decimal);
@@ -392,12 +458,20 @@ void PutPlainNumber(TextBuffer &b, const ShortDigits &g, bool grouping)
     const char *whole = g.wholeSize > 0 ? g.whole : "0";
     const qsizetype size = g.wholeSize > 0 ? g.wholeSize : 1;
     const QStringView sep = grouping ? QStringView(rs.grouping) : QStringView();
-    const qsizetype seps = sep.isEmpty() ? 0 : (size - 1) / 3;
-    const qsizetype lead = seps == 0 ? size : size - seps * 3;
-    b.Put(whole, lead);
-    for (qsizetype i = lead; i < size; i += 3) {
-        b.Put(sep);
-        b.Put(whole + i, 3);
+    const qsizetype seps = sep.isEmpty() ? 0 : Separators(size, rs.upperGroups);
+    if (seps == 0 || rs.upperGroups == 3) {
+        const qsizetype lead = size - seps * 3;
+        b.Put(whole, lead);
+        for (qsizetype i = lead; i < size; i += 3) {
+            b.Put(sep);
+            b.Put(whole + i, 3);
+        }
+    } else {
+        for (qsizetype i = 0; i < size; ++i) {
+            if (i > 0 && SeparatorBefore(size - i, rs.upperGroups))
+                b.Put(sep);
+            b.Put(whole + i, 1);
+        }
     }
     if (g.places > 0) {
         b.Put(rs.decimal);
@@ -681,7 +755,7 @@ QString NumberSection(const QString &fmt, Dec value, bool &allZero)
         auto digitText = [&](int index) { // index: 0 = leftmost digit of `whole`
             QString s(QChar(whole[static_cast<size_t>(index)]));
             int fromRight = static_cast<int>(whole.size()) - 1 - index;
-            if (grouping && fromRight > 0 && fromRight % 3 == 0)
+            if (grouping && SeparatorBefore(fromRight, rs.upperGroups))
                 s += sep;
             return s;
         };
@@ -931,6 +1005,8 @@ QString FormatDatePattern(const QString &fmt, Date date)
         if (minute)
             toks[i].kind = QLatin1Char('n');
     }
+    const bool withDay =
+        std::any_of(toks.begin(), toks.end(), [](const Tok &t) { return t.kind == QLatin1Char('d') && t.count <= 2; });
     QString out;
     const Variant dv(date);
     for (const Tok &t : toks) {
@@ -957,7 +1033,7 @@ QString FormatDatePattern(const QString &fmt, Date date)
             else if (n == 2)
                 out += Two(p.month);
             else
-                out += MonthName(p.month, n == 3);
+                out += MonthName(p.month, n == 3, withDay);
             break;
         case 'y':
             if (n == 1)

@@ -442,8 +442,102 @@ const char *const MonthNames[] = {"january", "february", "march",     "april",  
                                   "july",    "august",   "september", "october", "november", "december"};
 const char *const DayNames[] = {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};
 
-int MonthOf(const QString &word)
+// A word as it is compared with the names: lower case, without accents ("März", "marz" and "MÄRZ" alike).
+QString Folded(const QString &word)
 {
+    const QString decomposed = word.toLower().normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (!c.isMark())
+            out += c;
+    return out;
+}
+
+// The regional language's month and day names, folded: the full ones (which may be typed shortened) and
+// the short ones (typed whole, without their point), and the words the long date writes between its parts
+// ("de" of "5 de diciembre de 2026"). Made once for each language and long date, on each thread that reads.
+struct LocalNames {
+    QLocale locale = QLocale::c();
+    QString longDate;
+    bool made = false;
+    bool english = true;
+    std::vector<std::pair<QString, int>> monthsFull, monthsShort; // name, month
+    QStringList daysFull, daysShort, between;
+};
+
+const LocalNames &NamesOf(const RegionalSettings &rs)
+{
+    thread_local LocalNames names;
+    const QLocale &l = rs.dateNames;
+    if (names.made && names.locale == l && names.longDate == rs.longDate)
+        return names;
+    names = LocalNames();
+    names.made = true;
+    names.locale = l;
+    names.longDate = rs.longDate;
+    names.english = l.language() == QLocale::C;
+    if (names.english)
+        return names;
+    auto shortName = [](const QString &name) {
+        QString f = Folded(name);
+        while (f.endsWith(QLatin1Char('.')))
+            f.chop(1);
+        return f;
+    };
+    for (int m = 1; m <= 12; ++m) {
+        names.monthsFull.emplace_back(Folded(l.monthName(m, QLocale::LongFormat)), m);
+        names.monthsFull.emplace_back(Folded(l.standaloneMonthName(m, QLocale::LongFormat)), m);
+        names.monthsShort.emplace_back(shortName(l.monthName(m, QLocale::ShortFormat)), m);
+        names.monthsShort.emplace_back(shortName(l.standaloneMonthName(m, QLocale::ShortFormat)), m);
+    }
+    for (int d = 1; d <= 7; ++d) {
+        names.daysFull << Folded(l.dayName(d, QLocale::LongFormat));
+        names.daysShort << shortName(l.dayName(d, QLocale::ShortFormat));
+    }
+    const QStringList quoted = rs.longDate.split(QLatin1Char('\''));
+    for (qsizetype i = 1; i < quoted.size(); i += 2) {
+        QString word;
+        for (const QChar c : quoted[i] + QLatin1Char(' ')) {
+            if (c.isLetter()) {
+                word += c;
+            } else if (!word.isEmpty()) {
+                names.between << Folded(word);
+                word.clear();
+            }
+        }
+    }
+    return names;
+}
+
+// The month a word of the regional language names, 0 for none: a name whole, or a full name's start of
+// three letters or more that no other month's shares.
+int LocalMonthOf(const LocalNames &names, const QString &folded)
+{
+    for (const auto &[name, m] : names.monthsFull)
+        if (name == folded)
+            return m;
+    for (const auto &[name, m] : names.monthsShort)
+        if (name == folded)
+            return m;
+    if (folded.size() < 3)
+        return 0;
+    int found = 0;
+    for (const auto &[name, m] : names.monthsFull) {
+        if (!name.startsWith(folded))
+            continue;
+        if (found && found != m)
+            return 0;
+        found = m;
+    }
+    return found;
+}
+
+int MonthOf(const QString &word, const LocalNames &local)
+{
+    if (!local.english)
+        if (const int m = LocalMonthOf(local, Folded(word)))
+            return m;
     QString w = word.toLower();
     if (w.size() < 3)
         return 0;
@@ -457,8 +551,17 @@ int MonthOf(const QString &word)
     return 0;
 }
 
-bool IsDayName(const QString &word)
+bool IsDayName(const QString &word, const LocalNames &local)
 {
+    if (!local.english) {
+        const QString f = Folded(word);
+        if (local.daysFull.contains(f) || local.daysShort.contains(f))
+            return true;
+        if (f.size() >= 3)
+            for (const QString &day : local.daysFull)
+                if (day.startsWith(f))
+                    return true;
+    }
     QString w = word.toLower();
     if (w.size() < 3)
         return false;
@@ -485,17 +588,18 @@ bool Tokenize(const QString &t, std::vector<Token> &out)
                 return false;
             out.push_back({Token::Number, t.mid(i, j - i), static_cast<int>(v), static_cast<int>(j - i)});
             i = j;
-        } else if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')) {
+        } else if (c.isLetter()) {
+            // Letters of any language: a month may be named in the user's.
             qsizetype j = i;
-            while (j < t.size() && ((t[j].unicode() >= 'a' && t[j].unicode() <= 'z') ||
-                                    (t[j].unicode() >= 'A' && t[j].unicode() <= 'Z')))
+            while (j < t.size() && (t[j].isLetter() || t[j].isMark()))
                 ++j;
-            if (j - i > 12)
+            if (j - i > 20)
                 return false;
             out.push_back({Token::Word, t.mid(i, j - i)});
             i = j;
-        } else if (u == '/' || u == '-' || u == '.' || u == ',' || u == ':' || u == ' ' || u == '\t' || u == 0x00A0) {
-            QString s = (u == '\t' || u == 0x00A0) ? QStringLiteral(" ") : QString(c);
+        } else if (u == '/' || u == '-' || u == '.' || u == ',' || u == ':' || u == ' ' || u == '\t' || u == 0x00A0 ||
+                   u == 0x202F) {
+            QString s = (u == '\t' || u == 0x00A0 || u == 0x202F) ? QStringLiteral(" ") : QString(c);
             out.push_back({Token::Sep, s});
             ++i;
         } else {
@@ -610,10 +714,13 @@ bool TryParseDate(const QString &text, Date &out, bool dayFirst)
         if (k->kind == Token::Number) {
             nums.push_back(k);
         } else {
-            int m = MonthOf(k->text);
+            const LocalNames &local = NamesOf(RegionalSettings::Current());
+            int m = MonthOf(k->text, local);
             if (m && !monthName) {
                 monthName = m;
-            } else if (IsDayName(k->text) && i == 0) {
+            } else if (IsDayName(k->text, local) && i == 0) {
+                continue;
+            } else if (!local.between.isEmpty() && local.between.contains(Folded(k->text))) {
                 continue;
             } else {
                 return false;

@@ -1,7 +1,11 @@
 #include "runtime/Regional.h"
 
+#include <QCoreApplication>
 #include <QLocale>
+#include <QStringList>
 #include <atomic>
+#include <clocale>
+#include <cstring>
 
 namespace zv {
 
@@ -89,7 +93,34 @@ bool ShortDateOf(const QLocale &l, QString &picture, bool &dayFirst)
     return true;
 }
 
+// The size of the groups above the lowest one, as the locale writes a large number: 3 for most, 2 where
+// lakhs and crores are grouped ("12,34,56,789").
+int UpperGroupsOf(const QLocale &l)
+{
+    const QString grouping = l.groupSeparator();
+    if (grouping.isEmpty())
+        return 3;
+    const QStringList groups = l.toString(qlonglong(123456789)).split(grouping);
+    return groups.size() >= 3 && groups[groups.size() - 2].size() == 2 ? 2 : 3;
+}
+
+void AtApplicationStart()
+{
+    KeepCNumberConversions();
+}
+
 } // namespace
+
+// Right after the application object has put the process into the environment's locale.
+Q_COREAPP_STARTUP_FUNCTION(AtApplicationStart)
+
+void KeepCNumberConversions()
+{
+    // Asking is harmless beside other threads' conversions; only a change writes the process's locale.
+    const char *now = std::setlocale(LC_NUMERIC, nullptr);
+    if (!now || std::strcmp(now, "C") != 0)
+        std::setlocale(LC_NUMERIC, "C");
+}
 
 // Set once at start-up (and by tests) on the user-interface thread, before anything formats.
 const RegionalSettings &RegionalSettings::Current()
@@ -99,6 +130,7 @@ const RegionalSettings &RegionalSettings::Current()
 
 void RegionalSettings::SetCurrent(const RegionalSettings &settings)
 {
+    KeepCNumberConversions();
     Store() = settings;
     generation.fetch_add(1, std::memory_order_release);
 }
@@ -124,11 +156,34 @@ RegionalSettings RegionalSettings::FromLocales(const QString &monetary, const QS
         if (!decimal.isEmpty() && decimal != grouping) {
             r.decimal = decimal;
             r.grouping = grouping;
+            r.upperGroups = UpperGroupsOf(l);
         }
     }
-    if (LocaleOf(time, l))
+    if (LocaleOf(time, l)) {
         ShortDateOf(l, r.shortDate, r.dayFirst);
+        r.longDate = Plain(l.dateFormat(QLocale::LongFormat));
+        r.dateNames = l;
+    }
     return r;
+}
+
+bool RegionalSettings::OverrideNumberSymbols(const QString &userDecimal, const QString &userGrouping)
+{
+    if (!userDecimal.isEmpty() && !userGrouping.isEmpty()) {
+        if (userDecimal == userGrouping)
+            return false;
+        decimal = userDecimal;
+        grouping = userGrouping;
+    } else if (!userDecimal.isEmpty()) {
+        if (userDecimal == grouping)
+            grouping = decimal;
+        decimal = userDecimal;
+    } else if (!userGrouping.isEmpty()) {
+        if (userGrouping == decimal)
+            decimal = grouping;
+        grouping = userGrouping;
+    }
+    return true;
 }
 
 RegionalSettings RegionalSettings::FromEnvironment(const QProcessEnvironment &env)

@@ -2,6 +2,7 @@
 // Regional settings: one object for the process. Nothing reads QLocale::system(); start-up loads the
 // values from the user's locale, found by its name in the environment, then lets the registry's "Config"
 // section override each; tests pin them.
+#include <QLocale>
 #include <QProcessEnvironment>
 #include <QString>
 #include <cstdint>
@@ -14,12 +15,14 @@ struct RegionalSettings {
     QString currencySymbol = QStringLiteral("$");
     QString negativeCurrency = QStringLiteral("-$1.00"); // the sample form: "-$1.00", "($1.00)", "$-1.00", "-1.00$" ...
     QString grouping = QStringLiteral(",");
+    int upperGroups = 3; // digits in each group left of the lowest three: 2 writes 12,34,567.89
     QString decimal = QStringLiteral(".");
     int twoDigitYearStart = 1930; // "29" is 2029, "30" is 1930
     QString longTime = QStringLiteral("h:mm:ss tt"); // picture dialect; the time part of a date as text
     QString longDate = QStringLiteral("dddd, d MMMM yyyy"); // picture dialect
     int currencyDigits = 2; // decimals of "Currency" and FormatCurrency's default
     int numberDigits = 2; // decimals of FormatNumber's default
+    QLocale dateNames = QLocale::c(); // month and day names, read and written; the C locale's are English
 
     static const RegionalSettings &Current();
     static void SetCurrent(const RegionalSettings &settings);
@@ -34,6 +37,18 @@ struct RegionalSettings {
     static RegionalSettings FromLocale(const QString &name) { return FromLocales(name, name, name); }
     // Each part's locale as the C library finds it: LC_ALL, else the part's own LC_ variable, else LANG.
     static RegionalSettings FromEnvironment(const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
+
+    // A user's own decimal and grouping symbols over these (an empty one leaves its symbol as it is). A number
+    // reads one way only: one symbol set to what the other is takes the pair, the other swapped in ("," alone
+    // under en_US gives "1.234,56"); both set alike are refused, the pair kept as it was, and false returned.
+    bool OverrideNumberSymbols(const QString &userDecimal, const QString &userGrouping);
 };
+
+// The C library's own number conversions (printf, strtod and the libraries built on them: the spreadsheet
+// writer's cells) keep the point and no grouping whatever the user's locale, so what goes into or comes
+// out of a file is in the file's form. Qt puts the process into the environment's locale as its
+// application starts: every process linking this library has its numbers put back then, and SetCurrent
+// does it again. The other parts (the characters above all) stay as the locale has them.
+void KeepCNumberConversions();
 
 } // namespace zv

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -64,6 +65,78 @@ QMessageBox::StandardButton BoxButton(int code)
     default: return QMessageBox::NoButton;
     }
 }
+
+// The windows as they last took the keyboard, latest last. The latest going while it still has the keyboard
+// (the window system may or may not have told of the loss yet) hands it to the latest one still on show, and
+// so does news that a window already gone has it (news that came after its going); a window going after
+// the user moved on to another hands nothing. A window taking the keyboard shows its focus as the one before
+// it did.
+class KeyboardKeeper : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::WindowActivate && type != QEvent::Hide) || !watched->isWidgetType())
+            return false;
+        auto *window = static_cast<QWidget *>(watched);
+        const Qt::WindowType kind = window->windowType();
+        if (!window->isWindow() || kind == Qt::Popup || kind == Qt::ToolTip || kind == Qt::SplashScreen)
+            return false;
+        order_.removeIf([](const QPointer<QWidget> &w) { return w.isNull(); });
+        const bool latest = !order_.isEmpty() && order_.last() == window;
+        order_.removeIf([window](const QPointer<QWidget> &w) { return w == window; });
+        if (type == QEvent::WindowActivate) {
+            if (!window->isVisible()) {
+                handBack();
+                return false;
+            }
+            showFocusAsBefore(window);
+            order_.append(window);
+            return false;
+        }
+        QWidget *active = QApplication::activeWindow();
+        if (latest && (!active || active == window))
+            handBack();
+        return false;
+    }
+
+private:
+    // A window taking the keyboard from one that shows where its focus is (the user has moved it by keys)
+    // shows its own from the start, not only once Tab has been pressed in it.
+    void showFocusAsBefore(QWidget *window)
+    {
+        const QWidget *before = order_.isEmpty() ? nullptr : order_.last().data();
+        if (!before || !before->testAttribute(Qt::WA_KeyboardFocusChange) ||
+            window->testAttribute(Qt::WA_KeyboardFocusChange))
+            return;
+        window->setAttribute(Qt::WA_KeyboardFocusChange);
+        if (QWidget *focus = window->focusWidget())
+            focus->update();
+    }
+
+    void handBack()
+    {
+        for (auto it = order_.crbegin(); it != order_.crend(); ++it) {
+            QWidget *back = *it;
+            if (back->isVisible() && !back->isMinimized()) {
+                back->activateWindow();
+                return;
+            }
+        }
+    }
+
+    QList<QPointer<QWidget>> order_;
+};
+
+void KeepTheKeyboard()
+{
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        auto *keeper = new KeyboardKeeper;
+        keeper->setParent(app);
+        app->installEventFilter(keeper);
+    }
+}
+Q_COREAPP_STARTUP_FUNCTION(KeepTheKeyboard)
 
 } // namespace
 

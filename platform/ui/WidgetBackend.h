@@ -3,6 +3,11 @@
 // itself with SetMessageWindow; until then, and for BoxStyle::System, a plain box with the same
 // buttons is shown. A request from another thread is carried to the user-interface thread and
 // waits there, so that thread must be running its event loop (a wait with processEvents will do).
+//
+// Loaded into a widget application, it also gives the keyboard back when a window of the process that has
+// it goes (a message, a dialog, a progress window, the help window): to the window that had it before, which
+// takes back its own focus. Without a window manager nothing else would: the keyboard would stay with the
+// screen's root window, out of the program's reach.
 #include "ui/Ui.h"
 
 #include <functional>

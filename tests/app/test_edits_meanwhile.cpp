@@ -158,7 +158,7 @@ TEST_F(EditsMeanwhile, ASaveOfARowDeletedInAnotherWindowStoresNothingAndSaysSo)
                  setup::SaveCode(db(), c);
                  return true;
              } catch (const zv::Error &e) {
-                 EXPECT_TRUE(lot_state::IsRefusal(e.Number(), e.Description()));
+                 EXPECT_TRUE(lot_state::IsRefusal(e));
                  raised = e.Description();
                  return false;
              }

@@ -13,6 +13,8 @@ inline const QString Name = QStringLiteral("frmAddCode");
 // The member and the boxes callers use, checked against the window by its own source.
 namespace names {
 ZV_FACE_NAME(EditCode);
+ZV_FACE_NAME(HoldsNewCode);
+ZV_FACE_NAME(StartAfresh);
 ZV_FACE_NAME(txtCode); // a QLineEdit
 ZV_FACE_NAME(txtCompanyName);
 ZV_FACE_NAME(cmbExchange); // a QComboBox
@@ -23,6 +25,19 @@ ZV_FACE_NAME(cmbUpdateVia); // a QComboBox
 inline bool EditCode(QWidget *editor, std::int32_t id)
 {
     return Forms::CallByName(editor, names::EditCode, {id});
+}
+
+// Whether the editor holds `code` as a new code not stored yet; false when the window cannot tell.
+inline bool HoldsNewCode(QWidget *editor, const QString &code)
+{
+    const auto holds = Forms::CallByNameResult(editor, names::HoldsNewCode, {code});
+    return holds && holds->toBool();
+}
+
+// Empties the editor and forgets the code it showed: its next save adds a new code.
+inline void StartAfresh(QWidget *editor)
+{
+    Forms::CallByName(editor, names::StartAfresh);
 }
 
 } // namespace frmAddCodeFace

@@ -1,7 +1,8 @@
 #pragma once
 // The trade notes window as the windows that open a journal entry reach it: by name, from folders
 // before its own. Every opening first puts the window back to its freshly loaded state, so nothing of
-// the entry it showed before reaches a save of the new one.
+// the entry it showed before reaches a save of the new one; the entry it already shows comes forward as
+// the trader typed it.
 #include "common/ctlTopBar.h"
 #include "common/modForms.h"
 
@@ -14,6 +15,7 @@ inline const QString Name = QStringLiteral("frmNotes");
 // The names callers use, checked against the window by its own source.
 namespace names {
 ZV_FACE_NAME(ResetEntry);
+ZV_FACE_NAME(Shows);
 ZV_FACE_NAME(Update);
 ZV_FACE_NAME(LoadScreenShots);
 ZV_FACE_NAME(SaveEntry);
@@ -24,6 +26,16 @@ ZV_FACE_NAME(lblCode);
 } // namespace names
 
 namespace detail {
+// The loaded window when it shows the entry Update(id, byTrade) would show; null otherwise.
+inline QWidget *Showing(int id, bool byTrade)
+{
+    if (!IsFormLoaded(Name))
+        return nullptr;
+    QWidget *notes = LoadedForm;
+    const auto shows = Forms::CallByNameResult(notes, names::Shows, {id, byTrade});
+    return shows && shows->toBool() ? notes : nullptr;
+}
+
 // The window, loaded and reset; null (logged under the caller) when it is not registered.
 inline QWidget *Open(const QString &module, const QString &routine)
 {
@@ -45,6 +57,8 @@ inline void Finish(QWidget *notes, const QString &code, const QString &caption)
 inline QWidget *OpenForTrade(int buyId, const QString &code, const QString &caption, const QString &module,
                              const QString &routine)
 {
+    if (QWidget *shown = detail::Showing(buyId, true))
+        return shown;
     QWidget *notes = detail::Open(module, routine);
     if (!notes)
         return nullptr;
@@ -57,6 +71,8 @@ inline QWidget *OpenForTrade(int buyId, const QString &code, const QString &capt
 inline QWidget *OpenForNote(int notesId, const QString &code, const QString &caption, const QString &module,
                             const QString &routine)
 {
+    if (QWidget *shown = detail::Showing(notesId, false))
+        return shown;
     QWidget *notes = detail::Open(module, routine);
     if (!notes)
         return nullptr;

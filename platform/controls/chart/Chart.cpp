@@ -6,6 +6,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QFontMetricsF>
@@ -44,6 +45,25 @@ const QColor &PaletteColor(int series)
         QColor(31, 119, 180), QColor(255, 127, 14),  QColor(44, 160, 44),   QColor(214, 39, 40),  QColor(148, 103, 189),
         QColor(140, 86, 75),  QColor(227, 119, 194), QColor(127, 127, 127), QColor(188, 189, 34), QColor(23, 190, 207)};
     return palette[(series - 1) % int(std::size(palette))];
+}
+
+// A value axis labelled in the regional number form ("-5.000.000" under de_DE), where Qt's own labels are
+// C-form ("-5000000.0"): a label at each of the ticks the axis's nice range gives, with the places its step
+// needs.
+void LabelInRegionalForm(QCategoryAxis *axis)
+{
+    const int ticks = std::max(2, axis->tickCount());
+    const double low = axis->min(), high = axis->max();
+    const double step = (high - low) / (ticks - 1);
+    const int places = step > 0 ? std::max(0, int(std::ceil(-std::log10(step) - 1e-9))) : 0;
+    axis->setStartValue(low);
+    for (int i = 0; i < ticks; ++i) {
+        double value = i == ticks - 1 ? high : low + i * step;
+        if (std::fabs(value) < step * 1e-6)
+            value = 0; // not "-0"
+        axis->append(FormatNumber(Variant(value), places), value);
+    }
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
 }
 
 bool IsBarType(ChartType type)
@@ -569,7 +589,7 @@ void Chart::BuildBarsOrLines(bool bars)
     bool anySecondary = false;
     for (int s = 1; s <= nSeries; ++s)
         anySecondary = anySecondary || SeriesStyle(s).secondaryAxis;
-    QValueAxis *valueAxes[2] = {new QValueAxis, anySecondary ? new QValueAxis : nullptr};
+    QCategoryAxis *valueAxes[2] = {new QCategoryAxis, anySecondary ? new QCategoryAxis : nullptr};
     valueAxes[0]->setTitleText(AxisTitle(ChartAxis::Value));
     chart_->addAxis(valueAxes[0], Qt::AlignLeft);
     if (valueAxes[1]) {
@@ -670,6 +690,7 @@ void Chart::BuildBarsOrLines(bool bars)
         }
         valueAxes[a]->setRange(low[a], high[a]);
         valueAxes[a]->applyNiceNumbers();
+        LabelInRegionalForm(valueAxes[a]);
     }
 }
 

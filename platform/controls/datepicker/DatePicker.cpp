@@ -74,6 +74,7 @@ void DatePicker::SetEmpty()
 
 void DatePicker::SetInternal(const zv::Date &date, bool empty)
 {
+    refused_.clear();
     const bool changed = empty != empty_ || (!empty && date.Serial() != value_.Serial());
     value_ = date;
     empty_ = empty;
@@ -99,7 +100,7 @@ void DatePicker::SetCustomFormat(const QString &format)
 QString DatePicker::Picture() const
 {
     switch (format_) {
-    case dtpLongDate: return QStringLiteral("dddd, d MMMM yyyy");
+    case dtpLongDate: return zv::RegionalSettings::Current().longDate;
     case dtpTime: return QStringLiteral("h:mm:ss tt");
     case dtpCustom:
         if (!customFormat_.isEmpty())
@@ -142,11 +143,16 @@ void DatePicker::ShowValue()
     edit_->setText(Text());
 }
 
-void DatePicker::CommitTyped()
+bool DatePicker::Commit()
+{
+    return CommitTyped();
+}
+
+bool DatePicker::CommitTyped()
 {
     const QString typed = edit_->text().trimmed();
     if (typed == Text())
-        return;
+        return true;
     // Read in the order the box shows its dates ("dd/MM/yyyy" day-first, "MM/dd/yyyy" month-first), which a
     // portfolio's own format may set apart from the regional one.
     const QString picture = Picture();
@@ -156,13 +162,16 @@ void DatePicker::CommitTyped()
     if (!typed.isEmpty() && zv::TryParseDate(typed, d, dayFirst)) {
         SetInternal(d, false);
         emit DateTyped();
-        return;
+        return true;
     }
     // What the picker cannot read gives way to the value it holds, before anyone is told: a message
     // taking the focus must not find the text again.
     ShowValue();
-    if (!typed.isEmpty())
-        emit TypedNoDate(typed);
+    if (typed.isEmpty())
+        return true;
+    refused_ = typed;
+    emit TypedNoDate(typed);
+    return false;
 }
 
 bool DatePicker::IsDroppedDown() const

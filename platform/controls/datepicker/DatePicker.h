@@ -37,6 +37,12 @@ public:
     QString CustomFormat() const { return customFormat_; }
     void SetCustomFormat(const QString &format);
     QString Text() const; // the value as shown
+    // The text typed last that the picker could not read, until a date is taken in its place (typed, picked
+    // or set); empty when there is none. The picker shows its last good date meanwhile.
+    QString Refused() const { return refused_; }
+    // Takes a typed text not yet taken, as leaving the box does; false when that text was refused (and
+    // TypedNoDate told).
+    bool Commit();
 
     QVariant Tag() const { return tag_; }
     void SetTag(const QVariant &tag) { tag_ = tag; }
@@ -67,7 +73,7 @@ private:
     QPoint CalendarPlace(const QSize &size) const;
     void ShowValue();
     void SetInternal(const zv::Date &date, bool empty);
-    void CommitTyped();
+    bool CommitTyped();
 
     QLineEdit *edit_;
     QToolButton *button_;
@@ -77,6 +83,7 @@ private:
     bool empty_ = false;
     int format_ = dtpShortDate;
     QString customFormat_;
+    QString refused_;
     QVariant tag_;
 };
 

@@ -3,11 +3,17 @@
 #include "controls/imagelist/ImageList.h"
 #include "runtime/Error.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionFocusRect>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zv::controls {
 
@@ -73,6 +79,44 @@ void ExplorerItem::SetDescription(const QString &description)
     setToolTip(description);
 }
 
+QSize ExplorerItem::minimumSizeHint() const
+{
+    const QSize full = sizeHint();
+    return {std::min(full.width(), iconSize().width() + 6 * fontMetrics().averageCharWidth()), full.height()};
+}
+
+void ExplorerItem::paintEvent(QPaintEvent *)
+{
+    QStylePainter p(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    const int missing = sizeHint().width() - width();
+    if (missing > 0)
+        option.text = fontMetrics().elidedText(option.text, Qt::ElideRight,
+                                               fontMetrics().horizontalAdvance(option.text) - missing);
+    p.drawComplexControl(QStyle::CC_ToolButton, option);
+}
+
+void ExplorerItem::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down: group_->Bar()->Step(this, event->key() == Qt::Key_Down ? 1 : -1); return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: click(); return;
+        default: break;
+        }
+    }
+    QToolButton::keyPressEvent(event);
+}
+
+void ExplorerItem::focusInEvent(QFocusEvent *event)
+{
+    QToolButton::focusInEvent(event);
+    group_->Bar()->ScrollTo(this, height());
+}
+
 // ---------------------------------------------------------------- group
 
 ExplorerGroup::ExplorerGroup(ExplorerBar *bar, const QString &key, const QString &caption)
@@ -95,6 +139,7 @@ ExplorerGroup::ExplorerGroup(ExplorerBar *bar, const QString &key, const QString
     outer->addWidget(body_);
     setFrameShape(QFrame::NoFrame);
     setToolTip(QString());
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 int ExplorerGroup::TitleHeight() const
@@ -154,6 +199,8 @@ ExplorerItem *ExplorerGroup::AddItem(const QString &key, const QString &caption,
     auto *item = new ExplorerItem(this, key, caption, iconIndex);
     item->setParent(body_);
     bodyLayout_->addWidget(item);
+    // Tab reaches the item after its group's title and the items before it, whenever it was added.
+    QWidget::setTabOrder(items_.empty() ? static_cast<QWidget *>(this) : items_.back(), item);
     items_.push_back(item);
     return item;
 }
@@ -206,13 +253,57 @@ void ExplorerGroup::paintEvent(QPaintEvent *event)
         arrow << QPoint(cx - 4, cy - 2) << QPoint(cx + 4, cy - 2) << QPoint(cx, cy + 3);
     p.setBrush(palette().color(QPalette::WindowText));
     p.drawPolygon(arrow);
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = title.adjusted(2, 2, -2, -2);
+        focus.backgroundColor = palette().color(QPalette::Mid);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+    }
+}
+
+void ExplorerGroup::Toggle(bool open)
+{
+    if (IsExpanded() == open)
+        return;
+    SetState(open ? 1 : 0);
+    emit bar_->GroupStateChanged(this);
+}
+
+void ExplorerGroup::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: Toggle(!IsExpanded()); return;
+        case Qt::Key_Left: Toggle(false); return;
+        case Qt::Key_Right: Toggle(true); return;
+        case Qt::Key_Up:
+        case Qt::Key_Down: bar_->Step(this, event->key() == Qt::Key_Down ? 1 : -1); return;
+        default: break;
+        }
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void ExplorerGroup::focusInEvent(QFocusEvent *event)
+{
+    QFrame::focusInEvent(event);
+    update();
+    bar_->ScrollTo(this, TitleHeight());
+}
+
+void ExplorerGroup::focusOutEvent(QFocusEvent *event)
+{
+    QFrame::focusOutEvent(event);
+    update();
 }
 
 void ExplorerGroup::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && event->position().y() < TitleHeight()) {
-        SetState(IsExpanded() ? 0 : 1);
-        emit bar_->GroupStateChanged(this);
+        Toggle(!IsExpanded());
         return;
     }
     QFrame::mousePressEvent(event);
@@ -230,6 +321,19 @@ ExplorerBar::ExplorerBar(QWidget *parent) : QScrollArea(parent)
     setWidget(content_);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+int ExplorerBar::WholeWidth() const
+{
+    int widest = 0;
+    for (ExplorerGroup *g : groups_) {
+        const QMargins inner = g->bodyLayout_->contentsMargins();
+        for (ExplorerItem *item : g->items_)
+            widest = std::max(widest, item->sizeHint().width() + inner.left() + inner.right());
+    }
+    const QMargins outer = layout_->contentsMargins();
+    return widest + outer.left() + outer.right() + 2 * frameWidth() +
+           style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
 }
 
 void ExplorerBar::SetRedraw(bool redraw)
@@ -275,6 +379,55 @@ ExplorerGroup *ExplorerBar::Group(const QString &key) const
         if (g->Key() == key)
             return g;
     return nullptr;
+}
+
+std::vector<QWidget *> ExplorerBar::Stops() const
+{
+    std::vector<QWidget *> stops;
+    for (ExplorerGroup *g : groups_) {
+        if (g->isHidden() || !g->isEnabled())
+            continue;
+        stops.push_back(g);
+        if (g->IsExpanded())
+            for (ExplorerItem *item : g->items_)
+                if (!item->isHidden() && item->isEnabled())
+                    stops.push_back(item);
+    }
+    return stops;
+}
+
+bool ExplorerBar::focusNextPrevChild(bool next)
+{
+    // The stop Tab reaches scrolls itself into view, up or down only; the scroll area would scroll sideways
+    // too, to show the whole of a line wider than the bar.
+    return QWidget::focusNextPrevChild(next);
+}
+
+void ExplorerBar::ScrollTo(QWidget *stop, int height)
+{
+    // Up or down only: the bar never scrolls sideways.
+    QScrollBar *bar = verticalScrollBar();
+    const int top = stop->mapTo(content_, QPoint(0, 0)).y();
+    const int shown = viewport()->height();
+    if (top < bar->value())
+        bar->setValue(top);
+    else if (top + height > bar->value() + shown)
+        bar->setValue(std::min(top, top + height - shown));
+}
+
+void ExplorerBar::Step(QWidget *from, int step)
+{
+    const std::vector<QWidget *> stops = Stops();
+    const auto at = std::find(stops.begin(), stops.end(), from);
+    if (at == stops.end())
+        return;
+    const auto index = (at - stops.begin()) + step;
+    if (index < 0 || index >= std::ptrdiff_t(stops.size()))
+        return;
+    QWidget *to = stops[std::size_t(index)];
+    to->setFocus(Qt::OtherFocusReason);
+    if (auto *item = qobject_cast<ExplorerItem *>(to); item && chooseByArrows_)
+        emit ItemClick(item);
 }
 
 void ExplorerBar::Clear()

@@ -4,6 +4,10 @@
 // state number; each item a key, a caption, an icon and a description. Clicking an item raises ItemClick.
 // State 0 folds a group; any other number leaves it open (1 is the state a new group starts in); the
 // number reads back as it was set.
+// By key: a group's title and then its items stand in the Tab order; Space or Enter on a title folds
+// or opens the group (Left folds it, Right opens it), on an item clicks it; Up and Down go from title
+// to item to title in the order shown; a bar set to choose by arrows clicks the item reached so, as a
+// list chooses its row (a bar of links that open windows leaves that off).
 #include "controls/grid/GridTypes.h"
 
 #include <QFrame>
@@ -38,6 +42,15 @@ public:
     ExplorerGroup *Group() const { return group_; }
     QVariant Tag() const { return tag_; }
     void SetTag(const QVariant &tag) { tag_ = tag; }
+
+    // An item narrower than its caption shows the caption cut short: the bar's lines never run wider
+    // than the bar, so the group titles and their arrows show whole.
+    QSize minimumSizeHint() const override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     ExplorerGroup *group_;
@@ -78,10 +91,14 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     friend class ExplorerBar;
     void Refresh();
+    void Toggle(bool open);
     int TitleHeight() const;
 
     ExplorerBar *bar_;
@@ -115,18 +132,36 @@ public:
     ExplorerGroup *Group(const QString &key) const; // null when none
     void Clear();
 
+    // The width at which every item shows its caption whole, in folded groups too, with room for the
+    // scroll bar that open groups taller than the bar bring.
+    int WholeWidth() const;
+
+    // Off at first: Up and Down only move the focus.
+    void SetChooseByArrows(bool choose) { chooseByArrows_ = choose; }
+
 signals:
     void ItemClick(zv::controls::ExplorerItem *item);
     void GroupStateChanged(zv::controls::ExplorerGroup *group);
 
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private:
     friend class ExplorerGroup;
     friend class ExplorerItem;
+    // The titles and the items of open groups, top to bottom.
+    std::vector<QWidget *> Stops() const;
+    // Scrolls the bar up or down until the first `height` pixels of `stop` show.
+    void ScrollTo(QWidget *stop, int height);
+    // Moves the focus from `from` to the stop `step` places on; an item reached is clicked when the bar
+    // chooses by arrows.
+    void Step(QWidget *from, int step);
     QWidget *content_;
     QVBoxLayout *layout_;
     std::vector<ExplorerGroup *> groups_;
     ImageList *itemImages_ = nullptr;
     ImageList *titleImages_ = nullptr;
+    bool chooseByArrows_ = false;
 };
 
 } // namespace zv::controls

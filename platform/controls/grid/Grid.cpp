@@ -3,6 +3,7 @@
 #include "controls/grid/GridValues.h"
 #include "controls/grid/GridView.h"
 #include "runtime/Error.h"
+#include "runtime/Regional.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
@@ -158,6 +159,7 @@ int KeyCodeFromQt(int key)
     case Qt::Key_Down: return 40;
     case Qt::Key_Insert: return 45;
     case Qt::Key_Delete: return 46;
+    case Qt::Key_Menu: return 93;
     default: return key & 0xFFFF;
     }
 }
@@ -1773,11 +1775,22 @@ void Grid::WidenColumnsToText(int rows, bool unsizedOnly)
     // A column repeats its texts (an account, a system, a broker on every row): a text measured in the
     // column in the same font and row height can widen it no further.
     QSet<std::pair<QString, int>> measuredTexts;
-    for (int c = 0; c < Cols(); ++c) {
+    const auto widens = [&](int c) {
         const int width = cols_[std::size_t(c)].width;
-        if (cols_[std::size_t(c)].hidden || width == 0 || (unsizedOnly && width >= 0))
+        return !cols_[std::size_t(c)].hidden && width != 0 && !(unsizedOnly && width >= 0);
+    };
+    // A figure is read whole wherever it stands, below the first rows too.
+    std::vector<int> figureColumns;
+    for (int c = 0; c < Cols(); ++c)
+        if (widens(c) && cols_[std::size_t(c)].dataType != dtDate && cols_[std::size_t(c)].dataType != dtBoolean)
+            figureColumns.push_back(c);
+    const std::vector<int> figureWidths = WidestFigures(figureColumns);
+    for (int c = 0, figure = 0; c < Cols(); ++c) {
+        if (!widens(c))
             continue;
         int widest = 0;
+        if (figure < int(figureColumns.size()) && figureColumns[std::size_t(figure)] == c)
+            widest = figureWidths[std::size_t(figure++)];
         // The outline column's texts stand clear of the outline's buttons, on every row.
         const int indent = detail::OutlineIndent(*this, fixedRows_, c);
         measuredTexts.clear();
@@ -1830,6 +1843,112 @@ void Grid::WidenColumnsToText(int rows, bool unsizedOnly)
         if (needs > ColWidthPx(c))
             SetColWidth(c, needs * kTwipsPerPixel);
     }
+}
+
+std::vector<int> Grid::WidestFigures(const std::vector<int> &columns) const
+{
+    const zv::RegionalSettings &rs = zv::RegionalSettings::Current();
+    const QChar symbolStart = rs.currencySymbol.isEmpty() ? QChar() : rs.currencySymbol.front();
+    const QChar decimalStart = rs.decimal.isEmpty() ? QChar() : rs.decimal.front();
+    // Words are told from figures by their first character before anything is read.
+    const auto isFigure = [&](QStringView text) {
+        text = text.trimmed();
+        if (text.isEmpty())
+            return false;
+        const QChar first = text.front();
+        if (!first.isDigit() && first != QLatin1Char('-') && first != QLatin1Char('(') && first != QLatin1Char('+') &&
+            first != symbolStart && first != decimalStart)
+            return false;
+        if (std::none_of(text.begin(), text.end(), [](QChar ch) { return ch.isDigit(); }))
+            return false;
+        double value = 0;
+        return detail::ReadNumber(text, value);
+    };
+    const bool viewBold = view_->font().bold();
+
+    // A column's widest figure is among its longest: for the plain and the bold font (the highlighted rows),
+    // the first figure of each length is kept, and those of the two greatest lengths are measured. A length
+    // whose texts were no figure again and again (dates, codes) is not read further. The rows are read one
+    // after another, as they lie in memory.
+    constexpr qsizetype kLongest = 64;
+    constexpr int kTries = 8;
+    // A figure shown through a format is as wide as its size and sign make it: the greatest and the least
+    // of each font are measured, never formatted one by one.
+    struct Found {
+        std::array<std::array<int, kLongest + 1>, 2> first; // by font and length: the row, -1 none
+        std::array<std::array<int, kLongest + 1>, 2> failed;
+        qsizetype longest = 0;
+        bool asStored = false; // its texts are shown as they are kept
+        std::array<int, 2> greatest{-1, -1}, least{-1, -1}; // by font: the rows of the formatted figures
+        std::array<double, 2> high{}, low{};
+    };
+    std::vector<Found> found(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        for (auto &lengths : found[i].first)
+            lengths.fill(-1);
+        for (auto &lengths : found[i].failed)
+            lengths.fill(0);
+        const Column &column = cols_[std::size_t(columns[i])];
+        found[i].asStored = column.format.isEmpty() && !column.comboList.startsWith(QLatin1Char('#'));
+    }
+    for (int r = fixedRows_; r < Rows(); ++r) {
+        const detail::Row &line = rows_[std::size_t(r)];
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const int c = columns[i];
+            if (!line.HasText(std::size_t(c)))
+                continue;
+            Found &f = found[i];
+            const CellStyle *st = line.cells[std::size_t(c)].style.get();
+            const std::size_t font = (st && st->bold >= 0) ? (st->bold > 0) : viewBold;
+            if (!f.asStored || (st && !st->format.isEmpty())) {
+                double value = 0;
+                if (!detail::ReadNumber(line.Text(std::size_t(c)).view(), value))
+                    continue;
+                if (f.greatest[font] < 0 || value > f.high[font])
+                    f.greatest[font] = r, f.high[font] = value;
+                if (f.least[font] < 0 || value < f.low[font])
+                    f.least[font] = r, f.low[font] = value;
+                continue;
+            }
+            // A kept text's length is read without copying it.
+            const qsizetype size = line.TextSize(std::size_t(c));
+            if (size + 1 < f.longest || size > kLongest)
+                continue;
+            int &first = f.first[font][std::size_t(size)];
+            int &failed = f.failed[font][std::size_t(size)];
+            if (first >= 0 || failed >= kTries)
+                continue;
+            if (!isFigure(line.Text(std::size_t(c)).view())) {
+                ++failed;
+                continue;
+            }
+            first = r;
+            f.longest = std::max(f.longest, size);
+        }
+    }
+
+    // Metrics are made once a font: making them is most of the time a measure takes.
+    std::vector<std::pair<QFont, QFontMetrics>> metrics;
+    const auto metricsOf = [&metrics](const QFont &font) -> const QFontMetrics & {
+        auto it = std::find_if(metrics.begin(), metrics.end(), [&](const auto &m) { return m.first == font; });
+        if (it == metrics.end())
+            it = metrics.insert(metrics.end(), {font, QFontMetrics(font)});
+        return it->second;
+    };
+    std::vector<int> widest(columns.size(), 0);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int c = columns[i];
+        const Found &f = found[i];
+        std::vector<int> measured(f.greatest.begin(), f.greatest.end());
+        measured.insert(measured.end(), f.least.begin(), f.least.end());
+        for (const auto &lengths : f.first)
+            for (qsizetype size = f.longest; size >= std::max<qsizetype>(0, f.longest - 1); --size)
+                measured.push_back(lengths[std::size_t(size)]);
+        for (const int r : measured)
+            if (r >= 0)
+                widest[i] = std::max(widest[i], metricsOf(CellFont(r, c)).horizontalAdvance(TextDisplay(r, c)));
+    }
+    return widest;
 }
 
 QString Grid::ColFormat(int col) const
@@ -2800,10 +2919,40 @@ bool Grid::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void Grid::MenuKey()
+{
+    const QModelIndex index = view_->ModelIndex(row_, col_);
+    if (!index.isValid())
+        return;
+    view_->scrollTo(index);
+    QWidget *viewport = view_->viewport();
+    const QRect cell = view_->visualRect(index);
+    const QRect shown = cell.intersected(viewport->rect());
+    if (shown.isEmpty())
+        return;
+    // A right click at the middle of the current cell, with its menu below the cell.
+    const QPoint gp = viewport->mapTo(this, shown.center());
+    mouseRow_ = row_;
+    mouseCol_ = col_;
+    menuPlace_ = viewport->mapToGlobal(QPoint(shown.left(), std::min(cell.bottom() + 1, viewport->height() - 1)));
+    const double x = PixelsToTwips(gp.x()), y = PixelsToTwips(gp.y());
+    menuByKey_ = true;
+    bool cancel = false;
+    emit BeforeMouseDown(mbRight, 0, x, y, cancel);
+    if (!cancel)
+        emit MouseDown(mbRight, 0, x, y);
+    menuByKey_ = false;
+}
+
+QPoint Grid::MenuPlace() const
+{
+    return menuByKey_ ? menuPlace_ : QCursor::pos();
+}
+
 void Grid::PopupMenu(QMenu *menu)
 {
     if (menu)
-        menu->exec(QCursor::pos());
+        menu->exec(MenuPlace());
 }
 
 } // namespace zv::controls

@@ -146,8 +146,9 @@ public:
     int ColWidthPx(int col) const; // pixels, as drawn
     void SetColWidth(int col, int twips); // -1 the default
     // Widens each shown column too narrow for the text of its header rows, of the first `rows` rows
-    // after them and of its grand totals, as it is drawn; a text spread over merged cells has their
-    // room. Never narrows. With `unsizedOnly`, only the columns still of the default width.
+    // after them and of its grand totals, and for its widest figure (a text read as a number, not a date)
+    // in any row, as it is drawn; a text spread over merged cells has their room. Never narrows. With
+    // `unsizedOnly`, only the columns still of the default width.
     void WidenColumnsToText(int rows = 30, bool unsizedOnly = false);
     QString ColFormat(int col) const;
     void SetColFormat(int col, const QString &format);
@@ -256,8 +257,12 @@ public:
                    int marginTB = -1);
     bool PrintGrid(QPrinter &printer, const QString &docName = QString(), int orientation = 0, int marginLR = -1,
                    int marginTB = -1);
-    // Pops the menu up at the mouse cursor.
+    // Pops the menu up where MenuPlace says.
     void PopupMenu(QMenu *menu);
+    // Where a menu the right button's press raises belongs, in screen coordinates: at the mouse, or, while
+    // the press comes from the menu keys (the Menu key, Shift+F10, as a right click on the current cell),
+    // just below the current cell, beside its row.
+    QPoint MenuPlace() const;
 
     QTableView *View() const;
 
@@ -305,6 +310,9 @@ private:
     friend struct GridPrinter;
 
     using CellStyle = detail::CellStyle;
+
+    // The advance of the widest figure each of `columns` holds in any row, hidden ones included; 0 none.
+    std::vector<int> WidestFigures(const std::vector<int> &columns) const;
 
     template <typename T>
     static QVariant ToCellValue(const T &v)
@@ -379,6 +387,7 @@ private:
     void MapPoint(const QPoint &gridPos, int &row, int &col) const;
     void UpdateMouse(const QPoint &gridPos);
     void ToggleOutlineAt(int row);
+    void MenuKey();
     void ApplyHeaderModes();
     void ColumnDragged(int logical, int oldVisual, int newVisual);
     void ScrollChanged();
@@ -435,6 +444,8 @@ private:
     bool spansPending_ = false;
     int lastTop_ = 0, lastLeft_ = 0;
     int pressRow_ = -1, pressCol_ = -1;
+    bool menuByKey_ = false; // the right button's press under way is the menu keys'
+    QPoint menuPlace_;
     int editRow_ = -1, editCol_ = -1;
     bool editAllowed_ = false; // the edit now starting passed BeforeEdit and StartEdit
 };

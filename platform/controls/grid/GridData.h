@@ -389,6 +389,8 @@ struct Row {
     CellText Text(std::size_t col) const;
     // The same text as a string, in one step.
     QString String(std::size_t col) const;
+    // Its length, read from the block without copying it.
+    qsizetype TextSize(std::size_t col) const { return StoredAt(cells[col]).size; }
     // The columns whose texts hold one of the ASCII characters of `set`, looked for where the texts lie,
     // added to `cols` in their order.
     void ColsHolding(std::string_view set, std::vector<int> &cols) const;

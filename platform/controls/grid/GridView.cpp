@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -135,6 +136,13 @@ void GridView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (state() != EditingState && ((event->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
+                                    (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier))) {
+        event->accept();
+        grid_->MenuKey();
+        return;
+    }
     if (!event->text().isEmpty()) {
         int ascii = event->text().at(0).unicode();
         emit grid_->KeyPress(ascii);
@@ -151,6 +159,16 @@ void GridView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void GridView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The window system's own menu request for the Menu key comes beside the key's press, which opens the
+    // grid's menu; a right click's request stays unanswered, as before.
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        event->accept();
+    else
+        event->ignore();
 }
 
 void GridView::keyReleaseEvent(QKeyEvent *event)

@@ -3,7 +3,11 @@
 #include "controls/grid/GridTypes.h"
 #include "runtime/Error.h"
 
+#include <QDockWidget>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -22,6 +26,12 @@ TabStrip::TabStrip(QWidget *parent) : QWidget(parent), bar_(new QTabBar(this))
         ShowPanels();
         emit TabSelected(SelectedTab());
     });
+}
+
+TabStrip::~TabStrip()
+{
+    for (const QPointer<QShortcut> &key : windowKeys_)
+        delete key.data();
 }
 
 int TabStrip::Add(const QString &key, const QString &caption, QWidget *panel)
@@ -103,6 +113,72 @@ void TabStrip::SetSelectedIndex(int index)
     bar_->setCurrentIndex(index);
 }
 
+bool TabStrip::Choosable(int index) const
+{
+    return index >= 0 && index < bar_->count() && bar_->isTabEnabled(index) && bar_->isTabVisible(index);
+}
+
+void TabStrip::ChooseByKey(int index)
+{
+    bar_->setCurrentIndex(index);
+    emit TabClick(TabAt(index), mbLeft, 0, 0, 0);
+}
+
+void TabStrip::StepTab(int step)
+{
+    const int count = bar_->count();
+    if (count == 0 || step == 0)
+        return;
+    int i = bar_->currentIndex();
+    if (i < 0)
+        i = step > 0 ? -1 : count;
+    for (int pass = 0; pass < count; ++pass) {
+        i = ((i + step) % count + count) % count;
+        if (Choosable(i)) {
+            ChooseByKey(i);
+            return;
+        }
+    }
+}
+
+void TabStrip::BindWindowKeys()
+{
+    // The keys work wherever the focus is in the window that holds the strip: its document frame, its
+    // dock, or the top-level window it stands in.
+    QWidget *host = this;
+    while (!host->isWindow()) {
+        QWidget *parent = host->parentWidget();
+        if (!parent || qobject_cast<QMdiSubWindow *>(parent) || qobject_cast<QDockWidget *>(parent))
+            break;
+        host = parent;
+    }
+    if (host == keysHost_)
+        return;
+    for (const QPointer<QShortcut> &key : windowKeys_)
+        delete key.data();
+    windowKeys_.clear();
+    keysHost_ = host;
+    const struct {
+        QKeySequence keys;
+        int step;
+    } binds[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+    };
+    for (const auto &bind : binds) {
+        auto *key = new QShortcut(bind.keys, host);
+        key->setContext(Qt::WidgetWithChildrenShortcut);
+        const int step = bind.step;
+        connect(key, &QShortcut::activated, this, [this, step] {
+            if (isVisible() && isEnabled())
+                StepTab(step);
+        });
+        windowKeys_.emplace_back(key);
+    }
+}
+
 void TabStrip::SetBoldSelected(bool bold)
 {
     boldSelected_ = bold;
@@ -142,8 +218,44 @@ void TabStrip::moveEvent(QMoveEvent *event)
     ShowPanels();
 }
 
+void TabStrip::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // By now the strip stands in the window it is shown in.
+    BindWindowKeys();
+}
+
 bool TabStrip::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == bar_ && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::NoModifier) {
+            switch (key->key()) {
+            case Qt::Key_Left:
+            case Qt::Key_Right: {
+                // The next tab along, as the bar itself would move to, but chosen as a click chooses it.
+                const bool back = (key->key() == Qt::Key_Left) != (bar_->layoutDirection() == Qt::RightToLeft);
+                for (int i = bar_->currentIndex() + (back ? -1 : 1); i >= 0 && i < bar_->count(); i += back ? -1 : 1)
+                    if (Choosable(i)) {
+                        ChooseByKey(i);
+                        break;
+                    }
+                return true;
+            }
+            case Qt::Key_Space:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (bar_->currentIndex() >= 0)
+                    ChooseByKey(bar_->currentIndex());
+                return true;
+            default: break;
+            }
+        }
+    }
+    // The wheel would select a tab that nothing builds: tabs are chosen by click and by key.
+    if (watched == bar_ && event->type() == QEvent::Wheel)
+        return true;
     if (watched == bar_ && event->type() == QEvent::MouseButtonRelease) {
         auto *me = static_cast<QMouseEvent *>(event);
         const QPoint pos = me->position().toPoint();

@@ -158,6 +158,60 @@ TEST_F(BankEntryTest, AnEditMovesTheAmountTheSideAndTheAccountOfItsOneLine)
     EXPECT_DOUBLE_EQ(LastBalance(savings), -400);
 }
 
+TEST_F(BankEntryTest, AnEditKeepsWhatAnotherWindowStoredMeanwhileAndRefusesTheSameColumnChangedInBoth)
+{
+    const struct {
+        const char *name;
+        const char *meanwhile; // what another window stores after the editor opened the deposit of 400
+        double typed; // the amount the trader saves
+        bool saved;
+        double credit;
+        bool inSavings;
+        const char *description;
+    } cases[] = {
+        // The other window's account and note stay; the ledger line follows them.
+        {"moved",
+         "UPDATE tblBank SET Account_ID = (SELECT Account_ID FROM tblAccount WHERE Accountname = 'Savings') "
+         "WHERE Bank_ID = ?",
+         450, true, 450, true, "Banking Transaction: Credit"},
+        {"noted", "UPDATE tblBank SET Notes = 'rent' WHERE Bank_ID = ?", 450, true, 450, false, "rent"},
+        // Both changed the amount: the other window's 500 stays.
+        {"clash", "UPDATE tblBank SET Credit = 500 WHERE Bank_ID = ?", 450, false, 500, false, nullptr},
+        // Both made it the same 450: nothing to tell apart.
+        {"same", "UPDATE tblBank SET Credit = 450 WHERE Bank_ID = ?", 450, true, 450, false,
+         "Banking Transaction: Credit"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM tblBank");
+        exec("DELETE FROM tblLog");
+        const std::int32_t id = cash::SaveBankEntry(Entry(1, 400));
+        ASSERT_GT(id, 0);
+        // The editor as it opened the entry.
+        BankEntry edit = *cash::ReadBankEntry(id);
+        edit.opened = lot_state::Opened::Read(Globals::Portfolio(), lot_state::Row::BankEntry, id);
+        edit.opened.SetUntouched(cash::BankColumns(edit));
+        exec(c.meanwhile, {id});
+        edit.amount = c.typed;
+        if (!c.saved)
+            ui->Reply(zv::ui::result::OK);
+        EXPECT_EQ(cash::SaveBankEntry(edit), c.saved ? id : 0);
+        EXPECT_DOUBLE_EQ(BankColumn(id, "Credit"), c.credit);
+        EXPECT_EQ(zv::CLng(scalar("SELECT Account_ID FROM tblBank WHERE Bank_ID = ?", {id})),
+                  c.inSavings ? savings : main);
+        if (c.saved) {
+            EXPECT_DOUBLE_EQ(LogColumn(id, "Credit"), c.credit);
+            EXPECT_EQ(zv::CLng(scalar("SELECT Account_ID FROM tblLog WHERE Bank_ID = ?", {id})),
+                      c.inSavings ? savings : main);
+            EXPECT_EQ(zv::CStr(scalar("SELECT Description FROM tblLog WHERE Bank_ID = ?", {id})), c.description);
+        } else {
+            EXPECT_EQ(ui->Last().text, "The Amount of this entry has been changed in another window while you "
+                                       "changed it here, so nothing has been saved.");
+            EXPECT_DOUBLE_EQ(LogColumn(id, "Credit"), 400);
+        }
+    }
+}
+
 TEST_F(BankEntryTest, NotesAreKeptWholeAndCutInTheLedgerAndNegativeAmountsKeepTheirSign)
 {
     const QString notes = QString(120, QLatin1Char('n'));

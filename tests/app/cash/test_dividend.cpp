@@ -201,6 +201,56 @@ TEST_F(DividendSave, PaidForecastPaidAndReinvestedKeepOneLineInStep)
     EXPECT_DOUBLE_EQ(LastBalance(main), 899);
 }
 
+TEST_F(DividendSave, AnEditKeepsTheAccountAnotherWindowMovedItToAndRefusesATotalChangedInBoth)
+{
+    const struct {
+        const char *name;
+        const char *meanwhile;
+        bool saved;
+        bool inSavings;
+        double net; // the stored net total
+    } cases[] = {
+        // The trader moves the pay date only: the other window's account stays, and the line of $480 follows it.
+        {"moved",
+         "UPDATE tblDividend SET Account_ID = (SELECT Account_ID FROM tblAccount WHERE Accountname = "
+         "'Savings') WHERE Dividend_ID = ?",
+         true, true, 480},
+        // Both changed the net total (here $470): the other window's $500 stays.
+        {"clash", "UPDATE tblDividend SET TotalDividend = 500 WHERE Dividend_ID = ?", false, false, 500},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM tblDividend");
+        exec("DELETE FROM tblLog");
+        DividendRecord r = Paid();
+        r.dividendId = cash::SaveDividend(r);
+        ASSERT_GT(r.dividendId, 0);
+        // The window as it opened the dividend.
+        r.opened = lot_state::Opened::Read(Globals::Portfolio(), lot_state::Row::Dividend, r.dividendId);
+        r.opened.SetUntouched(cash::DividendColumns(r));
+        exec(c.meanwhile, {r.dividendId});
+        r.datePaid = zv::Date::FromYMD(2024, 6, 4);
+        if (!c.saved) {
+            r.netTotal = "$470.00";
+            ui->Reply(zv::ui::result::OK);
+        }
+        EXPECT_EQ(cash::SaveDividend(r), c.saved ? r.dividendId : 0);
+        const std::int32_t account = c.inSavings ? savings : main;
+        EXPECT_EQ(zv::CLng(scalar("SELECT Account_ID FROM tblDividend")), account);
+        EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT TotalDividend FROM tblDividend")), c.net);
+        EXPECT_EQ(zv::CDate(scalar("SELECT Date_Paid FROM tblDividend")),
+                  c.saved ? zv::Date::FromYMD(2024, 6, 4) : zv::Date::FromYMD(2024, 6, 3));
+        if (c.saved) {
+            EXPECT_EQ(zv::CLng(scalar("SELECT Account_ID FROM tblLog WHERE Dividend_ID = ?", {r.dividendId})), account);
+            EXPECT_DOUBLE_EQ(LastBalance(account), 480);
+        } else {
+            EXPECT_EQ(ui->Last().text, "The Net Total Dividend of this dividend has been changed in another window "
+                                       "while you changed it here, so nothing has been saved.");
+            EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Credit FROM tblLog WHERE Dividend_ID = ?", {r.dividendId})), 480);
+        }
+    }
+}
+
 TEST_F(DividendSave, ANewForecastWritesNoLine)
 {
     DividendRecord r = Paid();

@@ -1,5 +1,7 @@
 // The cash register and the bank entry window on a real portfolio, driven by object name.
+#include "CLocale.h"
 #include "CashTest.h"
+#include "ExportedGrid.h"
 #include "PdfText.h"
 #include "QStringPrinter.h"
 #include "ZipMember.h"
@@ -14,6 +16,7 @@
 #include "common/modForms.h"
 #include "controls/datepicker/DatePicker.h"
 #include "controls/grid/Grid.h"
+#include "runtime/Regional.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -516,6 +519,79 @@ TEST_F(BankingWindow, PrintsLandscapeAndExportsWhatItShows)
     const QString strings = QString::fromUtf8(zvtest::ZipMember(env->file("bank.xlsx"), "xl/sharedStrings.xml"));
     EXPECT_TRUE(strings.contains("Withdrawals"));
     EXPECT_TRUE(strings.contains("Banking Transaction: Credit"));
+}
+
+// The register's print and export keys, from its grid.
+TEST_F(BankingWindow, PrintsAndExportsByKey)
+{
+    Manual(1, 1000, zv::Date::FromYMD(2024, 6, 2));
+    frmBanking *w = Open();
+    QApplication::setActiveWindow(w->window());
+    QWidget *grid = w->grdBank->View();
+    grid->setFocus();
+    zv::ui::PrinterSettings toFile;
+    toFile.outputFile = env->file("by key.pdf");
+    ui->Push(Reply::Printer(toFile));
+    QTest::keyClick(grid, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(ui->Last().kind, zv::ui::RequestKind::Print);
+    EXPECT_FALSE(zvtest::PdfPages(toFile.outputFile).isEmpty());
+
+    ui->Push(Reply::File(env->file("by key.xls"))).Reply(result::No);
+    QTest::keyClick(grid, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    const QString strings = QString::fromUtf8(zvtest::ZipMember(env->file("by key.xlsx"), "xl/sharedStrings.xml"));
+    EXPECT_TRUE(strings.contains("Deposits"));
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+}
+
+// Under a decimal-comma locale (the process's C library in it, as Qt leaves it at start-up) the exported
+// register holds its amounts and running balances as numbers, cents included, and its days as dates.
+TEST_F(BankingWindow, TheExportHoldsTheCentsOfEveryBalanceInEveryLocale)
+{
+    Manual(1, 1000.55, zv::Date::FromYMD(2024, 6, 2));
+    Manual(2, 250.10, zv::Date::FromYMD(2024, 6, 5));
+    Manual(4, 9.90, zv::Date::FromYMD(2024, 6, 10));
+    struct Restore {
+        ~Restore() { zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults()); }
+    } restore;
+    for (const char *locale : {"de_DE.UTF-8", "fr_FR.UTF-8", "en_US.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        zvtest::CLocale user(QString::fromLatin1(locale));
+        if (!user.Available())
+            GTEST_SKIP() << locale << " is not generated and localedef cannot build it";
+        zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QString::fromLatin1(locale)));
+        frmBanking *w = Open();
+        ASSERT_TRUE(w);
+        const QString file = env->file("bank.xlsx");
+        QFile::remove(file);
+        ui->Push(Reply::File(file)).Reply(result::No);
+        emit w->TopBar->Exportreport();
+        const auto sheet = zvtest::ReadSheet(file);
+        ASSERT_FALSE(sheet.empty());
+        EXPECT_EQ(zvtest::SheetDisagreements(sheet, *w->grdBank), QStringList());
+        int balance = -1;
+        int date = -1;
+        for (int c = 0; sheet.count(zvtest::CellRef(c, 1)); ++c) {
+            if (sheet.at(zvtest::CellRef(c, 1)).value == "Balance")
+                balance = c;
+            if (sheet.at(zvtest::CellRef(c, 1)).value == "Date")
+                date = c;
+        }
+        ASSERT_GE(balance, 0);
+        ASSERT_GE(date, 0);
+        QStringList balances;
+        QStringList days;
+        for (int r = 2; sheet.count(zvtest::CellRef(balance, r)); ++r) {
+            balances << sheet.at(zvtest::CellRef(balance, r)).value;
+            const zvtest::SheetCell &day = sheet.at(zvtest::CellRef(date, r));
+            days << day.type + QLatin1Char(' ') + day.value;
+        }
+        // 1,000.55; less 250.10 is 750.45; less 9.90 is 740.55.
+        EXPECT_EQ(balances, QStringList({"1000.55", "750.45", "740.55"}));
+        // Days whose day and month could trade places go out as dates all the same: 2 June 2024 is
+        // day 45445 counted from 30 December 1899, 5 June three days on, 10 June eight.
+        EXPECT_EQ(days, QStringList({"n 45445", "n 45448", "n 45453"}));
+        Close(w);
+    }
 }
 
 // The layout the register stores is the one it read: opened and closed again and again, the file

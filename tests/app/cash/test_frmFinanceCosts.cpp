@@ -395,7 +395,8 @@ TEST_F(FinanceTest, OnlyAFinishedPriceRevaluesTheTrade)
     type("12.505");
     EXPECT_DOUBLE_EQ(price(), 0);
     EXPECT_DOUBLE_EQ(value(), 0);
-    EXPECT_EQ(w->txtAutoFinanceAmount->text(), "$20.550");
+    // The amount at the price before is no amount at the one typed: none is shown until it is taken.
+    EXPECT_EQ(w->txtAutoFinanceAmount->text(), "");
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_DOUBLE_EQ(price(), 12.5);
     EXPECT_DOUBLE_EQ(value(), 12500);
@@ -425,6 +426,41 @@ TEST_F(FinanceTest, OnlyAFinishedPriceRevaluesTheTrade)
     QTest::mouseClick(w->cmdCancel, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(price(), 4);
     EXPECT_DOUBLE_EQ(value(), 4000);
+}
+
+// A price emptied, even after one the box took, leaves no amount or calculation worked out at the one before;
+// Apply asks for the price.
+TEST_F(FinanceTest, AnEmptiedPriceLeavesNoFigureOfTheOneBefore)
+{
+    const std::int32_t buy = Trade(credit, false);
+    frmFinanceCosts *w = Open(buy);
+    ASSERT_TRUE(w);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->dtFinanceDate->SetValue(zv::Date::FromYMD(2024, 3, 31));
+    Keybox *box = w->txtCurrentPrice;
+    const auto enter = [box](const char *text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, QString::fromLatin1(text));
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    // Short at 2.5 % paid, 1,000 units at 1e3: 1,000,000 x 2.5 % / 365 x 30 = 2,054.79.
+    enter("1e3");
+    EXPECT_EQ(w->txtAutoFinanceAmount->text(), "$2,054.790");
+    EXPECT_EQ(w->lblTopCalc->text(), "$1,000,000.00 x 2.5%");
+    enter("");
+    EXPECT_EQ(box->text(), "");
+    EXPECT_EQ(w->txtAutoFinanceAmount->text(), "");
+    EXPECT_EQ(w->lblTopCalc->text(), "");
+    // Nor does another day bring the old price's amount back.
+    w->dtFinanceDate->SetValue(zv::Date::FromYMD(2024, 4, 30));
+    EXPECT_EQ(w->txtAutoFinanceAmount->text(), "");
+    ui->Reply(zv::ui::result::OK);
+    w->cmdApplyFinance_Click();
+    EXPECT_EQ(ui->Last().text, "Please enter the current price.");
+    EXPECT_EQ(Entries(buy), 0);
 }
 
 // A price the trade cannot be valued at, or none at all, is refused by the box's name on Apply: no entry

@@ -3,10 +3,12 @@
 #include "ClosingTest.h"
 
 #include "cash/FinanceUpdate.h"
+#include "closing/CorporateActions.h"
 
 #include "common/capplog.h"
 #include "db/Recordset.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -213,35 +215,75 @@ TEST_F(CloseSave, FillsAreStoredUnderTheFirstLotClosed)
     EXPECT_EQ(closing::StoredCloseFills(db(), first).size(), 2u);
 }
 
-// The second lot closed or deleted after the first was written: the first is rolled back.
-TEST_F(CloseSave, ALotClosedOrDeletedMeanwhileRefusesTheWholeClose)
+// A listed lot closed, deleted, consolidated or moved to another code in another window between the
+// listing and the save: the close is refused naming what changed, and no table holds anything of it.
+TEST_F(CloseSave, ALotChangedMeanwhileRefusesTheWholeCloseAndStoresNothing)
 {
+    exec("INSERT INTO tblCodes (Code, Company) VALUES ('RIO', 'Rio')");
+    const std::int32_t rio = zv::CLng(scalar("SELECT Code_ID FROM tblCodes WHERE Code = 'RIO'"));
     const struct {
-        const char *change;
+        const char *name;
+        std::function<void(std::int32_t first, std::int32_t second)> change;
         QString message;
     } cases[] = {
-        {"UPDATE tblBuy SET TradeOpen = False WHERE Buy_ID = ?", "This trade has already been closed."},
-        {"DELETE FROM tblBuy WHERE Buy_ID = ?",
+        {"closed",
+         [this](std::int32_t, std::int32_t second) {
+             exec("UPDATE tblBuy SET TradeOpen = False WHERE Buy_ID = ?", {second});
+         },
+         "This trade has been closed in another window, so nothing has been saved."},
+        {"deleted",
+         [this](std::int32_t, std::int32_t second) { exec("DELETE FROM tblBuy WHERE Buy_ID = ?", {second}); },
          "This trade has been deleted in another window, so nothing has been saved."},
+        // 1 for 2: each lot of 1,000 at 5.00 (cost 5,000.00) becomes 500 at 5,000.00 / 500 = 10.00.
+        {"consolidated",
+         [this](std::int32_t, std::int32_t) {
+             closing::SplitEntry split;
+             split.codeId = code;
+             split.instrumentId = 2;
+             split.company = "Big Holdings";
+             split.code = "BHP";
+             split.held = "1";
+             split.now = "2";
+             split.date = zv::Date::FromYMD(2024, 6, 13);
+             ASSERT_TRUE(closing::SaveSplit(split, Decimals));
+         },
+         "The trade opened on 01/03/2024 has been changed in another window (quantity 1,000 is now 500, opening "
+         "price $5.00 is now $10.00), so nothing has been saved."},
+        {"quantity edited",
+         [this](std::int32_t, std::int32_t second) {
+             exec("UPDATE tblBuy SET Opening_Qty = 500 WHERE Buy_ID = ?", {second});
+         },
+         "The trade opened on 02/03/2024 has been changed in another window (quantity 1,000 is now 500), so nothing "
+         "has been saved."},
+        {"moved to another code",
+         [this, rio](std::int32_t first, std::int32_t) {
+             exec("UPDATE tblBuy SET Code_ID = ? WHERE Buy_ID = ?", {rio, first});
+         },
+         "The trade opened on 01/03/2024 has been changed in another window (code BHP is now RIO), so nothing has "
+         "been saved."},
     };
+    const QStringList tables = {"tblBuy", "tblLog", "tblMultipleEntry", "tblSplit"};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.change);
-        const std::int32_t first = AddLot({.date = "2024-03-01"});
-        const std::int32_t second = AddLot({.date = "2024-03-02"});
-        const CloseEntry e = Close(first, "200", "6");
+        SCOPED_TRACE(c.name);
+        const std::int32_t first = AddLot({.qty = 1000, .date = "2024-03-01"});
+        const std::int32_t second = AddLot({.qty = 1000, .date = "2024-03-02"});
+        // Listed and worked out at 6.00 for the whole 2,000.
+        CloseEntry e = Close(first, "2000", "6");
+        const std::vector<trade_entry::FillText> fills{{"6.00", "2000"}};
+        e.fills = &fills;
         EXPECT_EQ(closing::ListedLotsRefusal(db(), e.rows), "");
-        exec(c.change, {second});
+        c.change(first, second);
         EXPECT_EQ(closing::ListedLotsRefusal(db(), e.rows), c.message);
-        const long lines = count("tblLog");
+        const QString before = digest(tables);
         ui->Clear();
         ui->Reply(zv::ui::result::OK);
         EXPECT_FALSE(closing::SaveClose(e, Decimals).saved);
         ASSERT_EQ(ui->Messages().size(), 1u);
         EXPECT_EQ(ui->Messages()[0].text, c.message);
-        EXPECT_TRUE(zv::CBool(Buy(first, "TradeOpen")));
-        EXPECT_EQ(count("tblLog"), lines);
+        EXPECT_EQ(digest(tables), before);
         EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
-        exec("DELETE FROM tblBuy");
+        for (const QString &table : tables)
+            exec("DELETE FROM " + table);
     }
 }
 
@@ -386,12 +428,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Numbers their columns cannot hold are named before anything is read from them.
         Refusal{"QtyBeyondADouble", [](CloseEntry &e) { e.qty = "1e400"; },
                 "Qty to Close is out of range. Please enter a number from 0 to 922,337,203,685,477."},
+        // A price takes no negative figure: its range is told from 0.
         Refusal{"PriceBeyondADouble", [](CloseEntry &e) { e.price = "1e400"; },
-                "Closing Price is out of range. Please enter a number from -922,337,203,685,477.5807 to "
-                "922,337,203,685,477.5807."},
+                "Closing Price is out of range. Please enter a number from 0 to 922,337,203,685,477."},
         Refusal{"PriceADoubleHoldsButNoAmount", [](CloseEntry &e) { e.price = "1e308"; },
-                "Closing Price is out of range. Please enter a number from -922,337,203,685,477.5807 to "
-                "922,337,203,685,477.5807."},
+                "Closing Price is out of range. Please enter a number from 0 to 922,337,203,685,477."},
+        // Nothing is sold or bought back for less than nothing, however little less.
+        Refusal{"PriceBelowZero", [](CloseEntry &e) { e.price = "-0.01"; },
+                "Closing Price is out of range. Please enter a number of 0 or more."},
         Refusal{"PriceHoldingNoNumber", [](CloseEntry &e) { e.price = "inf"; },
                 "Closing Price is not a number. Please enter it as 1,234.56."},
         // The rows still hold the figures of the price typed before.

@@ -1,6 +1,7 @@
 // Options exercised, assigned or expired, and splits and consolidations, on a real portfolio.
 #include "ClosingTest.h"
 #include "closing/CorporateActions.h"
+#include "common/CurrentPrice.h"
 #include "runtime/Regional.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ protected:
         e.contracts = lot.contracts;
         e.date = zv::Date::FromYMD(2024, 3, 20);
         e.code = lot.code;
+        e.opened = lot.opened;
         return e;
     }
 };
@@ -138,13 +140,53 @@ TEST_F(OptionClose, ClosedOrMissingLotIsRefusedWithNothingWritten)
     const double sold = Num(Buy(id, "Closing_Qty"));
     ui->Reply(zv::ui::result::OK).Reply(zv::ui::result::OK);
     EXPECT_EQ(closing::ExpireTrade(Exercise(id, "10")), closing::ExpireResult::AlreadyClosed);
-    EXPECT_EQ(ui->Requests().back().text, "This trade has already been closed.");
+    EXPECT_EQ(ui->Requests().back().text, "This trade has been closed in another window, so nothing has been saved.");
     closing::ExpireEntry gone = Exercise(id, "10");
     gone.buyId = 9999;
     EXPECT_EQ(closing::ExpireTrade(gone), closing::ExpireResult::NotFound);
     EXPECT_EQ(ui->Requests().back().text, "This trade has been deleted in another window, so nothing has been saved.");
     EXPECT_EQ(count("tblLog"), lines);
     EXPECT_DOUBLE_EQ(Num(Buy(id, "Closing_Qty")), sold);
+}
+
+// The option consolidated 1 for 2 in another window after the window read it: 10 contracts at 0.25
+// (cost 10 x 100 x 0.25 = 250.00) are now 5 at 250.00 / (5 x 100) = 0.50. An exercise of all, of some
+// and an expiry are refused naming the change, and no table holds anything of them.
+TEST_F(OptionClose, ALotConsolidatedMeanwhileIsRefusedAndNothingIsStored)
+{
+    const struct {
+        const char *name;
+        int mode;
+        const char *count;
+    } cases[] = {{"all exercised", 1, "10"}, {"some exercised", 1, "3"}, {"expired", 0, ""}};
+    const QStringList tables = {"tblBuy", "tblLog", "tblSplit"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int32_t id = AddOption(10, 0.25);
+        closing::ExpireEntry e = Exercise(id, c.count);
+        e.mode = c.mode;
+        e.isExercise = c.mode > 0;
+        closing::SplitEntry split;
+        split.codeId = code;
+        split.instrumentId = 1;
+        split.code = "BHP";
+        split.held = "1";
+        split.now = "2";
+        split.date = zv::Date::FromYMD(2024, 3, 15);
+        ASSERT_TRUE(closing::SaveSplit(split, Decimals));
+        const QString before = digest(tables);
+        ui->Clear();
+        ui->Reply(zv::ui::result::OK);
+        EXPECT_EQ(closing::ExpireTrade(e), closing::ExpireResult::Changed);
+        ASSERT_EQ(ui->Requests().size(), 1u);
+        EXPECT_EQ(ui->Requests().back().text, "The trade opened on 01/03/2024 has been changed in another window "
+                                              "(quantity 10 is now 5, opening price $0.25 is now $0.50), so nothing "
+                                              "has been saved.");
+        EXPECT_EQ(digest(tables), before);
+        EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+        for (const QString &table : tables)
+            exec("DELETE FROM " + table);
+    }
 }
 
 TEST_F(OptionClose, FailureAfterTheSplitLeavesTheLotWholeAndOpen)
@@ -202,8 +244,12 @@ TEST_F(SplitSave, TwoForOneDoublesEveryOpenLotAndKeepsItsCost)
     EXPECT_DOUBLE_EQ(Num(Buy(a, "Opening_Price")), 2.5);
     EXPECT_DOUBLE_EQ(Num(Buy(a, "intStopLoss")), 2.2);
     EXPECT_DOUBLE_EQ(Num(Buy(a, "Target")), 3.3);
-    EXPECT_DOUBLE_EQ(Num(Buy(a, "tempPrice")), 5.5); // the market's price stays
-    EXPECT_DOUBLE_EQ(Num(Buy(a, "tempValue")), 11000);
+    // The current price moves with the units: 5.50 / 2 = 2.75, worth 2,000 x 2.75 = 5,500 as before; the
+    // other lot of the security takes it too (600 x 2.75 = 1,650).
+    EXPECT_DOUBLE_EQ(Num(Buy(a, "tempPrice")), 2.75);
+    EXPECT_DOUBLE_EQ(Num(Buy(a, "tempValue")), 5500);
+    EXPECT_DOUBLE_EQ(Num(Buy(b, "tempPrice")), 2.75);
+    EXPECT_DOUBLE_EQ(Num(Buy(b, "tempValue")), 1650);
     EXPECT_DOUBLE_EQ(Num(Buy(b, "TotalCost")), 1200);
     EXPECT_DOUBLE_EQ(Num(Buy(closed, "Opening_Qty")), 100);
     EXPECT_DOUBLE_EQ(Num(Buy(other, "Opening_Qty")), 100);
@@ -224,6 +270,38 @@ TEST_F(SplitSave, TwoForOneDoublesEveryOpenLotAndKeepsItsCost)
     EXPECT_DOUBLE_EQ(Num(Buy(a, "ProfitLoss")), 250);
     const std::int32_t rest = zv::CLng(scalar("SELECT Buy_ID FROM tblBuy WHERE Split_ID = ?", {a}));
     EXPECT_DOUBLE_EQ(Num(Buy(rest, "TotalCost")), 3750);
+}
+
+// A position's value is what it was on either side of a split or consolidation, and a lot entered after
+// it takes the security's rescaled price.
+TEST_F(SplitSave, TheCurrentPriceMovesWithTheUnits)
+{
+    const struct {
+        const char *name, *held, *now;
+        double qty, price;
+        double newQty, newPrice, value;
+    } cases[] = {
+        // 1,000 @ 6.00 worth 6,000.00; 2 for 1: 2,000 @ 6.00 / 2 = 3.00, 2,000 x 3.00 = 6,000.00.
+        {"2 for 1", "2", "1", 1000, 6, 2000, 3, 6000},
+        // 1,000 @ 0.50 worth 500.00; 1 for 10: 100 @ 0.50 x 10 = 5.00, 100 x 5.00 = 500.00.
+        {"1 for 10", "1", "10", 1000, 0.5, 100, 5, 500},
+        // 900 @ 4.20 worth 3,780.00; 3 for 2: 1,350 @ 4.20 x 2 / 3 = 2.80, 1,350 x 2.80 = 3,780.00.
+        {"3 for 2", "3", "2", 900, 4.2, 1350, 2.8, 3780},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM tblBuy");
+        const std::int32_t lot = AddLot({.qty = c.qty, .price = 5});
+        ASSERT_FALSE(current_price::Set(db(), lot, c.price).lots.empty());
+        ASSERT_TRUE(closing::SaveSplit(Entry(lot, c.held, c.now), Decimals));
+        EXPECT_DOUBLE_EQ(Num(Buy(lot, "Opening_Qty")), c.newQty);
+        EXPECT_DOUBLE_EQ(Num(Buy(lot, "tempPrice")), c.newPrice);
+        EXPECT_DOUBLE_EQ(Num(Buy(lot, "tempValue")), c.value);
+        const std::int32_t later = AddLot({.qty = 10, .price = 5});
+        current_price::Take(db(), later);
+        EXPECT_DOUBLE_EQ(Num(Buy(later, "tempPrice")), c.newPrice);
+        EXPECT_DOUBLE_EQ(Num(Buy(later, "tempValue")), 10 * c.newPrice);
+    }
 }
 
 TEST_F(SplitSave, OneForTenRoundsEachLotHalvesToEven)

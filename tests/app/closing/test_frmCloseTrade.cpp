@@ -2,6 +2,7 @@
 // object name.
 #include "ClosingWindowTest.h"
 #include "TradeViewStandIn.h"
+#include "closing/CorporateActions.h"
 #include "closing/Register.h"
 #include "closing/frmCloseTrade.h"
 #include "common/Keybox.h"
@@ -10,6 +11,7 @@
 #include "controls/grid/Grid.h"
 #include "controls/tabstrip/TabStrip.h"
 #include "runtime/Regional.h"
+#include "shell/frmAlert.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -258,7 +260,8 @@ TEST_F(CloseWindow, FiguresBeyondAnyAmountAreNamedOnSaveAndNothingIsStored)
         const char *price;
         QString message;
     } cases[] = {
-        {"a typed price", 0, "1e308", "Closing Price is out of range. " + range},
+        {"a typed price", 0, "1e308",
+         "Closing Price is out of range. Please enter a number from 0 to 922,337,203,685,477."},
         // 1,000 x 1,000,000,000,000 is beyond the 922,337,203,685,477 an amount holds.
         {"a closing value", 0, "1000000000000",
          "The closing value (Qty to Close x Closing Price) is out of range. " + range},
@@ -297,7 +300,8 @@ TEST_F(CloseWindow, ABoxBeyondItsAmountsIsNamedAndNothingIsStored)
         const char *typed;
         QString message;
     } cases[] = {
-        {&frmCloseTrade::txtSellPrice, "1e308", "Closing Price is out of range. " + range},
+        {&frmCloseTrade::txtSellPrice, "1e308",
+         "Closing Price is out of range. Please enter a number from 0 to 922,337,203,685,477."},
         {&frmCloseTrade::txtSellPrice, "inf", "Closing Price is not a number. Please enter it as 1,234.56."},
         {&frmCloseTrade::txtStampDuty, "1e308", "Stamp Duty is out of range. " + range},
         {&frmCloseTrade::txtBrokerageInc, "NaN", "Brokerage Inc GST is not a number. Please enter it as 1,234.56."},
@@ -371,9 +375,84 @@ TEST_F(CloseWindow, APriceIsReadWholeWithTheProgramsSymbolsAndTheFiguresAreItsOw
     zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
 }
 
-// A listed lot deleted or closed in another window since the listing: Save says so before it asks
-// anything, nothing of the close is stored and nothing is logged, and the window keeps its entries.
-TEST_F(CloseWindow, ALotDeletedOrClosedMeanwhileIsSaidPlainlyAndNothingIsStored)
+// A box emptied, or holding a figure the close refuses, leaves no figure of what it held before: the lots'
+// figures, the fees and the totals go blank, and Save names the box.
+TEST_F(CloseWindow, NoFigureStandsBesideABoxThatHoldsNoneTheCloseTakes)
+{
+    const struct {
+        const char *name;
+        const char *qty, *price; // typed first: the first lot's 100 units at the price
+        const char *value; // its closing value then: 100 x the price
+        const char *qtyAfter, *priceAfter; // then typed into the box; nullptr: emptied
+        const char *message;
+    } cases[] = {
+        {"the price emptied", "100", "130.50", "$13,050.0000", "100", nullptr, "Please enter the closing price."},
+        {"the price emptied after 1e3", "100", "1e3", "$100,000.0000", "100", nullptr,
+         "Please enter the closing price."},
+        {"a price below 0", "100", "6", "$600.0000", "100", "-0.01",
+         "Closing Price is out of range. Please enter a number of 0 or more."},
+        // 4.50 units are no 5 (nor 4) whole units of a lot.
+        {"a fraction of a unit", "100", "6", "$600.0000", "4.50", "6",
+         "Please enter a whole number of units to close."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        frmCloseTrade *w = Open(lots[0]);
+        ASSERT_TRUE(w);
+        Type(w->txtQtytoClose, c.qty);
+        Type(w->txtSellPrice, c.price);
+        ASSERT_EQ(Column(w, col::TotalSellPrice).value(0), c.value);
+        ASSERT_NE(w->txtBrokerageInc->text(), "");
+        Type(w->txtQtytoClose, c.qtyAfter);
+        if (c.priceAfter) {
+            Type(w->txtSellPrice, c.priceAfter);
+        } else {
+            w->txtSellPrice->selectAll();
+            QTest::keyClick(w->txtSellPrice, Qt::Key_Backspace);
+            ASSERT_EQ(w->txtSellPrice->text(), "");
+        }
+        for (const int figure : {col::TotalSellPrice, col::ProfitLoss, col::Brokerage, col::Total})
+            EXPECT_EQ(Column(w, figure), QStringList({"", "", "", ""})) << figure; // three lots and the total
+        for (Keybox *fee : {w->txtBrokerageInc, w->txtBrokerageEx, w->txtGST})
+            EXPECT_EQ(fee->text(), "") << fee->objectName().toStdString();
+        ui->Clear();
+        ui->Reply(zv::ui::result::OK);
+        emit w->cmdSave->clicked();
+        ASSERT_EQ(ui->Messages().size(), 1u);
+        EXPECT_EQ(ui->Messages()[0].text, c.message);
+        EXPECT_TRUE(zv::CBool(Buy(lots[0], "TradeOpen")));
+        Forms::Unload(w);
+    }
+}
+
+// A lot's costs shown are the share of them its close takes; once the quantity holds none the close takes,
+// the lot shows them whole again, as when it was listed: 40 of its 100 units take 8.00 of its 20.00.
+TEST_F(CloseWindow, ALotClosingNothingShowsItsCostsWhole)
+{
+    exec("UPDATE tblBuy SET Brokerage_Ex_In = 18.18, Brokerage_GST_In = 1.82 WHERE Buy_ID = ?", {lots[0]});
+    frmCloseTrade *w = Open(lots[0]);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(Column(w, col::Costs).value(0), "-$20.00");
+    Type(w->txtSellPrice, "6");
+    const struct {
+        const char *qty;
+        const char *costs;
+    } steps[] = {{"40", "-$8.00"}, {"40.5", "-$20.00"}, {"40", "-$8.00"}, {"", "-$20.00"}};
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.qty);
+        if (*s.qty) {
+            Type(w->txtQtytoClose, s.qty);
+        } else {
+            w->txtQtytoClose->selectAll();
+            QTest::keyClick(w->txtQtytoClose, Qt::Key_Backspace); // emptied as the user empties it
+        }
+        EXPECT_EQ(Column(w, col::Costs).value(0), s.costs);
+    }
+}
+
+// A listed lot deleted, closed or consolidated in another window since the listing: Save says so before
+// it asks anything, nothing of the close is stored and nothing is logged, and the window keeps its entries.
+TEST_F(CloseWindow, ALotDeletedClosedOrConsolidatedMeanwhileIsSaidPlainlyAndNothingIsStored)
 {
     const struct {
         const char *name;
@@ -382,7 +461,12 @@ TEST_F(CloseWindow, ALotDeletedOrClosedMeanwhileIsSaidPlainlyAndNothingIsStored)
     } cases[] = {
         {"deleted", "DELETE FROM tblBuy WHERE Buy_ID = ?",
          "This trade has been deleted in another window, so nothing has been saved."},
-        {"closed", "UPDATE tblBuy SET TradeOpen = False WHERE Buy_ID = ?", "This trade has already been closed."},
+        {"closed", "UPDATE tblBuy SET TradeOpen = False WHERE Buy_ID = ?",
+         "This trade has been closed in another window, so nothing has been saved."},
+        // 1 for 2: 50 at 5.50 become 25 at 11.00.
+        {"consolidated", "UPDATE tblBuy SET Opening_Qty = 25, Opening_Price = 11 WHERE Buy_ID = ?",
+         "The trade opened on 10/03/2024 has been changed in another window (quantity 50 is now 25, opening price "
+         "$5.50 is now $11.00), so nothing has been saved."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -409,6 +493,44 @@ TEST_F(CloseWindow, ALotDeletedOrClosedMeanwhileIsSaidPlainlyAndNothingIsStored)
         exec("DELETE FROM tblBuy WHERE Buy_ID = ?", {lots[1]});
         lots[1] = AddLot({.qty = 50, .price = 5.5, .date = "2024-03-10"});
     }
+}
+
+// The stop-loss notice's "Close the Trade..." lists the lot; a 1-for-2 consolidation in another window
+// then makes the 100 at 5.00 50 at 10.00 (and the others 25 at 11.00, 100 at 9.60): Save refuses, naming
+// the change, and stores nothing at all.
+TEST_F(CloseWindow, TheNoticesCloseOfALotConsolidatedMeanwhileStoresNothing)
+{
+    auto *notice = new frmAlert();
+    notice->DisplayAlert(QStringLiteral("Your trade for 100 BHP Shares has hit your stop loss"),
+                         QStringLiteral("A Stop Loss Was Triggered"), lots[0], 5000, 1);
+    QTest::mouseClick(notice->findChild<QLabel *>("lblViewTrade"), Qt::LeftButton);
+    ASSERT_TRUE(IsFormLoaded(frmCloseTradeFace::Name));
+    auto *w = qobject_cast<frmCloseTrade *>(LoadedForm.data());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->lblCode->text(), "BHP");
+    Type(w->txtQtytoClose, "100");
+    Type(w->txtSellPrice, "6");
+
+    closing::SplitEntry split;
+    split.codeId = code;
+    split.instrumentId = 2;
+    split.company = "BHP";
+    split.code = "BHP";
+    split.held = "1";
+    split.now = "2";
+    split.date = zv::Date::FromYMD(2024, 6, 13);
+    ASSERT_TRUE(closing::SaveSplit(split, Decimals));
+    const QStringList tables = {"tblBuy", "tblLog", "tblMultipleEntry", "tblSplit"};
+    const QString before = digest(tables);
+    ui->Clear();
+    ui->Reply(zv::ui::result::OK);
+    emit w->cmdSave->clicked();
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_EQ(ui->Messages()[0].text, "The trade opened on 03/03/2024 has been changed in another window (quantity "
+                                      "100 is now 50, opening price $5.00 is now $10.00), so nothing has been saved.");
+    EXPECT_EQ(digest(tables), before);
+    EXPECT_TRUE(IsFormLoaded(frmCloseTradeFace::Name));
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
 }
 
 // 2,000 @ 4.50 closed from the 5,620 lot sells from that lot: 9,000 - 8,144.80 - its share of the entry
@@ -479,6 +601,13 @@ TEST_F(CloseWindow, TypedCloseQtyClosesEachLotAsTyped)
     EXPECT_EQ(w->txtQtytoClose->text(), "3600");
     EXPECT_EQ(w->txtBrokerageInc->text(), "$19.95");
     EXPECT_EQ(Column(w, col::Brokerage), (QStringList{"5.54", "11.08", "3.33", "$19.95"}));
+    EXPECT_EQ(Column(w, col::ProfitLoss), (QStringList{"-$653.4400", "$827.8300", "$176.6700", "$351.06"}));
+    // The price emptied takes the figures away, never the quantities typed; typed again, they come back.
+    w->txtSellPrice->selectAll();
+    QTest::keyClick(w->txtSellPrice, Qt::Key_Backspace);
+    EXPECT_EQ(Column(w, col::CloseQty), (QStringList{"1000", "2000", "600", ""}));
+    EXPECT_EQ(Column(w, col::ProfitLoss), (QStringList{"", "", "", ""}));
+    Type(w->txtSellPrice, "4.50");
     EXPECT_EQ(Column(w, col::ProfitLoss), (QStringList{"-$653.4400", "$827.8300", "$176.6700", "$351.06"}));
 
     w->cmbOrderBy->setCurrentIndex(0);

@@ -125,8 +125,8 @@ TEST_F(CorporateWindows, ADateFarAheadIsAskedAboutFirst)
 }
 
 // A count or fee its column cannot hold is named and nothing is asked or written.
-// An option deleted or closed in another window while this one is open on it: Save says so before it
-// asks about the date, stores nothing, logs nothing and closes the window.
+// An option deleted, closed or consolidated in another window while this one is open on it: Save says so
+// before it asks about the date, stores nothing, logs nothing and closes the window.
 TEST_F(CorporateWindows, ALotDeletedOrClosedMeanwhileIsSaidPlainlyAndNothingIsStored)
 {
     const struct {
@@ -139,7 +139,11 @@ TEST_F(CorporateWindows, ALotDeletedOrClosedMeanwhileIsSaidPlainlyAndNothingIsSt
         {frmExerciseExpireFace::LongCall, "DELETE FROM tblBuy WHERE Buy_ID = ?",
          "This trade has been deleted in another window, so nothing has been saved."},
         {frmExerciseExpireFace::Expired, "UPDATE tblBuy SET TradeOpen = False WHERE Buy_ID = ?",
-         "This trade has already been closed."},
+         "This trade has been closed in another window, so nothing has been saved."},
+        // 1 for 2: 10 contracts at 0.25 become 5 at 0.50.
+        {frmExerciseExpireFace::LongCall, "UPDATE tblBuy SET Opening_Qty = 5, Opening_Price = 0.5 WHERE Buy_ID = ?",
+         "The trade opened on 01/03/2024 has been changed in another window (quantity 10 is now 5, opening price "
+         "$0.25 is now $0.50), so nothing has been saved."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.change);

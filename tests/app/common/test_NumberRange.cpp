@@ -96,6 +96,73 @@ TEST(BoxNumber, ReadsTheProgramsOwnSymbolsWhole)
     zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
 }
 
+// Figures as a keyboard types them under each locale's own symbols: a space (or a no-break one) for a
+// grouping no-break space, an apostrophe for the typographic one, and the lakh grouping where the locale
+// writes it. A symbol that is neither the decimal nor the grouping is no number, never a figure read
+// without it; and the form a refusal shows is one the keyboard types.
+TEST(BoxNumber, ReadsFiguresAsAKeyboardTypesThemInEachLocale)
+{
+    const struct {
+        const char *locale;
+        QString typed;
+        double value; // NaN: refused
+    } cases[] = {
+        {"fr_FR", "1 234,56", 1234.56}, // the space bar for U+202F
+        {"fr_FR", "1\u00A0234,56", 1234.56},
+        {"fr_FR", "1\u202F234,56", 1234.56}, // as the program writes it
+        {"fr_FR", "12 345 678,9", 12345678.9},
+        {"fr_FR", "-1 234,56 \u20AC", -1234.56},
+        {"fr_FR", "1234,56", 1234.56},
+        {"fr_FR", "55.80", NAN},
+        {"fr_FR", "1 23,5", NAN}, // grouped as no one writes it
+        {"fr_FR", "1  234,56", NAN},
+        {"sv_SE", "1 234,56", 1234.56}, // the space bar for U+00A0
+        {"sv_SE", "1\u202F234,56", 1234.56},
+        {"sv_SE", "1.234,56", NAN},
+        {"de_CH", "1'234.56", 1234.56}, // the apostrophe key for U+2019
+        {"de_CH", "1\u2019234.56", 1234.56},
+        {"de_CH", "1234.56", 1234.56},
+        {"de_CH", "1234,56", NAN}, // never 123456
+        {"de_CH", "1,234.56", NAN},
+        {"de_CH", "1 234.56", NAN},
+        {"de_DE", "5.5", NAN}, // never 55
+        {"de_DE", "25.5", NAN},
+        {"de_DE", "1 234,56", NAN},
+        {"de_DE", "1.234,56", 1234.56},
+        {"en_IN", "1,23,456.78", 123456.78},
+        {"en_IN", "12,34,56,789", 123456789},
+        {"en_IN", "1,234,567.89", 1234567.89}, // the grouping of three, as other keyboards type it
+        {"en_IN", "12,345.5", 12345.5},
+        {"en_IN", "1,23,4567", NAN},
+        {"en_IN", "123,45,678", NAN},
+        {"en_IN", "1234,56", NAN},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.typed.toStdString());
+        zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QString::fromLatin1(c.locale)));
+        const std::optional<double> read = common::BoxNumber(c.typed);
+        ASSERT_TRUE(read.has_value());
+        if (std::isnan(c.value)) {
+            EXPECT_TRUE(std::isnan(*read)) << *read;
+            EXPECT_EQ(common::NumberOrZero(c.typed), 0); // a figure of none of it
+        } else {
+            EXPECT_DOUBLE_EQ(*read, c.value);
+            EXPECT_DOUBLE_EQ(common::NumberOrZero(c.typed), c.value);
+        }
+    }
+    const std::pair<const char *, const char *> samples[] = {
+        {"fr_FR", "Price is not a number. Please enter it as 1 234,56."},
+        {"sv_SE", "Price is not a number. Please enter it as 1 234,56."},
+        {"de_CH", "Price is not a number. Please enter it as 1'234.56."},
+        {"en_IN", "Price is not a number. Please enter it as 1,234.56."},
+    };
+    for (const auto &[locale, message] : samples) {
+        zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QString::fromLatin1(locale)));
+        EXPECT_EQ(common::OutOfRange("Price", "abc", zv::VarType::Double), QString::fromLatin1(message)) << locale;
+    }
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+}
+
 // A box keeps every place it takes, or names the places it cannot keep.
 TEST(MorePlacesThanKept, NamesAFigureWithMorePlacesThanItsColumnKeeps)
 {

@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -178,4 +180,133 @@ TEST(ctlTopBar, TheGradientRunsAcrossTheWholeStrip)
         EXPECT_NEAR(end.blue(), 230, 8);
         EXPECT_NEAR(end.red(), 90, 8);
     }
+}
+
+// A window's title strip is reached by Tab after the window's own boxes and buttons, print icon first;
+// Space or Enter on an icon presses it, and the print icon's popup, below the icon, works by the arrows.
+TEST(ctlTopBar, TheIconsComeLastInTabOrderAndAnswerSpaceAndEnter)
+{
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    auto *bar = new ctlTopBar(&host); // made first, as the windows make theirs
+    bar->setEnablePrint(true);
+    bar->setEnableDisplay(false);
+    auto *box = new QLineEdit(&host);
+    box->setObjectName("txtBox");
+    auto *button = new QPushButton("Close", &host);
+    button->setObjectName("cmdClose");
+    layout->addWidget(bar);
+    layout->addWidget(box);
+    layout->addWidget(button);
+    host.resize(400, 200);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    QLabel *print = part(*bar, "imgPrint"), *help = part(*bar, "imgHelp");
+
+    EXPECT_EQ(QApplication::focusWidget(), box); // the window opens on its own first box
+    QStringList order;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(order.join(",").toStdString(), "cmdClose,imgPrint,imgHelp,txtBox");
+
+    QSignalSpy helpClick(bar, &ctlTopBar::HelpClick), printClick(bar, &ctlTopBar::PrintClick),
+        printreport(bar, &ctlTopBar::Printreport), exportreport(bar, &ctlTopBar::Exportreport);
+    help->setFocus();
+    QTest::keyClick(help, Qt::Key_Return);
+    EXPECT_EQ(helpClick.count(), 1);
+    QTest::keyClick(help, Qt::Key_Space);
+    EXPECT_EQ(helpClick.count(), 2);
+
+    const struct {
+        Qt::Key open;
+        int downs;
+        int prints, exports;
+    } cases[] = {{Qt::Key_Space, 1, 1, 0}, {Qt::Key_Enter, 2, 1, 1}};
+    for (const auto &c : cases) {
+        print->setFocus();
+        QTest::keyClick(print, c.open);
+        QMenu *menu = bar->PopupMenu();
+        ASSERT_TRUE(menu->isVisible());
+        // Below the icon, right edges in line.
+        EXPECT_EQ(menu->geometry().top(), print->mapToGlobal(QPoint(0, print->height())).y());
+        EXPECT_EQ(menu->geometry().right(), print->mapToGlobal(QPoint(print->width() - 1, 0)).x());
+        for (int i = 0; i < c.downs; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_EQ(printreport.count(), c.prints);
+        EXPECT_EQ(exportreport.count(), c.exports);
+    }
+    EXPECT_EQ(printClick.count(), 2);
+}
+
+// The print and export keys press the popup's entries from anywhere in the strip's window, once each;
+// a strip without its popup prints on the key as its icon does, and has no export.
+TEST(ctlTopBar, PrintAndExportKeysWorkFromAnywhereInTheWindow)
+{
+    struct Case {
+        bool enablePrint, enableMenu;
+        QKeyCombination key;
+        int printClicks, prints, exports;
+    };
+    const Case cases[] = {
+        {true, true, ctlTopBar::PrintKey, 1, 1, 0},  {true, true, ctlTopBar::ExportKey, 1, 0, 1},
+        {true, false, ctlTopBar::PrintKey, 1, 0, 0}, {true, false, ctlTopBar::ExportKey, 0, 0, 0},
+        {false, true, ctlTopBar::PrintKey, 0, 0, 0}, {false, true, ctlTopBar::ExportKey, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "print " << c.enablePrint << " menu " << c.enableMenu << " key "
+                                        << QKeySequence(c.key).toString().toStdString());
+        QWidget host;
+        ctlTopBar *bar = stripAtTheTop(host);
+        bar->setEnablePrint(c.enablePrint);
+        bar->setEnableMenu(c.enableMenu);
+        auto *box = new QLineEdit(&host);
+        host.layout()->addWidget(box);
+        host.show();
+        QApplication::setActiveWindow(&host);
+        box->setFocus();
+        QSignalSpy printClick(bar, &ctlTopBar::PrintClick), printreport(bar, &ctlTopBar::Printreport),
+            exportreport(bar, &ctlTopBar::Exportreport);
+        QTest::keyClick(box, c.key.key(), c.key.keyboardModifiers());
+        EXPECT_EQ(printClick.count(), c.printClicks);
+        EXPECT_EQ(printreport.count(), c.prints);
+        EXPECT_EQ(exportreport.count(), c.exports);
+        EXPECT_FALSE(bar->PopupMenu()->isVisible());
+    }
+}
+
+TEST(ctlTopBar, TheIconsTooltipsNameTheirKeys)
+{
+    ctlTopBar bar;
+    bar.setEnablePrint(true);
+    EXPECT_EQ(part(bar, "imgHelp")->toolTip(), "Get Help on this window (F1)");
+    EXPECT_EQ(part(bar, "imgPrint")->toolTip(), "Print (Ctrl+Shift+P), Export (Ctrl+Shift+E)");
+    bar.setEnableMenu(false);
+    EXPECT_EQ(part(bar, "imgPrint")->toolTip(), "Print (Ctrl+Shift+P)");
+}
+
+// A window that makes its boxes after its strip was first shown: coming to the front it opens on its own
+// first box, not on the strip's icon; an icon the user reached by Tab keeps the focus.
+TEST(ctlTopBar, AWindowThatMadeItsBoxesLateOpensOnItsFirstBox)
+{
+    QWidget host;
+    ctlTopBar *bar = stripAtTheTop(host);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    auto *box = new QLineEdit(&host);
+    host.layout()->addWidget(box);
+    box->show();
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(&host);
+    EXPECT_EQ(QApplication::focusWidget(), box);
+
+    QTest::keyClick(box, Qt::Key_Tab);
+    QLabel *help = part(*bar, "imgHelp");
+    ASSERT_EQ(QApplication::focusWidget(), help);
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(&host);
+    EXPECT_EQ(QApplication::focusWidget(), help);
 }

@@ -2,6 +2,7 @@
 #include "common/Look.h"
 #include "common/frmMessage.h"
 #include "common/modMessage.h"
+#include "runtime/Regional.h"
 #include "ui/Desktop.h"
 
 #include <QApplication>
@@ -391,4 +392,25 @@ TEST_F(MessageWindowTest, TheFooterStaysClearOfTheButtons)
     const QRect text = twips(&one, "messagelabel");
     EXPECT_NEAR(twips(&one, "lblHyperlink").y(), text.y() + text.height() + 400, Px);
     EXPECT_NEAR(twips(&one, "lblHyperlink").x(), 950, Px);
+}
+
+// A figure written to be typed with spaces for its grouping is shown on one line, whatever the width;
+// under a grouping that is no space the spaces between digits are plain ones.
+TEST_F(MessageWindowTest, AFigureGroupedWithSpacesStaysOnOneLine)
+{
+    const QString text = "Opening Price is not a number. Please enter it as 1 234,56.";
+    const struct {
+        const char *locale;
+        QString shown;
+    } cases[] = {
+        {"fr_FR", QString::fromUtf8("Opening Price is not a number. Please enter it as 1\u00A0234,56.")},
+        {"de_DE", text},
+    };
+    for (const auto &c : cases) {
+        zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QString::fromLatin1(c.locale)));
+        frmMessage w;
+        w.Layout(text, 0, 2, QString(), QString(), QString());
+        EXPECT_EQ(child<QLabel>(&w, "messagelabel")->text(), c.shown) << c.locale;
+    }
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
 }

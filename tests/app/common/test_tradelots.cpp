@@ -89,9 +89,10 @@ const SplitCase kSplits[] = {
      "Split Trade: Opened 60 BHP @ $2.50"},
     // 5,620 @ 4.0724 cost 22,886.888 and its line 22,897.39 (with the 10.50 of fees); 2,000 of it
     // cost 8,144.80 and take 3.56 + 0.18 of the fees: 8,148.54. The rest costs what is left,
-    // 14,742.088, and its line is what is left of the lot's, 14,748.85, never a tenth of a cent.
+    // 14,742.088, and its line is what is left of the lot's, 14,748.85, never a tenth of a cent. The
+    // price is told with the places it has.
     {"part to the cent", 5620, 4.0724, 0, 0, 0, false, 2000, 8144.8, 3620, 14742.088, 3.56, 0.18, 0, 14748.85, 0,
-     8148.54, "Split Trade: Opened 3620 BHP @ $4.07"},
+     8148.54, "Split Trade: Opened 3620 BHP @ $4.0724"},
 };
 
 } // namespace

@@ -192,6 +192,35 @@ TEST_F(NotesTreeWindow, ThePopupOffersItsItemsByTheKeyClicked)
     EXPECT_FALSE(main->mnuTreeView->isVisible());
 }
 
+// By keys alone: the Menu key and Shift+F10 on the current node are its right click, the menu just below
+// the node rather than wherever the mouse happens to be.
+TEST_F(NotesTreeWindow, TheMenuKeysOpenThePopupOfTheCurrentNodeBesideIt)
+{
+    frmFindNotes *w = Open();
+    w->show();
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Menu", Qt::Key_Menu, Qt::NoModifier}, {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.name);
+        QTreeWidgetItem *entry = w->Node(EntryKey(noteA));
+        w->tvNotes->setCurrentItem(entry);
+        QTest::keyClick(w->tvNotes, k.key, k.modifiers);
+        EXPECT_TRUE(w->blnNoClick);
+        EXPECT_FALSE(Notes());
+        ASSERT_TRUE(main->mnuTreeView->isVisible());
+        EXPECT_EQ(MenuItems(), (std::vector<bool>{false, true, true, true, true}));
+        const QRect row = w->tvNotes->visualItemRect(entry);
+        EXPECT_EQ(main->mnuTreeView->pos(), w->tvNotes->viewport()->mapToGlobal(row.bottomLeft()));
+        main->mnuTreeView->hide();
+    }
+    // F10 alone is no menu key.
+    QTest::keyClick(w->tvNotes, Qt::Key_F10);
+    EXPECT_FALSE(main->mnuTreeView->isVisible());
+}
+
 TEST_F(NotesTreeWindow, TheMainWindowsPopupActsOnTheSelectedNode)
 {
     // Without the tree window the handler does nothing.

@@ -180,6 +180,41 @@ TEST_F(NotesWindow, EachOpenerStartsFromAnEmptyWindowAndSavesIntoItsOwnRow)
     EXPECT_TRUE(ui->Messages().empty());
 }
 
+TEST_F(NotesWindow, OpeningTheShownEntryAgainKeepsTheTypingAndTheSaveKeepsAnotherWindowsChanges)
+{
+    const std::int32_t stored = addNote(11, "BHP", "stored note", "MACD");
+    frmNotes *n = Show(frmNotesFace::OpenForNote(stored, "BHP", "Trade notes for BHP", "test", "open"));
+    Type(n, "SharePrice", "4.10");
+    // Asked for again, by the note or by its trade: the same window, the typing still there.
+    EXPECT_EQ(frmNotesFace::OpenForNote(stored, "BHP", "Trade notes for BHP", "test", "open"), n);
+    EXPECT_EQ(frmNotesFace::OpenForTrade(11, "BHP", "Trade notes for BHP", "test", "open"), n);
+    EXPECT_EQ(n->BoxText("SharePrice"), "4.10");
+
+    // Another window stores a volume meanwhile: the save writes the price and keeps that volume.
+    exec("UPDATE tblNotes SET Volume = '1.2m' WHERE Notes_ID = ?", {stored});
+    ASSERT_TRUE(n->btnSave_Click());
+    EXPECT_EQ(zv::CStr(scalar("SELECT SharePrice FROM tblNotes WHERE Notes_ID = ?", {stored})), "4.10");
+    EXPECT_EQ(zv::CStr(scalar("SELECT Volume FROM tblNotes WHERE Notes_ID = ?", {stored})), "1.2m");
+    EXPECT_EQ(zv::CStr(scalar("SELECT Notes FROM tblNotes WHERE Notes_ID = ?", {stored})), "stored note");
+
+    // Both change the extra notes: refused, the other window's text stays.
+    n = Show(frmNotesFace::OpenForNote(stored, "BHP", "Trade notes for BHP", "test", "open"));
+    Type(n, "Notes", "mine");
+    exec("UPDATE tblNotes SET Notes = 'theirs' WHERE Notes_ID = ?", {stored});
+    ui->Reply(zv::ui::result::OK);
+    EXPECT_FALSE(n->btnSave_Click());
+    EXPECT_EQ(ui->Last().text, "The Extra Notes of this note has been changed in another window while you changed it "
+                               "here, so nothing has been saved.");
+    EXPECT_EQ(zv::CStr(scalar("SELECT Notes FROM tblNotes WHERE Notes_ID = ?", {stored})), "theirs");
+    EXPECT_EQ(Notes(), n);
+    EXPECT_EQ(n->BoxText("Notes"), "mine");
+
+    // Another trade's entry starts afresh.
+    frmNotesFace::OpenForTrade(12, "CBA", "Trade notes for CBA", "test", "open");
+    EXPECT_TRUE(n->BoxText("Notes").isEmpty());
+    EXPECT_TRUE(n->lblRec_ID->text().isEmpty());
+}
+
 TEST_F(NotesWindow, AnUnknownNoteLeavesANewEntryWithoutATrade)
 {
     frmNotes *n = Show(frmNotesFace::OpenForNote(999, "BHP", "Trade notes for BHP", "test", "open"));

@@ -15,6 +15,7 @@
 #include "db/Recordset.h"
 #include "report/Report.h"
 #include "runtime/Clock.h"
+#include "runtime/Regional.h"
 
 #include <QCalendarWidget>
 #include <QCoreApplication>
@@ -127,7 +128,7 @@ TEST_F(WatchListWindow, ThePictureAddsARowAndAMarkStrikesTheRowThrough)
     Grid &g = *w->grdWatch;
     ASSERT_EQ(g.Rows(), 3);
     EXPECT_EQ(g.TextMatrix(1, 3), "BHP");
-    EXPECT_EQ(g.TextMatrix(1, 4), "15 Mar 2024");
+    EXPECT_EQ(g.TextMatrix(1, 4), "15/03/2024");
     EXPECT_EQ(g.TextMatrix(2, 4), "");
     EXPECT_TRUE(g.CellPicture(1, 1).isNull());
     ASSERT_FALSE(g.CellPicture(2, 1).isNull());
@@ -165,7 +166,7 @@ TEST_F(WatchListWindow, ThePickerWritesItsDateAndEscapePutsBackTheCellsValue)
     const struct {
         int row;
         const char *before; // what Escape puts back
-    } cases[] = {{1, "15 Mar 2024"}, {2, ""}}; // an empty cell stays empty, not today
+    } cases[] = {{1, "15/03/2024"}, {2, ""}}; // an empty cell stays empty, not today
     for (const auto &c : cases) {
         g.Select(c.row, 4);
         g.EditCell();
@@ -173,7 +174,7 @@ TEST_F(WatchListWindow, ThePickerWritesItsDateAndEscapePutsBackTheCellsValue)
         EXPECT_FALSE(g.IsEditing());
         w->dtPick->SetValue(zv::Date::FromYMD(2025, 1, 2));
         emit w->dtPick->CloseUp();
-        EXPECT_EQ(g.TextMatrix(c.row, 4), "02 Jan 2025") << c.row;
+        EXPECT_EQ(g.TextMatrix(c.row, 4), "02/01/2025") << c.row;
         int escape = 27;
         emit w->dtPick->KeyDown(escape, 0);
         EXPECT_FALSE(w->dtPick->isVisible());
@@ -203,6 +204,7 @@ TEST_F(WatchListWindow, DateCellsTypedPickedAndEscaped)
     auto *w = Open();
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    const QPointer<QWidget> alive(w);
     Grid &g = *w->grdWatch;
     g.SetRows(3); // a new row with an empty date below the entry
     enum Action { Type, TypeAndEscape, DoubleClickAndPick, EscapeTheCalendar, EscapeThePicker };
@@ -213,13 +215,13 @@ TEST_F(WatchListWindow, DateCellsTypedPickedAndEscaped)
         const char *after;
         bool refused; // told that the text is no date
     } cases[] = {
-        {1, Type, "31/02/2026", "15 Mar 2024", true},
-        {1, Type, "tomorrow", "15 Mar 2024", true},
-        {1, TypeAndEscape, "20/05/2024", "15 Mar 2024", false},
+        {1, Type, "31/02/2026", "15/03/2024", true},
+        {1, Type, "tomorrow", "15/03/2024", true},
+        {1, TypeAndEscape, "20/05/2024", "15/03/2024", false},
         {2, EscapeTheCalendar, nullptr, "", false},
         {2, EscapeThePicker, nullptr, "", false},
-        {1, Type, "20/05/2024", "20 May 2024", false},
-        {2, DoubleClickAndPick, nullptr, "25 Mar 2025", false},
+        {1, Type, "20/05/2024", "20/05/2024", false},
+        {2, DoubleClickAndPick, nullptr, "25/03/2025", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.row) + " " + std::to_string(c.action) + " " + (c.typed ? c.typed : ""));
@@ -265,6 +267,7 @@ TEST_F(WatchListWindow, DateCellsTypedPickedAndEscaped)
         }
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
+        ASSERT_TRUE(alive && alive->isVisible()) << "Escape there is the cell's, not the window's Save and Close";
         EXPECT_FALSE(g.IsEditing());
         EXPECT_FALSE(w->dtPick->isVisible());
         EXPECT_EQ(g.TextMatrix(c.row, 4), c.after);
@@ -315,7 +318,52 @@ TEST_F(WatchListWindow, TabFromTheCodeIntoTheDateTakesTyping)
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     EXPECT_FALSE(w->dtPick->IsDroppedDown());
-    EXPECT_EQ(g.TextMatrix(1, 4), "20 May 2024");
+    EXPECT_EQ(g.TextMatrix(1, 4), "20/05/2024");
+}
+
+// The dates read as every other window shows them: the portfolio's format, month names in the user's
+// language, and a date typed with numbers alone read in the order the format shows.
+TEST_F(WatchListWindow, DatesShowAndAreTypedInThePortfoliosFormat)
+{
+    const struct {
+        const char *locale, *format;
+        const char *shown; // 15 March 2024
+        const char *typed, *read; // the keys, and the cell after them
+    } cases[] = {
+        {"C", "MM/dd/yyyy", "03/15/2024", "5/3/2024", "05/03/2024"}, // month first: 3 May
+        {"C", "dd.MM.yyyy", "15.03.2024", "5/3/2024", "05.03.2024"}, // day first: 5 March
+        {"de_DE", "dd MMM yyyy", "15 März 2024", "5 Mai 2024", "05 Mai 2024"},
+        {"fr_FR", "dd MMMM yyyy", "15 mars 2024", "5 juin 2024", "05 juin 2024"},
+    };
+    AddEntry("BHP", "breakout", zv::Date::FromYMD(2024, 3, 15), FirstInstrument());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.format);
+        zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QString::fromLatin1(c.locale)));
+        DateFormat = QString::fromLatin1(c.format);
+        ui->Clear();
+        auto *w = Open();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        Grid &g = *w->grdWatch;
+        EXPECT_EQ(g.TextMatrix(1, 4), QString::fromUtf8(c.shown));
+        g.Select(1, 4);
+        g.View()->setFocus();
+        const QString typed = QString::fromUtf8(c.typed);
+        QTest::keyClicks(g.View(), typed.left(1));
+        QLineEdit *editor = nullptr;
+        for (auto *e : g.View()->viewport()->findChildren<QLineEdit *>("gridEditor"))
+            if (!e->isHidden())
+                editor = e;
+        ASSERT_TRUE(editor);
+        QTest::keyClicks(editor, typed.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(g.TextMatrix(1, 4), QString::fromUtf8(c.read));
+        EXPECT_TRUE(ui->Messages().empty());
+        Close(w);
+    }
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
 }
 
 TEST_F(WatchListWindow, TheLayoutFileKeepsWidthsAndOffersInstrumentsMadeActiveLater)

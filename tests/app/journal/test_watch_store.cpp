@@ -124,6 +124,45 @@ TEST_F(WatchStore, MarksDeleteStoredEntriesAndEmptyCodesLeaveThemAlone)
     EXPECT_EQ(count("tblWatch"), 2);
 }
 
+TEST_F(WatchStore, ALineKeepsTheReasonAnotherWindowStoredUnlessTheTraderChangedItToo)
+{
+    const zv::Date listed = zv::Date::FromYMD(2024, 1, 1), moved = zv::Date::FromYMD(2024, 2, 1);
+    const struct {
+        const char *name;
+        const char *typed; // the reason the trader saves; the date is moved in every case
+        bool saved;
+        const char *reason;
+        zv::Date date;
+    } cases[] = {
+        {"left", "before", true, "theirs", moved},
+        {"both", "mine", false, "theirs", listed},
+        {"alike", "theirs", true, "theirs", moved},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM tblWatch");
+        exec("DELETE FROM tblCodes");
+        const auto id = addEntry("BHP", "before", listed, 0);
+        // The line as the list showed it.
+        WatchRow row = Row(id, "BHP", "before", listed);
+        row.opened = lot_state::Opened::Read(db(), lot_state::Row::WatchLine, id);
+        row.opened.SetUntouched(journal::WatchColumns(row, zv::CLng(scalar("SELECT Code_ID FROM tblCodes")), listed));
+        exec("UPDATE tblWatch SET Reason = 'theirs' WHERE Watch_ID = ?", {id});
+        row.reason = QString::fromLatin1(c.typed);
+        row.watchDate = moved;
+        std::vector<WatchRow> rows = {row};
+        if (!c.saved)
+            ui->Reply(zv::ui::result::OK);
+        EXPECT_EQ(journal::SaveWatch(rows, "frmWatchList"), c.saved);
+        if (!c.saved) {
+            EXPECT_EQ(ui->Last().text, "The Reason of this watch-list line has been changed in another window while "
+                                       "you changed it here, so nothing has been saved.");
+        }
+        EXPECT_EQ(zv::CStr(scalar("SELECT Reason FROM tblWatch WHERE Watch_ID = ?", {id})), c.reason);
+        EXPECT_EQ(zv::CDate(scalar("SELECT WatchDate FROM tblWatch WHERE Watch_ID = ?", {id})), c.date);
+    }
+}
+
 TEST_F(WatchStore, ReasonsKeepTabsLineBreaksAndLength)
 {
     const QString reasons[] = {QStringLiteral("a\tb\tc"), QStringLiteral("line one\r\nline two\nthree"),

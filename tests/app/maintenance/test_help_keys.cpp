@@ -122,6 +122,48 @@ TEST_P(HelpKey, F1OpensTheWindowsTopicAsItsHelpIconDoes)
     EXPECT_EQ(ui->Messages().size(), shown); // the help file opened without a complaint
 }
 
+// Tab from the window's first box runs through its own boxes and buttons to the title strip, print icon
+// (where it has one) before the help icon; Enter on the help icon opens the window's topic.
+TEST_P(HelpKey, TabReachesTheStripsIconsAndEnterOnHelpOpensTheTopic)
+{
+    const HelpCase c = GetParam();
+    for (int i = 0; i < 3; ++i)
+        ui->Reply(zv::ui::result::OK);
+    QWidget *w = Forms::LoadForm(QString::fromLatin1(c.window));
+    ASSERT_NE(w, nullptr);
+    modWindows::ShowInFront(w);
+    QCoreApplication::processEvents();
+    auto *bar = w->findChild<ctlTopBar *>();
+    ASSERT_NE(bar, nullptr);
+    auto *help = bar->findChild<QLabel *>(QStringLiteral("imgHelp"));
+    auto *print = bar->findChild<QLabel *>(QStringLiteral("imgPrint"));
+    QApplication::setActiveWindow(modWindows::PlacementFrame(w)->window());
+    QWidget *first = nullptr;
+    for (QWidget *next = w->nextInFocusChain(); next != w; next = next->nextInFocusChain())
+        if (w->isAncestorOf(next) && next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)) {
+            first = next;
+            break;
+        }
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, help); // the window opens on its own boxes
+    EXPECT_NE(first, print);
+    first->setFocus(Qt::TabFocusReason);
+
+    QStringList reached; // the strip's icons, in the order Tab reaches them
+    for (int i = 0; i < 200 && QApplication::focusWidget() != help; ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        ASSERT_TRUE(w->isAncestorOf(focus)) << "the focus left the window at " << i;
+        QTest::keyClick(focus, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        if (QApplication::focusWidget() == print || QApplication::focusWidget() == help)
+            reached << QApplication::focusWidget()->objectName();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), help);
+    EXPECT_EQ(reached.join(",").toStdString(), print->isVisible() ? "imgPrint,imgHelp" : "imgHelp");
+    EXPECT_EQ(After([&] { QTest::keyClick(help, Qt::Key_Return); }), c.topic);
+}
+
 // The program's windows with a help topic, each with the topic its "?" icon opens.
 const HelpCase kWindows[] = {
     {"frmTrade", 4},         {"frmViewTrade", 60},

@@ -213,14 +213,14 @@ TEST_F(CalculatorWindow, CalculateWritesTheResultAndTheHiddenUnits)
     EXPECT_EQ(w->lblQty->text(), "7");
 }
 
-TEST_F(CalculatorWindow, LeverageAboveOneHundredEmptiesTheBoxAndKeepsEverythingElse)
+// The other boxes are kept; the result went with the leverage it was worked out from.
+TEST_F(CalculatorWindow, LeverageAboveOneHundredEmptiesTheBoxAndKeepsTheOthers)
 {
     frmCalculator *w = Open();
     modWindows::ShowWindow(w);
     QApplication::setActiveWindow(w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     FixedPercentRisk(w);
-    const QString before = w->lblResult->text();
 
     ui->Reply(zv::ui::result::OK);
     w->txtLeverage->setText("100.01");
@@ -231,8 +231,10 @@ TEST_F(CalculatorWindow, LeverageAboveOneHundredEmptiesTheBoxAndKeepsEverythingE
     EXPECT_EQ(ui->Messages()[0].icon, zv::ui::icon::Information);
     EXPECT_EQ(w->txtLeverage->text(), "");
     EXPECT_EQ(QApplication::focusWidget(), w->txtLeverage);
-    EXPECT_EQ(w->lblResult->text(), before);
-    EXPECT_EQ(w->lblQty->text(), "400");
+    EXPECT_EQ(w->txtPercent->text(), "2");
+    EXPECT_EQ(w->txtMMMPrice->text(), "$5.00");
+    EXPECT_EQ(w->lblResult->text(), "");
+    EXPECT_EQ(w->lblQty->text(), "");
 
     w->txtLeverage->setText("100");
     w->cmdCalculate->click();
@@ -241,11 +243,10 @@ TEST_F(CalculatorWindow, LeverageAboveOneHundredEmptiesTheBoxAndKeepsEverythingE
     EXPECT_TRUE(w->lblResult->text().contains("Leverage = 100%"));
 }
 
-TEST_F(CalculatorWindow, ASumBeyondADoubleIsLoggedAndLeavesTheLastResult)
+TEST_F(CalculatorWindow, ASumBeyondADoubleIsLoggedAndLeavesNoResult)
 {
     frmCalculator *w = Open();
     FixedPercentRisk(w);
-    const QString before = w->lblResult->text();
     Choose(w->cmbMMModel, "No Model");
     w->txtMMMQty->setText("1e300");
     w->txtMMMPrice->setText("1e300");
@@ -253,17 +254,16 @@ TEST_F(CalculatorWindow, ASumBeyondADoubleIsLoggedAndLeavesTheLastResult)
     w->cmdCalculate->click();
     EXPECT_TRUE(zvtest::LoggedErrors().join("\n").contains("FRMCALCULATOR  CMDCALCULATE_CLICK"))
         << zvtest::LoggedErrors().join("\n").toStdString();
-    EXPECT_EQ(w->lblResult->text(), before);
-    EXPECT_EQ(w->lblQty->text(), "400");
+    EXPECT_EQ(w->lblResult->text(), "");
+    EXPECT_EQ(w->lblQty->text(), "");
 }
 
 // A box is read whole or named: "5,00" where the decimal symbol is "." and "5abc" are no price of 500 or
-// 5; nothing is worked out and the last result stays.
+// 5; nothing is worked out and the result of the price before is gone.
 TEST_F(CalculatorWindow, ABoxHoldingNoNumberIsNamedAndNothingIsWorkedOut)
 {
     frmCalculator *w = Open();
     FixedPercentRisk(w);
-    const QString before = w->lblResult->text();
     for (const char *typed : {"5,00", "5abc"}) {
         SCOPED_TRACE(typed);
         ui->Clear();
@@ -272,8 +272,48 @@ TEST_F(CalculatorWindow, ABoxHoldingNoNumberIsNamedAndNothingIsWorkedOut)
         w->cmdCalculate->click();
         ASSERT_EQ(ui->Messages().size(), 1u);
         EXPECT_EQ(ui->Messages()[0].text, "Price is not a number. Please enter it as 1,234.56.");
-        EXPECT_EQ(w->lblResult->text(), before);
-        EXPECT_EQ(w->lblQty->text(), "400");
+        EXPECT_EQ(w->lblResult->text(), "");
+        EXPECT_EQ(w->lblQty->text(), "");
+    }
+}
+
+// An emptied box is no 0. The Fixed Percent Risk sizing read an empty price as 0: 2 % of 10,000 is a risk
+// of 200.00 over 4.50 a unit, 44 units at $0.00. Now the price, and every box the model works from,
+// must hold a number; a box it does not work from (the quantity here, the stop loss) may stay empty.
+TEST_F(CalculatorWindow, AnEmptiedBoxTheModelWorksFromLeavesNoFigure)
+{
+    const struct {
+        const char *model;
+        Keybox *frmCalculator::*emptied;
+        const char *result;
+    } cases[] = {
+        {"Fixed Percent Risk", &frmCalculator::txtMMMPrice, "Please check all data is entered."},
+        {"Fixed Percent Risk", &frmCalculator::txtPercent, "Please check all data is entered."},
+        {"Fixed Percent Risk", &frmCalculator::txtCapitalAvailable, "Please check all data is entered."},
+        {"No Model", &frmCalculator::txtMMMPrice, "Please check all data is entered."},
+        {"No Model", &frmCalculator::txtMMMQty, "Please check all data is entered."},
+        {"Fixed Dollar", &frmCalculator::txtMMMPrice, "Please check all data is entered."},
+        // No target is no box the sizing works from: 200.00 of risk over 0.50 a unit are 400 units, 400 x
+        // 5.00 x 50 % = 1,000.00, and no reward ratio is told.
+        {"Fixed Percent Risk", &frmCalculator::txtTarget,
+         "400 units at $5.00\r\nTotal position size = $1,000.00      Risk = $200.00\r\n"
+         "Stop loss = $4.50     Potential Loss: $200.00\r\nLeverage = 50%"},
+    };
+    for (const auto &c : cases) {
+        frmCalculator *w = Open();
+        SCOPED_TRACE(std::string(c.model) + " " + (w->*c.emptied)->objectName().toStdString());
+        FixedPercentRisk(w);
+        Choose(w->cmbMMModel, c.model);
+        w->txtMMMQty->setText("400");
+        w->cmdCalculate->click();
+        ASSERT_TRUE(w->lblResult->text().contains("units at $5.00")) << w->lblResult->text().toStdString();
+        (w->*c.emptied)->setText("");
+        EXPECT_EQ(w->lblResult->text(), "") << "the figure of the box before goes as it is emptied";
+        EXPECT_EQ(w->lblQty->text(), "");
+        w->cmdCalculate->click();
+        EXPECT_EQ(w->lblResult->text(), c.result);
+        EXPECT_FALSE(w->lblResult->text().contains("$0.00"));
+        EXPECT_TRUE(ui->Messages().empty());
     }
 }
 

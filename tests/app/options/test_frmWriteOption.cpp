@@ -37,6 +37,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -386,6 +387,7 @@ TEST_F(StrategyWindow, ExpiryPicker)
     // A date typed into the picker itself is the cell's with Enter; junk there is dropped by Escape unsaid.
     auto *pickerEdit = w->dtPick->findChild<QLineEdit *>();
     ASSERT_TRUE(pickerEdit);
+    const QPointer<QWidget> alive(w);
     for (const auto &[typed, key, after] : {std::tuple{"25/03/2027", Qt::Key_Return, "25/03/2027"},
                                             std::tuple{"someday", Qt::Key_Escape, "25/03/2027"}}) {
         SCOPED_TRACE(typed);
@@ -399,6 +401,7 @@ TEST_F(StrategyWindow, ExpiryPicker)
         QTest::keyClicks(pickerEdit, typed);
         QTest::keyClick(pickerEdit, key);
         QCoreApplication::processEvents();
+        ASSERT_TRUE(alive && alive->isVisible()) << "the key is the picker's, not the window's Close";
         EXPECT_FALSE(w->dtPick->isVisible());
         EXPECT_EQ(g->TextMatrix(row::Expiry, 2), after);
         EXPECT_TRUE(MessageTexts().isEmpty()) << MessageTexts().join("|").toStdString();

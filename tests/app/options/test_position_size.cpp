@@ -137,6 +137,22 @@ TEST_F(PositionSize, ARefusedModelAsksForTheDataAndKeepsTheQuantityAsUnits)
     }
 }
 
+// A box the model works from holding no number is no 0: the figures of a price of 0 (no model: 12 units
+// at $0.00, worth $0.00 at a risk of 9 x 12.5 = $112.50) are not told.
+TEST_F(PositionSize, ABoxHoldingNoNumberAsksForTheData)
+{
+    for (int model : {kNoModel, kFixedDollar, kFixedDollarRisk, kFixedPercentRisk}) {
+        SizeInputs in = Inputs(model, 12.5, 0, 9, 0, 0, 2, 1000, 100);
+        in.complete = false;
+        const SizeOutcome out = CalculateSize(in);
+        EXPECT_EQ(out.result.value_or("(kept)"), "Please check all data is entered.") << model;
+        EXPECT_EQ(out.units, "12") << model;
+    }
+    SizeInputs none = Inputs(-1, 13.5, 0, 9, 12, 0, 0, 1000, 0);
+    none.complete = false;
+    EXPECT_FALSE(CalculateSize(none).result.has_value()) << "no model chosen works nothing out";
+}
+
 TEST_F(PositionSize, NoModelChosenKeepsTheResultAndTakesTheQuantity)
 {
     const SizeOutcome out = CalculateSize(Inputs(-1, 13.5, 10, 9, 12, 0, 0, 1000, 0));

@@ -17,6 +17,7 @@
 
 #include "runtime/Clock.h"
 #include "runtime/Format.h"
+#include "runtime/Regional.h"
 
 #include "QStringPrinter.h"
 
@@ -124,6 +125,9 @@ protected:
         out << w->fraResults->title();
         return out;
     }
+
+    // Every result empty and the frame's caption its own.
+    static QStringList NoResults() { return QStringList(16, QString()) << QStringLiteral("Results"); }
 
     // Docked in a document area as large as the program's, at the default size: every control lies
     // inside the window and no two controls of a row overlap.
@@ -249,6 +253,60 @@ TEST_F(PricingCalculators, OptionPricingReplacesOldFiguresWithZerosWhenNothingIs
     EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
 }
 
+// With a decimal comma a figure typed with a point holds no number: it is named, as every other window names
+// it, and nothing is priced at a rate or volatility of 0. The same figures with a comma price the option.
+TEST_F(PricingCalculators, OptionPricingNamesAFigureInAnotherLocalesForm)
+{
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QStringLiteral("de_DE")));
+    const struct {
+        const char *box, *typed;
+        const char *message; // "" when priced
+    } cases[] = {
+        {"txtInterestRate", "5.5", "Interest rate is not a number. Please enter it as 1.234,56."},
+        {"txtVolatility", "25.5", "Security volatility is not a number. Please enter it as 1.234,56."},
+        {"txtStockPrice", "1234,56 x", "Current security price is not a number. Please enter it as 1.234,56."},
+        {"txtInterestRate", "5,5", ""},
+        {"txtVolatility", "25,5", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        frmOptionPrice *w = Pricing();
+        // At the money, in the German forms.
+        w->txtStockPrice->setText("100");
+        w->txtExercisePrice->setText(QString::fromUtf8("100,00 €"));
+        w->txtInterestRate->setText("5");
+        w->txtTimeToMaturity->setText("365");
+        w->txtVolatility->setText("20");
+        w->txtDividend->setText("0");
+        w->txtCallPrice->setText("10,45");
+        w->txtPutPrice->setText("5,57");
+        ui->Clear();
+        w->btnCalculate->click();
+        ASSERT_TRUE(ui->Messages().empty()) << ui->Last().text.toStdString();
+        const QStringList priced = Figures(w);
+        ASSERT_NE(priced[0], "0,0000");
+        auto *box = w->findChild<Keybox *>(QString::fromLatin1(c.box));
+        ASSERT_TRUE(box);
+        box->setText(QString::fromLatin1(c.typed));
+        ui->Clear();
+        if (*c.message)
+            ui->Reply(zv::ui::result::OK);
+        w->btnCalculate->click();
+        if (*c.message) {
+            ASSERT_EQ(ui->Messages().size(), 1u);
+            EXPECT_EQ(ui->Last().text, QString::fromLatin1(c.message));
+            EXPECT_EQ(Figures(w), priced); // nothing worked out from the text
+        } else {
+            EXPECT_TRUE(ui->Messages().empty());
+            EXPECT_NE(Figures(w), priced); // priced at the new figure
+            EXPECT_NE(Figures(w)[0], "0,0000");
+        }
+        Forms::Unload(w);
+        Drain();
+    }
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+}
+
 // Steps beyond 16 bits are no answer of the library: logged, and the figures stay.
 TEST_F(PricingCalculators, OptionPricingLogsAnOverflowOfTheStepsAndKeepsItsFigures)
 {
@@ -266,7 +324,7 @@ TEST_F(PricingCalculators, OptionPricingLogsAnOverflowOfTheStepsAndKeepsItsFigur
 
 // ---- covered call
 
-TEST_F(PricingCalculators, CoveredCallShowsTheWorkedExampleAndARefusalChangesNothing)
+TEST_F(PricingCalculators, CoveredCallShowsTheWorkedExampleAndARefusalLeavesNoOldFigure)
 {
     frmCoveredcall *w = CoveredCall();
     ASSERT_TRUE(w);
@@ -295,7 +353,7 @@ TEST_F(PricingCalculators, CoveredCallShowsTheWorkedExampleAndARefusalChangesNot
     EXPECT_EQ(Results(w), example);
     EXPECT_TRUE(ui->Messages().empty());
 
-    // An expiry of today is refused with its message; the results stay.
+    // An expiry of today is refused with its message; the results of the boxes before are gone.
     w->dtexpiry->SetValue(zv::Clock::Today());
     w->txtStrikePrice->setText("60");
     ui->Reply(zv::ui::result::OK);
@@ -305,7 +363,7 @@ TEST_F(PricingCalculators, CoveredCallShowsTheWorkedExampleAndARefusalChangesNot
     EXPECT_EQ(ui->Last().buttons, 0);
     EXPECT_EQ(ui->Last().icon, 2);
     EXPECT_EQ(MessageText, "Expiry date must be at least one day form today.");
-    EXPECT_EQ(Results(w), example);
+    EXPECT_EQ(Results(w), NoResults());
     EXPECT_EQ(w->dtexpiry->DateValue(), zv::Clock::Today());
 
     // A break-even of 0 empties "% Move" beside the fresh figures.
@@ -316,6 +374,52 @@ TEST_F(PricingCalculators, CoveredCallShowsTheWorkedExampleAndARefusalChangesNot
     EXPECT_EQ(w->lblPercentMove->text(), "");
     EXPECT_EQ(w->lblBreakEven->text(), "$0.00");
     EXPECT_EQ(w->lblExercisedIncome->text(), "$5,000.00");
+}
+
+// A box changed after a calculation, emptied or holding no number, leaves no figure of what it held; a box
+// holding no number is named by its caption on Calculate.
+TEST_F(PricingCalculators, CoveredCallShowsNoFigureOfABoxChangedSince)
+{
+    const struct {
+        const char *name;
+        Keybox *frmCoveredcall::*box;
+        const char *typed;
+        const char *message; // on Calculate; nullptr: none, the figures worked out afresh
+    } cases[] = {
+        {"the stock price emptied", &frmCoveredcall::txtStockPrice, "", "What is the current price of the stock?"},
+        {"the option price emptied after 1e3", &frmCoveredcall::txtOptionPrice, "",
+         "What is the price of the option "
+         "contract?"},
+        {"a brokerage of no number", &frmCoveredcall::txtoptionbrokerage, "1e",
+         "Option Brokerage is not a number. Please enter it as 1,234.56."},
+        {"a contract more", &frmCoveredcall::txtQty, "2", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        frmCoveredcall *w = CoveredCall();
+        ASSERT_TRUE(w);
+        Example(w);
+        if (QString(c.name).endsWith("1e3")) {
+            (w->*c.box)->setText("1e3");
+            w->btnCalculate->click();
+        }
+        ASSERT_NE(w->lblMaxGain->text(), "");
+        ui->Clear();
+        (w->*c.box)->setText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(Results(w), NoResults());
+        if (c.message)
+            ui->Reply(zv::ui::result::OK);
+        w->btnCalculate->click();
+        if (!c.message) {
+            // Two contracts: 200 shares bought at 48 for 9,600, less 2 x 100 x 2 = 400 of premium, 9,200 at risk.
+            EXPECT_TRUE(ui->Messages().empty());
+            EXPECT_EQ(w->lblMaxRisk->text(), "$9,200.00");
+            continue;
+        }
+        ASSERT_EQ(ui->Messages().size(), 1u);
+        EXPECT_EQ(ui->Last().text, c.message);
+        EXPECT_EQ(Results(w), NoResults());
+    }
 }
 
 TEST_F(PricingCalculators, CoveredCallRefusalsFocusTheirBoxAndEnterInTheDateMovesOn)

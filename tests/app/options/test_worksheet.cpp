@@ -692,4 +692,23 @@ TEST_F(Regional, BrokerEntryShowsTheMinimumFee)
     EXPECT_EQ(options::BrokerEntryText("", zv::Variant::Null(), "$"), " $.00");
 }
 
+// The symbol stands where the locale writes it, the decimal is the locale's.
+TEST_F(Regional, BrokerEntryWritesTheFeeInTheLocalesMoneyForm)
+{
+    const struct {
+        const char *locale, *symbol;
+        double fee;
+        const char *entry;
+    } cases[] = {
+        {"de_DE", "€", 9.90, "Broker 9,90 €"},        {"de_DE", "€", 0.0, "Broker ,00 €"},
+        {"fr_FR", "€", 12345.5, "Broker 12345,50 €"}, {"de_CH", "CHF", 9.90, "Broker 9.90 CHF"},
+        {"en_GB", "£", 9.90, "Broker £9.90"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale);
+        zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(options::BrokerEntryText("Broker", c.fee, QString::fromUtf8(c.symbol)), QString::fromUtf8(c.entry));
+    }
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 
 #include "common/faces/frmViewerFace.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTest>
 #include <functional>
 
@@ -374,6 +376,85 @@ TEST_F(ReportsWindowTest, DisplayFillsTheTemplateAndShowsItInTheViewer)
     EXPECT_EQ(viewer->rptViewer->Zoom(), 100);
 }
 
+// By keys alone: the window opens on the first group's title; Enter opens the group, the arrows choose
+// a report, Tab reaches the period list, and Alt+D or Space on "Display" shows the report.
+TEST_F(ReportsWindowTest, AGroupIsOpenedAndAReportDisplayedByKeys)
+{
+    Template("rptProfitLoss.rpt");
+    for (const bool byAccessKey : {true, false}) {
+        SCOPED_TRACE(byAccessKey ? "Alt+D" : "Space on Display");
+        frmReports *w = Open();
+        w->show();
+        QApplication::setActiveWindow(w->window());
+        auto focus = [] { return QApplication::focusWidget(); };
+        zv::controls::ExplorerGroup *first = w->ctlExplorerBar->Group(0);
+        ASSERT_EQ(focus(), first);
+        ASSERT_FALSE(first->IsExpanded()); // no stored state: every group starts folded
+        QTest::keyClick(focus(), Qt::Key_Return);
+        EXPECT_TRUE(first->IsExpanded());
+        int group = -1;
+        ExplorerItem *wanted = Entry(w, "9I", &group);
+        ASSERT_EQ(group, 0);
+        for (int i = 0; i < 20 && focus() != wanted; ++i)
+            QTest::keyClick(focus(), Qt::Key_Down);
+        ASSERT_EQ(focus(), wanted);
+        EXPECT_EQ(w->lblReport->text(), zv::controls::CaptionText(wanted->Caption()));
+        ASSERT_TRUE(w->fraDate->isVisible());
+
+        for (int i = 0; i < 40 && focus() != w->cmbMonth; ++i)
+            QTest::keyClick(focus(), Qt::Key_Tab);
+        ASSERT_EQ(focus(), w->cmbMonth);
+        QTest::keyClick(focus(), Qt::Key_Down); // the current month, then May 2024
+        EXPECT_EQ(DayText(w->dtStart), "2024-05-01");
+
+        if (byAccessKey) {
+            QTest::keyClick(focus(), Qt::Key_D, Qt::AltModifier);
+            // An access key presses its button as a click shown on screen, a moment later.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w->Abandoned(); }, 2000));
+        } else {
+            for (int i = 0; i < 40 && focus() != w->cmdView; ++i)
+                QTest::keyClick(focus(), Qt::Key_Tab);
+            ASSERT_EQ(focus(), w->cmdView);
+            QTest::keyClick(focus(), Qt::Key_Space);
+        }
+        EXPECT_TRUE(ui->Requests().empty());
+        EXPECT_FALSE(w->Abandoned());
+        ASSERT_TRUE(CurrentReport);
+        EXPECT_EQ(CurrentReport->Rows().RowCount(), 2); // the two lots closed in May
+        EXPECT_TRUE(IsFormLoaded(frmViewerFace::Name));
+        Forms::UnloadAll();
+        Drain();
+        CurrentReport.reset();
+        Settings().SaveSetting("Settings", "ReportBar1", "0");
+    }
+}
+
+// Where the fonts draw a caption wider than the list was drawn for, the list widens: every caption shows
+// whole and the groups' titles stand within the list, at the first opening and at the size kept from it.
+TEST_F(ReportsWindowTest, TheListShowsEveryCaptionWhole)
+{
+    exec("INSERT INTO tblReports (ShowName, ReportName, Description, HasDate, HasCode, Group_ID, IconIndex, [Key], "
+         "level, HasAccount, HasInstrument, HasSystem) VALUES ('Current Open Positions By Date, Code and Account', "
+         "'x.rpt', NULL, False, False, 2, 1, '90', 0, False, False, False)");
+    for (const char *opening : {"first", "again"}) {
+        SCOPED_TRACE(opening);
+        frmReports *w = Open();
+        for (int g = 0; g < w->ctlExplorerBar->GroupCount(); ++g)
+            w->ctlExplorerBar->Group(g)->SetState(1);
+        w->show();
+        QCoreApplication::processEvents();
+        zv::controls::ExplorerBar *bar = w->ctlExplorerBar;
+        EXPECT_LE(bar->widget()->width(), bar->viewport()->width());
+        ExplorerItem *longest = Entry(w, "90I");
+        ASSERT_NE(longest, nullptr);
+        EXPECT_GE(longest->width(), longest->sizeHint().width());
+        for (int g = 0; g < bar->GroupCount(); ++g)
+            EXPECT_LE(bar->Group(g)->geometry().right(), bar->viewport()->width()) << g;
+        Forms::Unload(w);
+        Drain();
+    }
+}
+
 TEST_F(ReportsWindowTest, ReversedDatesAndEmptyFiltersShowNoReport)
 {
     Template("rptProfitLoss.rpt");
@@ -462,6 +543,44 @@ TEST_F(ReportsWindowTest, PrintPrintsWithoutADialogAndExportAsksThroughTheSaveDi
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()).count(QStringLiteral("\r\n")), 3); // heading and two lots
+}
+
+// The export dialog opens in the portfolio's folder, proposing the report's name; then in the folder the
+// last export went to, while that folder is there.
+TEST_F(ReportsWindowTest, ExportOpensInTheFolderOfTheLastExportElseThePortfolios)
+{
+    Template("rptProfitLoss.rpt");
+    frmReports *w = Open();
+    Pick(w, "9I");
+    May(w);
+    const QString folder = env->file("exports");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct {
+        const char *step;
+        QString writeTo; // "": the dialog is cancelled
+        QString opensIn;
+    } steps[] = {
+        {"first", folder + "/lots.csv", "/home/ann/"},
+        {"after an export", QString(), folder},
+        {"after a cancelled one", folder + "/again.csv", folder},
+        {"its folder gone", QString(), "/home/ann/"},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        if (QLatin1String(s.step) == QLatin1String("its folder gone")) {
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+        }
+        ui->Clear();
+        ui->Push(s.writeTo.isEmpty() ? Reply::Cancel() : Reply::File(s.writeTo, 2));
+        w->Exportreport();
+        ASSERT_FALSE(ui->Requests().empty());
+        EXPECT_EQ(ui->Requests()[0].kind, RequestKind::Save);
+        EXPECT_EQ(ui->Requests()[0].initialDir, s.opensIn);
+        EXPECT_EQ(ui->Requests()[0].fileName, "Test") << "the report's title";
+        if (!s.writeTo.isEmpty()) {
+            EXPECT_TRUE(QFile::exists(s.writeTo));
+        }
+    }
 }
 
 // Not a check: the catalogue with a report chosen and the viewer showing it, for a look by eye. The

@@ -1,3 +1,5 @@
+#include "CLocale.h"
+#include "ExportedGrid.h"
 #include "QStringPrinter.h"
 #include "TradeViewTest.h"
 #include "Workbook.h"
@@ -7,6 +9,7 @@
 #include "common/faces/frmNotesFace.h"
 #include "common/modLists.h"
 #include "controls/datepicker/DatePicker.h"
+#include "runtime/Regional.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -368,6 +371,129 @@ TEST_F(ViewResults, TheExportWritesWholeFiguresDatesAndEachShownColumnOnce)
         EXPECT_EQ(got.format, cell.format);
     }
     EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
+}
+
+// A trader under a decimal-comma locale exports each tab: the workbook holds every figure as a number in the
+// file's own form (the process's C library is in the user's locale, as Qt leaves it at start-up, and the
+// regional settings loaded at start-up put its numbers back), so a spreadsheet reads the cents and adds up
+// each total row to the total shown.
+TEST_F(ViewResults, EachTabsExportReadsAsShownInEveryLocale)
+{
+    Decimals = 2;
+    using zv::Variant;
+    // Two open longs of 1,000 at 39.32 and at 617.28, a closed lot sold at 12.35 and two dividends.
+    exec("UPDATE tblBuy SET Long = True, Opening_Price = 39.32, Opening_Qty = 1000, TotalCost = 39320, "
+         "BrokerageIn = 29.95 WHERE Buy_ID = ?",
+         {Variant(int(l1))});
+    exec("UPDATE tblBuy SET Long = True, Opening_Price = 617.28, Opening_Qty = 1000, TotalCost = 617280, "
+         "BrokerageIn = 19.95 WHERE Buy_ID = ?",
+         {Variant(int(l5))});
+    exec("UPDATE tblBuy SET Long = True, Opening_Price = 10, Opening_Qty = 100, TotalCost = 1000, Closing_Price = "
+         "12.35, Closing_Qty = 100, TotalSellPrice = 1235, ProfitLoss = 235 WHERE Buy_ID = ?",
+         {Variant(int(l2))});
+    exec("UPDATE tblDividend SET TotalDividend = 75.125 WHERE Dividend_ID = ?", {Variant(int(d1))});
+    PortfolioPath = path;
+    struct Restore {
+        ~Restore() { zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults()); }
+    } restore;
+    for (const char *locale : {"de_DE.UTF-8", "fr_FR.UTF-8", "en_US.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        zvtest::CLocale user(QString::fromLatin1(locale));
+        if (!user.Available())
+            GTEST_SKIP() << locale << " is not generated and localedef cannot build it";
+        zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QString::fromLatin1(locale)));
+        CurrencySymbol = zv::RegionalSettings::Current().currencySymbol;
+        frmViewTradeResults *view = OpenResults();
+        ASSERT_NE(view, nullptr);
+        const zv::controls::Grid &grid = *view->grdOptions();
+        for (const char *tab : {"1I", "2I", "3I", "5I", "7I", "4I"}) {
+            SCOPED_TRACE(tab);
+            ClickTab(view, tab);
+            const QString file = env->file(QString("%1.xlsx").arg(tab));
+            QFile::remove(file);
+            ui->Push(zv::ui::Reply::File(file)).Reply(zv::ui::result::No);
+            view->ctlTopBar_Exportreport();
+            const auto sheet = zvtest::ReadSheet(file);
+            ASSERT_FALSE(sheet.empty());
+            EXPECT_EQ(zvtest::SheetDisagreements(sheet, grid), QStringList());
+            if (QLatin1String(tab) != QLatin1String("1I"))
+                continue;
+            // The month's totals: -617,280 - 39,320 - 1,000 opening value, 19.95 + 29.95 brokerage, 235 profit.
+            std::map<QString, int> col;
+            for (int c = 0; sheet.count(zvtest::CellRef(c, 1)); ++c)
+                col[sheet.at(zvtest::CellRef(c, 1)).value] = c;
+            int totals = 0;
+            for (int r = 2; sheet.count(zvtest::CellRef(0, r)); ++r)
+                if (sheet.at(zvtest::CellRef(0, r)).value == "Month Totals")
+                    totals = r;
+            ASSERT_GT(totals, 0);
+            const QString profit = QStringLiteral("P & L ") + CurrencySymbol;
+            for (const auto &[heading, figure] :
+                 {std::pair<QString, const char *>{"Total Opening Value A*B*C", "-657600"},
+                  {"Brokerage Open", "49.9"},
+                  {profit, "235"}}) {
+                ASSERT_TRUE(col.count(heading)) << heading.toStdString();
+                EXPECT_EQ(sheet.at(zvtest::CellRef(col[heading], totals)).value, figure) << heading.toStdString();
+            }
+        }
+        Forms::UnloadAll();
+        Drain();
+    }
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
+}
+
+// A price far down the list, past the rows whose texts size a new layout, shows whole at the locale's
+// length, also when the layout was laid out under another locale, where the price read "$12,345.6789", and
+// is read back from its file.
+TEST_F(ViewResults, AFigureFarDownShowsWholeAtTheLocalesLength)
+{
+    Decimals = 4;
+    using zv::Variant;
+    for (int day = 1; day <= 40; ++day)
+        exec(
+            "INSERT INTO tblBuy (Code_ID, BuyDate, TradeOpen, Instrument_ID, Long, Opening_Price, Opening_Qty, "
+            "TotalCost) VALUES (?, ?, True, 1, True, ?, 100, ?)",
+            {Variant(int(bhp)), Variant(zv::Date::FromYMD(2024, 6, 1 + (day - 1) % 28)), Variant(1.5), Variant(150.0)});
+    const long far = Insert("tblBuy", "Buy_ID",
+                            "INSERT INTO tblBuy (Code_ID, BuyDate, TradeOpen, Instrument_ID, Long, Opening_Price, "
+                            "Opening_Qty, TotalCost) VALUES (?, ?, True, 1, True, 12345.6789, 100, 1234567.89)",
+                            {Variant(int(bhp)), Variant(zv::Date::FromYMD(2024, 6, 29))});
+    struct Restore {
+        ~Restore() { zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults()); }
+    } restore;
+    const auto farRow = [&](const zv::controls::Grid &grid) {
+        for (int r = 1; r < grid.Rows(); ++r)
+            if (grid.TextMatrix(r, grid.ColIndex("39")) == QString::number(far))
+                return r;
+        return -1;
+    };
+    const char *const keys[] = {"7", "10"}; // "(A) Opening Price", "Profit Target"
+    const struct {
+        const char *locale, *symbol, *price;
+    } sessions[] = {{"C", "$", "$12,345.6789"}, {"de_CH", "CHF", "12’345.6789 CHF"}};
+    for (const auto &session : sessions) {
+        SCOPED_TRACE(session.locale);
+        zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QString::fromLatin1(session.locale)));
+        CurrencySymbol = QString::fromUtf8(session.symbol);
+        frmViewTradeResults *view = OpenResults();
+        ASSERT_NE(view, nullptr);
+        ClickTab(view, "1I");
+        const zv::controls::Grid &grid = *view->grdOptions();
+        const int row = farRow(grid);
+        ASSERT_GT(row, 31); // below the rows a new layout is sized by
+        for (const char *key : keys) {
+            SCOPED_TRACE(key);
+            const int col = grid.ColIndex(key);
+            const QString price = QString::fromUtf8(session.price);
+            ASSERT_EQ(grid.TextMatrix(row, col), price);
+            // The text, three pixels either side and the grid line.
+            EXPECT_GE(grid.ColWidthPx(col), QFontMetrics(grid.CellFont(row, col)).horizontalAdvance(price) + 8);
+        }
+        // The layout is kept as the window closes.
+        Forms::UnloadAll();
+        Drain();
+        ASSERT_TRUE(QFile::exists(LayoutPath("Trade")));
+    }
 }
 
 // ---- the Results tab

@@ -17,6 +17,7 @@
 #include "refdata/DefaultData.h"
 #include "runtime/Clock.h"
 #include "runtime/Regional.h"
+#include "setup/References.h"
 #include "setup/Register.h"
 #include "setup/SecurityCodes.h"
 #include "setup/frmAddAccount.h"
@@ -974,6 +975,125 @@ TEST_F(CodesTest, EditCodeLeavesNothingOfThePreviousCodeAndTradeEntryPrefills)
     EXPECT_EQ(setup::DividendPage("A&B"),
               "https://www.asx.com.au/asx/markets/DividendSearchResults.jsp?method=get&template=F1001&ASXCodes=A%26B"
               "&view=all");
+}
+
+// A code open in its editor while Preferences' "Set all codes to this exchange" moves every code to
+// Frankfurt: the code's save keeps Frankfurt and the name the trader typed; with the exchange changed here
+// too it is refused, nothing stored. Opened again for the code it shows, the editor keeps the typing.
+TEST_F(CodesTest, ASaveKeepsTheExchangeEveryCodeWasMovedToMeanwhile)
+{
+    const std::int32_t frankfurt =
+        zv::CLng(scalar("SELECT Exchange_ID FROM tblExchanges WHERE ExchangeName = 'Frankfurt Stock Exchange (FRA)'"));
+    ASSERT_NE(frankfurt, first);
+    ASSERT_NE(frankfurt, second);
+    const struct {
+        const char *name;
+        std::int32_t typedExchange; // 0: left as opened
+        std::int32_t stored;
+        QStringList told;
+    } cases[] = {
+        {"exchange left", 0, frankfurt, {}},
+        {"exchange changed here too",
+         second,
+         frankfurt,
+         {"The Exchange of this code has been changed in another window while you changed it here, so nothing has "
+          "been saved."}},
+        {"the same exchange chosen here", frankfurt, frankfurt, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("UPDATE tblCodes SET exchange_ID = ?, Company = 'Co' WHERE Code = 'ZZZ'", {first});
+        auto *e = qobject_cast<frmAddCode *>(Forms::LoadForm(QStringLiteral("frmAddCode")));
+        const std::int32_t id = zv::CLng(Column("Code_ID", "ZZZ"));
+        e->EditCode(id);
+        e->txtCompanyName->setText("Zed Holdings");
+        if (c.typedExchange)
+            SelectComboByData(c.typedExchange, e->cmbExchange);
+        // Asked for the same code again, the editor keeps what was typed.
+        e->EditCode(id);
+        EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
+        EXPECT_EQ(e->txtCompanyName->text(), "Zed Holdings");
+        setup::SetEveryCodeExchange(db(), frankfurt);
+        const QString before = digest({"tblCodes"});
+        EXPECT_EQ(Save(e->btnSave, int(c.told.size())), c.told);
+        EXPECT_EQ(zv::CLng(Column("exchange_ID", "ZZZ")), c.stored);
+        if (c.told.isEmpty())
+            EXPECT_EQ(zv::CStr(Column("Company", "ZZZ")), "Zed Holdings");
+        else
+            EXPECT_EQ(digest({"tblCodes"}), before);
+        Forms::UnloadAll();
+        Drain();
+    }
+}
+
+// Preferences' "Set all codes to this exchange" refills an open code list, as a code's save does: every
+// code, the one whose exchange had no row before included, is listed under the exchange chosen.
+TEST_F(CodesTest, SettingEveryCodesExchangeRefillsTheOpenList)
+{
+    auto *list = List();
+    ASSERT_EQ(ReferencesTest::Column(*list->grdCodes, 1), (QStringList{"AAA", "ZZZ"}));
+    auto *setup = Page(kCodes);
+    const int chosen = setup->cmbUpdateCodesExchange->findData(second);
+    ASSERT_GE(chosen, 0);
+    setup->cmbUpdateCodesExchange->setCurrentIndex(chosen);
+    const QString name = setup->cmbUpdateCodesExchange->currentText();
+    ui->Clear();
+    ui->Reply(Yes);
+    setup->cmbUpdateExchange->click();
+    EXPECT_EQ(ReferencesTest::Column(*list->grdCodes, 1), (QStringList{"AAA", "LOST", "ZZZ"}));
+    EXPECT_EQ(ReferencesTest::Column(*list->grdCodes, 3), (QStringList{name, name, name}));
+}
+
+// A trade's unknown code asked of an editor that holds another code, stored or being added, starts that
+// new code afresh: its save adds the new code and leaves the row shown before as it was. The new code it
+// already holds comes forward with what the trader typed.
+TEST_F(CodesTest, AskedForANewCodeTheEditorStartsAfreshUnlessItHoldsThatCode)
+{
+    Default_Exchange = second;
+    const std::int32_t zzz = zv::CLng(Column("Code_ID", "ZZZ"));
+    const struct {
+        const char *name;
+        bool editsZzz; // false: the editor holds the new code NEWCO
+        const char *asked;
+        bool kept;
+    } cases[] = {
+        {"stored code shown, a new code asked", true, "NEWCO", false},
+        {"new code held, another new code asked", false, "OTHER", false},
+        {"new code held, asked again", false, "newco", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *e = qobject_cast<frmAddCode *>(Forms::LoadForm(QStringLiteral("frmAddCode")));
+        if (c.editsZzz)
+            e->EditCode(zzz);
+        else
+            ShowCodeEditorFor("NEWCO");
+        e->txtCompanyName->setText("Typed Holdings");
+        SelectComboByData(first, e->cmbExchange);
+        ShowCodeEditorFor(c.asked);
+        ASSERT_EQ(Loaded<frmAddCode>("frmAddCode"), e);
+        EXPECT_TRUE(e->lblCode_ID->text().isEmpty());
+        EXPECT_EQ(e->txtCompanyName->text(), c.kept ? "Typed Holdings" : "");
+        EXPECT_EQ(ChosenId(e->cmbExchange), c.kept ? first : second);
+        EXPECT_TRUE(Save(e->btnSave, 0).isEmpty());
+        // ZZZ as the fixture stored it; the new code added once, under the code the editor shows.
+        EXPECT_EQ(zv::CStr(scalar("SELECT Code FROM tblCodes WHERE Code_ID = ?", {zzz})), "ZZZ");
+        EXPECT_EQ(zv::CStr(Column("Company", "ZZZ")), "Co");
+        EXPECT_EQ(zv::CLng(Column("exchange_ID", "ZZZ")), first);
+        const QString added = c.kept ? QStringLiteral("NEWCO") : QString::fromLatin1(c.asked);
+        EXPECT_EQ(count("tblCodes"), 4);
+        const zv::Variant company = Column("Company", added.toLatin1().constData());
+        if (c.kept)
+            EXPECT_EQ(zv::CStr(company), "Typed Holdings");
+        else
+            EXPECT_TRUE(company.IsNull());
+        // No group, as a new editor saves it.
+        const zv::Variant sector = Column("Sector_ID", added.toLatin1().constData());
+        EXPECT_TRUE(!sector.IsNull() && zv::CLng(sector) == 0);
+        exec("DELETE FROM tblCodes WHERE Code = ?", {zv::Variant(added)});
+        Forms::UnloadAll();
+        Drain();
+    }
 }
 
 // A new code starts with the portfolio's default exchange and update method, whether the list's Add or a

@@ -242,3 +242,85 @@ TEST_F(LoginTest, HelpAndReferralLinksGoToTheDesktop)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(IsFormLoaded("frmLogin"));
 }
+
+TEST_F(LoginTest, TabReachesEveryEntryAndEnterOpensTheOneReached)
+{
+    const QString recent = portfolio("Recent.zvd");
+    Settings().SaveSetting("MRUFiles", "1", recent);
+    Forms::registerForm("frmNewDB", [] {
+        auto *w = new QWidget;
+        Forms::Enter(w, QStringLiteral("frmNewDB"));
+        return w;
+    });
+    frmLogin *w = open();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ASSERT_EQ(w->lstFiles->count(), 3);
+    // From the check box on: the recent portfolio, "Create New...", "Open...", the three quick links, Close,
+    // and round to the check box.
+    w->chkShow->setFocus(Qt::TabFocusReason);
+    QStringList reached;
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *f = QApplication::focusWidget();
+        if (auto *list = qobject_cast<QListWidget *>(f))
+            reached << list->currentItem()->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(f))
+            reached << button->text();
+        else
+            reached << QStringLiteral("?");
+    }
+    EXPECT_EQ(reached,
+              (QStringList{w->lstFiles->item(0)->text(), "Create New Zorvane Portfolio...", "Open Zorvane Portfolio...",
+                           w->lstHelp->item(0)->text(), "View the online Zorvane tutorials",
+                           "View the Zorvane help file", "Close", "Don't show again"}));
+    // Shift+Tab from the Close button comes back to the last quick link.
+    w->btnClose->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w->btnClose, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w->lstHelp);
+    EXPECT_EQ(w->lstHelp->currentRow(), 2);
+
+    // Enter on a quick link opens that link; on "Create New...", the new-portfolio window.
+    zv::ui::DesktopRecorder desktop;
+    w->chkShow->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w->chkShow, Qt::Key_Backtab, Qt::ShiftModifier); // round to Close
+    QTest::keyClick(w->btnClose, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(w->lstHelp, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(w->lstHelp->currentItem()->text(), "View the online Zorvane tutorials");
+    QTest::keyClick(w->lstHelp, Qt::Key_Enter, Qt::KeypadModifier);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(desktop.Requests().size(), 1);
+    EXPECT_EQ(desktop.Requests()[0].url.toString(), ProductPages::TutorialsPage());
+    w->chkShow->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w->chkShow, Qt::Key_Tab);
+    QTest::keyClick(w->lstFiles, Qt::Key_Tab);
+    ASSERT_EQ(w->lstFiles->currentItem()->text(), "Create New Zorvane Portfolio...");
+    QTest::keyClick(w->lstFiles, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(IsFormLoaded("frmNewDB"));
+    Forms::unregisterForm("frmNewDB");
+}
+
+TEST_F(LoginTest, EnterOnTheFocusedCloseAndEscapeCloseIt)
+{
+    const struct {
+        const char *what;
+        Qt::Key key;
+        bool onClose; // the focus on Close, else in the recent list
+    } cases[] = {
+        {"Enter on Close", Qt::Key_Return, true},
+        {"Escape on Close", Qt::Key_Escape, true},
+        {"Escape in the list", Qt::Key_Escape, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        frmLogin *w = open();
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+        QWidget *focus = c.onClose ? static_cast<QWidget *>(w->btnClose) : w->lstFiles;
+        focus->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focus, c.key);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(IsFormLoaded("frmLogin"));
+    }
+}

@@ -2,6 +2,7 @@
 #include "CloseMainWindow.h"
 #include "common/Globals.h"
 #include "common/capplog.h"
+#include "common/ctlTopBar.h"
 #include "common/modForms.h"
 #include "common/modWindows.h"
 #include "controls/explorerbar/ExplorerBar.h"
@@ -12,9 +13,12 @@
 #include "ui/Desktop.h"
 #include "ui/TestBackend.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -285,4 +289,94 @@ TEST_F(MenuTest, DockMenuTakesTheLeftEdgeAtFullInnerHeight)
     QCoreApplication::processEvents();
     QTest::mouseClick(menu->lblDock, Qt::LeftButton);
     EXPECT_EQ(frame->geometry(), QRect(0, 0, frmMenu::DockWidth / 15, main->Area()->viewport()->height()));
+}
+
+TEST_F(MenuTest, ALinkOpensWithEnterAsWithSpaceAndCtrlF4LeavesTheMenu)
+{
+    const struct {
+        const char *what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier},
+        {"Enter of the keypad", Qt::Key_Enter, Qt::KeypadModifier},
+        {"Space", Qt::Key_Space, Qt::NoModifier},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        frmMenu *menu = openMenu();
+        QCoreApplication::processEvents(); // a reopened menu shows its links once the loop has run
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+        QWidget *link = menu->ctlExplorerBar->Group("1I")->Item("T1");
+        link->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), link);
+        QTest::keyClick(link, c.key, c.modifiers);
+        ASSERT_TRUE(IsFormLoaded("frmTrade"));
+        EXPECT_EQ(static_cast<Fake *>(LoadedForm.data())->shown, 1);
+        Forms::Unload(LoadedForm);
+        closeMenu(menu);
+    }
+    // The menu has no close box: Ctrl+F4 on it closes nothing.
+    frmMenu *menu = openMenu();
+    QCoreApplication::processEvents();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    QWidget *link = menu->ctlExplorerBar->Group("1I")->Item("T2");
+    link->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(link, Qt::Key_F4, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(IsFormLoaded("frmMenu"));
+    EXPECT_TRUE(menu->isVisible());
+}
+
+namespace {
+
+// A window with its title strip, two boxes and a button, as a window of another area.
+class FakeWithControls : public Fake {
+public:
+    FakeWithControls(const QString &name, bool focusOnButton) : Fake(name)
+    {
+        auto *strip = new ctlTopBar(this);
+        strip->setGeometry(0, 0, 400, 30);
+        first = new QLineEdit(this);
+        first->setGeometry(10, 40, 100, 24);
+        second = new QLineEdit(this);
+        second->setGeometry(10, 70, 100, 24);
+        button = new QPushButton(QStringLiteral("&Save"), this);
+        button->setGeometry(10, 100, 100, 24);
+        resize(400, 140);
+        if (focusOnButton)
+            button->setFocus();
+    }
+    QLineEdit *first, *second;
+    QPushButton *button;
+};
+
+} // namespace
+
+TEST_F(MenuTest, AWindowOpenedFromALinkHasTheFocusOnAControl)
+{
+    const struct {
+        const char *what;
+        bool focusOnButton;
+    } cases[] = {{"its first control", false}, {"the control it chose itself", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool focusOnButton = c.focusOnButton;
+        Forms::registerForm("frmTrade", [focusOnButton] { return new FakeWithControls("frmTrade", focusOnButton); });
+        frmMenu *menu = openMenu();
+        QCoreApplication::processEvents();
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+        QWidget *link = menu->ctlExplorerBar->Group("1I")->Item("T1");
+        link->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(link, Qt::Key_Return);
+        ASSERT_TRUE(IsFormLoaded("frmTrade"));
+        auto *w = static_cast<FakeWithControls *>(LoadedForm.data());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), c.focusOnButton ? static_cast<QWidget *>(w->button) : w->first);
+        Forms::Unload(w);
+        closeMenu(menu);
+    }
 }

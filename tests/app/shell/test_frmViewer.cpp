@@ -6,6 +6,7 @@
 
 #include "common/Globals.h"
 #include "common/PrintReport.h"
+#include "common/SettingsStore.h"
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
 #include "common/modForms.h"
@@ -29,6 +30,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <unistd.h>
 
 using zv::Date;
 using zv::Variant;
@@ -307,8 +309,14 @@ TEST_F(ViewerTest, TheViewerFollowsItsWindowBelowTheTitleStrip)
     frmViewer *v = viewer();
     ASSERT_TRUE(v);
     v->resize(600, 400);
-    const int top = ctlTopBar::HeightTwips / 15 + 50 / 15;
-    EXPECT_EQ(v->rptViewer->geometry(), QRect(0, top, 600, 400 - top));
+    const int gap = 50 / 15; // 3 pixels
+    const int top = ctlTopBar::HeightTwips / 15 + gap;
+    // The Close button stands at the bottom right, a gap from the bottom and two from the right edge; the
+    // viewer ends a gap above it.
+    const QRect close = v->cmdClose->geometry();
+    EXPECT_EQ(close.bottom() + 1 + gap, 400);
+    EXPECT_EQ(close.right() + 1 + 2 * gap, 600);
+    EXPECT_EQ(v->rptViewer->geometry(), QRect(0, top, 600, close.top() - gap - top));
     const QRect before = v->rptViewer->geometry();
     v->resize(300, top - 1);
     EXPECT_EQ(v->rptViewer->geometry(), before);
@@ -339,6 +347,30 @@ TEST_F(ViewerTest, ExportWritesTheChosenFileAndTellsOnlyOfAFailedWrite)
     v->ctlTopBar_Exportreport();
     EXPECT_EQ(messages(), QStringList{"Error exporting report."});
     EXPECT_EQ(viewer(), v);
+}
+
+// The viewer's print and export keys work on the report it shows.
+TEST_F(ViewerTest, PrintAndExportByKey)
+{
+    PrintReport(printreport::TradeSummaryFile, printreport::TradeSummarySql(), printreport::View, {lot});
+    frmViewer *v = viewer();
+    ASSERT_TRUE(v);
+    QApplication::setActiveWindow(v->window());
+    v->rptViewer->setFocus();
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && v->isAncestorOf(focus));
+
+    const QString csv = env->file("by key.csv");
+    ui->Push(Reply::File(csv, 2));
+    QTest::keyClick(focus, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QFileInfo(csv).size() > 0);
+
+    zv::ui::PrinterSettings pdf;
+    pdf.outputFile = env->file("by key.pdf");
+    ui->Push(Reply::Printer(pdf));
+    ui->Reply(zv::ui::result::OK);
+    QTest::keyClick(focus, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_GT(QFileInfo(pdf.outputFile).size(), 0);
 }
 
 TEST_F(ViewerTest, ExportAndPrintModesGoStraightToTheirOutput)
@@ -416,6 +448,53 @@ TEST_F(ViewerTest, AFailedPrintIsFollowedByAWorkingPdfPrintFromTheViewer)
     viewer()->ctlTopBar_Printreport();
     EXPECT_GT(QFileInfo(pdf.outputFile).size(), 0);
     EXPECT_EQ(zvtest::LoggedErrors().size(), logged + 1);
+}
+
+// A print to PDF under way keeps its folder among the settings until it is over; a start removes the work
+// files that prints stopped midway left in the folders kept, and forgets a folder once none of a running
+// program is left there (or it is gone).
+TEST_F(ViewerTest, AStartClearsTheWorkFilesOfAPrintToPdfStoppedMidway)
+{
+    const QString section = QStringLiteral("Print Work Folders");
+    const QString stopped = env->file("stopped/"), running = env->file("running/"), gone = env->file("gone/");
+    for (const QString &folder : {stopped, running})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    // 2,147,483,647 is beyond any process id the system gives; the parent of the test runs.
+    const QString dead = stopped + ".report.pdf.2147483647.part";
+    const QString alive = running + QStringLiteral(".report.pdf.%1.part").arg(::getppid());
+    for (const QString &file : {dead, alive}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    Settings().SaveSetting(section, "a", stopped);
+    Settings().SaveSetting(section, "b", running);
+    Settings().SaveSetting(section, "c", gone);
+
+    printreport::WatchPrintWorkFiles();
+    EXPECT_FALSE(QFile::exists(dead));
+    EXPECT_TRUE(QFile::exists(alive));
+    EXPECT_EQ(Settings().GetAllSettings(section), (QList<QPair<QString, QString>>{{"b", running}}));
+
+    PrintReport(printreport::TradeSummaryFile, printreport::TradeSummarySql(), printreport::Prepare, {lot});
+    ASSERT_TRUE(CurrentReport);
+    const QString pdf = env->file("printed.pdf");
+    CurrentReport->Printer().setOutputFormat(QPrinter::PdfFormat);
+    CurrentReport->Printer().setOutputFileName(pdf);
+    QStringList keptMidway;
+    CurrentReport->SetProgress([&](const QString &what, int, int) {
+        if (what == QStringLiteral("Printing the pages") && keptMidway.isEmpty())
+            for (const auto &kept : Settings().GetAllSettings(section))
+                keptMidway << kept.second;
+        return true;
+    });
+    ui->Reply(zv::ui::result::OK); // "Saved to ..."
+    EXPECT_TRUE(CurrentReport->PrintOut(false));
+    CurrentReport->SetProgress({});
+    zv::report::SetWorkFolderHook({});
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+    keptMidway.sort();
+    EXPECT_EQ(keptMidway, (QStringList{QFileInfo(pdf).absolutePath() + "/", running}));
+    EXPECT_EQ(Settings().GetAllSettings(section), (QList<QPair<QString, QString>>{{"b", running}}));
 }
 
 TEST_F(ViewerTest, TheTradeSummaryShowsBothSidesTheResultAndTheFinanceCosts)
@@ -521,3 +600,40 @@ TEST_F(ViewerTest, TheViewerShownAsALongLayoutsProgressGoesStaysInFront)
 }
 
 #include "test_frmViewer.moc"
+
+TEST_F(ViewerTest, CloseEscapeAndCtrlF4CloseTheViewerByKeys)
+{
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    const struct {
+        const char *what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool onClose; // the focus on the Close button, else on the report's pages
+    } cases[] = {
+        {"Enter on Close", Qt::Key_Return, Qt::NoModifier, true},
+        {"Space on Close", Qt::Key_Space, Qt::NoModifier, true},
+        {"Escape on the pages", Qt::Key_Escape, Qt::NoModifier, false},
+        {"Escape on Close", Qt::Key_Escape, Qt::NoModifier, true},
+        {"Ctrl+F4 on the pages", Qt::Key_F4, Qt::ControlModifier, false},
+        {"Ctrl+F4 on Close", Qt::Key_F4, Qt::ControlModifier, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PrintReport(printreport::TradeSummaryFile, printreport::TradeSummarySql(), printreport::View, {lot});
+        frmViewer *v = viewer();
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->cmdClose->text(), "&Close");
+        EXPECT_TRUE(v->cmdClose->isVisible());
+        EXPECT_TRUE(main->mnuFile[8]->isEnabled());
+        QWidget *focus =
+            c.onClose ? static_cast<QWidget *>(v->cmdClose) : v->rptViewer->findChild<QWidget *>("scrPages");
+        ASSERT_TRUE(focus);
+        focus->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+        QTest::keyClick(focus, c.key, c.modifiers);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(viewer());
+        EXPECT_FALSE(main->mnuFile[8]->isEnabled()); // closed as its close box closes it
+    }
+}

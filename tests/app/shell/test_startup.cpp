@@ -364,3 +364,27 @@ TEST_F(ShellTest, RegionalSettingsComeFromTheLocaleAndAStoredValueWins)
     EXPECT_EQ(typed, zv::Date::FromYMD(2026, 3, 5)); // month-first by the stored choice
     zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
 }
+
+// A decimal symbol stored alone as the locale's grouping takes the pair; stored alike with the grouping it is
+// refused with a line in the error log, and amounts keep the locale's symbols.
+TEST_F(ShellTest, AStoredDecimalSymbolHasOneMeaning)
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+    AppRegistry = std::make_unique<DirectRegistrySettings>();
+    AppLog = std::make_unique<capplog>();
+    SetSetting("Config", "DecimalSymbol", ",");
+    modMain::LoadRegionalSettings(env);
+    EXPECT_EQ(zv::FormatCurrency(zv::Variant(-1234.56)), "-$1.234,56");
+    EXPECT_TRUE(AppLog->HistoryLog().isEmpty()) << AppLog->HistoryLog().toStdString();
+
+    SetSetting("Config", "DigitGrouping", ",");
+    modMain::LoadRegionalSettings(env);
+    EXPECT_EQ(zv::FormatCurrency(zv::Variant(-1234.56)), "-$1,234.56");
+    EXPECT_TRUE(AppLog->HistoryLog().contains("MODMAIN  LOADREGIONALSETTINGS")) << AppLog->HistoryLog().toStdString();
+    QFile log(AppLog->LogFilename());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll())
+                    .contains("The DecimalSymbol and the DigitGrouping set under Config are both \",\""));
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+}

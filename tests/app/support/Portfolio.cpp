@@ -60,6 +60,26 @@ zv::Variant PortfolioTest::scalar(const QString &sql, const std::vector<zv::Vari
     return rs.Eof() ? zv::Variant() : rs.Fields(0).Value();
 }
 
+QString PortfolioTest::digest(const QStringList &tables)
+{
+    QString text;
+    for (const QString &table : tables) {
+        zv::db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT * FROM ") + table, db(), zv::db::adOpenForwardOnly, zv::db::adLockReadOnly,
+                zv::db::adCmdText);
+        text += table + QLatin1Char('\n');
+        for (; !rs.Eof(); rs.MoveNext()) {
+            for (int i = 0; i < rs.FieldCount(); ++i) {
+                const zv::Variant v = rs.Fields(i).Value();
+                text += v.IsNull() ? QStringLiteral("Null") : zv::CStr(v);
+                text += QLatin1Char('|');
+            }
+            text += QLatin1Char('\n');
+        }
+    }
+    return text;
+}
+
 long PortfolioTest::count(const QString &table)
 {
     zv::db::Recordset rs;

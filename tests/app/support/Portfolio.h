@@ -28,6 +28,9 @@ protected:
     void exec(const QString &sql, const std::vector<zv::Variant> &params = {});
     zv::Variant scalar(const QString &sql, const std::vector<zv::Variant> &params = {});
     long count(const QString &table);
+    // Every row and column of the tables, in stored order, as one text: two digests are equal exactly when
+    // nothing in the tables has changed.
+    QString digest(const QStringList &tables);
 
     std::unique_ptr<AppEnvironment> env;
     QString path;

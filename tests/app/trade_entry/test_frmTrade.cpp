@@ -5,6 +5,7 @@
 #include "common/ctlTopBar.h"
 #include "common/modForms.h"
 #include "common/modLists.h"
+#include "common/modWindows.h"
 #include "controls/datepicker/DatePicker.h"
 #include "controls/grid/Grid.h"
 #include "refdata/DefaultData.h"
@@ -16,12 +17,18 @@
 
 #include "QStringPrinter.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -764,6 +771,102 @@ TEST_F(TradeWindow, ExpiryBeforeTheOpenDateIsRefused)
     emit w->btnSave->clicked();
     ASSERT_EQ(ui->Messages().size(), 1u);
     EXPECT_EQ(ui->Messages()[0].text, "The expiry date is before the open date. Please check the expiry date.");
+}
+
+} // namespace
+
+namespace {
+
+// The trade window as a document window of a main window, driven by keys alone.
+class TradeWindowByKeys : public TradeWindow {
+protected:
+    void SetUp() override
+    {
+        TradeWindow::SetUp();
+        main.setCentralWidget(area = new QMdiArea);
+        modWindows::SetDocumentArea(area);
+        main.resize(1200, 800);
+        main.show();
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    }
+    void TearDown() override
+    {
+        TradeWindow::TearDown();
+        modWindows::SetDocumentArea(nullptr);
+    }
+    frmTrade *OpenInFront()
+    {
+        frmTrade *w = Open();
+        modWindows::ShowInFront(w);
+        QCoreApplication::processEvents();
+        return w;
+    }
+    QMainWindow main;
+    QMdiArea *area = nullptr;
+};
+
+TEST_F(TradeWindowByKeys, EscapeAndCtrlF4CloseItAsCloseDoes)
+{
+    const struct {
+        const char *what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *focus;
+    } cases[] = {
+        {"Escape in the symbol box", Qt::Key_Escape, Qt::NoModifier, "txtSecurityCode"},
+        {"Escape on Save", Qt::Key_Escape, Qt::NoModifier, "btnSave"},
+        {"Escape in the side list", Qt::Key_Escape, Qt::NoModifier, "cmbLongShort"},
+        {"Enter on Close", Qt::Key_Return, Qt::NoModifier, "btnCancel"},
+        {"Ctrl+F4 in the price box", Qt::Key_F4, Qt::ControlModifier, "txtPrice"},
+        {"Ctrl+F4 in the side list", Qt::Key_F4, Qt::ControlModifier, "cmbLongShort"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        frmTrade *w = OpenInFront();
+        ASSERT_TRUE(qobject_cast<QMdiSubWindow *>(w->parentWidget()));
+        w->txtSecurityCode->setText("BHP");
+        auto *focus = w->findChild<QWidget *>(QLatin1String(c.focus));
+        ASSERT_TRUE(focus);
+        focus->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+        QTest::keyClick(focus, c.key, c.modifiers);
+        Drain();
+        EXPECT_FALSE(IsFormLoaded(QStringLiteral("frmTrade")));
+        EXPECT_TRUE(area->subWindowList().isEmpty()); // the frame went with it
+        // The next opening starts afresh, as after Close.
+        EXPECT_EQ(Open()->txtSecurityCode->text(), "");
+        Forms::UnloadAll();
+        Drain();
+    }
+}
+
+TEST_F(TradeWindowByKeys, TheSideListOpenedByAltDownChoosesTheEntryTheHighlightShows)
+{
+    // "Long" is the first entry, "Short" the second; a new trade has neither chosen.
+    const struct {
+        int downs;
+        const char *chosen;
+    } cases[] = {{1, "Long"}, {2, "Short"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.downs);
+        frmTrade *w = OpenInFront();
+        ASSERT_EQ(w->cmbLongShort->currentIndex(), -1);
+        w->cmbLongShort->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w->cmbLongShort, Qt::Key_Down, Qt::AltModifier);
+        QAbstractItemView *list = w->cmbLongShort->view();
+        ASSERT_TRUE(list->isVisible());
+        EXPECT_TRUE(list->selectionModel()->selectedIndexes().isEmpty()); // nothing highlighted
+        for (int i = 0; i < c.downs; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        const QModelIndexList shown = list->selectionModel()->selectedIndexes();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.first().data().toString(), c.chosen);
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_EQ(w->cmbLongShort->currentText(), c.chosen);
+        Forms::UnloadAll();
+        Drain();
+    }
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 #include "common/capplog.h"
 #include "common/ctlTopBar.h"
 #include "common/modForms.h"
+#include "controls/datepicker/DatePicker.h"
 #include "controls/tabstrip/TabStrip.h"
 #include "refdata/DefaultData.h"
 #include "runtime/Regional.h"
 #include "trade_entry/frmMultiple.h"
 #include "trade_entry/frmTrade.h"
 #include "trade_entry/frmTradeComfirm.h"
+#include "trade_entry/frmTradeFace.h"
+#include "trade_view/TradeGridEdits.h"
 
 #include "controls/grid/Grid.h"
 #include "runtime/Regional.h"
@@ -21,8 +24,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -345,6 +350,131 @@ TEST_F(ConfirmTrade, APriceIsReadWholeWithTheProgramsSymbolsOrRefusedByName)
     zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
 }
 
+// A price typed key by key as a keyboard types it in each locale: a space for the no-break space that groups
+// French figures, an apostrophe for the Swiss one. A comma under a decimal point reaches the box and the
+// price is named, never stored a hundred times over without it.
+TEST_F(ConfirmTrade, APriceTypedOnTheKeyboardIsReadInTheLocalesFormOrRefusedByName)
+{
+    const struct {
+        const char *locale, *keys;
+        const char *left; // the box's text once left: the locale's own form, or as typed when refused
+        double stored; // 0: refused
+        const char *message;
+    } cases[] = {
+        {"fr_FR", "1 234,56", "1\u202F234,5600", 1234.56, ""},
+        {"fr_FR", "55.80", "55.80", 0, "Opening Price is not a number. Please enter it as 1 234,56."},
+        {"sv_SE", "1 234,56", "1\u00A0234,5600", 1234.56, ""},
+        {"de_CH", "1'234.56", "1\u2019234.5600", 1234.56, ""},
+        {"de_CH", "1234,56", "1234,56", 0, "Opening Price is not a number. Please enter it as 1'234.56."},
+        {"en_IN", "1,23,456.78", "1,23,456.7800", 123456.78, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.keys);
+        exec("DELETE FROM tblBuy");
+        exec("DELETE FROM tblLog");
+        zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QString::fromLatin1(c.locale)));
+        frmTrade *trade = EnterShareTrade();
+        ASSERT_TRUE(trade);
+        trade->txtQty->setText("1");
+        trade->txtPrice->clear();
+        QTest::keyClicks(trade->txtPrice, QString::fromLatin1(c.keys));
+        EXPECT_EQ(trade->txtPrice->text(), QString::fromLatin1(c.keys)); // every key kept
+        emit trade->txtPrice->LostFocus();
+        EXPECT_EQ(trade->txtPrice->text(), QString::fromUtf8(c.left));
+        ui->Clear();
+        if (c.stored == 0) {
+            ui->Reply(zv::ui::result::OK);
+            trade->btnSave->click();
+            Drain();
+            ASSERT_EQ(ui->Messages().size(), 1u);
+            EXPECT_EQ(ui->Last().text, QString::fromLatin1(c.message));
+            EXPECT_EQ(count("tblBuy"), 0);
+            Forms::Unload(trade);
+            Drain();
+            continue;
+        }
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(Loaded("frmTradeComfirm"));
+            qobject_cast<frmTradeComfirm *>(LoadedForm.data())->btnSave->click();
+        });
+        trade->btnSave->click();
+        Drain();
+        ASSERT_EQ(count("tblBuy"), 1) << zvtest::LoggedErrors().join("\n").toStdString();
+        EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Price FROM tblBuy")), c.stored);
+    }
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+}
+
+// An Open Date typed with its month named in the user's language or in English is the lot's date. One the
+// box cannot read is told where it was typed, and Save names it again while the box shows its last good
+// date in its place: the lot is never stored at that date instead. A text still in the box when Save is
+// pressed from the keyboard is read first.
+TEST_F(ConfirmTrade, AnOpenDateTypedWithAMonthNameIsStoredAndOneTheBoxRefusesNeverIs)
+{
+    const struct {
+        const char *locale, *typed;
+        bool leave; // the box left before Save (Tab), or Save pressed with the text still in it
+        int day, month; // of 2024; 0: refused
+    } cases[] = {
+        {"de_DE", "5 März 2024", true, 5, 3},         {"de_DE", "5. Dez. 2023", false, 5, 12},
+        {"de_DE", "5 March 2024", true, 5, 3},        {"fr_FR", "5 mars 2024", true, 5, 3},
+        {"fr_FR", "samedi 2 mars 2024", false, 2, 3}, {"de_DE", "5 mars 2024", true, 0, 0}, // French under German
+        {"fr_FR", "5 März 2024", false, 0, 0},        {"C", "5 März 2024", true, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.typed + (c.leave ? " left" : " not left"));
+        exec("DELETE FROM tblBuy");
+        exec("DELETE FROM tblLog");
+        zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QString::fromLatin1(c.locale)));
+        frmTrade *trade = EnterShareTrade();
+        ASSERT_TRUE(trade);
+        auto *date = trade->dtBuyDate->findChild<QLineEdit *>();
+        ASSERT_TRUE(date);
+        const QString shownBefore = trade->dtBuyDate->Text();
+        date->setText(QString::fromUtf8(c.typed));
+        ui->Clear();
+        const QString refusal = QString::fromUtf8("\"%1\" in Open Date is not a date.").arg(QString::fromUtf8(c.typed));
+        if (c.leave) {
+            if (c.day == 0)
+                ui->Reply(zv::ui::result::OK);
+            emit date->editingFinished();
+            if (c.day == 0) {
+                ASSERT_EQ(ui->Messages().size(), 1u);
+                EXPECT_TRUE(ui->Last().text.startsWith(refusal)) << ui->Last().text.toStdString();
+                EXPECT_EQ(trade->dtBuyDate->Text(), shownBefore); // its last good date, today's
+            }
+        }
+        if (c.day == 0) {
+            ui->Reply(zv::ui::result::OK);
+            QTimer::singleShot(0, [&] { // a confirmation is the fault: closed so the test goes on
+                if (Loaded("frmTradeComfirm"))
+                    qobject_cast<frmTradeComfirm *>(LoadedForm.data())->btnCancel->click();
+            });
+            trade->btnSave->click();
+            Drain();
+            ASSERT_EQ(ui->Messages().size(), c.leave ? 2u : 1u);
+            EXPECT_TRUE(ui->Last().text.startsWith(refusal)) << ui->Last().text.toStdString();
+            EXPECT_FALSE(Loaded("frmTradeComfirm"));
+            EXPECT_EQ(count("tblBuy"), 0);
+            EXPECT_EQ(count("tblLog"), 0);
+            Forms::Unload(trade);
+            Drain();
+            continue;
+        }
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(Loaded("frmTradeComfirm"));
+            qobject_cast<frmTradeComfirm *>(LoadedForm.data())->btnSave->click();
+        });
+        trade->btnSave->click();
+        Drain();
+        EXPECT_TRUE(ui->Messages().empty()) << ui->Last().text.toStdString();
+        ASSERT_EQ(count("tblBuy"), 1) << zvtest::LoggedErrors().join("\n").toStdString();
+        EXPECT_EQ(zv::CDate(scalar("SELECT BuyDate FROM tblBuy")),
+                  zv::Date::FromYMD(c.month == 12 ? 2023 : 2024, c.month, c.day));
+    }
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+}
+
 // 35.125 units of a managed fund at 142.37 with 0.25 % brokerage including its tax: 35.125 x 142.37 =
 // 5,000.74625, 5,000.75 to the cent; brokerage 0.25 % of it 12.50; 5,013.25 in all. The confirmation,
 // the lot and the ledger carry the 35.125 units and the same cents.
@@ -468,8 +598,10 @@ TEST_F(ConfirmTrade, AnEditOfALotClosedDeletedOrSplitInAnotherWindowIsToldAndSto
          "This trade has been deleted in another window, so nothing has been saved."},
         {"deleted, confirmation", Deleted, true,
          "This trade has been deleted in another window, so nothing has been saved."},
+        // Two for one: 1,000 at 5.00 opened today (14 June 2024) become 2,000 at 2.50.
         {"split, confirmation", Split, true,
-         "This trade has been changed in another window, so nothing has been saved."},
+         "The trade opened on 14/06/2024 has been changed in another window (quantity 1,000 is now 2,000, opening "
+         "price $5.00 is now $2.50), so nothing has been saved."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -945,6 +1077,40 @@ TEST(SentenceLabels, AnAmountKeepsItsSymbolApartFromItOnItsLine)
     const QString laid = SentenceLabel::KeptTogether(QStringLiteral("a total of -45.254,69 € today"));
     zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
     EXPECT_EQ(laid, QString("a total of -") + QChar(0x2060) + "45.254,69" + QChar(0x00A0) + "€ today");
+}
+
+// Edit Trade open on a lot of 1,000 BHP at 5.00 with a stop of 4.50; the trader types a quantity of 800;
+// View Trades' Stop Loss cell tightens the stop to 4.80; Edit Trade asked for the lot again comes forward
+// with the 800 kept; saved, the lot holds 800 (cost 4,000.00, a debit of 4,000.00 + 29.95 = 4,029.95) and
+// the stop of 4.80.
+TEST_F(ConfirmTrade, EditTradeSavedAfterTheGridTightenedTheStopKeepsTheTighterStop)
+{
+    frmTrade *entered = EnterShareTrade();
+    ASSERT_TRUE(entered);
+    entered->txtStopLoss->setText(QStringLiteral("4.50"));
+    Confirm()->btnSave->click();
+    Drain();
+    ASSERT_EQ(count("tblBuy"), 1);
+    const std::int32_t id = zv::CLng(scalar("SELECT Buy_ID FROM tblBuy"));
+
+    auto *trade = qobject_cast<frmTrade *>(Forms::LoadForm(QStringLiteral("frmTrade")));
+    trade->lblTrade_ID->setText(QString::number(id));
+    trade->EditTradeOpen(id);
+    EXPECT_FALSE(frmTradeFace::Edits(trade, id + 1));
+    trade->txtQty->setText(QStringLiteral("800"));
+    ASSERT_EQ(trade_view::StoreGridEdit(db(), id, 11, QStringLiteral("4.80"), Decimals),
+              trade_view::EditOutcome::Stored);
+    ASSERT_TRUE(frmTradeFace::Edits(trade, id));
+    frmTradeFace::EditTradeOpen(trade, id);
+    EXPECT_EQ(trade->txtQty->text(), "800");
+
+    Confirm()->btnSave->click();
+    Drain();
+    EXPECT_TRUE(zvtest::LoggedErrors().isEmpty()) << zvtest::LoggedErrors().join("\n").toStdString();
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT intStopLoss FROM tblBuy")), 4.8);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Opening_Qty FROM tblBuy")), 800);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT TotalCost FROM tblBuy")), 4000);
+    EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Debit FROM tblLog WHERE Trade_IDOpen = ?", {id})), 4029.95);
 }
 
 #include "test_frmTradeComfirm.moc"

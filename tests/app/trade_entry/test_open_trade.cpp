@@ -158,6 +158,9 @@ const CheckCase kChecks[] = {
      "Stop Loss is not a number. Please enter it as 1,234.56.", "txtStopLoss"},
     {"a grouped quantity passes", [](OpenTradeEntry &e) { e.qty = "1,000,000.00"; }, "", ""},
     {"a price of -0 passes as 0", [](OpenTradeEntry &e) { e.price = "-0"; }, "", ""},
+    // A unit is never bought or sold short for less than nothing, as a close is refused below 0.
+    {"a price below 0", [](OpenTradeEntry &e) { e.price = "-0.01"; },
+     "Opening Price is out of range. Please enter a number of 0 or more.", "txtPrice"},
     {"a position beyond the currency range",
      [](OpenTradeEntry &e) {
          e.qty = "1e12";

@@ -94,7 +94,7 @@ TEST_F(OpenTradeSave, AnEditedLotAloneInItsSecurityKeepsItsPrice)
         ASSERT_TRUE(first.saved) << c.what;
         exec("UPDATE tblBuy SET tempPrice = 6.5, tempValue = 6500 WHERE Buy_ID = ?", {first.buyId});
         e.tradeId = QString::number(first.buyId);
-        e.openedAs = lot_state::OpenedState(db(), lot_state::Row::Trade, first.buyId);
+        e.opened = lot_state::Opened::Read(db(), lot_state::Row::Trade, first.buyId);
         e.securityCode = c.code;
         e.qty = c.qty;
         e.premiumTag = QString::number(5 * QString(c.qty).toInt());
@@ -114,7 +114,7 @@ TEST_F(OpenTradeSave, EditOverwritesItsOwnLedgerLine)
     const auto first = trade_entry::SaveOpenTrade(e, choice, nullptr, "first", 4);
     ASSERT_TRUE(first.saved);
     e.tradeId = QString::number(first.buyId);
-    e.openedAs = lot_state::OpenedState(db(), lot_state::Row::Trade, first.buyId);
+    e.opened = lot_state::Opened::Read(db(), lot_state::Row::Trade, first.buyId);
     // A price update meanwhile is no change to what the edit was opened on.
     exec("UPDATE tblBuy SET tempPrice = 5.2, tempValue = 5200 WHERE Buy_ID = ?", {first.buyId});
     e.longShort = 1; // now an unleveraged short: a credit of value less fees
@@ -211,7 +211,10 @@ TEST_F(OpenTradeSave, AnEditOfALotClosedDeletedOrSplitMeanwhileStoresNothing)
     } cases[] = {
         {"closed", Closed, "This trade has been closed in another window, so nothing has been saved."},
         {"deleted", Deleted, "This trade has been deleted in another window, so nothing has been saved."},
-        {"split", Split, "This trade has been changed in another window, so nothing has been saved."},
+        // Two for one: 1,000 at 8.00 opened on 14 June 2024 become 2,000 at 4.00.
+        {"split", Split,
+         "The trade opened on 14/06/2024 has been changed in another window (quantity 1,000 is now 2,000, opening "
+         "price $8.00 is now $4.00), so nothing has been saved."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,7 +227,7 @@ TEST_F(OpenTradeSave, AnEditOfALotClosedDeletedOrSplitMeanwhileStoresNothing)
         const auto opened = trade_entry::SaveOpenTrade(e, choice, nullptr, "Open Long 1000 KKK", 4);
         ASSERT_TRUE(opened.saved);
         const std::int32_t id = opened.buyId;
-        e.openedAs = lot_state::OpenedState(db(), lot_state::Row::Trade, id);
+        e.opened = lot_state::Opened::Read(db(), lot_state::Row::Trade, id);
         if (c.change == Deleted) {
             exec("DELETE FROM tblLog WHERE Trade_IDOpen = ?", {id});
             exec("DELETE FROM tblBuy WHERE Buy_ID = ?", {id});
@@ -286,3 +289,132 @@ TEST(ConfirmRefusal, MissingChoicesAndAPortfolioWithoutSystems)
 }
 
 } // namespace
+
+// Edit Trade open on a lot of 1,000 BHP at 5.00 (stop 4.50, target 7.00) while another window changes one
+// of its columns; the trader changes the price to 4.90 and saves. The trader's price is stored (cost
+// 4,900.00, a debit of 4,900.00 + 29.95 = 4,929.95) and the other window's value stays.
+class EditMeanwhile : public OpenTradeSave {
+protected:
+    void SetUp() override
+    {
+        OpenTradeSave::SetUp();
+        exec("INSERT INTO tblAccount (Account_ID, Accountname, Active, Account_Type_ID) VALUES (2, 'Super Fund', "
+             "True, 1)");
+        exec("INSERT INTO tblAccount (Account_ID, Accountname, Active, Account_Type_ID) VALUES (3, 'Savings', "
+             "True, 1)");
+    }
+    // The lot stored and the entry as Edit Trade opens it.
+    OpenTradeEntry Opened()
+    {
+        OpenTradeEntry e = Share();
+        e.stopLoss = "4.50";
+        e.target = "7.00";
+        const auto stored = trade_entry::SaveOpenTrade(e, choice, nullptr, "Open Long 1000 BHP", 4);
+        EXPECT_TRUE(stored.saved);
+        e.tradeId = QString::number(stored.buyId);
+        e.accountId = e.systemId = e.financeId = "1";
+        e.insurance = "0";
+        e.opened = lot_state::Opened::Read(db(), lot_state::Row::Trade, stored.buyId);
+        e.opened.SetUntouched(trade_entry::UntouchedColumns(e, 4));
+        return e;
+    }
+    static OpenTradeEntry PriceTyped(OpenTradeEntry e)
+    {
+        e.price = "4.9000";
+        e.premiumTag = "4900";
+        e.priceChanged = true;
+        return e;
+    }
+    zv::Variant Lot(const char *column, std::int32_t id)
+    {
+        return scalar(QStringLiteral("SELECT %1 FROM tblBuy WHERE Buy_ID = ?").arg(QLatin1String(column)), {id});
+    }
+};
+
+TEST_F(EditMeanwhile, TheSaveKeepsWhatAnotherWindowStoredInAColumnTheTraderLeft)
+{
+    const struct {
+        const char *name;
+        const char *change;
+        const char *column;
+        double kept;
+    } cases[] = {
+        {"stop tightened in the grid", "UPDATE tblBuy SET intStopLoss = 4.8 WHERE Buy_ID = ?", "intStopLoss", 4.8},
+        {"target raised in the grid", "UPDATE tblBuy SET Target = 7.5 WHERE Buy_ID = ?", "Target", 7.5},
+        {"margin set in the grid", "UPDATE tblBuy SET Margin = 1500 WHERE Buy_ID = ?", "Margin", 1500},
+        {"broker", "UPDATE tblBuy SET Broker_ID = 2 WHERE Buy_ID = ?", "Broker_ID", 2},
+        {"finance provider", "UPDATE tblBuy SET Finance_ID = 2 WHERE Buy_ID = ?", "Finance_ID", 2},
+        {"system", "UPDATE tblBuy SET System_ID = 2 WHERE Buy_ID = ?", "System_ID", 2},
+        {"account", "UPDATE tblBuy SET Account_ID = 2 WHERE Buy_ID = ?", "Account_ID", 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const OpenTradeEntry opened = Opened();
+        const std::int32_t id = zv::CLng(zv::Variant(opened.tradeId));
+        exec(c.change, {id});
+        const auto saved = trade_entry::SaveOpenTrade(PriceTyped(opened), choice, nullptr, "edit", 4);
+        ASSERT_TRUE(saved.saved) << zvtest::LoggedErrors().join("\n").toStdString();
+        EXPECT_DOUBLE_EQ(zv::CDbl(Lot(c.column, id)), c.kept);
+        EXPECT_DOUBLE_EQ(zv::CDbl(Lot("Opening_Price", id)), 4.9);
+        EXPECT_DOUBLE_EQ(zv::CDbl(Lot("TotalCost", id)), 4900);
+        EXPECT_DOUBLE_EQ(zv::CDbl(scalar("SELECT Debit FROM tblLog WHERE Trade_IDOpen = ?", {id})), 4929.95);
+        // The opening line stands in the account the lot is in.
+        EXPECT_EQ(zv::CLng(scalar("SELECT Account_ID FROM tblLog WHERE Trade_IDOpen = ?", {id})),
+                  zv::CLng(Lot("Account_ID", id)));
+        exec("DELETE FROM tblLog");
+        exec("DELETE FROM tblBuy");
+    }
+}
+
+// The same column changed here and, to another value, in another window: refused by name, nothing stored.
+// Changed to the same value in both, there is nothing to choose between and the save goes ahead.
+TEST_F(EditMeanwhile, TheSameColumnChangedInBothIsRefusedByName)
+{
+    const struct {
+        const char *name;
+        const char *change;
+        const char *stopTyped;
+        std::int32_t accountChosen;
+        QString told; // "" when saved
+    } cases[] = {
+        {"stop", "UPDATE tblBuy SET intStopLoss = 4.8 WHERE Buy_ID = ?", "4.60", 1,
+         "The Stop Loss of this trade has been changed in another window while you changed it here, so nothing has "
+         "been saved."},
+        {"account", "UPDATE tblBuy SET Account_ID = 2 WHERE Buy_ID = ?", "4.50", 3,
+         "The Account of this trade has been changed in another window while you changed it here, so nothing has "
+         "been saved."},
+        {"stop and account", "UPDATE tblBuy SET intStopLoss = 4.8, Account_ID = 2 WHERE Buy_ID = ?", "4.60", 3,
+         "The Account and Stop Loss of this trade have been changed in another window while you changed them here, "
+         "so nothing has been saved."},
+        {"the same stop in both", "UPDATE tblBuy SET intStopLoss = 4.8 WHERE Buy_ID = ?", "4.80", 1, ""},
+    };
+    const QStringList tables = {"tblBuy", "tblLog", "tblMultipleEntry", "tblCodes"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const OpenTradeEntry opened = Opened();
+        const std::int32_t id = zv::CLng(zv::Variant(opened.tradeId));
+        exec(c.change, {id});
+        OpenTradeEntry edited = PriceTyped(opened);
+        edited.stopLoss = c.stopTyped;
+        ConfirmChoice chosen = choice;
+        chosen.accountId = c.accountChosen;
+        const QString before = digest(tables);
+        ui->Clear();
+        if (!c.told.isEmpty())
+            ui->Reply(zv::ui::result::OK);
+        const auto saved = trade_entry::SaveOpenTrade(edited, chosen, nullptr, "edit", 4);
+        EXPECT_EQ(saved.saved, c.told.isEmpty());
+        if (c.told.isEmpty()) {
+            EXPECT_DOUBLE_EQ(zv::CDbl(Lot("intStopLoss", id)), 4.8);
+            EXPECT_DOUBLE_EQ(zv::CDbl(Lot("Opening_Price", id)), 4.9);
+        } else {
+            EXPECT_TRUE(saved.refused);
+            ASSERT_EQ(ui->Messages().size(), 1u);
+            EXPECT_EQ(ui->Messages()[0].text, c.told);
+            EXPECT_EQ(digest(tables), before);
+        }
+        EXPECT_TRUE(zvtest::LoggedErrors().isEmpty());
+        exec("DELETE FROM tblLog");
+        exec("DELETE FROM tblBuy");
+    }
+}

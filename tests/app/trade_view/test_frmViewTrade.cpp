@@ -5,6 +5,7 @@
 #include "TradeViewTest.h"
 #include "ZipMember.h"
 
+#include "common/ctlTopBar.h"
 #include "common/modLists.h"
 #include "common/modWindows.h"
 #include "controls/datepicker/DatePicker.h"
@@ -19,9 +20,11 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -385,6 +388,87 @@ TEST_F(TradeViewTest, FirstClickAfterOpeningBuildsTheTabOnce)
     }
 }
 
+// A tab chosen by key is built as a click builds it: the first choice after opening moves the month
+// list to the current month and builds the tab once; Open Positions keeps "All Trades".
+TEST_F(TradeViewTest, ATabChosenByKeyIsBuiltAsAClickBuildsIt)
+{
+    enum Where { Tabs, Grid_, Month };
+    const struct {
+        Where where;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char *what; // the build, from Open Positions (the third of the seven tabs)
+        int month;
+    } cases[] = {
+        {Tabs, Qt::Key_Right, Qt::NoModifier, "income", 1},
+        {Tabs, Qt::Key_Left, Qt::NoModifier, "strategies", 1},
+        {Tabs, Qt::Key_Space, Qt::NoModifier, "lots", 0},
+        {Tabs, Qt::Key_Enter, Qt::NoModifier, "lots", 0},
+        {Grid_, Qt::Key_Tab, Qt::ControlModifier, "income", 1},
+        {Grid_, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, "strategies", 1},
+        {Month, Qt::Key_PageDown, Qt::ControlModifier, "income", 1},
+        {Month, Qt::Key_PageUp, Qt::ControlModifier, "strategies", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.where << " " << c.key << " " << c.mods);
+        RecordingView *view = Open();
+        QApplication::setActiveWindow(view->window());
+        view->builds.clear();
+        QWidget *focus = c.where == Tabs    ? static_cast<QWidget *>(view->tabStrip->Bar())
+                         : c.where == Grid_ ? static_cast<QWidget *>(view->grdOptions()->View())
+                                            : static_cast<QWidget *>(view->cmbMonth);
+        focus->setFocus();
+        QTest::keyClick(focus, c.key, c.mods);
+        EXPECT_EQ(view->cmbMonth->currentIndex(), c.month);
+        ASSERT_EQ(view->builds.size(), 1u);
+        EXPECT_EQ(view->builds[0].what, c.what);
+        Forms::Unload(view);
+        Drain();
+    }
+
+    // Tab after tab, each built for what it shows: Income, then Results over the current month.
+    RecordingView *view = Open();
+    QApplication::setActiveWindow(view->window());
+    view->grdOptions()->View()->setFocus();
+    view->builds.clear();
+    QTest::keyClick(view->grdOptions()->View(), Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(view->SelectedTabKey(), "4I");
+    ASSERT_EQ(view->builds.size(), 2u);
+    EXPECT_EQ(view->builds[1].what, "month");
+    EXPECT_EQ(view->builds[1].tag, "Results");
+    EXPECT_EQ(view->builds[1].start, QDate(2024, 6, 1));
+    EXPECT_EQ(view->builds[1].end, QDate(2024, 6, 30));
+    Forms::Unload(view);
+    Drain();
+
+    // Docked beside another window, Ctrl+Tab moves to the next tab and leaves the same window in front
+    // (the document area's own Ctrl+Tab would bring the other one forward).
+    QMdiArea area;
+    area.resize(900, 700);
+    area.show();
+    modWindows::SetDocumentArea(&area);
+    QMdiSubWindow *other = area.addSubWindow(new QLineEdit);
+    other->show();
+    view = static_cast<RecordingView *>(Forms::LoadForm(frmViewTradeFace::Name));
+    modWindows::ShowInFront(view);
+    QApplication::setActiveWindow(&area);
+    QCoreApplication::processEvents();
+    QWidget *frame = modWindows::PlacementFrame(view);
+    ASSERT_NE(frame, view);
+    view->grdOptions()->View()->setFocus();
+    view->builds.clear();
+    QTest::keyClick(view->grdOptions()->View(), Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyRelease(view->grdOptions()->View(), Qt::Key_Control);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->SelectedTabKey(), "7I");
+    ASSERT_EQ(view->builds.size(), 1u);
+    EXPECT_EQ(area.activeSubWindow(), frame);
+    Forms::Unload(view);
+    QCoreApplication::processEvents();
+    modWindows::SetDocumentArea(nullptr);
+}
+
 TEST_F(TradeViewTest, GroupTradesIsKept)
 {
     AppRegistry->SaveSetting("Settings", "Group", "1");
@@ -479,6 +563,46 @@ TEST_F(TradeViewTest, PrintAsksForThePrinterThroughTheSeam)
     RecordingView *view = Open();
     ui->Push(Reply::Cancel());
     view->ctlTopBar_Printreport();
+    ASSERT_EQ(ui->Requests().size(), 1u);
+    EXPECT_EQ(ui->Last().kind, zv::ui::RequestKind::Print);
+    EXPECT_TRUE(LoggedErrors().isEmpty());
+}
+
+// Print and export by key alone: the strip's keys from the grid, and the print icon reached by Tab with
+// its popup worked by the arrows.
+TEST_F(TradeViewTest, PrintAndExportByKey)
+{
+    RecordingView *view = Open();
+    PortfolioPath = path;
+    QApplication::setActiveWindow(view->window());
+    QWidget *grid = view->grdOptions()->View();
+    grid->setFocus();
+
+    ui->Push(Reply::Cancel());
+    QTest::keyClick(grid, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(ui->Requests().size(), 1u);
+    EXPECT_EQ(ui->Last().kind, zv::ui::RequestKind::Print);
+
+    ui->Clear();
+    zv::ui::DesktopRecorder desktop;
+    ui->Push(Reply::File(env->file("by key.xls"))).Reply(result::No);
+    QTest::keyClick(grid, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QFile::exists(env->file("by key.xlsx")));
+    EXPECT_EQ(ui->Requests().size(), 2u); // the file's name, then whether to open it
+
+    // Shift+Tab from the window's first box goes round to the strip's help icon, then its print icon.
+    ui->Clear();
+    view->cmbMonth->setFocus();
+    QWidget *print = view->TopBar->findChild<QWidget *>("imgPrint");
+    for (int i = 0; i < 40 && QApplication::focusWidget() != print; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), print);
+    QTest::keyClick(print, Qt::Key_Return);
+    QMenu *menu = view->TopBar->PopupMenu();
+    ASSERT_TRUE(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_Down); // "Print": the trade view's popup has no "Display"
+    ui->Push(Reply::Cancel());
+    QTest::keyClick(menu, Qt::Key_Return);
     ASSERT_EQ(ui->Requests().size(), 1u);
     EXPECT_EQ(ui->Last().kind, zv::ui::RequestKind::Print);
     EXPECT_TRUE(LoggedErrors().isEmpty());

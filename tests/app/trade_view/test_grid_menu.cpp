@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTableView>
+#include <QTest>
 #include <QUrlQuery>
 
 using namespace zvtest;
@@ -80,7 +81,7 @@ public:
     explicit PrimedStandIn(const QString &name)
     {
         Forms::Enter(this, name);
-        for (const char *name : {"lblTrade_ID", "lblWrite_ID", "lblConvert_ID"})
+        for (const char *name : {"lblTrade_ID", "lblWrite_ID", "lblConvert_ID", "lblDividend_ID"})
             (new QLabel(this))->setObjectName(name);
         for (const char *list : {"cmbCode", "cmbOldCode", "cmbAccount", "cmbSystem"}) {
             auto *combo = new QComboBox(this);
@@ -98,7 +99,11 @@ public:
     Q_INVOKABLE void EditTradeOpen(int id)
     {
         calls << QStringLiteral("EditTradeOpen %1 of %2").arg(id).arg(findChild<QLabel *>("lblTrade_ID")->text());
+        edits = id;
     }
+    Q_INVOKABLE bool EditsLot(int id) const { return id > 0 && id == edits; }
+    Q_INVOKABLE void ShowDividend(qint32 id) { calls << QStringLiteral("ShowDividend %1").arg(id); }
+    int edits = 0;
     QString Label(const char *name) const { return findChild<QLabel *>(name)->text(); }
     QComboBox *List(const char *name) const { return findChild<QComboBox *>(name); }
     QStringList calls;
@@ -414,6 +419,103 @@ TEST_F(GridMenuTest, TheCloseExerciseAndCorporateItemsPrimeTheirWindows)
     EXPECT_TRUE(LoggedErrors().isEmpty());
 }
 
+// Shift+F10 and the Menu key on a row reached by the arrows open the menu a right click there opens,
+// beside the row; "Close Trade", reached by the arrows and Enter, opens the close window for that lot.
+TEST_F(GridMenuTest, TheMenuKeysOpenTheRowsMenuWhoseItemsWorkByKey)
+{
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    } keys[] = {{Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}};
+    int closes = 0;
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.key);
+        Tab("3I");
+        Grid *g = view->grdOptions();
+        QApplication::setActiveWindow(main);
+        g->View()->setFocus();
+        g->Select(1, 2);
+        const int row = view->RowOf(l3); // a short put
+        ASSERT_GT(row, 0);
+        for (int r = 1; r < row; ++r)
+            QTest::keyClick(g->View(), Qt::Key_Down);
+        ASSERT_EQ(g->Row(), row);
+        QTest::keyClick(g->View(), k.key, k.mods);
+        ASSERT_TRUE(Menu()->isVisible());
+        EXPECT_EQ(PopupRow, row);
+        EXPECT_EQ(PopupCol, 2);
+        EXPECT_EQ(Shown(), QStringList({"Edit Trade", "Close Position", "Add Leg to Strategy", "Delete Trade",
+                                        "Corporate Action", "Finance Costs"}));
+        EXPECT_EQ(CloseState(), "+Close Trade, +Assign Option, +Mark as Expired");
+        // Beside the row: the menu hangs from the current cell's lower edge.
+        QTableView *v = g->View();
+        const QRect cell = v->visualRect(v->currentIndex());
+        const QPoint below = v->viewport()->mapToGlobal(QPoint(cell.left(), cell.bottom() + 1));
+        EXPECT_EQ(Menu()->geometry().topLeft(), below);
+
+        for (int i = 0; i < 20 && Menu()->activeAction() != Item(9); ++i)
+            QTest::keyClick(Menu(), Qt::Key_Down);
+        ASSERT_EQ(Menu()->activeAction(), Item(9)) << "Close Position";
+        QTest::keyClick(Menu(), Qt::Key_Right);
+        QMenu *close = Item(9)->menu();
+        ASSERT_TRUE(close->isVisible());
+        EXPECT_EQ(close->activeAction(), Close(0));
+        QTest::keyClick(close, Qt::Key_Return);
+        EXPECT_FALSE(Menu()->isVisible());
+        ASSERT_TRUE(Primed("frmCloseTrade"));
+        ASSERT_EQ(Primed("frmCloseTrade")->calls.size(), std::size_t(++closes));
+        EXPECT_EQ(Primed("frmCloseTrade")->calls.last(), QStringLiteral("ShowLot %1").arg(l3));
+    }
+    EXPECT_TRUE(ui->Messages().empty());
+    EXPECT_TRUE(LoggedErrors().isEmpty());
+}
+
+// A dividend asked of the dividend window while it holds another, stored or new, starts the window afresh,
+// so that nothing of the other, its row least of all, reaches this one's save. The dividend it holds comes
+// forward as the trader left it.
+TEST_F(GridMenuTest, TheDividendWindowStartsAfreshForAnotherDividend)
+{
+    const QString stored = QString::number(d1);
+    const QString another = QString::number(d1 + 100);
+    const auto lotsDividend = [this] {
+        Tab("3I");
+        ASSERT_TRUE(RightClickLot(l1));
+        Corporate(1)->trigger();
+    };
+    const auto editDividend = [this] {
+        Tab("7I");
+        ASSERT_TRUE(RightClick(view->RowOf(d1)));
+        Item(7)->trigger();
+    };
+    const struct {
+        const char *name;
+        QString shown; // the window's dividend; "" for a new one typed in
+        std::function<void()> ask;
+        bool kept;
+    } cases[] = {
+        {"another stored dividend shown, the lot's new one asked", another, lotsDividend, false},
+        {"a new dividend typed, the lot's new one asked", "", lotsDividend, true},
+        {"another stored dividend shown, the stored one asked", another, editDividend, false},
+        {"a new dividend typed, the stored one asked", "", editDividend, false},
+        {"the stored dividend shown, asked again", stored, editDividend, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<PrimedStandIn> before = static_cast<PrimedStandIn *>(Forms::LoadForm("frmDividend"));
+        before->findChild<QLabel *>("lblDividend_ID")->setText(c.shown);
+        c.ask();
+        Drain();
+        PrimedStandIn *now = Primed("frmDividend");
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now == before.data(), c.kept);
+        EXPECT_EQ(bool(before), c.kept);
+        Forms::Unload(now);
+        Drain();
+    }
+    EXPECT_TRUE(ui->Messages().empty());
+    EXPECT_TRUE(LoggedErrors().isEmpty());
+}
+
 TEST_F(GridMenuTest, ResearchOpensTheServicesPageForTheCodeAndItsExchange)
 {
     exec("UPDATE tblCodes SET Code = ? WHERE Code_ID = ?", {Variant("A&B #1"), Variant(int(bhp))});
@@ -449,6 +551,8 @@ TEST_F(GridMenuTest, EditTradeOfALotClosedSinceTheMenuOpenedRefuses)
     EXPECT_FALSE(Primed("frmTrade"));
 }
 
+// Edit Trade on the lot the trade window already edits brings that window forward as the trader left it;
+// on another lot the window starts afresh.
 TEST_F(GridMenuTest, EditTradeStartsTheTradeWindowAfreshAndAStrategyLegReusesIt)
 {
     Tab("3I");
@@ -459,14 +563,20 @@ TEST_F(GridMenuTest, EditTradeStartsTheTradeWindowAfreshAndAStrategyLegReusesIt)
     EXPECT_EQ(first->calls, QStringList({QStringLiteral("EditTradeOpen %1 of %1").arg(l1)}));
     Item(6)->trigger();
     Drain();
+    ASSERT_TRUE(first); // the same window, not loaded again
+    EXPECT_EQ(first->calls.size(), 1);
+    ASSERT_TRUE(RightClickLot(l3));
+    Item(6)->trigger();
+    Drain();
     EXPECT_FALSE(first); // unloaded, a new one edits
     PrimedStandIn *second = Primed("frmTrade");
     ASSERT_TRUE(second);
+    EXPECT_EQ(second->calls, QStringList({QStringLiteral("EditTradeOpen %1 of %1").arg(l3)}));
 
     Item(10)->trigger(); // "Add Leg to Strategy"
     EXPECT_EQ(Primed("frmTrade"), second);
     EXPECT_EQ(second->Label("lblWrite_ID"),
-              zv::CStr(scalar("SELECT Write_ID FROM tblBuy WHERE Buy_ID = ?", {Variant(int(l1))})));
+              zv::CStr(scalar("SELECT Write_ID FROM tblBuy WHERE Buy_ID = ?", {Variant(int(l3))})));
     EXPECT_EQ(second->windowTitle(), "Adding trade to strategy");
 
     ASSERT_TRUE(RightClickLot(l5));

@@ -3,6 +3,7 @@
 #include "trade_view/TradeGridLayouts.h"
 #include "trade_view/TradeViewQueries.h"
 
+#include "runtime/Regional.h"
 #include "runtime/Value.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,24 @@ TEST(TradeViewMonths, ThirtyTwoItemsNewestFirstWithTheirDays)
         EXPECT_EQ(last, c.last) << c.text;
     }
     EXPECT_EQ(MonthItems(QDate(2024, 6, 14))[1].dayNumber, zv::Date::FromYMD(2024, 6, 14).DayNumber());
+}
+
+// The months are named in the language of the user's dates.
+TEST(TradeViewMonths, MonthsAreNamedInTheUsersLanguage)
+{
+    const struct {
+        const char *locale, *january, *december;
+    } cases[] = {{"de_DE", "Januar 2024", "Dezember 2023"},
+                 {"fr_FR", "janvier 2024", "décembre 2023"},
+                 {"C", "January 2024", "December 2023"}};
+    for (const auto &c : cases) {
+        zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QString::fromLatin1(c.locale)));
+        const auto items = MonthItems(QDate(2024, 1, 15));
+        EXPECT_EQ(items[0].text, "All Trades") << c.locale;
+        EXPECT_EQ(items[1].text, QString::fromUtf8(c.january)) << c.locale;
+        EXPECT_EQ(items[2].text, QString::fromUtf8(c.december)) << c.locale;
+    }
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
 }
 
 TEST(TradeViewHelp, EachTabHasItsTopic)

@@ -253,6 +253,9 @@ protected:
         modWindows::SetDocumentArea(area);
         main->resize(1280, 1024);
         main->show();
+        // As in the program, the main window has the keyboard: the modal windows centre on it each time.
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
         if (GetParam() != QLatin1String("frmMenu"))
             modWindows::ShowWindow(Forms::LoadForm(QStringLiteral("frmMenu")));
         if (NotOpened().contains(GetParam()))

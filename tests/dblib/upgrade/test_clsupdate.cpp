@@ -431,6 +431,32 @@ TEST_F(Upgrade, OpenLotsGetAnIndexOfTheirOwn)
     }
 }
 
+// A column of the file's own whose name holds a placeholder ("x%1") is copied under its name when step 46
+// rebuilds the table, with its rule (at most 10 characters) and its value.
+TEST_F(Upgrade, AColumnNamedWithAPlaceholderIsRebuiltUnderItsName)
+{
+    QString path = Make(45);
+    {
+        auto conn = OpenPortfolio(path);
+        zv::db::Column own("x%1", zv::db::adVarWChar, 10);
+        own.Nullable = true;
+        zv::db::Catalog(*conn).AppendColumn("tblDividend", own);
+        conn->Execute("INSERT INTO tblDividend (Distribution_Rate, [x%1]) VALUES (?, ?)",
+                      {Variant(0.0753), Variant("kept")});
+    }
+    UpdateDB(46, path);
+    EXPECT_TRUE(ui.Messages().empty()) << MessageTexts().join("\n").toStdString();
+    EXPECT_EQ(Stored(path), "47");
+    auto conn = OpenPortfolio(path);
+    const zv::db::Table dividend = zv::db::Catalog(*conn).GetTable("tblDividend");
+    ASSERT_NE(dividend.FindColumn("x%1"), nullptr);
+    EXPECT_EQ(dividend.FindColumn("x%1")->DefinedSize, 10);
+    EXPECT_EQ(dividend.FindColumn("Distribution_Rate")->ColumnKind(), zv::db::Kind::Double);
+    EXPECT_EQ(Scalar(*conn, "SELECT [x%1] FROM tblDividend"), Variant("kept"));
+    EXPECT_EQ(Scalar(*conn, "SELECT Distribution_Rate FROM tblDividend"), Variant(0.0753));
+    EXPECT_THROW(conn->Execute("UPDATE tblDividend SET [x%1] = ?", {Variant("eleven char")}), zv::Error);
+}
+
 int CountOf(const QString &path, const QString &table, const QString &where)
 {
     auto conn = OpenPortfolio(path);
@@ -1414,6 +1440,32 @@ TEST_F(Step27, APictureDeeperDownIsCopiedNotMoved)
     EXPECT_FALSE(QFile::exists(home + "chart.jpg"));
     EXPECT_EQ(Bytes(root + "Trades/Screen Shots/holiday.jpg"), "holiday");
     EXPECT_EQ(Bytes(root + "Trades/Screen Shots/chart.jpg"), "chart");
+}
+
+// A second picture of a name holding a placeholder is numbered after that name, not into it.
+TEST_F(Step27, ASecondPictureOfANameWithAPlaceholderIsNumberedAfterIt)
+{
+    const QString home = dir.path() + "/home/";
+    if (!Storable({home + "Other/chart%1.jpg"}))
+        GTEST_SKIP() << "the temporary folder is too deep for a version-26 file's paths";
+    QString path = home + "Trades.zvd";
+    QDir().mkpath(home);
+    zvtest::MakePortfolioOfVersion(path, 26);
+    Write(home + "chart%1.jpg", "first");
+    Write(home + "Other/chart%1.jpg", "second");
+    {
+        auto conn = OpenPortfolio(path);
+        Picture(*conn, 1, home + "chart%1.jpg");
+        Picture(*conn, 2, home + "Other/chart%1.jpg");
+    }
+    ui.Reply(zv::ui::result::OK);
+    OpenAsProgram(path);
+    ui.Clear();
+    EXPECT_EQ(path, Moved());
+    auto conn = OpenPortfolio(path);
+    EXPECT_EQ(Scalar(*conn, "SELECT FilePath FROM tblPic WHERE Pic_ID = 2"), Variant("chart%1 (2).jpg"));
+    EXPECT_EQ(Bytes(root + "Trades/Screen Shots/chart%1.jpg"), "first");
+    EXPECT_EQ(Bytes(root + "Trades/Screen Shots/chart%1 (2).jpg"), "second");
 }
 
 // A private portfolio stays private in everything the upgrade writes from it, whatever the umask says.

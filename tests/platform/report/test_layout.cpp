@@ -83,6 +83,27 @@ INSTANTIATE_TEST_SUITE_P(
                       DateGrouping{"year", {"2024"}}),
     [](const auto &info) { return std::string(info.param.by); });
 
+// A month's group header, and a template's "mmmm yyyy", name the month in the language of the user's dates.
+TEST_F(ReportTest, MonthHeadersAreNamedInTheUsersLanguage)
+{
+    const struct {
+        const char *locale;
+        QStringList labels;
+    } cases[] = {
+        {"de_DE", {"Mai 2024", "Mai 2024", "Juli 2024", "Juli 2024"}},
+        {"fr_FR", {"mai 2024", "mai 2024", "juillet 2024", "juillet 2024"}},
+    };
+    for (const auto &c : cases) {
+        zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QString::fromLatin1(c.locale)));
+        auto r = Report::FromText(Rpt(QStringLiteral("group column=When by=month\n"
+                                                     "band groupheader group=1 height=5\nfield w=40 h=5 value=group\n"
+                                                     "field x=40 w=40 h=5 value=group format=\"mmmm yyyy\"")));
+        r->SetDataSource(Rows(QStringLiteral("When"), {{D(2024, 7, 2)}, {D(2024, 5, 18)}}));
+        EXPECT_EQ(AllTexts(*r), c.labels) << c.locale;
+    }
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
+}
+
 TEST_F(ReportTest, ComputedFieldsDivideByZeroAsZero)
 {
     auto r = Report::FromText(
@@ -257,6 +278,63 @@ TEST_F(ReportTest, AGroupRunningOntoAPageRepeatsItsCaptionAndKeepsItsTotalWithAR
     }
 }
 
+// A report of totals alone (no detail band): the last group's total goes over with the totals after it,
+// so the report's total never stands alone on its last page.
+TEST_F(ReportTest, TheTotalsOfAReportOfTotalsKeepWithItsLastRows)
+{
+    // A4 with 10 mm margins: the body runs from 20 mm (under the 10 mm page header) to 287 mm, 26 totals of
+    // 10 mm at most (20 + 260 = 280; a 27th would end at 290).
+    const QString report = QStringLiteral("report paper=A4 margins=\"10 10 10 10\"\n");
+    const QString heads = QStringLiteral("band pageheader height=10\ntext w=40 h=10 text=\"Heads\"\n");
+    const QString byCode = QStringLiteral("group column=Code\n");
+    const QString codeTotals = QStringLiteral("band groupfooter group=1 height=10\nfield w=40 h=10 value=group\n");
+    const QString byAccountAndCode = QStringLiteral("group column=Account\ngroup column=Code\n");
+    const QString accountAndCodeTotals =
+        QStringLiteral("band groupfooter group=1 height=10\ntext w=40 h=10 text=\"Account total\"\n"
+                       "band groupfooter group=2 height=10\nfield w=40 h=10 value=group\n");
+    const QString total = QStringLiteral("band reportfooter height=10\ntext w=40 h=10 text=\"Total\"");
+    struct Case {
+        const char *name;
+        QString groups, totals;
+        int codes;
+        int firstPageCodes; // 0: one page
+        QStringList secondPage;
+    };
+    const Case cases[] = {
+        // 25 code totals end at 270 mm, the report's at 280: one page.
+        {"25 codes", byCode, codeTotals, 25, 0, {}},
+        // The 26th code's total ends at 280 mm and the report's would end at 290: both go over.
+        {"26 codes", byCode, codeTotals, 26, 25, {"Heads", "C26", "Total"}},
+        // 25 code totals end at 270 mm, the account's at 280, the report's would end at 290: the last code's
+        // total goes over with both.
+        {"25 codes of one account",
+         byAccountAndCode,
+         accountAndCodeTotals,
+         25,
+         24,
+         {"Heads", "C25", "Account total", "Total"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RowTable rows;
+        for (const char *col : {"Account", "Code"})
+            rows.AddColumn(QLatin1String(col));
+        for (int i = 1; i <= c.codes; ++i)
+            rows.AddRow({Variant("A"), Variant(QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0')))});
+        auto r = Report::FromText(Rpt(report + c.groups + heads + c.totals + total));
+        r->SetDataSource(std::move(rows));
+        ASSERT_EQ(r->PageCount(), c.firstPageCodes ? 2 : 1);
+        if (!c.firstPageCodes) {
+            EXPECT_EQ(r->Pages()[0].Texts().last(), "Total");
+            continue;
+        }
+        const QStringList first = r->Pages()[0].Texts();
+        EXPECT_EQ(first.size(), 1 + c.firstPageCodes);
+        EXPECT_EQ(first.last(), QStringLiteral("C%1").arg(c.firstPageCodes, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(r->Pages()[1].Texts(), c.secondPage);
+    }
+}
+
 // Rows straight from a recordset of a join: columns by name and by "table.column".
 TEST_F(ReportTest, RowsFromARecordsetByQualifiedName)
 {
@@ -296,6 +374,110 @@ TEST_F(ReportTest, RowsFromARecordsetByQualifiedName)
 
     auto missing = Report::FromText(Rpt(QStringLiteral("band detail height=5\nfield w=20 h=5 value=tblSystem.Code")));
     EXPECT_EQ(ErrorOf([&] { missing->SetDataSource(rs); }), zv::report::err::MissingColumn);
+}
+
+// Under a task begun before the query, reading the rows from a recordset, ordering them and laying them
+// out each tell their phase and steps as they go, so its progress window may come at any of them; a cancel
+// while the rows are read or ordered leaves the report's rows as they were and the recordset on its first row.
+TEST_F(ReportTest, ATaskTellsTheReadingOrderingAndLayingOutOfTheRows)
+{
+    using namespace zv::db;
+    const QString path = dir.file(QStringLiteral("p.zvd"));
+    {
+        Catalog cat;
+        cat.Create(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + path + QStringLiteral(";"));
+        Table log(QStringLiteral("tblLog"));
+        log.Columns = {Column(QStringLiteral("Account"), adVarWChar, 20), Column(QStringLiteral("Log_date"), adDate)};
+        cat.AppendTable(log);
+        cat.Close();
+    }
+    Connection conn;
+    conn.Open(path);
+    constexpr int kRows = 3000;
+    conn.BeginTrans();
+    for (int i = 0; i < kRows; ++i)
+        conn.Execute("INSERT INTO tblLog (Account, Log_date) VALUES (?, ?)",
+                     {Variant(i % 2 ? "Trading" : "Savings"), Variant(D(2024, 1, 1).AddDays(kRows - i))});
+    conn.CommitTrans();
+    Recordset rs;
+    rs.Open("SELECT * FROM tblLog", conn, adOpenForwardOnly, adLockReadOnly, adCmdText);
+
+    auto r = Report::FromText(Rpt(QStringLiteral("group column=Account\nsort column=Log_date\n"
+                                                 "band groupheader group=1 height=5\nfield w=20 h=5 value=group\n"
+                                                 "band detail height=5\nfield w=20 h=5 value=Log_date")));
+    r->SetDataSource(Rows(QStringLiteral("Account|Log_date"), {{"Before", D(2023, 1, 1)}}));
+    struct Told {
+        QString what;
+        int done, total;
+    };
+    std::vector<Told> told;
+    QString stopAt; // the phase cancelled at its first step past 0
+    r->SetProgress([&](const QString &what, int done, int total) {
+        told.push_back({what, done, total});
+        return !(what == stopAt && done > 0);
+    });
+
+    // Without a task the rows are read and ordered without a word.
+    r->SetDataSource(Rows(QStringLiteral("Account|Log_date"), {{"Before", D(2023, 1, 1)}}));
+    EXPECT_TRUE(told.empty());
+
+    for (const char *phase : {"Reading the rows", "Ordering the rows"}) {
+        SCOPED_TRACE(phase);
+        stopAt = QLatin1String(phase);
+        zv::report::Task task(*r, QStringLiteral("Preparing"));
+        EXPECT_EQ(ErrorOf([&] { r->SetDataSource(rs); }), zv::report::err::Cancelled);
+        ASSERT_EQ(r->Rows().RowCount(), 1);
+        EXPECT_EQ(r->Rows().Value(0, 0), Variant("Before"));
+        EXPECT_EQ(rs.AbsolutePosition(), 1);
+    }
+
+    stopAt.clear();
+    told.clear();
+    {
+        zv::report::Task task(*r, QStringLiteral("Preparing"));
+        task.Phase(QStringLiteral("Running the query"));
+        r->SetDataSource(rs);
+        EXPECT_TRUE(r->Prepare());
+    }
+    EXPECT_EQ(r->Rows().RowCount(), kRows);
+    QStringList phases;
+    for (const Told &t : told)
+        if (phases.isEmpty() || phases.last() != t.what)
+            phases << t.what;
+    EXPECT_EQ(phases,
+              (QStringList{"Running the query", "Reading the rows", "Ordering the rows", "Laying out the pages"}));
+    // Read: a step every 256 rows, the last at 2,816 (11 x 256). Ordered: a step every 4,096 of the two passes
+    // over the 3,000 rows and the sort's some 3,000 x 12 (log2 3,000 = 11.55, rounded up) comparisons, 42,000
+    // in all; how many the sort makes is its own, so where its steps end is not told here.
+    const struct {
+        const char *what;
+        int total, most; // the steps told, and the most between two tellings
+        int last; // the last step told; -1: not known beforehand
+    } spans[] = {{"Reading the rows", kRows, 256, 2816}, {"Ordering the rows", 42000, 4096, -1}};
+    for (const auto &span : spans) {
+        SCOPED_TRACE(span.what);
+        int last = -1, tellings = 0;
+        for (const Told &t : told) {
+            if (t.what != QLatin1String(span.what))
+                continue;
+            EXPECT_EQ(t.total, span.total);
+            EXPECT_LE(t.done, span.total);
+            if (last >= 0) {
+                EXPECT_LE(t.done - last, span.most);
+            }
+            last = t.done;
+            ++tellings;
+        }
+        EXPECT_GE(tellings, 2);
+        if (span.last >= 0) {
+            EXPECT_EQ(last, span.last);
+        }
+    }
+    // Once the task is over, its steps are no longer told.
+    told.clear();
+    r->SetDataSource(rs);
+    EXPECT_TRUE(told.empty());
+    r->SetProgress({});
 }
 
 } // namespace

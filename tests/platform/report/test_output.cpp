@@ -23,6 +23,9 @@
 #include <QTextDocumentFragment>
 #include <QTimer>
 #include <QToolButton>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace reporttest;
 using zv::report::ExportFormat;
@@ -350,6 +353,72 @@ TEST_F(ReportTest, ALongExportShowsItsProgressWindowWhoseCancelStopsIt)
         EXPECT_NE(w->objectName(), QStringLiteral("dlgReportProgress")); // gone with its export
 }
 
+// A print to a PDF file first removes the work files that prints (or copies) of programs no longer running
+// left in its folder; its own work file is its owner's alone while it is written, and the new PDF gets the
+// bits of any new file (0666 less the umask of 022: 0644). The folder is told begun and over, stopped or not.
+TEST_F(ReportTest, APrintToAPdfFileClearsStaleWorkFilesAndKeepsItsOwnPrivate)
+{
+    auto r = Sample(600);
+    const mode_t mask = ::umask(022);
+    const QString folder = dir.path() + QLatin1Char('/');
+    std::vector<std::pair<QString, bool>> told;
+    zv::report::SetWorkFolderHook([&](const QString &f, bool begun) { told.emplace_back(f, begun); });
+    const QString running = QStringLiteral(".other.pdf.%1.part").arg(::getppid());
+    const struct {
+        const char *name;
+        bool cancel;
+    } cases[] = {{"whole", false}, {"cancelled", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        QFile::remove(dir.file(QStringLiteral("printed.pdf")));
+        // 2,147,483,647 is beyond any process id the system gives.
+        for (const QString &name :
+             {QStringLiteral(".printed.pdf.2147483647.part"), QStringLiteral(".My Trades.zvd.2147483647.restore"),
+              running, QStringLiteral("notes.part")}) {
+            QFile f(dir.file(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        const QString own = dir.file(QStringLiteral(".printed.pdf.%1.part").arg(QCoreApplication::applicationPid()));
+        std::optional<QFile::Permissions> ownMidway;
+        QStringList midway;
+        r->SetProgress([&](const QString &what, int done, int) {
+            if (what != QStringLiteral("Printing the pages") || done != 2)
+                return true;
+            midway = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+            if (QFileInfo::exists(own))
+                ownMidway = QFile::permissions(own);
+            return !c.cancel;
+        });
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.file(QStringLiteral("printed.pdf")));
+        if (c.cancel)
+            EXPECT_EQ(ErrorOf([&] { r->PrintTo(printer); }), zv::report::err::Cancelled);
+        else
+            r->PrintTo(printer);
+        constexpr QFile::Permissions kOwner = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        ASSERT_TRUE(ownMidway.has_value());
+        EXPECT_EQ(*ownMidway, kOwner);
+        auto sorted = [](QStringList names) {
+            names.sort();
+            return names;
+        };
+        EXPECT_EQ(midway, sorted({QFileInfo(own).fileName(), running, "notes.part"}));
+        QStringList after{running, "notes.part"};
+        if (!c.cancel) {
+            after << "printed.pdf";
+            EXPECT_EQ(QFile::permissions(dir.file(QStringLiteral("printed.pdf"))),
+                      kOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), sorted(after));
+        EXPECT_EQ(told, (std::vector<std::pair<QString, bool>>{{folder, true}, {folder, false}}));
+    }
+    zv::report::SetWorkFolderHook({});
+    r->SetProgress({});
+    ::umask(mask);
+}
+
 TEST_F(ReportTest, PrintsOnAPdfPrinterAndItsPageRange)
 {
     auto r = Sample(200);
@@ -518,6 +587,46 @@ TEST_F(ReportTest, ExportDialogPicksFormatAndFile)
         EXPECT_TRUE(ReadAll(dir.file(QLatin1String(c.written))).startsWith(c.starts)) << c.written;
         EXPECT_TRUE(ui.Messages().empty());
     }
+}
+
+// The export dialog opens in the folder it is given and proposes the report's title as the file's name,
+// made a name every system takes; the caller learns the file written.
+TEST_F(ReportTest, ExportProposesTheTitleInTheFolderGiven)
+{
+    const struct {
+        const char *title;
+        const char *proposed;
+    } cases[] = {
+        {"Banking", "Banking"},
+        {"Open Positions at 31/05/2024", "Open Positions at 31-05-2024"},
+        {"Trading Expenses - Open & Closed Trades", "Trading Expenses - Open & Closed Trades"},
+        {"a:b*c?d\"e<f>g|h\\i", "a-b-c-d-e-f-g-h-i"},
+        {"two\nlines", "two-lines"},
+        {" .Notes. ", "Notes"},
+        {"", "Report"}, // a template of no file
+        {" / ", "-"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        TestBackend ui;
+        auto r = Sample();
+        r->SetTitle(QString::fromUtf8(c.title));
+        EXPECT_EQ(r->ExportName(), QString::fromUtf8(c.proposed));
+        ui.Push(Reply::File(dir.file(QStringLiteral("out")), 1));
+        QString written;
+        EXPECT_TRUE(r->Export(nullptr, dir.path(), &written));
+        EXPECT_EQ(ui.Last().initialDir, dir.path());
+        EXPECT_EQ(ui.Last().fileName, QString::fromUtf8(c.proposed));
+        EXPECT_EQ(written, dir.file(QStringLiteral("out.pdf")));
+    }
+    // Without a title, a template read from a file proposes that file's name.
+    const QString file = dir.file(QStringLiteral("rptNotes.rpt"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Rpt(QStringLiteral("band detail height=5")).toUtf8());
+    }
+    EXPECT_EQ(Report::Open(file)->ExportName(), "rptNotes");
 }
 
 TEST_F(ReportTest, CancelledExportWritesAndShowsNothing)

@@ -1,6 +1,9 @@
+#include "CLocale.h"
+#include "QStringPrinter.h"
 #include "RegionalGuard.h"
 #include "runtime/Format.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -128,5 +131,134 @@ TEST(RegionalFromEnvironment, EachPartFollowsItsVariableAndLcAllWins)
         EXPECT_EQ(r.currencySymbol, QString::fromUtf8(c.symbol));
         EXPECT_EQ(r.decimal, QString::fromLatin1(c.decimal));
         EXPECT_EQ(r.shortDate, QString::fromLatin1(c.shortDate));
+    }
+}
+
+// Month and day names, and the long date, in the language of the locale that sets the dates: a month
+// named alone as a heading names it ("grudzień 2026"), one beside its day as a date does ("5 grudnia").
+TEST(RegionalFromLocale, MonthsAndDaysAreNamedInTheLocalesLanguage)
+{
+    const Date december5 = Date::FromYMD(2026, 12, 5); // a Saturday
+    const struct {
+        const char *name;
+        const char *heading; // "mmmm yyyy"
+        const char *shortMonth; // "mmm yy": the short name standing alone ("Dez", beside a day "Dez.")
+        const char *longDate; // "Long Date"
+        const char *picture; // "ddd dd MMM yyyy"
+    } cases[] = {
+        {"de_DE", "Dezember 2026", "Dez 26", "Samstag, 5. Dezember 2026", "Sa. 05 Dez. 2026"},
+        {"fr_FR", "décembre 2026", "déc. 26", "samedi 5 décembre 2026", "sam. 05 déc. 2026"},
+        {"pl_PL", "grudzień 2026", "gru 26", "sobota, 5 grudnia 2026", "sob. 05 gru 2026"},
+        {"en_US", "December 2026", "Dec 26", "Saturday, December 5, 2026", "Sat 05 Dec 2026"},
+        {"C", "December 2026", "Dec 26", "Saturday, 5 December 2026", "Sat 05 Dec 2026"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RegionalGuard guard(RegionalSettings::FromLocale(QString::fromLatin1(c.name)));
+        EXPECT_EQ(Format(Variant(december5), "mmmm yyyy"), QString::fromUtf8(c.heading));
+        EXPECT_EQ(Format(Variant(december5), "mmm yy"), QString::fromUtf8(c.shortMonth));
+        EXPECT_EQ(Format(Variant(december5), "Long Date"), QString::fromUtf8(c.longDate));
+        EXPECT_EQ(FormatPicture(Variant(december5), "ddd dd MMM yyyy"), QString::fromUtf8(c.picture));
+        // Each reads back as the date it was written from.
+        for (const char *written : {c.longDate, c.picture}) {
+            Date back;
+            ASSERT_TRUE(TryParseDate(QString::fromUtf8(written), back)) << written;
+            EXPECT_EQ(back, december5) << written;
+        }
+    }
+}
+
+// A date typed with its month named in the user's language, whole, shortened or without its accents, or
+// in English; a name of another language is no month.
+TEST(RegionalFromLocale, ADateTypedWithAMonthNameInTheUsersLanguageIsRead)
+{
+    const struct {
+        const char *locale, *typed;
+        int month; // of 5 ... 2026; 0: not a date
+    } cases[] = {
+        {"de_DE", "5 März 2026", 3},      {"de_DE", "5. März 2026", 3},     {"de_DE", "5 Marz 2026", 3},
+        {"de_DE", "5 MÄR 2026", 3},       {"de_DE", "5. Okt. 2026", 10},    {"de_DE", "5 Mai 2026", 5},
+        {"de_DE", "5 March 2026", 3},     {"de_DE", "5 mars 2026", 0},      {"fr_FR", "5 mars 2026", 3},
+        {"fr_FR", "5 décembre 2026", 12}, {"fr_FR", "5 decembre 2026", 12}, {"fr_FR", "5 févr. 2026", 2},
+        {"fr_FR", "5 juil. 2026", 7},     {"fr_FR", "5 jui 2026", 0}, // juin or juillet
+        {"fr_FR", "5 März 2026", 0},      {"fr_FR", "5 May 2026", 5},       {"es_ES", "5 de mayo de 2026", 5},
+        {"C", "5 März 2026", 0},          {"C", "5 Mar 2026", 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.typed);
+        RegionalGuard guard(RegionalSettings::FromLocale(QString::fromLatin1(c.locale)));
+        Date read;
+        const bool isDate = TryParseDate(QString::fromUtf8(c.typed), read);
+        EXPECT_EQ(isDate, c.month != 0);
+        if (isDate && c.month) {
+            EXPECT_EQ(read, Date::FromYMD(2026, c.month, 5));
+        }
+    }
+}
+
+// Lakhs and crores where the locale groups so, in money and numbers alike, read back as written.
+TEST(RegionalFromLocale, TheIndianGroupingIsWrittenAndRead)
+{
+    RegionalGuard guard(RegionalSettings::FromLocale(QStringLiteral("en_IN")));
+    EXPECT_EQ(FormatCurrency(Variant(-12345678.9)), QString::fromUtf8("-₹1,23,45,678.90"));
+    EXPECT_EQ(FormatNumber(Variant(123456.78), 2), "1,23,456.78");
+    EXPECT_EQ(Format(Variant(1234567.0), "#,##0"), "12,34,567");
+    EXPECT_EQ(Format(Variant(999.5), "#,##0.00"), "999.50");
+    EXPECT_EQ(Format(Variant(1000.0), "#,##0"), "1,000");
+    double back = 0;
+    ASSERT_TRUE(TryParseNumber(QStringLiteral("12,34,567"), back));
+    EXPECT_EQ(back, 1234567);
+}
+
+// A user's own decimal or grouping symbol over the locale's: a number has one meaning, so one symbol set to
+// the other's takes the pair, and both set alike are refused, the locale's pair kept.
+TEST(RegionalOverride, OneSymbolSetAsTheOtherTakesThePairAndBothAlikeAreRefused)
+{
+    const struct {
+        const char *locale, *decimal, *grouping; // the user's ("" none)
+        bool taken;
+        const char *shown; // -1234.56 as money
+        const char *typed; // 1234.56 as the user now types it
+    } cases[] = {
+        {"en_US", ",", "", true, "-$1.234,56", "1.234,56"},
+        {"en_US", "", ".", true, "-$1.234,56", "1.234,56"},
+        {"de_DE", ".", "", true, "-1,234.56 €", "1,234.56"},
+        {"de_DE", "", ",", true, "-1,234.56 €", "1,234.56"},
+        {"en_US", ",", " ", true, "-$1 234,56", "1 234,56"},
+        {"en_US", ".", "", true, "-$1,234.56", "1,234.56"}, // the locale's own
+        {"en_US", ",", ",", false, "-$1,234.56", "1,234.56"},
+        {"de_DE", ".", ".", false, "-1.234,56 €", "1.234,56"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " decimal \"" + c.decimal + "\" grouping \"" + c.grouping + "\"");
+        RegionalSettings r = RegionalSettings::FromLocale(QString::fromLatin1(c.locale));
+        EXPECT_EQ(r.OverrideNumberSymbols(QString::fromLatin1(c.decimal), QString::fromLatin1(c.grouping)), c.taken);
+        RegionalGuard guard(r);
+        EXPECT_EQ(FormatCurrency(Variant(-1234.56)), QString::fromUtf8(c.shown));
+        double read = 0;
+        ASSERT_TRUE(TryParseNumber(QString::fromLatin1(c.typed), read));
+        EXPECT_DOUBLE_EQ(read, 1234.56);
+    }
+}
+
+// A process started in a decimal-comma locale, as the program and its tools are: the regional settings take
+// the locale's decimal, while the C library's conversions (what a spreadsheet writer prints into its cells,
+// what a reader of a file's numbers takes) keep the point and the characters stay the locale's.
+TEST(RegionalProcess, TheCLibraryKeepsThePointInEveryLocale)
+{
+    const struct {
+        const char *name, *decimal;
+    } cases[] = {{"de_DE.UTF-8", ","}, {"fr_FR.UTF-8", ","}, {"en_US.UTF-8", "."}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto env = zvtest::LocaleEnvironment(QString::fromLatin1(c.name));
+        if (!env)
+            GTEST_SKIP() << c.name << " is not generated and localedef cannot build it";
+        QProcess probe;
+        probe.setProcessEnvironment(*env);
+        probe.start(QStringLiteral(ZV_LOCALE_PROBE), {});
+        ASSERT_TRUE(probe.waitForFinished(30000));
+        EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()),
+                  QStringLiteral("39.32 read %1 %2\n").arg(QLatin1String(c.decimal), QLatin1String(c.name)));
     }
 }

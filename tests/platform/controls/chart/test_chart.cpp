@@ -2,10 +2,12 @@
 
 #include "ErrorOf.h"
 #include "runtime/Error.h"
+#include "runtime/Regional.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
@@ -599,4 +601,33 @@ TEST_F(ChartTest, BarLineAndPieDrawOffScreen)
     }
     QImage both = shoot("two_axes");
     EXPECT_TRUE(hasColour(both, QColor(0, 200, 200)));
+}
+
+// The value axis reads as the figures beside it: the regional grouping and decimal, with the places its
+// steps need, where Qt writes "-100000000.0". Qt's nice range for -100,000,000 to 50,000,000 steps by
+// 50,000,000 from -100,000,000; for -0.45 to 0.3 by 0.2 from -0.6 to 0.4.
+TEST_F(ChartTest, TheValueAxisIsLabelledInTheRegionalForm)
+{
+    const struct {
+        const char *locale;
+        ChartType type;
+        const char *low, *high;
+        QStringList labels;
+    } cases[] = {
+        {"de_DE", ChartType::Bar2D, "-100000000", "50000000", {"-100.000.000", "-50.000.000", "0", "50.000.000"}},
+        {"fr_FR", ChartType::Line2D, "-0,45", "0,3", {"-0,6", "-0,4", "-0,2", "0,0", "0,2", "0,4"}},
+        {"C", ChartType::Bar2D, "-0.45", "0.3", {"-0.6", "-0.4", "-0.2", "0.0", "0.2", "0.4"}},
+    };
+    struct Restore {
+        ~Restore() { zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults()); }
+    } restore;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale);
+        zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QString::fromLatin1(c.locale)));
+        chart.SetType(c.type);
+        Fill({{c.low, c.high}});
+        auto *axis = qobject_cast<QCategoryAxis *>(ValueAxis(chart.chart(), Qt::AlignLeft));
+        ASSERT_NE(axis, nullptr);
+        EXPECT_EQ(axis->categoriesLabels(), c.labels);
+    }
 }

@@ -230,6 +230,50 @@ TEST(GridMouse, MouseRowColAndBeforeMouseDownCancel)
     EXPECT_EQ(g->MouseCol(), -1);
 }
 
+// The Menu key and Shift+F10 are a right click on the current cell, brought into view first, with the
+// menu's place just below the cell; other keys and a right click by mouse keep the mouse's place.
+TEST(GridMouse, TheMenuKeysAreARightClickOnTheCurrentCell)
+{
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool press;
+    } cases[] = {
+        {Qt::Key_Menu, Qt::NoModifier, true},
+        {Qt::Key_F10, Qt::ShiftModifier, true},
+        {Qt::Key_F10, Qt::NoModifier, false},
+        {Qt::Key_Menu, Qt::ControlModifier, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " " << c.mods);
+        auto g = ShownGrid(200, 5);
+        g->Select(150, 2); // far below the rows on show
+        g->SetTopRow(1);
+        std::vector<QString> seen;
+        QPoint place;
+        QObject::connect(g.get(), &Grid::BeforeMouseDown, [&](int button, int, double, double, bool &) {
+            seen.push_back(QString("before %1 at %2,%3").arg(button).arg(g->MouseRow()).arg(g->MouseCol()));
+        });
+        QObject::connect(g.get(), &Grid::MouseDown, [&](int button, int, double, double) {
+            seen.push_back(QString("down %1").arg(button));
+            place = g->MenuPlace();
+        });
+        g->View()->setFocus();
+        QTest::keyClick(g->View(), c.key, c.mods);
+        if (!c.press) {
+            EXPECT_TRUE(seen.empty());
+            continue;
+        }
+        EXPECT_EQ(seen, (std::vector<QString>{"before 2 at 150,2", "down 2"}));
+        QTableView *v = g->View();
+        const QRect cell = v->visualRect(v->model()->index(150 - g->FixedRows(), 2 - g->FixedCols()));
+        EXPECT_TRUE(v->viewport()->rect().contains(cell)); // scrolled to the current cell
+        EXPECT_EQ(place, v->viewport()->mapToGlobal(QPoint(cell.left(), cell.bottom() + 1)));
+        EXPECT_EQ(g->Row(), 150);
+        EXPECT_EQ(g->MenuPlace(), QCursor::pos()); // once the press is over
+    }
+}
+
 TEST(GridScroll, BeforeScrollCanRefuse)
 {
     auto g = ShownGrid(200, 4);

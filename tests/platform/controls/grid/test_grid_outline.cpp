@@ -1,6 +1,7 @@
 // Sorting, subtotals and the outline, on a fixture of lots with negative amounts in the program's
 // own currency forms ("-$300.25", "($45.10)").
 #include "GridTestSupport.h"
+#include "runtime/Regional.h"
 
 #include "controls/grid/GridValues.h"
 #include "runtime/Format.h"
@@ -406,6 +407,41 @@ TEST(GridWiden, TheFirstRowsAndTheGrandTotalWidenTheirColumns)
     EXPECT_GE(g->ColWidthPx(1), QFontMetrics(g->CellFont(total, 1)).horizontalAdvance(sum));
     EXPECT_EQ(g->ColWidthPx(2), narrow);
     EXPECT_EQ(g->ColWidth(0), 3000);
+}
+
+// Wherever a figure stands and in whatever font, far below the rows whose texts are read, its column shows
+// it whole at the regional settings' length (de_CH: "617.2800 CHF"); a figure shown through a format is
+// measured as shown. Words and dates below those rows widen nothing, and no column narrows.
+TEST(GridWiden, EveryFigureIsReadWholeWhereverItStands)
+{
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QStringLiteral("de_CH")));
+    struct Restore {
+        ~Restore() { zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults()); }
+    } restore;
+    auto g = ShownGrid(1, 5);
+    g->SetFixedCols(0);
+    g->SetColDataType(2, dtDate);
+    g->SetColFormat(3, QStringLiteral("Currency"));
+    for (int r = 1; r <= 200; ++r)
+        g->AddItem(QStringLiteral("1.5000 CHF\tLong\t05.01.2015\t2.5\t1"));
+    g->SetTextMatrix(150, 0, QStringLiteral("617.2800 CHF"));
+    g->SetCell(cpFontBold, 150, 0, true);
+    g->SetTextMatrix(150, 1, QStringLiteral("Long Short Long Short Long Short"));
+    g->SetTextMatrix(150, 2, QStringLiteral("Wednesday 05.01.2015"));
+    g->SetTextMatrix(170, 3, QStringLiteral("-1234567.5"));
+    g->SetTextMatrix(190, 4, QStringLiteral("-1’234’567.50 CHF"));
+    for (int c = 0; c < 4; ++c)
+        g->SetColWidth(c, 600);
+    g->SetColWidth(4, 6000);
+    const int wide = g->ColWidthPx(4), narrow = g->ColWidthPx(1);
+
+    g->WidenColumnsToText(0); // no row but the header read for its texts
+    EXPECT_EQ(g->ColWidthPx(0), QFontMetrics(g->CellFont(150, 0)).horizontalAdvance("617.2800 CHF") + 8);
+    EXPECT_EQ(g->ColWidthPx(1), narrow);
+    EXPECT_EQ(g->ColWidthPx(2), narrow);
+    ASSERT_EQ(g->TextDisplay(170, 3), "-1’234’567.50 CHF");
+    EXPECT_EQ(g->ColWidthPx(3), QFontMetrics(g->CellFont(170, 3)).horizontalAdvance("-1’234’567.50 CHF") + 8);
+    EXPECT_EQ(g->ColWidthPx(4), wide);
 }
 
 // The outline column draws its texts clear of the outline's buttons: it widens by their room, on the

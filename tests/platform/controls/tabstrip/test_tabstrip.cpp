@@ -3,8 +3,10 @@
 #include "runtime/Error.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using zv::controls::TabStrip;
@@ -50,4 +52,79 @@ TEST(TabStrip, KeysSelectionPanelsAndClicks)
         EXPECT_EQ(e.Number(), 457);
     }
     EXPECT_TRUE(strip.Bar()->styleSheet().contains("bold"));
+}
+
+// A tab chosen by key is reported as a click on it, so the window builds what the tab shows; the tab keys
+// of the window work wherever its focus is.
+TEST(TabStrip, TabsChosenByKeyAreReportedAsClicks)
+{
+    struct Case {
+        int start; // the selected tab's index before the key
+        bool onTabs; // the key pressed on the tabs, else in a box elsewhere in the window
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char *clicked; // "" when no tab is reported
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier, ctrl = Qt::ControlModifier,
+                                ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const Case cases[] = {
+        {0, true, Qt::Key_Right, none, "2I"},
+        {2, true, Qt::Key_Right, none, "6I"},
+        {3, true, Qt::Key_Right, none, ""}, // the last tab: the arrows go no further
+        {2, true, Qt::Key_Left, none, "2I"},
+        {0, true, Qt::Key_Left, none, ""},
+        {1, true, Qt::Key_Space, none, "2I"}, // the selected tab, built again as a click on it builds it
+        {1, true, Qt::Key_Return, none, "2I"},
+        {0, false, Qt::Key_Tab, ctrl, "2I"},
+        {0, false, Qt::Key_PageDown, ctrl, "2I"},
+        {3, false, Qt::Key_Tab, ctrl, "1I"}, // round from the last to the first
+        {0, false, Qt::Key_Tab, ctrlShift, "6I"},
+        {0, false, Qt::Key_PageUp, ctrl, "6I"},
+        {2, false, Qt::Key_PageUp, ctrl, "2I"},
+        {2, true, Qt::Key_Tab, ctrl, "6I"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "from tab " << c.start << " key " << c.key << " mods " << c.mods);
+        QWidget window;
+        window.resize(600, 400);
+        TabStrip strip(&window);
+        strip.setGeometry(10, 40, 580, 350);
+        QLineEdit box(&window);
+        box.setGeometry(10, 5, 100, 25);
+        QWidget grid(&window), layoutFrame(&window);
+        const char *keys[] = {"1I", "2I", "3I", "6I"};
+        for (int i = 0; i < 4; ++i)
+            strip.Add(keys[i], keys[i], i == 3 ? &layoutFrame : &grid);
+        strip.SetSelectedIndex(c.start);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QWidget *target = c.onTabs ? static_cast<QWidget *>(strip.Bar()) : &box;
+        target->setFocus();
+
+        QStringList clicks;
+        QObject::connect(&strip, &TabStrip::TabClick, [&](const TabStrip::Tab &tab, int button, int, double, double) {
+            EXPECT_EQ(button, 1);
+            EXPECT_EQ(strip.SelectedTab().key, tab.key); // selected by the time it is reported
+            clicks << tab.key;
+        });
+        QTest::keyClick(target, c.key, c.mods);
+        EXPECT_EQ(clicks.join(",").toStdString(), c.clicked);
+        if (*c.clicked) {
+            EXPECT_EQ(layoutFrame.isVisible(), QString::fromLatin1(c.clicked) == "6I");
+        }
+    }
+}
+
+TEST(TabStrip, TheWheelOverTheTabsSelectsNoTab)
+{
+    QWidget window;
+    TabStrip strip(&window);
+    strip.resize(400, 200);
+    strip.Add("1I", "All");
+    strip.Add("2I", "Strategies");
+    window.show();
+    QWheelEvent wheel(QPointF(10, 5), strip.Bar()->mapToGlobal(QPointF(10, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(strip.Bar(), &wheel);
+    EXPECT_EQ(strip.SelectedTab().key.toStdString(), "1I");
 }
