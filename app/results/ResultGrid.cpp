@@ -44,10 +44,19 @@ bool MayBeNegative(QStringView text)
 // the rounding is left out where the figure is plainly on one side of zero.
 bool ReadsBelowZero(QStringView view)
 {
-    QString text = view.toString();
-    text.remove(QLatin1Char('%'));
+    // The text trimmed and without its percent signs, read where it lies when it has none.
+    QStringView trimmed = view.trimmed();
+    QString kept;
+    if (trimmed.contains(QLatin1Char('%'))) {
+        kept.reserve(trimmed.size());
+        for (const QChar c : trimmed)
+            if (c != QLatin1Char('%'))
+                kept.append(c);
+        trimmed = QStringView(kept).trimmed();
+    }
+    const QString text = QString::fromRawData(trimmed.data(), trimmed.size());
     double value = 0;
-    if (!zv::TryParseNumber(text.trimmed(), value) || value >= 0)
+    if (!zv::TryParseNumber(text, value) || value >= 0)
         return false;
     if (value <= -0.01)
         return true;
@@ -292,14 +301,15 @@ void ShowLoss(Grid &grid)
         // The cells are read on several threads, a row's columns to paint handed back in row order;
         // the colours are set here once all are read, so nothing changes while they are.
         const Grid &cells = grid;
-        const int cols = grid.Cols();
         std::vector<std::pair<int, int>> red;
         zv::PipelineRows<std::vector<int>>(
-            long(grid.Rows()) - 1, [] { return 0; },
-            [&](int, long p, std::vector<int> &paint) {
+            long(grid.Rows()) - 1, [] { return std::vector<int>(); },
+            [&](std::vector<int> &signed_, long p, std::vector<int> &paint) {
                 paint.clear();
                 const int r = int(p) + 1;
-                for (int c = 0; c < cols; ++c) {
+                // Most cells have no sign at all: passed over where they lie.
+                cells.ColsHolding(r, "-(", signed_);
+                for (const int c : signed_) {
                     const auto text = cells.CellText(r, c);
                     if (MayBeNegative(text.view()) && ReadsBelowZero(text.view()) &&
                         cells.CellBackColor(r, c) != colour::Red)

@@ -54,7 +54,7 @@
 namespace modMain {
 namespace {
 
-constexpr int CurrentVersion = 46;
+constexpr int CurrentVersion = 47;
 
 // Start-up has no portfolio to fall back on while it opens its first one.
 bool startingUp = false;

@@ -104,8 +104,9 @@ void WidenForTotals(Grid &g)
             totals.push_back(r);
     if (totals.empty())
         return;
-    // Laying a text out is most of the time here, and the totals repeat their figures in a font or two:
-    // each figure is measured once a font.
+    // Laying a text out is most of the time here, and a column's totals repeat their figures in a font or
+    // two: each figure is measured once a font in its column. A column's table holds at most its totals,
+    // its room made once (grown a step at a time, a list's 130,000 figures were hashed anew at each step).
     struct Measured {
         QFont font;
         QFontMetrics metrics;
@@ -114,8 +115,10 @@ void WidenForTotals(Grid &g)
     std::vector<Measured> fonts;
     const auto advance = [&](const QFont &font, const QString &text) {
         auto it = std::find_if(fonts.begin(), fonts.end(), [&](const Measured &m) { return m.font == font; });
-        if (it == fonts.end())
+        if (it == fonts.end()) {
             it = fonts.insert(fonts.end(), {font, QFontMetrics(font), {}});
+            it->widths.reserve(qsizetype(totals.size()));
+        }
         auto width = it->widths.constFind(text);
         if (width == it->widths.cend())
             width = it->widths.insert(text, it->metrics.horizontalAdvance(text));
@@ -124,6 +127,10 @@ void WidenForTotals(Grid &g)
     for (int c = g.FixedCols(); c < g.Cols(); ++c) {
         if (g.ColHidden(c))
             continue;
+        for (Measured &m : fonts) {
+            m.widths.clear();
+            m.widths.reserve(qsizetype(totals.size()));
+        }
         int widest = 0;
         for (const int r : totals) {
             const QString text = g.TextDisplay(r, c);

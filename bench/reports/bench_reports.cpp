@@ -21,11 +21,15 @@
 #include "reports/ReportData.h"
 #include "runtime/Memory.h"
 
+#include "BenchClock.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
@@ -34,7 +38,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using zvbench::Clock;
+using zvbench::Ms;
 
 QTemporaryDir &Dir()
 {
@@ -264,6 +269,119 @@ void BM_BankingExport(benchmark::State &state)
 }
 
 BENCHMARK(BM_BankingExport)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The moments the program's events ran, as a timer due at every pass of the event loop sees them.
+class EventPasses {
+public:
+    EventPasses()
+    {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { at_.push_back(Clock::now()); });
+        timer_.start();
+    }
+    // The longest wait for events from the first pass until `end`, in ms; 0 when none ran.
+    double LongestGap(Clock::time_point end) const
+    {
+        double longest = 0;
+        for (std::size_t i = 1; i <= at_.size() && !at_.empty(); ++i)
+            longest = std::max(longest, Ms(at_[i - 1], i < at_.size() ? at_[i] : end));
+        return longest;
+    }
+    std::size_t Count() const { return at_.size(); }
+
+private:
+    QTimer timer_;
+    std::vector<Clock::time_point> at_;
+};
+
+// The Banking report's export to PDF as the user waits on it, laid out anew each time (4,349 pages): its
+// longest wait for the program's events, from the first time they run (the progress window shows after a
+// moment) until the export returns. Beside it the floor: the same pages drawn into a PDF with the engine's
+// drawing, the events let through after every page, whose longest wait is the longest single page or the
+// file's close. Target: every wait under 100 ms; `ratio` the export's longest over the floor's.
+void BM_BankingExportGaps(benchmark::State &state)
+{
+    const QString path = Dir().filePath(QStringLiteral("banking.zvd"));
+    if (!QFile::exists(path)) {
+        portfoliogen::Options o;
+        o.lots = 4000;
+        portfoliogen::Make(path, o);
+    }
+    PortfolioConnection = std::make_unique<zv::db::Connection>();
+    PortfolioConnection->Open(path);
+    PortfolioPath = path;
+    DateFormat = QStringLiteral("dd/MM/yyyy");
+    reports::ReportChoice choice;
+    choice.entryKey = QStringLiteral("15I");
+    choice.allDates = true;
+    choice.dateShown = choice.accountShown = true;
+    choice.owner = QStringLiteral("Bench Owner");
+    auto report = zv::report::Report::Open(QStringLiteral(ZV_BIN_DIR "/Reports/rptBanking.rpt"));
+    const reports::ReportData data = reports::SelectReportData(choice);
+    for (const reports::ReportFormula &f : data.formulas) {
+        if (f.name.isEmpty())
+            report->SetFormulaText(f.position, f.text);
+        else
+            report->SetFormulaText(f.name, f.text);
+    }
+    {
+        zv::db::Recordset rs;
+        rs.Open(data.sql, *PortfolioConnection, zv::db::adOpenForwardOnly, zv::db::adLockReadOnly, zv::db::adCmdText,
+                data.params);
+        report->SetDataSource(rs);
+    }
+    const QString title = report->Title();
+    const QString exported = Dir().filePath(QStringLiteral("banking.pdf"));
+    const QString drawn = Dir().filePath(QStringLiteral("drawn.pdf"));
+    std::vector<double> gaps, floors;
+    int pages = 0;
+    for (auto _ : state) {
+        report->SetTitle(title); // laid out again by the export
+        double gap = 0;
+        {
+            const EventPasses passes;
+            const auto t0 = Clock::now();
+            report->ExportTo(exported, zv::report::ExportFormat::Pdf);
+            const auto t1 = Clock::now();
+            gap = passes.LongestGap(t1);
+            state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        }
+        pages = report->PageCount();
+        double floor = 0;
+        {
+            QFile f(drawn);
+            f.open(QIODevice::WriteOnly);
+            QPdfWriter pdf(&f);
+            pdf.setResolution(300);
+            pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+            QPainter painter(&pdf);
+            auto last = Clock::now();
+            for (int i = 0; i < pages; ++i) {
+                if (i > 0)
+                    pdf.newPage();
+                report->RenderPage(painter, i, pdf.resolution() / 25.4);
+                QCoreApplication::processEvents();
+                floor = std::max(floor, Ms(last, Clock::now()));
+                last = Clock::now();
+            }
+            painter.end();
+            f.close();
+            floor = std::max(floor, Ms(last, Clock::now()));
+        }
+        gaps.push_back(gap);
+        floors.push_back(floor);
+    }
+    std::sort(gaps.begin(), gaps.end());
+    std::sort(floors.begin(), floors.end());
+    state.counters["pages"] = pages;
+    state.counters["longest_gap_ms"] = gaps.back();
+    state.counters["median_gap_ms"] = gaps[gaps.size() / 2];
+    state.counters["floor_gap_ms"] = floors[floors.size() / 2];
+    state.counters["ratio"] = gaps.back() / floors[floors.size() / 2];
+    PortfolioConnection.reset();
+}
+
+BENCHMARK(BM_BankingExportGaps)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A click on View for the banking reports, "All", as the reports window does it: the statement run, its rows
 // read and ordered, the pages laid out, all under one task whose progress hook notes when it is told.

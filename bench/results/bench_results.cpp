@@ -33,6 +33,7 @@
 #include "db/Internal.h"
 #include "runtime/Clock.h"
 #include "runtime/Memory.h"
+#include "runtime/Regional.h"
 
 #include "BenchClock.h"
 
@@ -511,6 +512,51 @@ struct ViewTab {
 const ViewTab kViewTabs[] = {{"", ""},     {"1I", "3I"}, {"1I", "1I"}, {"2I", "1I"}, {"3I", "2I"},
                              {"7I", "3I"}, {"4I", "7I"}, {"5I", "4I"}, {"1I", ""}};
 
+// Brings the window to the state before the timed click: a fresh window for its opening (none) and for the
+// first click after it (just opened); else the window on "All Trades", the tab clicked from and a column
+// dragged, so its layout is written on the way.
+void PrepareClick(std::unique_ptr<frmViewTradeResults> &view, const ViewTab &tab)
+{
+    const bool firstClick = *tab.key && !*tab.before;
+    if (!*tab.key || firstClick) {
+        view.reset();
+        QDir(WorkingPath + QStringLiteral("Layouts")).removeRecursively();
+        QDir().mkpath(WorkingPath + QStringLiteral("Layouts"));
+        if (firstClick)
+            OpenView(view);
+    } else {
+        if (!view) {
+            OpenView(view);
+            // The month list on "All Trades", as a user picks it; a tab change keeps it then.
+            view->cmbMonth->setCurrentIndex(0);
+            view->cmbMonth_Click();
+        }
+        ClickTab(*view, QString::fromLatin1(tab.before));
+        Grid &grid = *view->grdOptions();
+        if (grid.Cols() > 3) {
+            int position = 2;
+            grid.SetColPosition(2, 3);
+            emit grid.AfterMoveColumn(3, position);
+        }
+    }
+    if (view)
+        LetIdle();
+}
+
+// The timed click (or opening) to the window drawn, its wall time; its processor time until its work is
+// done, what it let go freed on other threads too, in `cpuMs`, and the statements it started.
+double TimedClick(std::unique_ptr<frmViewTradeResults> &view, const ViewTab &tab, double *cpuMs, int *statements)
+{
+    const StatementCount count;
+    const Profiled profiled;
+    const double c0 = CpuMs();
+    const double ms = !*tab.key ? OpenView(view) : ClickTab(*view, QString::fromLatin1(tab.key));
+    LetIdle();
+    *cpuMs = CpuMs() - c0;
+    *statements = count.Count();
+    return ms;
+}
+
 void BM_TradeView(benchmark::State &state)
 {
     const ViewTab &tab = kViewTabs[state.range(0)];
@@ -524,63 +570,31 @@ void BM_TradeView(benchmark::State &state)
     double viewMs = 0, floorMs = 0, checksum = 0, viewCpu = 0, floorCpu = 0;
     int runs = 0, rows = 0, statements = 0;
     for (auto _ : state) {
-        if (key.isEmpty() || firstClick) {
-            view.reset();
-            QDir(WorkingPath + QStringLiteral("Layouts")).removeRecursively();
-            QDir().mkpath(WorkingPath + QStringLiteral("Layouts"));
-            // A fresh window: its opening is the timed step below, or comes before the timed first click.
-            if (firstClick)
-                OpenView(view);
-        } else {
-            if (!view) {
-                OpenView(view);
-                // The month list on "All Trades", as a user picks it; a tab change keeps it then.
-                view->cmbMonth->setCurrentIndex(0);
-                view->cmbMonth_Click();
-            }
-            ClickTab(*view, QString::fromLatin1(tab.before));
-            // A column dragged before the click: its layout is written on the way.
-            Grid &grid = *view->grdOptions();
-            if (grid.Cols() > 3) {
-                int position = 2;
-                grid.SetColPosition(2, 3);
-                emit grid.AfterMoveColumn(3, position);
-            }
-        }
-        if (view)
-            LetIdle();
-        double ms = 0;
-        {
-            const StatementCount count;
-            const Profiled profiled;
-            const double c0 = CpuMs();
-            ms = key.isEmpty() ? OpenView(view) : ClickTab(*view, key);
-            // Until its work is done: what it let go freed on other threads too.
-            LetIdle();
-            viewCpu += CpuMs() - c0;
-            statements = count.Count();
-        }
+        PrepareClick(view, tab);
+        double cpu = 0;
+        const double ms = TimedClick(view, tab, &cpu, &statements);
+        viewCpu += cpu;
         const Grid &grid = *view->grdOptions();
         rows = grid.Rows();
-        double cpu = 0, statementCpu = 0;
+        double floorCpuMs = 0, statementCpu = 0;
         if (key == QLatin1String("4I")) {
             const double c0 = CpuMs();
             floorMs += BareMonth(path, &checksum);
-            cpu = CpuMs() - c0;
+            floorCpuMs = CpuMs() - c0;
         } else if (key == QLatin1String("5I")) {
-            floorMs += BareStatement(path, "5I", &checksum, &cpu);
+            floorMs += BareStatement(path, "5I", &checksum, &floorCpuMs);
             // Its processor's floor fills the grid too, as a list tab's does.
             double fill = 0;
             FillFloor(grid, &fill);
-            cpu += fill;
+            floorCpuMs += fill;
         } else {
-            floorMs += FillFloor(grid, &cpu);
+            floorMs += FillFloor(grid, &floorCpuMs);
             // The processor's floor of a list tab is its statement stepped bare and the grid filled (the
             // opening builds "Open Positions"; the first click's rows are the current month's).
             BareStatement(path, key.isEmpty() ? "3I" : tab.key, &checksum, &statementCpu,
                           firstClick ? zv::Clock::Today().ToQDate() : QDate());
         }
-        floorCpu += cpu + statementCpu;
+        floorCpu += floorCpuMs + statementCpu;
         viewMs += ms;
         ++runs;
         state.SetIterationTime(ms / 1000.0);
@@ -610,6 +624,8 @@ void ViewArgs(benchmark::internal::Benchmark *b)
     for (int t = 0; t < int(std::size(kViewTabs)); ++t)
         for (int lots : {10000, 50000, 100000})
             b->Args({t, lots});
+    // "All" at 500,000 lots, to be run on two cores (taskset -c 0,1): its click within 5 s.
+    b->Args({1, 500000});
 }
 
 // The process's resident size and its peak since the last reset, in MiB, as the kernel counts them.
@@ -637,54 +653,184 @@ void ResetPeak()
 // then a repeated one), and the size once the window has closed. Beside them, each tab's first click against its
 // repeated one. Targets at 100,000 lots: the peak under 300 MiB, back within 1.3x of the opening size once closed, each
 // first click within 1.5x of its repeated one.
+const char *const kWalkTabs[] = {"1I", "2I", "3I", "7I", "4I", "5I"};
+const char *const kWalkNames[] = {"all", "strategies", "open", "income", "results", "reconcile"};
+constexpr std::size_t kWalkSize = std::size(kWalkTabs);
+
+// One walk through the window: open on "All Trades", every tab clicked twice in turn, closed.
+struct MemoryWalk {
+    double base = 0, open = 0, peak = 0, closed = 0, allPeak = 0;
+    double first[kWalkSize] = {}, again[kWalkSize] = {}; // each click's wall time
+    double tabPeak[kWalkSize] = {}; // each tab's own peak, its first click and its repeated one
+    double size[kWalkSize] = {}; // the resident size after each tab's first click
+};
+
+MemoryWalk WalkThrough()
+{
+    MemoryWalk w;
+    QDir(WorkingPath + QStringLiteral("Layouts")).removeRecursively();
+    QDir().mkpath(WorkingPath + QStringLiteral("Layouts"));
+    LetIdle();
+    // What the portfolio's generator let go is not the window's.
+    malloc_trim(0);
+    w.base = StatusMiB("VmRSS");
+    std::unique_ptr<frmViewTradeResults> view;
+    OpenView(view);
+    view->cmbMonth->setCurrentIndex(0);
+    view->cmbMonth_Click();
+    LetIdle();
+    w.open = StatusMiB("VmRSS");
+    for (double *times : {w.first, w.again})
+        for (std::size_t t = 0; t < kWalkSize; ++t) {
+            // The peak is restarted before each click.
+            ResetPeak();
+            times[t] = ClickTab(*view, QString::fromLatin1(kWalkTabs[t]));
+            LetIdle();
+            w.tabPeak[t] = std::max(w.tabPeak[t], StatusMiB("VmHWM"));
+            if (times == w.first)
+                w.size[t] = StatusMiB("VmRSS");
+            if (times == w.first && t == 0)
+                w.allPeak = w.tabPeak[0];
+        }
+    w.peak = *std::max_element(std::begin(w.tabPeak), std::end(w.tabPeak));
+    view.reset();
+    LetIdle();
+    w.closed = StatusMiB("VmRSS");
+    return w;
+}
+
 void BM_TradeViewMemory(benchmark::State &state)
 {
     const int lots = int(state.range(0));
     OpenPortfolio(lots);
     const ViewSurroundings around;
-    static const char *const kTabs[] = {"1I", "2I", "3I", "7I", "4I", "5I"};
-    static const char *const kNames[] = {"all", "strategies", "open", "income", "results", "reconcile"};
     for (auto _ : state) {
-        QDir(WorkingPath + QStringLiteral("Layouts")).removeRecursively();
-        QDir().mkpath(WorkingPath + QStringLiteral("Layouts"));
-        LetIdle();
-        // What the portfolio's generator let go is not the window's.
-        malloc_trim(0);
-        const double base = StatusMiB("VmRSS");
-        std::unique_ptr<frmViewTradeResults> view;
-        OpenView(view);
-        view->cmbMonth->setCurrentIndex(0);
-        view->cmbMonth_Click();
-        LetIdle();
-        const double open = StatusMiB("VmRSS");
-        double first[std::size(kTabs)] = {}, again[std::size(kTabs)] = {};
-        // Each tab's own peak, its first click and its repeated one: the peak is restarted before each.
-        double tabPeak[std::size(kTabs)] = {};
-        for (double *times : {first, again})
-            for (std::size_t t = 0; t < std::size(kTabs); ++t) {
-                ResetPeak();
-                times[t] = ClickTab(*view, QString::fromLatin1(kTabs[t]));
-                LetIdle();
-                tabPeak[t] = std::max(tabPeak[t], StatusMiB("VmHWM"));
-                if (times == first)
-                    state.counters[std::string(kNames[t]) + "_size_MiB"] = StatusMiB("VmRSS");
-                if (times == first && t == 0)
-                    state.counters["all_peak_MiB"] = tabPeak[0];
-            }
-        const double peak = *std::max_element(std::begin(tabPeak), std::end(tabPeak));
-        view.reset();
-        LetIdle();
+        const MemoryWalk w = WalkThrough();
         state.SetIterationTime(0.001);
-        state.counters["base_MiB"] = base;
-        state.counters["open_MiB"] = open;
-        state.counters["peak_MiB"] = peak;
-        state.counters["closed_MiB"] = StatusMiB("VmRSS");
-        for (std::size_t t = 0; t < std::size(kTabs); ++t) {
-            state.counters[std::string(kNames[t]) + "_1st/2nd"] = first[t] / again[t];
-            state.counters[std::string(kNames[t]) + "_peak_MiB"] = tabPeak[t];
+        state.counters["base_MiB"] = w.base;
+        state.counters["open_MiB"] = w.open;
+        state.counters["peak_MiB"] = w.peak;
+        state.counters["closed_MiB"] = w.closed;
+        state.counters["all_peak_MiB"] = w.allPeak;
+        for (std::size_t t = 0; t < kWalkSize; ++t) {
+            state.counters[std::string(kWalkNames[t]) + "_size_MiB"] = w.size[t];
+            state.counters[std::string(kWalkNames[t]) + "_1st/2nd"] = w.first[t] / w.again[t];
+            state.counters[std::string(kWalkNames[t]) + "_peak_MiB"] = w.tabPeak[t];
         }
-        state.counters["all_1st_ms"] = first[0];
-        state.counters["all_2nd_ms"] = again[0];
+        state.counters["all_1st_ms"] = w.first[0];
+        state.counters["all_2nd_ms"] = w.again[0];
+    }
+    if (!around.ui->Failures().empty() || !around.ui->Messages().empty())
+        state.SkipWithError("the window asked something");
+    PortfolioConnection.reset();
+}
+
+// ---- the same window under other regional settings
+
+// The regional settings a trader's locale gives, as start-up loads them: C's money before the amount, the
+// German one after it ("1.234,56 €"), the French one after it with a narrow space between the thousands.
+const char *const kLocales[] = {"C.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8"};
+const char *const kLocaleNames[] = {"C", "de", "fr"};
+
+class LocaleSettings {
+public:
+    LocaleSettings() : kept_(zv::RegionalSettings::Current()) {}
+    ~LocaleSettings() { zv::RegionalSettings::SetCurrent(kept_); }
+    LocaleSettings(const LocaleSettings &) = delete;
+    LocaleSettings &operator=(const LocaleSettings &) = delete;
+    static void Use(std::size_t locale)
+    {
+        zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QString::fromLatin1(kLocales[locale])));
+    }
+
+private:
+    zv::RegionalSettings kept_;
+};
+
+// Each tab's click as BM_TradeView times it, under each locale in every round, the one to start turned each
+// round. Its processor time (every thread, from the click until its work is done) under German and French
+// settings beside C's, the floor: de/C and fr/C, target at most 1.15 (the same tab, rows and statements).
+void BM_TradeViewLocales(benchmark::State &state)
+{
+    const ViewTab &tab = kViewTabs[state.range(0)];
+    const int lots = int(state.range(1));
+    OpenPortfolio(lots);
+    const ViewSurroundings around;
+    const LocaleSettings kept;
+    constexpr std::size_t n = std::size(kLocales);
+    std::unique_ptr<frmViewTradeResults> view;
+    double cpu[n] = {}, wall[n] = {};
+    int rows[n] = {}, statements[n] = {};
+    int round = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t l = (i + std::size_t(round)) % n;
+            LocaleSettings::Use(l);
+            // The window made under the locale, as the program would be started under it.
+            view.reset();
+            PrepareClick(view, tab);
+            double ms = 0;
+            wall[l] += TimedClick(view, tab, &ms, &statements[l]);
+            cpu[l] += ms;
+            rows[l] = view->grdOptions()->Rows();
+        }
+        ++round;
+        state.SetIterationTime(0.001);
+    }
+    view.reset();
+    if (!around.ui->Failures().empty() || !around.ui->Messages().empty())
+        state.SkipWithError("the window asked something");
+    else if (rows[1] != rows[0] || rows[2] != rows[0] || statements[1] != statements[0])
+        state.SkipWithError("the tab differs between the locales");
+    state.SetLabel(!*tab.key                  ? "window open"
+                   : *tab.key && !*tab.before ? std::string(tab.key) + " from the opening"
+                                              : std::string(tab.key) + " from " + tab.before);
+    for (std::size_t l = 0; l < n; ++l) {
+        state.counters[std::string(kLocaleNames[l]) + "_cpu_ms"] = cpu[l] / round;
+        state.counters[std::string(kLocaleNames[l]) + "_ms"] = wall[l] / round;
+    }
+    state.counters["de/C"] = cpu[1] / cpu[0];
+    state.counters["fr/C"] = cpu[2] / cpu[0];
+    state.counters["rows"] = rows[0];
+    PortfolioConnection.reset();
+}
+
+void LocaleArgs(benchmark::internal::Benchmark *b)
+{
+    for (int t = 0; t < int(std::size(kViewTabs)); ++t)
+        for (int lots : {10000, 100000})
+            b->Args({t, lots});
+}
+
+// The memory walk of BM_TradeViewMemory under each locale in turn, C first and last: each locale's peak beside
+// the C walks' (their mean), target at most 1.10, and under 300 MiB in every locale.
+void BM_TradeViewMemoryLocales(benchmark::State &state)
+{
+    const int lots = int(state.range(0));
+    OpenPortfolio(lots);
+    const ViewSurroundings around;
+    const LocaleSettings kept;
+    for (auto _ : state) {
+        double peak[std::size(kLocales)] = {};
+        double firstC = 0;
+        for (const std::size_t l : {std::size_t(0), std::size_t(1), std::size_t(2), std::size_t(0)}) {
+            LocaleSettings::Use(l);
+            const MemoryWalk w = WalkThrough();
+            if (l == 0 && firstC == 0)
+                firstC = w.peak;
+            peak[l] = w.peak;
+            state.counters[std::string(kLocaleNames[l]) + "_open_MiB"] = w.open;
+            state.counters[std::string(kLocaleNames[l]) + "_all_peak_MiB"] = w.allPeak;
+        }
+        const double c = (firstC + peak[0]) / 2;
+        state.counters["C_peak_MiB"] = c;
+        state.counters["C_peak_first_MiB"] = firstC;
+        state.counters["C_peak_last_MiB"] = peak[0];
+        state.counters["de_peak_MiB"] = peak[1];
+        state.counters["fr_peak_MiB"] = peak[2];
+        state.counters["de/C"] = peak[1] / c;
+        state.counters["fr/C"] = peak[2] / c;
+        state.SetIterationTime(0.001);
     }
     if (!around.ui->Failures().empty() || !around.ui->Messages().empty())
         state.SkipWithError("the window asked something");
@@ -694,6 +840,15 @@ void BM_TradeViewMemory(benchmark::State &state)
 BENCHMARK(BM_TradeView)->Apply(ViewArgs)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_TradeViewMemory)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_TradeViewLocales)->Apply(LocaleArgs)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_TradeViewMemoryLocales)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ResultsTab)->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -708,6 +863,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     zv::reg::SetRoot(Dir().filePath(QStringLiteral("registry")));
+    // The user's regional settings, as start-up loads them from the locale's name in the environment.
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromEnvironment());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,7 +1,9 @@
 // "Update Portfolio" over 400 open lots of 100 codes, every quote from a loopback quote service, beside
 // the floor in the same run: 100 plain GETs of the same addresses from the same service by a bare client
 // on one kept connection. BM_PriceUpdate: the update's whole run (the lots read, each code asked once,
-// every lot's price and value stored). Target: ratio <= 1.3.
+// every lot's price and value stored), in a portfolio of 3,000 lots and of 100,000 (the same 400 open, the
+// rest closed). Target: ratio <= 1.3 at both, the cost following the open lots, not the closed ones. The
+// second argument 0 runs it on a copy without the open lots' index, as a file before its upgrade was.
 #include "LocalHttpServer.h"
 #include "PortfolioGen.h"
 #include "common/DirectRegistrySettings.h"
@@ -49,16 +51,16 @@ void Sql(sqlite3 *db, const QByteArray &sql)
         std::abort();
 }
 
-// A generated portfolio where 400 lots, and only they, are open shares, four a code over 100 codes that
-// are priced from the web; each code's exchange ending is ".AX".
-QString Made()
+// A generated portfolio of `lots` where 400 lots, and only they, are open shares, four a code over 100 codes
+// that are priced from the web; each code's exchange ending is ".AX".
+QString Made(int lots)
 {
-    const QString path = Dir().filePath(QStringLiteral("prices.zvd"));
+    const QString path = Dir().filePath(QStringLiteral("prices%1.zvd").arg(lots));
     if (QFile::exists(path))
         return path;
     portfoliogen::Options o;
-    o.lots = 3000;
-    o.ledgerLines = 6000;
+    o.lots = lots;
+    o.ledgerLines = 2 * lots;
     o.codes = kCodes;
     portfoliogen::Make(path, o);
     sqlite3 *db = nullptr;
@@ -82,11 +84,18 @@ QString Made()
     return path;
 }
 
-QString Copy(const char *name)
+QString Copy(int lots, bool indexed)
 {
-    const QString to = Dir().filePath(QString::fromLatin1(name));
+    const QString to = Dir().filePath(QStringLiteral("run.zvd"));
     QFile::remove(to);
-    QFile::copy(Made(), to);
+    QFile::copy(Made(lots), to);
+    if (!indexed) {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(to).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            std::abort();
+        Sql(db, "DROP INDEX tblBuy__TradeOpen");
+        sqlite3_close(db);
+    }
     return to;
 }
 
@@ -158,7 +167,7 @@ void BM_PriceUpdate(benchmark::State &state)
     Result p, f;
     // The program's portfolio stays open from its start: the update is clicked on an open connection.
     zv::db::Connection c;
-    c.Open(Copy("run.zvd"));
+    c.Open(Copy(int(state.range(0)), state.range(1) != 0));
     for (auto _ : state) {
         p = Program(c, server);
         f = Floor(p.urls);
@@ -180,7 +189,13 @@ void BM_PriceUpdate(benchmark::State &state)
     state.counters["ratio"] = program / floor;
     state.counters["cpu_ratio"] = programCpu / floorCpu;
 }
-BENCHMARK(BM_PriceUpdate)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PriceUpdate)
+    ->Args({3000, 1})
+    ->Args({100000, 1})
+    ->Args({100000, 0})
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

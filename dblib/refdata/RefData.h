@@ -12,7 +12,7 @@
 namespace refdata {
 
 // Schema version of a file holding the current rows.
-constexpr int CurrentVersion = 46;
+constexpr int CurrentVersion = 47;
 
 struct ExchangeRow {
     int Exchange_ID;

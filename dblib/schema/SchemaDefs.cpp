@@ -422,6 +422,7 @@ constexpr IndexDef kIndexes[] = {
     {"tblBuy", "Split_ID", "Split_ID", Order::Ascending, false, false, Nulls::Allowed},
     {"tblBuy", "System_ID", "System_ID", Order::Ascending, false, false, Nulls::Allowed},
     {"tblBuy", "TaxRule_ID", "TaxRule_ID", Order::Ascending, false, false, Nulls::Allowed},
+    {"tblBuy", "TradeOpen", "TradeOpen", Order::Ascending, false, false, Nulls::Allowed},
     {"tblBuy", "Write_ID", "Write_ID", Order::Ascending, false, false, Nulls::Allowed},
     // tblCapitalReturn
     {"tblCapitalReturn", "PrimaryKey", "Capital_ID", Order::Ascending, true, true, Nulls::Disallowed},

@@ -51,7 +51,7 @@ struct Definitions {
 
 constexpr int kTableCount = 29;
 constexpr int kColumnCount = 358;
-constexpr int kIndexCount = 108;
+constexpr int kIndexCount = 109;
 
 // The current portfolio schema.
 std::span<const ColumnDef> Columns();

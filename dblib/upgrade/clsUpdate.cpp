@@ -5,6 +5,7 @@
 #include "upgrade/StepTools.h"
 
 #include "refdata/RefData.h"
+#include "schema/SchemaDefs.h"
 
 #include "com/ClassIds.h"
 #include "db/Catalog.h"
@@ -65,6 +66,7 @@ const clsUpdate::Step *clsUpdate::FindStep(int number)
         {44, &clsUpdate::Update44, false, nullptr},
         {45, &clsUpdate::Update45, true, nullptr},
         {46, &clsUpdate::Update46, true, nullptr},
+        {47, &clsUpdate::Update47, true, nullptr},
     };
     for (const Step &s : steps)
         if (s.number == number)
@@ -355,6 +357,18 @@ void clsUpdate::Update46()
     Catalog catalog(*UpdateConnection);
     for (const char *column : kWidenedBy46)
         catalog.RetypeColumn(QStringLiteral("tblDividend"), Appended(column, adDouble, 0));
+}
+
+// The price update and the current price read the open lots only: through an index they no longer read every
+// closed lot of the portfolio too. A file that has the index already keeps it.
+void clsUpdate::Update47()
+{
+    Catalog catalog(*UpdateConnection);
+    if (catalog.GetTable(QStringLiteral("tblBuy")).FindIndex(QStringLiteral("TradeOpen")))
+        return;
+    for (const schema::IndexDef &def : schema::IndexesOf(QStringLiteral("tblBuy")))
+        if (QLatin1String(def.name) == QLatin1String("TradeOpen"))
+            catalog.AppendIndex(QStringLiteral("tblBuy"), schema::MakeIndex(def));
 }
 
 // The first row holds the version as its decimal digits; a table without rows is left as it is.

@@ -75,6 +75,7 @@ private:
     void Update44();
     void Update45();
     void Update46();
+    void Update47();
     void UpdateVersion(std::int16_t version);
 
     // File work after the commit of steps 27, 30 and 37.

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <unistd.h>
 
 namespace zv::report {
 
@@ -157,8 +158,17 @@ void Report::ExportTo(const QString &fileName, ExportFormat format)
                     pdf.newPage();
                 detail::DrawPage(painter, pages[i], pxPerMm);
             }
+            // The file's end and its way to the disk are each done in one go: the windows paint before each.
+            work.Pass();
             painter.end();
         }
+        work.Pass();
+        // A large file takes a while to reach the disk: it is flushed there beside, so the commit's own flush
+        // finds nothing left to write.
+        if (!f.flush())
+            Failed(fileName, f.errorString());
+        const int fd = f.handle();
+        work.Aside([fd] { ::fdatasync(fd); });
         if (!f.commit())
             Failed(fileName, f.errorString());
         return;

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <functional>
 
 class QPainter;
 class QProgressDialog;
@@ -34,6 +35,12 @@ public:
     // What is being done now, of how many steps.
     void Phase(const QString &label, int total);
     void Step(int done);
+    // Lets the events through now, however short the while since they last ran: before a piece of work done in
+    // one go, so the wait for them is that piece alone.
+    void Pass();
+    // Runs `work` on a thread of its own, the events let through meanwhile as the steps let them through; a
+    // cancel, or what the work raised, is raised once it has ended.
+    void Aside(const std::function<void()> &work);
     static void StepOf(Report &report, int done)
     {
         if (report.work_)
@@ -54,6 +61,10 @@ private:
     int total_ = 0;
     QElapsedTimer clock_;
     qint64 lastEvents_ = 0;
+    int done_ = 0;
+
+    // Step's events: at most every kEventsMs unless `now`.
+    void Events(bool now);
     QPointer<QProgressDialog> window_;
 };
 

@@ -7,8 +7,10 @@
 #include "runtime/Format.h"
 #include "runtime/Regional.h"
 
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 namespace zv::report {
@@ -712,7 +714,13 @@ const std::vector<Page> &Report::Pages()
             Layout counting(*this, true);
             const int total = int(counting.Run(0).size());
             Layout layout(*this);
-            pages_ = layout.Run(total);
+            std::vector<Page> fresh = layout.Run(total);
+            // The pages laid out before are freed on a worker: a large report's took 60 ms in one piece,
+            // between the layout's last events and the export's first page.
+            if (!pages_.empty())
+                QThreadPool::globalInstance()->start(
+                    [gone = std::make_shared<std::vector<Page>>(std::move(pages_))] { gone->clear(); });
+            pages_ = std::move(fresh);
             laidOut_ = true;
         } catch (...) {
             laying_ = false;

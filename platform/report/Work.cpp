@@ -8,6 +8,11 @@
 #include <QCoreApplication>
 #include <QProgressDialog>
 #include <QThread>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace zv::report::detail {
@@ -57,18 +62,29 @@ void Work::Phase(const QString &label, int total)
 
 void Work::Step(int done)
 {
+    done_ = done;
+    Events(false);
+}
+
+void Work::Pass()
+{
+    Events(true);
+}
+
+void Work::Events(bool now)
+{
     auto cancelled = [&] {
         zv::Raise(err::Cancelled, QStringLiteral("%1 \"%2\" was cancelled.").arg(what_, r_.Title()));
     };
     if (r_.progress_) {
-        if (!r_.progress_(label_, done, total_))
+        if (!r_.progress_(label_, done_, total_))
             cancelled();
         return;
     }
-    const qint64 now = clock_.elapsed();
-    if (now - lastEvents_ < kEventsMs || now < quietMs || !OnProgramThread())
+    const qint64 at = clock_.elapsed();
+    if ((!now && at - lastEvents_ < kEventsMs) || at < quietMs || !OnProgramThread())
         return;
-    lastEvents_ = now;
+    lastEvents_ = at;
     if (!window_) {
         window_ = new QProgressDialog(QApplication::activeWindow());
         window_->setWindowTitle(QStringLiteral("%1 \"%2\"").arg(what_, r_.Title()));
@@ -82,11 +98,50 @@ void Work::Step(int done)
     window_->setLabelText(label_);
     // A phase of steps it cannot count shows that it is busy.
     window_->setMaximum(std::max(total_, 0));
-    window_->setValue(total_ > 0 ? std::clamp(done, 0, total_) : 0);
+    window_->setValue(total_ > 0 ? std::clamp(done_, 0, total_) : 0);
     window_->show();
     QCoreApplication::processEvents();
     if (window_ && window_->wasCanceled())
         cancelled();
+}
+
+void Work::Aside(const std::function<void()> &work)
+{
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    std::exception_ptr failed;
+    std::thread beside([&] {
+        try {
+            work();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> hold(lock);
+        done = true;
+        ended.notify_one();
+    });
+    // A cancel is raised once the work has ended: it may hold what the caller lets go on the way out.
+    std::exception_ptr cancelled;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            if (ended.wait_for(hold, std::chrono::milliseconds(10), [&] { return done; }))
+                break;
+        }
+        if (cancelled)
+            continue;
+        try {
+            Events(false);
+        } catch (...) {
+            cancelled = std::current_exception();
+        }
+    }
+    beside.join();
+    if (failed)
+        std::rethrow_exception(failed);
+    if (cancelled)
+        std::rethrow_exception(cancelled);
 }
 
 } // namespace zv::report::detail

@@ -1433,12 +1433,18 @@ bool FileFigure(const Variant &value, const QString &fmt, QString &out)
 
 namespace {
 
-// `b`'s text over `out`, in its memory when there is room.
+// `b`'s text over `out`, in its memory when there is room. A character at a time: each is read back as
+// it was just written, where a block copy's wide reads wait for the buffer's narrow writes to land.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-loop-distribute-patterns", "no-tree-vectorize")))
+#endif
 void Overwrite(QString &out, const TextBuffer &b)
 {
     if (out.isDetached() && out.capacity() >= b.size) {
         out.resize(b.size);
-        std::copy(b.data, b.data + b.size, out.data());
+        QChar *to = out.data();
+        for (qsizetype i = 0; i < b.size; ++i)
+            to[i] = b.data[i];
     } else {
         out = b.Text();
     }

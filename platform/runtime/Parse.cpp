@@ -157,27 +157,13 @@ bool ReadRadix(const QString &t, ParsedNumber &out)
     return true;
 }
 
-// The texts the program writes itself ("-$1,234.56", "1,234.5678", "12"): an optional minus, an optional
-// currency symbol, whole digits grouped between digits, an optional regional decimal and fraction, no
-// more than 15 digits. Their value is the digits over a power of ten, which is the nearest double to the
-// decimal as the full reader makes it. False for any other text, which the full reader then reads.
-bool ReadPlainNumber(const QString &text, const RegionalSettings &rs, double &value)
+// A run of digits grouped between digits of the whole part, with an optional decimal and fraction, no more
+// than 15 digits, as the number over a power of ten: the nearest double to the decimal, which is what the
+// full reader makes of it. False for anything else in [p, end).
+bool ReadPlainDigits(const QChar *p, const QChar *end, QChar decimal, QChar grouping, double &value)
 {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const QChar *p = text.constData(), *end = p + text.size();
-    const bool negative = p < end && *p == QLatin1Char('-');
-    if (negative)
-        ++p;
-    const QString &symbol = rs.currencySymbol;
-    if (!symbol.isEmpty() && end - p > symbol.size() && QStringView(p, symbol.size()) == symbol)
-        p += symbol.size();
-    const QChar decimal = rs.decimal.size() == 1 ? rs.decimal[0] : QLatin1Char('.');
-    const QChar grouping = rs.grouping.size() == 1 ? rs.grouping[0] : QChar();
-    if (!rs.decimal.isEmpty() && rs.decimal.size() != 1)
-        return false;
-    if (!rs.grouping.isEmpty() && (rs.grouping.size() != 1 || grouping == decimal))
-        return false;
     std::uint64_t mantissa = 0;
     int digits = 0, fraction = 0;
     bool point = false, any = false;
@@ -203,9 +189,131 @@ bool ReadPlainNumber(const QString &text, const RegionalSettings &rs, double &va
     if (!any)
         return false;
     value = double(mantissa) / kPowers[fraction];
-    if (negative && mantissa != 0)
-        value = -value;
     return true;
+}
+
+// The texts the currency formatter writes before and after the digits of each sign, where the full reader
+// takes them as decorations only ("-", "(", ")", blanks and the symbol): "-" and " €" around "1.234,56" in a
+// German setting. Worked out again only when the settings change.
+struct PlainWraps {
+    std::uint64_t generation = 0;
+    bool made = false;
+    QString before[2], after[2]; // [negative]
+    bool usable[2] = {};
+};
+
+bool IsDecoration(QChar c)
+{
+    return c == QLatin1Char('-') || c == QLatin1Char('(') || c == QLatin1Char(')') || IsBlank(c);
+}
+
+// `text` holds decorations only, the symbol at most once.
+bool OnlyDecorations(QString text, const QString &symbol, QChar decimal, QChar grouping)
+{
+    if (!symbol.isEmpty()) {
+        const qsizetype at = text.indexOf(symbol);
+        if (at >= 0)
+            text.remove(at, symbol.size());
+    }
+    for (const QChar c : text)
+        if (!IsDecoration(c) || c == decimal || c == grouping)
+            return false;
+    return true;
+}
+
+const PlainWraps &PlainWrapsOf(const RegionalSettings &rs, QChar decimal, QChar grouping)
+{
+    thread_local PlainWraps wraps;
+    const std::uint64_t generation = RegionalSettings::Generation();
+    if (wraps.made && wraps.generation == generation)
+        return wraps;
+    wraps = PlainWraps();
+    wraps.generation = generation;
+    wraps.made = true;
+    const QString &symbol = rs.currencySymbol;
+    // The symbol must not read as part of the number or as another decoration.
+    for (const QChar c : symbol)
+        if (IsDigit(c) || c == decimal || c == grouping || IsDecoration(c) || c == QLatin1Char('+') ||
+            c == QLatin1Char('%') || c == QLatin1Char('&'))
+            return wraps;
+    for (const bool negative : {false, true}) {
+        const QString form = CurrencyForm(negative);
+        const qsizetype at = form.indexOf(QLatin1String("1.00"));
+        if (at < 0)
+            continue;
+        QString before = form.left(at).replace(QLatin1Char('$'), symbol);
+        QString after = form.mid(at + 4).replace(QLatin1Char('$'), symbol);
+        if (!OnlyDecorations(before + after, symbol, decimal, grouping))
+            continue;
+        // The decorations read as the full reader reads them, whatever the digits between: the sign is the
+        // form's and nothing is left over (a symbol of letters straight after the digits reads as an exponent).
+        QString sample = before + QLatin1Char('1');
+        if (!grouping.isNull())
+            sample += grouping;
+        sample += QStringLiteral("234") + decimal + QLatin1Char('5') + after;
+        ParsedNumber n;
+        if (ParseNumber(sample, n) != ParseResult::Ok || n.negative != negative || n.digits != "12345" ||
+            n.exponent != -1)
+            continue;
+        wraps.before[negative] = std::move(before);
+        wraps.after[negative] = std::move(after);
+        wraps.usable[negative] = true;
+    }
+    return wraps;
+}
+
+// The texts the program writes itself: "-$1,234.56", "1,234.5678", "12", and the regional currency forms
+// ("-1.234,56 €", "($1.00)"): an optional minus, an optional currency symbol, or the currency form's texts
+// of a sign around the digits; whole digits grouped between digits, an optional regional decimal and
+// fraction, no more than 15 digits. Read to the same value as the full reader reads them. False for any
+// other text, which the full reader then reads.
+bool ReadPlainNumber(const QString &text, const RegionalSettings &rs, double &value)
+{
+    if (!rs.decimal.isEmpty() && rs.decimal.size() != 1)
+        return false;
+    const QChar decimal = rs.decimal.size() == 1 ? rs.decimal[0] : QLatin1Char('.');
+    const QChar grouping = rs.grouping.size() == 1 ? rs.grouping[0] : QChar();
+    if (!rs.grouping.isEmpty() && (rs.grouping.size() != 1 || grouping == decimal))
+        return false;
+    const QChar *p = text.constData(), *end = p + text.size();
+    if (p == end)
+        return false;
+    // A text ending in a digit or the decimal has nothing after its digits: the minus and symbol before.
+    if (IsDigit(end[-1]) || end[-1] == decimal) {
+        const QChar *q = p;
+        const bool negative = *q == QLatin1Char('-');
+        if (negative)
+            ++q;
+        const QString &symbol = rs.currencySymbol;
+        if (!symbol.isEmpty() && end - q > symbol.size() && QStringView(q, symbol.size()) == symbol)
+            q += symbol.size();
+        if (ReadPlainDigits(q, end, decimal, grouping, value)) {
+            if (negative && value != 0)
+                value = -value;
+            return true;
+        }
+    }
+    const PlainWraps &wraps = PlainWrapsOf(rs, decimal, grouping);
+    // The few characters of a form compared in place.
+    const auto at = [](const QChar *p, const QString &form) {
+        for (qsizetype i = 0; i < form.size(); ++i)
+            if (p[i] != form[i])
+                return false;
+        return true;
+    };
+    for (const bool negative : {true, false}) {
+        if (!wraps.usable[negative])
+            continue;
+        const QString &before = wraps.before[negative], &after = wraps.after[negative];
+        if (end - p <= before.size() + after.size() || !at(p, before) || !at(end - after.size(), after))
+            continue;
+        if (ReadPlainDigits(p + before.size(), end - after.size(), decimal, grouping, value)) {
+            if (negative && value != 0)
+                value = -value;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QStringList>
+#include <atomic>
 #include <clocale>
 #include <cstring>
 
@@ -14,6 +15,8 @@ RegionalSettings &Store()
     static RegionalSettings s;
     return s;
 }
+
+std::atomic<std::uint64_t> generation{1};
 
 // The locale a name stands for; nothing for C, POSIX and names Qt does not know.
 bool LocaleOf(const QString &name, QLocale &out)
@@ -129,6 +132,12 @@ void RegionalSettings::SetCurrent(const RegionalSettings &settings)
 {
     KeepCNumberConversions();
     Store() = settings;
+    generation.fetch_add(1, std::memory_order_release);
+}
+
+std::uint64_t RegionalSettings::Generation()
+{
+    return generation.load(std::memory_order_acquire);
 }
 
 RegionalSettings RegionalSettings::FromLocales(const QString &monetary, const QString &numeric, const QString &time)

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QProcessEnvironment>
 #include <QString>
+#include <cstdint>
 
 namespace zv {
 
@@ -25,6 +26,8 @@ struct RegionalSettings {
 
     static const RegionalSettings &Current();
     static void SetCurrent(const RegionalSettings &settings);
+    // Counts the calls of SetCurrent: what is worked out from the settings is worked out again when it moves.
+    static std::uint64_t Generation();
     static RegionalSettings Defaults() { return RegionalSettings(); }
 
     // The settings of the locales named for money (LC_MONETARY), numbers (LC_NUMERIC) and dates

@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -14,14 +15,24 @@
 namespace zv {
 
 struct PipelineOptions {
-    int workers = -1; // threads beside this one; -1: one fewer than the machine has, at most 7
+    int workers = -1; // threads beside this one; -1: one fewer than the cores it may run on, at most 7
     long block = 256; // rows a thread works out at a time
     // With `workers` -1, the rows each thread beside this one must have to be worth starting: handing rows
-    // over between threads costs processor time that a small list does not win back. One or two threads
-    // beside this one cost more than they save (this one, which takes every row, waits on them), so a list
-    // too small for three is worked out here alone.
+    // over between threads costs processor time that a small list does not win back. A list too small for
+    // three is worked out here alone; one large enough has as many as the cores give (one on two cores).
     long perWorker = 16384;
 };
+
+// The cores this process may run on: its affinity (taskset, a container's share), not the machine's count.
+inline long UsableCores()
+{
+#ifdef CPU_COUNT
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+#endif
+    return std::max(1L, long(std::thread::hardware_concurrency()));
+}
 
 // Works out rows 0 .. count-1 with `calc(state, position, row)`, where `state` is made once per thread by
 // `makeState()`, and hands each to `take(position, row)` on this thread, in order; `take` may move from
@@ -35,10 +46,8 @@ void PipelineRows(long count, MakeState makeState, Calc calc, Take take, Pipelin
     const long blocks = count > 0 ? (count + block - 1) / block : 0;
     long workers = options.workers;
     if (workers < 0) {
-        workers = std::min({7L, long(std::thread::hardware_concurrency()) - 1,
-                            options.perWorker > 0 ? count / options.perWorker : 7L});
-        if (workers < 3)
-            workers = 0;
+        const long worth = options.perWorker > 0 ? count / options.perWorker : 7L;
+        workers = worth < 3 ? 0 : std::min({7L, UsableCores() - 1, worth});
     }
     workers = std::clamp(workers, 0L, std::max(0L, blocks - 1));
     if (workers == 0) {
@@ -161,12 +170,32 @@ void PipelineRows(long count, MakeState makeState, Calc calc, Take take, Pipelin
         bool mine = false;
         {
             std::unique_lock<std::mutex> lock(m);
-            if (next == b) {
-                slot = &claim(b, 0);
-                mine = true;
-            } else {
+            for (;;) {
+                if (next == b) {
+                    slot = &claim(b, 0);
+                    mine = true;
+                    break;
+                }
                 slot = &ring[static_cast<std::size_t>(b % ahead)];
+                if (slot->block == b && slot->done)
+                    break;
+                // While the next block to take is worked out on another thread, this one works out the
+                // first no thread has claimed, where the ring has room: it is a worker too, not a waiter.
+                if (next < blocks && next < taken + ahead) {
+                    const long unclaimed = next;
+                    Slot &other = claim(unclaimed, 0);
+                    lock.unlock();
+                    work(state, unclaimed, other);
+                    lock.lock();
+                    other.done = true;
+                    if (other.error) {
+                        next = blocks;
+                        room.notify_all();
+                    }
+                    continue;
+                }
                 done.wait(lock, [&] { return slot->block == b && slot->done; });
+                break;
             }
         }
         if (mine)

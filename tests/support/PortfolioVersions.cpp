@@ -453,6 +453,9 @@ const std::vector<StepUndo> &Undos()
     using refdata::Step39EditedExchanges;
     static const std::vector<StepUndo> undos = [] {
         std::vector<StepUndo> u;
+        u.push_back({47, {}, {}, {}, [](Connection &, Catalog &catalog) {
+                         catalog.DeleteIndex(QStringLiteral("tblBuy"), QStringLiteral("TradeOpen"));
+                     }});
         u.push_back({46,
                      {},
                      {{"tblDividend", "Distribution_Rate", zv::db::adCurrency, 0},

@@ -360,6 +360,78 @@ PoolIds &Ids()
     return ids;
 }
 
+// A text of two bytes a character is copied a character at a time, the low byte first: the C library's copy
+// of these short texts cost several times the loop.
+void PutWide(std::uint8_t *to, const char16_t *from, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        to[2 * i] = std::uint8_t(from[i]);
+        to[2 * i + 1] = std::uint8_t(from[i] >> 8);
+    }
+}
+
+void GetWide(char16_t *to, const std::uint8_t *from, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i)
+        to[i] = char16_t(from[2 * i] | from[2 * i + 1] << 8);
+}
+
+// The characters past Latin-1 that money and figures are written with in other regional settings, each kept
+// in a byte of Latin-1's control characters (U+0080 to U+009F, which are kept two bytes each instead): a
+// German or French grid's amounts take the room, and the reading, of an Australian one's.
+constexpr char16_t kNarrowExtra[32] = {
+    u'\u20AC', u'\u202F', u'\u2019', u'\u2009', u'\u2212', u'\u2030', u'\u2013', u'\u2014',
+    u'\u2018', u'\u201C', u'\u201D', u'\u2026', u'\u2022', u'\u2122', u'\u20B9', u'\u20BD',
+    u'\u20A9', u'\u20BA', u'\u20AB', u'\u20AA', u'\u20B1', u'\u20B4', u'\u20A6', u'\u20A1',
+    u'\u20B2', u'\u20B5', u'\u20B8', u'\u20BC', u'\u20BE', u'\u20AD', u'\u20AE', u'\u20A8',
+};
+constexpr bool ExtrasPastLatin1()
+{
+    for (const char16_t c : kNarrowExtra)
+        if (c < 0x2000)
+            return false;
+    return true;
+}
+static_assert(ExtrasPastLatin1(), "each narrow text is kept in one way only");
+
+// The byte of a character past ASCII within a narrow text; -1 when it has none.
+int NarrowByte(char16_t c)
+{
+    if (c >= 0xA0 && c < 0x100)
+        return c;
+    if (c < 0x2000)
+        return -1;
+    // The euro first: most texts past ASCII are money.
+    for (int i = 0; i < int(std::size(kNarrowExtra)); ++i)
+        if (kNarrowExtra[i] == c)
+            return 0x80 + i;
+    return -1;
+}
+
+bool Extra(std::uint8_t b)
+{
+    return (b & 0xE0) == 0x80;
+}
+
+// A narrow text's characters: Latin-1 as it lies, the few extras put back after.
+void GetNarrow(char16_t *to, const std::uint8_t *from, std::size_t size)
+{
+    bool extras = false;
+    for (std::size_t i = 0; i < size; ++i) {
+        to[i] = from[i];
+        extras |= Extra(from[i]);
+    }
+    if (extras)
+        for (std::size_t i = 0; i < size; ++i)
+            if (Extra(from[i]))
+                to[i] = kNarrowExtra[from[i] - 0x80];
+}
+
+char16_t NarrowChar(std::uint8_t b)
+{
+    return Extra(b) ? kNarrowExtra[b - 0x80] : char16_t(b);
+}
+
 } // namespace
 
 std::uint32_t StylePool::Add(CellStyle *style)
@@ -455,6 +527,15 @@ double Figure::Read(const std::uint8_t *at)
     return double(whole) / kScales[scale];
 }
 
+bool Row::IsNarrow(QStringView text)
+{
+    const char16_t *at = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (at[i] >= 0x80 && NarrowByte(at[i]) < 0)
+            return false;
+    return true;
+}
+
 Row::Stored Row::Read(const std::uint8_t *head)
 {
     Stored s;
@@ -483,11 +564,11 @@ void Row::Write(std::uint8_t *at, QStringView text, bool wide, const Figure &fig
     std::memcpy(at, figure.bytes, figure.size);
     at += figure.size;
     if (wide) {
-        std::memcpy(at, text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
+        PutWide(at, text.utf16(), std::size_t(text.size()));
     } else {
         const char16_t *from = text.utf16();
         for (qsizetype i = 0; i < text.size(); ++i)
-            at[i] = std::uint8_t(from[i]);
+            at[i] = std::uint8_t(from[i] < 0x80 ? from[i] : NarrowByte(from[i]));
     }
 }
 
@@ -498,12 +579,10 @@ CellText Row::Text(std::size_t col) const
     if (s.size == 0)
         return text;
     char16_t *to = text.Fill(qsizetype(s.size));
-    if (s.wide) {
-        std::memcpy(to, s.at, std::size_t(s.size) * sizeof(char16_t));
-    } else {
-        for (std::uint32_t i = 0; i < s.size; ++i)
-            to[i] = s.at[i];
-    }
+    if (s.wide)
+        GetWide(to, s.at, s.size);
+    else
+        GetNarrow(to, s.at, s.size);
     return text;
 }
 
@@ -512,11 +591,36 @@ QString Row::String(std::size_t col) const
     const Stored s = StoredAt(cells[col]);
     if (s.size == 0)
         return QString();
-    if (!s.wide)
-        return QString::fromLatin1(reinterpret_cast<const char *>(s.at), qsizetype(s.size));
     QString text(qsizetype(s.size), Qt::Uninitialized);
-    std::memcpy(text.data(), s.at, std::size_t(s.size) * sizeof(char16_t));
+    if (s.wide)
+        GetWide(reinterpret_cast<char16_t *>(text.data()), s.at, s.size);
+    else
+        GetNarrow(reinterpret_cast<char16_t *>(text.data()), s.at, s.size);
     return text;
+}
+
+void Row::ColsHolding(std::string_view set, std::vector<int> &cols) const
+{
+    // An ASCII character is its own byte in a narrow text, its low byte beside a zero in a wide one.
+    std::array<bool, 0x80> in{};
+    for (const char c : set)
+        if (std::uint8_t(c) < 0x80)
+            in[std::uint8_t(c)] = true;
+    for (std::size_t col = 0; col < cells.size(); ++col) {
+        if (cells[col].entry == 0)
+            continue;
+        const Stored s = StoredAt(cells[col]);
+        bool holds = false;
+        if (s.wide) {
+            for (std::uint32_t i = 0; i < s.size && !holds; ++i)
+                holds = s.at[2 * i + 1] == 0 && s.at[2 * i] < 0x80 && in[s.at[2 * i]];
+        } else {
+            for (std::uint32_t i = 0; i < s.size && !holds; ++i)
+                holds = s.at[i] < 0x80 && in[s.at[i]];
+        }
+        if (holds)
+            cols.push_back(int(col));
+    }
 }
 
 bool Row::SameText(std::size_t col, const Row &other, std::size_t otherCol) const
@@ -532,16 +636,20 @@ int Row::CompareText(std::size_t col, const Row &other, std::size_t otherCol, Qt
 {
     const Stored a = StoredAt(cells[col]), b = other.StoredAt(other.cells[otherCol]);
     if (!a.wide && !b.wide) {
-        // Both of a byte a character: compared as they lie, each folded as the wide comparison folds it.
+        // Both of a byte a character: compared where they lie, each character as the wide comparison
+        // takes it (folded when case is ignored).
         const std::uint32_t n = std::min(a.size, b.size);
         if (cs == Qt::CaseSensitive) {
-            if (const int d = n == 0 ? 0 : std::memcmp(a.at, b.at, n))
-                return d;
+            std::uint32_t i = 0;
+            while (i < n && a.at[i] == b.at[i])
+                ++i;
+            if (i < n)
+                return int(NarrowChar(a.at[i])) - int(NarrowChar(b.at[i]));
         } else {
             static const auto folded = [] {
                 std::array<char16_t, 256> f{};
                 for (unsigned c = 0; c < f.size(); ++c)
-                    f[c] = char16_t(QChar::toCaseFolded(char32_t(c)));
+                    f[c] = char16_t(QChar::toCaseFolded(char32_t(NarrowChar(std::uint8_t(c)))));
                 return f;
             }();
             for (std::uint32_t i = 0; i < n; ++i)
@@ -557,7 +665,7 @@ void Row::Put(std::size_t col, QStringView text, const Figure &figure)
 {
     // No reader is given a view into the block (see CellText), so `text` never lies in it.
     Cell &cell = cells[col];
-    const bool wide = !IsLatin1(text);
+    const bool wide = !IsNarrow(text);
     const auto room = std::uint32_t(Room(std::size_t(text.size()), wide, figure.size));
     const std::uint32_t old = RoomOf(cell);
     if (room <= old) {
@@ -1067,6 +1175,13 @@ detail::CellText Grid::CellText(int row, int col) const
 {
     CheckCell(row, col);
     return TextAt(row, col);
+}
+
+void Grid::ColsHolding(int row, std::string_view set, std::vector<int> &cols) const
+{
+    CheckRow(row);
+    cols.clear();
+    rows_[std::size_t(row)].ColsHolding(set, cols);
 }
 
 void Grid::EndPacking()

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -64,6 +65,10 @@ public:
     // The same text without a string made for it: a reader of every cell (on several threads) keeps the
     // heap out of it; its view() lasts while the copy does.
     detail::CellText CellText(int row, int col) const;
+    // The columns of `row` whose texts hold one of the ASCII characters of `set`, in their order, into
+    // `cols`: found without a copy of any text, so a reader of every cell passes over the many that cannot
+    // be what it looks for.
+    void ColsHolding(int row, std::string_view set, std::vector<int> &cols) const;
     void SetTextMatrix(int row, int col, const QString &text);
     // The text and the exact figure it shows in one step, as SetTextMatrix then cpValue; NaN: none.
     // While drawing is off (redrawNone) and no row or column comes or goes, several threads may set

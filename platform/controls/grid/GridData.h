@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -371,11 +372,10 @@ struct Row {
     RowArray<Cell> cells;
     // Every cell's entry, one after another: a head of its text's length and kind, the cell's exact
     // figure when it has one (see Figure), then the text. A grid of millions of cells keeps one block a
-    // row instead of one a cell. A text of only Latin-1 characters takes a byte each, any other two
-    // (native UTF-16, at whatever offset it falls). The head is a byte for texts under 32 characters, a
-    // byte more for each further 7 bits of length. An entry replaced by a longer one leaves its room
-    // unused until the row's unused room outweighs its entries. A figure without a text is an entry of an
-    // empty text.
+    // row instead of one a cell. A text of narrow characters takes a byte each (see NarrowByte), any other
+    // two (UTF-16, the low byte first, at whatever offset it falls). The head is a byte for texts under 32 characters,
+    // a byte more for each further 7 bits of length. An entry replaced by a longer one leaves its room unused until the
+    // row's unused room outweighs its entries. A figure without a text is an entry of an empty text.
     RowArray<std::uint8_t> chars;
     std::uint32_t unused = 0; // bytes
     int height = -1; // twips; -1 the default
@@ -391,6 +391,9 @@ struct Row {
     QString String(std::size_t col) const;
     // Its length, read from the block without copying it.
     qsizetype TextSize(std::size_t col) const { return StoredAt(cells[col]).size; }
+    // The columns whose texts hold one of the ASCII characters of `set`, looked for where the texts lie,
+    // added to `cols` in their order.
+    void ColsHolding(std::string_view set, std::vector<int> &cols) const;
     bool HasText(std::size_t col) const
     {
         const std::uint32_t at = cells[col].entry;
@@ -404,7 +407,7 @@ struct Row {
     // The bytes `text` takes in the block, with its exact figure.
     static std::size_t Room(QStringView text, const Figure &figure)
     {
-        return Room(std::size_t(text.size()), !IsLatin1(text), figure.size);
+        return Room(std::size_t(text.size()), !IsNarrow(text), figure.size);
     }
     // The exact figure a rounded text shows; NaN when the text is all there is.
     double Value(std::size_t col) const
@@ -446,14 +449,8 @@ private:
         bool wide = false; // two bytes a character
         std::uint32_t Bytes() const { return wide ? size * 2 : size; }
     };
-    static bool IsLatin1(QStringView text)
-    {
-        const char16_t *at = text.utf16();
-        char16_t all = 0;
-        for (qsizetype i = 0; i < text.size(); ++i)
-            all |= at[i];
-        return all < 0x100;
-    }
+    // Every character has a byte of its own (see NarrowByte).
+    static bool IsNarrow(QStringView text);
     static std::uint32_t HeadSize(std::uint32_t size)
     {
         std::uint32_t head = 1;

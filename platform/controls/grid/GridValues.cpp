@@ -4,58 +4,38 @@
 #include "runtime/Regional.h"
 #include "runtime/Value.h"
 
-#include <QHash>
 #include <cmath>
-#include <limits>
 
 namespace zv::controls::detail {
 
 namespace {
 
-// Totals, sorts and drawing read the same texts again and again; each distinct text is parsed once
-// while the regional settings stay as they were. Totals are read on several threads: each thread keeps
-// its own.
-struct NumberCache {
-    QHash<QString, double> values; // NaN: the text is no number
-    QString decimal, grouping, symbol, negative;
-
-    bool Current(const zv::RegionalSettings &rs) const
-    {
-        return rs.decimal == decimal && rs.grouping == grouping && rs.currencySymbol == symbol &&
-               rs.negativeCurrency == negative;
+// Only a text with a decimal digit, or a radix literal ("&H1F"), can be a number: words, dashes and empty
+// figures are passed over without the full reader.
+bool MayBeNumber(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= u'0' && c.unicode() <= u'9')
+            return true;
+        if (c == QLatin1Char('&'))
+            return true;
     }
-};
-
-constexpr qsizetype kCacheLimit = 200000;
+    return false;
+}
 
 } // namespace
 
+// The program's own texts, money in every regional form included, take the runtime's short cut. Nothing is
+// kept per text: the grid holds each text already, and a copy of every one past the short cut, on each thread
+// that read it, cost a large German grid a hundred megabytes.
 bool ReadNumber(const QString &text, double &value)
 {
     if (text.isEmpty())
         return false;
-    thread_local NumberCache cache;
-    const auto &rs = zv::RegionalSettings::Current();
     if (zv::TryParsePlainNumber(text, value))
         return true;
-    if (!cache.Current(rs) || cache.values.size() > kCacheLimit) {
-        cache.values.clear();
-        cache.decimal = rs.decimal;
-        cache.grouping = rs.grouping;
-        cache.symbol = rs.currencySymbol;
-        cache.negative = rs.negativeCurrency;
-    }
-    const auto it = cache.values.constFind(text);
     double v = 0;
-    if (it != cache.values.constEnd()) {
-        v = *it;
-    } else {
-        if (!zv::TryParseNumber(text, v))
-            v = std::numeric_limits<double>::quiet_NaN();
-        // A text read in place (a view of the grid's storage) is copied into the cache.
-        cache.values.insert(QString(text.constData(), text.size()), v);
-    }
-    if (std::isnan(v))
+    if (!MayBeNumber(text) || !zv::TryParseNumber(text, v))
         return false;
     value = v;
     return true;

@@ -101,7 +101,7 @@ protected:
     {
         PortfolioTest::SetUp();
         zv::com::RegisterComponent(QStringLiteral(ZV_BIN_DIR "/ZVdbFunctions.so"), true);
-        exec("INSERT INTO tblGlobal (Yourname, db_version) VALUES (?, ?)", {zv::Variant("Me"), zv::Variant("46")});
+        exec("INSERT INTO tblGlobal (Yourname, db_version) VALUES (?, ?)", {zv::Variant("Me"), zv::Variant("47")});
         PortfolioConnection->Close(); // the window works on a closed file
         shots = env->file("work/Mine/Screen Shots/");
         Write(shots + "a.jpg", "AAAA");
@@ -202,15 +202,15 @@ TEST_F(PortfolioFilesTest, OnlyAWholePortfolioOfAKnownVersionIsRestorable)
         {truncated, "The file"},
         {env->file("missing.zvb"), "The file was not found."},
         {onlyGlobal, "It lacks what a portfolio of version 40 holds: the table tblAccount"},
-        {copy("no-buy.zvb", "DROP TABLE tblBuy;"), "It lacks what a portfolio of version 46 holds: the table tblBuy."},
+        {copy("no-buy.zvb", "DROP TABLE tblBuy;"), "It lacks what a portfolio of version 47 holds: the table tblBuy."},
         {copy("no-cost.zvb", "ALTER TABLE tblBuy DROP COLUMN TotalCost;"),
-         "It lacks what a portfolio of version 46 holds: the column tblBuy.TotalCost."},
+         "It lacks what a portfolio of version 47 holds: the column tblBuy.TotalCost."},
         {copy("trigger.zvb", "CREATE TRIGGER wipe AFTER INSERT ON tblLog BEGIN DELETE FROM tblBuy; END;"),
          "The file holds stored code that Zorvane never makes: trigger wipe."},
         {copy("view.zvb", "CREATE VIEW v AS SELECT * FROM tblBuy;"),
          "The file holds stored code that Zorvane never makes: view v."},
         {copy("wal.zvb", "PRAGMA journal_mode=WAL;"), "The file is kept in the write-ahead-log mode"},
-        {copy("newer.zvb", "UPDATE tblGlobal SET db_version = '47';"), "The file is a portfolio of version 47"},
+        {copy("newer.zvb", "UPDATE tblGlobal SET db_version = '48';"), "The file is a portfolio of version 48"},
         {copy("older.zvb", "UPDATE tblGlobal SET db_version = '25';"), "The file is a portfolio of version 25"},
         {copy("blanks.zvb", "UPDATE tblGlobal SET db_version = ' 45 ';"), "The file holds no portfolio version"},
         {copy("exponent.zvb", "UPDATE tblGlobal SET db_version = '26.9e0';"), "The file holds no portfolio version"},
@@ -462,28 +462,28 @@ TEST_F(PortfolioFilesTest, ARestoreRefusesWhatItCannotVouchForAndChangesNothing)
          "The file holds more than one settings row (tblGlobal)"},
         {copy("rebuilt.zvb", "CREATE TABLE t AS SELECT * FROM tblBank; DROP TABLE tblBank; "
                              "ALTER TABLE t RENAME TO tblBank;"),
-         "It is not declared as a portfolio of version 46 is: the key tblBank.Bank_ID, the type of tblBank.Credit"},
+         "It is not declared as a portfolio of version 47 is: the key tblBank.Bank_ID, the type of tblBank.Credit"},
         {pipedJournal, "Beside the file lies PipedJournal.zvb-journal, which is not a file as a journal is"},
         {linkedJournal, "Beside the file lies LinkedJournal.zvb-journal, which is not a file as a journal is"},
         {pipedDigest, "The digest beside the backup (PipedDigest.zvb.sha256) is not the one written for it"},
         {pipe, "What was chosen is not a file (a folder, a pipe or a device)"},
         // What the program never declares, each refusing or changing saves it makes.
         {copy("check.zvb", "ALTER TABLE tblBank ADD COLUMN zz INTEGER CHECK (zz IS NOT NULL);"),
-         "It holds what no portfolio of version 46 holds, which could refuse or change Zorvane's own saves: "
+         "It holds what no portfolio of version 47 holds, which could refuse or change Zorvane's own saves: "
          "tblBank.zz check ( zz is not null )"},
         {copy("extra.zvb", "ALTER TABLE tblBank ADD COLUMN extra TEXT;"),
-         "It holds what no portfolio of version 46 holds, which could refuse or change Zorvane's own saves: the "
+         "It holds what no portfolio of version 47 holds, which could refuse or change Zorvane's own saves: the "
          "column tblBank.extra."},
         {copy("tighter.zvb", "DROP TABLE tblSector; CREATE TABLE tblSector (Sector_ID INTEGER PRIMARY KEY "
                              "AUTOINCREMENT, Sector VARCHAR(50) COLLATE NOCASE CHECK(length(Sector) <= 50), "
                              "UNIQUE (Sector));"),
-         "It holds what no portfolio of version 46 holds, which could refuse or change Zorvane's own saves: "
+         "It holds what no portfolio of version 47 holds, which could refuse or change Zorvane's own saves: "
          "tblSector unique ( sector )"},
         {copy("unique.zvb", "CREATE UNIQUE INDEX tblBank__Fixed ON tblBank (Trans_Type);"),
-         "It holds what no portfolio of version 46 holds, which could refuse or change Zorvane's own saves: the "
+         "It holds what no portfolio of version 47 holds, which could refuse or change Zorvane's own saves: the "
          "unique index tblBank.Fixed."},
         {copy("partial.zvb", "CREATE INDEX odd ON tblBuy (abs(TotalCost)) WHERE TotalCost > 0;"),
-         "It holds what no portfolio of version 46 holds, which could refuse or change Zorvane's own saves: the "
+         "It holds what no portfolio of version 47 holds, which could refuse or change Zorvane's own saves: the "
          "index odd."},
     };
     const Print portfolio = PrintOf(path);

@@ -23,7 +23,7 @@ protected:
     QString File(const QString &name) const { return dir.file(name); }
 
     struct Global {
-        QVariant version = QStringLiteral("46"); // null QVariant: a Null db_version
+        QVariant version = QStringLiteral("47"); // null QVariant: a Null db_version
         QString owner = QStringLiteral("Pat Example");
         bool includeFees = true;
         std::optional<int> lastBackupDaysAgo; // none: LastBackup is Null

@@ -73,18 +73,18 @@ TEST_F(ConnectDBTest, VersionGate)
     };
     const QString other = MakePortfolio(File("other.zvd"));
     const Case cases[] = {
-        {"current", "46", "", {}, {}, {}, true, "46", false},
-        {"one behind", "45", "46=46", {}, {"46"}, {}, true, "46", false},
-        {"chain repeated to current", "27", "28=37,38=42,43=46", {}, {"28", "38", "43"}, {}, true, "46", false},
+        {"current", "47", "", {}, {}, {}, true, "47", false},
+        {"one behind", "46", "47=47", {}, {"47"}, {}, true, "47", false},
+        {"chain repeated to current", "27", "28=37,38=42,43=47", {}, {"28", "38", "43"}, {}, true, "47", false},
         {"chain that stops", "27", "28=37", {}, {"28", "38"}, {}, true, "37", false},
         {"26 after Yes",
          "26",
-         "27=37,38=42,43=46",
+         "27=37,38=42,43=47",
          {Reply::Button(result::Yes)},
          {"27", "38", "43"},
          {kUpgradeQuestion},
          true,
-         "46",
+         "47",
          false},
         {"26 after No and Cancel",
          "26",
@@ -105,14 +105,14 @@ TEST_F(ConnectDBTest, VersionGate)
          "25",
          false},
         {"newer",
-         "47",
+         "48",
          "",
          {Reply::Button(result::OK)},
          {},
-         {"The portfolio you're using is designed for a newer version of the software (portfolio version 47). You will "
+         {"The portfolio you're using is designed for a newer version of the software (portfolio version 48). You will "
           "need to update your software to continue using this portfolio."},
          false,
-         "47",
+         "48",
          true},
     };
     for (const Case &c : cases) {
@@ -194,7 +194,7 @@ TEST_F(ConnectDBTest, MovedFileIsReopenedWhereTheUpgradeLeftIt)
     SetSetting("Settings", "DefaultPortfolio", oldPath);
     main->RecentFiles().AddFile(oldPath);
     main->RecentFiles().SaveList();
-    RegisterFakeUpdate("28=46", newPath);
+    RegisterFakeUpdate("28=47", newPath);
 
     QString path = oldPath;
     ASSERT_TRUE(modMain::ConnectDB(path));

@@ -40,7 +40,7 @@ TEST_F(ShellTest, Version26IsUpgradedAndOpenedInItsFolderUnderTheRoot)
     EXPECT_EQ(path, moved);
     EXPECT_EQ(PortfolioPath, moved);
     EXPECT_FALSE(QFile::exists(oldPath));
-    EXPECT_EQ(StoredVersion(moved), "46");
+    EXPECT_EQ(StoredVersion(moved), "47");
     EXPECT_EQ(Setting("Settings", "DefaultPortfolio"), moved);
     const QStringList said = Messages();
     ASSERT_EQ(said.size(), 2) << said.join("\n").toStdString();

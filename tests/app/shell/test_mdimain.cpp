@@ -339,8 +339,8 @@ TEST_F(MainWindowTest, AboutBoxShowsVersionsAndStaysUp)
     EXPECT_EQ(about->windowTitle(), "About Zorvane");
     EXPECT_FALSE(about->ctlTimer.isActive());
     EXPECT_EQ(about->height(), frmSplash::AboutHeightTwips / 15);
-    EXPECT_EQ(about->findChild<QLabel *>("lblDatbaseVersion")->text(), "Portfolio Version 46");
-    // One version, the build's: the 4.1 line that portfolios of version 46 belong to.
+    EXPECT_EQ(about->findChild<QLabel *>("lblDatbaseVersion")->text(), "Portfolio Version 47");
+    // One version, the build's: the 4.1 line that portfolios of version 47 belong to.
     EXPECT_EQ(about->findChild<QLabel *>("lblZorvaneVersion")->text(), "Zorvane build " + App::Version());
     EXPECT_TRUE(App::Version().startsWith("4.1.")) << App::Version().toStdString();
     // Without "splash.jpg" the top half still shows the program: a drawn picture fills it.

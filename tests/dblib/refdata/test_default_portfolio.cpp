@@ -51,7 +51,7 @@ void ExpectCurrentPortfolio(const QString &path)
     SCOPED_TRACE(path.toStdString());
     auto conn = testdb::OpenPortfolio(path);
     EXPECT_EQ(testdb::Count(*conn, "tblGlobal"), 1);
-    EXPECT_EQ(zv::CLng(testdb::Scalar(*conn, "SELECT db_version FROM tblGlobal")), 46);
+    EXPECT_EQ(zv::CLng(testdb::Scalar(*conn, "SELECT db_version FROM tblGlobal")), 47);
     EXPECT_EQ(testdb::Count(*conn, "tblExchanges"), 58);
     EXPECT_EQ(testdb::Count(*conn, "tblReports"), 22);
     EXPECT_EQ(testdb::Count(*conn, "tblSector"), 24);
@@ -111,7 +111,7 @@ TEST(DefaultPortfolio, HoldsTheCurrentRowsAndTheSettingsRow)
     const std::map<QString, zv::Variant> given = {
         {"global_id", 1},        {"default_exchange", 8},       {"default_update", 1},
         {"notifications", true}, {"notifications_close", true}, {"company_tax", 30.0},
-        {"db_version", "46"},
+        {"db_version", "47"},
     };
     for (const auto &c : schema::ColumnsOf("tblGlobal")) {
         SCOPED_TRACE(c.name);

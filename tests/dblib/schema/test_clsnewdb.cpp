@@ -206,7 +206,7 @@ TEST_F(CompletePortfolio, ListsEveryTableColumnKindRuleAndIndex)
         EXPECT_EQ(RowCount(conn, table.Name), 0) << "a new table is empty";
     }
     EXPECT_EQ(columns, 358u);
-    EXPECT_EQ(indexes, 108u);
+    EXPECT_EQ(indexes, 109u);
     const std::map<Kind, int> wantKinds = {{Kind::Long, 96},   {Kind::Text, 87}, {Kind::Memo, 10}, {Kind::Currency, 58},
                                            {Kind::Double, 39}, {Kind::Date, 19}, {Kind::YesNo, 49}};
     const std::map<Rule, int> wantRules = {{Rule::AutoNumber, 28},  {Rule::WriterKey, 1}, {Rule::NullAllowed, 167},
@@ -399,7 +399,7 @@ TEST_F(NewPortfolio, AFailingStepKeepsWhatWasMadeBeforeIt)
          },
          {QStringLiteral("Error In CreateTables"), QStringLiteral("Error In CreateIndexes")},
          4,
-         3 + 5 + 2 + 12},
+         3 + 5 + 2 + 13},
         {"the 40th index",
          [](schema::Definitions &d) { d.indexes[39].column = "NoSuchColumn"; },
          {QStringLiteral("Error In CreateIndexes")},

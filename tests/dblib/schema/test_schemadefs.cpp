@@ -93,7 +93,7 @@ TEST(SchemaDefs, NamesSpelledAsCreated)
 
 TEST(SchemaDefs, IndexCatalogue)
 {
-    ASSERT_EQ(Indexes().size(), 108u);
+    ASSERT_EQ(Indexes().size(), 109u);
     const std::vector<QString> tables = TableNames();
     QString previousTable;
     int primaries = 0;
@@ -119,7 +119,7 @@ TEST(SchemaDefs, IndexCatalogue)
     EXPECT_EQ(descending, 4);
 
     const std::map<QString, int> counts = {
-        {"tblBuy", 12}, {"tblLog", 10}, {"tblDividend", 9}, {"tblType_Dividend_Status", 1}};
+        {"tblBuy", 13}, {"tblLog", 10}, {"tblDividend", 9}, {"tblType_Dividend_Status", 1}};
     for (const auto &[table, n] : counts)
         EXPECT_EQ(IndexesOf(table).size(), size_t(n)) << table.toStdString();
 

@@ -75,7 +75,7 @@ TEST(CheckDB, EveryVersionIsAPortfolioOfItsOwnLayout)
 {
     zvtest::TempDir dir;
     // Each side of every step that changes the layout.
-    for (int version : {26, 27, 28, 29, 36, 37, 43, 44, 45, refdata::CurrentVersion}) {
+    for (int version : {26, 27, 28, 29, 36, 37, 43, 44, 45, 46, refdata::CurrentVersion}) {
         const QString path = dir.file(QStringLiteral("v%1.zvd").arg(version));
         zvtest::MakePortfolioOfVersion(path, version);
         EXPECT_EQ(Fault(path), QString()) << version;

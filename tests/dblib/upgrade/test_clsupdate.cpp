@@ -266,14 +266,14 @@ TEST_P(FromVersion, EndsAsANewFile)
 
     OpenAsProgram(path);
     EXPECT_EQ(path, folder + "Trades.zvd");
-    EXPECT_EQ(Stored(path), "46");
+    EXPECT_EQ(Stored(path), "47");
     EXPECT_TRUE(ui.Messages().empty()) << MessageTexts().join("\n").toStdString();
     EXPECT_TRUE(Copies().empty());
 
     ExpectAsNewFile(path, fresh, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions37To45, FromVersion, ::testing::Range(37, 46));
+INSTANTIATE_TEST_SUITE_P(Versions37To46, FromVersion, ::testing::Range(37, 47));
 
 class FromOlderVersion : public FromVersion {};
 
@@ -288,7 +288,7 @@ TEST_P(FromOlderVersion, EndsAsANewFileWithTheOlderFileKept)
     ui.Reply(zv::ui::result::OK);
     OpenAsProgram(path);
     EXPECT_EQ(path, folder + "Trades.zvd");
-    EXPECT_EQ(Stored(path), "46");
+    EXPECT_EQ(Stored(path), "47");
     const QString copy = QString("Trades.v%1.zvb").arg(GetParam());
     EXPECT_EQ(Copies(), QStringList{copy});
     EXPECT_EQ(Bytes(folder + copy), before);
@@ -315,7 +315,7 @@ TEST_F(Upgrade, StampDutyOutBecomesDoubleKeepingItsValues)
         conn->Execute("INSERT INTO tblBuy (StampDutyOut) VALUES (?)", {Variant::Null()});
     }
     UpdateDB(44, path);
-    EXPECT_EQ(Stored(path), "46");
+    EXPECT_EQ(Stored(path), "47");
     auto conn = OpenPortfolio(path);
     zv::db::Recordset rs;
     rs.Open("SELECT StampDutyOut FROM tblBuy ORDER BY Buy_ID", *conn, {});
@@ -345,7 +345,7 @@ TEST_F(Upgrade, DividendFiguresBecomeDoublesKeepingTheirValues)
     }
     UpdateDB(46, path);
     EXPECT_TRUE(ui.Messages().empty()) << MessageTexts().join("\n").toStdString();
-    EXPECT_EQ(Stored(path), "46");
+    EXPECT_EQ(Stored(path), "47");
     EXPECT_EQ(zv::com::CreateObject<_clsCheckDB>(zv::com::CLSID_clsCheckDB)->PortfolioFault(path), QString());
     auto conn = OpenPortfolio(path);
     const zv::db::Table dividend = zv::db::Catalog(*conn).GetTable("tblDividend");
@@ -396,6 +396,41 @@ TEST_F(Upgrade, AFailedDividendStepLeavesTheFileAt45)
     EXPECT_EQ(Scalar(*conn, "SELECT Distribution_Rate FROM tblDividend"), Variant(zv::Currency::FromDouble(0.0753)));
 }
 
+// The open lots are read through an index of their own, so reading them no longer reads every closed lot
+// too: a version-46 file has none and the step makes it; an index of that name the file has already stays.
+TEST_F(Upgrade, OpenLotsGetAnIndexOfTheirOwn)
+{
+    for (const bool already : {false, true}) {
+        SCOPED_TRACE(already ? "an index there already" : "no index");
+        QString path = Make(46, already ? "Indexed" : "Trades");
+        {
+            auto conn = OpenPortfolio(path);
+            zv::db::Catalog catalog(*conn);
+            ASSERT_EQ(catalog.GetTable("tblBuy").FindIndex("TradeOpen"), nullptr);
+            if (already)
+                catalog.AppendIndex("tblBuy", zv::db::Index("TradeOpen", "TradeOpen"));
+            conn->Execute("INSERT INTO tblBuy (TradeOpen) VALUES (?)", {Variant(true)});
+            conn->Execute("INSERT INTO tblBuy (TradeOpen) VALUES (?)", {Variant(false)});
+        }
+        UpdateDB(47, path);
+        EXPECT_TRUE(ui.Messages().empty()) << MessageTexts().join("\n").toStdString();
+        EXPECT_EQ(Stored(path), "47");
+        EXPECT_EQ(zv::com::CreateObject<_clsCheckDB>(zv::com::CLSID_clsCheckDB)->PortfolioFault(path), QString());
+        auto conn = OpenPortfolio(path);
+        const zv::db::Table buy = zv::db::Catalog(*conn).GetTable("tblBuy");
+        const zv::db::Index *index = buy.FindIndex("TradeOpen");
+        ASSERT_NE(index, nullptr);
+        ASSERT_EQ(index->Columns.size(), 1u);
+        EXPECT_EQ(index->Columns[0].Name, "TradeOpen");
+        EXPECT_FALSE(index->Unique);
+        EXPECT_EQ(
+            std::count_if(buy.Indexes.begin(), buy.Indexes.end(),
+                          [](const zv::db::Index &i) { return i.Name.compare("TradeOpen", Qt::CaseInsensitive) == 0; }),
+            1);
+        EXPECT_EQ(Count(*conn, "tblBuy", "TradeOpen = True"), 1);
+    }
+}
+
 // A column of the file's own whose name holds a placeholder ("x%1") is copied under its name when step 46
 // rebuilds the table, with its rule (at most 10 characters) and its value.
 TEST_F(Upgrade, AColumnNamedWithAPlaceholderIsRebuiltUnderItsName)
@@ -411,7 +446,7 @@ TEST_F(Upgrade, AColumnNamedWithAPlaceholderIsRebuiltUnderItsName)
     }
     UpdateDB(46, path);
     EXPECT_TRUE(ui.Messages().empty()) << MessageTexts().join("\n").toStdString();
-    EXPECT_EQ(Stored(path), "46");
+    EXPECT_EQ(Stored(path), "47");
     auto conn = OpenPortfolio(path);
     const zv::db::Table dividend = zv::db::Catalog(*conn).GetTable("tblDividend");
     ASSERT_NE(dividend.FindColumn("x%1"), nullptr);
@@ -457,7 +492,7 @@ TEST_F(Upgrade, FailedStepIsRolledBackAndResumed)
             catalog.AppendIndex("tblSector", schema::MakeIndex(i));
     }
     OpenAsProgram(path);
-    EXPECT_EQ(Stored(path), "46");
+    EXPECT_EQ(Stored(path), "47");
     for (int id = 52; id <= 58; ++id)
         EXPECT_EQ(CountOf(path, "tblExchanges", QString("Exchange_ID = %1").arg(id)), 1) << id;
     EXPECT_EQ(CountOf(path, "tblSector", "Sector = 'Indices'"), 1);
@@ -492,7 +527,7 @@ TEST_F(Upgrade, RowsAlreadyThereAreRewrittenNotRepeated)
         conn->Execute("INSERT INTO tblReports (ShowName, Key) VALUES ('old', '27')");
     }
     OpenAsProgram(path);
-    EXPECT_EQ(Stored(path), "46");
+    EXPECT_EQ(Stored(path), "47");
     EXPECT_TRUE(ui.Messages().empty());
     auto conn = OpenPortfolio(path);
     EXPECT_EQ(Count(*conn, "tblExchanges", "Exchange_ID = 54"), 1);
@@ -539,7 +574,7 @@ TEST_F(Upgrade, BadInputTouchesNothing)
         int version;
         long error;
     };
-    const Case cases[] = {{"26", 26, 0}, {"47", 47, 0}};
+    const Case cases[] = {{"26", 26, 0}, {"48", 48, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QString path = good;
@@ -592,8 +627,8 @@ TEST_F(Upgrade, BadInputTouchesNothing)
 
 TEST_F(Upgrade, ChainEnds)
 {
-    const std::pair<int, int> ends[] = {{26, 0},  {27, 37}, {36, 37}, {37, 37}, {38, 42}, {41, 42},
-                                        {42, 42}, {43, 43}, {44, 46}, {45, 46}, {46, 46}, {47, 0}};
+    const std::pair<int, int> ends[] = {{26, 0},  {27, 37}, {36, 37}, {37, 37}, {38, 42}, {41, 42}, {42, 42},
+                                        {43, 43}, {44, 47}, {45, 47}, {46, 47}, {47, 47}, {48, 0}};
     for (const auto &[first, last] : ends)
         EXPECT_EQ(clsUpdate::ChainEnd(first), last) << first;
 }
@@ -1002,7 +1037,7 @@ TEST_F(Step27, Version26EndsAsANewFileInItsFolderUnderTheRoot)
     ui.Reply(zv::ui::result::OK);
     OpenAsProgram(path);
     EXPECT_EQ(path, Moved());
-    EXPECT_EQ(Stored(path), "46");
+    EXPECT_EQ(Stored(path), "47");
     ASSERT_EQ(ui.Messages().size(), 1u) << MessageTexts().join("\n").toStdString();
     EXPECT_TRUE(ui.Messages().front().text.startsWith("Your Portfolio has been updated to version 4.1."));
     EXPECT_TRUE(ui.Messages().front().text.contains(
@@ -1292,7 +1327,7 @@ TEST_F(Step27, AnotherPortfolioInThePlaceIsNeverReplaced)
         ui.Clear();
 
         EXPECT_EQ(path, c.path);
-        EXPECT_EQ(Stored(path), "46");
+        EXPECT_EQ(Stored(path), "47");
         const auto after = FilesBelow(root + "Trades");
         for (const auto &[file, bytes] : before)
             EXPECT_EQ(after.count(file) ? after.at(file) : QByteArray("(gone)"), bytes) << file.toStdString();
@@ -1339,7 +1374,7 @@ TEST_F(Step27, AFileWhereATitlesFolderGoesIsPassedOver)
         ASSERT_EQ(ui.Messages().size(), 1u);
         EXPECT_FALSE(ui.Messages().front().text.contains(" Update 27")) << MessageTexts().join("\n").toStdString();
         EXPECT_EQ(path, Moved(c.title));
-        EXPECT_EQ(Stored(path), "46");
+        EXPECT_EQ(Stored(path), "47");
         const auto after = FilesBelow(QDir::cleanPath(root));
         for (const auto &[file, bytes] : before)
             EXPECT_EQ(after.count(file) ? after.at(file) : QByteArray("(gone)"), bytes) << file.toStdString();
@@ -1370,7 +1405,7 @@ TEST_F(Step27, APictureAlreadyInPlaceStays)
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_TRUE(ui.Messages().front().text.startsWith("Your Portfolio has been updated"))
         << MessageTexts().join("\n").toStdString();
-    EXPECT_EQ(Stored(path), "46");
+    EXPECT_EQ(Stored(path), "47");
     auto conn = OpenPortfolio(path);
     for (const auto &[id, name, bytes] :
          {std::tuple{1, "pic.jpg", "in place"}, {2, "full.jpg", "named in full"}, {3, "link.jpg", "named in full"}}) {
@@ -1442,7 +1477,7 @@ TEST_F(Step27, WhatTheUpgradeWritesKeepsThePortfoliosMode)
     ui.Reply(zv::ui::result::OK);
     OpenAsProgram(inPlace);
     ui.Clear();
-    EXPECT_EQ(Stored(inPlace), "46");
+    EXPECT_EQ(Stored(inPlace), "47");
     EXPECT_EQ(Mode(inPlace), 0600);
     EXPECT_EQ(Mode(folder + "Later.v29.zvb"), 0600);
 

@@ -380,6 +380,24 @@ TEST_F(ReportTest, AReportStopsWhenItsProgressIsCancelledAndLeavesNoFile)
         EXPECT_EQ(told.back().total, pages);
         EXPECT_EQ(told.back().done, 1);
     }
+    // Once the last page is drawn the PDF is ended and sent to the disk, each told as the last page again: a
+    // cancel there leaves no file either.
+    for (const int at : {2, 3}) {
+        SCOPED_TRACE(at);
+        int lastPage = 0;
+        r->SetProgress([&](const QString &what, int done, int total) {
+            return !(what == QLatin1String("Writing the pages") && done == total - 1 && ++lastPage == at);
+        });
+        EXPECT_EQ(ErrorOf([&] { r->ExportTo(dir.file(QStringLiteral("ended.pdf")), ExportFormat::Pdf); }),
+                  zv::report::err::Cancelled);
+        EXPECT_EQ(lastPage, at);
+        EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("ended.pdf"))));
+    }
+    r->SetProgress([&](const QString &what, int done, int total) {
+        told.push_back({what, done, total});
+        return !(what == stopAt && done > 0);
+    });
+
     stopAt = QStringLiteral("Writing the rows");
     EXPECT_EQ(ErrorOf([&] { r->ExportTo(dir.file(QStringLiteral("cut.csv")), ExportFormat::Csv); }),
               zv::report::err::Cancelled);

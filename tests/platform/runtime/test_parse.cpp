@@ -109,14 +109,38 @@ TEST(ParseNumber, FollowsTheRegionalSeparatorsAndSymbol)
 }
 
 // The program's own amount forms are read by a short cut: every text reads as the full reader reads it, to
-// the last bit, in the default and in a European regional setting, and the short cut takes the plain ones.
+// the last bit, in the default and in European regional settings, and the short cut takes every amount the
+// formatter writes, whether its symbol stands before or after the digits. A symbol that the full reader would
+// take for an exponent straight after the digits ("1,00EUR") is left to it, which refuses the text.
 TEST(Parse, PlainAmountsReadAsTheFullReaderReadsThem)
 {
     zv::RegionalSettings european = zv::RegionalSettings::Defaults();
     european.decimal = QStringLiteral(",");
     european.grouping = QStringLiteral(".");
     european.currencySymbol = QStringLiteral("€");
-    for (const zv::RegionalSettings &rs : {zv::RegionalSettings::Defaults(), european}) {
+    zv::RegionalSettings accountants = zv::RegionalSettings::Defaults();
+    accountants.negativeCurrency = QStringLiteral("($1.00)");
+    zv::RegionalSettings minusAfter = zv::RegionalSettings::FromLocale(QStringLiteral("de_DE"));
+    minusAfter.negativeCurrency = QStringLiteral("1.00 $-");
+    zv::RegionalSettings letters = zv::RegionalSettings::FromLocale(QStringLiteral("de_DE"));
+    letters.currencySymbol = QStringLiteral("EUR");
+    letters.negativeCurrency = QStringLiteral("-1.00$");
+    const struct {
+        const char *name;
+        zv::RegionalSettings rs;
+        bool formsShort; // every amount the formatter writes takes the short cut
+    } settings[] = {
+        {"defaults", zv::RegionalSettings::Defaults(), true},
+        {"symbol before, decimal comma", european, true},
+        {"de_DE", zv::RegionalSettings::FromLocale(QStringLiteral("de_DE")), true},
+        {"fr_FR", zv::RegionalSettings::FromLocale(QStringLiteral("fr_FR")), true},
+        {"de_CH", zv::RegionalSettings::FromLocale(QStringLiteral("de_CH")), true},
+        {"brackets", accountants, true},
+        {"minus after", minusAfter, true},
+        {"letters after", letters, false},
+    };
+    for (const auto &[name, rs, formsShort] : settings) {
+        SCOPED_TRACE(name);
         const RegionalGuard guard(rs);
         QStringList texts = {"0",
                              "-0.00",
@@ -145,28 +169,60 @@ TEST(Parse, PlainAmountsReadAsTheFullReaderReadsThem)
                              "€1.234,56",
                              "-€1.234,56",
                              "1.234.567,8912",
-                             "1.2.3"};
+                             "1.2.3",
+                             "7,69 €",
+                             "-7,69 €",
+                             "7,69€",
+                             "7,69 € ",
+                             "- 7,69 €",
+                             "7,69 €-",
+                             "-7,69 €-",
+                             " €",
+                             "- €",
+                             "1\u202F234,56 €",
+                             "1 234,56 €",
+                             "(7,69 €)",
+                             "(-7,69 €)",
+                             "7,69 € €",
+                             "1,00EUR",
+                             "-1,00EUR",
+                             "CHF 1’234.56",
+                             "CHF-1’234.56",
+                             "CHF 1’234’567.5",
+                             "12345678901234,5 €",
+                             "1234567890123456 €"};
         std::mt19937 random(7);
+        QStringList written;
         for (int i = 0; i < 5000; ++i) {
             const double v = std::uniform_real_distribution<double>(-1e7, 1e7)(random);
-            texts << zv::FormatCurrency(zv::Variant(v), i % 5) << zv::FormatNumber(zv::Variant(v), i % 7, i % 2 == 0);
+            written << zv::FormatCurrency(zv::Variant(v), i % 5) << zv::FormatNumber(zv::Variant(v), i % 7, i % 2 == 0);
         }
-        int plain = 0;
-        for (const QString &text : texts) {
+        // A whole amount and its edges in every form.
+        for (const double v : {0.0, 1.0, -1.0, 0.5, -0.5, 1234567.89, -1234567.89})
+            written << zv::FormatCurrency(zv::Variant(v)) << zv::FormatCurrency(zv::Variant(v), 0);
+        for (const QString &text : texts + written) {
             zv::detail::ParsedNumber parsed;
             double full = 0, read = 0;
             const bool fullOk = zv::detail::ParseNumber(text, parsed) == zv::detail::ParseResult::Ok &&
                                 zv::detail::DecimalToDouble(parsed.digits, parsed.exponent, parsed.negative, full);
-            if (zv::TryParsePlainNumber(text, read)) {
-                ++plain;
+            const bool plain = zv::TryParsePlainNumber(text, read);
+            if (plain) {
                 ASSERT_TRUE(fullOk) << text.toStdString();
                 ASSERT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(full)) << text.toStdString();
+            }
+            // Amounts are written with a symbol, numbers without: a number always takes the short cut.
+            if (written.contains(text) && (formsShort || !text.contains(rs.currencySymbol))) {
+                ASSERT_TRUE(plain) << text.toStdString();
             }
             ASSERT_EQ(zv::TryParseNumber(text, read), fullOk) << text.toStdString();
             if (fullOk) {
                 ASSERT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(full)) << text.toStdString();
             }
         }
-        EXPECT_GT(plain, 9000);
+        if (!formsShort) {
+            // Refused by both readers: the letters after the digits read as an exponent without digits.
+            double v = 0;
+            EXPECT_FALSE(zv::TryParseNumber(zv::FormatCurrency(zv::Variant(1.0)), v));
+        }
     }
 }

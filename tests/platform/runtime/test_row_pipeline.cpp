@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <new>
+#include <sched.h>
 #include <stdexcept>
 #include <thread>
 
@@ -164,6 +168,91 @@ TEST(RowPipeline, AThreadThatCannotSetOutLeavesItsRowsToTheOthers)
     ASSERT_EQ(taken.size(), 3000u);
     for (long p = 0; p < 3000; ++p)
         ASSERT_EQ(taken[std::size_t(p)], p);
+}
+
+} // namespace
+
+namespace {
+
+// While the next block to take is held up on the other thread, this one works out a later block rather
+// than wait: the other thread holds its first block until this one has worked out a row after it.
+TEST(RowPipeline, ThisThreadWorksOutLaterRowsWhileItWaitsForOne)
+{
+    const std::thread::id here = std::this_thread::get_id();
+    std::mutex m;
+    std::condition_variable changed;
+    long held = -1; // the row the other thread holds up
+    long after = -1; // the first row after it worked out here
+    bool gaveUp = false;
+    std::vector<long> taken;
+    zv::PipelineRows<long>(
+        40, [] { return 0; },
+        [&](int, long p, long &row) {
+            row = p;
+            std::unique_lock<std::mutex> lock(m);
+            if (std::this_thread::get_id() == here) {
+                // The other thread has a block before this one goes on.
+                changed.wait_for(lock, std::chrono::seconds(5), [&] { return held >= 0; });
+                if (p > held && after < 0) {
+                    after = p;
+                    changed.notify_all();
+                }
+                return;
+            }
+            if (held >= 0)
+                return;
+            held = p;
+            changed.notify_all();
+            gaveUp = !changed.wait_for(lock, std::chrono::seconds(5), [&] { return after >= 0; });
+        },
+        [&](long, long row) { taken.push_back(row); }, {1, 1});
+    EXPECT_GE(held, 0);
+    EXPECT_GT(after, held);
+    EXPECT_FALSE(gaveUp);
+    ASSERT_EQ(taken.size(), 40u);
+    for (long p = 0; p < 40; ++p)
+        EXPECT_EQ(taken[std::size_t(p)], p);
+}
+
+// The threads are as many as the cores the program may run on (as taskset or a container gives them),
+// not as the machine has: a list worth several threads has one beside this one on two cores, none on one.
+TEST(RowPipeline, ThreadsAreAsManyAsTheCoresItMayRunOn)
+{
+    cpu_set_t was;
+    ASSERT_EQ(sched_getaffinity(0, sizeof was, &was), 0);
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &was))
+            cpus.push_back(c);
+    EXPECT_EQ(zv::UsableCores(), long(cpus.size()));
+    if (cpus.size() < 2)
+        GTEST_SKIP() << "one core";
+    struct Case {
+        std::size_t cores;
+        int states; // threads that worked: this one and those beside it
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 2}}) {
+        SCOPED_TRACE(c.cores);
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (std::size_t i = 0; i < c.cores; ++i)
+            CPU_SET(cpus[i], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        EXPECT_EQ(zv::UsableCores(), long(c.cores));
+        std::atomic<int> states{0};
+        long sum = 0;
+        // 100,000 rows are worth six threads beside this one.
+        zv::PipelineRows<long>(
+            100000,
+            [&] {
+                ++states;
+                return 0;
+            },
+            [](int, long p, long &row) { row = p; }, [&](long, long row) { sum += row; });
+        EXPECT_EQ(sum, 99999L * 100000L / 2);
+        EXPECT_EQ(states.load(), c.states);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof was, &was), 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "controls/grid/GridValues.h"
 #include "runtime/Format.h"
+#include "runtime/Regional.h"
 #include "runtime/Value.h"
 
 #include <QFile>
@@ -322,7 +323,7 @@ TEST(GridSubtotal, ManyGroupsAreSummedRowByRow)
 // Totals read texts as numbers on several threads at once; each reads what one thread alone reads.
 TEST(GridSubtotal, TextsReadAsNumbersOnSeveralThreadsAtOnce)
 {
-    // Forms past the short cut for the program's own texts, which go through the remembered texts.
+    // Forms past the short cut for the program's own texts, which the full reader reads.
     std::vector<QString> texts;
     for (int i = 0; i < 40000; ++i) {
         const QString amount = zv::FormatCurrency(zv::Variant(i * 1.25 + 0.5), 2);
@@ -342,6 +343,47 @@ TEST(GridSubtotal, TextsReadAsNumbersOnSeveralThreadsAtOnce)
     for (std::thread &th : threads)
         th.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// Group rows and the grand total add up the amounts shown above them in the regional money forms: the
+// symbol after the amount, a point or a narrow space between thousands; a dash and a word add nothing.
+// BHP: 1,234.56 - 7.69 + 0.05 = 1,226.92; CBA: -1,000.00 - 0.01 = -1,000.01; all: 1,226.92 - 1,000.01 = 226.91.
+TEST(GridSubtotal, RegionalMoneyFormsAddUpAsShown)
+{
+    const struct {
+        const char *locale;
+        const char *bhp, *cba, *total;
+    } cases[] = {
+        {"de_DE", "1.226,92 €", "-1.000,01 €", "226,91 €"},
+        {"fr_FR", "1\u202F226,92 €", "-1\u202F000,01 €", "226,91 €"},
+        {"en_US", "$1,226.92", "-$1,000.01", "$226.91"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale);
+        zv::RegionalSettings::SetCurrent(zv::RegionalSettings::FromLocale(QString::fromLatin1(c.locale)));
+        auto g = ShownGrid(1, 5);
+        const double amounts[] = {1234.56, -7.69, 0.05, -1000, -0.01};
+        const char *codes[] = {"BHP", "BHP", "BHP", "CBA", "CBA"};
+        for (std::size_t i = 0; i < std::size(amounts); ++i) {
+            const int r = g->Rows();
+            g->SetRows(r + 1);
+            g->SetTextMatrix(r, kCode, QString::fromLatin1(codes[i]));
+            g->SetTextMatrix(r, kPnl, zv::FormatCurrency(zv::Variant(amounts[i])));
+        }
+        for (const char *other : {"-", "n/a"}) {
+            const int r = g->Rows();
+            g->SetRows(r + 1);
+            g->SetTextMatrix(r, kCode, QStringLiteral("CBA"));
+            g->SetTextMatrix(r, kPnl, QString::fromLatin1(other));
+        }
+        g->Subtotal(stSum, kCode, kPnl, "currency", kTotal, 0, 0, QString(), kCode);
+        g->Subtotal(stSum, -1, kPnl, "currency", kTotal, 0, 0, "Trade Total");
+        ASSERT_EQ(g->Rows(), 11);
+        EXPECT_EQ(g->TextMatrix(4, kPnl), QString::fromUtf8(c.bhp));
+        EXPECT_EQ(g->TextMatrix(9, kPnl), QString::fromUtf8(c.cba));
+        EXPECT_EQ(g->TextMatrix(10, kPnl), QString::fromUtf8(c.total));
+    }
+    zv::RegionalSettings::SetCurrent(zv::RegionalSettings::Defaults());
 }
 
 // Columns widen to the texts of their first rows and of the grand total at the end, and never narrow;

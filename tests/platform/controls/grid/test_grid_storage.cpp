@@ -4,6 +4,7 @@
 
 #include "TempDir.h"
 #include "ZipMember.h"
+#include "runtime/Error.h"
 
 #include <QFile>
 #include <QPixmap>
@@ -565,6 +566,10 @@ TEST(GridStorage, TextsOfOneAndTwoBytesACharacterReplaceEachOtherInARow)
         {"Latin-1 to wide, longer", 6, QStringLiteral("\u20ac\u20ac\u20ac")},
         {"wide to U+00FF", 3, QStringLiteral("\u00ff")},
         {"the first wide character", 0, QStringLiteral("Caf\u00e9 \u0100")},
+        // The euro and the narrow space are kept a byte each, in the bytes of Latin-1's control characters.
+        {"money of a byte a character", 2, QStringLiteral("-1\u202f234,56 \u20ac")},
+        {"a control character beside the euro", 2, QStringLiteral("\u0080\u20ac\u009f\u202f")},
+        {"control characters alone", 3, QStringLiteral("\u0080\u009f")},
         {"emptied", 1, QString()},
         {"63 characters", 4, repeat(63, u'\u00e9')},
         {"64 characters", 4, repeat(64, u'a')},
@@ -622,7 +627,8 @@ TEST(GridStorage, SortAndSubtotalsOverAColumnOfBothKinds)
     // Texts whose order differs by case, by Latin-1 letters above 0x7f and by wide ones that fold alike
     // (U+00B5 and U+03BC), and an empty one; each row tagged so its moves show.
     const QStringList texts = QStringLiteral("zulu,Apple,\u00e9t\u00e9,\u00b5m,\u20ac5,apple,Zulu,\u00c9t\u00e9,"
-                                             "\u03bcm,\u00df,ss,\u00ff,\u0178,\u6771\u4eac,a,ab,B,\u00e0,,\u00c0x")
+                                             "\u03bcm,\u00df,ss,\u00ff,\u0178,\u6771\u4eac,a,ab,B,\u00e0,,\u00c0x,"
+                                             "\u0080,\u009f5,\u202f5,5\u2019,\u20ac,\u20aca")
                                   .split(QLatin1Char(','));
     const int n = int(texts.size());
     const auto fill = [&] {
@@ -797,4 +803,47 @@ TEST(GridStorage, ALargeBuildsRowsEachKeepTheirOwnTextsToTheLast)
     }
     g.reset();
     QThreadPool::globalInstance()->waitForDone();
+}
+
+// The columns whose texts hold a sign are found where the texts lie, of a byte a character or two, short
+// or long, with a figure beside them or without a text at all.
+TEST(GridStorage, TheColumnsHoldingACharacterAreFoundInEitherKindOfText)
+{
+    struct Case {
+        const char16_t *text;
+        double figure; // NaN: none
+        bool holds; // a '-' or a '('
+    };
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {u"-310.50", -310.5, true},
+        {u"1,250.00", 1250, false},
+        {u"(12.00)", none, true},
+        {u"-1.234,56\u00a0\u20ac", none, true}, // a byte a character, the euro among the extras
+        {u"1\u202f234,56 \u20ac", none, false},
+        {u"\u2212"
+         u"5",
+         none, false}, // the minus sign is no hyphen
+        {u"\u65e5-", none, true}, // two bytes a character
+        {u"\u65e5\u672c", none, false},
+        {u"\u0100\u012d", none, false}, // two bytes whose low bytes are '-' and '\0' next to each other
+        {u"", 7.5, false}, // a figure without a text
+        {u"", none, false},
+        {u"a text well over thirty-one characters long", none, true},
+        {u"a text well over thirty one characters long", none, false},
+    };
+    const int cols = int(std::size(cases));
+    auto g = ShownGrid(2, cols);
+    for (int c = 0; c < cols; ++c)
+        g->SetTextMatrix(1, c, QString::fromUtf16(cases[c].text), cases[c].figure);
+    std::vector<int> expected;
+    for (int c = 0; c < cols; ++c)
+        if (cases[c].holds)
+            expected.push_back(c);
+    std::vector<int> found = {99}; // what was there before goes
+    g->ColsHolding(1, "-(", found);
+    EXPECT_EQ(found, expected);
+    g->ColsHolding(1, "", found);
+    EXPECT_TRUE(found.empty());
+    EXPECT_THROW(g->ColsHolding(2, "-", found), zv::Error);
 }
